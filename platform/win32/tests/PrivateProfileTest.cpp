@@ -1,0 +1,123 @@
+#include "platform/win32/PrivateProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace QEL::Win32 {
+namespace {
+
+class PrivateProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("win32-ini-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+        file_ = folder_ / "Test.ini";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    void WriteFile(const std::string& content) {
+        std::ofstream out(file_, std::ios::binary);
+        out << content;
+    }
+    std::string ReadFile() const {
+        std::ifstream in(file_, std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+    std::filesystem::path folder_;
+    std::filesystem::path file_;
+};
+
+TEST_F(PrivateProfileTest, MissingFileSectionOrKeyGivesDefault) {
+    EXPECT_EQ(GetPrivateProfileString("config", "ip", "127.0.0.1", file_), "127.0.0.1");
+    EXPECT_EQ(GetPrivateProfileInt("config", "port", 8000, file_), 8000);
+    WriteFile("[config]\nip=10.0.0.2\n");
+    EXPECT_EQ(GetPrivateProfileString("other", "ip", "d", file_), "d");
+    EXPECT_EQ(GetPrivateProfileString("config", "port", "d", file_), "d");
+}
+
+TEST_F(PrivateProfileTest, ReadsWithCaseInsensitiveNamesAndTrimmedValues) {
+    WriteFile("\xEF\xBB\xBF; leading comment\r\n"
+              "[Other]\r\n"
+              "IP = wrong\r\n"
+              "[ Config ]\r\n"
+              "# note\r\n"
+              "  Ip  =  10.0.0.2  \r\n"
+              "name=\"  Schlaflabor Zürich \"\r\n"
+              "empty=\r\n"
+              "[Config]\r\n"
+              "ip=second section ignored\r\n");
+    EXPECT_EQ(GetPrivateProfileString("CONFIG", "iP", "", file_), "10.0.0.2");
+    EXPECT_EQ(GetPrivateProfileString("config", "NAME", "", file_), "  Schlaflabor Zürich ");
+    EXPECT_EQ(GetPrivateProfileString("config", "empty", "d", file_), "");
+    EXPECT_EQ(GetPrivateProfileString("other", "ip", "", file_), "wrong");
+}
+
+TEST_F(PrivateProfileTest, ParsesIntegersByTheirLeadingDigits) {
+    struct Case {
+        const char* value;
+        int expected;
+    };
+    const Case cases[] = {
+        {"42", 42},
+        {"  17  ", 17},
+        {"12abc", 12},
+        {"-5", -5},
+        {"+9", 9},
+        {"abc", -1},
+        {"", -1},
+        {"- 3", -1},
+        {"0x10", 0},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+    };
+    for (const auto& c : cases) {
+        WriteFile(std::string("[s]\nk=") + c.value + "\n");
+        EXPECT_EQ(GetPrivateProfileInt("s", "k", -1, file_), c.expected) << "value \"" << c.value << "\"";
+    }
+}
+
+TEST_F(PrivateProfileTest, WriteCreatesFileAndSectionAndRoundTrips) {
+    ASSERT_TRUE(WritePrivateProfileString("Report", "WordOutputPath", "/home/ü/out", file_));
+    ASSERT_TRUE(WritePrivateProfileString("Other", "ShowMinSpo2Value", "70", file_));
+    ASSERT_TRUE(WritePrivateProfileString("report", "PdfOutputPath", "/pdf", file_));
+    EXPECT_EQ(GetPrivateProfileString("REPORT", "wordoutputpath", "", file_), "/home/ü/out");
+    EXPECT_EQ(GetPrivateProfileString("Report", "PdfOutputPath", "", file_), "/pdf");
+    EXPECT_EQ(GetPrivateProfileInt("other", "showminspo2value", 65, file_), 70);
+    EXPECT_EQ(ReadFile(), "[Report]\nWordOutputPath=/home/ü/out\nPdfOutputPath=/pdf\n\n"
+                          "[Other]\nShowMinSpo2Value=70\n");
+}
+
+TEST_F(PrivateProfileTest, WriteKeepsCommentsOrderAndLineEnds) {
+    WriteFile("; settings\r\n[A]\r\nx=1 ; kept\r\n; about y\r\nY=2\r\n\r\n[B]\r\nz=3\r\n");
+    ASSERT_TRUE(WritePrivateProfileString("a", "y", "20", file_));
+    ASSERT_TRUE(WritePrivateProfileString("A", "w", "new", file_));
+    EXPECT_EQ(ReadFile(),
+              "; settings\r\n[A]\r\nx=1 ; kept\r\n; about y\r\nY=20\r\nw=new\r\n\r\n[B]\r\nz=3\r\n");
+    EXPECT_TRUE(std::filesystem::directory_iterator(folder_)->path() == file_) << "no temporary file is left";
+}
+
+TEST_F(PrivateProfileTest, WriteRejectsTextThatWouldInjectLines) {
+    WriteFile("[s]\nk=1\n");
+    const std::string before = ReadFile();
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "2\n[evil]\nx=1", file_));
+    EXPECT_FALSE(WritePrivateProfileString("s]x", "k", "2", file_));
+    EXPECT_FALSE(WritePrivateProfileString("s", "k=j", "2", file_));
+    EXPECT_FALSE(WritePrivateProfileString("", "k", "2", file_));
+    EXPECT_FALSE(WritePrivateProfileString("s", " ", "2", file_));
+    EXPECT_EQ(ReadFile(), before);
+}
+
+TEST_F(PrivateProfileTest, WriteFailsCleanlyWhenFolderIsMissing) {
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", folder_ / "missing" / "x.ini"));
+}
+
+} // namespace
+} // namespace QEL::Win32
