@@ -1,0 +1,25 @@
+#include "foundation/utility/CCriticalSectionLock.h"
+
+namespace QEL::Util {
+
+CCriticalSectionLock::CCriticalSectionLock() = default;
+
+CCriticalSectionLock::CCriticalSectionLock(const CCriticalSectionLock& /*other*/) : CISyncLock() {}
+
+CCriticalSectionLock& CCriticalSectionLock::operator=(const CCriticalSectionLock& /*other*/) {
+    return *this;
+}
+
+CCriticalSectionLock::~CCriticalSectionLock() = default;
+
+int CCriticalSectionLock::Lock() {
+    mutex.lock();
+    return 1;
+}
+
+int CCriticalSectionLock::Unlock() {
+    mutex.unlock();
+    return 1;
+}
+
+} // namespace QEL::Util
