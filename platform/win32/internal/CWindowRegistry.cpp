@@ -1,0 +1,136 @@
+#include "platform/win32/internal/CWindowRegistry.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace QEL::Win32 {
+
+namespace {
+
+std::uintptr_t IdOf(HWND hwnd) {
+    return reinterpret_cast<std::uintptr_t>(hwnd);
+}
+
+} // namespace
+
+CWindowRegistry& CWindowRegistry::Instance() {
+    // Never destroyed: windows may be touched from threads still running at exit.
+    static CWindowRegistry* registry = new CWindowRegistry;
+    return *registry;
+}
+
+HWND CWindowRegistry::Create(CIMessageLoop& loop, WindowProc proc) {
+    if (!proc)
+        return nullptr;
+    auto window = std::make_shared<Window>();
+    window->proc = std::move(proc);
+    window->loop = &loop;
+    std::lock_guard lock(mutex_);
+    const std::uintptr_t id = nextId_++;
+    windows_.emplace(id, std::move(window));
+    return reinterpret_cast<HWND>(id);
+}
+
+bool CWindowRegistry::Destroy(HWND hwnd) {
+    std::unique_lock lock(mutex_);
+    const auto found = windows_.find(IdOf(hwnd));
+    if (found == windows_.end())
+        return false;
+    auto window = found->second;
+    windows_.erase(found);
+    window->loop->DiscardWindow(hwnd);
+    WaitIdle(lock, window);
+    return true;
+}
+
+bool CWindowRegistry::IsWindow(HWND hwnd) {
+    std::lock_guard lock(mutex_);
+    return windows_.count(IdOf(hwnd)) != 0;
+}
+
+bool CWindowRegistry::Post(const MSG& message) {
+    std::lock_guard lock(mutex_);
+    const auto found = windows_.find(IdOf(message.hwnd));
+    return found != windows_.end() && found->second->loop->Post(message);
+}
+
+LRESULT CWindowRegistry::Send(const MSG& message) {
+    std::unique_lock lock(mutex_);
+    const auto found = windows_.find(IdOf(message.hwnd));
+    if (found == windows_.end())
+        return 0;
+    if (found->second->loop->IsLoopThread()) {
+        lock.unlock();
+        return Dispatch(message);
+    }
+    auto sent = std::make_shared<CSentMessage>(message);
+    if (!found->second->loop->Send(sent))
+        return 0;
+    lock.unlock();
+    return sent->Wait();
+}
+
+bool CWindowRegistry::SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs) {
+    if (id == 0)
+        return false;
+    std::lock_guard lock(mutex_);
+    const auto found = windows_.find(IdOf(hwnd));
+    if (found == windows_.end())
+        return false;
+    const auto period = std::chrono::milliseconds(std::max(elapseMs, USER_TIMER_MINIMUM));
+    return found->second->loop->SetTimer(hwnd, id, period);
+}
+
+bool CWindowRegistry::KillTimer(HWND hwnd, UINT_PTR id) {
+    std::lock_guard lock(mutex_);
+    const auto found = windows_.find(IdOf(hwnd));
+    return found != windows_.end() && found->second->loop->KillTimer(hwnd, id);
+}
+
+LRESULT CWindowRegistry::Dispatch(const MSG& message) {
+    std::shared_ptr<Window> window;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = windows_.find(IdOf(message.hwnd));
+        if (found == windows_.end())
+            return 0;
+        window = found->second;
+        ++window->activeCalls;
+    }
+    LRESULT result = 0;
+    try {
+        result = window->proc(message.hwnd, message.message, message.wParam, message.lParam);
+    } catch (...) {
+        // A handler's exception must not unwind through the loop of another library.
+        result = 0;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        --window->activeCalls;
+    }
+    idle_.notify_all();
+    return result;
+}
+
+void CWindowRegistry::DetachLoop(CIMessageLoop& loop) {
+    std::unique_lock lock(mutex_);
+    std::vector<std::shared_ptr<Window>> detached;
+    for (auto it = windows_.begin(); it != windows_.end();) {
+        if (it->second->loop == &loop) {
+            detached.push_back(it->second);
+            it = windows_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& window : detached)
+        WaitIdle(lock, window);
+}
+
+void CWindowRegistry::WaitIdle(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Window>& window) {
+    if (window->loop->IsLoopThread())
+        return;
+    idle_.wait(lock, [&window] { return window->activeCalls == 0; });
+}
+
+} // namespace QEL::Win32

@@ -1,0 +1,48 @@
+#pragma once
+// The process-wide table of window handles behind WindowFunctions.h.
+
+#include "platform/win32/CIMessageLoop.h"
+#include "platform/win32/WindowFunctions.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace QEL::Win32 {
+
+class CWindowRegistry {
+public:
+    static CWindowRegistry& Instance();
+
+    HWND Create(CIMessageLoop& loop, WindowProc proc);
+    bool Destroy(HWND hwnd);
+    bool IsWindow(HWND hwnd);
+    bool Post(const MSG& message);
+    LRESULT Send(const MSG& message);
+    bool SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs);
+    bool KillTimer(HWND hwnd, UINT_PTR id);
+    LRESULT Dispatch(const MSG& message);
+    void DetachLoop(CIMessageLoop& loop);
+
+private:
+    struct Window {
+        WindowProc proc;
+        CIMessageLoop* loop = nullptr;
+        int activeCalls = 0;
+    };
+
+    // Waits (lock held) until no handler call of the window runs; not on the
+    // loop thread, where the call in progress is the caller's own.
+    void WaitIdle(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Window>& window);
+
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    // Loops are called with mutex_ held, so a loop cannot be detached (and
+    // destroyed) between looking a window up and queueing to its loop.
+    std::unordered_map<std::uintptr_t, std::shared_ptr<Window>> windows_;
+    std::uintptr_t nextId_ = 0x10000;
+};
+
+} // namespace QEL::Win32
