@@ -1,0 +1,227 @@
+#include "LangKeyScanner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+bool IsIdentChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::size_t SkipSpaces(std::string_view s, std::size_t i) {
+    while (i < s.size() && IsSpace(s[i]))
+        ++i;
+    return i;
+}
+
+// Position just before the blanks that end at `i` (exclusive); npos when none left.
+std::size_t SkipSpacesBack(std::string_view s, std::size_t i) {
+    while (i > 0 && IsSpace(s[i - 1]))
+        --i;
+    return i;
+}
+
+bool NameMeansLang(std::string_view name) {
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find("lang") != std::string::npos;
+}
+
+// Identifier ending at `end` (exclusive); empty when there is none.
+std::string_view IdentBefore(std::string_view s, std::size_t end) {
+    std::size_t begin = end;
+    while (begin > 0 && IsIdentChar(s[begin - 1]))
+        --begin;
+    return s.substr(begin, end - begin);
+}
+
+// A plain string literal starting at `i` (optionally u8); sets `end` past it.
+bool ReadLiteral(std::string_view s, std::size_t i, std::string& value, std::size_t& end) {
+    if (s.substr(i, 3) == "u8\"")
+        i += 2;
+    if (i >= s.size() || s[i] != '"')
+        return false;
+    value.clear();
+    for (++i; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '\n')
+            return false;
+        if (c == '"') {
+            end = i + 1;
+            return true;
+        }
+        if (c == '\\' && i + 1 < s.size()) {
+            ++i;
+            value += s[i] == 'n' ? '\n' : s[i];
+            continue;
+        }
+        value += c;
+    }
+    return false;
+}
+
+// Literal, then optional blanks, then `closer`; the literal alone, no expression.
+bool LiteralThen(std::string_view s, std::size_t i, char closer, std::string& key) {
+    std::size_t end = 0;
+    if (!ReadLiteral(s, SkipSpaces(s, i), key, end))
+        return false;
+    end = SkipSpaces(s, end);
+    return end < s.size() && s[end] == closer;
+}
+
+bool IsTrCall(std::string_view s, std::size_t i, std::string& key) {
+    if (s.substr(i, 2) != "Tr" || (i > 0 && IsIdentChar(s[i - 1])))
+        return false;
+    std::size_t j = SkipSpaces(s, i + 2);
+    if (j >= s.size() || s[j] != '(')
+        return false;
+    return LiteralThen(s, j + 1, ')', key);
+}
+
+bool IsLangIndex(std::string_view s, std::size_t i, std::string& key) {
+    if (s[i] != '[' || !LiteralThen(s, i + 1, ']', key))
+        return false;
+    std::size_t before = SkipSpacesBack(s, i);
+    if (before == 0)
+        return false;
+    if (IsIdentChar(s[before - 1]))
+        return NameMeansLang(IdentBefore(s, before));
+    // (*pLang)["key"]
+    if (s[before - 1] != ')')
+        return false;
+    std::size_t p = SkipSpacesBack(s, before - 1);
+    const std::string_view name = IdentBefore(s, p);
+    if (name.empty() || !NameMeansLang(name))
+        return false;
+    p = SkipSpacesBack(s, p - name.size());
+    if (p == 0 || s[p - 1] != '*')
+        return false;
+    p = SkipSpacesBack(s, p - 1);
+    return p > 0 && s[p - 1] == '(';
+}
+
+bool IsSourceFile(const std::filesystem::path& path) {
+    const std::string ext = path.extension().string();
+    return ext == ".cpp" || ext == ".h" || ext == ".hpp" || ext == ".cc";
+}
+
+bool IsSkippedFolder(const std::filesystem::path& dir) {
+    const std::string name = dir.filename().string();
+    std::error_code ec;
+    return name.starts_with('.') || name == "tests" || name == "build" || name.starts_with("build-") ||
+           name.starts_with("build_") || std::filesystem::exists(dir / "CMakeCache.txt", ec);
+}
+
+} // namespace
+
+std::string LangKeyScanner::StripComments(std::string_view code) {
+    std::string out(code);
+    auto blank = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to && k < out.size(); ++k) {
+            if (out[k] != '\n')
+                out[k] = ' ';
+        }
+    };
+    std::size_t i = 0;
+    while (i < code.size()) {
+        const char c = code[i];
+        if (code.substr(i, 2) == "//") {
+            std::size_t end = code.find('\n', i);
+            end = end == std::string_view::npos ? code.size() : end;
+            blank(i, end);
+            i = end;
+        } else if (code.substr(i, 2) == "/*") {
+            std::size_t end = code.find("*/", i + 2);
+            end = end == std::string_view::npos ? code.size() : end + 2;
+            blank(i, end);
+            i = end;
+        } else if (c == 'R' && i + 1 < code.size() && code[i + 1] == '"' &&
+                   (i == 0 || !IsIdentChar(code[i - 1]) || code.substr(i - 1, 1) == "8" ||
+                    code[i - 1] == 'L' || code[i - 1] == 'u' || code[i - 1] == 'U')) {
+            // R"delim( ... )delim"
+            const std::size_t open = code.find('(', i + 2);
+            if (open == std::string_view::npos) {
+                ++i;
+                continue;
+            }
+            const std::string closer = ")" + std::string(code.substr(i + 2, open - i - 2)) + "\"";
+            std::size_t end = code.find(closer, open);
+            end = end == std::string_view::npos ? code.size() : end + closer.size();
+            blank(i, end);
+            i = end;
+        } else if (c == '"' || (c == '\'' && (i == 0 || !IsIdentChar(code[i - 1])))) {
+            // Skip the literal whole so that "//" or "/*" inside it is kept.
+            std::size_t k = i + 1;
+            while (k < code.size() && code[k] != c && code[k] != '\n')
+                k += code[k] == '\\' ? 2 : 1;
+            i = std::min(k + 1, code.size());
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::vector<LangKeyScanner::Use> LangKeyScanner::ScanText(std::string_view code) {
+    const std::string text = StripComments(code);
+    std::vector<Use> uses;
+    int line = 1;
+    std::string key;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+        } else if (c == '"') {
+            // Step over string contents: a quoted `Tr("x")` is not a lookup.
+            std::size_t k = i + 1;
+            while (k < text.size() && text[k] != '"' && text[k] != '\n')
+                k += text[k] == '\\' ? 2 : 1;
+            i = std::min(k, text.size() - 1);
+            if (text[i] == '\n')
+                --i;
+        } else if (c == '\'' && (i == 0 || !IsIdentChar(text[i - 1]))) {
+            // A character literal, so that '"' does not open a string.
+            std::size_t k = i + 1;
+            while (k < text.size() && text[k] != '\'' && text[k] != '\n')
+                k += text[k] == '\\' ? 2 : 1;
+            i = std::min(k, text.size() - 1);
+            if (text[i] == '\n')
+                --i;
+        } else if ((c == 'T' && IsTrCall(text, i, key)) || (c == '[' && IsLangIndex(text, i, key))) {
+            uses.push_back({key, {}, line});
+        }
+    }
+    return uses;
+}
+
+std::vector<LangKeyScanner::Use> LangKeyScanner::ScanTree(const std::filesystem::path& root) {
+    std::vector<Use> uses;
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it(
+        root, std::filesystem::directory_options::skip_permission_denied, ec);
+    for (const std::filesystem::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        if (it->is_directory(ec)) {
+            if (IsSkippedFolder(it->path()))
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (!IsSourceFile(it->path()) || !it->is_regular_file(ec))
+            continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        for (Use& use : ScanText(content.str())) {
+            use.file = std::filesystem::relative(it->path(), root, ec);
+            uses.push_back(std::move(use));
+        }
+    }
+    return uses;
+}
