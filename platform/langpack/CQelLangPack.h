@@ -27,8 +27,9 @@
 // Looking texts up from code: use one of these shapes with a string literal so
 // that the key-coverage test finds the key and checks that English has it:
 //   QEL::LANGPACK::Tr("key")          the program's current translation object
-//   langPack["key"], m_pLang->...     an object whose name contains "lang" (any
-//   (*pLang)["key"]                   case) indexed directly, or dereferenced
+//   langPack["key"], m_lang["key"]    an object whose name ends in "lang" or
+//   (*pLang)["key"]                   "langpack" (any case), indexed directly
+//                                     or through a dereferenced pointer
 // Keys built at run time are not checked; keep them rare.
 
 #include "platform/langpack/langpack_export.h"

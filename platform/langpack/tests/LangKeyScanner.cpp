@@ -28,11 +28,13 @@ std::size_t SkipSpacesBack(std::string_view s, std::size_t i) {
     return i;
 }
 
+// langPack, m_pLangPack, g_lang, pLang, LANG: the name ends in "lang" or
+// "langpack" in any case, so that maps such as m_langByName stay out.
 bool NameMeansLang(std::string_view name) {
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("lang") != std::string::npos;
+    return lower.ends_with("lang") || lower.ends_with("langpack");
 }
 
 // Identifier ending at `end` (exclusive); empty when there is none.

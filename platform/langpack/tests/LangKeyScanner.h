@@ -1,8 +1,8 @@
 #pragma once
 // Finds the text keys that C++ sources look up with a string literal, in the
 // shapes that CQelLangPack.h lists: Tr("key"), <lang object>["key"] and
-// (*<lang pointer>)["key"], where the object's name contains "lang" in any
-// case. Comments, string contents and raw strings are not searched.
+// (*<lang pointer>)["key"], where the object's name ends in "lang" or
+// "langpack" in any case. Comments, string contents and raw strings are not searched.
 
 #include <filesystem>
 #include <string>

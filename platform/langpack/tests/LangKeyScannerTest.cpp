@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"SplitOverLines", "Tr(\n    \"h\"\n)", {"h"}},
         ScanCase{"AfterQuoteCharacter", R"(if (c == '"') x = Tr("after_char");)", {"after_char"}},
         ScanCase{"AfterStringWithSlashes", R"(u = "http://x"; Tr("k");)", {"k"}},
-        ScanCase{"OtherIndexedObject", R"(root["name"]; (*p)["x"]; m["y"];)", {}},
+        ScanCase{"OtherIndexedObject", R"(root["name"]; (*p)["x"]; m_langByName["English"];)", {}},
         ScanCase{"LineComment", "// Tr(\"commented\")\nx = 1;", {}},
         ScanCase{"BlockComment", "/* langPack[\"x\"]\n Tr(\"y\") */", {}},
         ScanCase{"ExpressionNotLiteral", R"(Tr("ANALYSIS_" + name); langPack[key];)", {}},
