@@ -47,6 +47,10 @@ struct GrowthCase {
     int expected;
 };
 
+void PrintTo(const GrowthCase& c, std::ostream* os) {
+    *os << c.minNewCapacity << " -> " << c.expected;
+}
+
 class CByteBufGrowth : public ::testing::TestWithParam<GrowthCase> {};
 
 TEST_P(CByteBufGrowth, FollowsTheGrowthRule) {
@@ -147,6 +151,10 @@ struct IndexCase {
     int op;             // 0 SetReaderIndex(reader), 1 SetWriterIndex(writer), 2 SetIndex
     int expectReader, expectWriter;
 };
+
+void PrintTo(const IndexCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CByteBufIndexes : public ::testing::TestWithParam<IndexCase> {};
 

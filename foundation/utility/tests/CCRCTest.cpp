@@ -15,6 +15,10 @@ struct CrcCase {
     unsigned short expected;
 };
 
+void PrintTo(const CrcCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CCRCVectors : public ::testing::TestWithParam<CrcCase> {};
 
 } // namespace

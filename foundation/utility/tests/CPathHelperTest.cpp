@@ -53,6 +53,10 @@ struct BufferCase {
     int (*fn)(char*, unsigned long);
 };
 
+void PrintTo(const BufferCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CPathHelperBuffers : public ::testing::TestWithParam<BufferCase> {};
 
 } // namespace
@@ -139,6 +143,10 @@ struct RemovableCase {
     const char* expectedDrive; // null: result 0
 };
 
+void PrintTo(const RemovableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CPathHelperRemovable : public ::testing::TestWithParam<RemovableCase> {};
 
 } // namespace
@@ -193,6 +201,10 @@ struct ExistCase {
     int isFile;
     int isDirectory;
 };
+
+void PrintTo(const ExistCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CPathHelperExists : public ::testing::TestWithParam<ExistCase> {};
 
