@@ -62,7 +62,9 @@ public:
     bool IsQuitting() const;
 
     // Called on the posting thread whenever a message is queued or a timer
-    // set, so an event loop that drives this queue knows to pump it.
+    // set, so an event loop that drives this queue knows to pump it. It runs
+    // while the window registry is locked: it must only signal (e.g. post an
+    // event), never call the window functions.
     void SetWakeHandler(std::function<void()> wake);
 
     // When the earliest timer is due, if any runs.

@@ -48,4 +48,16 @@ struct COPYDATASTRUCT {
     void* lpData = nullptr;
 };
 
+// A local or UTC calendar time as the device records carry it.
+struct SYSTEMTIME {
+    std::uint16_t wYear = 0;
+    std::uint16_t wMonth = 0;     // 1 to 12
+    std::uint16_t wDayOfWeek = 0; // 0 Sunday
+    std::uint16_t wDay = 0;
+    std::uint16_t wHour = 0;
+    std::uint16_t wMinute = 0;
+    std::uint16_t wSecond = 0;
+    std::uint16_t wMilliseconds = 0;
+};
+
 } // namespace QEL::Win32
