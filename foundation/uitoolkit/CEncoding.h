@@ -1,0 +1,50 @@
+#pragma once
+// Text conversions at the edges where a format demands another encoding.
+//
+// Text inside the suite is UTF-8 `std::string`. `WideCharToMultiByte` turns it
+// into bytes of the "ANSI code page" of binary heads and `MultiByteToWideChar`
+// reads such bytes back; `UnicodeToUTF8` / `UTF8ToUnicode` convert between
+// UTF-16 (files and wire formats that carry UTF-16) and UTF-8.
+//
+// The ANSI code page is a process-wide setting (an iconv name, default
+// "WINDOWS-1252"). A character the code page lacks becomes '?', as the
+// platform's default character; an ANSI byte that the code page does not
+// define becomes U+FFFD. Malformed UTF-8 or UTF-16 input, null or empty input
+// give an empty string. Conversions stop at the first NUL.
+//
+// Stateless apart from the code page setting; any thread may convert.
+
+#include "foundation/uitoolkit/uitoolkit_export.h"
+
+#include <string>
+
+namespace QEL::Util {
+
+class UITOOLKIT_EXPORT CEncoding {
+public:
+    CEncoding() = default;
+    ~CEncoding() = default;
+
+    // UTF-8 text to the ANSI code page.
+    std::string WideCharToMultiByte(const char* text) const;
+    std::string WideCharToMultiByte(const std::string& text) const;
+
+    // ANSI code page bytes to UTF-8 text.
+    std::string MultiByteToWideChar(const char* text) const;
+    std::string MultiByteToWideChar(const std::string& text) const;
+
+    // UTF-16 to UTF-8.
+    std::string UnicodeToUTF8(const char16_t* text) const;
+    std::string UnicodeToUTF8(const std::u16string& text) const;
+
+    // UTF-8 to UTF-16.
+    std::u16string UTF8ToUnicode(const char* text) const;
+    std::u16string UTF8ToUnicode(const std::string& text) const;
+
+    // Chooses the ANSI code page by its iconv name ("WINDOWS-1252", "GBK").
+    // Returns 0 and keeps the current one when iconv does not know the name.
+    static int SetAnsiCodePage(const std::string& iconvName);
+    static std::string GetAnsiCodePage();
+};
+
+} // namespace QEL::Util
