@@ -36,6 +36,11 @@ public:
     // loop no longer takes messages (the caller then does not wait).
     virtual bool Send(const std::shared_ptr<CSentMessage>& sent) = 0;
 
+    // Waits on the loop thread for the reply to a message this thread sent
+    // to another loop. A loop that can should dispatch messages sent to itself
+    // meanwhile, so two loop threads sending to each other do not deadlock.
+    virtual LRESULT WaitForReply(const std::shared_ptr<CSentMessage>& sent) { return sent->Wait(); }
+
     // Starts or restarts timer `id` of `hwnd`: WM_TIMER with wParam = id every
     // `period`, dispatched on the loop thread.
     virtual bool SetTimer(HWND hwnd, UINT_PTR id, std::chrono::milliseconds period) = 0;

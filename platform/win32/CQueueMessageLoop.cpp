@@ -55,6 +55,29 @@ bool CQueueMessageLoop::Send(const std::shared_ptr<CSentMessage>& sent) {
     return true;
 }
 
+LRESULT CQueueMessageLoop::WaitForReply(const std::shared_ptr<CSentMessage>& sent) {
+    // The hook takes the loop's lock so its wake-up cannot slip in between the
+    // check below and the wait.
+    sent->SetCompletionHook([this] {
+        { std::lock_guard lock(mutex_); }
+        changed_.notify_all();
+    });
+    std::unique_lock lock(mutex_);
+    while (!sent->IsDone()) {
+        if (sent_.empty()) {
+            changed_.wait(lock, [this, &sent] { return sent->IsDone() || !sent_.empty(); });
+            continue;
+        }
+        auto incoming = std::move(sent_.front());
+        sent_.pop_front();
+        lock.unlock();
+        incoming->Complete(DispatchMessage(incoming->Message()));
+        lock.lock();
+    }
+    lock.unlock();
+    return sent->Wait();
+}
+
 bool CQueueMessageLoop::SetTimer(HWND hwnd, UINT_PTR id, std::chrono::milliseconds period) {
     {
         std::lock_guard lock(mutex_);

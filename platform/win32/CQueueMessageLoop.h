@@ -40,6 +40,7 @@ public:
     bool IsLoopThread() const override;
     bool Post(const MSG& message) override;
     bool Send(const std::shared_ptr<CSentMessage>& sent) override;
+    LRESULT WaitForReply(const std::shared_ptr<CSentMessage>& sent) override;
     bool SetTimer(HWND hwnd, UINT_PTR id, std::chrono::milliseconds period) override;
     bool KillTimer(HWND hwnd, UINT_PTR id) override;
     void DiscardWindow(HWND hwnd) override;

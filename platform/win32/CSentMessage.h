@@ -11,6 +11,7 @@
 #include "platform/win32/win32_export.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace QEL::Win32 {
@@ -27,12 +28,19 @@ public:
     // Blocks until `Complete` was called and returns its result.
     LRESULT Wait();
 
+    bool IsDone();
+
+    // Called once after completion, on the completing thread (at once when
+    // already complete); lets a waiting loop wake up for it.
+    void SetCompletionHook(std::function<void()> hook);
+
 private:
     const MSG message_;
     std::mutex mutex_;
     std::condition_variable completed_;
     bool done_ = false;
     LRESULT result_ = 0;
+    std::function<void()> hook_;
 };
 
 } // namespace QEL::Win32

@@ -38,8 +38,8 @@ WIN32_EXPORT bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 // Runs the window's handler and returns its result: directly on the loop
 // thread, otherwise by handing the message to the loop thread and blocking
 // until it was handled. 0 when the window is gone or goes away meanwhile. A
-// loop thread that waits here does not handle messages sent to itself, so two
-// loop threads must not send to each other at the same time.
+// thread that owns a loop with windows handles messages sent to it while it
+// waits, so two loop threads may send to each other.
 WIN32_EXPORT LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Starts (or restarts, when the id runs already) a timer that delivers

@@ -66,8 +66,17 @@ LRESULT CWindowRegistry::Send(const MSG& message) {
     auto sent = std::make_shared<CSentMessage>(message);
     if (!found->second->loop->Send(sent))
         return 0;
+    // A loop thread keeps handling what is sent to it while it waits. Its loop
+    // is found through its windows: a loop without windows receives nothing.
+    CIMessageLoop* ownLoop = nullptr;
+    for (const auto& [id, window] : windows_) {
+        if (window->loop->IsLoopThread()) {
+            ownLoop = window->loop;
+            break;
+        }
+    }
     lock.unlock();
-    return sent->Wait();
+    return ownLoop ? ownLoop->WaitForReply(sent) : sent->Wait();
 }
 
 bool CWindowRegistry::SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs) {

@@ -171,6 +171,29 @@ TEST(WindowMessagesTest, SendFromAnotherThreadRunsOnTheLoopThreadAndReturnsTheRe
     EXPECT_EQ(copied, "Deutsch");
 }
 
+TEST(WindowMessagesTest, LoopThreadsSendingToEachOtherDoNotDeadlock) {
+    CQueueMessageLoop loop;
+    const HWND mine = CreateWindowHandle(
+        loop, [](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT { return static_cast<LRESULT>(wParam) * 10; });
+    std::promise<HWND> ready;
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        CQueueMessageLoop otherLoop;
+        // Asks back to the first thread while that one waits for this answer.
+        HWND theirs = CreateWindowHandle(otherLoop, [mine](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
+            return SendMessage(mine, WM_USER, wParam, 0) + 1;
+        });
+        ready.set_value(theirs);
+        while (!stop)
+            otherLoop.PumpFor(5ms);
+    });
+    const HWND theirs = ready.get_future().get();
+    EXPECT_EQ(SendMessage(theirs, WM_USER, 4, 0), 41);
+    stop = true;
+    other.join();
+    DestroyWindow(mine);
+}
+
 TEST(WindowMessagesTest, WaitingSenderGetsZeroWhenTheWindowOrLoopGoesAway) {
     for (const bool destroyLoop : {false, true}) {
         SCOPED_TRACE(destroyLoop ? "loop destroyed" : "window destroyed");
