@@ -6,6 +6,7 @@
 #include "foundation/utility/utility_export.h"
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace QEL::Util {
@@ -20,7 +21,10 @@ public:
     };
 
     void Add(const std::filesystem::path& root, DriveKind kind);
-    const std::vector<Drive>& GetDrives() const { return drives; }
+    const std::vector<Drive>& GetDrives() const& { return drives; }
+    // On a temporary table the drives are moved out, so a range-for over
+    // ReadMounted().GetDrives() does not walk freed memory.
+    std::vector<Drive> GetDrives() && { return std::move(drives); }
 
     // Block devices mounted per `mountTable` (format of /proc/self/mounts), sorted by
     // mount point; a device is removable when sysfs marks it (or its disk) removable or
