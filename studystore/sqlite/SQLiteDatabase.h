@@ -1,0 +1,43 @@
+#pragma once
+// One SQLite connection. Used by one thread at a time; holds no locks.
+// Every failure is thrown as a Kompex::SQLiteException.
+
+#include "studystore/studystore_export.h"
+
+#include <filesystem>
+#include <string>
+
+struct sqlite3;
+
+namespace Kompex {
+
+class STUDYSTORE_EXPORT SQLiteDatabase {
+public:
+    SQLiteDatabase();
+    // Opens `path` at once (throws like Open).
+    explicit SQLiteDatabase(const std::filesystem::path& path);
+    SQLiteDatabase(const SQLiteDatabase&) = delete;
+    SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
+    // Closes the connection; never throws.
+    virtual ~SQLiteDatabase();
+
+    // Opens (read and write, created when missing) after closing any open
+    // handle; switches extended result codes on.
+    void Open(const std::filesystem::path& path);
+    void Open(const std::u16string& path);
+
+    // Fails (throws, handle kept) while compiled statements of the
+    // connection are alive.
+    void Close();
+
+    bool IsOpen() const { return mHandle != nullptr; }
+    sqlite3* GetDatabaseHandle() const { return mHandle; }
+    // The path of the last successful Open; empty after Close.
+    const std::filesystem::path& GetPath() const { return mPath; }
+
+private:
+    sqlite3* mHandle = nullptr;
+    std::filesystem::path mPath;
+};
+
+} // namespace Kompex

@@ -1,0 +1,38 @@
+#pragma once
+// The one exception type of the data layer. Thrown by the SQLite wrapper,
+// caught by the data-access classes; it never leaves the StudyStore library.
+
+#include "studystore/studystore_export.h"
+
+#include <string>
+
+namespace Kompex {
+
+class STUDYSTORE_EXPORT SQLiteException {
+public:
+    SQLiteException(const std::string& file, int line, const char* message, int code = -1);
+    SQLiteException(const std::string& file, int line, const std::string& message, int code = -1);
+    SQLiteException(const SQLiteException&) = default;
+    SQLiteException& operator=(const SQLiteException&) = default;
+    ~SQLiteException() = default;
+
+    // Writes file, line and message to standard error.
+    void Show() const;
+
+    const std::string& GetErrorDescription() const { return mMessage; }
+    const std::string& GetFile() const { return mFile; }
+    int GetLine() const { return mLine; }
+    // SQLite's (extended) result code, or -1 for a failure found by the wrapper.
+    int GetSqliteResultCode() const { return mCode; }
+
+private:
+    std::string mMessage;
+    std::string mFile;
+    int mLine = 0;
+    int mCode = -1;
+};
+
+} // namespace Kompex
+
+// Throws with the source file and line of the throw.
+#define KOMPEX_EXCEPT(message, code) throw Kompex::SQLiteException(__FILE_NAME__, __LINE__, (message), (code))

@@ -1,0 +1,314 @@
+#include "studystore/sqlite/SQLiteStatement.h"
+
+#include "studystore/sqlite/SQLiteDatabase.h"
+#include "studystore/sqlite/SQLiteException.h"
+
+#include <sqlite3.h>
+
+namespace Kompex {
+
+SQLiteStatement::SQLiteStatement(SQLiteDatabase* db) : mOwnerDatabase(db) {}
+
+SQLiteStatement::~SQLiteStatement() {
+    FinalizeQuery();
+    ClearTransactionQueue();
+}
+
+void SQLiteStatement::ThrowConnectionError(int line) const {
+    sqlite3* db = mOwnerDatabase ? mOwnerDatabase->GetDatabaseHandle() : nullptr;
+    if (!db)
+        throw SQLiteException(__FILE_NAME__, line, "database pointer invalid", -1);
+    throw SQLiteException(__FILE_NAME__, line, sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+}
+
+void SQLiteStatement::CheckDatabase() const {
+    if (!mOwnerDatabase || !mOwnerDatabase->GetDatabaseHandle())
+        KOMPEX_EXCEPT("database pointer invalid", -1);
+}
+
+void SQLiteStatement::CheckStatement() const {
+    if (!mStmtHandle)
+        KOMPEX_EXCEPT("empty statement pointer", -1);
+}
+
+void SQLiteStatement::CheckColumnNumber(int column, const char* getter) const {
+    const int count = mStmtHandle ? sqlite3_column_count(mStmtHandle) : 0;
+    if (column < 0 || column >= count)
+        KOMPEX_EXCEPT(std::string(getter) + " column number does not exists", -1);
+}
+
+void SQLiteStatement::Prepare(const std::string& sqlUtf8) {
+    mColumnIndexBuilt = false;
+    CheckDatabase();
+    // A handle left by a failed operation would keep the connection from closing.
+    FinalizeQuery();
+    if (sqlite3_prepare_v2(mOwnerDatabase->GetDatabaseHandle(), sqlUtf8.c_str(), -1, &mStmtHandle, nullptr) !=
+        SQLITE_OK)
+        ThrowConnectionError(__LINE__);
+    if (!mStmtHandle)
+        KOMPEX_EXCEPT("Prepare() SQL statement failed", -1);
+}
+
+void SQLiteStatement::Prepare(const std::u16string& sql) {
+    mColumnIndexBuilt = false;
+    CheckDatabase();
+    FinalizeQuery();
+    if (sqlite3_prepare16_v2(mOwnerDatabase->GetDatabaseHandle(), sql.c_str(), -1, &mStmtHandle, nullptr) !=
+        SQLITE_OK)
+        ThrowConnectionError(__LINE__);
+    if (!mStmtHandle)
+        KOMPEX_EXCEPT("Prepare() SQL statement failed", -1);
+}
+
+bool SQLiteStatement::Execute() {
+    CheckStatement();
+    const int rc = sqlite3_step(mStmtHandle);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    ThrowConnectionError(__LINE__);
+}
+
+bool SQLiteStatement::FetchRow() {
+    CheckStatement();
+    const int rc = sqlite3_step(mStmtHandle);
+    switch (rc & 0xff) {
+        case SQLITE_ROW:
+            return true;
+        case SQLITE_DONE:
+            return false;
+        case SQLITE_BUSY:
+            KOMPEX_EXCEPT("FetchRow() SQLITE_BUSY", SQLITE_BUSY);
+        case SQLITE_MISUSE:
+            KOMPEX_EXCEPT("FetchRow() SQLITE_MISUSE", SQLITE_MISUSE);
+        default:
+            // Constraint, I/O and corruption failures must not read as "no more rows".
+            ThrowConnectionError(__LINE__);
+    }
+}
+
+void SQLiteStatement::FinalizeQuery() {
+    if (mStmtHandle)
+        sqlite3_finalize(mStmtHandle);
+    mStmtHandle = nullptr;
+    mColumnIndexBuilt = false;
+}
+
+void SQLiteStatement::ExecuteSql(const std::string& sqlUtf8) {
+    Prepare(sqlUtf8);
+    try {
+        Execute();
+    } catch (const SQLiteException&) {
+        FinalizeQuery();
+        throw;
+    }
+    FinalizeQuery();
+}
+
+void SQLiteStatement::ExecuteSql(const std::u16string& sql) {
+    Prepare(sql);
+    try {
+        Execute();
+    } catch (const SQLiteException&) {
+        FinalizeQuery();
+        throw;
+    }
+    FinalizeQuery();
+}
+
+void SQLiteStatement::Reset() {
+    CheckStatement();
+    if (sqlite3_reset(mStmtHandle) != SQLITE_OK)
+        ThrowConnectionError(__LINE__);
+}
+
+int SQLiteStatement::CountRows() {
+    int rows = 0;
+    while (FetchRow())
+        ++rows;
+    Reset();
+    return rows;
+}
+
+float SQLiteStatement::GetAggregateResult(const std::string& sqlUtf8) {
+    Prepare(sqlUtf8);
+    float value = 0.0f;
+    while (FetchRow())
+        value = static_cast<float>(GetColumnDouble(0));
+    FinalizeQuery();
+    return value;
+}
+
+float SQLiteStatement::GetAggregateResult(const std::u16string& sql) {
+    Prepare(sql);
+    float value = 0.0f;
+    while (FetchRow())
+        value = static_cast<float>(GetColumnDouble(0));
+    FinalizeQuery();
+    return value;
+}
+
+void SQLiteStatement::BindInt(int index, int value) {
+    BindInt64(index, value);
+}
+
+void SQLiteStatement::BindInt64(int index, std::int64_t value) {
+    CheckStatement();
+    if (sqlite3_bind_int64(mStmtHandle, index, value) != SQLITE_OK)
+        ThrowConnectionError(__LINE__);
+}
+
+void SQLiteStatement::BindBool(int index, bool value) {
+    BindInt64(index, value ? 1 : 0);
+}
+
+void SQLiteStatement::BindDouble(int index, double value) {
+    CheckStatement();
+    if (sqlite3_bind_double(mStmtHandle, index, value) != SQLITE_OK)
+        ThrowConnectionError(__LINE__);
+}
+
+void SQLiteStatement::BindString16(int index, const char16_t* value) {
+    if (!value) {
+        BindNull(index);
+        return;
+    }
+    CheckStatement();
+    if (sqlite3_bind_text16(mStmtHandle, index, value, -1, SQLITE_TRANSIENT) != SQLITE_OK)
+        ThrowConnectionError(__LINE__);
+}
+
+void SQLiteStatement::BindString(int index, const std::string& valueUtf8) {
+    CheckStatement();
+    if (sqlite3_bind_text(mStmtHandle, index, valueUtf8.data(), static_cast<int>(valueUtf8.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK)
+        ThrowConnectionError(__LINE__);
+}
+
+void SQLiteStatement::BindNull(int index) {
+    CheckStatement();
+    if (sqlite3_bind_null(mStmtHandle, index) != SQLITE_OK)
+        ThrowConnectionError(__LINE__);
+}
+
+int SQLiteStatement::GetColumnCount() const {
+    return mStmtHandle ? sqlite3_column_count(mStmtHandle) : 0;
+}
+
+int SQLiteStatement::GetColumnInt(int column) {
+    CheckStatement();
+    CheckColumnNumber(column, "GetColumnInt()");
+    return sqlite3_column_int(mStmtHandle, column);
+}
+
+std::int64_t SQLiteStatement::GetColumnInt64(int column) {
+    CheckStatement();
+    CheckColumnNumber(column, "GetColumnInt64()");
+    return sqlite3_column_int64(mStmtHandle, column);
+}
+
+double SQLiteStatement::GetColumnDouble(int column) {
+    CheckStatement();
+    CheckColumnNumber(column, "GetColumnDouble()");
+    return sqlite3_column_double(mStmtHandle, column);
+}
+
+bool SQLiteStatement::GetColumnBool(int column) {
+    CheckStatement();
+    CheckColumnNumber(column, "GetColumnBool()");
+    return sqlite3_column_int64(mStmtHandle, column) != 0;
+}
+
+const char16_t* SQLiteStatement::GetColumnString16(int column) {
+    CheckStatement();
+    CheckColumnNumber(column, "GetColumnString16()");
+    return static_cast<const char16_t*>(sqlite3_column_text16(mStmtHandle, column));
+}
+
+std::string SQLiteStatement::GetColumnString(int column) {
+    CheckStatement();
+    CheckColumnNumber(column, "GetColumnString()");
+    const auto* text = sqlite3_column_text(mStmtHandle, column);
+    if (!text)
+        return {};
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<std::size_t>(sqlite3_column_bytes(mStmtHandle, column)));
+}
+
+bool SQLiteStatement::IsColumnNull(int column) {
+    CheckStatement();
+    CheckColumnNumber(column, "IsColumnNull()");
+    return sqlite3_column_type(mStmtHandle, column) == SQLITE_NULL;
+}
+
+void SQLiteStatement::AssignColumnNumber() {
+    CheckStatement();
+    if (mColumnIndexBuilt)
+        return;
+    mColumnIndex.clear();
+    const int count = sqlite3_column_count(mStmtHandle);
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(mStmtHandle, i);
+        mColumnIndex[name ? name : ""] = i;
+    }
+    mColumnIndexBuilt = true;
+}
+
+int SQLiteStatement::GetAssignedColumnNumber(const std::string& column) const {
+    const auto it = mColumnIndex.find(column);
+    if (it == mColumnIndex.end())
+        KOMPEX_EXCEPT("GetAssignedColumnNumber() column name '" + column + "' does not exists", -1);
+    return it->second;
+}
+
+int SQLiteStatement::ColumnByName(const std::string& column) {
+    AssignColumnNumber();
+    return GetAssignedColumnNumber(column);
+}
+
+int SQLiteStatement::GetColumnInt(const std::string& column) {
+    return sqlite3_column_int(mStmtHandle, ColumnByName(column));
+}
+
+std::int64_t SQLiteStatement::GetColumnInt64(const std::string& column) {
+    return sqlite3_column_int64(mStmtHandle, ColumnByName(column));
+}
+
+double SQLiteStatement::GetColumnDouble(const std::string& column) {
+    return sqlite3_column_double(mStmtHandle, ColumnByName(column));
+}
+
+bool SQLiteStatement::GetColumnBool(const std::string& column) {
+    return sqlite3_column_int64(mStmtHandle, ColumnByName(column)) != 0;
+}
+
+const char16_t* SQLiteStatement::GetColumnString16(const std::string& column) {
+    return static_cast<const char16_t*>(sqlite3_column_text16(mStmtHandle, ColumnByName(column)));
+}
+
+std::string SQLiteStatement::GetColumnString(const std::string& column) {
+    return GetColumnString(ColumnByName(column));
+}
+
+void SQLiteStatement::BeginTransaction() {
+    ExecuteSql(std::string("BEGIN;"));
+    ClearTransactionQueue();
+}
+
+void SQLiteStatement::ClearTransactionQueue() {
+    // Nothing of this interface queues deferred statements; only the count remains.
+    mTransactionCount = 0;
+}
+
+void SQLiteStatement::CommitTransaction() {
+    ExecuteSql(std::string("COMMIT;"));
+    mTransactionCount = 0;
+}
+
+void SQLiteStatement::RollbackTransaction() {
+    FinalizeQuery();
+    ExecuteSql(std::string("ROLLBACK;"));
+}
+
+} // namespace Kompex

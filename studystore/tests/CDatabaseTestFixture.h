@@ -1,0 +1,41 @@
+#pragma once
+// Fixture of the StudyStore tests: a fresh folder per test, the ERROR entries
+// the code under test logs, and an integrity check of every database file the
+// test made (through the sqlite3 program) when the test ends.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDatabaseTestFixture : public ::testing::Test {
+public:
+    struct LogEntry {
+        std::string file; // the DAO's log name, e.g. "BaseDao"
+        std::string function;
+        std::string message;
+    };
+
+    std::filesystem::path DbPath(const std::string& name) const { return mDir / name; }
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const std::vector<LogEntry>& Errors() const;
+
+    // Raw access that does not go through the code under test.
+    static void Exec(const std::filesystem::path& db, const std::string& sql);
+    // Rows of a query, columns joined by '|', NULL as "NULL".
+    static std::vector<std::string> Query(const std::filesystem::path& db, const std::string& sql);
+    // The CREATE text SQLite keeps for a table.
+    static std::string SchemaOf(const std::filesystem::path& db, const std::string& table);
+
+    std::filesystem::path mDir;
+
+private:
+    struct Capture;
+    std::shared_ptr<Capture> mCapture;
+};

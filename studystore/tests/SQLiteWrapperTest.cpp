@@ -1,0 +1,215 @@
+#include "studystore/sqlite/SQLiteDatabase.h"
+#include "studystore/sqlite/SQLiteException.h"
+#include "studystore/sqlite/SQLiteStatement.h"
+#include "studystore/tests/CDatabaseTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <memory>
+
+using Kompex::SQLiteDatabase;
+using Kompex::SQLiteException;
+using Kompex::SQLiteStatement;
+
+namespace {
+
+class SQLiteWrapperTest : public CDatabaseTestFixture {
+protected:
+    void SetUp() override {
+        CDatabaseTestFixture::SetUp();
+        mPath = DbPath("wrapper.db");
+        Exec(mPath, "CREATE TABLE T (a INTEGER, b TEXT, c REAL);"
+                    "INSERT INTO T VALUES (1, 'one', 1.5), (2, NULL, 2.5), (3, 'drei', 3.5);");
+        mDb.Open(mPath);
+    }
+    void TearDown() override {
+        mStmt.FinalizeQuery();
+        mDb.Close();
+        CDatabaseTestFixture::TearDown();
+    }
+    std::filesystem::path mPath;
+    SQLiteDatabase mDb;
+    SQLiteStatement mStmt{&mDb};
+};
+
+struct FailureCase {
+    const char* name;
+    std::function<void(SQLiteWrapperTest&, SQLiteDatabase&, SQLiteStatement&)> action;
+    std::string message;
+    int code;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SQLiteWrapperFailureTest : public SQLiteWrapperTest,
+                                 public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SQLiteWrapperFailureTest, ThrowsItsExactTextAndCode) {
+    const FailureCase& c = GetParam();
+    try {
+        c.action(*this, mDb, mStmt);
+        FAIL() << "no exception";
+    } catch (const SQLiteException& e) {
+        EXPECT_EQ(e.GetErrorDescription(), c.message);
+        EXPECT_EQ(e.GetSqliteResultCode(), c.code);
+        EXPECT_FALSE(e.GetFile().empty());
+        EXPECT_GT(e.GetLine(), 0);
+    }
+}
+
+const FailureCase kFailures[] = {
+    {"EmptyText", [](auto&, auto&, SQLiteStatement& st) { st.Prepare(std::string("")); },
+     "Prepare() SQL statement failed", -1},
+    {"CommentOnly", [](auto&, auto&, SQLiteStatement& st) { st.Prepare(std::u16string(u"  -- nothing")); },
+     "Prepare() SQL statement failed", -1},
+    {"NoDatabase",
+     [](auto&, auto&, auto&) {
+         SQLiteStatement orphan(nullptr);
+         orphan.Prepare(std::string("SELECT 1"));
+     },
+     "database pointer invalid", -1},
+    {"NothingCompiled", [](auto&, auto&, SQLiteStatement& st) { st.Execute(); }, "empty statement pointer",
+     -1},
+    {"ResetWithoutStatement", [](auto&, auto&, SQLiteStatement& st) { st.Reset(); },
+     "empty statement pointer", -1},
+    {"ColumnIndexTooHigh",
+     [](auto&, auto&, SQLiteStatement& st) {
+         st.Prepare(std::string("SELECT a, b, c FROM T"));
+         st.FetchRow();
+         st.GetColumnInt(5);
+     },
+     "GetColumnInt() column number does not exists", -1},
+    {"ColumnIndexNegative",
+     [](auto&, auto&, SQLiteStatement& st) {
+         st.Prepare(std::string("SELECT a, b, c FROM T"));
+         st.FetchRow();
+         st.GetColumnInt(-1);
+     },
+     "GetColumnInt() column number does not exists", -1},
+    {"ColumnDoubleIndex",
+     [](auto&, auto&, SQLiteStatement& st) {
+         st.Prepare(std::string("SELECT a FROM T"));
+         st.FetchRow();
+         st.GetColumnDouble(1);
+     },
+     "GetColumnDouble() column number does not exists", -1},
+    {"ColumnNameMissing",
+     [](auto&, auto&, SQLiteStatement& st) {
+         st.Prepare(std::string("SELECT a AS alpha FROM T"));
+         st.FetchRow();
+         st.GetColumnInt(std::string("a"));
+     },
+     "GetAssignedColumnNumber() column name 'a' does not exists", -1},
+    {"CompileError", [](auto&, auto&, SQLiteStatement& st) { st.Prepare(std::string("SELEC 1")); },
+     "near \"SELEC\": syntax error", 1},
+    {"MissingTable",
+     [](auto&, auto&, SQLiteStatement& st) { st.ExecuteSql(std::u16string(u"DELETE FROM Nope;")); },
+     "no such table: Nope", 1},
+    {"FetchRowBusy",
+     [](SQLiteWrapperTest& t, auto&, SQLiteStatement& st) {
+         st.Prepare(std::string("SELECT * FROM T"));
+         SQLiteDatabase other(t.DbPath("wrapper.db"));
+         SQLiteStatement locker(&other);
+         locker.ExecuteSql(std::string("BEGIN EXCLUSIVE;"));
+         try {
+             st.FetchRow();
+         } catch (...) {
+             st.FinalizeQuery();
+             locker.ExecuteSql(std::string("ROLLBACK;"));
+             throw;
+         }
+     },
+     "FetchRow() SQLITE_BUSY", 5},
+    {"OpenInMissingFolder",
+     [](SQLiteWrapperTest& t, auto&, auto&) {
+         SQLiteDatabase db;
+         db.Open(t.DbPath("no-such-folder") / "x.db");
+     },
+     "unable to open database file", 14},
+};
+
+INSTANTIATE_TEST_SUITE_P(Messages, SQLiteWrapperFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SQLiteWrapperTest, StepsRowsAndReadsColumnsByIndexAndName) {
+    mStmt.Prepare(std::string("SELECT a, b, c, a AS dup, c AS dup FROM T ORDER BY a"));
+    ASSERT_TRUE(mStmt.FetchRow());
+    EXPECT_EQ(mStmt.GetColumnInt(0), 1);
+    EXPECT_EQ(mStmt.GetColumnString(1), "one");
+    EXPECT_EQ(std::u16string(mStmt.GetColumnString16(std::string("b"))), u"one");
+    EXPECT_DOUBLE_EQ(mStmt.GetColumnDouble(std::string("c")), 1.5);
+    // Two result columns of one name: the later one wins.
+    EXPECT_DOUBLE_EQ(mStmt.GetColumnDouble(std::string("dup")), 1.5);
+    EXPECT_TRUE(mStmt.GetColumnBool(0));
+    ASSERT_TRUE(mStmt.FetchRow());
+    EXPECT_EQ(mStmt.GetColumnString16(1), nullptr);
+    EXPECT_EQ(mStmt.GetColumnString(1), "");
+    EXPECT_EQ(mStmt.GetColumnInt64(std::string("a")), 2);
+    ASSERT_TRUE(mStmt.FetchRow());
+    EXPECT_FALSE(mStmt.FetchRow());
+    mStmt.FinalizeQuery();
+}
+
+TEST_F(SQLiteWrapperTest, CountRowsRewindsForASecondRead) {
+    mStmt.Prepare(std::string("SELECT a FROM T WHERE a >= ?1"));
+    mStmt.BindInt(1, 2);
+    EXPECT_EQ(mStmt.CountRows(), 2);
+    ASSERT_TRUE(mStmt.FetchRow());
+    EXPECT_EQ(mStmt.GetColumnInt(0), 2);
+    mStmt.FinalizeQuery();
+}
+
+TEST_F(SQLiteWrapperTest, AggregateResultIsLastRowsFirstColumnOrZero) {
+    EXPECT_EQ(mStmt.GetAggregateResult(std::u16string(u"SELECT COUNT(*) FROM T WHERE a > 10")), 0.0f);
+    EXPECT_EQ(mStmt.GetAggregateResult(std::string("SELECT a FROM T WHERE a > 10")), 0.0f);
+    EXPECT_EQ(mStmt.GetAggregateResult(std::string("SELECT c FROM T ORDER BY a")), 3.5f);
+}
+
+TEST_F(SQLiteWrapperTest, BoundTextIsCopiedAtOnceAndNullBindsNull) {
+    mStmt.Prepare(std::u16string(u"INSERT INTO T (a, b) VALUES (?, ?)"));
+    auto text = std::make_unique<std::u16string>(u"it's Größe");
+    mStmt.BindInt(1, 9);
+    mStmt.BindString16(2, text->c_str());
+    text.reset();
+    mStmt.Execute();
+    mStmt.Reset();
+    mStmt.BindInt64(1, 10);
+    mStmt.BindString16(2, nullptr);
+    mStmt.Execute();
+    mStmt.FinalizeQuery();
+    EXPECT_EQ(Query(mPath, "SELECT a, b FROM T WHERE a >= 9 ORDER BY a"),
+              (std::vector<std::string>{"9|it's Größe", "10|NULL"}));
+}
+
+TEST_F(SQLiteWrapperTest, CloseFailsWhileAStatementLivesAndSucceedsAfterFinalize) {
+    mStmt.Prepare(std::string("SELECT a FROM T"));
+    EXPECT_THROW(mDb.Close(), SQLiteException);
+    EXPECT_TRUE(mDb.IsOpen());
+    mStmt.FinalizeQuery();
+    EXPECT_NO_THROW(mDb.Close());
+    EXPECT_FALSE(mDb.IsOpen());
+    EXPECT_TRUE(mDb.GetPath().empty());
+}
+
+TEST_F(SQLiteWrapperTest, SecondOpenClosesTheFirstFile) {
+    const auto second = DbPath("second.db");
+    Exec(second, "CREATE TABLE Other (x);");
+    mDb.Open(second);
+    EXPECT_EQ(mDb.GetPath(), second);
+    EXPECT_EQ(mStmt.GetAggregateResult(std::string("SELECT COUNT(*) FROM sqlite_master WHERE name='Other'")),
+              1.0f);
+}
+
+TEST_F(SQLiteWrapperTest, RollbackUndoesTheTransaction) {
+    mStmt.BeginTransaction();
+    mStmt.ExecuteSql(std::string("DELETE FROM T;"));
+    mStmt.Prepare(std::string("SELECT 1"));
+    mStmt.RollbackTransaction();
+    EXPECT_EQ(Query(mPath, "SELECT COUNT(*) FROM T"), std::vector<std::string>{"3"});
+}
+
+} // namespace
