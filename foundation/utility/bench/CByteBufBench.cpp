@@ -1,7 +1,8 @@
 // Speed of the byte buffer on the frame paths: little-endian reads of a
 // received block and writes into a growing frame.
-// Figures to beat (release build, one core): ReadInt over a 1 MiB block at
-// 500 M values/s or more; WriteInt into a reused buffer at 200 M values/s or more.
+// Figures to beat (release build, one idle core): ReadInt over a 1 MiB block and
+// WriteInt into a reused buffer at 150 M values/s or more each; appending 1 KB
+// runs to a fresh, growing buffer at 200 MB/s or more.
 
 #include "foundation/utility/CByteBuf.h"
 
