@@ -109,7 +109,8 @@ int CEventsLogDao::AddManyEventLog(const EventsLog* logs, int count) {
     CEventConflictIndex stored;
     const int read = ReadRows(
         "SELECT StartTime, Duration, EventsLog_EventTypeNum, EventsLog_EventSubtypeNum, EventsLog_WaveNumber "
-        "FROM EventsLogTable;",
+        // Rows without a start or a type never match the conflict condition.
+        "FROM EventsLogTable WHERE StartTime IS NOT NULL AND EventsLog_EventTypeNum IS NOT NULL;",
         {}, [&](SQLiteStatement& st) {
             stored.Add(st.GetColumnInt64(0), st.GetColumnInt64(1), st.GetColumnInt(2), st.GetColumnInt(3),
                        st.GetColumnInt(4));

@@ -179,6 +179,13 @@ void SQLiteStatement::BindString16(int index, const char16_t* value) {
         ThrowConnectionError(__LINE__);
 }
 
+void SQLiteStatement::BindString16(int index, const std::u16string& value) {
+    CheckStatement();
+    if (sqlite3_bind_text16(mStmtHandle, index, value.data(),
+                            static_cast<int>(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT) != SQLITE_OK)
+        ThrowConnectionError(__LINE__);
+}
+
 void SQLiteStatement::BindString(int index, const std::string& valueUtf8) {
     CheckStatement();
     if (sqlite3_bind_text(mStmtHandle, index, valueUtf8.data(), static_cast<int>(valueUtf8.size()),

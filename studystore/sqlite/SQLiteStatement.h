@@ -49,6 +49,7 @@ public:
     void BindDouble(int index, double value);
     // SQLite copies the text at once. A null pointer binds NULL.
     void BindString16(int index, const char16_t* value);
+    void BindString16(int index, const std::u16string& value);
     void BindString(int index, const std::string& valueUtf8);
     void BindNull(int index);
 

@@ -180,9 +180,13 @@ TEST_F(SQLiteWrapperTest, BoundTextIsCopiedAtOnceAndNullBindsNull) {
     mStmt.BindInt64(1, 10);
     mStmt.BindString16(2, nullptr);
     mStmt.Execute();
+    mStmt.Reset();
+    mStmt.BindInt(1, 11);
+    mStmt.BindString16(2, std::u16string(u"z\u00e9"));
+    mStmt.Execute();
     mStmt.FinalizeQuery();
     EXPECT_EQ(Query(mPath, "SELECT a, b FROM T WHERE a >= 9 ORDER BY a"),
-              (std::vector<std::string>{"9|it's Größe", "10|NULL"}));
+              (std::vector<std::string>{"9|it's Größe", "10|NULL", "11|zé"}));
 }
 
 TEST_F(SQLiteWrapperTest, CloseFailsWhileAStatementLivesAndSucceedsAfterFinalize) {

@@ -1,0 +1,109 @@
+// studystore-probe: makes the study databases of the suite through StudyStore
+// so that outside tools (sqlite3) can check them.
+//
+//   studystore-probe create-sys FILE        system database
+//   studystore-probe create-personal FILE   personal database of a record folder
+//   studystore-probe create-analysis FILE   analysis database
+//   studystore-probe tables FILE            lists the tables of a file
+//
+// Each create command runs the suite's set-up chain: one connection handed
+// from table class to table class, each table created when it is missing.
+
+#include "studystore/CBaseDao.h"
+#include "studystore/CEventsLogDao.h"
+#include "studystore/CSleepStageFragmentDao.h"
+#include "studystore/CSleepStageLogDao.h"
+#include "studystore/sqlite/SQLiteDatabase.h"
+#include "studystore/sqlite/SQLiteException.h"
+#include "studystore/sqlite/SQLiteStatement.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace QEL::VY7::DAL;
+
+namespace {
+
+using DaoFactory = std::function<std::unique_ptr<CBaseDao>()>;
+
+template <class Dao>
+DaoFactory Make() {
+    return [] { return std::make_unique<Dao>(); };
+}
+
+// The tables of each kind of study database that StudyStore knows so far.
+const std::map<std::string, std::vector<DaoFactory>>& Kinds() {
+    static const std::map<std::string, std::vector<DaoFactory>> kinds = {
+        {"create-sys", {}},
+        {"create-personal", {Make<CEventsLogDao>(), Make<CSleepStageLogDao>()}},
+        {"create-analysis",
+         {Make<CEventsLogDao>(), Make<CSleepStageLogDao>(), Make<CSleepStageFragmentDao>()}},
+    };
+    return kinds;
+}
+
+int Create(const std::vector<DaoFactory>& tables, const fs::path& file) {
+    // A DAO without a table of its own only carries the connection.
+    struct Opener : CBaseDao {
+        explicit Opener(const fs::path& path) : CBaseDao("StudyStoreProbe", path) {}
+        int CreateTable() override { return 1; }
+        const char* GetTableName() const override { return ""; }
+    };
+    std::unique_ptr<CBaseDao> holder = std::make_unique<Opener>(file);
+    if (!holder->IsOpen()) {
+        std::fprintf(stderr, "cannot open %s\n", file.c_str());
+        return 1;
+    }
+    for (const DaoFactory& make : tables) {
+        std::unique_ptr<CBaseDao> dao = make();
+        dao->OpenAndTakeover(holder.get());
+        if (!dao->IsTableExist(dao->GetTableName()) && !dao->CreateTable()) {
+            std::fprintf(stderr, "cannot create %s\n", dao->GetTableName());
+            return 1;
+        }
+        holder = std::move(dao);
+    }
+    std::printf("created %s\n", file.c_str());
+    return 0;
+}
+
+int ListTables(const fs::path& file) {
+    try {
+        Kompex::SQLiteDatabase db(file);
+        Kompex::SQLiteStatement st(&db);
+        st.Prepare(std::string("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;"));
+        while (st.FetchRow())
+            std::printf("%s\n", st.GetColumnString(0).c_str());
+        st.FinalizeQuery();
+        return 0;
+    } catch (const Kompex::SQLiteException& e) {
+        std::fprintf(stderr, "%s\n", e.GetErrorDescription().c_str());
+        return 1;
+    }
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: studystore-probe create-sys|create-personal|create-analysis|tables FILE\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3)
+        return Usage();
+    const std::string command = argv[1];
+    const fs::path file = argv[2];
+    if (command == "tables")
+        return ListTables(file);
+    const auto it = Kinds().find(command);
+    if (it == Kinds().end())
+        return Usage();
+    return Create(it->second, file);
+}
