@@ -1,0 +1,7 @@
+#include "comm/devproto/CICommClient.h"
+
+namespace QEL::Comm {
+
+CICommClient::~CICommClient() = default;
+
+} // namespace QEL::Comm

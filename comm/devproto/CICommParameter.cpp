@@ -1,0 +1,7 @@
+#include "comm/devproto/CICommParameter.h"
+
+namespace QEL::Comm {
+
+CICommParameter::~CICommParameter() = default;
+
+} // namespace QEL::Comm

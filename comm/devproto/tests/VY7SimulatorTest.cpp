@@ -1,0 +1,214 @@
+#include "comm/devproto/CVY7EEGECGData24.h"
+#include "comm/devproto/CVY7OtherData1Hz.h"
+#include "comm/devproto/CVY7OtherData50Hz.h"
+#include "comm/devproto/VY7Messages.h"
+#include "comm/devproto/tests/TestLink.h"
+#include "tools/src/vy7-recorder/CFaultInjector.h"
+#include "tools/src/vy7-recorder/CSyntheticSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <thread>
+
+using namespace QEL::Comm::VY7;
+using namespace QEL::Comm::VY7::Test;
+using namespace QEL::Tools::Vy7Sim;
+
+namespace {
+
+const std::vector<std::uint16_t> kChain = {0x0344, 0x0240, 0x0140, 0x0111, 0x0143, 0x014B, 0x0112, 0x0141,
+                                           0x014A, 0x014C, 0x014D, 0x0150, 0x014E, 0x0148, 0x0343};
+
+// Checks that every data frame's samples arrive once and in order.
+class CStreamChecker {
+public:
+    void operator()(const QEL::Win32::MSG& m) {
+        ++arrived;
+        if (m.message == WM_VY7_EEG_ECG_DATA24) {
+            const auto* r = reinterpret_cast<const CVY7EEGECGData24*>(m.lParam);
+            if (r->GetCounter() != static_cast<std::uint16_t>(eeg)) {
+                ++eegGaps; // resynchronise on the counter so one loss is one gap
+                eeg += static_cast<std::uint16_t>(r->GetCounter() - static_cast<std::uint16_t>(eeg));
+            }
+            for (int position = 0; position < 16; ++position) {
+                if (r->GetSample(position) != CSyntheticSignals::Eeg24(position, eeg))
+                    ++wrongSamples;
+            }
+            ++eeg;
+        } else if (m.message == WM_VY7_OTHER_DATA_50HZ) {
+            const auto* r = reinterpret_cast<const CVY7OtherData50Hz*>(m.lParam);
+            if (r->GetCounter() != static_cast<std::uint16_t>(slow)) {
+                ++slowGaps;
+                slow += static_cast<std::uint16_t>(r->GetCounter() - static_cast<std::uint16_t>(slow));
+            }
+            for (int position = 0; position < 7; ++position) {
+                if (r->GetSample(position) != CSyntheticSignals::Slow50(position, slow))
+                    ++wrongSamples;
+            }
+            ++slow;
+        } else if (m.message == WM_VY7_OTHER_DATA_1HZ) {
+            const auto* r = reinterpret_cast<const CVY7OtherData1Hz*>(m.lParam);
+            if (r->GetSpO2() != CSyntheticSignals::SpO2(status) ||
+                r->GetPulse() != CSyntheticSignals::Pulse(status))
+                ++wrongSamples;
+            ++status;
+        }
+    }
+
+    std::uint64_t eeg = 0, slow = 0, status = 0, arrived = 0;
+    int eegGaps = 0, slowGaps = 0, wrongSamples = 0;
+};
+
+void Connect(CTestLink& link, CRecorderSimulator& sim, COwnerWindow& owner) {
+    link.GetNotifier().SetHwnd(owner.Hwnd());
+    link.OnConnected();
+    Exchange(link, sim, &owner);
+}
+
+void Stream(CTestLink& link, CRecorderSimulator& sim, CFaultInjector& faults, COwnerWindow& owner,
+            std::uint64_t fromMs, std::uint64_t toMs) {
+    std::deque<Bytes> frames;
+    for (std::uint64_t ms = fromMs; ms <= toMs; ms += 100) {
+        sim.Advance(ms);
+        sim.TakeFrames(frames);
+        for (const Bytes& chunk : faults.Process(frames))
+            link.Feed(chunk);
+        owner.Pump();
+    }
+}
+
+} // namespace
+
+TEST(VY7Simulator, ConnectChainSendsTheSequenceAndAnnouncesTheConfigurationOnce) {
+    COwnerWindow owner;
+    CTestLink link;
+    CRecorderSimulator sim;
+    Connect(link, sim, owner);
+    EXPECT_EQ(link.SentCommands(), kChain);
+    EXPECT_EQ(sim.GetRequestLog(), kChain);
+    EXPECT_EQ(owner.Count(WM_VY7_GET_CHANNEL_CONFIG), 1);
+    EXPECT_TRUE(sim.IsStreaming());
+    EXPECT_EQ(link.GetModel(), 0x60004u);
+    EXPECT_EQ(link.GetSN(), "J8P-000123");
+    EXPECT_EQ(link.GetGUID(), "3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+    EXPECT_EQ(link.GetSoftwareVersion(), "V2.4.1");
+    EXPECT_EQ(link.GetUsageCount(), 42);
+    EXPECT_EQ(link.GetUsageTime(), 123456);
+    EXPECT_EQ(link.GetBatteryType(), 1);
+    ASSERT_NE(link.GetFlag(), nullptr);
+    ASSERT_NE(link.GetConfig(), nullptr);
+    int count = 0;
+    const unsigned short* codes = link.GetChannelConfig(count);
+    ASSERT_EQ(count, 16);
+    EXPECT_EQ(codes[0], 0x0304);
+    for (QEL::Win32::UINT m :
+         {WM_VY7_GET_STATE, WM_VY7_GET_MODEL, WM_VY7_GET_SN, WM_VY7_GET_GUID, WM_VY7_GET_SOFTWARE_VERSION,
+          WM_VY7_GET_USAGE, WM_VY7_GET_FLAG, WM_VY7_GET_CONFIG, WM_VY7_GET_SETUP, WM_VY7_GET_CHANNEL_KVALUE,
+          WM_VY7_START_AUTO_UPLOAD})
+        EXPECT_EQ(owner.Count(m), 1) << m;
+}
+
+TEST(VY7Simulator, WrongReplyLengthStallsTheChain) {
+    SimConfig config;
+    config.wrongLengthReply = 0x0141; // usage
+    COwnerWindow owner;
+    CTestLink link;
+    CRecorderSimulator sim(config);
+    Connect(link, sim, owner);
+    const std::vector<std::uint16_t> upToUsage(kChain.begin(), kChain.begin() + 8);
+    EXPECT_EQ(link.SentCommands(), upToUsage);
+    EXPECT_EQ(owner.Count(WM_VY7_GET_CHANNEL_CONFIG), 0);
+    EXPECT_FALSE(sim.IsStreaming());
+}
+
+TEST(VY7Simulator, RefusedStartIsRetriedUntilTheRecorderStreams) {
+    SimConfig config;
+    config.refuseStartUpload = 2;
+    COwnerWindow owner;
+    CTestLink link;
+    link.SetUploadRetryPolicy(5, std::chrono::milliseconds(5));
+    CRecorderSimulator sim(config);
+    Connect(link, sim, owner);
+    for (int i = 0; i < 400 && !sim.IsStreaming(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Exchange(link, sim, &owner);
+    }
+    EXPECT_TRUE(sim.IsStreaming());
+    EXPECT_EQ(owner.Count(WM_VY7_START_AUTO_UPLOAD), 3);
+}
+
+TEST(VY7Simulator, RecorderAlreadyStreamingIsStoppedAndReadFirst) {
+    SimConfig config;
+    config.streamingAtConnect = true;
+    COwnerWindow owner;
+    CTestLink link;
+    CRecorderSimulator sim(config);
+    sim.Advance(2000); // two status frames wait in front of the replies
+    Connect(link, sim, owner);
+    EXPECT_EQ(owner.Count(WM_VY7_OTHER_DATA_1HZ), 0);
+    EXPECT_EQ(owner.Count(WM_VY7_GET_CHANNEL_CONFIG), 1);
+    EXPECT_TRUE(sim.IsStreaming());
+}
+
+TEST(VY7Simulator, TenMinutesAtFiftyTimesSpeedArriveWhole) {
+    COwnerWindow owner;
+    CTestLink link;
+    CRecorderSimulator sim;
+    Connect(link, sim, owner);
+    ASSERT_TRUE(sim.IsStreaming());
+    FaultConfig faultConfig;
+    faultConfig.randomSplits = true;
+    faultConfig.seed = 20261213;
+    CFaultInjector faults(faultConfig);
+    CStreamChecker checker;
+    owner.onRecord = [&](const QEL::Win32::MSG& m) { checker(m); };
+
+    constexpr std::uint64_t kStreamMs = 10 * 60 * 1000;
+    constexpr double kSpeed = 50.0;
+    const auto start = std::chrono::steady_clock::now();
+    std::deque<Bytes> frames;
+    std::uint64_t streamMs = 0;
+    while (streamMs < kStreamMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const double elapsedMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        streamMs = std::min<std::uint64_t>(kStreamMs, static_cast<std::uint64_t>(elapsedMs * kSpeed));
+        sim.Advance(streamMs);
+        sim.TakeFrames(frames);
+        for (const Bytes& chunk : faults.Process(frames))
+            link.Feed(chunk);
+        owner.Pump();
+    }
+    EXPECT_EQ(checker.eeg, sim.GetEegFrameCount());
+    EXPECT_EQ(checker.eeg, kStreamMs / 4 + 1);
+    EXPECT_EQ(checker.slow, sim.GetSlowFrameCount());
+    EXPECT_EQ(checker.status, sim.GetStatusFrameCount());
+    EXPECT_EQ(checker.status, 601u);
+    EXPECT_EQ(checker.eegGaps, 0);
+    EXPECT_EQ(checker.slowGaps, 0);
+    EXPECT_EQ(checker.wrongSamples, 0);
+    EXPECT_EQ(link.GetCrcFailureCount(), 0u);
+}
+
+TEST(VY7Simulator, InjectedFaultsCostExactlyTheDamagedFrames) {
+    COwnerWindow owner;
+    CTestLink link;
+    CRecorderSimulator sim;
+    Connect(link, sim, owner);
+    FaultConfig faultConfig;
+    faultConfig.randomSplits = true;
+    faultConfig.garbageEveryFrames = 7;
+    faultConfig.flipAtFrame = 1000;
+    faultConfig.dropAtFrame = 2000;
+    CFaultInjector faults(faultConfig);
+    CStreamChecker checker;
+    owner.onRecord = [&](const QEL::Win32::MSG& m) { checker(m); };
+    Stream(link, sim, faults, owner, 0, 20000);
+    const std::uint64_t sent = sim.GetEegFrameCount() + sim.GetSlowFrameCount() + sim.GetStatusFrameCount();
+    EXPECT_EQ(checker.arrived, sent - 2);
+    EXPECT_EQ(checker.wrongSamples, 0);
+    EXPECT_LE(checker.eegGaps + checker.slowGaps, 2);
+    EXPECT_EQ(owner.Count(WM_VY7_MSG_CHECK_FAIL), 1);
+}

@@ -1,0 +1,214 @@
+#include "tools/src/vy7-recorder/CRecorderSimulator.h"
+
+#include "tools/src/vy7-recorder/CSyntheticSignals.h"
+
+#include <cstring>
+#include <utility>
+
+namespace QEL::Tools::Vy7Sim {
+
+namespace {
+
+constexpr std::uint64_t kTickMs = 4; // 250 Hz
+constexpr std::uint64_t kTicksPerSlow = 5;
+constexpr std::uint64_t kTicksPerSecond = 250;
+
+void PutU16(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    PutU16(out, value & 0xFFFF);
+    PutU16(out, value >> 16);
+}
+
+std::vector<std::uint8_t> Text(const std::string& text, size_t length) {
+    std::vector<std::uint8_t> out(text.begin(), text.end());
+    out.resize(length, 0);
+    return out;
+}
+
+} // namespace
+
+CRecorderSimulator::CRecorderSimulator(SimConfig config) : config(std::move(config)) {
+    streaming = this->config.streamingAtConnect;
+}
+
+void CRecorderSimulator::OnReceive(const std::uint8_t* data, int length) {
+    for (const SimRequest& request : codec.Feed(data, length))
+        Handle(request);
+}
+
+void CRecorderSimulator::Reply(std::uint16_t command, std::vector<std::uint8_t> content) {
+    if ((command & 0x7FFF) == config.wrongLengthReply)
+        content.push_back(0);
+    frames.push_back(CSimFrameCodec::Build(command, content));
+}
+
+void CRecorderSimulator::ReplyStatus(std::uint16_t command, std::uint8_t status) {
+    Reply(command, {status});
+}
+
+void CRecorderSimulator::Handle(const SimRequest& request) {
+    requestLog.push_back(request.command);
+    const std::uint16_t reply = static_cast<std::uint16_t>(request.command | 0x8000);
+    switch (request.command) {
+        case 0x0140:
+            Reply(reply, {static_cast<std::uint8_t>(streaming ? 3 : 2)});
+            break;
+        case 0x0111:
+            Reply(reply, {0, 0, static_cast<std::uint8_t>(config.modelIndex), 0});
+            break;
+        case 0x0143:
+            Reply(reply, Text(config.serialNumber, config.serialNumber.size()));
+            break;
+        case 0x014B:
+            Reply(reply, Text(config.guid, 36));
+            break;
+        case 0x0112:
+            Reply(reply, Text(config.softwareVersion, config.softwareVersion.size()));
+            break;
+        case 0x0141: {
+            std::vector<std::uint8_t> content;
+            PutU16(content, static_cast<std::uint32_t>(config.usageCount));
+            PutU32(content, static_cast<std::uint32_t>(config.usageTime));
+            Reply(reply, content);
+            break;
+        }
+        case 0x014A:
+            Reply(reply, std::vector<std::uint8_t>(136, 0x11));
+            break;
+        case 0x014C:
+            Reply(reply, std::vector<std::uint8_t>(64, 0x22));
+            break;
+        case 0x014D:
+            Reply(reply, {static_cast<std::uint8_t>(config.batteryType)});
+            break;
+        case 0x0150: {
+            std::vector<std::uint8_t> block(512, 0);
+            block[0] = config.patientEmpty ? 0xFF : 0x01;
+            Reply(reply, block);
+            break;
+        }
+        case 0x014E: {
+            std::vector<std::uint8_t> content;
+            for (int i = 0; i < 13; ++i) {
+                const float factor = i == 6 ? config.eegFactor : 1.0f + static_cast<float>(i) / 8.0f;
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &factor, sizeof(bits));
+                PutU32(content, bits);
+            }
+            Reply(reply, content);
+            break;
+        }
+        case 0x0148: {
+            std::vector<std::uint8_t> content;
+            for (std::uint16_t code : config.channels)
+                PutU16(content, code);
+            Reply(reply, content);
+            break;
+        }
+        case 0x0240:
+        case 0x0242:
+        case 0x0246:
+        case 0x0341:
+        case 0x0342:
+        case 0x0345:
+        case 0x0346:
+            ReplyStatus(reply, 1);
+            break;
+        case 0x0343:
+            if (startRefusals < config.refuseStartUpload) {
+                ++startRefusals;
+                ReplyStatus(reply, 0);
+                break;
+            }
+            if (!streaming) {
+                streaming = true;
+                streamStartMs = nowMs;
+                tick = 0;
+            }
+            ReplyStatus(reply, 1);
+            break;
+        case 0x0344:
+            if (stopRefusals < config.refuseStopUpload) {
+                ++stopRefusals;
+                ReplyStatus(reply, 0);
+                break;
+            }
+            streaming = false;
+            ReplyStatus(reply, 1);
+            break;
+        default:
+            break; // a real recorder stays silent on what it does not know
+    }
+}
+
+void CRecorderSimulator::Advance(std::uint64_t streamMs) {
+    if (streamMs > nowMs)
+        nowMs = streamMs;
+    if (!streaming)
+        return;
+    while (streamStartMs + tick * kTickMs <= nowMs)
+        EmitTick();
+}
+
+void CRecorderSimulator::EmitTick() {
+    if (tick % kTicksPerSecond == 0) {
+        const std::uint64_t second = tick / kTicksPerSecond;
+        std::vector<std::uint8_t> content;
+        PutU16(content, 2026);
+        const std::uint64_t secondOfDay = 22 * 3600 + second;
+        content.push_back(3);
+        content.push_back(static_cast<std::uint8_t>(9 + secondOfDay / 86400));
+        content.push_back(static_cast<std::uint8_t>(secondOfDay / 3600 % 24));
+        content.push_back(static_cast<std::uint8_t>(secondOfDay / 60 % 60));
+        content.push_back(static_cast<std::uint8_t>(secondOfDay % 60));
+        content.push_back(0);
+        PutU16(content, CSyntheticSignals::Battery(second));
+        PutU16(content, CSyntheticSignals::SpO2(second));
+        PutU16(content, CSyntheticSignals::Pulse(second));
+        PutU16(content, CSyntheticSignals::Position(second));
+        PutU16(content, 0);
+        frames.push_back(CSimFrameCodec::Build(0xBF44, content));
+        ++statusFrames;
+        if (config.sendOther)
+            frames.push_back(CSimFrameCodec::Build(0xBF41, std::vector<std::uint8_t>(88, 0x33)));
+    }
+    if (tick % kTicksPerSlow == 0) {
+        std::vector<std::uint8_t> content;
+        PutU16(content, static_cast<std::uint32_t>(slowFrames & 0xFFFF));
+        for (int position = 0; position < 7; ++position)
+            PutU16(content, CSyntheticSignals::Slow50(position, slowFrames));
+        frames.push_back(CSimFrameCodec::Build(0xBF43, content));
+        ++slowFrames;
+        if (config.send16Bit && config.modelIndex >= 1) {
+            std::vector<std::uint8_t> values;
+            for (int i = 0; i < 80; ++i)
+                PutU16(values, CSyntheticSignals::Eeg16(i, eeg16Frames));
+            frames.push_back(CSimFrameCodec::Build(0xBF40, values));
+            ++eeg16Frames;
+        }
+    }
+    std::vector<std::uint8_t> content;
+    PutU16(content, static_cast<std::uint32_t>(eegFrames & 0xFFFF));
+    for (int position = 0; position < 16; ++position) {
+        const std::uint32_t value = static_cast<std::uint32_t>(CSyntheticSignals::Eeg24(position, eegFrames));
+        content.push_back(static_cast<std::uint8_t>(value & 0xFF));
+        content.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+        content.push_back(static_cast<std::uint8_t>((value >> 16) & 0xFF));
+    }
+    frames.push_back(CSimFrameCodec::Build(0xBF42, content));
+    ++eegFrames;
+    ++tick;
+}
+
+void CRecorderSimulator::TakeFrames(std::deque<std::vector<std::uint8_t>>& out) {
+    while (!frames.empty()) {
+        out.push_back(std::move(frames.front()));
+        frames.pop_front();
+    }
+}
+
+} // namespace QEL::Tools::Vy7Sim

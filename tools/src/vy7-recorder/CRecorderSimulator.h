@@ -1,0 +1,82 @@
+#pragma once
+// The recorder's side of the VY7 protocol: answers the PC's requests of the
+// connect chain and, once the PC started the automatic upload, streams the
+// data frames of a J8-family recorder for the channel configuration it
+// announced (250 frames/s of 24-bit EEG/ECG, 50 frames/s of slow channels, a
+// status frame per second; optionally 16-bit EEG/ECG and other-channel frames).
+//
+// Time is the caller's: Advance(ms) produces the frames due up to that stream
+// time. Frames come out whole through TakeFrames; faults are added later by
+// CFaultInjector. Not thread-safe: one thread drives it.
+
+#include "tools/src/vy7-recorder/CSimFrameCodec.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace QEL::Tools::Vy7Sim {
+
+struct SimConfig {
+    int modelIndex = 3; // 0 J8, 1 J8 Plus, 2 J8 Elite, 3 J8 Pro
+    std::array<std::uint16_t, 16> channels = {0x0304, 0x0506, 0x0708, 0x0102, 0x090A, 0x0B0C, 0x0D0E, 0x0F10,
+                                              0x1112, 2,      2,      1,      0x1314, 0x1516, 0,      0};
+    std::string serialNumber = "J8P-000123";
+    std::string guid = "3F2504E0-4F89-11D3-9A0C-0305E82C3301";
+    std::string softwareVersion = "V2.4.1";
+    int usageCount = 42;
+    int usageTime = 123456;
+    int batteryType = 1;
+    bool patientEmpty = true;
+    float eegFactor = 0.0f;    // 0 lets the client apply its default
+    int refuseStartUpload = 0; // refuse the first n start commands
+    int refuseStopUpload = 0;
+    std::uint16_t wrongLengthReply = 0; // reply to this request with one byte too many
+    bool streamingAtConnect = false;    // streams before the PC asked (a recorder left running)
+    bool send16Bit = false;
+    bool sendOther = false;
+};
+
+class CRecorderSimulator {
+public:
+    explicit CRecorderSimulator(SimConfig config = {});
+
+    // Bytes from the PC.
+    void OnReceive(const std::uint8_t* data, int length);
+    // Produces the data frames due up to `streamMs` of the simulator's clock.
+    void Advance(std::uint64_t streamMs);
+    // Moves the frames produced so far (replies and data, in order) to `out`.
+    void TakeFrames(std::deque<std::vector<std::uint8_t>>& out);
+
+    bool IsStreaming() const { return streaming; }
+    // Requests seen, in order (for tests and the log).
+    const std::vector<std::uint16_t>& GetRequestLog() const { return requestLog; }
+    std::uint64_t GetEegFrameCount() const { return eegFrames; }
+    std::uint64_t GetSlowFrameCount() const { return slowFrames; }
+    std::uint64_t GetStatusFrameCount() const { return statusFrames; }
+
+private:
+    void Handle(const SimRequest& request);
+    void Reply(std::uint16_t command, std::vector<std::uint8_t> content);
+    void ReplyStatus(std::uint16_t command, std::uint8_t status);
+    void EmitTick();
+
+    SimConfig config;
+    CSimFrameCodec codec;
+    std::deque<std::vector<std::uint8_t>> frames;
+    std::vector<std::uint16_t> requestLog;
+    bool streaming = false;
+    int startRefusals = 0;
+    int stopRefusals = 0;
+    std::uint64_t streamStartMs = 0;
+    std::uint64_t nowMs = 0;
+    std::uint64_t tick = 0; // 4 ms ticks since the stream started
+    std::uint64_t eegFrames = 0;
+    std::uint64_t slowFrames = 0;
+    std::uint64_t statusFrames = 0;
+    std::uint64_t eeg16Frames = 0;
+};
+
+} // namespace QEL::Tools::Vy7Sim
