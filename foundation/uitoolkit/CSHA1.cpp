@@ -105,21 +105,27 @@ void CSHA1::SHA1ProcessMessageBlock(SHA1Context* context) {
     std::uint32_t C = context->intermediateHash[2];
     std::uint32_t D = context->intermediateHash[3];
     std::uint32_t E = context->intermediateHash[4];
-    for (int t = 0; t < 80; ++t) {
-        std::uint32_t f = 0;
-        if (t < 20) {
-            f = (B & C) | ((~B) & D);
-        } else if (t < 40 || t >= 60) {
-            f = B ^ C ^ D;
-        } else {
-            f = (B & C) | (B & D) | (C & D);
-        }
-        const std::uint32_t temp = CircularShift(5, A) + f + E + W[t] + K[t / 20];
+    auto round = [&](int t, std::uint32_t f, std::uint32_t k) {
+        const std::uint32_t temp = CircularShift(5, A) + f + E + W[t] + k;
         E = D;
         D = C;
         C = CircularShift(30, B);
         B = A;
         A = temp;
+    };
+    // Four loops of 20 rounds, one logical function each, keep the branch out
+    // of the rounds.
+    for (int t = 0; t < 20; ++t) {
+        round(t, (B & C) | ((~B) & D), K[0]);
+    }
+    for (int t = 20; t < 40; ++t) {
+        round(t, B ^ C ^ D, K[1]);
+    }
+    for (int t = 40; t < 60; ++t) {
+        round(t, (B & C) | (B & D) | (C & D), K[2]);
+    }
+    for (int t = 60; t < 80; ++t) {
+        round(t, B ^ C ^ D, K[3]);
     }
     context->intermediateHash[0] += A;
     context->intermediateHash[1] += B;
