@@ -1,0 +1,83 @@
+#include "reportcharts/CReportChartsPieCtrl.h"
+
+#include "reportcharts/internal/CChartOptionMap.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QPieSeries>
+#include <QPieSlice>
+
+namespace QEL::VY7::ReportCharts {
+
+namespace {
+constexpr int kWidthPx = 720;
+constexpr int kHeightPx = 480;
+constexpr double kExplodeFactor = 0.10;
+constexpr double kFirstExplodeFactor = 0.15;
+constexpr double kLabelArmFactor = 0.10;
+constexpr double kHoleSize = 0.5;
+constexpr double kPieSize = 0.62;
+} // namespace
+
+CReportChartsPieCtrl::CReportChartsPieCtrl(QWidget* parent) : CReportChartsCtrl(parent) {}
+
+CReportChartsPieCtrl::~CReportChartsPieCtrl() = default;
+
+QChart* CReportChartsPieCtrl::GetChart() const {
+    return m_ctrl != nullptr ? m_ctrl->chart() : nullptr;
+}
+
+int CReportChartsPieCtrl::InitChartPieCtrl(const std::string& title, int unused, float titleFontSize,
+                                           int category) {
+    (void)unused;
+    if (m_ctrl == nullptr) {
+        m_ctrl = new QChartView(this);
+        PlaceCtrl(m_ctrl, kWidthPx, kHeightPx);
+    }
+    m_category = category;
+    QChart* chart = m_ctrl->chart();
+    SetUpChart(chart, title, titleFontSize, 3);
+    CChartOptionMap::ApplyLegendPosition(chart, CChartOptionMap::kLegendRight);
+    return 1;
+}
+
+int CReportChartsPieCtrl::AddDataPoints(const std::vector<_ReportChartsInfo>& items) {
+    QChart* chart = GetChart();
+    if (chart == nullptr) {
+        return 0;
+    }
+    chart->removeAllSeries();
+    auto* series = new QPieSeries();
+    series->setPieSize(kPieSize);
+    if (CChartOptionMap::IsDoughnut(m_category)) {
+        series->setHoleSize(kHoleSize);
+    }
+    int index = 0;
+    for (const _ReportChartsInfo& item : items) {
+        // The slice shows its value; the legend marker is renamed below.
+        QPieSlice* slice = series->append(QString::number(item.value, 'g', 6), item.value);
+        const QColor colour = CChartOptionMap::ColourOf(item.colour, index);
+        slice->setBrush(CChartOptionMap::GradientBrush(CChartOptionMap::kGradientBevel, colour));
+        slice->setPen(QPen(Qt::white, 1.5));
+        slice->setLabelVisible(true);
+        slice->setLabelPosition(CChartOptionMap::PieLabelPosition(CChartOptionMap::kLabelOutsideEnd));
+        slice->setLabelArmLengthFactor(kLabelArmFactor);
+        slice->setLabelFont(CChartOptionMap::Font(GetDataLabelFontSize()));
+        slice->setLabelColor(QColor(0, 0, 0));
+        slice->setExplodeDistanceFactor(index == 0 ? kFirstExplodeFactor : kExplodeFactor);
+        slice->setExploded(true);
+        ++index;
+    }
+    chart->addSeries(series);
+    chart->legend()->setFont(CChartOptionMap::Font(GetLegendLabelFontSize()));
+    const QList<QLegendMarker*> markers = chart->legend()->markers(series);
+    for (qsizetype i = 0; i < markers.size() && i < static_cast<qsizetype>(items.size()); ++i) {
+        markers[i]->setLabel(QString::fromStdString(items[static_cast<std::size_t>(i)].name));
+    }
+    chart->update();
+    return index;
+}
+
+} // namespace QEL::VY7::ReportCharts
