@@ -14,11 +14,14 @@ namespace QEL::VY7::ReportCharts {
 namespace {
 constexpr int kWidthPx = 720;
 constexpr int kHeightPx = 480;
-constexpr double kExplodeFactor = 0.10;
-constexpr double kFirstExplodeFactor = 0.15;
-constexpr double kLabelArmFactor = 0.10;
-constexpr double kHoleSize = 0.5;
+// Explosion and label distance are given in pixels; Qt takes shares of the radius.
+constexpr double kRadiusPx = 150.0;
+constexpr double kExplodePx = 10.0;
+constexpr double kFirstExplodePx = 15.0;
+constexpr double kLabelDistancePx = 10.0;
 constexpr double kPieSize = 0.62;
+// Half the radius; Qt measures the hole against the plot area like the pie itself.
+constexpr double kHoleShare = 0.5;
 } // namespace
 
 CReportChartsPieCtrl::CReportChartsPieCtrl(QWidget* parent) : CReportChartsCtrl(parent) {}
@@ -52,7 +55,7 @@ int CReportChartsPieCtrl::AddDataPoints(const std::vector<_ReportChartsInfo>& it
     auto* series = new QPieSeries();
     series->setPieSize(kPieSize);
     if (CChartOptionMap::IsDoughnut(m_category)) {
-        series->setHoleSize(kHoleSize);
+        series->setHoleSize(kPieSize * kHoleShare);
     }
     int index = 0;
     for (const _ReportChartsInfo& item : items) {
@@ -61,16 +64,19 @@ int CReportChartsPieCtrl::AddDataPoints(const std::vector<_ReportChartsInfo>& it
         const QColor colour = CChartOptionMap::ColourOf(item.colour, index);
         slice->setBrush(CChartOptionMap::GradientBrush(CChartOptionMap::kGradientBevel, colour));
         slice->setPen(QPen(Qt::white, 1.5));
-        slice->setLabelVisible(true);
-        slice->setLabelPosition(CChartOptionMap::PieLabelPosition(CChartOptionMap::kLabelOutsideEnd));
-        slice->setLabelArmLengthFactor(kLabelArmFactor);
-        slice->setLabelFont(CChartOptionMap::Font(GetDataLabelFontSize()));
-        slice->setLabelColor(QColor(0, 0, 0));
-        slice->setExplodeDistanceFactor(index == 0 ? kFirstExplodeFactor : kExplodeFactor);
+        slice->setExplodeDistanceFactor((index == 0 ? kFirstExplodePx : kExplodePx) / kRadiusPx);
         slice->setExploded(true);
         ++index;
     }
+    // The theme dresses the labels when the series joins the chart; dress them after.
     chart->addSeries(series);
+    for (QPieSlice* slice : series->slices()) {
+        slice->setLabelVisible(true);
+        slice->setLabelPosition(CChartOptionMap::PieLabelPosition(CChartOptionMap::kLabelOutsideEnd));
+        slice->setLabelArmLengthFactor(kLabelDistancePx / kRadiusPx);
+        slice->setLabelFont(CChartOptionMap::Font(GetDataLabelFontSize()));
+        slice->setLabelColor(QColor(0, 0, 0));
+    }
     chart->legend()->setFont(CChartOptionMap::Font(GetLegendLabelFontSize()));
     const QList<QLegendMarker*> markers = chart->legend()->markers(series);
     for (qsizetype i = 0; i < markers.size() && i < static_cast<qsizetype>(items.size()); ++i) {

@@ -6,6 +6,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QImage>
 #include <QLegend>
 
 #include <array>
@@ -37,6 +38,7 @@ TEST_P(RangeBarGrowth, GrowsTwentyPixelsPerSeriesPastThree) {
         EXPECT_EQ(chart.AddSeries(0, nullptr, nullptr, "S" + std::to_string(i), 1), i + 1);
     }
     EXPECT_EQ(chart.GetCtrl()->size(), QSize(1440, c.expectedHeight));
+    EXPECT_EQ(chart.RenderChart().size(), QSize(1440, c.expectedHeight));
     EXPECT_EQ(chart.GetChart()->series().size(), c.series);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 
 using QEL::VY7::ReportCharts::_ReportChartsVirtualInfo;
@@ -78,9 +79,12 @@ CNightData::CNightData(int hours, std::uint32_t seed) : m_durationMs(hours * 360
     // SpO2: a baseline near 96 % with noise, a dip that follows each event.
     const int seconds = m_durationMs / 1000;
     std::vector<double> spo2(static_cast<std::size_t>(seconds), 0.0);
-    std::normal_distribution<double> noise(0.0, 0.4);
+    // Slow drift: the sensor averages over several seconds.
+    std::normal_distribution<double> noise(0.0, 0.05);
+    double drift = 0.0;
     for (int s = 0; s < seconds; ++s) {
-        spo2[static_cast<std::size_t>(s)] = 96.0 - 0.5 * std::sin(s / 2400.0) + noise(random);
+        drift = std::clamp(drift + noise(random), -1.0, 1.0);
+        spo2[static_cast<std::size_t>(s)] = 95.6 + drift;
     }
     for (const Event& event : m_events) {
         const double depth = (event.subtype == 4 ? 3.0 : 5.0) + unit(random) * 4.0;
