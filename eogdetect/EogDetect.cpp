@@ -10,7 +10,12 @@ struct EogDetector {
 };
 
 extern "C" EogDetector* Ana_EOG_CreatObject() {
-    return new (std::nothrow) EogDetector{};
+    EogDetector* detector = new (std::nothrow) EogDetector{};
+    if (detector != nullptr && !detector->impl.IsValid()) {
+        delete detector;
+        return nullptr;
+    }
+    return detector;
 }
 
 extern "C" int Ana_EOG_SetThresh(EogDetector* detector, int sampleRate, const double* coefficients,

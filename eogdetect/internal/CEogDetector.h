@@ -13,6 +13,9 @@ class CEogDetector {
 public:
     static constexpr int kResultCapacity = 60000;
 
+    // False when the night's buffers could not be reserved.
+    bool IsValid() const { return m_store.IsValid(); }
+
     void SetThresh(int sampleRate, const double* coefficients, int count);
     bool Analyze(const unsigned short* eog1, const unsigned short* eog2, int count);
 

@@ -1,14 +1,11 @@
 #include "eogdetect/internal/CEogSignalStore.h"
 
 #include <algorithm>
-#include <new>
 
 namespace QEL::EogDetect {
 
-namespace {
-// Room is added an hour of 250 Hz samples at a time.
-constexpr size_t kGrowthSamples = 900'000;
-} // namespace
+CEogSignalStore::CEogSignalStore(int64_t nightCapacity)
+    : m_nightCapacity(nightCapacity), m_f1(nightCapacity), m_f2(nightCapacity), m_b(nightCapacity) {}
 
 void CEogSignalStore::SetFilter(const double* coefficients, int count) {
     m_coefficients = coefficients;
@@ -19,30 +16,14 @@ bool CEogSignalStore::Feed(const unsigned short* eog1, const unsigned short* eog
     if (count < 0 || count > kBlockCapacity || (count > 0 && (eog1 == nullptr || eog2 == nullptr))) {
         return false;
     }
-    const size_t s0 = m_f1.size();
-    if (static_cast<int64_t>(s0) + count > m_nightCapacity) {
+    if (!IsValid() || m_total + count > m_nightCapacity) {
         return false;
     }
-    try {
-        if (s0 + count > m_f1.capacity()) {
-            const size_t room =
-                std::min<size_t>(s0 + std::max<size_t>(count, kGrowthSamples), m_nightCapacity);
-            m_f1.reserve(room);
-            m_f2.reserve(room);
-            m_b.reserve(room);
-        }
-        m_f1.resize(s0 + count);
-        m_f2.resize(s0 + count);
-        m_b.resize(s0 + count);
-    } catch (const std::bad_alloc&) {
-        m_f1.resize(s0);
-        m_f2.resize(s0);
-        m_b.resize(s0);
-        return false;
-    }
-    FilterBlock(eog1, count, m_f1.data() + s0);
-    FilterBlock(eog2, count, m_f2.data() + s0);
-    BaselineOfBlock(m_f1.data() + s0, count, m_b.data() + s0);
+    const int64_t s0 = m_total;
+    FilterBlock(eog1, count, m_f1.Data() + s0);
+    FilterBlock(eog2, count, m_f2.Data() + s0);
+    BaselineOfBlock(m_f1.Data() + s0, count, m_b.Data() + s0);
+    m_total += count;
     ++m_blocks;
     return true;
 }

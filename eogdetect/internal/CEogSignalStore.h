@@ -1,11 +1,12 @@
 #pragma once
 // The fed night of one detector: both EOG channels through the caller's FIR
 // (F1, F2) and the running baseline of the first (B), one value per sample.
-// Grows with the night up to its capacity.
+// Memory is committed as the night grows, up to its capacity.
+
+#include "eogdetect/internal/CNightArray.h"
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace QEL::EogDetect {
 
@@ -14,7 +15,10 @@ public:
     static constexpr int kBlockCapacity = 7500;
     static constexpr int64_t kNightCapacity = 15'000'000;
 
-    explicit CEogSignalStore(int64_t nightCapacity = kNightCapacity) : m_nightCapacity(nightCapacity) {}
+    explicit CEogSignalStore(int64_t nightCapacity = kNightCapacity);
+
+    // False when the night's address space could not be reserved.
+    bool IsValid() const { return m_f1.IsValid() && m_f2.IsValid() && m_b.IsValid(); }
 
     // Coefficients stay owned by the caller; null or no taps passes the
     // samples through unfiltered.
@@ -24,11 +28,11 @@ public:
     // block or the night would exceed its capacity or memory runs out.
     bool Feed(const unsigned short* eog1, const unsigned short* eog2, int count);
 
-    int Total() const { return static_cast<int>(m_f1.size()); }
+    int Total() const { return static_cast<int>(m_total); }
     int Blocks() const { return m_blocks; }
-    const double* F1() const { return m_f1.data(); }
-    const double* F2() const { return m_f2.data(); }
-    const double* B() const { return m_b.data(); }
+    const double* F1() const { return m_f1.Data(); }
+    const double* F2() const { return m_f2.Data(); }
+    const double* B() const { return m_b.Data(); }
 
 private:
     void FilterBlock(const unsigned short* in, int count, double* out);
@@ -39,9 +43,10 @@ private:
     int m_taps = 0;
     int m_blocks = 0;
     std::array<double, kBlockCapacity> m_centred{};
-    std::vector<double> m_f1;
-    std::vector<double> m_f2;
-    std::vector<double> m_b;
+    int64_t m_total = 0;
+    CNightArray m_f1;
+    CNightArray m_f2;
+    CNightArray m_b;
 };
 
 } // namespace QEL::EogDetect
