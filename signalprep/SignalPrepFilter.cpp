@@ -44,6 +44,24 @@ bool PrepareOutput(const void* in, int n, const double* coeffs, int order, const
     return usable && n > order;
 }
 
+// Outputs are formed in chunks, tap by tap across the chunk: each sum still
+// adds its taps in order, but the inner loop runs over independent outputs.
+constexpr int kChunk = 256;
+
+// sums[m] = sum over j of coeffs[j] * (newest[m - j] - ref), for m < length.
+template <typename Sample>
+void AccumulateTaps(const double* coeffs, int order, const Sample* newest, double ref, int length,
+                    double* sums) {
+    std::fill(sums, sums + length, 0.0);
+    for (int j = 0; j < order; ++j) {
+        const double c = coeffs[j];
+        const Sample* x = newest - j;
+        for (int m = 0; m < length; ++m) {
+            sums[m] += c * (x[m] - ref);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int DataPrep_GetFirCoeOrder(int order, int kind) {
@@ -90,16 +108,18 @@ extern "C" bool DataPrep_Filter_Int(const int* in, int n, const double* coeffs, 
         return true;
     }
     const int h = order / 2;
-    for (int m = 0; m < n - order; ++m) {
-        // The newest sample of the window meets coeffs[0].
-        const int* newest = in + m + 2 * h;
-        double s = 0.0;
-        for (int j = 0; j < order; ++j) {
-            s += coeffs[j] * newest[-j];
+    const int outputs = n - order;
+    double sums[kChunk];
+    for (int m0 = 0; m0 < outputs; m0 += kChunk) {
+        const int length = std::min(kChunk, outputs - m0);
+        // Output m meets the newest sample of its window, in[m + 2h], with coeffs[0].
+        AccumulateTaps(coeffs, order, in + m0 + 2 * h, 0.0, length, sums);
+        for (int m = 0; m < length; ++m) {
+            // Raw samples are positive offset values: negatives mean garbage,
+            // and a sum past the int range is held at its top, not wrapped.
+            const double s = sums[m];
+            out[m0 + m] = s < 0.0 ? 0 : (s >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(s));
         }
-        // Raw samples are positive offset values: negatives mean garbage, and
-        // a sum past the int range is held at its top rather than wrapped.
-        out[m] = s < 0.0 ? 0 : (s >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(s));
     }
     return true;
 }
@@ -112,13 +132,14 @@ extern "C" bool DataPrep_Filter_UnShortFine(const unsigned short* in, int n, con
     }
     const double ref = useGivenReference != 0 ? reference : BlockReference(in, n);
     const int h = order / 2;
-    for (int m = 0; m < n - order; ++m) {
-        const unsigned short* newest = in + m + 2 * h;
-        double s = 0.0;
-        for (int j = 0; j < order; ++j) {
-            s += coeffs[j] * (newest[-j] - ref);
+    const int outputs = n - order;
+    double sums[kChunk];
+    for (int m0 = 0; m0 < outputs; m0 += kChunk) {
+        const int length = std::min(kChunk, outputs - m0);
+        AccumulateTaps(coeffs, order, in + m0 + 2 * h, ref, length, sums);
+        for (int m = 0; m < length; ++m) {
+            out[m0 + m] = SaturateStored(ref + sums[m]);
         }
-        out[m] = SaturateStored(ref + s);
     }
     return true;
 }
@@ -130,8 +151,20 @@ extern "C" bool DataPrep_Filter_UnShort(const unsigned short* in, int n, const d
     }
     const double ref = BlockReference(in, n);
     const int h = order / 2;
-    for (int i = order; i < n; ++i) {
-        // Taps that would read past the block end read half a filter earlier.
+    // Input i (output i - order) reads in[h + i - j - 1] for tap j while that
+    // lies inside the block, that is for every tap up to i = n - h.
+    const int plainEnd = std::min(n - 1, n - h); // last input index read plainly
+    const int plainOutputs = std::max(0, plainEnd - order + 1);
+    double sums[kChunk];
+    for (int m0 = 0; m0 < plainOutputs; m0 += kChunk) {
+        const int length = std::min(kChunk, plainOutputs - m0);
+        AccumulateTaps(coeffs, order, in + h + m0 + order - 1, ref, length, sums);
+        for (int m = 0; m < length; ++m) {
+            out[m0 + m] = SaturateStored(ref + sums[m]);
+        }
+    }
+    for (int i = order + plainOutputs; i < n; ++i) {
+        // Near the block end the taps past the last sample read half a filter earlier.
         const int pastEnd = std::clamp(h + i - n, 0, order);
         double s = 0.0;
         for (int j = 0; j < pastEnd; ++j) {

@@ -27,8 +27,9 @@ void Report(benchmark::State& state, int samplesPerIteration) {
     state.SetItemsProcessed(state.iterations() * samplesPerIteration);
     state.counters["samples_per_s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * samplesPerIteration, benchmark::Counter::kIsRate);
+    // Nights processed per second, inverted: seconds per night.
     state.counters["night_30ch_s"] =
-        benchmark::Counter(kNightSamples / samplesPerIteration / state.iterations(),
+        benchmark::Counter(static_cast<double>(state.iterations()) * samplesPerIteration / kNightSamples,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
