@@ -64,6 +64,9 @@ TEST(BarChart, DoesNothingBeforeInitialisation) {
     EXPECT_EQ(bar.GetCtrl(), nullptr);
     EXPECT_EQ(bar.GetChart(), nullptr);
     EXPECT_EQ(bar.AddDataPoints(ThreeItems()), 0);
+    // The window never shows, even when asked to.
+    bar.InitChartBarCtrl("Events", 1, 32.0f, 8, 1);
+    bar.show();
     EXPECT_FALSE(bar.isVisible());
 }
 

@@ -16,8 +16,8 @@ using namespace QEL::VY7::ReportCharts;
 
 namespace {
 
-constexpr double kStart = 45357.875; // 2024-03-05 21:00
-constexpr double kEnd = 45358.25;    // 2024-03-06 06:00
+constexpr double kStart = 45357.875; // 2024-03-06 21:00
+constexpr double kEnd = 45358.25;    // 2024-03-07 06:00
 constexpr double kSecond = 1.0 / 86400.0;
 
 class LineChart : public ::testing::Test {
@@ -113,6 +113,17 @@ TEST_F(LineChart, HoldsLevelsAsStepsWithMappedLabels) {
     EXPECT_EQ(time->min(), COleTime::ToDateTime(kStart));
     EXPECT_EQ(time->tickCount(), 10);
     EXPECT_EQ(time->format(), QStringLiteral("HH':'mm"));
+}
+
+TEST_F(LineChart, TakesTheRangeFromTextsAndMarksTextsThatAreNoDates) {
+    EXPECT_EQ(m_line.SetXAxisRange("2024-03-06 21:00:00", "2024-03-07 06:00:00", 9.0), 1);
+    EXPECT_NEAR(m_line.GetXAxisStart(), kStart, 1e-9);
+    EXPECT_NEAR(m_line.GetXAxisEnd(), kEnd, 1e-9);
+    EXPECT_EQ(m_line.SetXAxisRange("lights off", "2024-02-30 06:00", 9.0), 0);
+    EXPECT_DOUBLE_EQ(m_line.GetXAxisStart(), 0.0);
+    EXPECT_DOUBLE_EQ(m_line.GetXAxisEnd(), -1.0);
+    // The chart is still drawn on that range.
+    EXPECT_EQ(m_line.Redraw(), 1);
 }
 
 TEST_F(LineChart, StraightLineKeepsItsPointsAndFixedRange) {
