@@ -1,0 +1,7 @@
+#include "curve/CIDrawObj.h"
+
+namespace QEL::VY7::Curve {
+
+CIDrawObj::~CIDrawObj() = default;
+
+} // namespace QEL::VY7::Curve

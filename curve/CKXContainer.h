@@ -1,0 +1,238 @@
+#pragma once
+// A curve window's content: up to 64 curves (ids 0-63) sharing one time
+// axis, drawn one below the other, with what belongs to the whole axis: time
+// labels, sleep-stage runs, the element attribute table, event bindings,
+// the selection and the handler.
+//
+// The container owns its curves. The host sets draw window, handler, mode,
+// axis, title width, colours and attributes, adds curves, lays them out and
+// feeds points, events, labels and stages. GUI thread only.
+
+#include "curve/CBaseCurve.h"
+#include "curve/CKXCurve.h"
+#include "curve/CKXElementAttrs.h"
+#include "curve/CKXHandler.h"
+#include "curve/CKXLabel.h"
+#include "curve/CKXStage.h"
+#include "curve/curve_export.h"
+#include "curve/internal/CStageRuns.h"
+
+#include <QFont>
+
+#include <array>
+#include <list>
+#include <memory>
+#include <vector>
+
+namespace QEL::VY7::Curve {
+
+class CKXCurveStage;
+
+class CURVE_EXPORT CKXContainer : public CBaseCurve {
+public:
+    static constexpr int kMaxCurves = 64;
+    enum Tools { None = 0, Magnifier = 1, Straightedge = 2, Callipers = 3 };
+
+    using CKXLabel = Element::CKXLabel;
+    using CKXStage = Element::CKXStage;
+    using ElementAttr = Element::CKXElementAttrs::ElementAttr;
+    using EventGroups = CKXCurve::EventGroups;
+
+    CKXContainer();
+    CKXContainer(const CKXContainer&) = delete;
+    CKXContainer& operator=(const CKXContainer&) = delete;
+    ~CKXContainer() override;
+
+    // Paints everything: background and grid, stages, curves, time axis,
+    // labels, events, titles and the refresh line.
+    void Draw(QPainter* dc) override;
+    // Renders the draw rectangle and saves it by extension; 1 when written.
+    int SaveImage(const std::filesystem::path& path);
+
+    // Curves
+    int GetIdleID() const;
+    // Null for an unknown type, an id of 64 or more, or an id in use.
+    CKXCurve* AddCurve(unsigned id, CKXCurve::CurveTypes type, int visible);
+    void RemoveCurve(unsigned id);
+    void HideCurve(unsigned id);
+    void ShowCurve(unsigned id, unsigned placeId);
+    // Puts curve `id` directly below `targetId`; the handler hears of it first.
+    void MoveCurve(unsigned id, unsigned targetId);
+    CKXCurve* GetCurveByID(unsigned id) const;
+    CKXCurve* const* GetAllCurves(int& count) const;
+    int GetCurveCount() const;
+    int GetTopCurveID() const;
+    int GetBottomCurveID() const;
+    int GetAverageCurveHeight() const;
+    int HasPoints() const;
+    int GetHAxisDataMin() const;
+    int GetHAxisDataMax() const;
+    int GetHAxisDataMinMax() const;
+    int GetHAxisDataMaxMin() const;
+    void GetHAxisDataMaxExtreme(int& low, int& high) const;
+    void RemoveAllPoints();
+    virtual void ShrinkPoints(int ms, int capacity);
+    virtual void ReleaseExcessMemory();
+    virtual void Clone(CKXContainer& target);
+
+    // Layout
+    void HypodispersionCurves();
+    void RecalculateCurves();
+
+    // Shared settings: the container's value, then every curve's.
+    void Mark() override;
+    void Reset() override;
+    void SetDrawWnd(QWidget* wnd) override;
+    void SetListenerWnd(QObject* listener) override;
+    // Null selects the built-in handler.
+    void SetHandler(CKXHandler* handler) override;
+    void SetDrawRect(const CKXRect* rect) override;
+    void SetDrawMode(Modes mode) override;
+    void SetTitleWidth(int width) override;
+    void SetTitleColor(COLORREF colour) override;
+    void SetHAxisBase(double oleDate) override;
+    void SetHAxisRange(int min, int max) override;
+    void SetHAxisMin(int min) override;
+    void SetHAxisMax(int max) override;
+    void SetRefreshLine(int ms) override;
+
+    // Labels, kept sorted by time (equal times in insertion order).
+    CKXLabel* AddLabel(int time, unsigned type, unsigned id);
+    void RemoveLabel(unsigned id);
+    const std::list<CKXLabel>& GetLabels() const { return m_labels; }
+
+    // Stages over [start, end); (0, INT_MAX, -1) clears them.
+    void AddOrUpdateStage(int start, int end, int type);
+    const std::vector<CKXStage>& GetStages() const { return m_stages.Runs(); }
+
+    // Element attributes: 1 when the type addresses a record (category 1-16, item 1-255).
+    int SetElementAttr(unsigned type, COLORREF colour, const std::string& name);
+    int SetElementColor(unsigned type, COLORREF colour);
+    int SetElementName(unsigned type, const std::string& name);
+    const ElementAttr& GetElementAttr(unsigned type) const;
+
+    // Event bindings: the first id is the main curve that holds the events.
+    int BindCurveEvent(EventGroups group, const unsigned* ids, int count);
+    int UnbindCurveEvent(EventGroups group, unsigned id, int all);
+
+    // Switches
+    void EnableTitle(int e) { m_enableTitle = e; }
+    int IsTitleEnabled() const { return m_enableTitle; }
+    void EnableLabel(int e) { m_enableLabel = e; }
+    int IsLabelEnabled() const { return m_enableLabel; }
+    void EnableTooltip(int e) { m_enableTooltip = e; }
+    int IsTooltipEnabled() const { return m_enableTooltip; }
+    void EnableTrackLine(int e) { m_enableTrackLine = e; }
+    int IsTrackLineEnabled() const { return m_enableTrackLine; }
+    void EnableRefreshLine(int e) { m_enableRefreshLine = e; }
+    int IsRefreshLineEnabled() const { return m_enableRefreshLine; }
+    void EnableEvent(int e) { m_enableEvent = e; }
+    // Always 0 in realtime mode.
+    int IsEventEnabled() const { return m_drawMode == Realtime ? 0 : m_enableEvent; }
+    void EnableMoveCurve(int e) { m_enableMoveCurve = e; }
+    int IsMoveCurveEnabled() const { return m_enableMoveCurve; }
+    void EnableDrawBackground(int e) { m_enableDrawBackground = e; }
+    int IsDrawBackgroundEnabled() const { return m_enableDrawBackground; }
+    void EnableDrawStage(int e) { m_enableDrawStage = e; }
+    int IsDrawStageEnabled() const { return m_enableDrawStage; }
+    void EnableDrawTime(int e) { m_enableDrawTime = e; }
+    int IsDrawTimeEnabled() const { return m_enableDrawTime; }
+    void Freeze() { m_frozen = 1; }
+    void Unfreeze() { m_frozen = 0; }
+    int IsFrozen() const { return m_frozen; }
+
+    // Other accessors
+    virtual void SetBackgroundColor(COLORREF colour);
+    virtual COLORREF GetBackgroundColor() const;
+    void SetRefreshLineColorAndWidth(COLORREF colour, int width);
+    COLORREF GetRefreshLineColor() const { return m_refreshLineColor; }
+    int GetRefreshLineWidth() const { return m_refreshLineWidth; }
+    void SetTrackLineColor(COLORREF colour);
+    COLORREF GetTrackLineColor() const { return m_trackLineColor; }
+    void SetTool(Tools tool) { m_tool = tool; }
+    Tools GetTool() const { return m_tool; }
+    int GetDeviation() const { return m_deviation; }
+    // 0 not running, 1 forward, -1 backward.
+    int GetAutoScrollState() const;
+    std::uint32_t GetAxisChangeTick() const { return m_axisChangeTick; }
+    CKXCurve* GetSelectedCurve() const { return m_selectedCurve; }
+    Element::CKXEvent* GetSelectedEvent() const { return m_selectedEvent; }
+    CKXCurve* GetSelectedEventCurve() const { return m_selectedEventCurve; }
+    CKXLabel* GetSelectedLabel() const { return m_selectedLabel; }
+
+    // Selection: selects the event of the curve (null, null clears it).
+    void SelectEvent(CKXCurve* curve, Element::CKXEvent* event);
+    // Clears curve, event and label selection and redraws what shows it.
+    void ClearSelection();
+
+    // Drawing pieces
+    virtual void DrawBackground(QPainter* dc);
+    virtual void DrawRefreshLine(QPainter* dc);
+    virtual void DrawLabel(QPainter* dc, CKXLabel* label);
+    virtual void DrawLabel(QPainter* dc);
+    virtual void DrawStage(QPainter* dc);
+    virtual void DrawWatermark(QPainter* dc);
+    virtual void DrawStageCurve(QPainter* dc, CKXCurveStage* stageCurve);
+    // Fonts by the draw height, then every curve's.
+    virtual void AdjustSize();
+
+    // The grid step in seconds of a screen page of `spanMs`; 0 when no grid.
+    static int GridStepSeconds(int spanMs);
+
+protected:
+    void RecalculateCurves(int first, int last, int top, int bottom);
+    void RemoveLabel(std::list<CKXLabel>::iterator it);
+    int DisplayIndexOf(unsigned id) const;
+
+    std::vector<CKXCurve*> m_order;
+    std::array<CKXCurve*, kMaxCurves> m_table{};
+    COLORREF m_backgroundColor = 0x00FFFFFF;
+
+    QFont m_watermarkFont;
+    std::uint32_t m_axisChangeTick = 0;
+    COLORREF m_refreshLineColor = 0x002B1EA0;
+    int m_refreshLineWidth = 4;
+    int m_realtimePeriodMs = 41;
+    COLORREF m_trackLineColor = 0;
+    QFont m_trackLineFont;
+
+    CKXCurve* m_selectedCurve = nullptr;
+    Element::CKXEvent* m_selectedEvent = nullptr;
+    CKXCurve* m_selectedEventCurve = nullptr;
+    CKXLabel* m_selectedLabel = nullptr;
+
+    CKXHandler m_builtInHandler;
+    int m_deviation = 0;
+    int m_rotatingCounter = 0;
+
+    QFont m_labelFont;
+    std::list<CKXLabel> m_labels;
+
+    COLORREF m_stagePenColor = 0x00A8A8A8;
+    int m_stagePenWidth = 2;
+    QFont m_stageFont;
+    CStageRuns m_stages;
+
+    int m_enableTitle = 1;
+    int m_enableLabel = 1;
+    int m_enableTooltip = 1;
+    int m_enableTrackLine = 1;
+    int m_enableRefreshLine = 1;
+    int m_enableMoveCurve = 1;
+    int m_enableEvent = 1;
+    int m_enableDrawTime = 0;
+    int m_frozen = 0;
+    int m_enableDrawBackground = 1;
+    int m_enableDrawStage = 1;
+
+    Element::CKXElementAttrs m_attrs;
+    std::array<std::vector<std::unique_ptr<CKXCurve::Binding>>, CKXCurve::kEventGroupCount> m_bindings;
+
+    int m_autoScrollStep = 0;
+    int m_autoScrollRunning = 0;
+
+    Tools m_tool = None;
+    CKXCurve* m_toolCurve = nullptr;
+};
+
+} // namespace QEL::VY7::Curve

@@ -1,0 +1,266 @@
+#include "curve/CKXContainer.h"
+#include "curve/CKXCurve.h"
+#include "curve/internal/CTimeAxisTicks.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <filesystem>
+#include <vector>
+
+using namespace QEL::VY7::Curve;
+
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFF;
+
+// A 260 x 50 window: plot from x 160, 0 to 1000 ms (10 ms per px), values 0 to
+// 100 over the 50-px row (2 values per px).
+class DrawingFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        const CKXRect rect(0, 0, 260, 50);
+        window.SetDrawRect(&rect);
+        window.SetTitleWidth(160);
+        window.SetHAxisRange(0, 1000);
+        window.SetBackgroundColor(0xFFFFFF);
+        curve = window.AddCurve(0, CKXCurve::TypeWaveform, 1);
+        window.HypodispersionCurves();
+        curve->SetVAxisTitleRange(0, 100);
+    }
+    QImage DrawCurveOnly() {
+        QImage image(260, 50, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        curve->DrawCurve(&p);
+        return image;
+    }
+    static std::vector<QPoint> Inked(const QImage& image, int fromX = 160) {
+        std::vector<QPoint> inked;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = fromX; x < image.width(); ++x)
+                if (image.pixel(x, y) != kWhite)
+                    inked.emplace_back(x, y);
+        return inked;
+    }
+    static bool ColumnInked(const QImage& image, int x) {
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != kWhite)
+                return true;
+        return false;
+    }
+    CKXContainer window;
+    CKXCurve* curve = nullptr;
+};
+
+} // namespace
+
+TEST_F(DrawingFixture, OnePointDrawsOnePixel) {
+    curve->AddPoint(500, 50, 0);
+    const auto inked = Inked(DrawCurveOnly());
+    ASSERT_EQ(inked.size(), 1u);
+    EXPECT_EQ(inked[0], QPoint(210, 25));
+}
+
+TEST_F(DrawingFixture, PointsJoinedByFlagsDrawSeparateSegments) {
+    const int flags[] = {0, 1, 0, 1};
+    for (int i = 0; i < 4; ++i)
+        curve->AddPoint(100 + 100 * i, i % 2 ? 40 : 20, flags[i]);
+    const QImage image = DrawCurveOnly();
+    EXPECT_TRUE(ColumnInked(image, 175));
+    EXPECT_FALSE(ColumnInked(image, 185));
+    EXPECT_TRUE(ColumnInked(image, 195));
+    EXPECT_FALSE(ColumnInked(image, 205));
+}
+
+TEST_F(DrawingFixture, APointBetweenTwoUnjoinedPointsIsASinglePixel) {
+    for (int t : {100, 200, 300})
+        curve->AddPoint(t, 50, 0);
+    const auto inked = Inked(DrawCurveOnly());
+    EXPECT_EQ(inked, (std::vector<QPoint>{{170, 25}, {180, 25}, {190, 25}}));
+}
+
+TEST_F(DrawingFixture, DenseDataCollapsesToOneVerticalLinePerColumn) {
+    // 10 points per pixel column swinging over the full range.
+    for (int t = 0; t <= 1000; ++t)
+        curve->AddPoint(t, (t % 2) ? 100 : 0, t == 0 ? 0 : 1);
+    const QImage image = DrawCurveOnly();
+    for (int x : {170, 200, 250}) {
+        EXPECT_NE(image.pixel(x, 1), kWhite) << x;
+        EXPECT_NE(image.pixel(x, 48), kWhite) << x;
+    }
+}
+
+TEST_F(DrawingFixture, SmoothModeDrawsThroughThePoints) {
+    curve->SetSmoothingMode(1);
+    curve->AddPoint(100, 20, 0);
+    curve->AddPoint(500, 80, 1);
+    curve->AddPoint(900, 20, 1);
+    const QImage image = DrawCurveOnly();
+    EXPECT_TRUE(ColumnInked(image, 210));
+    EXPECT_FALSE(ColumnInked(image, 165));
+    EXPECT_FALSE(ColumnInked(image, 255));
+}
+
+TEST_F(DrawingFixture, CurveTextLabelsFollowThePrecision) {
+    // Labels need room: a 1000-px plot over 10 s, a point every 2.5 s.
+    const CKXRect wide(0, 0, 1160, 50);
+    window.SetDrawRect(&wide);
+    window.SetHAxisRange(0, 10000);
+    for (int t = 0; t <= 10000; t += 2500)
+        curve->AddPoint(t, 100, t == 0 ? 0 : 1);
+    auto ink = [this] {
+        QImage image(1160, 50, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        curve->DrawCurve(&p);
+        p.end();
+        return Inked(image).size();
+    };
+    curve->SetCurveTextPrecision(-1);
+    const auto plain = ink();
+    curve->SetCurveTextPrecision(0);
+    const auto whole = ink();
+    curve->SetCurveTextPrecision(2);
+    const auto decimals = ink();
+    EXPECT_GT(whole, plain);
+    EXPECT_GT(decimals, whole);
+}
+
+TEST_F(DrawingFixture, ScaleTextsNeedRoomForBoth) {
+    auto titleInk = [this](int height) {
+        const CKXRect row(0, 0, 160, height);
+        curve->SetTitleRect(&row);
+        QImage image(260, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        curve->DrawScale(&p);
+        p.end();
+        return Inked(image, 0).size();
+    };
+    EXPECT_EQ(titleInk(20), 0u);
+    EXPECT_GT(titleInk(120), 0u);
+    curve->SetTitlePrecision(-1);
+    EXPECT_EQ(titleInk(120), 0u);
+}
+
+TEST(DrawingGrid, AThirtySecondPageHasAGridLineAtEverySecond) {
+    CKXContainer window;
+    const CKXRect rect(0, 0, 1160, 40);
+    window.SetDrawRect(&rect);
+    window.SetTitleWidth(160);
+    window.SetHAxisRange(0, 30000);
+    window.SetBackgroundColor(0xFFFFFF);
+    QImage image(1160, 40, QImage::Format_RGB32);
+    {
+        QPainter p(&image);
+        window.Draw(&p);
+    }
+    auto greyColumn = [&image](int x) {
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) == qRgb(0x80, 0x80, 0x80))
+                return true;
+        return false;
+    };
+    int lines = 0;
+    for (int x = 161; x < 1160; ++x)
+        lines += greyColumn(x) ? 1 : 0;
+    EXPECT_EQ(lines, 29);
+    for (int d = 1; d < 30; ++d)
+        EXPECT_TRUE(greyColumn(window.HAxisValueToPoint(d * 1000))) << "second " << d;
+    EXPECT_EQ(image.pixel(10, 10), qRgb(211, 226, 240)); // title column colour
+
+    window.EnableDrawBackground(0);
+    {
+        QPainter p(&image);
+        window.Draw(&p);
+    }
+    EXPECT_FALSE(greyColumn(window.HAxisValueToPoint(5000)));
+}
+
+TEST(DrawingTimeAxis, StepsFollowTheSpanAndPlotWidth) {
+    const CTimeAxisTicks page(30000, 1000);
+    EXPECT_EQ(page.MinorStepSeconds(), 1);
+    EXPECT_EQ(page.TicksPerMajor(), 5);
+    const CTimeAxisTicks hour(3600000, 1000);
+    EXPECT_EQ(hour.MinorStepSeconds(), 60);
+    EXPECT_EQ(hour.TicksPerMajor() * hour.MinorStepSeconds(), 300);
+    // Midnight plus 30 s: ticks at 1 to 30 s, major every fifth second.
+    const auto ticks = page.Ticks(45000.0, 45000.0 + 30000 / 86400000.0);
+    ASSERT_EQ(ticks.size(), 30u);
+    EXPECT_FALSE(ticks[0].major);
+    EXPECT_TRUE(ticks[4].major);
+    int hourOfDay = 0;
+    int minute = 0;
+    CTimeAxisTicks::HourMinute(CTimeAxisTicks::OleDateToClockMs(45000.0 + 13.5 / 24), hourOfDay, minute);
+    EXPECT_EQ(hourOfDay, 13);
+    EXPECT_EQ(minute, 30);
+}
+
+TEST_F(DrawingFixture, EventsDrawTranslucentBoxesOrHatching) {
+    window.SetElementAttr(0x0501, 0x0000FF, "Apnea");
+    window.SetElementAttr(0x0101, 0x0000FF, "Bad");
+    curve->AddEvent(CKXCurve::EventGroup0, 0x0501, 1, 100, 400);
+    curve->AddEvent(CKXCurve::EventGroup1, 0x0101, 2, 600, 900);
+    QImage image(260, 50, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        curve->DrawEvent(&p);
+    }
+    const QRgb inside = image.pixel(185, 45);
+    EXPECT_GT(qRed(inside), 200);
+    EXPECT_LT(qGreen(inside), 200);                   // half red over white
+    EXPECT_EQ(image.pixel(220, 25), qRgb(255, 0, 0)); // outline of the hatched box
+}
+
+TEST_F(DrawingFixture, LabelsAtTheRangeEdgeAreNotDrawn) {
+    window.SetElementAttr(0x0901, 0xFF0000, "Lights off");
+    window.AddLabel(0, 0x0901, 1);
+    window.AddLabel(500, 0x0901, 2);
+    window.EnableDrawBackground(0);
+    QImage image(260, 50, QImage::Format_RGB32);
+    {
+        QPainter p(&image);
+        window.Draw(&p);
+    }
+    EXPECT_EQ(image.pixel(210, 2), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(161, 2), qRgb(255, 255, 255));
+}
+
+TEST_F(DrawingFixture, RefreshLineIsDrawnOnlyInsideTheRange) {
+    window.EnableDrawBackground(0);
+    QImage image(260, 50, QImage::Format_RGB32);
+    window.SetRefreshLine(1000);
+    {
+        QPainter p(&image);
+        window.Draw(&p);
+    }
+    EXPECT_EQ(image.pixel(259, 10), qRgb(255, 255, 255));
+    window.SetRefreshLine(500);
+    {
+        QPainter p(&image);
+        window.Draw(&p);
+    }
+    EXPECT_EQ(image.pixel(210, 10), qRgb(160, 30, 43));
+}
+
+TEST_F(DrawingFixture, SavingACurvePictureRestoresTheGeometryAndReportsFailure) {
+    curve->AddPoint(100, 10, 0);
+    curve->AddPoint(900, 90, 1);
+    const CKXRect title = *curve->GetTitleRect();
+    const CKXRect draw = *curve->GetDrawRect();
+    const auto dir = std::filesystem::temp_directory_path() / "curve-drawing-test";
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(curve->SaveImage(dir / "curve.png", 400, 80), 1);
+    EXPECT_EQ(*curve->GetTitleRect(), title);
+    EXPECT_EQ(*curve->GetDrawRect(), draw);
+    QImage saved(QString::fromStdString((dir / "curve.png").string()));
+    EXPECT_EQ(saved.width(), 400);
+    EXPECT_EQ(saved.height(), 80);
+    EXPECT_EQ(curve->SaveImage(dir / "no-such-folder" / "curve.png"), 0);
+    EXPECT_EQ(window.SaveImage(dir / "window.bmp"), 1);
+    std::filesystem::remove_all(dir);
+}
