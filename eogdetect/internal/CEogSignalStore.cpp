@@ -43,14 +43,18 @@ void CEogSignalStore::FilterBlock(const unsigned short* in, int count, double* o
     const int last = std::max(first, count - hi + 1); // exclusive
     std::copy(m_centred.begin(), m_centred.begin() + first, out);
     std::copy(m_centred.begin() + last, m_centred.begin() + count, out + last);
-    // Tap by tap over the whole block: each output still sums its taps in
-    // order, but the inner loop runs over independent outputs and vectorises.
-    std::fill(out + first, out + last, 0.0);
-    for (int t = 0; t < m_taps; ++t) {
-        const double c = m_coefficients[t];
-        const double* x = m_centred.data() + lo + t;
-        for (int i = first; i < last; ++i) {
-            out[i] += c * x[i];
+    // Chunk by chunk, tap by tap across the chunk: each output still sums its
+    // taps in order, but the inner loop runs over independent outputs.
+    constexpr int kChunk = 512;
+    for (int c0 = first; c0 < last; c0 += kChunk) {
+        const int c1 = std::min(last, c0 + kChunk);
+        std::fill(out + c0, out + c1, 0.0);
+        for (int t = 0; t < m_taps; ++t) {
+            const double c = m_coefficients[t];
+            const double* x = m_centred.data() + lo + t;
+            for (int i = c0; i < c1; ++i) {
+                out[i] += c * x[i];
+            }
         }
     }
 }
