@@ -250,19 +250,21 @@ TEST(FilterUnShort, CentresHalfAFilterLater) {
 }
 
 TEST(FilterUnShort, TapsPastTheBlockEndReadHalfAFilterEarlier) {
-    std::vector<unsigned short> in(20);
-    for (int i = 0; i < 20; ++i) {
-        in[i] = static_cast<unsigned short>(30000 + 10 * i);
-    }
     const std::vector<double> newestOnly = {1.0, 0.0, 0.0, 0.0, 0.0};
-    std::vector<unsigned short> out(20);
-    int outCount = 0;
-    DataPrep_Filter_UnShort(in.data(), 20, newestOnly.data(), 5, out.data(), &outCount);
-    ASSERT_EQ(outCount, 15);
-    for (int m = 0; m <= 13; ++m) {
-        EXPECT_EQ(out[m], in[m + 6]) << m;
+    for (int n : {20, 700}) { // a short block and one of several output chunks
+        std::vector<unsigned short> in(n);
+        for (int i = 0; i < n; ++i) {
+            in[i] = static_cast<unsigned short>(20000 + 10 * i);
+        }
+        std::vector<unsigned short> out(n);
+        int outCount = 0;
+        DataPrep_Filter_UnShort(in.data(), n, newestOnly.data(), 5, out.data(), &outCount);
+        ASSERT_EQ(outCount, n - 5);
+        for (int m = 0; m <= n - 7; ++m) {
+            ASSERT_EQ(out[m], in[m + 6]) << "n " << n << ", output " << m;
+        }
+        EXPECT_EQ(out[n - 6], in[n - 2]) << "n " << n;
     }
-    EXPECT_EQ(out[14], in[18]);
 }
 
 TEST(Filter16Bit, ConstantBlockGivesItsReferenceWhateverTheTapsSum) {
