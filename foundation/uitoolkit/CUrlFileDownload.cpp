@@ -1,0 +1,288 @@
+#include "foundation/uitoolkit/CUrlFileDownload.h"
+
+#include "platform/win32/WindowFunctions.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace QEL::Util {
+
+namespace {
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// "http" or "https" when the URL parses with one of them, else empty.
+std::string SchemeOf(const std::string& url) {
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr)
+        return {};
+    std::string scheme;
+    char* text = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &text, 0) == CURLUE_OK && text != nullptr) {
+        scheme = text;
+        for (char& c : scheme)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    curl_free(text);
+    curl_url_cleanup(parsed);
+    return scheme == "http" || scheme == "https" ? scheme : std::string();
+}
+
+// The decimal value of a Content-Length header line, or -1 for another line.
+std::int64_t ContentLengthOf(const char* line, std::size_t size) {
+    static constexpr char kName[] = "content-length:";
+    constexpr std::size_t kNameLength = sizeof kName - 1;
+    if (size < kNameLength)
+        return -1;
+    for (std::size_t i = 0; i < kNameLength; ++i) {
+        if (std::tolower(static_cast<unsigned char>(line[i])) != kName[i])
+            return -1;
+    }
+    std::size_t at = kNameLength;
+    while (at < size && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    std::int64_t value = 0;
+    bool any = false;
+    while (at < size && std::isdigit(static_cast<unsigned char>(line[at]))) {
+        if (value > (INT64_MAX - 9) / 10)
+            return 0;
+        value = value * 10 + (line[at++] - '0');
+        any = true;
+    }
+    while (at < size && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r' || line[at] == '\n'))
+        ++at;
+    return any && at == size ? value : 0;
+}
+
+} // namespace
+
+// One transfer: collects the body into blocks and hands each block to the
+// file or the memory buffer, with the run-flag test and the progress message.
+class CUrlFileDownload::Transfer {
+public:
+    Transfer(const CUrlFileDownload& owner, std::FILE* file, unsigned char* memory, unsigned memorySize,
+             bool lengthOnly)
+        : owner_(owner), file_(file), memory_(memory), memorySize_(memorySize), lengthOnly_(lengthOnly) {
+        block_.reserve(kBlockSize);
+    }
+
+    // 1 when the whole body arrived (or, length only, the headers did).
+    int Run(const std::string& url, const std::string& scheme) {
+        CURL* curl = curl_easy_init();
+        if (curl == nullptr)
+            return 0;
+        curl_ = curl;
+        curl_slist* headers = nullptr;
+        // Always from the server, never from a cache on the way.
+        headers = curl_slist_append(headers, "Cache-Control: no-cache");
+        headers = curl_slist_append(headers, "Pragma: no-cache");
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, scheme.c_str());
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        // Lets a cleared run flag stop a transfer that is waiting for data.
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::OnTick);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+
+        const CURLcode code = curl_easy_perform(curl);
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(curl);
+        curl_ = nullptr;
+
+        if (status < 200 || status > 299 || failed_)
+            return 0;
+        if (lengthOnly_)
+            return code == CURLE_OK || stoppedForLength_ ? 1 : 0;
+        if (code != CURLE_OK || !FlushBlock())
+            return 0;
+        // A connection that ends early is no complete body.
+        if (announced_ > 0 && received_ != static_cast<std::uint64_t>(announced_))
+            return 0;
+        return 1;
+    }
+
+    std::int64_t Announced() const { return announced_ > 0 ? announced_ : 0; }
+
+private:
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+        auto* transfer = static_cast<Transfer*>(self);
+        const std::size_t bytes = size * count;
+        // A new status line starts a new header set.
+        if (bytes >= 5 && std::strncmp(data, "HTTP/", 5) == 0)
+            transfer->announced_ = 0;
+        const std::int64_t length = ContentLengthOf(data, bytes);
+        if (length >= 0)
+            transfer->announced_ = length;
+        return bytes;
+    }
+
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+        auto* transfer = static_cast<Transfer*>(self);
+        const std::size_t bytes = size * count;
+        if (transfer->lengthOnly_) {
+            transfer->stoppedForLength_ = true;
+            return 0; // the headers were all that was wanted
+        }
+        if (!transfer->IsWanted())
+            return 0;
+        std::size_t taken = 0;
+        while (taken < bytes) {
+            const std::size_t room = kBlockSize - transfer->block_.size();
+            const std::size_t part = std::min(room, bytes - taken);
+            transfer->block_.insert(transfer->block_.end(), data + taken, data + taken + part);
+            taken += part;
+            if (transfer->block_.size() == kBlockSize && !transfer->FlushBlock())
+                return 0;
+        }
+        return bytes;
+    }
+
+    static int OnTick(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<Transfer*>(self)->IsRunning() ? 0 : 1;
+    }
+
+    bool IsRunning() const { return owner_.runFlag != nullptr && owner_.runFlag->load() != 0; }
+
+    // Only a 2xx body that fits is taken; an error page never reaches the target.
+    bool IsWanted() {
+        if (failed_)
+            return false;
+        long status = 0;
+        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200 || status > 299 || (file_ == nullptr && announced_ > memorySize_))
+            failed_ = true;
+        return !failed_;
+    }
+
+    // Stores the collected block, then tests the run flag and reports progress.
+    bool FlushBlock() {
+        if (block_.empty())
+            return true;
+        if (!IsRunning()) {
+            failed_ = true;
+            return false;
+        }
+        if (file_ != nullptr) {
+            if (std::fwrite(block_.data(), 1, block_.size(), file_) != block_.size()) {
+                failed_ = true;
+                return false;
+            }
+        } else if (memory_ != nullptr) {
+            if (received_ + block_.size() > memorySize_) {
+                failed_ = true;
+                return false;
+            }
+            std::memcpy(memory_ + received_, block_.data(), block_.size());
+        }
+        received_ += block_.size();
+        block_.clear();
+        if (owner_.ownerWindow != nullptr && announced_ > 0) {
+            const auto low = static_cast<std::int64_t>(owner_.progressLow);
+            const auto high = static_cast<std::int64_t>(owner_.progressHigh);
+            const auto progress = low + (high - low) * static_cast<std::int64_t>(received_) / announced_;
+            QEL::Win32::SendMessage(owner_.ownerWindow, WM_URL_DOWNLOAD_PROGRESS, 0,
+                                    static_cast<QEL::Win32::LPARAM>(progress));
+        }
+        return true;
+    }
+
+    const CUrlFileDownload& owner_;
+    CURL* curl_ = nullptr;
+    std::FILE* file_;
+    unsigned char* memory_;
+    unsigned memorySize_;
+    bool lengthOnly_;
+    bool stoppedForLength_ = false;
+    bool failed_ = false;
+    std::int64_t announced_ = 0;
+    std::uint64_t received_ = 0;
+    std::vector<unsigned char> block_;
+};
+
+CUrlFileDownload::CUrlFileDownload() = default;
+
+CUrlFileDownload::CUrlFileDownload(QEL::Win32::HWND ownerWindow_, unsigned progressLow_,
+                                   unsigned progressHigh_, const std::atomic<int>* runFlag_)
+    : ownerWindow(ownerWindow_), runFlag(runFlag_), progressLow(progressLow_), progressHigh(progressHigh_) {}
+
+void CUrlFileDownload::SetDownloadInfo(unsigned progressLow_, unsigned progressHigh_) {
+    progressLow = progressLow_;
+    progressHigh = progressHigh_;
+}
+
+int CUrlFileDownload::DownloadFile(const std::string& url, const fs::path& path) {
+    const std::string scheme = SchemeOf(url);
+    if (scheme.empty() || runFlag == nullptr || path.empty() || !path.has_filename())
+        return 0;
+    InitCurlOnce();
+
+    // The temporary file lies beside the target so that the rename stays on
+    // one file system and is atomic.
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    std::string temporary = (folder / ("." + path.filename().string() + ".part-XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return 0;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return 0;
+    }
+    Transfer transfer(*this, file, nullptr, 0, false);
+    int result = transfer.Run(url, scheme);
+    if (std::fclose(file) != 0)
+        result = 0;
+    std::error_code ec;
+    if (result == 1) {
+        fs::rename(temporary, path, ec);
+        if (ec)
+            result = 0;
+    }
+    if (result != 1)
+        fs::remove(temporary, ec);
+    return result;
+}
+
+int CUrlFileDownload::DownloadFile(const std::string& url, void* buffer, unsigned size, unsigned& length) {
+    const std::string scheme = SchemeOf(url);
+    if (scheme.empty() || runFlag == nullptr)
+        return 0;
+    InitCurlOnce();
+    Transfer transfer(*this, nullptr, static_cast<unsigned char*>(buffer), size, buffer == nullptr);
+    const int result = transfer.Run(url, scheme);
+    length = static_cast<unsigned>(std::min<std::int64_t>(transfer.Announced(), UINT32_MAX));
+    if (result == 1 && buffer != nullptr && transfer.Announced() > size)
+        return 0;
+    return result;
+}
+
+} // namespace QEL::Util

@@ -1,0 +1,265 @@
+#include "foundation/uitoolkit/CUrlFileDownload.h"
+
+#include "platform/win32/CQueueMessageLoop.h"
+#include "platform/win32/WindowFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using QEL::Util::CUrlFileDownload;
+
+namespace {
+
+std::string Body(std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>((i * 31 + 7) % 256);
+    return body;
+}
+
+// A tiny HTTP/1.1 server on 127.0.0.1, one connection at a time, answering by path.
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener_, 8), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~LoopbackServer() {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    std::vector<std::string> Requests() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return requests_;
+    }
+
+    static inline const std::string kFile = Body(40000);
+
+private:
+    static void SendAll(int fd, const std::string& data) {
+        std::size_t sent = 0;
+        while (sent < data.size()) {
+            const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+
+    void Serve() {
+        while (!stop_) {
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                return;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                requests_.push_back(request);
+            }
+            const std::string path = request.substr(4, request.find(' ', 4) - 4);
+            Answer(fd, path);
+            ::shutdown(fd, SHUT_WR);
+            while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+            }
+            ::close(fd);
+        }
+    }
+
+    void Answer(int fd, const std::string& path) {
+        const std::string ok = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+        if (path == "/file") {
+            SendAll(fd, ok + "Content-Length: 40000\r\n\r\n" + kFile);
+        } else if (path == "/short") {
+            SendAll(fd, ok + "Content-Length: 40000\r\n\r\n" + kFile.substr(0, 20000));
+        } else if (path == "/nolength") {
+            SendAll(fd, ok + "\r\n" + kFile.substr(0, 1000));
+        } else if (path == "/redirect") {
+            SendAll(
+                fd,
+                "HTTP/1.1 302 Found\r\nLocation: /file\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        } else {
+            const std::string page = "<html>not found</html>";
+            SendAll(fd, "HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: " +
+                            std::to_string(page.size()) + "\r\n\r\n" + page);
+        }
+    }
+
+    int listener_ = -1;
+    unsigned short port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CUrlFileDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("download-test-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+        window_ = QEL::Win32::CreateWindowHandle(loop_, [this](QEL::Win32::HWND, QEL::Win32::UINT message,
+                                                               QEL::Win32::WPARAM wParam,
+                                                               QEL::Win32::LPARAM lParam) {
+            if (message == QEL::Util::WM_URL_DOWNLOAD_PROGRESS && wParam == 0)
+                progress_.push_back(lParam);
+            if (onProgress_)
+                onProgress_();
+            return QEL::Win32::LRESULT{0};
+        });
+    }
+    void TearDown() override {
+        QEL::Win32::DestroyWindow(window_);
+        fs::remove_all(folder_);
+    }
+    // Only the target itself may be left in the folder: no temporary files.
+    std::vector<std::string> FolderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    LoopbackServer server_;
+    QEL::Win32::CQueueMessageLoop loop_;
+    QEL::Win32::HWND window_ = nullptr;
+    std::vector<QEL::Win32::LPARAM> progress_;
+    std::function<void()> onProgress_;
+    std::atomic<int> run_{1};
+    fs::path folder_;
+};
+
+TEST_F(CUrlFileDownloadTest, DownloadsAFileInBlocksWithProgress) {
+    CUrlFileDownload download(window_, 0, 100, &run_);
+    const fs::path target = folder_ / "update.bin";
+    ASSERT_EQ(download.DownloadFile(server_.Url("/file"), target), 1);
+    EXPECT_EQ(ReadFile(target), LoopbackServer::kFile);
+    EXPECT_EQ(progress_, (std::vector<QEL::Win32::LPARAM>{40, 81, 100}));
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"update.bin"});
+
+    const std::string request = server_.Requests().at(0);
+    EXPECT_EQ(request.rfind("GET /file HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(request.find("Cache-Control: no-cache"), std::string::npos);
+}
+
+TEST_F(CUrlFileDownloadTest, ProgressRangeIsScaledAndComputedWithoutOverflow) {
+    CUrlFileDownload download(window_, 0, 0, &run_);
+    download.SetDownloadInfo(1000000, 4000000000u);
+    ASSERT_EQ(download.DownloadFile(server_.Url("/file"), folder_ / "a.bin"), 1);
+    // 1e6 + 3.999e9 x received / 40000
+    EXPECT_EQ(progress_, (std::vector<QEL::Win32::LPARAM>{1638990400, 3276980800, 4000000000}));
+}
+
+TEST_F(CUrlFileDownloadTest, FailuresLeaveAnExistingTargetUntouched) {
+    struct Case {
+        const char* path;
+        const char* why;
+    };
+    for (const Case& c : {Case{"/missing", "404"}, Case{"/short", "body shorter than its length"},
+                          Case{"/redirect", "redirects are not followed"}}) {
+        SCOPED_TRACE(c.why);
+        const fs::path target = folder_ / "keep.bin";
+        std::ofstream(target, std::ios::binary) << "previous content";
+        CUrlFileDownload download(window_, 0, 100, &run_);
+        EXPECT_EQ(download.DownloadFile(server_.Url(c.path), target), 0);
+        EXPECT_EQ(ReadFile(target), "previous content");
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"keep.bin"});
+
+        fs::remove(target);
+        EXPECT_EQ(download.DownloadFile(server_.Url(c.path), target), 0);
+        EXPECT_FALSE(fs::exists(target)) << "no file is created";
+        EXPECT_TRUE(FolderEntries().empty());
+    }
+}
+
+TEST_F(CUrlFileDownloadTest, ClearingTheRunFlagStopsWithoutATargetFile) {
+    onProgress_ = [this] { run_ = 0; };
+    CUrlFileDownload download(window_, 0, 100, &run_);
+    const fs::path target = folder_ / "stopped.bin";
+    EXPECT_EQ(download.DownloadFile(server_.Url("/file"), target), 0);
+    EXPECT_EQ(progress_.size(), 1u);
+    EXPECT_TRUE(FolderEntries().empty());
+}
+
+TEST_F(CUrlFileDownloadTest, RefusesOtherSchemesAndBadUrlsWithoutConnecting) {
+    CUrlFileDownload download(window_, 0, 100, &run_);
+    for (const std::string& url : {std::string("ftp://127.0.0.1/file"), std::string("file:///etc/passwd"),
+                                   std::string("not a url"), std::string("")}) {
+        EXPECT_EQ(download.DownloadFile(url, folder_ / "x.bin"), 0) << url;
+    }
+    CUrlFileDownload withoutFlag;
+    EXPECT_EQ(withoutFlag.DownloadFile(server_.Url("/file"), folder_ / "x.bin"), 0);
+    EXPECT_TRUE(server_.Requests().empty());
+    EXPECT_TRUE(FolderEntries().empty());
+}
+
+TEST_F(CUrlFileDownloadTest, DownloadsIntoMemory) {
+    CUrlFileDownload download(window_, 0, 100, &run_);
+    unsigned length = 0;
+    EXPECT_EQ(download.DownloadFile(server_.Url("/file"), nullptr, 0, length), 1);
+    EXPECT_EQ(length, 40000u);
+    EXPECT_TRUE(progress_.empty());
+
+    std::vector<char> buffer(40000);
+    length = 0;
+    ASSERT_EQ(download.DownloadFile(server_.Url("/file"), buffer.data(), 40000, length), 1);
+    EXPECT_EQ(length, 40000u);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), LoopbackServer::kFile);
+    EXPECT_EQ(progress_, (std::vector<QEL::Win32::LPARAM>{40, 81, 100}));
+
+    std::vector<char> small(39999, 'z');
+    EXPECT_EQ(download.DownloadFile(server_.Url("/file"), small.data(), 39999, length), 0);
+    EXPECT_EQ(small[0], 'z') << "nothing is written into a buffer that is too small";
+
+    std::vector<char> roomy(5000);
+    EXPECT_EQ(download.DownloadFile(server_.Url("/nolength"), roomy.data(), 500, length), 0)
+        << "a body without length that outgrows the buffer";
+    EXPECT_EQ(download.DownloadFile(server_.Url("/nolength"), roomy.data(), 5000, length), 1);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(std::string(roomy.begin(), roomy.begin() + 1000), LoopbackServer::kFile.substr(0, 1000));
+}
+
+} // namespace
