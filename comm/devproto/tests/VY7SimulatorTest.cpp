@@ -4,12 +4,17 @@
 #include "comm/devproto/VY7Messages.h"
 #include "comm/devproto/tests/TestLink.h"
 #include "tools/src/vy7-recorder/CFaultInjector.h"
+#include "tools/src/vy7-recorder/CRecordingSource.h"
 #include "tools/src/vy7-recorder/CSyntheticSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
 #include <thread>
 
 using namespace QEL::Comm::VY7;
@@ -211,4 +216,65 @@ TEST(VY7Simulator, InjectedFaultsCostExactlyTheDamagedFrames) {
     EXPECT_EQ(checker.wrongSamples, 0);
     EXPECT_LE(checker.eegGaps + checker.slowGaps, 2);
     EXPECT_EQ(owner.Count(WM_VY7_MSG_CHECK_FAIL), 1);
+}
+
+TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("vy7-sim-folder-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    auto writeChannel = [&](const char* name, int count, int (*value)(int)) {
+        std::ofstream out(folder / name, std::ios::binary);
+        const std::string head(512, ' ');
+        out.write(head.data(), 512);
+        for (int i = 0; i < count; ++i) {
+            const int v = value(i);
+            const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+            out.write(bytes, 2);
+        }
+    };
+    writeChannel("Signal1.dat", 100, [](int i) { return i - 50; });
+    writeChannel("Signal2.dat", 10, [](int) { return 97; });
+    {
+        std::ofstream list(folder / "SignalCfg.kxft");
+        list << "<channels>\n"
+                "  <channel dataID=\"770\" dataName=\"C3-M2\" frequency=\"250\" fileName=\"Signal1.dat\"/>\n"
+                "  "
+                "<channel><dataID>21</dataID><frequency>1</frequency><fileName>Signal2.dat</fileName></"
+                "channel>\n"
+                "  <channel dataID=\"771\" frequency=\"250\" fileName=\"../Signal1.dat\"/>\n"
+                "</channels>\n";
+    }
+    auto source = std::make_shared<CRecordingSource>();
+    std::string error;
+    ASSERT_TRUE(source->Open(folder, error)) << error;
+    const auto codes = source->FastChannelCodes();
+    EXPECT_EQ(codes[0], 770);
+    EXPECT_EQ(codes[1], 0); // the entry that points outside the folder is not followed
+    SimConfig config;
+    std::copy(codes.begin(), codes.end(), config.channels.begin());
+    config.recording = source;
+
+    COwnerWindow owner;
+    CTestLink link;
+    CRecorderSimulator sim(config);
+    Connect(link, sim, owner);
+    int eeg = 0, wrong = 0, spo2 = 0;
+    owner.onRecord = [&](const QEL::Win32::MSG& m) {
+        if (m.message == WM_VY7_EEG_ECG_DATA24) {
+            const auto* r = reinterpret_cast<const CVY7EEGECGData24*>(m.lParam);
+            wrong += r->GetSample(0) == (eeg % 100) - 50 ? 0 : 1;
+            ++eeg;
+        } else if (m.message == WM_VY7_OTHER_DATA_1HZ) {
+            spo2 = reinterpret_cast<const CVY7OtherData1Hz*>(m.lParam)->GetSpO2();
+        }
+    };
+    FaultConfig plain;
+    CFaultInjector faults(plain);
+    Stream(link, sim, faults, owner, 0, 1000);
+    EXPECT_EQ(eeg, 251);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(spo2, 97);
+    int count = 0;
+    EXPECT_EQ(link.GetChannelConfig(count)[0], 770);
+    std::filesystem::remove_all(folder);
 }

@@ -1,5 +1,6 @@
 #include "tools/src/vy7-recorder/CRecorderSimulator.h"
 
+#include "tools/src/vy7-recorder/CRecordingSource.h"
 #include "tools/src/vy7-recorder/CSyntheticSignals.h"
 
 #include <cstring>
@@ -12,6 +13,7 @@ namespace {
 constexpr std::uint64_t kTickMs = 4; // 250 Hz
 constexpr std::uint64_t kTicksPerSlow = 5;
 constexpr std::uint64_t kTicksPerSecond = 250;
+constexpr std::uint16_t kSlowChannels[7] = {6, 18, 7, 8, 12, 26, 27};
 
 void PutU16(std::vector<std::uint8_t>& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value & 0xFF));
@@ -150,7 +152,7 @@ void CRecorderSimulator::Advance(std::uint64_t streamMs) {
         nowMs = streamMs;
     if (!streaming)
         return;
-    while (streamStartMs + tick * kTickMs <= nowMs)
+    while (streamStartMs + tick * kTickMs <= nowMs && !IsStreamDone())
         EmitTick();
 }
 
@@ -166,11 +168,16 @@ void CRecorderSimulator::EmitTick() {
         content.push_back(static_cast<std::uint8_t>(secondOfDay / 60 % 60));
         content.push_back(static_cast<std::uint8_t>(secondOfDay % 60));
         content.push_back(0);
-        PutU16(content, CSyntheticSignals::Battery(second));
-        PutU16(content, CSyntheticSignals::SpO2(second));
-        PutU16(content, CSyntheticSignals::Pulse(second));
-        PutU16(content, CSyntheticSignals::Position(second));
-        PutU16(content, 0);
+        auto status = [&](std::uint16_t code, std::uint16_t synthetic) {
+            const auto value =
+                config.recording ? config.recording->Sample(code, second, 1, synthetic) : synthetic;
+            return static_cast<std::uint32_t>(value) & 0xFFFF;
+        };
+        PutU16(content, status(30, CSyntheticSignals::Battery(second)));
+        PutU16(content, status(21, CSyntheticSignals::SpO2(second)));
+        PutU16(content, status(31, CSyntheticSignals::Pulse(second)));
+        PutU16(content, status(19, CSyntheticSignals::Position(second)));
+        PutU16(content, status(16, 0));
         frames.push_back(CSimFrameCodec::Build(0xBF44, content));
         ++statusFrames;
         if (config.sendOther)
@@ -180,7 +187,11 @@ void CRecorderSimulator::EmitTick() {
         std::vector<std::uint8_t> content;
         PutU16(content, static_cast<std::uint32_t>(slowFrames & 0xFFFF));
         for (int position = 0; position < 7; ++position)
-            PutU16(content, CSyntheticSignals::Slow50(position, slowFrames));
+            PutU16(content,
+                   config.recording
+                       ? static_cast<std::uint32_t>(
+                             config.recording->Sample(kSlowChannels[position], slowFrames, 50, 0) + 32768)
+                       : CSyntheticSignals::Slow50(position, slowFrames));
         frames.push_back(CSimFrameCodec::Build(0xBF43, content));
         ++slowFrames;
         if (config.send16Bit && config.modelIndex >= 1) {
@@ -194,7 +205,11 @@ void CRecorderSimulator::EmitTick() {
     std::vector<std::uint8_t> content;
     PutU16(content, static_cast<std::uint32_t>(eegFrames & 0xFFFF));
     for (int position = 0; position < 16; ++position) {
-        const std::uint32_t value = static_cast<std::uint32_t>(CSyntheticSignals::Eeg24(position, eegFrames));
+        std::int32_t sample = CSyntheticSignals::Eeg24(position, eegFrames);
+        if (config.recording)
+            sample =
+                config.recording->Sample(config.channels[static_cast<size_t>(position)], eegFrames, 250, 0);
+        const std::uint32_t value = static_cast<std::uint32_t>(sample);
         content.push_back(static_cast<std::uint8_t>(value & 0xFF));
         content.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
         content.push_back(static_cast<std::uint8_t>((value >> 16) & 0xFF));

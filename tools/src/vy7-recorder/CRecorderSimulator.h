@@ -12,12 +12,15 @@
 #include "tools/src/vy7-recorder/CSimFrameCodec.h"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
 namespace QEL::Tools::Vy7Sim {
+
+class CRecordingSource;
 
 struct SimConfig {
     int modelIndex = 3; // 0 J8, 1 J8 Plus, 2 J8 Elite, 3 J8 Pro
@@ -37,6 +40,10 @@ struct SimConfig {
     bool streamingAtConnect = false;    // streams before the PC asked (a recorder left running)
     bool send16Bit = false;
     bool sendOther = false;
+    // Data frames stop after this much streamed time.
+    std::uint64_t maxStreamMs = UINT64_MAX;
+    // Samples of a recording folder instead of the synthetic signals.
+    std::shared_ptr<const CRecordingSource> recording;
 };
 
 class CRecorderSimulator {
@@ -51,6 +58,8 @@ public:
     void TakeFrames(std::deque<std::vector<std::uint8_t>>& out);
 
     bool IsStreaming() const { return streaming; }
+    // True once maxStreamMs of data went out.
+    bool IsStreamDone() const { return tick * 4 > config.maxStreamMs; }
     // Requests seen, in order (for tests and the log).
     const std::vector<std::uint16_t>& GetRequestLog() const { return requestLog; }
     std::uint64_t GetEegFrameCount() const { return eegFrames; }

@@ -1,0 +1,138 @@
+#include "tools/src/vy7-recorder/CRecordingSource.h"
+
+#include <fstream>
+#include <iterator>
+#include <cctype>
+#include <sstream>
+
+namespace QEL::Tools::Vy7Sim {
+
+namespace {
+
+std::string Trim(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A field of one <channel> entry, written as an attribute (name="value") or
+// as a child element (<name>value</name>).
+std::string Field(const std::string& entry, const std::string& name) {
+    const std::string element = "<" + name + ">";
+    std::size_t at = entry.find(element);
+    if (at != std::string::npos) {
+        const std::size_t begin = at + element.size();
+        const std::size_t close = entry.find('<', begin);
+        if (close != std::string::npos)
+            return Trim(entry.substr(begin, close - begin));
+    }
+    at = 0;
+    while ((at = entry.find(name, at)) != std::string::npos) {
+        const std::size_t after = at + name.size();
+        const bool separated = at > 0 && std::isspace(static_cast<unsigned char>(entry[at - 1])) != 0;
+        std::size_t p = after;
+        while (p < entry.size() && std::isspace(static_cast<unsigned char>(entry[p])) != 0)
+            ++p;
+        if (separated && p < entry.size() && entry[p] == '=') {
+            ++p;
+            while (p < entry.size() && std::isspace(static_cast<unsigned char>(entry[p])) != 0)
+                ++p;
+            if (p < entry.size() && entry[p] == '"') {
+                const std::size_t close = entry.find('"', p + 1);
+                if (close != std::string::npos)
+                    return entry.substr(p + 1, close - p - 1);
+            }
+        }
+        at = after;
+    }
+    return {};
+}
+
+bool IsFastCode(std::uint16_t code) {
+    return code >= 256 || code == 1 || code == 2; // electrode pairs, ECG, EEG
+}
+
+} // namespace
+
+bool CRecordingSource::Open(const std::filesystem::path& folder, std::string& error) {
+    std::ifstream list(folder / "SignalCfg.kxft", std::ios::binary);
+    if (!list) {
+        error = "no SignalCfg.kxft in " + folder.string();
+        return false;
+    }
+    const std::string xml((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+    std::size_t from = 0;
+    while ((from = xml.find("<channel", from)) != std::string::npos) {
+        const std::size_t tagEnd = xml.find('>', from);
+        if (tagEnd == std::string::npos)
+            break;
+        if (xml.compare(from, 9, "<channels") == 0) {
+            from = tagEnd + 1; // the root
+            continue;
+        }
+        std::size_t entryEnd = tagEnd + 1;
+        if (xml[tagEnd - 1] != '/') {
+            const std::size_t close = xml.find("</channel>", tagEnd);
+            entryEnd = close == std::string::npos ? xml.size() : close + 10;
+        }
+        const std::string entry = xml.substr(from, entryEnd - from);
+        from = entryEnd;
+        const std::string id = Field(entry, "dataID");
+        const std::string frequency = Field(entry, "frequency");
+        const std::string fileName = Field(entry, "fileName");
+        if (id.empty() || frequency.empty() || fileName.empty())
+            continue;
+        // Only a bare file name inside the folder is followed.
+        const std::filesystem::path name(fileName);
+        if (name.has_parent_path() || name.filename() != name || fileName == ".." || fileName == ".")
+            continue;
+        Channel channel;
+        try {
+            channel.frequencyHz = std::stoi(frequency);
+            const unsigned long code = std::stoul(id);
+            if (code > 0xFFFF || channel.frequencyHz <= 0)
+                continue;
+            std::ifstream data(folder / name, std::ios::binary);
+            std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(data)),
+                                             std::istreambuf_iterator<char>());
+            if (bytes.size() <= 512)
+                continue;
+            for (std::size_t at = 512; at + 1 < bytes.size(); at += 2)
+                channel.samples.push_back(static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8)));
+            const auto key = static_cast<std::uint16_t>(code);
+            if (channels.emplace(key, std::move(channel)).second)
+                order.push_back(key);
+        } catch (const std::exception&) {
+            continue; // a malformed entry: skip it
+        }
+    }
+    if (channels.empty()) {
+        error = "no readable channel in " + folder.string();
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::uint16_t> CRecordingSource::FastChannelCodes() const {
+    std::vector<std::uint16_t> codes;
+    for (std::uint16_t code : order) {
+        if (IsFastCode(code) && codes.size() < 16)
+            codes.push_back(code);
+    }
+    codes.resize(16, 0);
+    return codes;
+}
+
+std::int32_t CRecordingSource::Sample(std::uint16_t code, std::uint64_t index, int rateHz,
+                                      std::int32_t fallback) const {
+    const auto found = channels.find(code);
+    if (found == channels.end() || rateHz <= 0 || found->second.samples.empty())
+        return fallback;
+    const Channel& channel = found->second;
+    const std::uint64_t at =
+        index * static_cast<std::uint64_t>(channel.frequencyHz) / static_cast<std::uint64_t>(rateHz);
+    return channel.samples[at % channel.samples.size()];
+}
+
+} // namespace QEL::Tools::Vy7Sim
