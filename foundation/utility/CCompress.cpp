@@ -193,6 +193,9 @@ bool CCompress::IsSafeToUnpack(const fs::path& archive) const {
             return false;
         if ((key == "Attributes" || key == "Mode") && IsLinkAttributes(value))
             return false;
+        // The suite never encrypts archives; the program would wait for a password.
+        if (key == "Encrypted" && value == "+")
+            return false;
         // "Link", "Symbolic Link", "Hard Link": any link may point outside.
         if (key.find("Link") != std::string::npos && !value.empty())
             return false;

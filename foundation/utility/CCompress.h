@@ -11,9 +11,10 @@
 // could not start, ended with a non-zero exit code, or the archive was
 // refused), and lParam the caller's value.
 //
-// Unpacking lists the archive first and refuses entries with absolute paths,
-// ".." parts or links; it extracts into a fresh empty folder inside the target
-// and only then moves the result into place, overwriting what is there.
+// Unpacking lists the archive first and refuses encrypted archives and entries
+// with absolute paths, ".." parts or links; it extracts into a fresh empty
+// folder inside the target and only then moves the result into place,
+// overwriting what is there.
 // One object runs one program at a time.
 
 #include "foundation/utility/utility_export.h"

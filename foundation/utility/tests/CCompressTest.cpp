@@ -193,6 +193,15 @@ TEST_F(CCompressTest, RefusesArchivesWhoseEntriesLeaveTheTargetFolder) {
         EXPECT_FALSE(fs::exists(target / "ok.txt")) << "nothing of a refused archive is unpacked";
     }
     EXPECT_FALSE(fs::exists("/tmp/abs-entry-x"));
+
+    // An encrypted archive would leave the program waiting for a password.
+    temp.Write("secret/s.txt", "secret");
+    const fs::path encrypted = temp.Path() / "encrypted.7z";
+    ASSERT_EQ(RunProgram("7zz", {"a", "-t7z", "-bso0", "-bsp0", "-pword", encrypted.string(),
+                                 (temp.Path() / "secret").string()}),
+              0);
+    EXPECT_EQ(compress.Decompress(encrypted, temp.Path() / "plain", 1, owner.hwnd), 0);
+    EXPECT_EQ(owner.Pump().back().wParam, 0u);
 }
 
 TEST_F(CCompressTest, PassesEachFolderAsOneArgumentAndKeepsPersonalDBWithoutSlash) {
