@@ -48,6 +48,92 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+template <class Map>
+void StrokeStraightImpl(CCurveStroker& pen, const std::vector<CKXPoint>& points, int first, int last,
+                        int xFrom, int xTo, const Map& mapPoint) {
+    const auto joined = [&points](int i) { return points[static_cast<std::size_t>(i)].IsJoined(); };
+    const auto map = [&](int i) { return mapPoint(points[static_cast<std::size_t>(i)]); };
+
+    QPoint p0 = map(first);
+    if (first == last) {
+        pen.SetPixel(p0);
+        return;
+    }
+    QPoint prev;
+    int i = first + 1;
+    if (p0.x() < xFrom) {
+        const QPoint p1 = map(first + 1);
+        pen.MoveTo(QPoint(xFrom, Interpolate(p0.y(), p1.y(), p0.x(), p1.x(), xFrom)));
+        if (p1.x() >= xTo) {
+            pen.LineTo(QPoint(xTo, Interpolate(p0.y(), p1.y(), p0.x(), p1.x(), xTo)));
+            return;
+        }
+        pen.LineTo(p1);
+        if (first + 1 == last)
+            return;
+        prev = p1;
+        i = first + 2;
+    } else {
+        pen.MoveTo(p0);
+        prev = p0;
+    }
+    bool increased = false;
+    // A point that ends a run of one is drawn as a single pixel.
+    const auto isolatedPrevious = [&](int k) {
+        if (!joined(k - 1) || k == first + 1)
+            pen.SetPixel(prev);
+    };
+    for (; i <= last - 1; ++i) {
+        QPoint cur = map(i);
+        if (cur.x() == prev.x() && joined(i)) {
+            // Joined points in one column collapse into one vertical line.
+            int low = std::min(prev.y(), cur.y());
+            int high = std::max(prev.y(), cur.y());
+            const bool downward = !increased;
+            int j = i;
+            QPoint runEnd = cur;
+            while (j + 1 <= last - 1 && joined(j + 1)) {
+                const QPoint next = map(j + 1);
+                if (next.x() != cur.x())
+                    break;
+                low = std::min(low, next.y());
+                high = std::max(high, next.y());
+                runEnd = next;
+                ++j;
+            }
+            if (downward && i != first + 1) {
+                pen.MoveTo(QPoint(cur.x(), high));
+                pen.LineTo(QPoint(cur.x(), low));
+            } else {
+                pen.MoveTo(QPoint(cur.x(), low));
+                pen.LineTo(QPoint(cur.x(), high));
+            }
+            pen.MoveTo(runEnd);
+            increased = runEnd.y() > prev.y();
+            prev = runEnd;
+            i = j;
+            continue;
+        }
+        if (!joined(i)) {
+            isolatedPrevious(i);
+            pen.MoveTo(cur);
+        } else {
+            pen.LineTo(cur);
+        }
+        increased = cur.y() > prev.y();
+        prev = cur;
+    }
+    const QPoint end = map(last);
+    if (end.x() > xTo) {
+        pen.LineTo(QPoint(xTo, Interpolate(prev.y(), end.y(), prev.x(), end.x(), xTo)));
+    } else if (!joined(last)) {
+        isolatedPrevious(last);
+        pen.SetPixel(end);
+    } else {
+        pen.LineTo(end);
+    }
+}
+
 } // namespace
 
 CKXCurve::CKXCurve(unsigned id, CKXContainer* window) : m_id(id), m_window(window) {
@@ -903,87 +989,28 @@ void CKXCurve::StrokeStraight(QPainter* dc, const std::vector<CKXPoint>& points,
     if (first < 0 || last >= static_cast<int>(points.size()) || last < first)
         return;
     CCurveStroker pen(dc, m_curveColor, m_curveWidth);
-    const auto joined = [&points](int i) { return points[static_cast<std::size_t>(i)].IsJoined(); };
-    const auto map = [&](int i) { return MapPoint(points[static_cast<std::size_t>(i)], mapping); };
-
-    QPoint p0 = map(first);
-    if (first == last) {
-        pen.SetPixel(p0);
+    const std::int64_t span = static_cast<std::int64_t>(m_hAxisMax) - m_hAxisMin;
+    const std::int64_t vRange = static_cast<std::int64_t>(m_vAxisMax) - m_vAxisMin;
+    if (mapping && HasLinearVAxis() && span != 0 && vRange != 0) {
+        // The common case without virtual calls per point: the same integer
+        // mappings as HAxisValueToPoint and VAxisValueToPoint.
+        const std::int64_t width = static_cast<std::int64_t>(m_drawRect.right) - m_titleWidth;
+        const std::int64_t height = m_titleRect.Height();
+        const std::int64_t hMin = m_hAxisMin;
+        const std::int64_t titleWidth = m_titleWidth;
+        const std::int64_t top = m_titleRect.top;
+        const std::int64_t vMin = m_vAxisMin;
+        const std::int64_t vMax = m_vAxisMax;
+        const bool reverse = m_vAxisReverse != 0;
+        StrokeStraightImpl(pen, points, first, last, xFrom, xTo, [=](const CKXPoint& p) {
+            const std::int64_t offset = reverse ? p.GetVAxisValue() - vMin : vMax - p.GetVAxisValue();
+            return QPoint(static_cast<int>(titleWidth + RoundDiv((p.GetHAxisValue() - hMin) * width, span)),
+                          static_cast<int>(top + RoundDiv(offset * height, vRange)));
+        });
         return;
     }
-    QPoint prev;
-    int i = first + 1;
-    if (p0.x() < xFrom) {
-        const QPoint p1 = map(first + 1);
-        pen.MoveTo(QPoint(xFrom, Interpolate(p0.y(), p1.y(), p0.x(), p1.x(), xFrom)));
-        if (p1.x() >= xTo) {
-            pen.LineTo(QPoint(xTo, Interpolate(p0.y(), p1.y(), p0.x(), p1.x(), xTo)));
-            return;
-        }
-        pen.LineTo(p1);
-        if (first + 1 == last)
-            return;
-        prev = p1;
-        i = first + 2;
-    } else {
-        pen.MoveTo(p0);
-        prev = p0;
-    }
-    bool increased = false;
-    // A point that ends a run of one is drawn as a single pixel.
-    const auto isolatedPrevious = [&](int k) {
-        if (!joined(k - 1) || k == first + 1)
-            pen.SetPixel(prev);
-    };
-    for (; i <= last - 1; ++i) {
-        QPoint cur = map(i);
-        if (cur.x() == prev.x() && joined(i)) {
-            // Joined points in one column collapse into one vertical line.
-            int low = std::min(prev.y(), cur.y());
-            int high = std::max(prev.y(), cur.y());
-            const bool downward = !increased;
-            int j = i;
-            QPoint runEnd = cur;
-            while (j + 1 <= last - 1 && joined(j + 1)) {
-                const QPoint next = map(j + 1);
-                if (next.x() != cur.x())
-                    break;
-                low = std::min(low, next.y());
-                high = std::max(high, next.y());
-                runEnd = next;
-                ++j;
-            }
-            if (downward && i != first + 1) {
-                pen.MoveTo(QPoint(cur.x(), high));
-                pen.LineTo(QPoint(cur.x(), low));
-            } else {
-                pen.MoveTo(QPoint(cur.x(), low));
-                pen.LineTo(QPoint(cur.x(), high));
-            }
-            pen.MoveTo(runEnd);
-            increased = runEnd.y() > prev.y();
-            prev = runEnd;
-            i = j;
-            continue;
-        }
-        if (!joined(i)) {
-            isolatedPrevious(i);
-            pen.MoveTo(cur);
-        } else {
-            pen.LineTo(cur);
-        }
-        increased = cur.y() > prev.y();
-        prev = cur;
-    }
-    const QPoint end = map(last);
-    if (end.x() > xTo) {
-        pen.LineTo(QPoint(xTo, Interpolate(prev.y(), end.y(), prev.x(), end.x(), xTo)));
-    } else if (!joined(last)) {
-        isolatedPrevious(last);
-        pen.SetPixel(end);
-    } else {
-        pen.LineTo(end);
-    }
+    StrokeStraightImpl(pen, points, first, last, xFrom, xTo,
+                       [this, mapping](const CKXPoint& p) { return MapPoint(p, mapping); });
 }
 
 void CKXCurve::StrokeSmooth(QPainter* dc, const std::vector<CKXPoint>& points, int first, int last, int xFrom,

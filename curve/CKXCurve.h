@@ -230,6 +230,8 @@ protected:
     void StrokeSmooth(QPainter* dc, const std::vector<CKXPoint>& points, int first, int last, int xFrom,
                       int xTo, int mapping);
     QPoint MapPoint(const CKXPoint& point, int mapping) const;
+    // False when a subclass maps values to rows its own way.
+    virtual bool HasLinearVAxis() const { return true; }
     int GetDeviation() const;
     int IsAutoScrolling() const;
 

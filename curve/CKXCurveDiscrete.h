@@ -43,6 +43,8 @@ public:
     CKXCurve* Clone(unsigned flags, CKXCurve* target) override;
 
 protected:
+    bool HasLinearVAxis() const override { return false; }
+
     std::vector<ScaleEntry> m_scales;
 };
 
