@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -131,6 +134,84 @@ private:
     std::thread thread_;
 };
 
+// A TLS server on loopback whose self-signed certificate nobody trusts; it
+// answers any request it gets with the 40,000-byte file.
+class UntrustedTlsServer {
+public:
+    UntrustedTlsServer() {
+        key_ = EVP_EC_gen("P-256");
+        cert_ = X509_new();
+        X509_set_version(cert_, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert_), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert_), 0);
+        X509_gmtime_adj(X509_getm_notAfter(cert_), 3600);
+        X509_set_pubkey(cert_, key_);
+        X509_NAME* name = X509_get_subject_name(cert_);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(cert_, name);
+        X509_sign(cert_, key_, EVP_sha256());
+        context_ = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate(context_, cert_);
+        SSL_CTX_use_PrivateKey(context_, key_);
+
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener_, 4), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~UntrustedTlsServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+        SSL_CTX_free(context_);
+        X509_free(cert_);
+        EVP_PKEY_free(key_);
+    }
+    std::string Url(const std::string& path) const {
+        return "https://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    bool Served() const { return served_; }
+
+private:
+    void Serve() {
+        for (;;) {
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                return;
+            SSL* ssl = SSL_new(context_);
+            SSL_set_fd(ssl, fd);
+            if (SSL_accept(ssl) == 1) {
+                char buffer[4096];
+                if (SSL_read(ssl, buffer, sizeof buffer) > 0) {
+                    served_ = true;
+                    const std::string reply =
+                        "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 40000\r\n\r\n" +
+                        LoopbackServer::kFile;
+                    SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+                }
+                SSL_shutdown(ssl);
+            }
+            SSL_free(ssl);
+            ::close(fd);
+        }
+    }
+
+    EVP_PKEY* key_ = nullptr;
+    X509* cert_ = nullptr;
+    SSL_CTX* context_ = nullptr;
+    int listener_ = -1;
+    unsigned short port_ = 0;
+    std::atomic<bool> served_{false};
+    std::thread thread_;
+};
+
 std::string ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -233,6 +314,14 @@ TEST_F(CUrlFileDownloadTest, RefusesOtherSchemesAndBadUrlsWithoutConnecting) {
     CUrlFileDownload withoutFlag;
     EXPECT_EQ(withoutFlag.DownloadFile(server_.Url("/file"), folder_ / "x.bin"), 0);
     EXPECT_TRUE(server_.Requests().empty());
+    EXPECT_TRUE(FolderEntries().empty());
+}
+
+TEST_F(CUrlFileDownloadTest, HttpsRefusesACertificateThatDoesNotVerify) {
+    UntrustedTlsServer tls;
+    CUrlFileDownload download(window_, 0, 100, &run_);
+    EXPECT_EQ(download.DownloadFile(tls.Url("/file"), folder_ / "update.bin"), 0);
+    EXPECT_FALSE(tls.Served()) << "no request goes to an unverified server";
     EXPECT_TRUE(FolderEntries().empty());
 }
 
