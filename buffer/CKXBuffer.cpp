@@ -1,0 +1,606 @@
+#include "buffer/CKXBuffer.h"
+
+#include "buffer/CFileErrorReporter.h"
+#include "buffer/internal/CChannelList.h"
+#include "buffer/internal/CFolderRepair.h"
+#include "buffer/internal/COleDate.h"
+#include "buffer/internal/CPlainFile.h"
+#include "buffer/internal/CRecordingFolder.h"
+#include "buffer/internal/CTimeIndex.h"
+#include "foundation/utility/CPathHelper.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <system_error>
+
+namespace QEL::VY7::Buffer {
+
+namespace fs = std::filesystem;
+using internal::CRecordingFolder;
+
+namespace {
+
+constexpr unsigned int kReadFlags = internal::kShareDenyNone;
+constexpr unsigned int kAppendFlags =
+    internal::kModeReadWrite | internal::kShareDenyWrite | internal::kModeCreate | internal::kModeNoTruncate;
+constexpr unsigned int kCreateFlags =
+    internal::kModeWrite | internal::kShareDenyWrite | internal::kModeCreate;
+constexpr int kMaxFrequency = 0xFFFF; // the head keeps it in 16 bits
+constexpr double kMsPerDay = 86400000.0;
+
+std::int32_t Int32At(const unsigned char* p) {
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+        static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::uint32_t ConfigEntry(int frequency, std::uint32_t dataID) {
+    return static_cast<std::uint32_t>(frequency) << 16 | (dataID & 0xFFFF);
+}
+
+} // namespace
+
+CKXBuffer::CKXBuffer(int readBufTime, int writeBufTime, int keepTail)
+    : mTimeFile(std::make_unique<internal::CPlainFile>()), mKeepTail(keepTail),
+      mIndex(std::make_unique<internal::CTimeIndex>()), mReadBufTime(std::max(readBufTime, 0)),
+      mWriteBufTime(std::max(writeBufTime, 0)) {}
+
+CKXBuffer::~CKXBuffer() {
+    if (mIsOpen)
+        Close();
+    mChannels.clear();
+}
+
+CKXChannel* CKXBuffer::AddChannel(std::uint32_t dataID, int bytesPerSecond) {
+    mChannels.erase(dataID); // a replaced channel flushes and closes on destruction
+    if (bytesPerSecond < 0)
+        return nullptr;
+    std::int64_t readCache = static_cast<std::int64_t>(bytesPerSecond) * mReadBufTime;
+    if (readCache <= 0)
+        readCache = 1;
+    if (readCache > INT_MAX)
+        return nullptr;
+    const std::int64_t x = static_cast<std::int64_t>(bytesPerSecond) * mWriteBufTime;
+    std::int64_t writeBuf = 1;
+    while (writeBuf <= x)
+        writeBuf <<= 1;
+    if (writeBuf >= (std::int64_t{1} << 31))
+        writeBuf = 1;
+    auto channel = std::unique_ptr<CKXChannel>(
+        new CKXChannel(bytesPerSecond, static_cast<int>(readCache), static_cast<int>(writeBuf), mKeepTail));
+    CKXChannel* raw = channel.get();
+    mChannels[dataID] = std::move(channel);
+    return raw;
+}
+
+int CKXBuffer::Open(const fs::path& folder, unsigned int mode, const FileDataHead* heads,
+                    unsigned int count) {
+    if ((heads == nullptr) != (count == 0) || mIsOpen || folder.empty())
+        return 0;
+    if (!QEL::Util::CPathHelper::CreateDeepDirectory(folder))
+        return 0;
+    mIsOpen = 0;
+    ForgetLastQuery();
+    int result = 0;
+    if (!CRecordingFolder::Exists(folder, "SignalCfg.xml")) {
+        mMode = mode;
+        if (mode == kModeCreate) {
+            // Creating over an existing recording would truncate it.
+            result = CRecordingFolder::HoldsRecordingFiles(folder) ? 0 : OpenCreate(folder, heads, count);
+        } else if (mode == kModeRead || mode == kModeAppend) {
+            if (internal::CFolderRepair::Align(folder, false) > 0) {
+                if (!CRecordingFolder::Exists(folder, "Signal.time"))
+                    internal::CFolderRepair::TryRecoveryTimeFile(folder);
+                if (!CRecordingFolder::Exists(folder, "SignalCfg.kxft"))
+                    internal::CFolderRepair::TryRecoveryProfile(folder);
+            }
+            result = mode == kModeRead ? OpenRead(folder, kReadFlags) : OpenWrite(folder, heads, count);
+        }
+    } else if (mode == kModeRead) {
+        mMode = mode;
+        result = OpenOldVersion(folder);
+    }
+    if (!result) {
+        Close();
+        mFolder.clear();
+        mMode = 0;
+        return 0;
+    }
+    mIsOpen = 1;
+    mFolder = folder;
+    return 1;
+}
+
+int CKXBuffer::OpenCreate(const fs::path& folder, const FileDataHead* heads, unsigned int count) {
+    if (heads == nullptr || count == 0)
+        return 0;
+    internal::CChannelList list;
+    std::vector<fs::path> created;
+    auto fail = [&] {
+        Close();
+        std::error_code ec;
+        for (const auto& path : created)
+            fs::remove(path, ec);
+        return 0;
+    };
+    for (unsigned int i = 0; i < count; ++i) {
+        const FileDataHead& head = heads[i];
+        const std::string fileName = "Signal" + std::to_string(i + 1) + ".dat";
+        const fs::path path = folder / fileName;
+        list.AppendChannel(head, fileName);
+        unsigned char raw[FileDataHead::kSize];
+        head.Encode(raw);
+        internal::CPlainFile file;
+        if (!file.Open(path, kCreateFlags)) {
+            CFileErrorReporter::Report(path, "open", file.LastError());
+            return fail();
+        }
+        created.push_back(path);
+        if (!file.WriteAt(0, raw, FileDataHead::kSize)) {
+            CFileErrorReporter::Report(path, "write", file.LastError());
+            return fail();
+        }
+        file.Close();
+        CKXChannel* channel = AddChannel(head.dataID, head.GetBytesPerSecond());
+        if (channel == nullptr || !channel->Open(path, kAppendFlags))
+            return fail();
+        mChannelConfig.push_back(ConfigEntry(head.frequency, head.dataID));
+    }
+
+    mTimeHead = std::make_unique<FileDataHead>(heads[0]);
+    mTimeHead->frequency = 1;
+    mTimeHead->dataID = 0;
+    mTimeHead->bytesPerSample = 8;
+    mDeviceStartTime = GetOleDateTime(mTimeHead->deviceStartTime);
+    mLocalStartTime = GetOleDateTime(mTimeHead->localStartTime);
+
+    const fs::path timePath = folder / "Signal.time";
+    unsigned char raw[FileDataHead::kSize];
+    mTimeHead->Encode(raw);
+    if (!mTimeFile->Open(timePath, kCreateFlags)) {
+        CFileErrorReporter::Report(timePath, "open", mTimeFile->LastError());
+        return fail(); // without the time file every recorded second would be lost
+    }
+    created.push_back(timePath);
+    if (!mTimeFile->WriteAt(0, raw, FileDataHead::kSize)) {
+        CFileErrorReporter::Report(timePath, "write", mTimeFile->LastError());
+        return fail();
+    }
+    mTimeFileLength = FileDataHead::kSize;
+
+    const fs::path listPath = folder / "SignalCfg.kxft";
+    if (!list.Save(listPath)) {
+        CFileErrorReporter::Report(listPath, "save", 0);
+        created.push_back(listPath);
+        return fail();
+    }
+    return 1;
+}
+
+int CKXBuffer::OpenChannels(const fs::path& folder, const fs::path& listFile, unsigned int openFlags,
+                            bool oldLayout) {
+    internal::CChannelList list;
+    if (!list.Load(listFile))
+        return 0;
+    for (const auto& e : list.GetEntries()) {
+        if (!e.hasDataId || !e.hasCoefAndZoom || !e.hasFrequency || !e.hasFileName || e.dataID == 0 ||
+            e.frequency <= 0 || e.frequency > kMaxFrequency)
+            continue;
+        // A crafted list must not reach files outside the folder.
+        if (!CRecordingFolder::IsBareChannelFileName(e.fileName))
+            continue;
+        CKXChannel* channel = AddChannel(e.dataID, e.frequency * 2);
+        if (channel == nullptr || !channel->Open(CRecordingFolder::Find(folder, e.fileName), openFlags))
+            continue;
+        if (oldLayout) {
+            const FileDataHead* head = channel->GetFileHead();
+            if (head == nullptr)
+                continue;
+            FileDataHead fixed = *head;
+            fixed.frequency = static_cast<std::uint16_t>(e.frequency);
+            fixed.bytesPerSample = 2;
+            channel->SetFileHead(fixed);
+        }
+        mChannelConfig.push_back(ConfigEntry(e.frequency, e.dataID));
+    }
+    return 1;
+}
+
+int CKXBuffer::OpenRead(const fs::path& folder, unsigned int openFlags) {
+    mIsOpen = 0;
+    if (!OpenChannels(folder, CRecordingFolder::Find(folder, "SignalCfg.kxft"), openFlags, false))
+        return 0;
+    return CRecordingFolder::Exists(folder, "Signal.time") && LoadTimeFile(folder, openFlags, false) ? 1 : 0;
+}
+
+int CKXBuffer::OpenWrite(const fs::path& folder, const FileDataHead* heads, unsigned int count) {
+    if (CRecordingFolder::Exists(folder, "SignalCfg.kxft")) {
+        if (!IsMatched(folder, heads, count))
+            return 0;
+        internal::CFolderRepair::Align(folder, true);
+        return OpenRead(folder, kAppendFlags);
+    }
+    return OpenCreate(folder, heads, count);
+}
+
+int CKXBuffer::OpenOldVersion(const fs::path& folder) {
+    mIsOpen = 0;
+    if (!OpenChannels(folder, CRecordingFolder::Find(folder, "SignalCfg.xml"), kReadFlags, true))
+        return 0;
+    return CRecordingFolder::Exists(folder, "Signal.time") && LoadTimeFile(folder, kReadFlags, true) ? 1 : 0;
+}
+
+int CKXBuffer::IsMatched(const fs::path& folder, const FileDataHead* heads, unsigned int count) {
+    internal::CChannelList list;
+    if (!list.Load(CRecordingFolder::Find(folder, "SignalCfg.kxft")))
+        return 0;
+    const auto& entries = list.GetEntries();
+    if (entries.size() != count)
+        return 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        const std::string wanted = std::to_string(static_cast<int>(heads[i].dataID));
+        auto it = std::find_if(entries.begin(), entries.end(), [&](const internal::CChannelList::Entry& e) {
+            return e.elementName == "channel" && e.hasDataId && e.dataIdText == wanted;
+        });
+        if (it == entries.end() || it->frequency != heads[i].frequency)
+            return 0;
+    }
+    return 1;
+}
+
+int CKXBuffer::LoadTimeFile(const fs::path& folder, unsigned int openFlags, bool oldLayout) {
+    const fs::path path = CRecordingFolder::Find(folder, "Signal.time");
+    if (!mTimeFile->Open(path, openFlags))
+        return 0;
+    const std::int64_t length = mTimeFile->Length();
+    if (length < FileDataHead::kSize || length > INT_MAX)
+        return 0;
+    mTimeFileLength = length;
+    const auto records = static_cast<int>((length - FileDataHead::kSize) / 8);
+    std::vector<unsigned char> bytes(FileDataHead::kSize + static_cast<std::size_t>(records) * 8);
+    if (!mTimeFile->ReadAt(0, bytes.data(), static_cast<int>(bytes.size()))) {
+        CFileErrorReporter::Report(path, "read", mTimeFile->LastError());
+        return 0;
+    }
+    mTimeHead = std::make_unique<FileDataHead>();
+    FileDataHead::Decode(bytes.data(), FileDataHead::kSize, *mTimeHead);
+    const unsigned char* area = bytes.data() + FileDataHead::kSize;
+    if (oldLayout) {
+        _DateTime start;
+        if (records > 0) {
+            start.year = static_cast<std::uint16_t>(area[0] | area[1] << 8);
+            start.month = area[2];
+            start.day = area[3];
+            start.hour = area[4];
+            start.minute = area[5];
+            start.second = area[6];
+        }
+        mDeviceStartTime = records > 0 ? GetOleDateTime(start) : 0.0;
+        mLocalStartTime = mDeviceStartTime;
+    } else {
+        mDeviceStartTime = GetOleDateTime(mTimeHead->deviceStartTime);
+        mLocalStartTime = GetOleDateTime(mTimeHead->localStartTime);
+    }
+    auto& device = mIndex->Device();
+    auto& local = mIndex->Local();
+    device.resize(static_cast<std::size_t>(records));
+    local.resize(static_cast<std::size_t>(records));
+    const bool live = mTimeHead->timeKind == 3;
+    for (int i = 0; i < records; ++i) {
+        // Wrapping 64-bit products keep crafted values defined.
+        const std::int64_t d = Int32At(area + i * 8);
+        const std::int64_t l = Int32At(area + i * 8 + 4);
+        if (oldLayout) {
+            device[i] = local[i] = static_cast<std::int32_t>(static_cast<std::int64_t>(i) * 1000);
+        } else {
+            device[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(d * 1000));
+            if (!live)
+                local[i] = device[i];
+            else
+                local[i] = mTimeHead->version > 1
+                               ? static_cast<std::int32_t>(l)
+                               : static_cast<std::int32_t>(static_cast<std::uint32_t>(l * 1000));
+        }
+    }
+    mIndex->AdjustTime();
+    return 1;
+}
+
+void CKXBuffer::Close() {
+    if (mIsOpen)
+        Flush(1);
+    mTimeFile->Close();
+    mTimeFileLength = 0;
+    mTimeWriteBuffer.SetIndex(0, 0);
+    mChannels.clear();
+    mIndex->Clear();
+    mChannelConfig.clear();
+    mIsOpen = 0;
+    ForgetLastQuery();
+}
+
+void CKXBuffer::FlushTime(int toDisk) {
+    if (!mIsOpen || !mTimeFile->IsOpen())
+        return;
+    const int pending = mTimeWriteBuffer.ReadableBytes();
+    if (pending > 0) {
+        if (!mTimeFile->WriteAt(mTimeFileLength, mTimeWriteBuffer.GetBuffer(), pending)) {
+            CFileErrorReporter::Report(mTimeFile->GetPath(), "flush", mTimeFile->LastError());
+            mTimeFile->Truncate(mTimeFileLength);
+            return; // the records stay buffered for the next try
+        }
+        mTimeFileLength += pending;
+        mTimeWriteBuffer.SetIndex(0, 0);
+    }
+    if (toDisk != 0 && pending > 0 && !mTimeFile->Sync())
+        CFileErrorReporter::Report(mTimeFile->GetPath(), "flush", mTimeFile->LastError());
+}
+
+void CKXBuffer::Flush(int toDisk) {
+    if (!mIsOpen)
+        return;
+    FlushTime(toDisk);
+    for (auto& [id, channel] : mChannels)
+        channel->Flush(toDisk);
+}
+
+int CKXBuffer::Align() {
+    if (!mIsOpen)
+        return 0;
+    ForgetLastQuery();
+    auto& device = mIndex->Device();
+    const int n = static_cast<int>(device.size());
+    int result = n;
+    std::vector<CKXChannel*> channels;
+    for (std::uint32_t entry : mChannelConfig) {
+        CKXChannel* channel = GetChannelByID(entry & 0xFFFF);
+        if (channel == nullptr || !channel->IsOpen() || channel->GetDataBytesPerSecond() <= 0)
+            continue;
+        channels.push_back(channel);
+        result =
+            std::min(result, (channel->GetLength() - FileDataHead::kSize) / channel->GetDataBytesPerSecond());
+    }
+    result = std::max(result, 0);
+    for (CKXChannel* channel : channels)
+        channel->SetLength(FileDataHead::kSize + result * channel->GetDataBytesPerSecond());
+    if (result < n) {
+        const int drop = n - result;
+        device.resize(static_cast<std::size_t>(result));
+        auto& local = mIndex->Local();
+        if (!local.empty())
+            local.resize(local.size() > static_cast<std::size_t>(drop) ? local.size() - drop : 0);
+        const int buffered = mTimeWriteBuffer.ReadableBytes() / 8;
+        if (buffered >= drop) {
+            mTimeWriteBuffer.SetIndex(0, (buffered - drop) * 8);
+        } else if (IsWritable()) {
+            mTimeWriteBuffer.SetIndex(0, 0);
+            const std::int64_t cut = std::max<std::int64_t>(
+                FileDataHead::kSize, mTimeFileLength - std::int64_t{drop - buffered} * 8);
+            if (mTimeFile->Truncate(cut))
+                mTimeFileLength = cut;
+            else
+                CFileErrorReporter::Report(mTimeFile->GetPath(), "truncate", mTimeFile->LastError());
+        }
+    }
+    mIndex->Continuums().clear();
+    mIndex->AdjustTime();
+    return result;
+}
+
+void CKXBuffer::WriteTime(std::int64_t deviceSeconds, std::int64_t localMs) {
+    if (!IsWritable() || mWriteBufTime == 0)
+        return;
+    ForgetLastQuery();
+    const auto seconds = static_cast<std::int32_t>(deviceSeconds);
+    const auto local = static_cast<std::int32_t>(localMs);
+    mIndex->Device().push_back(
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(std::int64_t{seconds} * 1000)));
+    mIndex->Local().push_back(local);
+    if (mTimeWriteBuffer.ReadableBytes() >= mWriteBufTime * 8)
+        FlushTime(0);
+    mTimeWriteBuffer.WriteInt(seconds);
+    mTimeWriteBuffer.WriteInt(local);
+}
+
+void CKXBuffer::WriteTime(std::int64_t record) {
+    if (!IsWritable() || mWriteBufTime == 0)
+        return;
+    ForgetLastQuery();
+    const auto seconds = static_cast<std::int32_t>(record & 0xFFFFFFFF);
+    mIndex->Device().push_back(
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(std::int64_t{seconds} * 1000)));
+    if (mTimeWriteBuffer.ReadableBytes() >= mWriteBufTime * 8)
+        FlushTime(0);
+    mTimeWriteBuffer.WriteInt64(record);
+}
+
+int CKXBuffer::WriteData(std::uint32_t dataID, const void* data, int bytes) {
+    CKXChannel* channel = GetChannelByID(dataID);
+    if (channel == nullptr || !channel->IsOpen() || !IsWritable())
+        return 0;
+    return channel->Write(data, bytes);
+}
+
+void CKXBuffer::GetOffsetAndTotalSeconds(int startMs, int endMs, int& offset, int& total) {
+    if (mLastQueryValid && startMs == mLastQueryStart && endMs == mLastQueryEnd) {
+        offset = mLastOffset;
+        total = mLastTotal;
+        return;
+    }
+    mLastQueryValid = true;
+    mLastQueryStart = startMs;
+    mLastQueryEnd = endMs;
+    const auto& device = mIndex->Device();
+    const int first = internal::CTimeIndex::FirstAtOrAfter(device, startMs);
+    if (first < 0) {
+        offset = total = 0;
+    } else {
+        auto last = std::upper_bound(device.begin() + first, device.end(), endMs);
+        offset = first;
+        total = std::max(static_cast<int>(last - device.begin()) - first - 1, 0);
+    }
+    mLastOffset = offset;
+    mLastTotal = total;
+}
+
+const std::uint16_t* CKXBuffer::GetData(std::uint32_t dataID, int startMs, int endMs, int& count) {
+    count = 0;
+    CKXChannel* channel = GetChannelByID(dataID);
+    if (!mIsOpen || channel == nullptr || !channel->IsOpen())
+        return nullptr;
+    int offset = 0;
+    int total = 0;
+    GetOffsetAndTotalSeconds(startMs, endMs, offset, total);
+    const std::int64_t bytesPerSecond = channel->GetDataBytesPerSecond();
+    const std::int64_t bytes = total * bytesPerSecond;
+    const std::int64_t pos = FileDataHead::kSize + offset * bytesPerSecond;
+    if (total <= 0 || bytes > INT_MAX || pos > INT_MAX)
+        return nullptr;
+    int len = static_cast<int>(bytes);
+    const unsigned char* p = channel->Read(static_cast<int>(pos), len);
+    if (p == nullptr)
+        return nullptr;
+    count = len / 2;
+    return reinterpret_cast<const std::uint16_t*>(p);
+}
+
+const int* CKXBuffer::GetDeviceTime(int& count) const {
+    count = mIsOpen ? static_cast<int>(mIndex->Device().size()) : 0;
+    return count > 0 ? mIndex->Device().data() : nullptr;
+}
+
+const int* CKXBuffer::GetDeviceTime(int startMs, int& count) const {
+    count = 0;
+    if (!mIsOpen)
+        return nullptr;
+    const auto& v = mIndex->Device();
+    const int first = internal::CTimeIndex::FirstAtOrAfter(v, startMs);
+    if (first < 0)
+        return nullptr;
+    count = static_cast<int>(v.size()) - first;
+    return v.data() + first;
+}
+
+const int* CKXBuffer::GetLocalTime(int& count) const {
+    count = mIsOpen ? static_cast<int>(mIndex->Local().size()) : 0;
+    return count > 0 ? mIndex->Local().data() : nullptr;
+}
+
+const int* CKXBuffer::GetLocalTime(int startMs, int& count) const {
+    count = 0;
+    if (!mIsOpen)
+        return nullptr;
+    const auto& v = mIndex->Local();
+    const int first = internal::CTimeIndex::FirstAtOrAfter(v, startMs);
+    if (first < 0)
+        return nullptr;
+    count = static_cast<int>(v.size()) - first;
+    return v.data() + first;
+}
+
+namespace {
+
+// Maps a range found on one index to the entries of the other.
+int MapRange(const std::vector<std::int32_t>& from, const std::vector<std::int32_t>& to, int startMs,
+             int endMs, int& outStart, int& outEnd) {
+    const int first = internal::CTimeIndex::FirstAtOrAfter(from, startMs);
+    if (first < 0)
+        return -1;
+    int last = internal::CTimeIndex::LastAtOrBefore(from, endMs);
+    if (last < first)
+        last = first;
+    if (static_cast<std::size_t>(last) >= to.size())
+        return -1;
+    outStart = to[first];
+    outEnd = to[last];
+    return from[first] - startMs;
+}
+
+} // namespace
+
+int CKXBuffer::GetLocalTimeByDeviceTime(int deviceStartMs, int deviceEndMs, int& localStart,
+                                        int& localEnd) const {
+    if (!mIsOpen || !mTimeHead || mTimeHead->timeKind != 3)
+        return -1;
+    return MapRange(mIndex->Device(), mIndex->Local(), deviceStartMs, deviceEndMs, localStart, localEnd);
+}
+
+int CKXBuffer::GetDeviceTimeByLocalTime(int localStartMs, int localEndMs, int& deviceStart,
+                                        int& deviceEnd) const {
+    if (!mIsOpen || !mTimeHead || mTimeHead->timeKind != 3)
+        return -1;
+    return MapRange(mIndex->Local(), mIndex->Device(), localStartMs, localEndMs, deviceStart, deviceEnd);
+}
+
+void CKXBuffer::GetTimeContinuums(int startMs, int endMs, std::vector<Continuum>& continuums) const {
+    for (const Continuum& c : mIndex->Continuums()) {
+        if (c.end > startMs && c.start < endMs)
+            continuums.push_back(c);
+    }
+}
+
+void CKXBuffer::UpdateTimeContinuum() {
+    if (mIsOpen)
+        mIndex->UpdateTimeContinuum();
+}
+
+double CKXBuffer::GetDeviceStartTime() const {
+    return mIsOpen ? mDeviceStartTime : 0.0;
+}
+
+double CKXBuffer::GetLocalStartTime() const {
+    return mIsOpen ? mLocalStartTime : 0.0;
+}
+
+double CKXBuffer::GetDeviceEndTime() const {
+    if (!mIsOpen)
+        return 0.0;
+    const auto& v = mIndex->Device();
+    return v.empty() ? mDeviceStartTime : mDeviceStartTime + v.back() / kMsPerDay;
+}
+
+double CKXBuffer::GetLocalEndTime() const {
+    if (!mIsOpen)
+        return 0.0;
+    const auto& v = mIndex->Local();
+    return v.empty() ? mLocalStartTime : mLocalStartTime + v.back() / kMsPerDay;
+}
+
+const FileDataHead* CKXBuffer::GetTimeFileHead() const {
+    return mIsOpen ? mTimeHead.get() : nullptr;
+}
+
+const FileDataHead* CKXBuffer::GetChannelFileHead(std::uint32_t dataID) {
+    CKXChannel* channel = GetChannelByID(dataID);
+    return channel != nullptr ? channel->GetFileHead() : nullptr;
+}
+
+int CKXBuffer::GetChannelDataBytesPerSecond(std::uint32_t dataID) const {
+    CKXChannel* channel = GetChannelByID(dataID);
+    return channel != nullptr ? channel->GetDataBytesPerSecond() : 0;
+}
+
+const std::uint32_t* CKXBuffer::GetChannelConfig(int& count) const {
+    count = mIsOpen ? static_cast<int>(mChannelConfig.size()) : 0;
+    return count > 0 ? mChannelConfig.data() : nullptr;
+}
+
+int CKXBuffer::HasChannel(std::uint32_t dataID) const {
+    return mChannels.count(dataID) != 0 ? 1 : 0;
+}
+
+CKXChannel* CKXBuffer::GetChannelByID(std::uint32_t dataID) const {
+    auto it = mChannels.find(dataID);
+    return it != mChannels.end() ? it->second.get() : nullptr;
+}
+
+double CKXBuffer::GetOleDateTime(const _DateTime& date) {
+    return internal::COleDate::FromDateTime(date);
+}
+
+_DateTime CKXBuffer::GetVY7DateTime(double oleDate) {
+    return internal::COleDate::ToDateTime(oleDate);
+}
+
+} // namespace QEL::VY7::Buffer

@@ -1,0 +1,88 @@
+#pragma once
+// One file behind three memory buffers: a read cache refilled around each
+// missed read (placed ahead of or behind the request by the direction of the
+// recent misses), a write-behind buffer that collects appended bytes, and
+// optionally a tail of the newest written bytes for live views.
+//
+// Sizes are bytes; positions are byte offsets from the start of the file, the
+// head included. Reads hand out a pointer into the tail or the cache, valid
+// until the next read, write or length change of the same object. The buffers
+// never grow. Appended bytes always reach the file in order: when a flush fails
+// the pending bytes stay buffered and a write that cannot be queued behind them
+// is refused. File errors go to CFileErrorReporter. One thread at a time.
+
+#include "buffer/buffer_export.h"
+#include "foundation/utility/CByteBuf.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace QEL::VY7::Buffer {
+
+namespace internal {
+class CPlainFile;
+}
+
+class BUFFER_EXPORT CKXBufferFile {
+public:
+    CKXBufferFile(int readCacheSize, int writeBufSize, int keepTail);
+    virtual ~CKXBufferFile();
+    CKXBufferFile(const CKXBufferFile&) = delete;
+    CKXBufferFile& operator=(const CKXBufferFile&) = delete;
+
+    // openFlags: the store's open flags (0x40 read, 0x3022 read/write create
+    // without truncation, 0x1021 write create). 1 when the file is open.
+    virtual int Open(const std::filesystem::path& path, unsigned int openFlags);
+    // Flushes, then closes; buffers and cache are emptied.
+    virtual void Close();
+    int IsOpen() const;
+
+    // Bytes on disk plus bytes waiting in the write buffer.
+    int GetLength() const;
+    // Cuts the logical length (never extends it). 0 when closed or the cut fails.
+    int SetLength(int length);
+    // Bytes from pos; len asks for a count and receives the count delivered.
+    // Null with len 0 when nothing can be delivered (closed, bad position,
+    // request longer than the cache, failed cache fill).
+    const unsigned char* Read(int pos, int& len);
+    // Appends at the logical end. 1 when the bytes were taken; 0 when the file
+    // is closed, or when they could not be queued behind bytes a failed flush left.
+    int Write(const void* data, int len);
+    // Writes the pending bytes at the end of the file (and to the disk when
+    // toDisk is set). 0 when a write failed; the bytes then stay pending.
+    int Flush(int toDisk);
+
+    int GetReadCacheSize() const { return mReadCache.GetMaxCapacity(); }
+    int GetWriteBufferSize() const { return mWriteBuffer.GetMaxCapacity(); }
+    // Bytes held by the tail; -1 when no tail is kept.
+    int GetTailBytes() const { return mTail ? mTail->ReadableBytes() : -1; }
+    int GetCachePos() const { return mCachePos; }
+    int GetCachedBytes() const { return mReadCache.GetWriterIndex(); }
+
+protected:
+    // Fills the cache from pos with up to size bytes; the number of cached
+    // bytes from pos, or -1 when the file could not be read.
+    int Cache(int pos, int size);
+    void AddCacheMiss(signed char direction);
+    // Weighted direction of the last eight misses, -100 (all backward) to 0.
+    int GetCacheMiss() const;
+    // Reads straight from the disk, bypassing the buffers.
+    int ReadFromDisk(int pos, void* dst, int n);
+    int GetDiskLength() const { return mDiskLength; }
+
+private:
+    void TakeIntoTail(const unsigned char* data, int len);
+    void ResetState();
+
+    std::unique_ptr<internal::CPlainFile> mFile;
+    QEL::Util::CByteBuf mReadCache;
+    int mCachePos = 0;
+    QEL::Util::CByteBuf mWriteBuffer;
+    int mDiskLength = 0;
+    std::unique_ptr<QEL::Util::CByteBuf> mTail;
+    signed char mMisses[8] = {};
+    int mMissPos = 0;
+};
+
+} // namespace QEL::VY7::Buffer

@@ -1,0 +1,38 @@
+#pragma once
+// One channel file of an open recording: a CKXBufferFile that knows its
+// 512-byte head and its bytes per second. Made by CKXBuffer::AddChannel and
+// owned by the recording.
+
+#include "buffer/CKXBufferFile.h"
+#include "buffer/FileDataHead.h"
+#include "buffer/buffer_export.h"
+
+#include <memory>
+
+namespace QEL::VY7::Buffer {
+
+class CKXBuffer;
+
+class BUFFER_EXPORT CKXChannel : public CKXBufferFile {
+public:
+    ~CKXChannel() override;
+
+    // Opens the file and loads its head (which stays null for a shorter file).
+    int Open(const std::filesystem::path& path, unsigned int openFlags) override;
+    void Close() override;
+
+    int GetDataBytesPerSecond() const { return mBytesPerSecond; }
+    // The head; null when the file is closed or shorter than 512 bytes.
+    const FileDataHead* GetFileHead();
+
+protected:
+    friend class CKXBuffer;
+    CKXChannel(int bytesPerSecond, int readCacheSize, int writeBufSize, int keepTail);
+    void SetFileHead(const FileDataHead& head);
+
+private:
+    std::unique_ptr<FileDataHead> mHead;
+    int mBytesPerSecond = 0;
+};
+
+} // namespace QEL::VY7::Buffer

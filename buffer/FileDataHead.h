@@ -1,0 +1,97 @@
+#pragma once
+// The 512-byte head of every channel file and of "Signal.time".
+//
+// Encoded and decoded field by field at fixed offsets, little-endian; the
+// struct's own memory layout never reaches a file. Text fields hold bytes of
+// the ANSI code page (NUL-padded); use the text accessors to go through the
+// encoding helpers, which always leave room for the terminating NUL.
+
+#include "buffer/_DateTime.h"
+#include "buffer/buffer_export.h"
+
+#include <cstdint>
+#include <string>
+
+namespace QEL::VY7::Buffer {
+
+struct BUFFER_EXPORT FileDataHead {
+    static constexpr int kSize = 512;
+    static constexpr std::uint32_t kMagic = 0x35107438;
+
+    // Byte offsets in the encoded head.
+    static constexpr int kOffMagic = 0;
+    static constexpr int kOffVersion = 4;
+    static constexpr int kOffHeadSize = 8;
+    static constexpr int kOffCreateTime = 12;
+    static constexpr int kOffDeviceType = 20;
+    static constexpr int kOffDeviceType2 = 24;
+    static constexpr int kOffDeviceId = 28;
+    static constexpr int kOffReserved1 = 60;
+    static constexpr int kOffTimeKind = 92;
+    static constexpr int kOffDataId = 96;
+    static constexpr int kOffFrequency = 100;
+    static constexpr int kOffBytesPerSample = 102;
+    static constexpr int kOffLiveMark = 103;
+    static constexpr int kOffConvertCoef = 104;
+    static constexpr int kOffZoom = 112;
+    static constexpr int kOffLabel = 120;
+    static constexpr int kOffUnit = 152;
+    static constexpr int kOffDigitalMax = 168;
+    static constexpr int kOffDigitalMin = 172;
+    static constexpr int kOffPhysicalMax = 176;
+    static constexpr int kOffPhysicalMin = 180;
+    static constexpr int kOffHighPass = 184;
+    static constexpr int kOffLowPass = 192;
+    static constexpr int kOffNotch = 200;
+    static constexpr int kOffDeviceStartTime = 208;
+    static constexpr int kOffLocalStartTime = 216;
+    static constexpr int kOffAlignOffset = 224;
+    static constexpr int kOffReserved2 = 226;
+    static constexpr int kReserved2Size = 286;
+
+    std::uint32_t magic = kMagic;
+    std::int32_t version = 0;
+    std::int32_t headSize = kSize;
+    _DateTime createTime;
+    std::int32_t deviceType = 0;
+    std::int32_t deviceType2 = 0;
+    char deviceId[32] = {};
+    std::int32_t timeKind = 0;
+    std::uint32_t dataID = 0;
+    std::uint16_t frequency = 0;
+    std::uint8_t bytesPerSample = 0;
+    std::uint8_t liveMark = 0; // 3 in live recordings of the recorder; never read
+    double convertCoef = 0.0;
+    double zoom = 0.0;
+    char label[32] = {};
+    char unit[16] = {};
+    std::int32_t digitalMax = 0;
+    std::int32_t digitalMin = 0;
+    std::int32_t physicalMax = 0;
+    std::int32_t physicalMin = 0;
+    double highPass = 0.0;
+    double lowPass = 0.0;
+    double notch = 0.0;
+    _DateTime deviceStartTime;
+    _DateTime localStartTime;
+    std::uint16_t alignOffset = 0;
+
+    // Writes the 512 bytes; `out` must hold kSize bytes.
+    void Encode(unsigned char* out) const;
+    // Reads a head from `length` bytes; 0 when fewer than kSize bytes are given.
+    // The magic number is not judged here (see HasMagic).
+    static int Decode(const unsigned char* in, int length, FileDataHead& head);
+
+    int HasMagic() const { return magic == kMagic ? 1 : 0; }
+    int GetBytesPerSecond() const { return static_cast<int>(frequency) * bytesPerSample; }
+
+    // UTF-8 views of the ANSI text fields.
+    std::string GetDeviceId() const;
+    std::string GetLabel() const;
+    std::string GetUnit() const;
+    void SetDeviceId(const std::string& utf8);
+    void SetLabel(const std::string& utf8);
+    void SetUnit(const std::string& utf8);
+};
+
+} // namespace QEL::VY7::Buffer

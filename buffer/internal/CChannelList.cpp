@@ -1,0 +1,80 @@
+#include "buffer/internal/CChannelList.h"
+
+#include "foundation/uitoolkit/CEncoding.h"
+
+#include <pugixml.hpp>
+
+#include <charconv>
+#include <cstring>
+
+namespace QEL::VY7::Buffer::internal {
+
+struct CChannelList::Document {
+    pugi::xml_document doc;
+    pugi::xml_node root;
+};
+
+CChannelList::CChannelList() : mDoc(std::make_unique<Document>()) {
+    pugi::xml_node decl = mDoc->doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    mDoc->root = mDoc->doc.append_child("channels");
+}
+
+CChannelList::~CChannelList() = default;
+
+std::string CChannelList::FormatFixed6(double value) {
+    char text[400];
+    auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 6);
+    if (result.ec != std::errc())
+        return "0.000000";
+    return std::string(text, result.ptr);
+}
+
+int CChannelList::Load(const std::filesystem::path& file) {
+    mEntries.clear();
+    pugi::xml_document doc;
+    if (!doc.load_file(file.c_str()))
+        return 0;
+    pugi::xml_node root = doc.document_element();
+    if (!root)
+        return 0;
+    for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element)
+            continue;
+        Entry e;
+        e.elementName = node.name();
+        pugi::xml_attribute id = node.attribute("dataID");
+        e.hasDataId = !id.empty();
+        e.dataIdText = id.value();
+        e.dataID = id.as_uint();
+        e.hasCoefAndZoom = !node.attribute("convertCoef").empty() && !node.attribute("zoom").empty();
+        pugi::xml_attribute freq = node.attribute("frequency");
+        e.hasFrequency = !freq.empty();
+        e.frequency = freq.as_int();
+        pugi::xml_attribute name = node.attribute("fileName");
+        e.hasFileName = !name.empty();
+        e.fileName = name.value();
+        mEntries.push_back(std::move(e));
+    }
+    return 1;
+}
+
+void CChannelList::AppendChannel(const FileDataHead& head, const std::string& fileName) {
+    char label[sizeof(head.label) + 1] = {};
+    std::memcpy(label, head.label, sizeof(head.label));
+    pugi::xml_node ch = mDoc->root.append_child("channel");
+    ch.append_attribute("dataID") = std::to_string(static_cast<int>(head.dataID)).c_str();
+    ch.append_attribute("dataName") = QEL::Util::CEncoding().MultiByteToWideChar(label).c_str();
+    ch.append_attribute("convertCoef") = FormatFixed6(head.convertCoef).c_str();
+    ch.append_attribute("zoom") = FormatFixed6(head.zoom).c_str();
+    ch.append_attribute("frequency") = std::to_string(static_cast<int>(head.frequency)).c_str();
+    ch.append_attribute("fileName") = fileName.c_str();
+    ++mAppended;
+}
+
+int CChannelList::Save(const std::filesystem::path& file) const {
+    return mDoc->doc.save_file(file.c_str(), "\t", pugi::format_default, pugi::encoding_utf8) ? 1 : 0;
+}
+
+} // namespace QEL::VY7::Buffer::internal

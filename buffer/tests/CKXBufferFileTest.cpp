@@ -1,0 +1,277 @@
+#include "buffer/CKXBufferFile.h"
+
+#include "buffer/CFileErrorReporter.h"
+#include "buffer/tests/RecordingFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <vector>
+
+using QEL::VY7::Buffer::CFileErrorReporter;
+using QEL::VY7::Buffer::CKXBufferFile;
+using namespace BufferTest;
+
+namespace {
+
+constexpr unsigned kAppend = 0x3022;
+constexpr unsigned kRead = 0x40;
+
+// Exposes the protected miss ring for the placement checks.
+class ProbeFile : public CKXBufferFile {
+public:
+    using CKXBufferFile::AddCacheMiss;
+    using CKXBufferFile::CKXBufferFile;
+    using CKXBufferFile::GetCacheMiss;
+};
+
+std::vector<unsigned char> Ramp(int n, int from = 0) {
+    std::vector<unsigned char> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        v[static_cast<std::size_t>(i)] = static_cast<unsigned char>((from + i) & 0xFF);
+    return v;
+}
+
+// Makes every write past `bytes` fail with EFBIG for the life of the object.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lim = old_;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+private:
+    rlimit old_{};
+};
+
+class ReporterCapture {
+public:
+    ReporterCapture() {
+        CFileErrorReporter::SetHandler([this](const fs::path&, const char* op, int) { ops.push_back(op); });
+    }
+    ~ReporterCapture() { CFileErrorReporter::SetHandler({}); }
+    std::vector<std::string> ops;
+};
+
+class CKXBufferFileTest : public TempFolderTest {
+protected:
+    fs::path file() const { return root_ / "f.dat"; }
+};
+
+TEST_F(CKXBufferFileTest, ReadsAreLimitedToTheCacheSizeAndRefusedWhenClosedOrOutside) {
+    WriteText(file(), std::string(100, 'a'));
+    CKXBufferFile f(16, 8, 0);
+    int len = 4;
+    EXPECT_EQ(f.Read(0, len), nullptr);
+    EXPECT_EQ(len, 0);
+    ASSERT_EQ(f.Open(file(), kRead), 1);
+    EXPECT_EQ(f.GetLength(), 100);
+    len = 16;
+    EXPECT_NE(f.Read(10, len), nullptr);
+    EXPECT_EQ(len, 16);
+    len = 17;
+    EXPECT_EQ(f.Read(10, len), nullptr);
+    EXPECT_EQ(len, 0);
+    for (int pos : {-1, 100, 1000}) {
+        len = 4;
+        EXPECT_EQ(f.Read(pos, len), nullptr) << pos;
+        EXPECT_EQ(len, 0);
+    }
+    len = 10;
+    const unsigned char* p = f.Read(96, len);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(len, 4);
+    EXPECT_EQ(p[0], 'a');
+}
+
+TEST_F(CKXBufferFileTest, KeptTailServesTheNewestBytesBeforeAnyFlush) {
+    for (int keepTail : {1, 0}) {
+        fs::remove(file());
+        CKXBufferFile f(64, 32, keepTail);
+        ASSERT_EQ(f.Open(file(), kAppend), 1);
+        auto data = Ramp(20);
+        ASSERT_EQ(f.Write(data.data(), 20), 1);
+        EXPECT_EQ(fs::file_size(file()), 0u);
+        int len = 5;
+        const unsigned char* p = f.Read(15, len);
+        ASSERT_NE(p, nullptr) << keepTail;
+        EXPECT_EQ(len, 5);
+        EXPECT_EQ(p[0], 15);
+        EXPECT_EQ(f.GetCachedBytes() > 0, keepTail == 0) << "served from the cache only without a tail";
+    }
+}
+
+TEST_F(CKXBufferFileTest, TailKeepsHalfItsCapacityOfTheNewestBytesAfterOverflow) {
+    CKXBufferFile f(256, 8, 1); // tail of 16 bytes
+    ASSERT_EQ(f.Open(file(), kAppend), 1);
+    auto data = Ramp(60);
+    for (int i = 0; i < 60; i += 6)
+        ASSERT_EQ(f.Write(data.data() + i, 6), 1);
+    EXPECT_LE(f.GetTailBytes(), 16);
+    EXPECT_GE(f.GetTailBytes(), 8);
+    ASSERT_EQ(f.Write(data.data(), 12), 1); // larger than half: only its last 8 bytes stay
+    EXPECT_EQ(f.GetTailBytes(), 8);
+    int len = 8;
+    const unsigned char* p = f.Read(f.GetLength() - 8, len);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[0], 4);
+    EXPECT_EQ(p[7], 11);
+}
+
+TEST_F(CKXBufferFileTest, LargeWriteGoesStraightToTheFileAfterPendingBytes) {
+    {
+        CKXBufferFile f(256, 8, 0);
+        ASSERT_EQ(f.Open(file(), kAppend), 1);
+        auto data = Ramp(40);
+        ASSERT_EQ(f.Write(data.data(), 5), 1);
+        ASSERT_EQ(f.Write(data.data() + 5, 20), 1);
+        EXPECT_EQ(fs::file_size(file()), 25u);
+        ASSERT_EQ(f.Write(data.data() + 25, 15), 1);
+        EXPECT_EQ(f.GetLength(), 40);
+    }
+    std::string bytes = ReadText(file());
+    ASSERT_EQ(bytes.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]), i);
+}
+
+TEST_F(CKXBufferFileTest, WriteBufferOfOneByteWritesEveryBlockStraightThrough) {
+    CKXBufferFile f(256, 1, 0);
+    ASSERT_EQ(f.Open(file(), kAppend), 1);
+    auto data = Ramp(4);
+    ASSERT_EQ(f.Write(data.data(), 4), 1);
+    EXPECT_EQ(fs::file_size(file()), 4u);
+}
+
+TEST_F(CKXBufferFileTest, SetLengthShortensBufferOrCutsTheFile) {
+    CKXBufferFile f(256, 32, 1);
+    ASSERT_EQ(f.Open(file(), kAppend), 1);
+    auto data = Ramp(40);
+    ASSERT_EQ(f.Write(data.data(), 20), 1);
+    ASSERT_EQ(f.Flush(0), 1);
+    ASSERT_EQ(f.Write(data.data() + 20, 10), 1);
+    ASSERT_EQ(f.SetLength(25), 1); // inside the write buffer
+    EXPECT_EQ(fs::file_size(file()), 20u);
+    EXPECT_EQ(f.GetLength(), 25);
+    int len = 1;
+    const unsigned char* p = f.Read(24, len);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(*p, 24);
+    ASSERT_EQ(f.SetLength(12), 1); // inside the file
+    EXPECT_EQ(fs::file_size(file()), 12u);
+    EXPECT_EQ(f.GetLength(), 12);
+    EXPECT_EQ(f.GetTailBytes(), 0);
+    ASSERT_EQ(f.Write(data.data() + 12, 4), 1);
+    f.Close();
+    EXPECT_EQ(ReadText(file()).size(), 16u);
+}
+
+TEST(CacheMissTest, WeightsTheNewestMissMost) {
+    ProbeFile f(16, 8, 0);
+    EXPECT_EQ(f.GetCacheMiss(), 0);
+    f.AddCacheMiss(-1);
+    EXPECT_EQ(f.GetCacheMiss(), -22);
+    for (int i = 0; i < 7; ++i)
+        f.AddCacheMiss(-1);
+    EXPECT_EQ(f.GetCacheMiss(), -100);
+}
+
+TEST_F(CKXBufferFileTest, ForwardReadingRefillsFromTheRequestAndBackwardReadingEndsWithIt) {
+    const int total = 10000;
+    auto data = Ramp(total);
+    {
+        std::ofstream out(file(), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data.data()), total);
+    }
+    CKXBufferFile f(1000, 8, 0);
+    ASSERT_EQ(f.Open(file(), kRead), 1);
+    int len = 100;
+    for (int pos = 0; pos + 100 <= total; pos += 1000) {
+        len = 100;
+        ASSERT_NE(f.Read(pos, len), nullptr);
+        EXPECT_EQ(f.GetCachePos(), pos);
+    }
+    // Backwards: each miss moves the refill further behind the request; after
+    // eight backward misses the refill ends with the requested bytes.
+    int misses = 0;
+    int hits = 0;
+    int previousBehind = -1;
+    for (int pos = total - 100; pos >= 0; pos -= 100) {
+        const int cachePos = f.GetCachePos();
+        len = 100;
+        const unsigned char* p = f.Read(pos, len);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(*p, static_cast<unsigned char>(pos & 0xFF));
+        if (f.GetCachePos() == cachePos) {
+            ++hits;
+            continue;
+        }
+        ++misses;
+        const int behind = pos - f.GetCachePos();
+        if (f.GetCachePos() > 0 && misses <= 8) {
+            EXPECT_GT(behind, previousBehind) << pos;
+        }
+        if (misses >= 8 && f.GetCachePos() > 0) {
+            EXPECT_EQ(f.GetCachePos() + f.GetCachedBytes(), pos + 100) << pos;
+        }
+        previousBehind = behind;
+    }
+    EXPECT_GT(hits, 60); // most backward steps come from memory
+}
+
+TEST_F(CKXBufferFileTest, FailedFlushKeepsPendingBytesAndNewBytesNeverOvertakeThem) {
+    ReporterCapture reporter;
+    CKXBufferFile f(256, 8, 0);
+    ASSERT_EQ(f.Open(file(), kAppend), 1);
+    auto data = Ramp(64);
+    ASSERT_EQ(f.Write(data.data(), 6), 1);
+    {
+        FileSizeLimit limit(4);
+        EXPECT_EQ(f.Flush(0), 0);
+        EXPECT_EQ(f.GetLength(), 6);
+        EXPECT_EQ(f.Write(data.data() + 6, 2), 1);  // fits behind the pending bytes
+        EXPECT_EQ(f.Write(data.data() + 8, 20), 0); // would have to overtake them
+        EXPECT_EQ(f.GetLength(), 8);
+        EXPECT_EQ(fs::file_size(file()), 0u);
+    }
+    EXPECT_FALSE(reporter.ops.empty());
+    ASSERT_EQ(f.Write(data.data() + 8, 20), 1);
+    f.Close();
+    std::string bytes = ReadText(file());
+    ASSERT_EQ(bytes.size(), 28u);
+    for (int i = 0; i < 28; ++i)
+        ASSERT_EQ(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]), i);
+}
+
+TEST_F(CKXBufferFileTest, FailedStraightWriteLeavesNoPartialBlock) {
+    ReporterCapture reporter;
+    CKXBufferFile f(256, 4, 0);
+    ASSERT_EQ(f.Open(file(), kAppend), 1);
+    auto data = Ramp(64);
+    {
+        FileSizeLimit limit(10);
+        EXPECT_EQ(f.Write(data.data(), 32), 0);
+    }
+    EXPECT_EQ(f.GetLength(), 0);
+    EXPECT_EQ(fs::file_size(file()), 0u);
+    EXPECT_EQ(reporter.ops, std::vector<std::string>{"write"});
+}
+
+TEST_F(CKXBufferFileTest, FailedCacheFillReturnsNullNotAPointerOutsideTheCache) {
+    ReporterCapture reporter;
+    WriteText(file(), std::string(100, 'a'));
+    CKXBufferFile f(16, 8, 0);
+    ASSERT_EQ(f.Open(file(), kRead), 1);
+    fs::resize_file(file(), 10); // the file shrinks behind our back
+    int len = 8;
+    EXPECT_EQ(f.Read(50, len), nullptr);
+    EXPECT_EQ(len, 0);
+    EXPECT_EQ(reporter.ops, std::vector<std::string>{"read"});
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+#include "buffer/FileDataHead.h"
+
+#include "buffer/CKXBuffer.h"
+#include "foundation/uitoolkit/CEncoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using QEL::VY7::Buffer::_DateTime;
+using QEL::VY7::Buffer::CKXBuffer;
+using QEL::VY7::Buffer::FileDataHead;
+
+namespace {
+
+unsigned Le32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<unsigned>(p[3]) << 24;
+}
+
+TEST(FileDataHeadTest, EncodesEveryFieldAtItsOffsetLittleEndian) {
+    FileDataHead h;
+    h.version = 2;
+    h.deviceType = 0x60003;
+    h.timeKind = 3;
+    h.dataID = 1025;
+    h.frequency = 0x1234;
+    h.bytesPerSample = 2;
+    h.liveMark = 3;
+    h.convertCoef = 0.5;
+    h.digitalMax = -1;
+    h.alignOffset = 0xBEEF;
+    h.deviceStartTime = {2024, 3, 1, 22, 5, 9, 5};
+    unsigned char raw[FileDataHead::kSize];
+    std::memset(raw, 0xAA, sizeof(raw));
+    h.Encode(raw);
+    EXPECT_EQ(Le32(raw + 0), 0x35107438u);
+    EXPECT_EQ(raw[0], 0x38);
+    EXPECT_EQ(Le32(raw + 4), 2u);
+    EXPECT_EQ(Le32(raw + 8), 512u);
+    EXPECT_EQ(Le32(raw + 20), 0x60003u);
+    EXPECT_EQ(Le32(raw + 92), 3u);
+    EXPECT_EQ(Le32(raw + 96), 1025u);
+    EXPECT_EQ(raw[100], 0x34);
+    EXPECT_EQ(raw[101], 0x12);
+    EXPECT_EQ(raw[102], 2);
+    EXPECT_EQ(raw[103], 3);
+    // 0.5 is 0x3FE0000000000000.
+    EXPECT_EQ(raw[104 + 7], 0x3F);
+    EXPECT_EQ(raw[104 + 6], 0xE0);
+    EXPECT_EQ(Le32(raw + 168), 0xFFFFFFFFu);
+    EXPECT_EQ(raw[208], 2024 & 0xFF);
+    EXPECT_EQ(raw[209], 2024 >> 8);
+    EXPECT_EQ(raw[210], 3);
+    EXPECT_EQ(raw[213], 5);
+    EXPECT_EQ(raw[224], 0xEF);
+    EXPECT_EQ(raw[225], 0xBE);
+    for (int i = 226; i < 512; ++i)
+        ASSERT_EQ(raw[i], 0) << i;
+    for (int i = 60; i < 92; ++i)
+        ASSERT_EQ(raw[i], 0) << i;
+}
+
+TEST(FileDataHeadTest, DecodeRoundTripsAndRefusesShortInput) {
+    FileDataHead h;
+    h.dataID = 7;
+    h.frequency = 500;
+    h.zoom = 16.0;
+    h.highPass = -1.0;
+    h.SetLabel("Fp1-A2");
+    h.localStartTime = {2023, 12, 31, 23, 59, 59, 0};
+    unsigned char raw[FileDataHead::kSize];
+    h.Encode(raw);
+    FileDataHead back;
+    ASSERT_EQ(FileDataHead::Decode(raw, FileDataHead::kSize, back), 1);
+    EXPECT_EQ(back.dataID, 7u);
+    EXPECT_EQ(back.frequency, 500);
+    EXPECT_EQ(back.zoom, 16.0);
+    EXPECT_EQ(back.highPass, -1.0);
+    EXPECT_EQ(back.GetLabel(), "Fp1-A2");
+    EXPECT_EQ(back.localStartTime, h.localStartTime);
+    EXPECT_EQ(back.HasMagic(), 1);
+    EXPECT_EQ(FileDataHead::Decode(raw, FileDataHead::kSize - 1, back), 0);
+    raw[0] = 0;
+    ASSERT_EQ(FileDataHead::Decode(raw, FileDataHead::kSize, back), 1);
+    EXPECT_EQ(back.HasMagic(), 0);
+}
+
+TEST(FileDataHeadTest, TextFieldsGoThroughTheAnsiCodePageAndNeverOverflow) {
+    FileDataHead h;
+    h.SetUnit("\xC2\xB5V"); // µV: one byte in Windows-1252
+    EXPECT_EQ(static_cast<unsigned char>(h.unit[0]), 0xB5);
+    EXPECT_EQ(h.GetUnit(), "\xC2\xB5V");
+    h.SetLabel(std::string(100, 'x'));
+    EXPECT_EQ(h.label[31], '\0');
+    EXPECT_EQ(h.GetLabel(), std::string(31, 'x'));
+    h.SetUnit(std::string(40, 'u'));
+    EXPECT_EQ(h.GetUnit().size(), 15u);
+    unsigned char raw[FileDataHead::kSize];
+    h.Encode(raw);
+    EXPECT_EQ(raw[152 + 15], 0); // the unit ends before the digital range
+    EXPECT_EQ(raw[168], 0);
+}
+
+struct DateCase {
+    const char* name;
+    _DateTime date;
+    double ole;
+};
+
+class OleDateTest : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(OleDateTest, ConvertsBothWays) {
+    const DateCase& c = GetParam();
+    EXPECT_NEAR(CKXBuffer::GetOleDateTime(c.date), c.ole, 1e-9);
+    if (c.ole != 0.0) {
+        _DateTime back = CKXBuffer::GetVY7DateTime(c.ole);
+        EXPECT_EQ(back, c.date);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, OleDateTest,
+                         ::testing::Values(DateCase{"Epoch", {1899, 12, 30, 0, 0, 0, 6}, 0.0},
+                                           DateCase{"EpochNextDay", {1899, 12, 31, 0, 0, 0, 0}, 1.0},
+                                           DateCase{"Y2kNoon", {2000, 1, 1, 12, 0, 0, 6}, 36526.5},
+                                           DateCase{"LeapDay", {2024, 2, 29, 6, 0, 0, 4}, 45351.25},
+                                           DateCase{"BeforeEpoch", {1899, 12, 29, 6, 0, 0, 5}, -1.25},
+                                           DateCase{"February31", {2023, 2, 31, 0, 0, 0, 0}, 0.0},
+                                           DateCase{"Hour24", {2023, 1, 1, 24, 0, 0, 0}, 0.0},
+                                           DateCase{
+                                               "InvalidMarker", {0xFFFF, 255, 255, 255, 255, 255, 254}, 0.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OleDateInvalidTest, InvalidDateGivesTheMarkerFields) {
+    const _DateTime invalid{0xFFFF, 255, 255, 255, 255, 255, 254};
+    EXPECT_EQ(CKXBuffer::GetVY7DateTime(NAN), invalid);
+    EXPECT_EQ(CKXBuffer::GetVY7DateTime(1e9), invalid);
+    EXPECT_EQ(CKXBuffer::GetVY7DateTime(-1e7), invalid);
+}
+
+} // namespace

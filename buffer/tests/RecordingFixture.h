@@ -1,0 +1,113 @@
+#pragma once
+// Small recording folders made by the tests.
+
+#include "buffer/FileDataHead.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace BufferTest {
+
+namespace fs = std::filesystem;
+using QEL::VY7::Buffer::FileDataHead;
+
+inline FileDataHead MakeHead(std::uint32_t dataID, std::uint16_t frequency, const std::string& label = "C3") {
+    FileDataHead h;
+    h.version = 2;
+    h.timeKind = 3;
+    h.deviceType = 1;
+    h.dataID = dataID;
+    h.frequency = frequency;
+    h.bytesPerSample = 2;
+    h.convertCoef = 0.5;
+    h.zoom = 16.0;
+    h.SetLabel(label);
+    h.SetUnit("uV");
+    h.deviceStartTime = {2024, 3, 1, 22, 0, 0, 5};
+    h.localStartTime = {2024, 3, 1, 22, 0, 1, 5};
+    return h;
+}
+
+inline std::vector<unsigned char> Encoded(const FileDataHead& h) {
+    std::vector<unsigned char> raw(FileDataHead::kSize);
+    h.Encode(raw.data());
+    return raw;
+}
+
+// Head plus `seconds` seconds of samples whose value is the second number.
+inline void WriteChannelFile(const fs::path& path, const FileDataHead& h, int seconds, int extraBytes = 0) {
+    std::ofstream out(path, std::ios::binary);
+    auto raw = Encoded(h);
+    out.write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
+    for (int s = 0; s < seconds; ++s)
+        for (int i = 0; i < h.frequency; ++i) {
+            const char sample[2] = {static_cast<char>(s & 0xFF), static_cast<char>(s >> 8)};
+            out.write(sample, 2);
+        }
+    for (int i = 0; i < extraBytes; ++i)
+        out.put('\x7f');
+}
+
+inline void WriteTimeFile(const fs::path& path, const FileDataHead& h,
+                          const std::vector<std::int32_t>& deviceSeconds) {
+    std::ofstream out(path, std::ios::binary);
+    FileDataHead t = h;
+    t.dataID = 0;
+    t.frequency = 1;
+    t.bytesPerSample = 8;
+    auto raw = Encoded(t);
+    out.write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
+    for (std::size_t i = 0; i < deviceSeconds.size(); ++i) {
+        const std::int32_t rec[2] = {deviceSeconds[i], static_cast<std::int32_t>(i * 1000)};
+        for (std::int32_t v : rec)
+            for (int b = 0; b < 4; ++b)
+                out.put(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * b)) & 0xFF));
+    }
+}
+
+inline void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string ChannelElement(std::uint32_t id, int frequency, const std::string& fileName) {
+    return "\t<channel dataID=\"" + std::to_string(id) +
+           "\" dataName=\"x\" convertCoef=\"1.000000\" zoom=\"1.000000\" "
+           "frequency=\"" +
+           std::to_string(frequency) + "\" fileName=\"" + fileName + "\" />\n";
+}
+
+inline std::string ChannelList(const std::string& elements) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<channels>\n" + elements + "</channels>\n";
+}
+
+class TempFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name =
+            "buffer-test-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        root_ = fs::temp_directory_path() / name;
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        dir_ = root_ / "rec";
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path root_;
+    fs::path dir_;
+};
+
+} // namespace BufferTest
