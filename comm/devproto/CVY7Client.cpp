@@ -2,6 +2,7 @@
 
 #include "comm/devproto/CVY7Parser.h"
 #include "comm/devproto/internal/CDelayedCall.h"
+#include "comm/devproto/internal/CFrameCrc.h"
 #include "foundation/utility/CCRC.h"
 #include "platform/log/CQelLog.h"
 
@@ -67,6 +68,8 @@ void CVY7Client::OnReceive(QEL::Util::CByteBuf& block) {
             FindMsgHead(p, n);
             if (n <= 0)
                 return;
+            if (TakeWholeFrame(p, n))
+                continue;
             Append(p, n, std::min(n, CVY7Message::kHeaderLength));
         } else if (held < 5) {
             const int need = 5 - held;
@@ -78,6 +81,24 @@ void CVY7Client::OnReceive(QEL::Util::CByteBuf& block) {
         }
         PickupMessage(p, n);
     }
+}
+
+// A frame that lies whole in the block is handed over from there, without the
+// copy into the reassembly buffer; anything else takes the general path.
+bool CVY7Client::TakeWholeFrame(const unsigned char*& p, int& n) {
+    if (n < CVY7Message::kOverhead || p[0] != kFlag0 || p[1] != kFlag1)
+        return false;
+    const int contentLength = p[3] | (p[4] << 8);
+    const int total = contentLength + CVY7Message::kOverhead;
+    if (contentLength > CVY7Message::kMaxContentLength || n < total)
+        return false;
+    if (CFrameCrc::Compute(p, total - 2) != (p[total - 2] | (p[total - 1] << 8)))
+        return false;
+    const unsigned char* frame = p;
+    p += total;
+    n -= total;
+    HandleFrame(frame, total);
+    return true;
 }
 
 void CVY7Client::FindMsgHead(const unsigned char*& p, int& n) {
@@ -105,8 +126,9 @@ void CVY7Client::Resynchronise() {
     reassembly.SetIndex(0, keep);
 }
 
-void CVY7Client::HandleFrame(int total) {
-    CVY7Message frame(reassembly.GetBuffer(), total);
+void CVY7Client::HandleFrame(const unsigned char* data, int total) {
+    // The parser only reads the frame.
+    CVY7Message frame(const_cast<unsigned char*>(data), total);
     frame.SetIndex(0, total);
     parsedFrames.fetch_add(1);
     CVY7Parser parser(*this);
@@ -136,7 +158,7 @@ void CVY7Client::PickupMessage(const unsigned char*& p, int& n) {
             Append(p, n, missing);
         }
         r = reassembly.GetBuffer(); // a write may have grown the buffer
-        const unsigned short crc = QEL::Util::CCRC::GetCRC1021H(r, total - 2, 0);
+        const unsigned short crc = CFrameCrc::Compute(r, total - 2);
         const unsigned short sent = static_cast<unsigned short>(r[total - 2] | (r[total - 1] << 8));
         if (crc != sent) {
             crcFailures.fetch_add(1);
@@ -144,7 +166,7 @@ void CVY7Client::PickupMessage(const unsigned char*& p, int& n) {
             Resynchronise();
             continue;
         }
-        HandleFrame(total);
+        HandleFrame(reassembly.GetBuffer(), total);
         if (missing >= 0) {
             reassembly.SetIndex(0, 0);
             return;
@@ -182,13 +204,13 @@ int CVY7Client::PickupAMessage(const unsigned char*& p, int& n) {
             return 0;
     }
     r = reassembly.GetBuffer();
-    if (QEL::Util::CCRC::GetCRC1021H(r, total - 2, 0) != (r[total - 2] | (r[total - 1] << 8))) {
+    if (CFrameCrc::Compute(r, total - 2) != (r[total - 2] | (r[total - 1] << 8))) {
         crcFailures.fetch_add(1);
         notifier.OnMsgCheckFail(static_cast<CIVY7Client*>(this));
         Resynchronise();
         return 0;
     }
-    HandleFrame(total);
+    HandleFrame(reassembly.GetBuffer(), total);
     unsigned char* w = reassembly.GetBuffer();
     const int rest = reassembly.GetWriterIndex() - total;
     if (rest > 0)

@@ -137,7 +137,8 @@ protected:
 private:
     void SendRequest(std::uint16_t command, const unsigned char* content, int length);
     void Resynchronise();
-    void HandleFrame(int total);
+    void HandleFrame(const unsigned char* data, int total);
+    bool TakeWholeFrame(const unsigned char*& p, int& n);
     void Append(const unsigned char*& p, int& n, int count);
 
     mutable std::mutex textMutex;
