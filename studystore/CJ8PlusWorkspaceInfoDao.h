@@ -1,0 +1,21 @@
+#pragma once
+// The default workspace property table "J8PlusWorkspacePropertyTableDefault" of the J8 Plus recorder (device
+// type 0x60002) in the system database; CreateTable writes the model's 14 default workspace channels.
+
+#include "studystore/CWorkspaceInfoDao.h"
+#include "studystore/studystore_export.h"
+
+#include <filesystem>
+
+namespace QEL::VY7::DAL {
+
+class STUDYSTORE_EXPORT CJ8PlusWorkspaceInfoDao : public CWorkspaceInfoDao {
+public:
+    explicit CJ8PlusWorkspaceInfoDao(const std::filesystem::path& path = {});
+
+    // The table must be missing; it is created with its rows in one transaction.
+    int CreateTable() override;
+    const char* GetTableName() const override;
+};
+
+} // namespace QEL::VY7::DAL

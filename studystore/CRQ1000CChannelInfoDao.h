@@ -1,0 +1,21 @@
+#pragma once
+// The default channel table "RQ1000CChannelInfoTable" of the RQ-1000C recorder (device type 0x40000) in the
+// system database; CreateTable writes the model's 8 channel definitions.
+
+#include "studystore/CChannelInfoDao.h"
+#include "studystore/studystore_export.h"
+
+#include <filesystem>
+
+namespace QEL::VY7::DAL {
+
+class STUDYSTORE_EXPORT CRQ1000CChannelInfoDao : public CChannelInfoDao {
+public:
+    explicit CRQ1000CChannelInfoDao(const std::filesystem::path& path = {});
+
+    // The table must be missing; it is created with its rows in one transaction.
+    int CreateTable() override;
+    const char* GetTableName() const override;
+};
+
+} // namespace QEL::VY7::DAL
