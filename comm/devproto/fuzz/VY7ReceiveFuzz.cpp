@@ -33,7 +33,7 @@ template <typename Record>
 void Decode(const std::uint8_t* data, std::size_t size) {
     Record record;
     std::memcpy(record.content, data, std::min<std::size_t>(size, sizeof(record.content)));
-    volatile long sink = 0;
+    long sink = 0;
     if constexpr (requires { record.GetSample(0); }) {
         for (int i = -1; i <= 17; ++i)
             sink += record.GetSample(i);
@@ -42,7 +42,8 @@ void Decode(const std::uint8_t* data, std::size_t size) {
         for (int i = -1; i <= 81; ++i)
             sink += record.GetValue(i);
     }
-    (void)sink;
+    // Keeps the decoders from being optimised away.
+    asm volatile("" : : "r"(sink));
 }
 
 } // namespace
