@@ -10,6 +10,16 @@
 // from table class to table class, each table created when it is missing.
 
 #include "studystore/CBaseDao.h"
+#include "studystore/CChannelInfoDao.h"
+#include "studystore/CJ8WorkspaceInfoDao.h"
+#include "studystore/CJ8PlusWorkspaceInfoDao.h"
+#include "studystore/CJ8EliteWorkspaceInfoDao.h"
+#include "studystore/CJ8ProWorkspaceInfoDao.h"
+#include "studystore/CRQ600AWorkspaceInfoDao.h"
+#include "studystore/CRQ600BWorkspaceInfoDao.h"
+#include "studystore/CRQ1000CWorkspaceInfoDao.h"
+#include "studystore/CTrendInfoDao.h"
+#include "studystore/CWorkspaceSUMDao.h"
 #include "studystore/CEventsLogDao.h"
 #include "studystore/CSleepStageFragmentDao.h"
 #include "studystore/CSleepStageLogDao.h"
@@ -37,10 +47,28 @@ DaoFactory Make() {
     return [] { return std::make_unique<Dao>(); };
 }
 
+// Appends the system database's channel, trend and workspace tables of every
+// recorder model, with their default rows.
+std::vector<DaoFactory> WithDefinitionTables(std::vector<DaoFactory> tables) {
+    for (unsigned int deviceType : {0x60001u, 0x60002u, 0x60003u, 0x60004u, 0x30001u, 0x30002u, 0x40000u}) {
+        tables.push_back([deviceType] {
+            return std::unique_ptr<CBaseDao>(CChannelInfoDao::GetChannelInfoDao(deviceType));
+        });
+        tables.push_back(
+            [deviceType] { return std::unique_ptr<CBaseDao>(CTrendInfoDao::GetTrendInfoDao(deviceType)); });
+    }
+    for (DaoFactory make :
+         {Make<CJ8WorkspaceInfoDao>(), Make<CJ8PlusWorkspaceInfoDao>(), Make<CJ8EliteWorkspaceInfoDao>(),
+          Make<CJ8ProWorkspaceInfoDao>(), Make<CRQ600AWorkspaceInfoDao>(), Make<CRQ600BWorkspaceInfoDao>(),
+          Make<CRQ1000CWorkspaceInfoDao>(), Make<CWorkspaceSUMDao>()})
+        tables.push_back(std::move(make));
+    return tables;
+}
+
 // The tables of each kind of study database that StudyStore knows so far.
 const std::map<std::string, std::vector<DaoFactory>>& Kinds() {
     static const std::map<std::string, std::vector<DaoFactory>> kinds = {
-        {"create-sys", {}},
+        {"create-sys", WithDefinitionTables({})},
         {"create-personal", {Make<CEventsLogDao>(), Make<CSleepStageLogDao>()}},
         {"create-analysis",
          {Make<CEventsLogDao>(), Make<CSleepStageLogDao>(), Make<CSleepStageFragmentDao>()}},

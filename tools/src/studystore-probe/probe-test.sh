@@ -23,6 +23,18 @@ sql=$(sqlite3 "$dir/PersonalDB" "select sql from sqlite_master where name='Sleep
 expected="CREATE TABLE 'SleepStageLogTable' ('SleepLog_ConfirmedFlag' BOOL DEFAULT (null),'SleepLog_FrameIndex' INTEGER DEFAULT (null),'SleepLog_SleepStage' INTEGER DEFAULT (null),'SleepLog_MarkerType' INTEGER DEFAULT (null))"
 [ "$sql" = "$expected" ] || { echo "schema: $sql"; exit 1; }
 
+# Every recorder model's channel, trend and workspace tables hold their
+# default rows once, also after a second set-up run.
+"$probe" create-sys "$dir/SysDB" >/dev/null
+counts=""
+for m in J8 J8Plus J8Elite J8Pro RQ600A RQ600B RQ1000C; do
+  counts="$counts $(sqlite3 "$dir/SysDB" "select (select count(*) from ${m}ChannelInfoTable) || '/' || (select count(*) from ${m}TrendTable) || '/' || (select count(*) from ${m}WorkspacePropertyTableDefault)")"
+done
+[ "$counts" = " 14/12/11 17/18/14 21/20/18 30/21/27 5/6/5 7/10/7 8/10/8" ] || { echo "definition rows:$counts"; exit 1; }
+[ "$(sqlite3 "$dir/SysDB" "select count(*) from WorkspaceDataTable where WorkspaceName='DefaultWorkspace'")" = 7 ] || { echo "workspaces"; exit 1; }
+spo2=$(sqlite3 "$dir/SysDB" "select Zoom, Sensitivity, typeof(Sensitivity), LowPassFilterRecommend from J8ProChannelInfoTable where WaveNumber=21")
+[ "$spo2" = "25670|-1.0|real|-" ] || { echo "J8 Pro SpO2: $spo2"; exit 1; }
+
 if "$probe" create-sys "$dir/missing/SysDB" 2>/dev/null; then
   echo "no failure for an unopenable file"; exit 1
 fi
