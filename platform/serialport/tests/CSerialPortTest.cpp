@@ -1,0 +1,210 @@
+#include "platform/serialport/CSerialPort.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace QEL::SerialPort;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A pseudo-terminal: the test plays the device on the master side.
+struct PtyPair {
+    PtyPair() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
+            slave = ptsname(master);
+        termios tio{};
+        tcgetattr(master, &tio);
+        cfmakeraw(&tio);
+        tcsetattr(master, TCSANOW, &tio);
+    }
+    ~PtyPair() {
+        if (master >= 0)
+            close(master);
+    }
+    std::vector<unsigned char> ReadMaster(size_t count, std::chrono::milliseconds within) const {
+        std::vector<unsigned char> out;
+        const auto end = std::chrono::steady_clock::now() + within;
+        while (out.size() < count && std::chrono::steady_clock::now() < end) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                unsigned char buffer[4096];
+                const ssize_t n = read(master, buffer, sizeof(buffer));
+                if (n > 0)
+                    out.insert(out.end(), buffer, buffer + n);
+            }
+        }
+        return out;
+    }
+    int master = -1;
+    std::string slave;
+};
+
+LineSettings Line230400() {
+    LineSettings line;
+    line.baudRate = 230400;
+    return line;
+}
+
+class CCollectingPort : public CSerialPort {
+public:
+    ~CCollectingPort() override { ClosePort(); }
+    std::vector<unsigned char> WaitFor(size_t count, std::chrono::milliseconds within) {
+        std::unique_lock<std::mutex> lock(mutex);
+        arrived.wait_for(lock, within, [&] { return received.size() >= count; });
+        return received;
+    }
+    std::atomic<bool> closeInCallback{false};
+
+protected:
+    void OnPortData() override {
+        unsigned char buffer[512];
+        const int n = Read(buffer, sizeof(buffer));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            received.insert(received.end(), buffer, buffer + n);
+        }
+        arrived.notify_all();
+        if (closeInCallback.load())
+            ClosePort();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<unsigned char> received;
+};
+
+} // namespace
+
+TEST(SerialPort, CarriesBytesBothWaysOnAPseudoTerminal) {
+    PtyPair pty;
+    ASSERT_FALSE(pty.slave.empty());
+    CCollectingPort port;
+    ASSERT_EQ(port.Open(pty.slave, Line230400()), 1);
+    EXPECT_EQ(port.IsOpen(), 1);
+
+    const std::string in = "from the device";
+    ASSERT_EQ(write(pty.master, in.data(), in.size()), static_cast<ssize_t>(in.size()));
+    const auto got = port.WaitFor(in.size(), 2000ms);
+    EXPECT_EQ(std::string(got.begin(), got.end()), in);
+
+    const std::string out = "to the device";
+    EXPECT_EQ(port.Write(out.data(), static_cast<int>(out.size())), static_cast<int>(out.size()));
+    const auto sent = pty.ReadMaster(out.size(), 2000ms);
+    EXPECT_EQ(std::string(sent.begin(), sent.end()), out);
+
+    port.ClosePort();
+    EXPECT_EQ(port.IsOpen(), 0);
+    EXPECT_EQ(port.Write(out.data(), 3), 0);
+}
+
+TEST(SerialPort, SetsTheRequestedSpeed) {
+    // A pseudo-terminal keeps the speed but not the character format bits, so
+    // only the speed can be read back here.
+    PtyPair pty;
+    CCollectingPort port;
+    LineSettings line = Line230400();
+    line.parity = PARITY_EVEN;
+    line.stopBits = STOPBITS_TWO;
+    ASSERT_EQ(port.Open(pty.slave, line), 1);
+    termios tio{};
+    ASSERT_EQ(tcgetattr(pty.master, &tio), 0);
+    EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B230400));
+}
+
+TEST(SerialPort, RefusesWhatItCannotOpen) {
+    PtyPair pty;
+    struct Case {
+        const char* what;
+        std::string device;
+        LineSettings line;
+    };
+    LineSettings nineBits = Line230400();
+    nineBits.byteSize = 9;
+    LineSettings oneAndHalf = Line230400();
+    oneAndHalf.stopBits = STOPBITS_ONE_HALF;
+    LineSettings oddRate = Line230400();
+    oddRate.baudRate = 12345;
+    LineSettings badParity = Line230400();
+    badParity.parity = 9;
+    const std::vector<Case> cases = {
+        {"name of 127 characters", "/dev/" + std::string(122, 'x'), Line230400()},
+        {"missing device", "/dev/ttyNoSuchPort", Line230400()},
+        {"not a terminal", "/dev/null", Line230400()},
+        {"nine data bits", pty.slave, nineBits},
+        {"one and a half stop bits", pty.slave, oneAndHalf},
+        {"unknown baud rate", pty.slave, oddRate},
+        {"unknown parity", pty.slave, badParity},
+    };
+    for (const Case& c : cases) {
+        CCollectingPort port;
+        EXPECT_EQ(port.Open(c.device, c.line), 0) << c.what;
+        EXPECT_EQ(port.IsOpen(), 0) << c.what;
+    }
+    CCollectingPort port;
+    EXPECT_EQ(port.Open(pty.slave, Line230400()), 1) << "a refused line leaves the device free";
+}
+
+TEST(SerialPort, ABusyPortIsRefused) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root opens exclusive terminals anyway";
+    PtyPair pty;
+    CCollectingPort first;
+    ASSERT_EQ(first.Open(pty.slave, Line230400()), 1);
+    CCollectingPort second;
+    EXPECT_EQ(second.Open(pty.slave, Line230400()), 0);
+}
+
+TEST(SerialPort, AWriteThatMakesNoProgressReportsWhatWentOut) {
+    PtyPair pty;
+    CCollectingPort port;
+    ASSERT_EQ(port.Open(pty.slave, Line230400()), 1);
+    port.SetWriteStallTimeout(100ms);
+    // Nobody reads the master, so the terminal's queue fills up.
+    std::vector<unsigned char> block(1 << 20, 0x5A);
+    const int written = port.Write(block.data(), static_cast<int>(block.size()));
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, static_cast<int>(block.size()));
+}
+
+TEST(SerialPort, ALongWriteCompletesWhileTheFarEndReads) {
+    PtyPair pty;
+    CCollectingPort port;
+    ASSERT_EQ(port.Open(pty.slave, Line230400()), 1);
+    std::vector<unsigned char> block(200000);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<unsigned char>(i * 7 + i / 251);
+    std::vector<unsigned char> got;
+    std::thread reader([&] { got = pty.ReadMaster(block.size(), 10s); });
+    EXPECT_EQ(port.Write(block.data(), static_cast<int>(block.size())), static_cast<int>(block.size()));
+    reader.join();
+    EXPECT_EQ(got, block);
+}
+
+TEST(SerialPort, TheWatchThreadMayCloseThePortItself) {
+    PtyPair pty;
+    CCollectingPort port;
+    ASSERT_EQ(port.Open(pty.slave, Line230400()), 1);
+    port.closeInCallback = true;
+    ASSERT_EQ(write(pty.master, "x", 1), 1);
+    port.WaitFor(1, 2000ms);
+    for (int i = 0; i < 200 && port.IsOpen(); ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(port.IsOpen(), 0);
+    ASSERT_EQ(port.Open(pty.slave, Line230400()), 1) << "the port can be opened again";
+}
