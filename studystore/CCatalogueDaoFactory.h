@@ -1,0 +1,35 @@
+#pragma once
+// Picks the model class that creates a definition table with the default
+// rows of a recorder model, by device type code (family << 16 | model). The
+// objects come without a connection: the database set-up hands one over,
+// creates the table when it is missing and destroys the object. Null means
+// the model has no such table.
+
+#include "studystore/CCharacteristicWaveSelectDao.h"
+#include "studystore/CEventTypeToSubTypeDao.h"
+#include "studystore/CEventWaveSelectDao.h"
+#include "studystore/CSleepStageDefineDao.h"
+#include "studystore/CSleepStageInfoDao.h"
+#include "studystore/CSleepStageWaveSelectDao.h"
+#include "studystore/studystore_export.h"
+
+#include <memory>
+
+namespace QEL::VY7::DAL {
+
+class STUDYSTORE_EXPORT CCatalogueDaoFactory {
+public:
+    // Analysis database: the seven recorder models.
+    static std::unique_ptr<CEventTypeToSubTypeDao> CreateEventTypeToSubTypeDao(unsigned int deviceCode);
+    static std::unique_ptr<CEventWaveSelectDao> CreateEventWaveSelectDao(unsigned int deviceCode);
+    static std::unique_ptr<CSleepStageInfoDao> CreateSleepStageInfoDao(unsigned int deviceCode);
+    // Analysis database: J8 Elite and J8 Pro only.
+    static std::unique_ptr<CCharacteristicWaveSelectDao>
+    CreateCharacteristicWaveSelectDao(unsigned int deviceCode);
+    static std::unique_ptr<CSleepStageWaveSelectDao> CreateSleepStageWaveSelectDao(unsigned int deviceCode);
+    // Personal database: the AASM set for J8 Elite and J8 Pro, the no-EEG set
+    // for every other code.
+    static std::unique_ptr<CSleepStageDefineDao> CreateSleepStageDefineDao(unsigned int deviceCode);
+};
+
+} // namespace QEL::VY7::DAL

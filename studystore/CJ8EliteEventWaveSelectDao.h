@@ -1,0 +1,18 @@
+#pragma once
+// Event channel selection of the J8 Elite (0x60003): creates
+// "EventTypeNumberToWaveNumberTable" with the model's 13 default rows.
+
+#include "studystore/CEventWaveSelectDao.h"
+#include "studystore/studystore_export.h"
+
+namespace QEL::VY7::DAL {
+
+class STUDYSTORE_EXPORT CJ8EliteEventWaveSelectDao : public CEventWaveSelectDao {
+public:
+    explicit CJ8EliteEventWaveSelectDao(const std::filesystem::path& path = {});
+
+    // The table must not exist yet; 0 and nothing written when it does.
+    int CreateTable() override;
+};
+
+} // namespace QEL::VY7::DAL

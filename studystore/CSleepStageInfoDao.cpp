@@ -1,0 +1,80 @@
+#include "studystore/CSleepStageInfoDao.h"
+
+#include "studystore/sqlite/SQLiteStatement.h"
+
+#include <string>
+
+namespace QEL::VY7::DAL {
+
+using Entity::SleepStageInfo;
+using Kompex::SQLiteStatement;
+
+namespace {
+
+constexpr const char* kTableName = "SleepStageTypeTable";
+
+constexpr std::string_view kCreateSql =
+    "CREATE TABLE 'SleepStageTypeTable' ('SleepType_Type' TEXT DEFAULT (null),'SleepType_Number' INTEGER "
+    "DEFAULT (null),'SleepType_Subtype' TEXT DEFAULT (null),\t\t\t\t\t'SleepType_SubtypeNumber' INTEGER "
+    "DEFAULT (null),'SleepType_SubtypeLabel' TEXT DEFAULT (null),'MarkerType' INTEGER DEFAULT "
+    "(null),\t\t\t\t\t'SleepType_SubtypeColor' INTEGER DEFAULT (null),'SleepType_SubtypeShortCutKey' TEXT "
+    "DEFAULT (null),'AdultMarker' INTEGER DEFAULT (null));";
+
+constexpr std::string_view kInsertHead =
+    "INSERT INTO SleepStageTypeTable (SleepType_Type,  SleepType_Number,  SleepType_Subtype,  "
+    "SleepType_SubtypeNumber,  SleepType_SubtypeLabel, MarkerType, SleepType_SubtypeColor, "
+    "SleepType_SubtypeShortCutKey, AdultMarker)";
+
+} // namespace
+
+CSleepStageInfoDao::CSleepStageInfoDao(const std::filesystem::path& path)
+    : CBaseDao("SleepStageInfoDao", path) {}
+
+CSleepStageInfoDao::CSleepStageInfoDao(const char* logName, const std::filesystem::path& path)
+    : CBaseDao(logName, path) {}
+
+int CSleepStageInfoDao::CreateTable() {
+    return 1;
+}
+
+const char* CSleepStageInfoDao::GetTableName() const {
+    return kTableName;
+}
+
+int CSleepStageInfoDao::CreateWithDefaultRows(std::span<const std::string_view> valuesClauses,
+                                              std::source_location where) {
+    return CreateTableWithRows(kCreateSql, kInsertHead, valuesClauses, where);
+}
+
+int CSleepStageInfoDao::GetAllStageInfo(std::vector<SleepStageInfo>& out) {
+    return ReadRows(std::string("SELECT * FROM ") + GetTableName(), {}, [&](SQLiteStatement& st) {
+        SleepStageInfo row;
+        row.SleepType_Type = st.GetColumnString("SleepType_Type");
+        row.SleepType_Number = st.GetColumnInt("SleepType_Number");
+        row.SleepType_Subtype = st.GetColumnString("SleepType_Subtype");
+        row.SleepType_SubtypeNumber = st.GetColumnInt("SleepType_SubtypeNumber");
+        row.SleepType_SubtypeLabel = st.GetColumnString("SleepType_SubtypeLabel");
+        row.MarkerType = st.GetColumnInt("MarkerType");
+        row.SleepType_SubtypeColor = st.GetColumnInt("SleepType_SubtypeColor");
+        row.SleepType_SubtypeShortCutKey = st.GetColumnString("SleepType_SubtypeShortCutKey");
+        row.AdultMarker = st.GetColumnInt("AdultMarker");
+        out.push_back(row);
+    });
+}
+
+int CSleepStageInfoDao::UpdateStageInfo(const std::vector<SleepStageInfo>& stages) {
+    const std::string sql = std::string("UPDATE ") + GetTableName() +
+                            " SET SleepType_SubtypeLabel=@SleepType_SubtypeLabel, "
+                            "SleepType_SubtypeColor=@SleepType_SubtypeColor, \t\t\t\t\t"
+                            "SleepType_SubtypeShortCutKey=@SleepType_SubtypeShortCutKey WHERE "
+                            "SleepType_SubtypeNumber=@SleepType_SubtypeNumber;";
+    return RunBatch(sql, stages.size(), [&](SQLiteStatement& st, std::size_t i) {
+        st.BindString(1, stages[i].SleepType_SubtypeLabel);
+        st.BindInt(2, stages[i].SleepType_SubtypeColor);
+        st.BindString(3, stages[i].SleepType_SubtypeShortCutKey);
+        st.BindInt(4, stages[i].SleepType_SubtypeNumber);
+        return true;
+    });
+}
+
+} // namespace QEL::VY7::DAL
