@@ -1,0 +1,181 @@
+#include "studystore/CCloudPatientFileDao.h"
+#include "studystore/tests/CDatabaseTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+using QEL::VY7::DAL::_CloudUpAndDownRecord;
+using QEL::VY7::DAL::_ColodLoginUser;
+using QEL::VY7::DAL::CCloudPatientFileDao;
+using QEL::VY7::Entity::StudyDateTime;
+
+namespace {
+
+class CCloudPatientFileDaoTest : public CDatabaseTestFixture {
+protected:
+    void SetUp() override {
+        CDatabaseTestFixture::SetUp();
+        mConfig = mDir / "config";
+        ::setenv("XDG_CONFIG_HOME", mConfig.c_str(), 1);
+        mDb = DbPath("SysDB");
+        CCloudPatientFileDao dao(mDb);
+        ASSERT_EQ(dao.CreateTable(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("XDG_CONFIG_HOME");
+        CDatabaseTestFixture::TearDown();
+    }
+
+    static _CloudUpAndDownRecord Record(const std::string& guid, std::uint64_t caseId, int state) {
+        _CloudUpAndDownRecord r;
+        r.guid = guid;
+        r.case_id = caseId;
+        r.state = state;
+        r.name = "Night of O'Neil";
+        r.patient_id = 5000000000LL;
+        r.user_id = 7;
+        r.size = 4294967295u;
+        return r;
+    }
+
+    std::filesystem::path mConfig;
+    std::filesystem::path mDb;
+};
+
+TEST_F(CCloudPatientFileDaoTest, LastLoginFollowsTheLatestAccount) {
+    CCloudPatientFileDao dao(mDb);
+    ASSERT_EQ(dao.LoginAnUser({"anna", "pw-a", 1, 0}), 1);
+    ASSERT_EQ(dao.LoginAnUser({"bo'b", "pw-b", 1, 0}), 1);
+    ASSERT_EQ(dao.LoginAnUser({"anna", "pw-a2", 1, 0}), 1);
+    EXPECT_EQ(Query(mDb, "select username, last_login from CloudUser order by id"),
+              (std::vector<std::string>{"anna|1", "bo'b|0"}));
+    std::vector<_ColodLoginUser> users;
+    ASSERT_EQ(dao.GetLoginUserList(users), 1);
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[0].password, "pw-a2");
+    EXPECT_EQ(users[1].username, "bo'b");
+    EXPECT_EQ(users[1].password, "pw-b");
+}
+
+TEST_F(CCloudPatientFileDaoTest, PasswordIsSealedAndKeptOnlyWhenRemembered) {
+    CCloudPatientFileDao dao(mDb);
+    ASSERT_EQ(dao.LoginAnUser({"anna", "secret-one", 1, 0}), 1);
+    ASSERT_EQ(dao.LoginAnUser({"carl", "secret-two", 0, 0}), 1);
+    const auto stored = Query(mDb, "select password from CloudUser order by id");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].find("secret-one"), std::string::npos);
+    EXPECT_EQ(stored[0].rfind("v1:", 0), 0u);
+    EXPECT_EQ(stored[1], "");
+
+    struct stat info {};
+    const auto keyFile = mConfig / "kestrov" / "credentials.key";
+    ASSERT_EQ(::stat(keyFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::filesystem::file_size(keyFile), 32u);
+
+    std::vector<_ColodLoginUser> users;
+    ASSERT_EQ(dao.GetLoginUserList(users), 1);
+    EXPECT_EQ(users.at(0).password, "secret-one");
+    EXPECT_EQ(users.at(1).password, "");
+
+    // With the key gone the password reads as not remembered.
+    std::filesystem::remove(keyFile);
+    users.clear();
+    ASSERT_EQ(dao.GetLoginUserList(users), 1);
+    EXPECT_EQ(users.at(0).password, "");
+}
+
+TEST_F(CCloudPatientFileDaoTest, RepeatedUploadKeepsOneRowBackAtRequested) {
+    CCloudPatientFileDao dao(mDb);
+    ASSERT_EQ(dao.AddOneUploadRecord(Record("{U}", 0, -2)), 1);
+    ASSERT_EQ(dao.UpdateUploadRecordIntColumn("state", "1", "{U}", 0), 1);
+    ASSERT_EQ(dao.AddOneUploadRecord(Record("{U}", 0, -2)), 1);
+    EXPECT_EQ(Query(mDb, "select state, endTime != '' from UploadPatientFile"),
+              std::vector<std::string>{"-2|1"});
+}
+
+TEST_F(CCloudPatientFileDaoTest, LargeCaseIdRoundTripsAndZeroSelectsNothing) {
+    CCloudPatientFileDao dao(mDb);
+    const std::uint64_t big = 4294967296ull + 17;
+    ASSERT_EQ(dao.AddOneUploadRecord(Record("{A}", 0, -2)), 1);
+    ASSERT_EQ(dao.AddOneUploadRecord(Record("{B}", 0, -2)), 1);
+    ASSERT_EQ(dao.UpdateUploadRecordCaseId("{A}", big), 1);
+    ASSERT_EQ(dao.UpdateUploadRecordIntColumn("state", "0", "", big), 1);
+    // Case id 0 means "none yet": it must not touch {B}.
+    ASSERT_EQ(dao.UpdateUploadRecordIntColumn("state", "1", "{A}", 0), 1);
+    EXPECT_EQ(Query(mDb, "select guid, case_id, state from UploadPatientFile order by id"),
+              (std::vector<std::string>{"{A}|4294967313|1", "{B}|0|-2"}));
+
+    _CloudUpAndDownRecord read;
+    read.sub_user = "kept";
+    ASSERT_EQ(dao.GetOneUploadRecordByCaseId(read, big), 1);
+    EXPECT_EQ(read.guid, "{A}");
+    EXPECT_EQ(read.case_id, big);
+    EXPECT_EQ(read.patient_id, 5000000000LL);
+    EXPECT_EQ(read.size, 4294967295u);
+    EXPECT_EQ(read.name, "Night of O'Neil");
+    EXPECT_EQ(read.sub_user, "kept");
+    _CloudUpAndDownRecord untouched;
+    untouched.name = "as before";
+    EXPECT_EQ(dao.GetOneUploadRecordByCaseId(untouched, 0), 0);
+    EXPECT_EQ(dao.GetOneUploadRecordByGuid(untouched, "{NONE}"), 0);
+    EXPECT_EQ(untouched.name, "as before");
+}
+
+TEST_F(CCloudPatientFileDaoTest, RefusesColumnsAndValuesOutsideTheAllowList) {
+    CCloudPatientFileDao dao(mDb);
+    ASSERT_EQ(dao.AddOneUploadRecord(Record("{A}", 0, -2)), 1);
+    EXPECT_EQ(dao.UpdateUploadRecordIntColumn("state=0, guid", "1", "{A}", 0), 0);
+    EXPECT_EQ(dao.UpdateUploadRecordIntColumn("state", "1; DROP TABLE CloudUser", "{A}", 0), 0);
+    EXPECT_EQ(dao.UpdateUploadRecordStringColumn("guid", "x", "{A}", 0), 0);
+    EXPECT_EQ(Errors().size(), 3u);
+    ASSERT_EQ(dao.UpdateUploadRecordIntColumn("size", "123", "{A}", 0), 1);
+    ASSERT_EQ(dao.UpdateUploadRecordStringColumn("report_time", "2024-02-01 08:00:00", "{A}' OR 'x'='x", 0),
+              1);
+    ASSERT_EQ(dao.UpdateUploadRecordStringColumn("report_time", "it's 8 o'clock", "{A}", 0), 1);
+    EXPECT_EQ(Query(mDb, "select size, report_time from UploadPatientFile"),
+              std::vector<std::string>{"123|it's 8 o'clock"});
+}
+
+TEST_F(CCloudPatientFileDaoTest, ListsFilterByStateAndCreationNewestChangeFirst) {
+    CCloudPatientFileDao dao(mDb);
+    for (const char* guid : {"{1}", "{2}", "{3}"})
+        ASSERT_EQ(dao.AddOneUploadRecord(Record(guid, 0, 1)), 1);
+    Exec(mDb, "update UploadPatientFile set endTime='2024-01-0' || id || ' 00:00:00', "
+              "created='2024-01-0' || id || ' 12:00:00'");
+    Exec(mDb, "update UploadPatientFile set state=2 where guid='{2}'");
+    std::vector<_CloudUpAndDownRecord> out;
+    ASSERT_EQ(dao.GetUploadRecords(out, 1), 1);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].guid, "{3}");
+    EXPECT_EQ(out[1].guid, "{1}");
+    out.clear();
+    const StudyDateTime from = StudyDateTime::FromText("2024-01-02 12:00:00");
+    ASSERT_EQ(dao.GetUploadRecords(out, -1, &from, nullptr), 1);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1].guid, "{2}");
+    out.clear();
+    ASSERT_EQ(dao.GetUploadRecords(out, 1, &from, &from), 1);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(CCloudPatientFileDaoTest, RepeatedDownloadResetsTheRowsOfItsCaseId) {
+    CCloudPatientFileDao dao(mDb);
+    ASSERT_EQ(dao.AddOneDownloadRecord(Record("{D}", 11, 0)), 1);
+    ASSERT_EQ(dao.AddOneDownloadRecord(Record("{E}", 22, 0)), 1);
+    ASSERT_EQ(dao.UpdateDownloadRecordIntColumn("state", "2", "{D}", 0), 1);
+    ASSERT_EQ(dao.UpdateDownloadRecordIntColumn("state", "2", "{E}", 0), 1);
+    ASSERT_EQ(dao.AddOneDownloadRecord(Record("{D}", 22, 0)), 1);
+    EXPECT_EQ(Query(mDb, "select guid, state from DownloadPatientFile order by id"),
+              (std::vector<std::string>{"{D}|2", "{E}|0"}));
+    _CloudUpAndDownRecord read;
+    ASSERT_EQ(dao.GetOneDownloadRecordByGuid(read, "{E}"), 1);
+    EXPECT_EQ(read.case_id, 22u);
+    ASSERT_EQ(dao.DeleteOneDownloadRecordByGuid("{E}"), 1);
+    EXPECT_EQ(dao.DeleteOneDownloadRecordByGuid("{E}"), 1);
+    EXPECT_EQ(dao.GetOneDownloadRecordByCaseId(read, 22), 0);
+}
+
+} // namespace
