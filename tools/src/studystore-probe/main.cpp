@@ -10,6 +10,9 @@
 // from table class to table class, each table created when it is missing.
 
 #include "studystore/CBaseDao.h"
+#include "studystore/CCloudPatientFileDao.h"
+#include "studystore/CConfigDao.h"
+#include "studystore/CConnSettingDao.h"
 #include "studystore/CChannelInfoDao.h"
 #include "studystore/CJ8WorkspaceInfoDao.h"
 #include "studystore/CJ8PlusWorkspaceInfoDao.h"
@@ -21,8 +24,10 @@
 #include "studystore/CTrendInfoDao.h"
 #include "studystore/CWorkspaceSUMDao.h"
 #include "studystore/CEventsLogDao.h"
+#include "studystore/CPatientDao.h"
 #include "studystore/CSleepStageFragmentDao.h"
 #include "studystore/CSleepStageLogDao.h"
+#include "studystore/CSystemConfigDao.h"
 #include "studystore/sqlite/SQLiteDatabase.h"
 #include "studystore/sqlite/SQLiteException.h"
 #include "studystore/sqlite/SQLiteStatement.h"
@@ -68,8 +73,11 @@ std::vector<DaoFactory> WithDefinitionTables(std::vector<DaoFactory> tables) {
 // The tables of each kind of study database that StudyStore knows so far.
 const std::map<std::string, std::vector<DaoFactory>>& Kinds() {
     static const std::map<std::string, std::vector<DaoFactory>> kinds = {
-        {"create-sys", WithDefinitionTables({})},
-        {"create-personal", {Make<CEventsLogDao>(), Make<CSleepStageLogDao>()}},
+        {"create-sys",
+         WithDefinitionTables({Make<CConfigDao>(), Make<CPatientDao>(), Make<CCloudPatientFileDao>(),
+                               Make<CSystemConfigDao>(), Make<CConnSettingDao>()})},
+        {"create-personal",
+         {Make<CEventsLogDao>(), Make<CSleepStageLogDao>(), Make<CConfigDao>(), Make<CPatientDao>()}},
         {"create-analysis",
          {Make<CEventsLogDao>(), Make<CSleepStageLogDao>(), Make<CSleepStageFragmentDao>()}},
     };

@@ -5,6 +5,8 @@ set -euo pipefail
 probe=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+# The camera password of the connection settings is sealed under a per-user key.
+export XDG_CONFIG_HOME="$dir/config"
 
 "$probe" create-sys "$dir/SysDB" >/dev/null
 "$probe" create-personal "$dir/PersonalDB" >/dev/null
