@@ -1,0 +1,187 @@
+#include "comm/tcplink/CTcpClient.h"
+
+#include "comm/tcplink/CEchoTcpClient.h"
+#include "comm/tcplink/CVY7TcpClient.h"
+#include "comm/tcplink/CWorkerThread.h"
+#include "comm/tcplink/TcpMessages.h"
+#include "platform/win32/WindowFunctions.h"
+
+#include <event2/buffer.h>
+#include <event2/bufferevent.h>
+#include <event2/event.h>
+
+#include <algorithm>
+#include <new>
+
+namespace QEL::Comm::Tcp {
+
+CTcpClient::CTcpClient(CWorkerThread* w, int socket, const sockaddr* peerAddress, int timeoutMs)
+    : worker(w), timeout(timeoutMs) {
+    if (peerAddress != nullptr && peerAddress->sa_family == AF_INET)
+        peer = *reinterpret_cast<const sockaddr_in*>(peerAddress);
+    buffer = bufferevent_socket_new(worker->GetBase(), socket,
+                                    BEV_OPT_CLOSE_ON_FREE | BEV_OPT_THREADSAFE | BEV_OPT_DEFER_CALLBACKS |
+                                        BEV_OPT_UNLOCK_CALLBACKS);
+    if (buffer != nullptr) {
+        bufferevent_setcb(buffer, &CTcpClient::ReadCallback, nullptr, &CTcpClient::EventCallback, this);
+        bufferevent_enable(buffer, EV_READ | EV_WRITE);
+    }
+    const QEL::Win32::HWND window = worker->GetParameter().GetWnd();
+    if (QEL::Win32::IsWindow(window))
+        owner = window;
+}
+
+CTcpClient::~CTcpClient() {
+    bufferevent* left = DetachBuffer();
+    if (left != nullptr)
+        bufferevent_free(left);
+}
+
+int CTcpClient::Connect(CICommParameter* /*parameter*/) {
+    return 0;
+}
+
+int CTcpClient::IsConnected() {
+    worker->Lock();
+    const int open = buffer != nullptr ? 1 : 0;
+    worker->Unlock();
+    return open;
+}
+
+bufferevent* CTcpClient::DetachBuffer() {
+    worker->Lock();
+    bufferevent* taken = buffer;
+    buffer = nullptr;
+    worker->Unlock();
+    return taken;
+}
+
+int CTcpClient::Send(const void* data, int length) {
+    if (data == nullptr || length <= 0)
+        return 0;
+    worker->Lock();
+    int appended = 0;
+    if (buffer != nullptr && bufferevent_write(buffer, data, static_cast<size_t>(length)) == 0) {
+        AddSendBytes(static_cast<std::uint32_t>(length));
+        appended = 1;
+    }
+    worker->Unlock();
+    return appended;
+}
+
+void CTcpClient::Close() {
+    KillTimer();
+    if (!IsConnected())
+        return;
+    if (worker->IsReady() && worker->PostDrop(this, 0))
+        return;
+    bufferevent* left = DetachBuffer();
+    if (left != nullptr)
+        bufferevent_free(left);
+}
+
+void CTcpClient::Deallocate() {
+    KillTimer();
+    if (IsConnected() && worker->IsReady() && worker->PostDrop(this, 1))
+        return; // the worker closes, reports and deletes
+    delete this;
+}
+
+int CTcpClient::SetTimer(unsigned elapseMs, unsigned /*resolutionMs*/) {
+    if (elapseMs == 0)
+        return 0;
+    const timeval readTimeout{static_cast<time_t>(elapseMs / 1000),
+                              static_cast<suseconds_t>((elapseMs % 1000) * 1000)};
+    worker->Lock();
+    const int armed =
+        buffer != nullptr && bufferevent_set_timeouts(buffer, &readTimeout, nullptr) == 0 ? 1 : 0;
+    worker->Unlock();
+    return armed;
+}
+
+void CTcpClient::KillTimer() {
+    worker->Lock();
+    if (buffer != nullptr)
+        bufferevent_set_timeouts(buffer, nullptr, nullptr);
+    worker->Unlock();
+}
+
+void CTcpClient::OnTimer() {
+    if (timeout > 0 &&
+        static_cast<std::uint32_t>(GetTickCount() - GetLastTick()) > static_cast<std::uint32_t>(timeout))
+        Notify(WM_TCP_TIMEOUT, 0, reinterpret_cast<QEL::Win32::LPARAM>(this));
+}
+
+void CTcpClient::OnRead(bufferevent* from) {
+    evbuffer* input = bufferevent_get_input(from);
+    std::size_t remaining = evbuffer_get_length(input);
+    SetTickToNow();
+    unsigned char block[kReadBlock];
+    while (remaining > 0) {
+        const int wanted = static_cast<int>(std::min<std::size_t>(remaining, kReadBlock));
+        const int got = evbuffer_remove(input, block, static_cast<size_t>(wanted));
+        if (got <= 0)
+            break;
+        QEL::Util::CByteBuf view(block, got);
+        view.SetIndex(0, got);
+        OnReceive(view);
+        AddRecvBytes(static_cast<std::uint32_t>(got));
+        remaining -= static_cast<std::size_t>(got);
+    }
+}
+
+void CTcpClient::OnEvent(bufferevent* /*from*/, short what) {
+    if ((what & BEV_EVENT_TIMEOUT) != 0) {
+        // libevent stopped reading; the connection stays open until closed.
+        Notify(WM_TCP_TIMEOUT, 0, reinterpret_cast<QEL::Win32::LPARAM>(this));
+    } else if ((what & (BEV_EVENT_EOF | BEV_EVENT_ERROR)) != 0) {
+        Close();
+    }
+}
+
+void CTcpClient::ReadCallback(bufferevent* from, void* client) {
+    static_cast<CTcpClient*>(client)->OnRead(from);
+}
+
+void CTcpClient::EventCallback(bufferevent* from, short what, void* client) {
+    static_cast<CTcpClient*>(client)->OnEvent(from, what);
+}
+
+void CTcpClient::Notify(QEL::Win32::UINT message, QEL::Win32::WPARAM wParam, QEL::Win32::LPARAM lParam) {
+    if (owner != nullptr)
+        QEL::Win32::PostMessage(owner, message, wParam, lParam);
+}
+
+CTcpClient* CTcpClient::GetTcpClient(CWorkerThread* worker, int socket, const sockaddr* peer,
+                                     QEL::Util::CReferenceCounted* userData) {
+    // Only the file service uses the user data, and this build has none.
+    if (userData != nullptr)
+        userData->Release();
+    const CTcpCommParameter& parameter = worker->GetParameter();
+    const int timeoutMs = parameter.GetTimeout();
+    CTcpClient* client = nullptr;
+    switch (parameter.GetProtocol()) {
+        case COMM_PROTOCOL_VY7: {
+            auto* vy7 = new (std::nothrow) VY7::CVY7TcpClient(worker, socket, peer, timeoutMs);
+            if (vy7 != nullptr)
+                vy7->GetNotifier().SetHwnd(parameter.GetWnd());
+            client = vy7;
+            break;
+        }
+        case COMM_PROTOCOL_VTLT:
+        case COMM_PROTOCOL_RQ600:
+        case COMM_PROTOCOL_RQ1000:
+        case COMM_PROTOCOL_SERVICE:
+            return nullptr;
+        default:
+            client = new (std::nothrow) CEchoTcpClient(worker, socket, peer, timeoutMs);
+            break;
+    }
+    if (client != nullptr && !client->IsConnected()) {
+        delete client; // no socket buffer: the socket stays the worker's to close
+        client = nullptr;
+    }
+    return client;
+}
+
+} // namespace QEL::Comm::Tcp

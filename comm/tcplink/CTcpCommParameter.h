@@ -1,0 +1,64 @@
+#pragma once
+// What a CTcpManager opens: server mode (listen on an address and port, one
+// client per incoming connection) or client mode (connect once, three tries).
+//
+// The listen address defaults to all IPv4 interfaces, since the recorder and
+// the ventilator connect to the PC over the network; SetAddress narrows it
+// (e.g. to 127.0.0.1). Address and port are kept in network byte order.
+
+#include "comm/devproto/CICommParameter.h"
+#include "comm/tcplink/tcplink_export.h"
+#include "foundation/utility/CReferenceCounted.h"
+#include "platform/win32/Win32Types.h"
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <string>
+
+namespace QEL::Comm::Tcp {
+
+class TCPLINK_EXPORT CTcpCommParameter : public CICommParameter {
+public:
+    // Ports the recorders and the ventilator connect to unless set otherwise.
+    static constexpr std::uint16_t kRecorderPort = 8081;
+    static constexpr std::uint16_t kVentilatorPort = 3388;
+
+    CTcpCommParameter();
+    CTcpCommParameter(const CTcpCommParameter&) = default;
+    CTcpCommParameter& operator=(const CTcpCommParameter&) = default;
+    ~CTcpCommParameter() override;
+
+    void SetWnd(QEL::Win32::HWND hwnd) { window = hwnd; }
+    QEL::Win32::HWND GetWnd() const { return window; }
+    void SetPort(std::uint16_t port);
+    std::uint16_t GetPort() const;
+    void SetProtocol(std::uint16_t value) { protocol = value; }
+    std::uint16_t GetProtocol() const { return protocol; }
+    // Milliseconds without data before a time-out is reported; 0 for none.
+    void SetTimeout(int milliseconds) { timeout = milliseconds; }
+    int GetTimeout() const { return timeout; }
+    void SetServer(int value) { server = value; }
+    int IsServer() const { return server; }
+    // Copies an IPv4 address with its port (replacing an earlier SetPort);
+    // anything but AF_INET is ignored.
+    void SetSockAddr(const sockaddr* address);
+    const sockaddr* GetSockAddr() const { return reinterpret_cast<const sockaddr*>(&address); }
+    // Dotted IPv4 text, e.g. "0.0.0.0" or "127.0.0.1"; 0 (unchanged) when not one.
+    int SetAddress(const std::string& dottedIPv4);
+    std::string GetAddress() const;
+    // A reference-counted object whose one reference the manager takes over in
+    // client mode (released when the connection fails or the manager exits).
+    void SetUserData(QEL::Util::CReferenceCounted* data) { userData = data; }
+    QEL::Util::CReferenceCounted* GetUserData() const { return userData; }
+
+private:
+    QEL::Win32::HWND window = nullptr;
+    std::uint16_t protocol = 0;
+    int timeout = 0;
+    int server = 1;
+    sockaddr_in address{};
+    QEL::Util::CReferenceCounted* userData = nullptr;
+};
+
+} // namespace QEL::Comm::Tcp

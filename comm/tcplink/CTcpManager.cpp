@@ -1,0 +1,230 @@
+#include "comm/tcplink/CTcpManager.h"
+
+#include "comm/devproto/CommTypes.h"
+#include "comm/tcplink/TcpMessages.h"
+#include "platform/log/CQelLog.h"
+#include "platform/win32/WindowFunctions.h"
+
+#include <event2/event.h>
+#include <event2/listener.h>
+#include <event2/thread.h>
+#include <event2/util.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+namespace QEL::Comm::Tcp {
+
+namespace {
+
+constexpr int kListenBacklog = 128;
+constexpr int kConnectAttempts = 3;
+constexpr std::chrono::milliseconds kConnectPause{2000};
+
+void UseLibeventThreads() {
+    static std::once_flag once;
+    std::call_once(once, [] { evthread_use_pthreads(); });
+}
+
+} // namespace
+
+struct CTcpManager::State {
+    CTcpCommParameter parameter;
+    QEL::Win32::HWND owner = nullptr;
+    std::unique_ptr<CWorkerThread> worker;
+    std::thread acceptThread;
+    std::atomic<std::thread::id> acceptId{};
+    std::atomic<QEL::Util::CReferenceCounted*> userData{nullptr};
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool exiting = false;
+    event_base* acceptBase = nullptr;
+
+    void Post(QEL::Win32::UINT message, QEL::Win32::WPARAM wParam, QEL::Win32::LPARAM lParam) const {
+        if (owner != nullptr)
+            QEL::Win32::PostMessage(owner, message, wParam, lParam);
+    }
+
+    void ReleaseUserData() {
+        if (QEL::Util::CReferenceCounted* data = userData.exchange(nullptr))
+            data->Release();
+    }
+
+    bool IsOwnThread() const {
+        const auto self = std::this_thread::get_id();
+        return acceptId.load() == self || (worker && worker->GetThreadId() == self);
+    }
+
+    void RunServer() {
+        event_base* base = event_base_new();
+        if (base == nullptr)
+            return;
+        evconnlistener* listener = evconnlistener_new_bind(
+            base, &State::Accepted, this, LEV_OPT_CLOSE_ON_FREE | LEV_OPT_REUSEABLE | LEV_OPT_CLOSE_ON_EXEC,
+            kListenBacklog, parameter.GetSockAddr(), sizeof(sockaddr_in));
+        if (listener == nullptr) {
+            QEL_LOG_ERROR("TCP: cannot listen on %s:%u", parameter.GetAddress().c_str(),
+                          static_cast<unsigned>(parameter.GetPort()));
+            Post(WM_TCP_BIND_FAIL, parameter.GetPort(), 0);
+            event_base_free(base);
+            return;
+        }
+        evconnlistener_set_error_cb(listener, &State::AcceptFailed);
+        bool run = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!exiting) {
+                acceptBase = base;
+                run = true;
+            }
+        }
+        if (run)
+            event_base_dispatch(base);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            acceptBase = nullptr;
+        }
+        evconnlistener_free(listener);
+        event_base_free(base);
+    }
+
+    static void Accepted(evconnlistener* /*listener*/, evutil_socket_t socket, sockaddr* peer, int /*length*/,
+                         void* self) {
+        auto* state = static_cast<State*>(self);
+        sockaddr_in from{};
+        if (peer != nullptr && peer->sa_family == AF_INET)
+            from = *reinterpret_cast<const sockaddr_in*>(peer);
+        if (!state->worker->PostNewConnection(socket, from, nullptr))
+            ::close(socket); // not served: do not leave the peer hanging
+    }
+
+    static void AcceptFailed(evconnlistener* listener, void* /*self*/) {
+        QEL_LOG_ERROR("TCP: accept failed, the listener stops");
+        event_base_loopexit(evconnlistener_get_base(listener), nullptr);
+    }
+
+    // Sleeps for the pause between attempts; false when Exit asked to stop.
+    bool Pause() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return !wake.wait_for(lock, kConnectPause, [this] { return exiting; });
+    }
+
+    void RunClient() {
+        for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+            // A socket whose connect failed is in an unspecified state: take a fresh one.
+            const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (socket < 0) {
+                ReleaseUserData();
+                Post(WM_TCP_ERROR, 0, 0);
+                return;
+            }
+            if (::connect(socket, parameter.GetSockAddr(), sizeof(sockaddr_in)) == 0) {
+                evutil_make_socket_nonblocking(socket);
+                sockaddr_in peer{};
+                const sockaddr* target = parameter.GetSockAddr();
+                peer = *reinterpret_cast<const sockaddr_in*>(target);
+                QEL::Util::CReferenceCounted* data = userData.exchange(nullptr);
+                if (!worker->PostNewConnection(socket, peer, data)) {
+                    ::close(socket);
+                    if (data != nullptr)
+                        data->Release();
+                }
+                return;
+            }
+            ::close(socket);
+            if (!Pause()) {
+                ReleaseUserData(); // Exit came: no report
+                return;
+            }
+        }
+        QEL_LOG_WARN("TCP: no connection to %s:%u after %d attempts", parameter.GetAddress().c_str(),
+                     static_cast<unsigned>(parameter.GetPort()), kConnectAttempts);
+        ReleaseUserData();
+        Post(WM_TCP_CONN_FAIL, 0, 0);
+    }
+
+    void Teardown() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            exiting = true;
+            // loopexit, unlike loopbreak, also holds when the loop has not started yet.
+            if (acceptBase != nullptr)
+                event_base_loopexit(acceptBase, nullptr);
+        }
+        wake.notify_all();
+        if (acceptThread.joinable())
+            acceptThread.join();
+        if (worker)
+            worker->Stop();
+        worker.reset();
+        ReleaseUserData();
+    }
+};
+
+CTcpManager::CTcpManager() = default;
+
+CTcpManager::~CTcpManager() {
+    Exit();
+}
+
+void CTcpManager::SetClientFactory(TcpClientFactory f) {
+    std::lock_guard<std::mutex> lock(mutex);
+    factory = std::move(f);
+}
+
+int CTcpManager::Init(CICommParameter* parameter) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto* tcp = dynamic_cast<CTcpCommParameter*>(parameter);
+    if (tcp == nullptr || state)
+        return 0;
+    const std::uint16_t protocol = tcp->GetProtocol();
+    if (!factory && protocol >= COMM_PROTOCOL_VTLT && protocol <= COMM_PROTOCOL_SERVICE) {
+        QEL_LOG_ERROR("TCP: protocol %u is not available in this build", static_cast<unsigned>(protocol));
+        return 0;
+    }
+    UseLibeventThreads();
+    auto created = std::make_unique<State>();
+    created->parameter = *tcp;
+    created->owner = QEL::Win32::IsWindow(tcp->GetWnd()) ? tcp->GetWnd() : nullptr;
+    created->worker = std::make_unique<CWorkerThread>(*tcp, created->owner, factory);
+    if (!created->worker->Start())
+        return 0;
+    State* s = created.get();
+    try {
+        if (tcp->IsServer())
+            s->acceptThread = std::thread([s] { s->RunServer(); });
+        else {
+            s->userData.store(tcp->GetUserData());
+            s->acceptThread = std::thread([s] { s->RunClient(); });
+        }
+    } catch (...) {
+        s->userData.store(nullptr);
+        created->Teardown();
+        return 0;
+    }
+    s->acceptId.store(s->acceptThread.get_id());
+    state = std::move(created);
+    return 1;
+}
+
+void CTcpManager::Exit() {
+    std::unique_ptr<State> leaving;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        leaving = std::move(state);
+    }
+    if (!leaving)
+        return;
+    if (leaving->IsOwnThread()) {
+        // Nothing joins itself: a helper waits for this thread to return.
+        std::thread([s = std::move(leaving)] { s->Teardown(); }).detach();
+        return;
+    }
+    leaving->Teardown();
+}
+
+} // namespace QEL::Comm::Tcp

@@ -1,0 +1,263 @@
+#include "comm/tcplink/CWorkerThread.h"
+
+#include "comm/tcplink/CTcpClient.h"
+#include "comm/tcplink/TcpMessages.h"
+#include "platform/win32/WindowFunctions.h"
+
+#include <event2/buffer.h>
+#include <event2/bufferevent.h>
+#include <event2/event.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace QEL::Comm::Tcp {
+
+namespace {
+
+constexpr unsigned char kNew = 'a';
+constexpr unsigned char kDrop = 'd';
+constexpr unsigned char kExit = 'e';
+// 'a', socket (4), IPv4 address (4), port (2), user data (8)
+constexpr std::size_t kNewSize = 1 + 4 + 4 + 2 + 8;
+// 'd', flag, client (8)
+constexpr std::size_t kDropSize = 1 + 1 + 8;
+
+void PutLE(unsigned char* at, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i)
+        at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+std::uint64_t GetLE(const unsigned char* at, int width) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < width; ++i)
+        value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
+    return value;
+}
+
+} // namespace
+
+CWorkerThread::CWorkerThread(const CTcpCommParameter& p, QEL::Win32::HWND ownerWindow, TcpClientFactory f)
+    : parameter(p), owner(ownerWindow), factory(std::move(f)) {
+    if (!factory)
+        factory = &CTcpClient::GetTcpClient;
+}
+
+CWorkerThread::~CWorkerThread() {
+    Stop();
+}
+
+int CWorkerThread::Start() {
+    if (thread.joinable())
+        return 0;
+    try {
+        thread = std::thread(&CWorkerThread::Run, this);
+    } catch (...) {
+        return 0;
+    }
+    threadId.store(thread.get_id());
+    std::unique_lock<std::mutex> lock(startMutex);
+    started.wait(lock, [this] { return startDone; });
+    if (!ready.load()) {
+        lock.unlock();
+        thread.join();
+        return 0;
+    }
+    return 1;
+}
+
+void CWorkerThread::Stop() {
+    if (!thread.joinable() || IsWorkerThread())
+        return;
+    const unsigned char command = kExit;
+    PostCommand(&command, 1);
+    thread.join();
+}
+
+int CWorkerThread::PostCommand(const unsigned char* bytes, std::size_t length) {
+    std::lock_guard<std::mutex> guard(pairMutex);
+    if (!pairOpen)
+        return 0;
+    return bufferevent_write(pair[1], bytes, length) == 0 ? 1 : 0;
+}
+
+int CWorkerThread::PostNewConnection(int socket, const sockaddr_in& peer,
+                                     QEL::Util::CReferenceCounted* userData) {
+    if (!ready.load())
+        return 0;
+    unsigned char command[kNewSize];
+    command[0] = kNew;
+    PutLE(command + 1, static_cast<std::uint32_t>(socket), 4);
+    PutLE(command + 5, peer.sin_addr.s_addr, 4);
+    PutLE(command + 9, peer.sin_port, 2);
+    PutLE(command + 11, reinterpret_cast<std::uintptr_t>(userData), 8);
+    connections.fetch_add(1);
+    if (!PostCommand(command, sizeof(command))) {
+        connections.fetch_sub(1);
+        return 0;
+    }
+    return 1;
+}
+
+int CWorkerThread::PostDrop(CTcpClient* client, int destroy) {
+    unsigned char command[kDropSize];
+    command[0] = kDrop;
+    command[1] = destroy != 0 ? 1 : 0;
+    PutLE(command + 2, reinterpret_cast<std::uintptr_t>(client), 8);
+    return PostCommand(command, sizeof(command));
+}
+
+void CWorkerThread::Post(QEL::Win32::UINT message, QEL::Win32::WPARAM wParam,
+                         QEL::Win32::LPARAM lParam) const {
+    if (owner != nullptr)
+        QEL::Win32::PostMessage(owner, message, wParam, lParam);
+}
+
+void CWorkerThread::Run() {
+    base = event_base_new();
+    if (base != nullptr &&
+        bufferevent_pair_new(base, BEV_OPT_THREADSAFE | BEV_OPT_DEFER_CALLBACKS, pair) == 0) {
+        bufferevent_setcb(pair[0], &CWorkerThread::CommandRead, nullptr, &CWorkerThread::CommandEvent, this);
+        bufferevent_enable(pair[0], EV_READ);
+        bufferevent_enable(pair[1], EV_WRITE);
+        std::lock_guard<std::mutex> guard(pairMutex);
+        pairOpen = true;
+        ready.store(true);
+    }
+    {
+        std::lock_guard<std::mutex> lock(startMutex);
+        startDone = true;
+    }
+    started.notify_all();
+    if (ready.load()) {
+        // The pair keeps the loop alive; an idle worker blocks in the kernel's
+        // wait for events instead of spinning.
+        while (!exitFlag.load())
+            event_base_loop(base, EVLOOP_NO_EXIT_ON_EMPTY);
+    }
+    ready.store(false);
+    {
+        std::lock_guard<std::mutex> guard(pairMutex);
+        pairOpen = false;
+        for (bufferevent*& end : pair) {
+            if (end != nullptr)
+                bufferevent_free(end);
+            end = nullptr;
+        }
+    }
+    DestroyClients();
+    if (base != nullptr)
+        event_base_free(base);
+    base = nullptr;
+}
+
+void CWorkerThread::CommandRead(bufferevent* end, void* self) {
+    static_cast<CWorkerThread*>(self)->HandleCommands(end);
+}
+
+void CWorkerThread::CommandEvent(bufferevent* /*end*/, short /*what*/, void* self) {
+    // The writing end went away: nothing more can arrive, so end the loop.
+    auto* worker = static_cast<CWorkerThread*>(self);
+    worker->exitFlag.store(true);
+    event_base_loopbreak(worker->base);
+}
+
+void CWorkerThread::HandleCommands(bufferevent* end) {
+    evbuffer* input = bufferevent_get_input(end);
+    unsigned char command[32];
+    while (!exitFlag.load()) {
+        const std::size_t waiting = evbuffer_get_length(input);
+        if (waiting == 0)
+            return;
+        evbuffer_copyout(input, command, 1);
+        std::size_t size = 0;
+        switch (command[0]) {
+            case kNew:
+                size = kNewSize;
+                break;
+            case kDrop:
+                size = kDropSize;
+                break;
+            case kExit:
+                size = 1;
+                break;
+            default:
+                evbuffer_drain(input, waiting);
+                return; // not ours: drop the batch
+        }
+        if (waiting < size)
+            return; // the rest of the command arrives later
+        evbuffer_remove(input, command, size);
+        if (command[0] == kNew) {
+            HandleNewConnection(command);
+        } else if (command[0] == kDrop) {
+            HandleDrop(command);
+        } else {
+            exitFlag.store(true);
+            event_base_loopbreak(base);
+        }
+    }
+}
+
+void CWorkerThread::HandleNewConnection(const unsigned char* command) {
+    const int socket = static_cast<int>(GetLE(command + 1, 4));
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = static_cast<std::uint32_t>(GetLE(command + 5, 4));
+    peer.sin_port = static_cast<std::uint16_t>(GetLE(command + 9, 2));
+    auto* userData = reinterpret_cast<QEL::Util::CReferenceCounted*>(GetLE(command + 11, 8));
+    CTcpClient* client = nullptr;
+    try {
+        client = factory(this, socket, reinterpret_cast<const sockaddr*>(&peer), userData);
+    } catch (...) {
+        client = nullptr;
+    }
+    if (client == nullptr) {
+        ::close(socket);
+        connections.fetch_sub(1);
+        return;
+    }
+    clients.push_back(client);
+    client->OnConnected();
+    Post(WM_TCP_CONNECTED, 0, reinterpret_cast<QEL::Win32::LPARAM>(client));
+}
+
+void CWorkerThread::HandleDrop(const unsigned char* command) {
+    const bool destroy = command[1] != 0;
+    auto* client = reinterpret_cast<CTcpClient*>(GetLE(command + 2, 8));
+    const auto found = std::find(clients.begin(), clients.end(), client);
+    if (found == clients.end()) {
+        // Closed meanwhile: a last release queued behind the close still owes
+        // the delete.
+        if (destroy)
+            delete client;
+        return;
+    }
+    clients.erase(found);
+    bufferevent* buffer = client->DetachBuffer();
+    if (buffer != nullptr)
+        bufferevent_free(buffer);
+    if (destroy) {
+        Post(WM_TCP_CONN_CLOSE, 0, 0);
+        delete client;
+    } else {
+        Post(WM_TCP_CONN_CLOSE, 0, reinterpret_cast<QEL::Win32::LPARAM>(client));
+    }
+    connections.fetch_sub(1);
+}
+
+void CWorkerThread::DestroyClients() {
+    std::vector<CTcpClient*> left;
+    left.swap(clients);
+    for (CTcpClient* client : left) {
+        bufferevent* buffer = client->DetachBuffer();
+        if (buffer != nullptr)
+            bufferevent_free(buffer);
+        while (client->Release() == 0) {
+        }
+    }
+    connections.store(0);
+}
+
+} // namespace QEL::Comm::Tcp

@@ -1,0 +1,410 @@
+#include "comm/devproto/CIVY7Client.h"
+#include "comm/tcplink/CTcpBridge.h"
+#include "comm/tcplink/CTcpManager.h"
+#include "comm/tcplink/TcpMessages.h"
+#include "comm/tcplink/tests/TestOwner.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace QEL::Comm;
+using namespace QEL::Comm::Tcp;
+using namespace QEL::Comm::Test;
+using namespace std::chrono_literals;
+
+namespace {
+
+sockaddr_in Loopback(std::uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    return a;
+}
+
+// A port that was free a moment ago.
+std::uint16_t FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(0);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t length = sizeof(a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// A device on the far side of the link.
+struct Peer {
+    Peer() = default;
+    explicit Peer(std::uint16_t port) {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in a = Loopback(port);
+        for (int i = 0; i < 200; ++i) {
+            if (connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) == 0)
+                return;
+            close(fd);
+            fd = socket(AF_INET, SOCK_STREAM, 0);
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    ~Peer() {
+        if (fd >= 0)
+            close(fd);
+    }
+    void Send(const std::string& text) const {
+        ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
+    }
+    // Bytes until `count` arrived, the link closed or the time is up.
+    std::string Read(size_t count, std::chrono::milliseconds within) const {
+        std::string out;
+        const auto end = std::chrono::steady_clock::now() + within;
+        while (out.size() < count && std::chrono::steady_clock::now() < end) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0) {
+                char buffer[4096];
+                const ssize_t n = read(fd, buffer, sizeof(buffer));
+                if (n <= 0)
+                    break;
+                out.append(buffer, static_cast<size_t>(n));
+            }
+        }
+        return out;
+    }
+    // True once the link reports end of file.
+    bool SeesClose(std::chrono::milliseconds within) const {
+        const auto end = std::chrono::steady_clock::now() + within;
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0) {
+                char buffer[4096];
+                if (read(fd, buffer, sizeof(buffer)) <= 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+    int fd = -1;
+};
+
+CTcpCommParameter ServerOn(std::uint16_t port, std::uint16_t protocol, QEL::Win32::HWND owner,
+                           int timeoutMs = 0) {
+    CTcpCommParameter p;
+    p.SetWnd(owner);
+    p.SetProtocol(protocol);
+    p.SetTimeout(timeoutMs);
+    EXPECT_EQ(p.SetAddress("127.0.0.1"), 1);
+    p.SetPort(port);
+    return p;
+}
+
+CTcpClient* ClientOf(const QEL::Win32::MSG& m) {
+    return reinterpret_cast<CTcpClient*>(m.lParam);
+}
+
+// A protocol family that notes the blocks it is handed.
+class CBlockFamily : public CICommClient {
+public:
+    void OnConnected() override {}
+    void OnReceive(QEL::Util::CByteBuf& block) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        blocks.push_back(block.ReadableBytes());
+        if (onBlock)
+            onBlock();
+    }
+    void OnClosed() override {}
+    std::vector<int> Blocks() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return blocks;
+    }
+    std::function<void()> onBlock;
+
+private:
+    std::mutex mutex;
+    std::vector<int> blocks;
+};
+
+class CBlockTcpClient : public CTcpBridge<CBlockFamily> {
+public:
+    CBlockTcpClient(CWorkerThread* worker, int socket, const sockaddr* peer)
+        : CTcpBridge(worker, socket, peer, 0) {}
+};
+
+class CCountedData : public QEL::Util::CReferenceCounted {
+public:
+    explicit CCountedData(std::atomic<int>& gone) : deleted(gone) {}
+
+protected:
+    void Deallocate() override {
+        ++deleted;
+        delete this;
+    }
+
+private:
+    std::atomic<int>& deleted;
+};
+
+class COtherParameter : public CICommParameter {};
+
+} // namespace
+
+TEST(TcpCommParameter, DefaultsListenOnAllInterfacesAndPortsAreKeptInNetworkOrder) {
+    CTcpCommParameter p;
+    EXPECT_EQ(p.IsServer(), 1);
+    EXPECT_EQ(p.GetAddress(), "0.0.0.0");
+    EXPECT_EQ(p.GetPort(), 0);
+    EXPECT_EQ(p.GetProtocol(), 0);
+    EXPECT_EQ(p.GetTimeout(), 0);
+    p.SetPort(CTcpCommParameter::kRecorderPort);
+    EXPECT_EQ(p.GetPort(), 8081);
+    EXPECT_EQ(reinterpret_cast<const sockaddr_in*>(p.GetSockAddr())->sin_port, htons(8081));
+    const sockaddr_in other = Loopback(8090);
+    p.SetSockAddr(reinterpret_cast<const sockaddr*>(&other));
+    EXPECT_EQ(p.GetPort(), 8090);
+    EXPECT_EQ(p.GetAddress(), "127.0.0.1");
+    EXPECT_EQ(p.SetAddress("not an address"), 0);
+    EXPECT_EQ(p.GetAddress(), "127.0.0.1");
+}
+
+TEST(TcpManager, InitRefusesWhatItCannotServe) {
+    CTcpManager manager;
+    EXPECT_EQ(manager.Init(nullptr), 0);
+    COtherParameter other;
+    EXPECT_EQ(manager.Init(&other), 0);
+    CTcpCommParameter ventilator = ServerOn(FreePort(), COMM_PROTOCOL_VTLT, nullptr);
+    EXPECT_EQ(manager.Init(&ventilator), 0) << "no ventilator family in this build";
+    CTcpCommParameter echo = ServerOn(FreePort(), 7, nullptr);
+    EXPECT_EQ(manager.Init(&echo), 1);
+    EXPECT_EQ(manager.Init(&echo), 0) << "second Init";
+    manager.Exit();
+    manager.Exit();
+    EXPECT_EQ(manager.Init(&echo), 1) << "Init again after Exit";
+}
+
+TEST(TcpManager, AHeldPortIsReportedAfterInit) {
+    const int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(0);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    socklen_t length = sizeof(a);
+    getsockname(holder, reinterpret_cast<sockaddr*>(&a), &length);
+    const std::uint16_t port = ntohs(a.sin_port);
+
+    CTestOwner owner;
+    CTcpManager manager;
+    CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd());
+    EXPECT_EQ(manager.Init(&p), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_BIND_FAIL, 1, 3s), 1);
+    EXPECT_EQ(owner.Messages(WM_TCP_BIND_FAIL)[0].wParam, port);
+    manager.Exit();
+    close(holder);
+}
+
+TEST(TcpManager, ClientModeGivesUpAfterThreeAttemptsAndReleasesItsUserData) {
+    CTestOwner owner;
+    CTcpManager manager;
+    CTcpCommParameter p = ServerOn(FreePort(), 7, owner.Hwnd());
+    p.SetServer(0);
+    std::atomic<int> deleted{0};
+    p.SetUserData(new CCountedData(deleted));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(manager.Init(&p), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_FAIL, 1, 10s), 1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 5500ms);
+    EXPECT_LE(took, 8000ms);
+    EXPECT_EQ(deleted.load(), 1);
+    EXPECT_EQ(owner.Count(WM_TCP_CONNECTED), 0);
+}
+
+TEST(TcpManager, ClientModeConnectsToTheAddressSetLast) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    socklen_t length = sizeof(a);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+
+    CTestOwner owner;
+    CTcpManager manager;
+    CTcpCommParameter p = ServerOn(FreePort(), 7, owner.Hwnd());
+    p.SetServer(0);
+    p.SetSockAddr(reinterpret_cast<const sockaddr*>(&a));
+    ASSERT_EQ(manager.Init(&p), 1);
+    Peer device;
+    device.fd = accept(listener, nullptr, nullptr);
+    ASSERT_GE(device.fd, 0);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 3s), 1);
+    device.Send("ping");
+    EXPECT_EQ(device.Read(4, 3s), "ping");
+    manager.Exit();
+    close(listener);
+}
+
+TEST(TcpClient, ThreeThousandBytesArriveInBlocksOfAtMost1024) {
+    CTestOwner owner;
+    CTcpManager manager;
+    manager.SetClientFactory([](CWorkerThread* worker, int socket, const sockaddr* peer,
+                                QEL::Util::CReferenceCounted*) -> CTcpClient* {
+        return new CBlockTcpClient(worker, socket, peer);
+    });
+    const std::uint16_t port = FreePort();
+    CTcpCommParameter p = ServerOn(port, 7, owner.Hwnd());
+    ASSERT_EQ(manager.Init(&p), 1);
+    Peer device(port);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 3s), 1);
+    auto* client = dynamic_cast<CBlockTcpClient*>(ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]));
+    ASSERT_NE(client, nullptr);
+    device.Send(std::string(3000, 'x'));
+    for (int i = 0; i < 300 && client->GetRecvBytes() < 3000; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(client->GetRecvBytes(), 3000u);
+    EXPECT_EQ(client->Blocks(), (std::vector<int>{1024, 1024, 952}));
+    manager.Exit();
+}
+
+TEST(TcpClient, SilenceBeyondTheTimeoutIsReportedOnce) {
+    CTestOwner owner;
+    CTcpManager manager;
+    const std::uint16_t port = FreePort();
+    CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd(), 300);
+    ASSERT_EQ(manager.Init(&p), 1);
+    Peer recorder(port); // answers nothing
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 3s), 1);
+    CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]);
+    EXPECT_NE(dynamic_cast<QEL::Comm::VY7::CIVY7Client*>(client), nullptr);
+    EXPECT_EQ(client->GetCommType(), COMM_TYPE_TCP);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_TIMEOUT, 1, 3s), 1);
+    owner.PumpFor(1000ms);
+    ASSERT_EQ(owner.Count(WM_TCP_TIMEOUT), 1);
+    EXPECT_EQ(ClientOf(owner.Messages(WM_TCP_TIMEOUT)[0]), client);
+    EXPECT_EQ(client->IsConnected(), 1) << "a time-out does not close";
+    EXPECT_GT(recorder.Read(1, 1s).size(), 0u) << "the connect chain went out";
+    manager.Exit();
+}
+
+TEST(TcpClient, EchoProtocolSendsEveryBlockBackAndNeverTimesOut) {
+    CTestOwner owner;
+    CTcpManager manager;
+    const std::uint16_t port = FreePort();
+    CTcpCommParameter p = ServerOn(port, 7, owner.Hwnd(), 100);
+    ASSERT_EQ(manager.Init(&p), 1);
+    Peer first(port);
+    Peer second(port);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 2, 3s), 2);
+    first.Send("hello");
+    second.Send("world!");
+    EXPECT_EQ(first.Read(5, 3s), "hello");
+    EXPECT_EQ(second.Read(6, 3s), "world!");
+    owner.PumpFor(400ms);
+    EXPECT_EQ(owner.Count(WM_TCP_TIMEOUT), 0);
+    CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]);
+    EXPECT_GE(client->GetSendBytes() + ClientOf(owner.Messages(WM_TCP_CONNECTED)[1])->GetSendBytes(), 11u);
+    manager.Exit();
+}
+
+TEST(TcpClient, CloseReportsTheClientOnceAndTheOwnerThenReleasesIt) {
+    CTestOwner owner;
+    CTcpManager manager;
+    const std::uint16_t port = FreePort();
+    CTcpCommParameter p = ServerOn(port, 7, owner.Hwnd());
+    ASSERT_EQ(manager.Init(&p), 1);
+    Peer device(port);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 3s), 1);
+    CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]);
+    client->Close();
+    client->Close();
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 1, 3s), 1);
+    EXPECT_EQ(ClientOf(owner.Messages(WM_TCP_CONN_CLOSE)[0]), client);
+    client->Close();
+    owner.PumpFor(200ms);
+    EXPECT_EQ(owner.Count(WM_TCP_CONN_CLOSE), 1);
+    EXPECT_EQ(client->IsConnected(), 0);
+    EXPECT_EQ(client->Send("x", 1), 0);
+    EXPECT_TRUE(device.SeesClose(2s));
+    EXPECT_EQ(client->Release(), 1);
+    manager.Exit();
+}
+
+TEST(TcpClient, ThePeerClosingReportsTheClient) {
+    CTestOwner owner;
+    CTcpManager manager;
+    const std::uint16_t port = FreePort();
+    CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd(), 4000);
+    ASSERT_EQ(manager.Init(&p), 1);
+    auto device = std::make_unique<Peer>(port);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 3s), 1);
+    device.reset();
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 1, 3s), 1);
+    CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONN_CLOSE)[0]);
+    EXPECT_EQ(client, ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]));
+    client->Release();
+    manager.Exit();
+}
+
+TEST(TcpClient, ReleasingAnOpenClientClosesItWithoutNamingIt) {
+    CTestOwner owner;
+    CTcpManager manager;
+    const std::uint16_t port = FreePort();
+    CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd());
+    ASSERT_EQ(manager.Init(&p), 1);
+    Peer device(port);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 3s), 1);
+    EXPECT_EQ(ClientOf(owner.Messages(WM_TCP_CONNECTED)[0])->Release(), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 1, 3s), 1);
+    EXPECT_EQ(owner.Messages(WM_TCP_CONN_CLOSE)[0].lParam, 0);
+    EXPECT_TRUE(device.SeesClose(2s));
+    manager.Exit();
+}
+
+TEST(TcpManager, ExitDestroysTheClientsWithoutAMessage) {
+    CTestOwner owner;
+    CTcpManager manager;
+    const std::uint16_t port = FreePort();
+    CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd(), 4000);
+    ASSERT_EQ(manager.Init(&p), 1);
+    Peer first(port);
+    Peer second(port);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 2, 3s), 2);
+    manager.Exit();
+    EXPECT_TRUE(first.SeesClose(2s));
+    EXPECT_TRUE(second.SeesClose(2s));
+    owner.PumpFor(200ms);
+    EXPECT_EQ(owner.Count(WM_TCP_CONN_CLOSE), 0);
+    manager.Exit();
+}
+
+TEST(TcpManager, ExitFromTheWorkerThreadIsHandedToAnotherThread) {
+    CTestOwner owner;
+    auto manager = std::make_unique<CTcpManager>();
+    std::atomic<bool> exited{false};
+    CTcpManager* raw = manager.get();
+    manager->SetClientFactory([&](CWorkerThread* worker, int socket, const sockaddr* peer,
+                                  QEL::Util::CReferenceCounted*) -> CTcpClient* {
+        auto* client = new CBlockTcpClient(worker, socket, peer);
+        client->onBlock = [&, raw] {
+            raw->Exit();
+            exited = true;
+        };
+        return client;
+    });
+    const std::uint16_t port = FreePort();
+    CTcpCommParameter p = ServerOn(port, 7, owner.Hwnd());
+    ASSERT_EQ(manager->Init(&p), 1);
+    Peer device(port);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 3s), 1);
+    device.Send("stop");
+    EXPECT_TRUE(device.SeesClose(3s));
+    EXPECT_TRUE(exited.load());
+    manager.reset(); // nothing left to tear down
+}

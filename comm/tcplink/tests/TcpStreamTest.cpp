@@ -1,0 +1,77 @@
+// A night of ten minutes from the recorder simulator at 20 times real time,
+// over a loopback connection into the VY7 client behind the TCP transport.
+
+#include "comm/devproto/VY7Messages.h"
+#include "comm/tcplink/CTcpManager.h"
+#include "comm/devproto/CommTypes.h"
+#include "comm/tcplink/TcpMessages.h"
+#include "comm/tcplink/tests/SimDevice.h"
+#include "comm/tcplink/tests/TestOwner.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+using namespace QEL::Comm;
+using namespace QEL::Comm::Tcp;
+using namespace QEL::Comm::Test;
+using namespace std::chrono_literals;
+
+TEST(TcpStream, TenMinutesAtTwentyTimesSpeedArriveWithoutLoss) {
+    constexpr std::uint64_t kStreamMs = 10 * 60 * 1000;
+    CTestOwner owner;
+    CEegCounter counter;
+    owner.onRecord = [&](const QEL::Win32::MSG& m) { counter(m); };
+
+    // Any free port: the listener is bound before the recorder connects.
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+
+    CTcpManager manager;
+    CTcpCommParameter p;
+    p.SetWnd(owner.Hwnd());
+    p.SetProtocol(COMM_PROTOCOL_VY7);
+    p.SetTimeout(4000);
+    p.SetSockAddr(reinterpret_cast<const sockaddr*>(&address));
+    ASSERT_EQ(manager.Init(&p), 1);
+
+    int fd = -1;
+    for (int i = 0; i < 200 && fd < 0; ++i) {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            close(fd);
+            fd = -1;
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    ASSERT_GE(fd, 0);
+    {
+        CSimDevice recorder(fd, 20.0, kStreamMs);
+        const auto end = std::chrono::steady_clock::now() + 90s;
+        while (std::chrono::steady_clock::now() < end &&
+               !(recorder.IsStreamDone() && counter.records >= recorder.EegFramesSent()))
+            owner.PumpFor(20ms);
+        owner.PumpFor(200ms);
+        EXPECT_TRUE(recorder.IsStreamDone());
+        EXPECT_EQ(counter.records, recorder.EegFramesSent());
+        recorder.Stop();
+    }
+    EXPECT_EQ(counter.records, kStreamMs / 4 + 1);
+    EXPECT_EQ(counter.gaps, 0);
+    EXPECT_EQ(owner.Count(QEL::Comm::VY7::WM_VY7_MSG_CHECK_FAIL), 0);
+    EXPECT_EQ(owner.Count(WM_TCP_TIMEOUT), 0);
+    EXPECT_EQ(owner.Count(QEL::Comm::VY7::WM_VY7_GET_CHANNEL_CONFIG), 1);
+    manager.Exit();
+    close(fd);
+}
