@@ -9,6 +9,8 @@
 // Each create command runs the suite's set-up chain: one connection handed
 // from table class to table class, each table created when it is missing.
 
+#include "studystore/CAnalysisDataDao.h"
+#include "studystore/CBPIFragmentDao.h"
 #include "studystore/CBaseDao.h"
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CConfigDao.h"
@@ -23,11 +25,24 @@
 #include "studystore/CRQ1000CWorkspaceInfoDao.h"
 #include "studystore/CTrendInfoDao.h"
 #include "studystore/CWorkspaceSUMDao.h"
+#include "studystore/CEcgHRVDao.h"
+#include "studystore/CEcgPTTDao.h"
+#include "studystore/CEcgRWaveDao.h"
+#include "studystore/CEcgSTDao.h"
 #include "studystore/CEventsLogDao.h"
 #include "studystore/CPatientDao.h"
+#include "studystore/CRuleAnaRangeDao.h"
+#include "studystore/CRuleBadDataDao.h"
+#include "studystore/CRuleEcgEventDao.h"
+#include "studystore/CRuleEcgSTDao.h"
+#include "studystore/CRuleLMEventDao.h"
+#include "studystore/CRuleResEventDao.h"
+#include "studystore/CRuleSnoreEventDao.h"
+#include "studystore/CRuleSpO2EventDao.h"
 #include "studystore/CSleepStageFragmentDao.h"
 #include "studystore/CSleepStageLogDao.h"
 #include "studystore/CSystemConfigDao.h"
+#include "studystore/CTechnicianMarkerLogDao.h"
 #include "studystore/sqlite/SQLiteDatabase.h"
 #include "studystore/sqlite/SQLiteException.h"
 #include "studystore/sqlite/SQLiteStatement.h"
@@ -74,12 +89,19 @@ std::vector<DaoFactory> WithDefinitionTables(std::vector<DaoFactory> tables) {
 const std::map<std::string, std::vector<DaoFactory>>& Kinds() {
     static const std::map<std::string, std::vector<DaoFactory>> kinds = {
         {"create-sys",
-         WithDefinitionTables({Make<CConfigDao>(), Make<CPatientDao>(), Make<CCloudPatientFileDao>(),
+         WithDefinitionTables({Make<CRuleSpO2EventDao>(), Make<CRuleSnoreEventDao>(),
+                               Make<CRuleResEventDao>(), Make<CRuleLMEventDao>(), Make<CRuleEcgEventDao>(),
+                               Make<CConfigDao>(), Make<CPatientDao>(), Make<CCloudPatientFileDao>(),
                                Make<CSystemConfigDao>(), Make<CConnSettingDao>()})},
         {"create-personal",
-         {Make<CEventsLogDao>(), Make<CSleepStageLogDao>(), Make<CConfigDao>(), Make<CPatientDao>()}},
+         {Make<CTechnicianMarkerLogDao>(), Make<CAnalysisDataDao>(), Make<CEventsLogDao>(),
+          Make<CSleepStageLogDao>(), Make<CConfigDao>(), Make<CPatientDao>()}},
         {"create-analysis",
-         {Make<CEventsLogDao>(), Make<CSleepStageLogDao>(), Make<CSleepStageFragmentDao>()}},
+         {Make<CTechnicianMarkerLogDao>(), Make<CBPIFragmentDao>(), Make<CRuleAnaRangeDao>(),
+          Make<CRuleBadDataDao>(), Make<CRuleSpO2EventDao>(), Make<CRuleSnoreEventDao>(),
+          Make<CRuleResEventDao>(), Make<CRuleEcgEventDao>(), Make<CRuleEcgSTDao>(), Make<CRuleLMEventDao>(),
+          Make<CEcgHRVDao>(), Make<CEcgPTTDao>(), Make<CEcgRWaveDao>(), Make<CEcgSTDao>(),
+          Make<CEventsLogDao>(), Make<CSleepStageLogDao>(), Make<CSleepStageFragmentDao>()}},
     };
     return kinds;
 }

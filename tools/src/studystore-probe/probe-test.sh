@@ -18,8 +18,15 @@ for f in "$dir/SysDB" "$dir/PersonalDB" "$dir/it's SingleAnalysis"; do
   [ "$(sqlite3 "$f" 'pragma integrity_check')" = ok ] || { echo "integrity: $f"; exit 1; }
 done
 
-tables=$("$probe" tables "$dir/it's SingleAnalysis" | tr '\n' ' ')
-[ "$tables" = "EventsLogTable SleepStageFragmentTable SleepStageLogTable sqlite_sequence " ] || { echo "tables: $tables"; exit 1; }
+tables=" $("$probe" tables "$dir/it's SingleAnalysis" | tr '\n' ' ')"
+for t in EventsLogTable SleepStageFragmentTable SleepStageLogTable sqlite_sequence \
+         TechnicianMarkerLogTable PositionFragmentTable IniParametersTable RuleBadDataTable RuleSpo2Table \
+         RuleSnoreTable RuleRespirationTable RuleECGTable RuleEcgSTTable RuleLegMovementTable HRVLogTable \
+         PTTInfoTable RWaveTable STInfoTable; do
+  case "$tables" in *" $t "*) ;; *) echo "tables: $t missing from$tables"; exit 1 ;; esac
+done
+# Each rule table carries its default row once, also after a second set-up run.
+[ "$(sqlite3 "$dir/SysDB" 'select count(*) from RuleSpo2Table')" = 1 ] || { echo "rule rows"; exit 1; }
 
 sql=$(sqlite3 "$dir/PersonalDB" "select sql from sqlite_master where name='SleepStageLogTable'")
 expected="CREATE TABLE 'SleepStageLogTable' ('SleepLog_ConfirmedFlag' BOOL DEFAULT (null),'SleepLog_FrameIndex' INTEGER DEFAULT (null),'SleepLog_SleepStage' INTEGER DEFAULT (null),'SleepLog_MarkerType' INTEGER DEFAULT (null))"

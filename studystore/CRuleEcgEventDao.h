@@ -1,0 +1,33 @@
+#pragma once
+// ECG lead filters and heart-rhythm event criteria ("RuleECGTable", one row
+// with its default values; system database and J8 Plus/Elite/Pro analyses).
+
+#include "studystore/CBaseDao.h"
+#include "studystore/entity/RuleEcgEvent.h"
+#include "studystore/studystore_export.h"
+
+#include <vector>
+
+namespace QEL::VY7::DAL {
+
+class STUDYSTORE_EXPORT CRuleEcgEventDao : public CBaseDao {
+public:
+    explicit CRuleEcgEventDao(const std::filesystem::path& path = {});
+
+    // Version 1 over 0: the table is replaced by the old file's rows; 0 when
+    // the copy failed, the default row then kept.
+    int Upgrade(std::uint64_t newVersion, std::uint64_t oldVersion,
+                const std::filesystem::path& oldDatabasePath) override;
+    // Creates the table with its default row, both or neither; 0 when it exists.
+    int CreateTable() override;
+    const char* GetTableName() const override;
+
+    // Appends in table order; `out` is not emptied first.
+    int GetAllInfo(std::vector<Entity::RuleEcgEvent>& out);
+    // The last row wins; untouched when the table is empty.
+    int GetAllInfo(Entity::RuleEcgEvent& rule);
+    // Writes the six criteria into every row; the filters stay as stored.
+    int UpdateInfo(const Entity::RuleEcgEvent& rule);
+};
+
+} // namespace QEL::VY7::DAL
