@@ -15,9 +15,14 @@
 #include "curve/CKXLabel.h"
 #include "curve/CKXStage.h"
 #include "curve/curve_export.h"
+#include "curve/internal/COperation.h"
 #include "curve/internal/CStageRuns.h"
 
 #include <QFont>
+#include <QImage>
+#include <QRegion>
+
+#include <functional>
 
 #include <array>
 #include <list>
@@ -27,6 +32,10 @@
 namespace QEL::VY7::Curve {
 
 class CKXCurveStage;
+class CContainerTimers;
+class CDragCurveDlg;
+class CMagnifierDlg;
+class CKXContainerMagnifier;
 
 class CURVE_EXPORT CKXContainer : public CBaseCurve {
 public:
@@ -43,9 +52,61 @@ public:
     CKXContainer& operator=(const CKXContainer&) = delete;
     ~CKXContainer() override;
 
-    // Paints everything: background and grid, stages, curves, time axis,
-    // labels, events, titles and the refresh line.
+    // Renews the static and the composite layer and copies the composite
+    // layer over the draw rectangle of `dc`.
     void Draw(QPainter* dc) override;
+    // Renews the composite layer (labels, events, tools, titles, refresh
+    // line) and shows it; for changed events, labels or selection.
+    void DrawDynamic();
+    // Redraws title, scale and state of every visible curve and shows the title column.
+    void DrawTitle();
+    // What the window shows over `area`: the layers are renewed unless only
+    // strips the window was given since the last paint are asked for.
+    void PaintWindow(QPainter* dc, const QRect& area);
+    // The picture the window shows (client coordinates).
+    const QImage& GetWindowImage() const { return m_layerWindow; }
+
+    // Realtime sweep (timer 1) and auto-scroll (timer 2).
+    void AdjustRefreshFrequency();
+    void StartAutoScroll(int direction);
+    // 0 when refused: a gesture is under way, or the step or period is not usable.
+    int StartAutoScroll(int periodMs, int step);
+    void StopAutoScroll();
+    // Running period of a timer in ms, 0 when stopped.
+    int GetTimerPeriod(unsigned id) const;
+    int GetAutoScrollStep() const { return m_autoScrollStep; }
+    virtual void OnTimerEvent(unsigned id);
+    virtual void OnSizeEvent(unsigned type, int cx, int cy);
+    // The millisecond clock of the sweep; tests and benchmarks give their own.
+    void SetClock(std::function<std::uint32_t()> clock);
+    std::uint32_t Now() const;
+    // max(41, span / plot width) ms; 0 without a plot.
+    static int RealtimePeriod(int spanMs, int plotWidthPx);
+    // The auto-scroll step of a page (3/32 of it in whole seconds, at most 30 s).
+    static int AutoScrollStep(int spanMs, int direction);
+
+    // Mouse input from the window, client coordinates unless named screen.
+    // Returns 1 when it set the cursor of the draw window.
+    virtual int OnSetCursorEvent(QPoint point);
+    virtual void OnLButtonDownEvent(unsigned flags, QPoint point);
+    virtual void OnMouseMoveEvent(unsigned flags, QPoint point);
+    virtual void OnLButtonUpEvent(unsigned flags, QPoint point);
+    virtual void OnRButtonDownEvent(unsigned flags, QPoint point);
+    virtual void OnRButtonUpEvent(unsigned flags, QPoint point);
+    virtual void OnMouseLeaveEvent();
+    virtual void OnMouseWheelEvent(unsigned flags, short delta, QPoint screenPoint);
+    virtual void OnContextMenuEvent(QWidget* wnd, QPoint screenPoint);
+    virtual void OnKillFocusEvent() {}
+    virtual void OnSetFocusEvent() {}
+    // From the drag window and the magnifier window.
+    virtual void OnEndDragCurve();
+    virtual void OnMagnifierHide();
+    virtual void OnMagnifierRangeChange(int start, int end);
+
+    int IsOperating() const { return m_op.inProgress; }
+    // The pending or running gesture kind (0 none, 1-8, 10-12).
+    int GetOperationKind() const { return m_op.kind; }
+    int IsContextMenuAllowed() const { return m_contextMenuAllowed; }
     // Renders the draw rectangle and saves it by extension; 1 when written.
     int SaveImage(const std::filesystem::path& path);
 
@@ -59,6 +120,10 @@ public:
     // Puts curve `id` directly below `targetId`; the handler hears of it first.
     void MoveCurve(unsigned id, unsigned targetId);
     CKXCurve* GetCurveByID(unsigned id) const;
+    CKXCurve* FirstVisibleCurve() const;
+    // Takes a curve made elsewhere (a clone) and adds it last; a curve whose id
+    // is taken is deleted.
+    void AdoptCurve(CKXCurve* curve);
     CKXCurve* const* GetAllCurves(int& count) const;
     int GetCurveCount() const;
     int GetTopCurveID() const;
@@ -149,8 +214,22 @@ public:
     int GetRefreshLineWidth() const { return m_refreshLineWidth; }
     void SetTrackLineColor(COLORREF colour);
     COLORREF GetTrackLineColor() const { return m_trackLineColor; }
-    void SetTool(Tools tool) { m_tool = tool; }
+    // Leaving a tool whose drawing is shown clears it.
+    void SetTool(Tools tool);
     Tools GetTool() const { return m_tool; }
+    CKXCurve* GetToolCurve() const { return m_toolCurve; }
+    // 1000 ms on pages below one minute, else 10000 ms.
+    int GetStraightedgeRange(CKXCurve* curve) const;
+    // The straightedge's length in pixels on the curve.
+    int GetStraightedgeLength(CKXCurve* curve) const;
+    const Element::CKXPoint& GetStraightedgeAnchor() const { return m_straightedgeAnchor; }
+    int GetStraightedgeHeight() const { return m_straightedgeHeight; }
+    const std::string& GetCallipersText() const { return m_callipersText; }
+    void GetMagnifierRange(int& start, int& end) const;
+    // The magnifier's content, null before the first magnifier selection.
+    CKXContainerMagnifier* GetMagnifier() const;
+    int IsMagnifierVisible() const;
+    QWidget* GetDragWindow() const;
     int GetDeviation() const { return m_deviation; }
     // 0 not running, 1 forward, -1 backward.
     int GetAutoScrollState() const;
@@ -160,8 +239,18 @@ public:
     CKXCurve* GetSelectedEventCurve() const { return m_selectedEventCurve; }
     CKXLabel* GetSelectedLabel() const { return m_selectedLabel; }
 
-    // Selection: selects the event of the curve (null, null clears it).
-    void SelectEvent(CKXCurve* curve, Element::CKXEvent* event);
+    // Selection; each returns the previous selection of its kind.
+    CKXCurve* SelectCurve(CKXCurve* curve);
+    // Selects the event of the curve (null, null clears it).
+    Element::CKXEvent* SelectEvent(CKXCurve* curve, Element::CKXEvent* event);
+    Element::CKXEvent* SelectEventByID(unsigned id);
+    CKXLabel* SelectLabel(CKXLabel* label);
+    CKXLabel* SelectLabelByID(unsigned id);
+
+    // Hit tests
+    CKXCurve* GetCurveByPos(QPoint point) const;
+    // The waveform, discrete or heart-beat curve nearest to the point.
+    CKXCurve* GetNearestCurve(QPoint point) const;
     // Clears curve, event and label selection and redraws what shows it.
     void ClearSelection();
 
@@ -180,6 +269,42 @@ public:
     static int GridStepSeconds(int spanMs);
 
 protected:
+    void DrawStatic(QPainter* dc);
+    void DrawDynamic(QPainter* dc);
+    void DrawDynamic(const CKXRect* rect);
+    virtual void DrawRealtime(int x1, int x2);
+    virtual void DrawAutoScroll(int step);
+    virtual void DrawAutoScrollCurve(int step);
+    void StopAutoScroll(int byEnd);
+    void OnRealtimeTick();
+    void OnAutoScrollTick();
+    // Layers at the client size of the draw rectangle; 0 when there is none.
+    int EnsureLayers();
+    // Copies the area of the image to what the window shows and asks for a paint of it.
+    void Present(const QImage& source, const CKXRect& area);
+    void SetWindowCursor(int shape);
+
+    CKXCurve* IsPointOnTitleTop(QPoint point) const;
+    CKXLabel* IsPointOnLabel(QPoint point);
+    CKXLabel* IsPointOnLabelText(QPoint point);
+    CKXRect GetLabelTextRect(const CKXLabel& label) const;
+    void GetAnimationRect(CKXRect* rect, QPoint point);
+    void DrawAnimation(QPoint point);
+    void DrawFeedback(QPainter* dc, QPoint point);
+    void DrawTrackLine(QPainter* dc, QPoint point);
+    void EndGesture(QPoint point);
+    void StartEventGesture(CKXCurve* curve, Element::CKXEvent* event, int kind);
+    // The time slot of a hypnogram period under time t; 1 when it moved.
+    int JumpStageEvent(CKXCurve* curve, Element::CKXEvent* event, int t);
+    void MoveRefreshLine(int time);
+    void DrawStraightedge(QPainter* dc, int x, int y, CKXCurve* curve);
+    void DrawMagnifierRgn(QPainter* dc, CKXCurve* curve);
+    void ShowMagnifier(CKXCurve* curve, int start, int end);
+    void HideMagnifier();
+    void GetCallipersTipRect(QPoint point);
+    void BeginDragCurve(CKXCurve* curve, const QImage& picture);
+    CKXRect MagnifierRect(QPoint point) const;
+
     void RecalculateCurves(int first, int last, int top, int bottom);
     void RemoveLabel(std::list<CKXLabel>::iterator it);
     int DisplayIndexOf(unsigned id) const;
@@ -233,6 +358,31 @@ protected:
 
     Tools m_tool = None;
     CKXCurve* m_toolCurve = nullptr;
+
+    // Layers: static, composite, scratch, curve, and the window's picture.
+    QImage m_layerStatic;
+    QImage m_layerComposite;
+    QImage m_layerScratch;
+    QImage m_layerCurve;
+    QImage m_layerWindow;
+    int m_staticValid = 0;
+    int m_curveLayerInvalid = 1;
+    QRegion m_presented;
+    std::unique_ptr<CContainerTimers> m_timers;
+    std::function<std::uint32_t()> m_clock;
+    int m_autoScrollLimit = INT_MIN;
+
+    COperation m_op;
+    int m_contextMenuAllowed = 0;
+    Element::CKXPoint m_straightedgeAnchor;
+    int m_straightedgeHeight = 0;
+    CKXRect m_callipersTip;
+    std::string m_callipersText;
+    QFont m_callipersFont;
+    int m_magnifierStart = 0;
+    int m_magnifierEnd = 0;
+    std::unique_ptr<CMagnifierDlg> m_magnifier;
+    std::unique_ptr<CDragCurveDlg> m_dragWindow;
 };
 
 } // namespace QEL::VY7::Curve

@@ -1,8 +1,8 @@
-// Fonts and QPainter need a GUI application; the tests run it off screen.
+// Fonts, QPainter and widgets need an application; the tests run it off screen.
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QtGlobal>
 
 #include <memory>
@@ -14,7 +14,7 @@ public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_app = std::make_unique<QGuiApplication>(m_argc, m_argv);
+        m_app = std::make_unique<QApplication>(m_argc, m_argv);
     }
     void TearDown() override { m_app.reset(); }
 
@@ -22,7 +22,7 @@ private:
     int m_argc = 1;
     char m_name[16] = "CurveTests";
     char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QGuiApplication> m_app;
+    std::unique_ptr<QApplication> m_app;
 };
 
 const auto* const g_environment = testing::AddGlobalTestEnvironment(new QtTestEnvironment);
