@@ -1,0 +1,116 @@
+#include "comm/seriallink/CSerialClient.h"
+
+#include "comm/devproto/CommTypes.h"
+#include "comm/seriallink/CEchoSerialClient.h"
+#include "comm/seriallink/CSerialManager.h"
+#include "comm/seriallink/CVY7SerialClient.h"
+#include "comm/seriallink/SerialMessages.h"
+#include "platform/win32/WindowFunctions.h"
+
+#include <new>
+
+namespace QEL::Comm::Serial {
+
+CSerialClient::CSerialClient(CSerialManager* manager, const CSerialCommParameter& p)
+    : parameter(p), timeout(p.GetTimeout()) {
+    if (manager != nullptr)
+        managerLink = manager->GetLink();
+    if (QEL::Win32::IsWindow(p.GetWnd()))
+        owner = p.GetWnd();
+}
+
+CSerialClient::~CSerialClient() {
+    Shutdown();
+    if (managerLink) {
+        std::lock_guard<std::mutex> lock(managerLink->mutex);
+        if (managerLink->current == this)
+            managerLink->current = nullptr;
+    }
+}
+
+void CSerialClient::Shutdown() {
+    KillTimer();
+    ClosePort();
+}
+
+int CSerialClient::Connect(CICommParameter* /*parameter*/) {
+    return 0;
+}
+
+int CSerialClient::Open() {
+    QEL::SerialPort::LineSettings line;
+    line.baudRate = parameter.GetBaudRate();
+    line.parity = parameter.GetParity();
+    line.byteSize = parameter.GetByteSize();
+    line.stopBits = parameter.GetStopBits();
+    return CSerialPort::Open(parameter.GetName(), line);
+}
+
+int CSerialClient::Send(const void* data, int length) {
+    if (data == nullptr || length <= 0 || !IsOpen())
+        return 0;
+    const int written = Write(data, length);
+    if (written > 0)
+        AddSendBytes(static_cast<std::uint32_t>(written));
+    return written == length ? 1 : 0;
+}
+
+void CSerialClient::Close() {
+    KillTimer();
+    if (!IsOpen())
+        return;
+    ClosePort();
+    Notify(WM_SERIAL_CLOSE, reinterpret_cast<QEL::Win32::LPARAM>(this));
+}
+
+void CSerialClient::OnTimer() {
+    if (static_cast<std::uint32_t>(GetTickCount() - GetLastTick()) > static_cast<std::uint32_t>(timeout))
+        Notify(WM_SERIAL_TIMEOUT, reinterpret_cast<QEL::Win32::LPARAM>(this));
+}
+
+void CSerialClient::OnPortData() {
+    unsigned char block[kReadBlock];
+    const int n = Read(block, kReadBlock);
+    if (n <= 0)
+        return;
+    SetTickToNow();
+    QEL::Util::CByteBuf view(block, n);
+    view.SetIndex(0, n);
+    OnReceive(view);
+    AddRecvBytes(static_cast<std::uint32_t>(n));
+}
+
+void CSerialClient::Deallocate() {
+    KillTimer();
+    if (IsOpen()) {
+        ClosePort();
+        Notify(WM_SERIAL_CLOSE, 0);
+    }
+    delete this;
+}
+
+void CSerialClient::Notify(QEL::Win32::UINT message, QEL::Win32::LPARAM lParam) {
+    if (owner != nullptr)
+        QEL::Win32::PostMessage(owner, message, 0, lParam);
+}
+
+CSerialClient* CSerialClient::GetSerialClient(CSerialManager* manager, CSerialCommParameter* p) {
+    if (p == nullptr)
+        return nullptr;
+    switch (p->GetProtocol()) {
+        case COMM_PROTOCOL_VY7: {
+            auto* client = new (std::nothrow) VY7::CVY7SerialClient(manager, *p);
+            if (client != nullptr)
+                client->GetNotifier().SetHwnd(p->GetWnd());
+            return client;
+        }
+        case COMM_PROTOCOL_VTLT:
+        case COMM_PROTOCOL_RQ600:
+        case COMM_PROTOCOL_RQ1000:
+            return nullptr;
+        default:
+            return new (std::nothrow) CEchoSerialClient(manager, *p);
+    }
+}
+
+} // namespace QEL::Comm::Serial
