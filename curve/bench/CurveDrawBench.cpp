@@ -20,6 +20,9 @@ using namespace QEL::VY7::Curve;
 namespace {
 
 QGuiApplication& App() {
+    // The sweep benchmark may have made the application already.
+    if (auto* existing = qobject_cast<QGuiApplication*>(QGuiApplication::instance()))
+        return *existing;
     static int argc = 1;
     static char name[] = "CurveBench";
     static char* argv[] = {name, nullptr};

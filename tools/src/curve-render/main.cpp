@@ -1,13 +1,24 @@
 // curve-render: draws a curve window of N synthetic curves into a PNG so a
-// person can look at the drawing.
+// person can look at the drawing, or, with --interactive, opens the curve
+// window on a synthetic night to scroll, zoom, draw events on and measure.
 //
 //   curve-render [--curves N] [--rate HZ] [--span S] [--width PX] [--height PX]
-//                [--smooth] [--out FILE]
+//                [--smooth] [--out FILE] [--interactive [--night S]]
+//
+// Interactive keys: 1 magnifier, 2 straightedge, 3 callipers, 0 no tool
+// (tools use the right button); F / B auto-scroll forward / backward, S stop.
+// The wheel over a body pages, over a title zooms the curve.
+
+#include "CInteractiveHandler.h"
 
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
+#include "curve/CKXCurveControl.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QImage>
 #include <QPainter>
 #include <QtGlobal>
@@ -29,6 +40,8 @@ struct Options {
     int width = 1920;
     int height = 1080;
     bool smooth = false;
+    bool interactive = false;
+    int nightSeconds = 600;
     std::string out = "curve-render.png";
 };
 
@@ -47,6 +60,10 @@ bool Parse(int argc, char** argv, Options& o) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--smooth")
             o.smooth = true;
+        else if (arg == "--interactive")
+            o.interactive = true;
+        else if (arg == "--night" && hasValue && ParseInt(argv[++i], 1, 86400, o.nightSeconds))
+            continue;
         else if (arg == "--curves" && hasValue && ParseInt(argv[++i], 1, CKXContainer::kMaxCurves, o.curves))
             continue;
         else if (arg == "--rate" && hasValue && ParseInt(argv[++i], 1, 10000, o.rateHz))
@@ -66,9 +83,9 @@ bool Parse(int argc, char** argv, Options& o) {
 }
 
 // EEG-like noise over a slow wave, an occasional burst, one gap.
-void FillCurve(CKXCurve* curve, int index, const Options& o, std::mt19937& random) {
+void FillCurve(CKXCurve* curve, int index, const Options& o, int seconds, std::mt19937& random) {
     std::normal_distribution<double> noise(0.0, 8.0);
-    const long long count = static_cast<long long>(o.rateHz) * o.spanSeconds;
+    const long long count = static_cast<long long>(o.rateHz) * seconds;
     const double base = 0.3 + 0.15 * index;
     curve->ReservePoints(static_cast<int>(std::min<long long>(count + 1, 50000000)));
     const long long gapStart = count * 6 / 10;
@@ -86,24 +103,8 @@ void FillCurve(CKXCurve* curve, int index, const Options& o, std::mt19937& rando
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    Options o;
-    if (!Parse(argc, argv, o)) {
-        std::fprintf(
-            stderr,
-            "usage: curve-render [--curves 1-64] [--rate HZ] [--span SECONDS] [--width PX] [--height PX] "
-            "[--smooth] [--out FILE.png]\n");
-        return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-
-    CKXContainer window;
-    const CKXRect rect(0, 0, o.width, o.height);
-    window.SetDrawRect(&rect);
+// A window of synthetic curves over `seconds` of data, showing the first page.
+void Populate(CKXContainer& window, const Options& o, int seconds) {
     window.SetBackgroundColor(0xFFFFFF);
     window.SetHAxisBase(45000.0 + 22.5 / 24.0); // 22:30 on a night of 2023
     const int spanMs = o.spanSeconds * 1000;
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
         curve->SetVAxisTitleRange(-150, 150);
         curve->SetCurveColorAndWidth(colours[i % 5], 1);
         curve->SetSmoothingMode(o.smooth ? 1 : 0);
-        FillCurve(curve, i, o, random);
+        curve->SetDefaultEvent(CKXCurve::EventGroup0, 0x0301);
+        FillCurve(curve, i, o, seconds, random);
     }
     window.HypodispersionCurves();
     window.AdjustSize();
@@ -139,6 +141,54 @@ int main(int argc, char** argv) {
                                          spanMs / 2 + spanMs / 10);
     window.AddLabel(spanMs / 3, 0x0901, 1);
     window.SetRefreshLine(spanMs * 9 / 10);
+}
+
+int RunInteractive(int argc, char** argv, const Options& o) {
+    QApplication app(argc, argv);
+    CKXCurveControl window;
+    const int nightSeconds = std::max(o.nightSeconds, o.spanSeconds);
+    CInteractiveHandler handler(&window, nightSeconds * 1000);
+    window.SetHandler(&handler);
+    window.resize(o.width, o.height);
+    Populate(window, o, nightSeconds);
+    window.setWindowTitle(QStringLiteral("curve-render: 1 magnifier, 2 straightedge, 3 callipers, 0 none; "
+                                         "F/B auto-scroll, S stop; wheel pages or zooms"));
+    const auto key = [&window](const char* sequence, auto action) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(sequence)), &window);
+        QObject::connect(shortcut, &QShortcut::activated, &window, action);
+    };
+    key("1", [&window] { window.SetTool(CKXContainer::Magnifier); });
+    key("2", [&window] { window.SetTool(CKXContainer::Straightedge); });
+    key("3", [&window] { window.SetTool(CKXContainer::Callipers); });
+    key("0", [&window] { window.SetTool(CKXContainer::None); });
+    key("F", [&window] { window.StartAutoScroll(1); });
+    key("B", [&window] { window.StartAutoScroll(-1); });
+    key("S", [&window] { window.StopAutoScroll(); });
+    window.show();
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!Parse(argc, argv, o)) {
+        std::fprintf(
+            stderr,
+            "usage: curve-render [--curves 1-64] [--rate HZ] [--span SECONDS] [--width PX] [--height PX] "
+            "[--smooth] [--out FILE.png] [--interactive [--night SECONDS]]\n");
+        return 2;
+    }
+    if (o.interactive)
+        return RunInteractive(argc, argv, o);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    CKXContainer window;
+    const CKXRect rect(0, 0, o.width, o.height);
+    window.SetDrawRect(&rect);
+    Populate(window, o, o.spanSeconds);
 
     QImage image(o.width, o.height, QImage::Format_RGB32);
     image.fill(Qt::white);
