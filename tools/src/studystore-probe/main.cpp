@@ -4,6 +4,8 @@
 //   studystore-probe create-sys FILE        system database
 //   studystore-probe create-personal FILE   personal database of a record folder
 //   studystore-probe create-analysis FILE   analysis database
+//   studystore-probe create-analysis FILE CODE   the same with the catalogues and
+//                                          channel selections of a device type code
 //   studystore-probe tables FILE            lists the tables of a file
 //
 // Each create command runs the suite's set-up chain: one connection handed
@@ -12,6 +14,9 @@
 #include "studystore/CAnalysisDataDao.h"
 #include "studystore/CBPIFragmentDao.h"
 #include "studystore/CBaseDao.h"
+#include "studystore/CCatalogueDaoFactory.h"
+#include "studystore/CSysSetupDao.h"
+#include "studystore/CTechnicianMarkerDao.h"
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CConfigDao.h"
 #include "studystore/CConnSettingDao.h"
@@ -48,6 +53,7 @@
 #include "studystore/sqlite/SQLiteStatement.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -131,6 +137,29 @@ int Create(const std::vector<DaoFactory>& tables, const fs::path& file) {
     return 0;
 }
 
+// The catalogue tables every database of a kind gets; the analysis database
+// adds those of the recording's device type code (none without a code).
+std::vector<DaoFactory> WithCatalogues(const std::string& kind, std::vector<DaoFactory> tables,
+                                       const unsigned int* deviceCode = nullptr) {
+    if (kind == "create-sys")
+        tables.push_back(Make<CSysSetupDao>());
+    tables.push_back(Make<CTechnicianMarkerDao>());
+    if (kind != "create-analysis" || !deviceCode)
+        return tables;
+    const unsigned int code = *deviceCode;
+    using F = CCatalogueDaoFactory;
+    for (const DaoFactory& make : std::vector<DaoFactory>{
+             [code] { return std::unique_ptr<CBaseDao>(F::CreateEventTypeToSubTypeDao(code)); },
+             [code] { return std::unique_ptr<CBaseDao>(F::CreateEventWaveSelectDao(code)); },
+             [code] { return std::unique_ptr<CBaseDao>(F::CreateSleepStageInfoDao(code)); },
+             [code] { return std::unique_ptr<CBaseDao>(F::CreateCharacteristicWaveSelectDao(code)); },
+             [code] { return std::unique_ptr<CBaseDao>(F::CreateSleepStageWaveSelectDao(code)); }})
+        // A model without such a table gets none.
+        if (make())
+            tables.push_back(make);
+    return tables;
+}
+
 int ListTables(const fs::path& file) {
     try {
         Kompex::SQLiteDatabase db(file);
@@ -154,6 +183,14 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "create-analysis") {
+        char* end = nullptr;
+        const unsigned long code = std::strtoul(argv[3], &end, 0);
+        if (!*argv[3] || *end || code > 0xFFFFFFFFul)
+            return Usage();
+        const unsigned int deviceCode = static_cast<unsigned int>(code);
+        return Create(WithCatalogues(argv[1], Kinds().at(argv[1]), &deviceCode), argv[2]);
+    }
     if (argc != 3)
         return Usage();
     const std::string command = argv[1];
@@ -163,5 +200,5 @@ int main(int argc, char** argv) {
     const auto it = Kinds().find(command);
     if (it == Kinds().end())
         return Usage();
-    return Create(it->second, file);
+    return Create(WithCatalogues(command, it->second), file);
 }

@@ -44,6 +44,20 @@ done
 spo2=$(sqlite3 "$dir/SysDB" "select Zoom, Sensitivity, typeof(Sensitivity), LowPassFilterRecommend from J8ProChannelInfoTable where WaveNumber=21")
 [ "$spo2" = "25670|-1.0|real|-" ] || { echo "J8 Pro SpO2: $spo2"; exit 1; }
 
+# Catalogues and channel selections by device type code, once also after a
+# second set-up run; the review-window settings hold their one default row.
+"$probe" create-analysis "$dir/Pro" 0x60004 >/dev/null
+"$probe" create-analysis "$dir/Pro" 0x60004 >/dev/null
+"$probe" create-analysis "$dir/RQ" 0x30001 >/dev/null
+pro=$(sqlite3 "$dir/Pro" "select (select count(*) from EventTypeToEventSubtype) || '/' || (select count(distinct MessageID) from EventTypeToEventSubtype) || '/' || (select count(*) from EventTypeNumberToWaveNumberTable) || '/' || (select count(*) from CharacteristicWaveToWaveNumber) || '/' || (select count(*) from SleepStageToWaveNumber) || '/' || (select count(*) from TechnicianMarkerTable) || '/' || (select count(*) from SleepStageTypeTable)")
+[ "$pro" = "62/62/19/12/8/43/6" ] || { echo "J8 Pro catalogues: $pro"; exit 1; }
+rq=$(sqlite3 "$dir/RQ" "select (select count(*) from EventTypeToEventSubtype) || '/' || (select count(*) from EventTypeNumberToWaveNumberTable) || '/' || (select count(*) from SleepStageTypeTable) || '/' || (select count(*) from sqlite_master where name in ('CharacteristicWaveToWaveNumber', 'SleepStageToWaveNumber'))")
+[ "$rq" = "20/3/3/0" ] || { echo "RQ-600A catalogues: $rq"; exit 1; }
+[ "$(sqlite3 "$dir/SysDB" 'select * from SysSettingTable')" = "16777215|16777215|16777215|16777215|1|30|50|1|1|30|1|30" ] || { echo "SysSettingTable"; exit 1; }
+if "$probe" create-analysis "$dir/Bad" 6x 2>/dev/null; then
+  echo "no failure for a malformed device code"; exit 1
+fi
+
 if "$probe" create-sys "$dir/missing/SysDB" 2>/dev/null; then
   echo "no failure for an unopenable file"; exit 1
 fi
