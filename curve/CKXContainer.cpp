@@ -399,6 +399,8 @@ void CKXContainer::SetTitleWidth(int width) {
     CBaseCurve::SetTitleWidth(width);
     for (CKXCurve* c : m_order)
         c->SetTitleWidth(width);
+    if (m_drawMode == Realtime && m_timers)
+        AdjustRefreshFrequency();
 }
 
 void CKXContainer::SetTitleColor(COLORREF colour) {

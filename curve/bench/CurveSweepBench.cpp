@@ -2,7 +2,8 @@
 // timer-1 tick every 41 ms for 10 simulated minutes on a 30-s page,
 // 1920 x 1080. Prints the time per tick (target: under 5 ms), the slowest
 // tick, the ticks slower than the 41-ms period (a backlog of timer ticks:
-// target 0) and the largest distance of the sweep behind the wall clock.
+// target 0) and the longest wait of the sweep at a page end (by design up to
+// about 2 s, until the data is 2 s past the page).
 
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
@@ -99,9 +100,9 @@ void RealtimeSweep(benchmark::State& state) {
         state.counters["ms_per_tick"] = perTickMs;
         state.counters["slowest_tick_ms"] = slowestNs / 1e6;
         state.counters["ticks_over_41ms"] = overPeriod;
-        state.counters["max_behind_ms"] = static_cast<double>(maxBehindMs);
+        state.counters["page_end_wait_ms"] = static_cast<double>(maxBehindMs);
         std::printf("RealtimeSweep: %d ticks, %.3f ms per tick (target < 5 ms), slowest %.3f ms, "
-                    "%d ticks over the 41-ms period (target 0), sweep at most %lld ms behind the clock\n",
+                    "%d ticks over the 41-ms period (target 0), longest wait at a page end %lld ms\n",
                     ticks, perTickMs, slowestNs / 1e6, overPeriod, maxBehindMs);
     }
 }

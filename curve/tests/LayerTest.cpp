@@ -54,8 +54,8 @@ TEST_F(TimerTest, RealtimeTimerPeriodFollowsSpanAndPlotWidth) {
     window.SetHAxisRange(0, 120000);
     window.AdjustRefreshFrequency();
     EXPECT_EQ(window.GetTimerPeriod(1), 120);
+    // A title column that leaves no plot stops the sweep at once.
     window.SetTitleWidth(1160);
-    window.AdjustRefreshFrequency();
     EXPECT_EQ(window.GetTimerPeriod(1), 0);
 }
 
