@@ -1,0 +1,93 @@
+#pragma once
+// A grid over QTableWidget with the shape the suite's lists need: columns
+// with a title key, width, alignment, sort order and edit kind; per-row user
+// data; sorting by a header click; an optional filter row above the grid.
+//
+// Edits of editable cells are announced with cellEdited(row, column); the
+// row of a cell is its current position (it changes when sorted), while the
+// row's user data stays with the row. Rows keep their places until Sort
+// runs or a header is clicked.
+
+#include "foundation/uitoolkit/CIUpdateUI.h"
+#include "platform/ui/CGridItem.h"
+#include "platform/ui/platformui_export.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QTableWidget;
+class QLineEdit;
+class QHBoxLayout;
+
+namespace QEL::UI {
+
+enum class GridEditKind { ReadOnly, Text, Integer, Color };
+
+struct GridColumn {
+    std::string titleKey;
+    int widthPx = 80;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    GridSortOrder sortOrder = GridSortOrder::Text;
+    GridEditKind editKind = GridEditKind::ReadOnly;
+};
+
+class PLATFORMUI_EXPORT CGrid : public QWidget, public Util::UI::CIUpdateUI {
+    Q_OBJECT
+public:
+    explicit CGrid(QWidget* parent = nullptr);
+
+    int AddColumn(const GridColumn& column);
+    int GetColumnCount() const { return static_cast<int>(columns_.size()); }
+    const GridColumn& GetColumn(int column) const { return columns_.at(static_cast<std::size_t>(column)); }
+
+    // Appends a row with user data; returns its row number.
+    int AddRow(std::uintptr_t userData = 0);
+    void RemoveRow(int row);
+    void RemoveAllRows();
+    int GetRowCount() const;
+    std::uintptr_t GetRowData(int row) const;
+    // The row that carries this user data, or -1.
+    int FindRowByData(std::uintptr_t userData) const;
+
+    void SetText(int row, int column, const std::string& text);
+    std::string GetText(int row, int column) const;
+    void SetInt(int row, int column, long long value);
+    long long GetInt(int row, int column) const;
+    void SetColor(int row, int column, const QColor& color);
+    QColor GetColor(int row, int column) const;
+
+    void Sort(int column, Qt::SortOrder order);
+    // Header clicks sort (on by default).
+    void EnableHeaderSort(bool enable);
+
+    // The filter row: one field per column; a row stays visible when every
+    // non-empty field is contained in its cell (case-insensitive).
+    void EnableFilterRow(bool enable);
+    void SetFilter(int column, const std::string& text);
+    bool IsRowHidden(int row) const;
+
+    QTableWidget* GetTable() const { return table_; }
+
+    void UpdateUI() override;
+
+Q_SIGNALS:
+    void cellEdited(int row, int column);
+
+private:
+    CGridItem* Cell(int row, int column);
+    void ApplyFilter();
+
+    QTableWidget* table_ = nullptr;
+    QWidget* filterRow_ = nullptr;
+    QHBoxLayout* filterLayout_ = nullptr;
+    std::vector<QLineEdit*> filters_;
+    std::vector<GridColumn> columns_;
+    bool filling_ = false;
+    bool headerSort_ = true;
+};
+
+} // namespace QEL::UI

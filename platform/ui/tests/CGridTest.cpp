@@ -1,0 +1,116 @@
+#include "platform/ui/CGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemDelegate>
+#include <QHeaderView>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+
+#include "platform/ui/CColorButton.h"
+
+using namespace QEL::UI;
+
+namespace {
+
+class CGridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        grid.AddColumn({"ui_gallery_col_name", 120, Qt::AlignLeft | Qt::AlignVCenter, GridSortOrder::Text,
+                        GridEditKind::Text});
+        grid.AddColumn({"ui_gallery_col_count", 60, Qt::AlignRight | Qt::AlignVCenter, GridSortOrder::Integer,
+                        GridEditKind::Integer});
+        grid.AddColumn(
+            {"ui_gallery_col_color", 80, Qt::AlignCenter, GridSortOrder::Text, GridEditKind::Color});
+        const struct {
+            const char* name;
+            long long count;
+            std::uintptr_t data;
+        } rows[] = {{"Spindle", 9, 109}, {"arousal", 100, 110}, {"Apnea", 20, 111}};
+        for (const auto& row : rows) {
+            const int at = grid.AddRow(row.data);
+            grid.SetText(at, 0, row.name);
+            grid.SetInt(at, 1, row.count);
+            grid.SetColor(at, 2, Qt::red);
+        }
+        grid.resize(400, 200);
+        grid.show();
+    }
+
+    std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (int row = 0; row < grid.GetRowCount(); ++row)
+            names.push_back(grid.GetText(row, 0));
+        return names;
+    }
+
+    QWidget* OpenEditor(int row, int column) {
+        QTableWidget* table = grid.GetTable();
+        table->editItem(table->item(row, column));
+        const auto editors = table->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        return editors.isEmpty() ? nullptr : editors.back();
+    }
+
+    CGrid grid;
+};
+
+TEST_F(CGridTest, IntegerColumnsSortByNumberAndTextColumnsIgnoreCase) {
+    grid.Sort(1, Qt::AscendingOrder);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Spindle", "Apnea", "arousal"})); // 9 < 20 < 100
+    grid.Sort(0, Qt::AscendingOrder);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Apnea", "arousal", "Spindle"}));
+    // User data travels with its row.
+    EXPECT_EQ(grid.GetRowData(0), 111u);
+    EXPECT_EQ(grid.FindRowByData(109), 2);
+}
+
+TEST_F(CGridTest, HeaderClickSorts) {
+    QHeaderView* header = grid.GetTable()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 5, 5));
+    const long long first = grid.GetInt(0, 1);
+    const long long last = grid.GetInt(2, 1);
+    EXPECT_TRUE((first == 9 && last == 100) || (first == 100 && last == 9));
+}
+
+TEST_F(CGridTest, IntegerCellEditsInPlace) {
+    int edited = 0;
+    QObject::connect(&grid, &CGrid::cellEdited, &grid, [&](int, int column) { edited += column == 1; });
+    auto* spin = qobject_cast<QSpinBox*>(OpenEditor(0, 1));
+    ASSERT_NE(spin, nullptr);
+    spin->setValue(42);
+    Q_EMIT grid.GetTable()->itemDelegate()->commitData(spin);
+    EXPECT_EQ(grid.GetInt(0, 1), 42);
+    EXPECT_EQ(edited, 1);
+}
+
+TEST_F(CGridTest, ColourCellEditsThroughTheColourButton) {
+    auto* button = qobject_cast<CColorButton*>(OpenEditor(1, 2));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetColor(), QColor(Qt::red));
+    button->SetColor(Qt::blue); // commits at once
+    EXPECT_EQ(grid.GetColor(1, 2), QColor(Qt::blue));
+}
+
+TEST_F(CGridTest, FilterRowHidesRowsThatDoNotMatch) {
+    grid.EnableFilterRow(true);
+    grid.SetFilter(0, "A");
+    EXPECT_FALSE(grid.IsRowHidden(grid.FindRowByData(110)));
+    EXPECT_FALSE(grid.IsRowHidden(grid.FindRowByData(111)));
+    EXPECT_TRUE(grid.IsRowHidden(grid.FindRowByData(109)));
+    grid.SetFilter(1, "2");
+    EXPECT_TRUE(grid.IsRowHidden(grid.FindRowByData(110)));
+    grid.EnableFilterRow(false);
+    for (int row = 0; row < grid.GetRowCount(); ++row)
+        EXPECT_FALSE(grid.IsRowHidden(row));
+}
+
+TEST_F(CGridTest, ReadOnlyColumnsDoNotEdit) {
+    CGrid plain;
+    plain.AddColumn({"ui_gallery_col_name", 100, Qt::AlignLeft, GridSortOrder::Text, GridEditKind::ReadOnly});
+    const int row = plain.AddRow(5);
+    plain.SetText(row, 0, "fixed");
+    EXPECT_FALSE(plain.GetTable()->item(row, 0)->flags() & Qt::ItemIsEditable);
+}
+
+} // namespace
