@@ -1,0 +1,87 @@
+#include "tools/src/synth-night/CCardiacSource.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace QEL::Tools::SynthNight {
+
+namespace {
+
+constexpr double kBefore = 0.25; // template start before the R peak, s
+constexpr double kAfter = 0.45;
+constexpr double kPulseDelay = 0.22;
+constexpr double kPulseLength = 0.9;
+
+double Bump(double u, double centre, double width) {
+    const double x = (u - centre) / width;
+    return std::exp(-x * x);
+}
+
+} // namespace
+
+CCardiacSource::CCardiacSource(const SynthPlan& plan) : mPlan(plan) {
+    const int n = static_cast<int>((kBefore + kAfter) * kTableHz);
+    mQrs.resize(n);
+    mEctopicQrs.resize(n);
+    for (int i = 0; i < n; ++i) {
+        const double u = double(i) / kTableHz - kBefore;
+        mQrs[i] = static_cast<float>(0.15 * Bump(u, -0.16, 0.025) - 0.12 * Bump(u, -0.025, 0.008) +
+                                     Bump(u, 0.0, 0.009) - 0.28 * Bump(u, 0.027, 0.009) +
+                                     0.32 * Bump(u, 0.26, 0.045));
+        mEctopicQrs[i] = static_cast<float>(-0.2 * Bump(u, -0.04, 0.02) + 1.1 * Bump(u, 0.0, 0.025) -
+                                            0.45 * Bump(u, 0.06, 0.025) - 0.35 * Bump(u, 0.3, 0.06));
+    }
+    const int m = static_cast<int>(kPulseLength * kTableHz);
+    mPulse.resize(m);
+    double mean = 0.0;
+    for (int i = 0; i < m; ++i) {
+        const double u = double(i) / kTableHz;
+        mPulse[i] = static_cast<float>(Bump(u, 0.15, 0.07) + 0.35 * Bump(u, 0.4, 0.1));
+        mean += mPulse[i];
+    }
+    // Remove the average a beat contributes at 60 per minute, so the wave sits about zero.
+    mean /= kTableHz;
+    for (float& v : mPulse)
+        v -= static_cast<float>(mean);
+}
+
+void CCardiacSource::AddBeats(int second, int rateHz, float gain, double before, double after, double delay,
+                              const std::vector<float>& normal, const std::vector<float>* ectopic,
+                              float* out) const {
+    const auto& beats = mPlan.beats;
+    auto it = std::lower_bound(beats.begin(), beats.end(), second - after - delay);
+    for (; it != beats.end() && *it + delay - before < second + 1.0; ++it) {
+        const std::size_t index = static_cast<std::size_t>(it - beats.begin());
+        const std::vector<float>& table =
+            ectopic != nullptr && index < mPlan.ectopic.size() && mPlan.ectopic[index] ? *ectopic : normal;
+        const double origin = *it + delay - before; // time of table entry 0
+        const int first = std::max(0, static_cast<int>(std::ceil((origin - second) * rateHz)));
+        const int last =
+            std::min(rateHz, static_cast<int>(std::ceil((origin + before + after - second) * rateHz)));
+        for (int i = first; i < last; ++i) {
+            const int k = static_cast<int>((second + double(i) / rateHz - origin) * kTableHz);
+            if (k >= 0 && k < static_cast<int>(table.size()))
+                out[i] += gain * table[static_cast<std::size_t>(k)];
+        }
+    }
+}
+
+void CCardiacSource::AddEcg(int second, int rateHz, float gain, float* out) const {
+    AddBeats(second, rateHz, gain, kBefore, kAfter, 0.0, mQrs, &mEctopicQrs, out);
+}
+
+void CCardiacSource::AddPulse(int second, int rateHz, float gain, float* out) const {
+    AddBeats(second, rateHz, gain, 0.0, kPulseLength, kPulseDelay, mPulse, nullptr, out);
+}
+
+double CCardiacSource::RateAt(int second) const {
+    const auto& beats = mPlan.beats;
+    const auto end = std::upper_bound(beats.begin(), beats.end(), second + 1.0);
+    const auto count = end - beats.begin();
+    if (count < 2)
+        return 0.0;
+    const auto n = std::min<std::ptrdiff_t>(4, count - 1);
+    return 60.0 * static_cast<double>(n) / (*(end - 1) - *(end - 1 - n));
+}
+
+} // namespace QEL::Tools::SynthNight

@@ -1,0 +1,32 @@
+#pragma once
+// ECG and pulse wave drawn from the planned beat times: a P-QRS-T template per
+// beat (wide, without P, for ectopic beats) and a pulse wave that follows each
+// beat after the transit time.
+
+#include "tools/src/synth-night/SynthPlan.h"
+
+#include <vector>
+
+namespace QEL::Tools::SynthNight {
+
+class CCardiacSource {
+public:
+    explicit CCardiacSource(const SynthPlan& plan);
+
+    // Adds one second of lead-II ECG (R wave of 1) times `gain` to `out`.
+    void AddEcg(int second, int rateHz, float gain, float* out) const;
+    // Adds one second of the pulse wave (peak about 1, mean about 0) times `gain`.
+    void AddPulse(int second, int rateHz, float gain, float* out) const;
+    // Beats per minute from the last four intervals before the end of `second`.
+    double RateAt(int second) const;
+
+private:
+    static constexpr int kTableHz = 1000;
+    void AddBeats(int second, int rateHz, float gain, double before, double after, double delay,
+                  const std::vector<float>& normal, const std::vector<float>* ectopic, float* out) const;
+
+    const SynthPlan& mPlan;
+    std::vector<float> mQrs, mEctopicQrs, mPulse;
+};
+
+} // namespace QEL::Tools::SynthNight

@@ -1,0 +1,39 @@
+#pragma once
+// One synthetic night from options to samples: the model's channel set, the
+// plan, and the renderer that hands out the night second by second.
+
+#include "tools/src/synth-night/SynthChannel.h"
+#include "tools/src/synth-night/SynthOptions.h"
+#include "tools/src/synth-night/SynthPlan.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace QEL::Tools::SynthNight {
+
+class CNightGenerator {
+public:
+    using SecondSink =
+        std::function<bool(int second, const std::vector<std::vector<std::uint16_t>>& samples)>;
+
+    explicit CNightGenerator(const SynthOptions& options);
+
+    // Loads the channel set and plans the night; 0 for a model without a
+    // default channel table or options out of range.
+    int Prepare();
+    // Draws every second in order and hands it to `sink`; 0 when the sink
+    // refuses a second (the night stops there).
+    int Render(const SecondSink& sink) const;
+
+    const SynthOptions& GetOptions() const { return mOptions; }
+    const std::vector<SynthChannel>& GetChannels() const { return mChannels; }
+    const SynthPlan& GetPlan() const { return mPlan; }
+
+private:
+    SynthOptions mOptions;
+    std::vector<SynthChannel> mChannels;
+    SynthPlan mPlan;
+};
+
+} // namespace QEL::Tools::SynthNight

@@ -1,0 +1,466 @@
+#include "tools/src/synth-night/CNightPlanner.h"
+
+#include "tools/src/synth-night/CHypnogramBuilder.h"
+#include "tools/src/synth-night/CSynthRandom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace QEL::Tools::SynthNight {
+
+namespace {
+
+using namespace EventCodes;
+using namespace Stages;
+
+// Independent random streams, so that one part of the plan never shifts another.
+enum Stream : std::uint64_t {
+    kHypnogram = 1,
+    kBreath,
+    kResp,
+    kSnoreStream,
+    kLegs,
+    kWaves,
+    kEyes,
+    kBad,
+    kHeart
+};
+
+std::uint32_t FirstPresent(const std::vector<SynthChannel>& channels,
+                           std::initializer_list<std::uint32_t> codes) {
+    for (std::uint32_t code : codes)
+        for (const SynthChannel& c : channels)
+            if (c.code == code)
+                return code;
+    return 0;
+}
+
+class Planner {
+public:
+    Planner(const SynthOptions& options, const std::vector<SynthChannel>& channels)
+        : mOptions(options), mChannels(channels) {}
+
+    SynthPlan Run() {
+        mPlan.seconds = std::max(30, static_cast<int>(std::lround(mOptions.hours * 3600.0)));
+        const int epochs = (mPlan.seconds + kEpochSeconds - 1) / kEpochSeconds;
+        CSynthRandom hypno(mOptions.seed, kHypnogram);
+        mPlan.stages = CHypnogramBuilder::BuildStages(epochs, hypno);
+        mPlan.positions = CHypnogramBuilder::BuildPositions(mPlan.stages, hypno);
+        PlanBreathing();
+        PlanRespiration();
+        PlanSpontaneousArousals();
+        PlanSnoring();
+        PlanLegs();
+        PlanWaves();
+        PlanEyes();
+        PlanBadData();
+        PlanSpO2();
+        PlanHeart();
+        std::stable_sort(mPlan.events.begin(), mPlan.events.end(),
+                         [](const SynthEvent& a, const SynthEvent& b) { return a.startS < b.startS; });
+        return std::move(mPlan);
+    }
+
+private:
+    bool AsleepOver(double from, double to) const {
+        for (int s = std::max(0, static_cast<int>(from));
+             s < std::min(mPlan.seconds, static_cast<int>(to) + 1); ++s)
+            if (!mPlan.IsAsleep(s))
+                return false;
+        return from >= 0 && to < mPlan.seconds;
+    }
+    bool NremOver(double from, double to) const {
+        if (!AsleepOver(from, to))
+            return false;
+        for (int s = static_cast<int>(from); s <= static_cast<int>(to); ++s)
+            if (mPlan.StageAt(s) == kRem)
+                return false;
+        return true;
+    }
+    void Add(SynthKind kind, int type, int subtype, std::uint32_t channel, double start, double duration,
+             double amplitude = 0, double frequency = 0, double extra = 0) {
+        mPlan.events.push_back({kind, type, subtype, channel, start, duration, amplitude, frequency, extra});
+    }
+
+    void PlanBreathing() {
+        CSynthRandom random(mOptions.seed, kBreath);
+        mPlan.breathPhase.resize(mPlan.seconds);
+        mPlan.breathRateHz.resize(mPlan.seconds);
+        double phase = 0.0;
+        double epochOffset = 0.0;
+        for (int s = 0; s < mPlan.seconds; ++s) {
+            if (s % kEpochSeconds == 0)
+                epochOffset = random.Range(-0.02, 0.02);
+            const int stage = mPlan.StageAt(s);
+            double rate = stage == kWake ? 0.27 : stage == kN3 ? 0.225 : stage == kRem ? 0.26 : 0.24;
+            rate += epochOffset + (stage == kRem ? random.Range(-0.03, 0.03) : 0.0);
+            mPlan.breathPhase[s] = phase;
+            mPlan.breathRateHz[s] = rate;
+            phase += rate;
+        }
+    }
+
+    void PlanRespiration() {
+        const std::uint32_t flow = FirstPresent(mChannels, {6, 26, 7});
+        if (flow == 0 || mOptions.ahi <= 0)
+            return;
+        CSynthRandom random(mOptions.seed, kResp);
+        const int total = static_cast<int>(std::lround(mOptions.ahi * mPlan.SleepHours()));
+        std::vector<int> subtypes;
+        const int obstructive = static_cast<int>(std::lround(total * 0.45));
+        const int central = static_cast<int>(std::lround(total * 0.10));
+        const int mixed = static_cast<int>(std::lround(total * 0.10));
+        subtypes.insert(subtypes.end(), obstructive, kObstructiveApnea);
+        subtypes.insert(subtypes.end(), central, kCentralApnea);
+        subtypes.insert(subtypes.end(), mixed, kMixedApnea);
+        while (static_cast<int>(subtypes.size()) < total)
+            subtypes.push_back(kHypopnea);
+        for (std::size_t i = subtypes.size(); i > 1; --i)
+            std::swap(subtypes[i - 1],
+                      subtypes[static_cast<std::size_t>(random.Int(0, static_cast<int>(i) - 1))]);
+
+        mRespBusy.assign(mPlan.seconds, 0);
+        const std::uint32_t spo2 = FirstPresent(mChannels, {21});
+        const std::uint32_t central_ = FirstPresent(mChannels, {1025, 770, 1537, 1282});
+        long attempts = 0;
+        for (int subtype : subtypes) {
+            const bool apnea = subtype != kHypopnea;
+            for (;;) {
+                // Crowded nights relax the spacing rather than miss the requested index.
+                const int gapAfter = attempts > 400L * total ? 10 : 25;
+                const int gapBefore = attempts > 400L * total ? 3 : 8;
+                if (++attempts > 2000L * total + 10000)
+                    return;
+                const int duration = apnea ? (random.Chance(0.12) ? random.Int(40, 60) : random.Int(12, 38))
+                                           : random.Int(12, 36);
+                const int start = random.Int(0, mPlan.seconds - 1);
+                if (!AsleepOver(start - 2, start + duration + 2))
+                    continue;
+                bool free = true;
+                for (int s = std::max(0, start - gapBefore);
+                     s < std::min(mPlan.seconds, start + duration + gapAfter); ++s)
+                    free = free && mRespBusy[s] == 0;
+                if (!free)
+                    continue;
+                for (int s = start; s < start + duration; ++s)
+                    mRespBusy[s] = static_cast<std::uint8_t>(subtype);
+                const double drop = apnea ? random.Range(0.92, 0.98) : random.Range(0.36, 0.44);
+                Add(SynthKind::Respiration, kRespiration, subtype, flow, start, duration, 0, 0, drop);
+                // Oxygen falls after a circulation delay of 20 to 30 s.
+                const int lag = random.Int(20, 30);
+                const double depth = apnea ? random.Int(4, 10) : random.Int(3, 5);
+                if (spo2 != 0 && (!apnea || random.Chance(0.9)) &&
+                    start + lag + duration + 10 < mPlan.seconds)
+                    Add(SynthKind::Desaturation, kSpO2, 1, spo2, start + lag, duration + 10, depth, 0, lag);
+                if (central_ != 0 && random.Chance(0.6))
+                    Add(SynthKind::Arousal, kArousal, 1, central_, start + duration - 1, random.Range(3, 12));
+                break;
+            }
+        }
+    }
+
+    void PlanSpontaneousArousals() {
+        const std::uint32_t central = FirstPresent(mChannels, {1025, 770, 1537, 1282});
+        if (central == 0)
+            return;
+        CSynthRandom random(mOptions.seed, kResp + 100);
+        const int count = static_cast<int>(std::lround(4.0 * mPlan.SleepHours()));
+        for (int i = 0, tries = 0; i < count && tries < 100 * (count + 1); ++tries) {
+            const double start = random.Range(0, mPlan.seconds - 20);
+            const double duration = random.Range(3, 12);
+            const int s = static_cast<int>(start);
+            if (!AsleepOver(start - 10, start + duration) || (!mRespBusy.empty() && mRespBusy[s] != 0))
+                continue;
+            Add(SynthKind::Arousal, kArousal, 1, central, start, duration);
+            ++i;
+        }
+    }
+
+    // Breath onsets (inspiration starts) within [from, to).
+    void ForEachBreath(int from, int to, auto&& fn) const {
+        for (int s = std::max(0, from); s < std::min(to, mPlan.seconds); ++s) {
+            const double p0 = mPlan.breathPhase[s];
+            const double next = std::ceil(p0);
+            if (next < p0 + mPlan.breathRateHz[s] && next > p0)
+                fn(s + (next - p0) / mPlan.breathRateHz[s], 1.0 / mPlan.breathRateHz[s]);
+        }
+    }
+
+    void PlanSnoring() {
+        const std::uint32_t snore = FirstPresent(mChannels, {18, 27});
+        if (snore == 0)
+            return;
+        CSynthRandom random(mOptions.seed, kSnoreStream);
+        for (int epoch = 0; epoch < static_cast<int>(mPlan.stages.size()); ++epoch) {
+            const int stage = mPlan.stages[epoch];
+            const bool supine = mPlan.positions[epoch] == Positions::kSupine;
+            if ((stage != kN2 && stage != kN3) || !random.Chance(supine ? 0.06 : 0.02))
+                continue;
+            const int from = epoch * kEpochSeconds;
+            const int to = from + random.Int(60, 420);
+            ForEachBreath(from, to, [&](double onset, double period) {
+                const int s = static_cast<int>(onset);
+                const int sEnd = static_cast<int>(onset + period);
+                if (!NremOver(onset, onset + period) ||
+                    (!mRespBusy.empty() &&
+                     (mRespBusy[s] != 0 || mRespBusy[std::min(sEnd, mPlan.seconds - 1)] != 0)))
+                    return;
+                if (random.Chance(0.85))
+                    Add(SynthKind::Snore, kSnore, 1, snore, onset, 0.4 * period, random.Range(60, 110));
+            });
+            epoch = to / kEpochSeconds;
+        }
+    }
+
+    void PlanLegs() {
+        const std::uint32_t left = FirstPresent(mChannels, {3342});
+        const std::uint32_t right = FirstPresent(mChannels, {3856, 3342});
+        if (left == 0)
+            return;
+        CSynthRandom random(mOptions.seed, kLegs);
+        mLegBusy.assign(mPlan.seconds, 0);
+        int remaining = static_cast<int>(std::lround(mOptions.plmi * mPlan.SleepHours()));
+        for (int tries = 0; remaining > 0 && tries < 20000; ++tries) {
+            int size = remaining <= 24 ? remaining : random.Int(6, 20);
+            if (remaining - size > 0 && remaining - size < 4)
+                size = remaining - 4;
+            size = std::max(size, 4);
+            const double interval = random.Range(18, 40);
+            const double start = random.Range(0, mPlan.seconds - 1);
+            const double span = interval * size + 10;
+            if (!NremOver(start, start + span))
+                continue;
+            bool free = true;
+            for (int s = static_cast<int>(start) - 100; s < static_cast<int>(start + span) + 100; ++s)
+                free = free && (s < 0 || s >= mPlan.seconds || mLegBusy[s] == 0);
+            if (!free)
+                continue;
+            const int pattern = random.Int(0, 2);
+            double t = start;
+            for (int i = 0; i < size; ++i) {
+                const double duration = random.Range(0.5, 5.0);
+                const std::uint32_t leg = pattern == 0 ? left : pattern == 1 ? right : (i % 2 ? right : left);
+                Add(SynthKind::LegMovement, kLegMovement, kPeriodicLeg, leg, t, duration,
+                    random.Range(40, 90));
+                t += std::clamp(interval + random.Range(-5, 5), 5.0, 90.0);
+            }
+            for (int s = static_cast<int>(start); s < static_cast<int>(t); ++s)
+                mLegBusy[s] = 1;
+            remaining -= size;
+        }
+        // Isolated movements, far from any series so that they never read as periodic.
+        const int singles = static_cast<int>(std::lround(3.0 * mPlan.SleepHours()));
+        for (int i = 0, tries = 0; i < singles && tries < 1000; ++tries) {
+            const double start = random.Range(0, mPlan.seconds - 10);
+            if (!AsleepOver(start, start + 10))
+                continue;
+            bool free = true;
+            for (int s = static_cast<int>(start) - 120; s < static_cast<int>(start) + 120; ++s)
+                free = free && (s < 0 || s >= mPlan.seconds || mLegBusy[s] == 0);
+            if (!free)
+                continue;
+            const bool onLeft = random.Chance(0.5);
+            Add(SynthKind::LegMovement, kLegMovement, onLeft ? kLegLeft : kLegRight, onLeft ? left : right,
+                start, random.Range(0.5, 10.0), random.Range(40, 90));
+            for (int s = static_cast<int>(start); s < static_cast<int>(start) + 10; ++s)
+                mLegBusy[s] = 1;
+            ++i;
+        }
+    }
+
+    void PlanWaves() {
+        const std::uint32_t central = FirstPresent(mChannels, {1025, 770, 1537, 1282, 2049, 1794});
+        if (central == 0)
+            return;
+        CSynthRandom random(mOptions.seed, kWaves);
+        mPlan.deltaUv.assign(mPlan.seconds, 4.0f);
+        for (int epoch = 0; epoch < static_cast<int>(mPlan.stages.size()); ++epoch) {
+            const int stage = mPlan.stages[epoch];
+            const double from = epoch * kEpochSeconds;
+            const double to = std::min<double>(from + kEpochSeconds, mPlan.seconds);
+            if (stage == kN2 || stage == kN3) {
+                // Spindles about four a minute in N2, fewer in N3; K-complexes in N2.
+                const double meanGap = stage == kN2 ? 8.5 : 28.0;
+                for (double t = from + random.Range(0, 5); t < to - 2.5;) {
+                    const bool k = stage == kN2 && random.Chance(0.23);
+                    const double duration = k ? random.Range(0.6, 1.1) : random.Range(0.5, 2.0);
+                    if (t + duration > to - 0.2)
+                        break;
+                    if (k)
+                        Add(SynthKind::KComplex, kWave, kKComplex, central, t, duration,
+                            random.Range(60, 90));
+                    else
+                        Add(SynthKind::Spindle, kWave, kSpindle, central, t, duration, random.Range(18, 32),
+                            random.Range(11.5, 15.0));
+                    t += duration + 1.5 + random.Exponential(meanGap);
+                }
+            }
+            for (int s = static_cast<int>(from); s < static_cast<int>(to); ++s)
+                mPlan.deltaUv[s] = stage == kN2 ? 12.0f : stage == kWake ? 3.0f : 5.0f;
+            if (stage == kN3) {
+                // Runs of high-amplitude delta over more than half of each N3 epoch.
+                for (double t = from; t < to;) {
+                    const double high = random.Range(3, 9);
+                    const float amp = static_cast<float>(random.Range(52, 75));
+                    for (int s = static_cast<int>(t); s < std::min<int>(static_cast<int>(t + high), to); ++s)
+                        mPlan.deltaUv[s] = amp;
+                    t += high;
+                    const double low = random.Range(1, 4);
+                    for (int s = static_cast<int>(t); s < std::min<int>(static_cast<int>(t + low), to); ++s)
+                        mPlan.deltaUv[s] = 22.0f;
+                    t += low;
+                }
+            }
+            if (stage == kRem && random.Chance(0.5))
+                Add(SynthKind::Sawtooth, 0, 0, central, from + random.Range(2, 24), random.Range(2, 5),
+                    random.Range(20, 30), random.Range(2, 3.5));
+        }
+    }
+
+    void PlanEyes() {
+        const std::uint32_t eog = FirstPresent(mChannels, {2306, 2562});
+        if (eog == 0)
+            return;
+        CSynthRandom random(mOptions.seed, kEyes);
+        const int epochs = static_cast<int>(mPlan.stages.size());
+        for (int epoch = 0; epoch < epochs; ++epoch) {
+            const int stage = mPlan.stages[epoch];
+            const double from = epoch * kEpochSeconds;
+            const double to = std::min<double>(from + kEpochSeconds, mPlan.seconds);
+            if (stage == kRem) {
+                for (double t = from + random.Exponential(10); t < to - 1;) {
+                    const int burst = random.Int(2, 6);
+                    for (int i = 0; i < burst && t < to - 1; ++i) {
+                        const double duration = random.Range(0.5, 0.9);
+                        Add(SynthKind::RapidEyeMovement, kEyeMovement, kRapidEye, eog, t, duration,
+                            random.Range(90, 180), 0, random.Chance(0.5) ? 1.0 : -1.0);
+                        t += duration + random.Range(0.1, 0.6);
+                    }
+                    t += 3 + random.Exponential(18);
+                }
+            }
+            // Slow rolling movements while drowsing off: the last wake epoch before N1 and early N1.
+            const bool beforeN1 = stage == kWake && epoch + 1 < epochs && mPlan.stages[epoch + 1] == kN1;
+            const bool earlyN1 = stage == kN1 && epoch > 0 && mPlan.stages[epoch - 1] != kN2;
+            if (beforeN1 || earlyN1) {
+                for (double t = from + random.Range(1, 8); t < to - 5;) {
+                    const double duration = random.Range(2, 5);
+                    Add(SynthKind::SlowEyeMovement, kEyeMovement, kSlowEye, eog, t, duration,
+                        random.Range(60, 110), 0, random.Chance(0.5) ? 1.0 : -1.0);
+                    t += duration + random.Range(3, 10);
+                }
+            }
+        }
+    }
+
+    void PlanBadData() {
+        if (!mOptions.badData)
+            return;
+        std::vector<std::uint32_t> electrodes;
+        for (const SynthChannel& c : mChannels)
+            if (c.code >= 256)
+                electrodes.push_back(c.code);
+        if (electrodes.empty())
+            return;
+        CSynthRandom random(mOptions.seed, kBad);
+        const int count = std::max(1, static_cast<int>(std::ceil(mOptions.hours * 3)));
+        for (int i = 0; i < count; ++i) {
+            const int kind = random.Int(0, 3);
+            const std::uint32_t channel =
+                electrodes[static_cast<std::size_t>(random.Int(0, static_cast<int>(electrodes.size()) - 1))];
+            const double duration = kind == 0   ? random.Range(10, 60)
+                                    : kind == 1 ? random.Range(1, 3)
+                                    : kind == 2 ? random.Range(10, 90)
+                                                : random.Range(5, 30);
+            const double start = random.Range(0, std::max(1.0, mPlan.seconds - duration - 1));
+            const SynthKind kinds[] = {SynthKind::BadHum, SynthKind::BadPop, SynthKind::BadFlat,
+                                       SynthKind::BadClip};
+            Add(kinds[kind], kBadData, 1, channel, start, duration, kind == 1 ? random.Range(400, 800) : 100,
+                mOptions.mainsHz);
+        }
+    }
+
+    void PlanSpO2() {
+        CSynthRandom random(mOptions.seed, kHeart + 1);
+        mPlan.spo2.assign(mPlan.seconds, 96.0f);
+        for (int s = 0; s < mPlan.seconds; s += 3600) {
+            const float baseline = static_cast<float>(random.Int(95, 97));
+            std::fill(mPlan.spo2.begin() + s, mPlan.spo2.begin() + std::min(mPlan.seconds, s + 3600),
+                      baseline);
+        }
+        std::vector<float> drop(mPlan.seconds, 0.0f);
+        for (const SynthEvent& e : mPlan.events) {
+            if (e.kind != SynthKind::Desaturation)
+                continue;
+            const int a = static_cast<int>(e.startS);
+            const int nadir = static_cast<int>(e.EndS()) - 10;
+            const int end = static_cast<int>(e.EndS());
+            for (int s = a; s <= end && s < mPlan.seconds; ++s) {
+                const double f = s <= nadir ? double(s - a) / std::max(1, nadir - a) : double(end - s) / 10.0;
+                drop[s] = std::max(drop[s], static_cast<float>(e.amplitude * f));
+            }
+        }
+        for (int s = 0; s < mPlan.seconds; ++s)
+            mPlan.spo2[s] -= drop[s];
+    }
+
+    void PlanHeart() {
+        CSynthRandom random(mOptions.seed, kHeart);
+        mPlan.heartRate.assign(mPlan.seconds, 60.0f);
+        double drift = 0.0;
+        for (int s = 0; s < mPlan.seconds; ++s) {
+            const int stage = mPlan.StageAt(s);
+            drift = std::clamp(drift + random.Normal() * 0.15, -6.0, 6.0);
+            const double base = stage == kWake ? 70
+                                : stage == kN1 ? 65
+                                : stage == kN2 ? 61
+                                : stage == kN3 ? 58
+                                               : 66;
+            mPlan.heartRate[s] = static_cast<float>(base + drift);
+        }
+        for (const SynthEvent& e : mPlan.events) {
+            if (e.kind == SynthKind::Respiration) {
+                for (int s = static_cast<int>(e.startS); s < static_cast<int>(e.EndS()); ++s)
+                    mPlan.heartRate[s] -= 4.0f;
+                for (int i = 0; i < 15 && static_cast<int>(e.EndS()) + i < mPlan.seconds; ++i)
+                    mPlan.heartRate[static_cast<int>(e.EndS()) + i] +=
+                        static_cast<float>(12.0 * (15 - i) / 15.0);
+            } else if (e.kind == SynthKind::Arousal) {
+                for (int s = static_cast<int>(e.startS);
+                     s < std::min<int>(static_cast<int>(e.EndS()) + 1, mPlan.seconds); ++s)
+                    mPlan.heartRate[s] += 6.0f;
+            }
+        }
+        const double end = mPlan.seconds;
+        bool compensate = false;
+        for (double t = random.Range(0.2, 0.8); t < end;) {
+            mPlan.beats.push_back(t);
+            const int s = std::min(static_cast<int>(t), mPlan.seconds - 1);
+            const double phase = mPlan.breathPhase[s] + mPlan.breathRateHz[s] * (t - s);
+            // Respiratory sinus arrhythmia: shorter intervals while breathing in.
+            double rr = 60.0 / mPlan.heartRate[s] * (1.0 - 0.045 * std::sin(2.0 * M_PI * phase)) *
+                        (1.0 + 0.01 * random.Normal());
+            const bool early = !compensate && random.Chance(1.0 / 700.0);
+            mPlan.ectopic.push_back(compensate ? 1 : 0);
+            if (compensate)
+                rr *= 1.38;
+            compensate = early;
+            t += early ? rr * 0.62 : rr;
+        }
+    }
+
+    const SynthOptions& mOptions;
+    const std::vector<SynthChannel>& mChannels;
+    SynthPlan mPlan;
+    std::vector<std::uint8_t> mRespBusy;
+    std::vector<std::uint8_t> mLegBusy;
+};
+
+} // namespace
+
+SynthPlan CNightPlanner::Plan(const SynthOptions& options, const std::vector<SynthChannel>& channels) {
+    return Planner(options, channels).Run();
+}
+
+} // namespace QEL::Tools::SynthNight

@@ -1,0 +1,93 @@
+#include "tools/src/synth-night/CRecordingWriter.h"
+
+#include "buffer/CKXBuffer.h"
+
+#include <system_error>
+
+namespace QEL::Tools::SynthNight {
+
+using QEL::VY7::Buffer::CKXBuffer;
+using QEL::VY7::Buffer::FileDataHead;
+
+CRecordingWriter::CRecordingWriter() = default;
+
+CRecordingWriter::~CRecordingWriter() {
+    Close();
+}
+
+int CRecordingWriter::Open(const std::filesystem::path& folder, const std::vector<SynthChannel>& channels,
+                           const SynthOptions& options) {
+    Close();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return 0;
+    const QEL::VY7::Buffer::_DateTime start{static_cast<std::uint16_t>(options.startYear),
+                                            static_cast<std::uint8_t>(options.startMonth),
+                                            static_cast<std::uint8_t>(options.startDay),
+                                            static_cast<std::uint8_t>(options.startHour),
+                                            static_cast<std::uint8_t>(options.startMinute),
+                                            0,
+                                            0};
+    std::vector<FileDataHead> heads;
+    mCodes.clear();
+    for (const SynthChannel& c : channels) {
+        FileDataHead h;
+        h.version = 2;
+        h.timeKind = 3;
+        h.createTime = start;
+        h.deviceType = static_cast<std::int32_t>(options.deviceType);
+        h.dataID = c.code;
+        h.frequency = static_cast<std::uint16_t>(c.rateHz);
+        h.bytesPerSample = 2;
+        h.convertCoef = c.k;
+        h.zoom = 1.0;
+        h.SetLabel(c.name);
+        h.SetUnit(c.unit);
+        h.SetDeviceId("SYNTH");
+        h.digitalMax = 65535;
+        h.digitalMin = 0;
+        const int base = c.IsLevelChannel() ? 0 : c.baseValue;
+        h.physicalMax = static_cast<std::int32_t>((65535 - base) * c.k);
+        h.physicalMin = static_cast<std::int32_t>(-base * c.k);
+        h.highPass = c.highPassHz > 0 ? c.highPassHz : 0.0;
+        h.lowPass = c.lowPassHz > 0 ? c.lowPassHz : 0.0;
+        h.deviceStartTime = start;
+        h.localStartTime = start;
+        heads.push_back(h);
+        mCodes.push_back(c.code);
+    }
+    mBuffer = std::make_unique<CKXBuffer>(0, 60, 0);
+    if (heads.empty() ||
+        !mBuffer->Open(folder, CKXBuffer::kModeCreate, heads.data(), static_cast<unsigned>(heads.size()))) {
+        mBuffer.reset();
+        return 0;
+    }
+    return 1;
+}
+
+int CRecordingWriter::WriteSecond(int second, const std::vector<std::vector<std::uint16_t>>& samples) {
+    if (!mBuffer || samples.size() != mCodes.size())
+        return 0;
+    mBuffer->WriteTime(second, static_cast<std::int64_t>(second) * 1000);
+    for (std::size_t c = 0; c < mCodes.size(); ++c) {
+        // Samples are stored little-endian, whatever the host.
+        mBytes.resize(samples[c].size() * 2);
+        for (std::size_t i = 0; i < samples[c].size(); ++i) {
+            mBytes[2 * i] = static_cast<unsigned char>(samples[c][i] & 0xFF);
+            mBytes[2 * i + 1] = static_cast<unsigned char>(samples[c][i] >> 8);
+        }
+        if (!mBuffer->WriteData(mCodes[c], mBytes.data(), static_cast<int>(mBytes.size())))
+            return 0;
+    }
+    return 1;
+}
+
+void CRecordingWriter::Close() {
+    if (mBuffer) {
+        mBuffer->Close();
+        mBuffer.reset();
+    }
+}
+
+} // namespace QEL::Tools::SynthNight

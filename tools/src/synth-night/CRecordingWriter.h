@@ -1,0 +1,38 @@
+#pragma once
+// Writes a generated night as a recording folder of the recording store.
+
+#include "tools/src/synth-night/SynthChannel.h"
+#include "tools/src/synth-night/SynthOptions.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace QEL::VY7::Buffer {
+class CKXBuffer;
+}
+
+namespace QEL::Tools::SynthNight {
+
+class CRecordingWriter {
+public:
+    CRecordingWriter();
+    ~CRecordingWriter();
+    CRecordingWriter(const CRecordingWriter&) = delete;
+    CRecordingWriter& operator=(const CRecordingWriter&) = delete;
+
+    // 0 when the folder holds a recording already or cannot be made.
+    int Open(const std::filesystem::path& folder, const std::vector<SynthChannel>& channels,
+             const SynthOptions& options);
+    // One second of every channel, in channel order.
+    int WriteSecond(int second, const std::vector<std::vector<std::uint16_t>>& samples);
+    void Close();
+
+private:
+    std::unique_ptr<QEL::VY7::Buffer::CKXBuffer> mBuffer;
+    std::vector<std::uint32_t> mCodes;
+    std::vector<unsigned char> mBytes;
+};
+
+} // namespace QEL::Tools::SynthNight

@@ -1,0 +1,68 @@
+#include "tools/src/synth-night/CSynthChannelSet.h"
+
+#include "foundation/devicemodels/DeviceModels.h"
+#include "studystore/CChannelInfoDao.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace QEL::Tools::SynthNight {
+
+namespace {
+
+constexpr unsigned int kModels[] = {0x60001, 0x60002, 0x60003, 0x60004, 0x30001, 0x30002, 0x40000};
+
+std::string Normalised(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text)
+        if (std::isalnum(c))
+            out.push_back(static_cast<char>(std::tolower(c)));
+    return out;
+}
+
+bool IsVentilatorChannel(int code) {
+    return code == 65 || code == 66 || code == 67;
+}
+
+} // namespace
+
+int CSynthChannelSet::Load(unsigned int deviceType, std::vector<SynthChannel>& channels) {
+    channels.clear();
+    auto dao = QEL::VY7::DAL::CChannelInfoDao::GetChannelInfoDao(deviceType);
+    if (!dao || !dao->Open(":memory:") || !dao->CreateTable())
+        return 0;
+    QEL::VY7::Entity::ChannelInfoMap rows;
+    if (!dao->GetAllChnnelInfo(rows))
+        return 0;
+    for (const auto& [code, info] : rows) {
+        if (!info || IsVentilatorChannel(code) || info->WaveSampleFrequency <= 0)
+            continue;
+        SynthChannel channel;
+        channel.code = static_cast<std::uint32_t>(info->WaveNumber);
+        channel.name = info->WaveName;
+        channel.unit = info->DataUnit;
+        channel.rateHz = info->WaveSampleFrequency;
+        channel.k = info->K > 0.0 ? info->K : 1.0;
+        channel.baseValue = info->BaseValue >= 0 ? info->BaseValue : 32768;
+        channel.waveIndex = info->WaveIndex;
+        channel.sensitivity = info->Sensitivity;
+        channel.lowPassHz = info->LowPassFilterRecommend;
+        channel.highPassHz = info->HighPassFilterRecommend;
+        channels.push_back(channel);
+    }
+    // The map has no order; the output must not depend on it.
+    std::sort(channels.begin(), channels.end(), [](const SynthChannel& a, const SynthChannel& b) {
+        return a.waveIndex != b.waveIndex ? a.waveIndex < b.waveIndex : a.code < b.code;
+    });
+    return channels.empty() ? 0 : 1;
+}
+
+unsigned int CSynthChannelSet::DeviceTypeOfModel(const std::string& model) {
+    const std::string wanted = Normalised(model);
+    for (unsigned int code : kModels)
+        if (!wanted.empty() && Normalised(GetDeviceName(code)) == wanted)
+            return code;
+    return 0;
+}
+
+} // namespace QEL::Tools::SynthNight

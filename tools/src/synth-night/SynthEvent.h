@@ -1,0 +1,73 @@
+#pragma once
+// One planned happening of the night: a scored event of the ground truth, or a
+// feature that only shapes the signals (sawtooth waves, say).
+
+#include <cstdint>
+
+namespace QEL::Tools::SynthNight {
+
+enum class SynthKind : std::uint8_t {
+    Spindle,
+    KComplex,
+    Sawtooth,
+    RapidEyeMovement,
+    SlowEyeMovement,
+    Arousal,
+    Respiration,
+    Desaturation,
+    Snore,
+    LegMovement,
+    BadHum,
+    BadPop,
+    BadFlat,
+    BadClip,
+};
+
+// Main event types and subtypes of the suite's event catalogue.
+namespace EventCodes {
+constexpr int kBadData = 1;
+constexpr int kSleepStage = 2;
+constexpr int kArousal = 3;
+constexpr int kSpO2 = 4;
+constexpr int kRespiration = 5;
+constexpr int kSnore = 6;
+constexpr int kLegMovement = 8;
+constexpr int kWave = 10;
+constexpr int kEyeMovement = 11;
+
+constexpr int kObstructiveApnea = 1;
+constexpr int kCentralApnea = 2;
+constexpr int kMixedApnea = 3;
+constexpr int kHypopnea = 4;
+constexpr int kLegLeft = 1;
+constexpr int kLegRight = 2;
+constexpr int kPeriodicLeg = 3;
+constexpr int kKComplex = 1;
+constexpr int kSpindle = 2;
+constexpr int kRapidEye = 1;
+constexpr int kSlowEye = 2;
+
+constexpr int Code(int type, int subtype) {
+    return type << 8 | subtype;
+}
+} // namespace EventCodes
+
+struct SynthEvent {
+    SynthKind kind = SynthKind::Spindle;
+    // Scored event type and subtype; 0 for a feature that is not scored.
+    int type = 0;
+    int subtype = 0;
+    std::uint32_t channel = 0;
+    double startS = 0.0;
+    double durationS = 0.0;
+    // Kind-dependent shape: peak amplitude, frequency in Hz, and a spare value
+    // (flow drop of a respiratory event, desaturation depth, sign of an eye movement).
+    double amplitude = 0.0;
+    double frequencyHz = 0.0;
+    double extra = 0.0;
+
+    double EndS() const { return startS + durationS; }
+    bool IsScored() const { return type != 0; }
+};
+
+} // namespace QEL::Tools::SynthNight

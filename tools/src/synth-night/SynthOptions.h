@@ -1,0 +1,29 @@
+#pragma once
+// What one synthetic night is made of. Every value has a usable default; the
+// same options always give the same night.
+
+#include <cstdint>
+
+namespace QEL::Tools::SynthNight {
+
+struct SynthOptions {
+    // Device type code of the recorder model whose default channel table is used.
+    unsigned int deviceType = 0x60004;
+    double hours = 8.0;
+    std::uint64_t seed = 1;
+    // Apneas and hypopneas per hour of sleep.
+    double ahi = 10.0;
+    // Periodic leg movements per hour of sleep.
+    double plmi = 5.0;
+    // Bad-data stretches (mains hum, electrode pops, flat and clipped signal).
+    bool badData = false;
+    int mainsHz = 50;
+    // Wall-clock start of the recording; fixed so that output never depends on today.
+    int startYear = 2024;
+    int startMonth = 3;
+    int startDay = 1;
+    int startHour = 22;
+    int startMinute = 0;
+};
+
+} // namespace QEL::Tools::SynthNight

@@ -1,0 +1,59 @@
+#pragma once
+// The planned night: hypnogram, body positions, breathing, heart beats, SpO2
+// and every event, before any sample is drawn.
+
+#include "tools/src/synth-night/SynthEvent.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace QEL::Tools::SynthNight {
+
+// Stage numbers of the sleep-stage catalogue (AASM set).
+namespace Stages {
+constexpr int kWake = 2;
+constexpr int kRem = 4;
+constexpr int kN1 = 6;
+constexpr int kN2 = 7;
+constexpr int kN3 = 8;
+constexpr int kEpochSeconds = 30;
+} // namespace Stages
+
+// Body-position values of the position channel.
+namespace Positions {
+constexpr int kProne = 1;
+constexpr int kSupine = 2;
+constexpr int kLeft = 4;
+constexpr int kRight = 5;
+} // namespace Positions
+
+struct SynthPlan {
+    int seconds = 0;
+    std::vector<int> stages;    // per 30-s epoch
+    std::vector<int> positions; // per 30-s epoch
+    // Scored events and signal features, sorted by start.
+    std::vector<SynthEvent> events;
+    // Breathing phase in cycles at the start of each second, and the rate in Hz.
+    std::vector<double> breathPhase;
+    std::vector<double> breathRateHz;
+    // R-peak times in seconds; 1 marks an ectopic beat.
+    std::vector<double> beats;
+    std::vector<std::uint8_t> ectopic;
+    std::vector<float> spo2;      // per second, %
+    std::vector<float> deltaUv;   // per second, peak delta amplitude in µV
+    std::vector<float> heartRate; // per second, beats per minute
+
+    int StageAt(int second) const {
+        const int epoch = second / Stages::kEpochSeconds;
+        return epoch < static_cast<int>(stages.size()) ? stages[epoch] : Stages::kWake;
+    }
+    bool IsAsleep(int second) const { return StageAt(second) != Stages::kWake; }
+    double SleepHours() const {
+        int asleep = 0;
+        for (int stage : stages)
+            asleep += stage != Stages::kWake ? 1 : 0;
+        return asleep * Stages::kEpochSeconds / 3600.0;
+    }
+};
+
+} // namespace QEL::Tools::SynthNight

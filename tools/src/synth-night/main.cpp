@@ -1,0 +1,148 @@
+// synth-night: writes one synthetic night with known events as a recording
+// folder of the suite, with its ground truth beside it, and optionally as an
+// EDF+ file. Deterministic: the same options give byte-identical output.
+// Exit codes: 0 done, 1 the night could not be written, 2 usage.
+
+#include "tools/src/synth-night/CEdfWriter.h"
+#include "tools/src/synth-night/CNightGenerator.h"
+#include "tools/src/synth-night/CRecordingWriter.h"
+#include "tools/src/synth-night/CSynthChannelSet.h"
+#include "tools/src/synth-night/CTruthWriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace QEL::Tools::SynthNight;
+
+namespace {
+
+constexpr const char* kHelp =
+    "usage: synth-night [options] OUT\n"
+    "       synth-night [options] --edf FILE [OUT]\n"
+    "\n"
+    "Writes one synthetic night as a recording folder OUT (channel files, time index and\n"
+    "channel list of the recording store) with its ground truth beside the channel files.\n"
+    "\n"
+    "options:\n"
+    "  --model NAME     recorder model whose default channel table gives the channels,\n"
+    "                   rates and scaling (J8, J8Plus, J8Elite, J8Pro, RQ600A, RQ600B,\n"
+    "                   RQ1000C; default J8Pro); ventilator channels are left out\n"
+    "  --hours H        length of the night, 0.05 to 24 (default 8)\n"
+    "  --seed N         random seed (default 1); the same options give the same bytes\n"
+    "  --ahi X          apneas and hypopneas per hour of sleep, 0 to 100 (default 10)\n"
+    "  --plmi X         periodic leg movements per hour of sleep, 0 to 150 (default 5)\n"
+    "  --bad-data       add bad-data stretches: mains hum, electrode pops, flat and\n"
+    "                   clipped signal on electrode channels (about 3 an hour)\n"
+    "  --mains-hz F     frequency of the mains hum, 50 or 60 (default 50)\n"
+    "  --edf FILE       also write the night as EDF+ with the truth as annotations\n"
+    "  --help           this text\n"
+    "\n"
+    "ground truth in OUT:\n"
+    "  hypnogram.csv    epoch,start_ms,stage,stage_code,position\n"
+    "                   one row per 30-s epoch from 1; stage W, N1, N2, N3 or R; stage_code\n"
+    "                   = 2 << 8 | stage number (W 2, R 4, N1 6, N2 7, N3 8); position is\n"
+    "                   the body-position value (1 prone, 2 supine, 4 left, 5 right)\n"
+    "  events.csv       type,subtype,event_code,channel,start_ms,duration_ms,name\n"
+    "                   one row per scored event, by start; event_code = type << 8 |\n"
+    "                   subtype; channel is the channel code it is scored on; times in ms\n"
+    "                   from the recording start. Types and subtypes:\n"
+    "                     1/1 bad data          3/1 arousal           4/1 SpO2 desaturation\n"
+    "                     5/1 obstructive apnea 5/2 central apnea     5/3 mixed apnea\n"
+    "                     5/4 hypopnea          6/1 snore             8/1 left leg movement\n"
+    "                     8/2 right leg movement 8/3 periodic leg movement (one row each)\n"
+    "                     10/1 K-complex        10/2 spindle          11/1 rapid eye movement\n"
+    "                     11/2 slow eye movement\n"
+    "\n"
+    "exit codes: 0 done, 1 the night could not be written, 2 usage\n";
+
+int Usage() {
+    std::fputs(kHelp, stderr);
+    return 2;
+}
+
+bool ParseNumber(const char* text, double minimum, double maximum, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && value >= minimum && value <= maximum;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SynthOptions options;
+    std::filesystem::path folder;
+    std::filesystem::path edf;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        double number = 0.0;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (arg == "--model" && hasValue) {
+            options.deviceType = CSynthChannelSet::DeviceTypeOfModel(argv[++i]);
+            if (options.deviceType == 0) {
+                std::fprintf(stderr, "synth-night: unknown model %s\n", argv[i]);
+                return 2;
+            }
+        } else if (arg == "--hours" && hasValue) {
+            if (!ParseNumber(argv[++i], 0.05, 24.0, options.hours))
+                return Usage();
+        } else if (arg == "--seed" && hasValue) {
+            if (!ParseNumber(argv[++i], 0, 9.0e15, number) ||
+                number != static_cast<double>(static_cast<long long>(number)))
+                return Usage();
+            options.seed = static_cast<std::uint64_t>(number);
+        } else if (arg == "--ahi" && hasValue) {
+            if (!ParseNumber(argv[++i], 0, 100, options.ahi))
+                return Usage();
+        } else if (arg == "--plmi" && hasValue) {
+            if (!ParseNumber(argv[++i], 0, 150, options.plmi))
+                return Usage();
+        } else if (arg == "--mains-hz" && hasValue) {
+            if (!ParseNumber(argv[++i], 50, 60, number) || (number != 50 && number != 60))
+                return Usage();
+            options.mainsHz = static_cast<int>(number);
+        } else if (arg == "--bad-data") {
+            options.badData = true;
+        } else if (arg == "--edf" && hasValue) {
+            edf = argv[++i];
+        } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
+            folder = arg;
+        } else {
+            return Usage();
+        }
+    }
+    if (folder.empty() && edf.empty())
+        return Usage();
+
+    CNightGenerator generator(options);
+    if (!generator.Prepare()) {
+        std::fprintf(stderr, "synth-night: the model has no default channel table\n");
+        return 1;
+    }
+    CRecordingWriter recording;
+    if (!folder.empty() && !recording.Open(folder, generator.GetChannels(), options)) {
+        std::fprintf(stderr, "synth-night: cannot create a recording in %s (is one there already?)\n",
+                     folder.string().c_str());
+        return 1;
+    }
+    CEdfWriter edfWriter;
+    if (!edf.empty() && !edfWriter.Open(edf, generator.GetChannels(), options, generator.GetPlan())) {
+        std::fprintf(stderr, "synth-night: cannot write %s\n", edf.string().c_str());
+        return 1;
+    }
+    const int rendered = generator.Render([&](int second, const auto& samples) {
+        return (folder.empty() || recording.WriteSecond(second, samples)) &&
+               (edf.empty() || edfWriter.WriteSecond(samples));
+    });
+    recording.Close();
+    const int edfClosed = edf.empty() ? 1 : edfWriter.Close();
+    if (!rendered || !edfClosed || (!folder.empty() && !CTruthWriter::Write(folder, generator.GetPlan()))) {
+        std::fprintf(stderr, "synth-night: writing the night failed\n");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,70 @@
+#include "tools/src/synth-night/CSynthChannelSet.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace QEL::Tools::SynthNight {
+namespace {
+
+TEST(ChannelSet, J8ProTakesEveryRecordedChannelOfTheDefaultTable) {
+    std::vector<SynthChannel> channels;
+    ASSERT_EQ(CSynthChannelSet::Load(0x60004, channels), 1);
+    std::set<std::uint32_t> codes;
+    for (const SynthChannel& c : channels)
+        codes.insert(c.code);
+    const std::set<std::uint32_t> expected = {2306, 2562, 1282, 1537, 770,  1025, 1794, 2049, 3083,
+                                              4370, 4882, 3342, 3856, 6402, 6913, 5912, 18,   27,
+                                              16,   6,    26,   7,    8,    21,   19,   12,   31};
+    EXPECT_EQ(codes, expected); // the three ventilator channels belong to another recording
+    EXPECT_EQ(channels.front().waveIndex, 0);
+    for (std::size_t i = 1; i < channels.size(); ++i)
+        EXPECT_LT(channels[i - 1].waveIndex, channels[i].waveIndex);
+}
+
+TEST(ChannelSet, RatesAndScalingComeFromTheTable) {
+    std::vector<SynthChannel> channels;
+    ASSERT_EQ(CSynthChannelSet::Load(0x60004, channels), 1);
+    struct Case {
+        std::uint32_t code;
+        int rateHz;
+        const char* name;
+        const char* unit;
+    };
+    const Case cases[] = {{1025, 250, "C4-M1", "uV"}, {4882, 250, "LL-RA", "mV"}, {6, 50, "Flow", "-"},
+                          {21, 1, "SpO2", "%"},       {31, 1, "PR", "Bpm"},       {19, 1, "Position", "-"}};
+    for (const Case& c : cases) {
+        const auto it = std::find_if(channels.begin(), channels.end(),
+                                     [&](const SynthChannel& ch) { return ch.code == c.code; });
+        ASSERT_NE(it, channels.end()) << c.code;
+        EXPECT_EQ(it->rateHz, c.rateHz) << c.code;
+        EXPECT_EQ(it->name, c.name);
+        EXPECT_EQ(it->unit, c.unit);
+        EXPECT_DOUBLE_EQ(it->k, 1.0);
+        EXPECT_EQ(it->baseValue, 32768);
+    }
+}
+
+TEST(ChannelSet, ModelNamesAndUnknownModels) {
+    struct Case {
+        const char* name;
+        unsigned int code;
+    };
+    const Case cases[] = {{"J8Pro", 0x60004},
+                          {"J8 Pro", 0x60004},
+                          {"j8-elite", 0x60003},
+                          {"J8", 0x60001},
+                          {"RQ1000C", 0x40000},
+                          {"X9", 0},
+                          {"", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CSynthChannelSet::DeviceTypeOfModel(c.name), c.code) << c.name;
+    std::vector<SynthChannel> channels;
+    EXPECT_EQ(CSynthChannelSet::Load(0x10000, channels), 0);
+    EXPECT_TRUE(channels.empty());
+    ASSERT_EQ(CSynthChannelSet::Load(0x60001, channels), 1);
+    EXPECT_EQ(channels.size(), 11u); // the J8 has no electrodes: sensors only
+}
+
+} // namespace
+} // namespace QEL::Tools::SynthNight

@@ -1,0 +1,205 @@
+// The tool's files: a recording folder the recording store opens and checks,
+// truth files, EDF+ read back by EDFlib (and by biosig's save2gdf when it is
+// installed), byte-identical output for the same seed, and usage errors.
+
+#include "buffer/CKXBuffer.h"
+#include "tools/src/synth-night/CEdfWriter.h"
+#include "tools/src/synth-night/CSynthChannelSet.h"
+#include "tools/src/synth-night/tests/CSynthNightTestFixture.h"
+
+#include <edflib.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace QEL::Tools::SynthNight::Test {
+namespace {
+
+namespace fs = std::filesystem;
+using QEL::VY7::Buffer::CKXBuffer;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(path));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class OutputFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/synth-night-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDir = pattern;
+    }
+    void TearDown() override { fs::remove_all(mDir); }
+
+    // Runs the tool; the exit code, or -1 when it did not exit normally.
+    static int RunTool(const std::string& arguments) {
+        const std::string command =
+            std::string("'") + SYNTH_NIGHT_TOOL + "' " + arguments + " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Quoted(const fs::path& p) const { return "'" + p.string() + "'"; }
+
+    fs::path mDir;
+};
+
+TEST_F(OutputFiles, RecordingFolderPassesTheRecordingStoreAndListsTheTruth) {
+    const fs::path out = mDir / "night";
+    ASSERT_EQ(RunTool("--model J8Pro --hours 0.1 --seed 1 --ahi 20 --plmi 15 " + Quoted(out)), 0);
+    std::vector<SynthChannel> channels;
+    ASSERT_EQ(CSynthChannelSet::Load(0x60004, channels), 1);
+
+    CKXBuffer rec(20, 0, 0);
+    ASSERT_EQ(rec.Open(out, CKXBuffer::kModeRead, nullptr, 0), 1);
+    int seconds = 0;
+    ASSERT_NE(rec.GetDeviceTime(seconds), nullptr);
+    EXPECT_EQ(seconds, 360);
+    int count = 0;
+    rec.GetChannelConfig(count);
+    EXPECT_EQ(count, static_cast<int>(channels.size()));
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const SynthChannel& ch = channels[c];
+        const auto* head = rec.GetChannelFileHead(ch.code);
+        ASSERT_NE(head, nullptr) << ch.code;
+        EXPECT_EQ(head->HasMagic(), 1);
+        EXPECT_EQ(head->frequency, ch.rateHz);
+        EXPECT_EQ(head->deviceType, 0x60004);
+        EXPECT_EQ(head->GetLabel(), ch.name);
+        EXPECT_EQ(rec.GetChannelDataBytesPerSecond(ch.code), 2 * ch.rateHz);
+        EXPECT_EQ(fs::file_size(out / ("Signal" + std::to_string(c + 1) + ".dat")),
+                  512u + 360u * 2u * static_cast<unsigned>(ch.rateHz));
+        int samples = 0;
+        EXPECT_NE(rec.GetData(ch.code, 0, 10000, samples), nullptr);
+        EXPECT_EQ(samples, 10 * ch.rateHz);
+    }
+    // SpO2 is stored as the percentage itself.
+    int n = 0;
+    const std::uint16_t* spo2 = rec.GetData(21, 0, 10000, n);
+    ASSERT_NE(spo2, nullptr);
+    EXPECT_GE(spo2[0], 90);
+    EXPECT_LE(spo2[0], 100);
+    rec.Close();
+
+    const auto hypnogram = Lines(out / "hypnogram.csv");
+    ASSERT_EQ(hypnogram.size(), 13u);
+    EXPECT_EQ(hypnogram[0], "epoch,start_ms,stage,stage_code,position");
+    EXPECT_EQ(hypnogram[1], "1,0,W,514,2");
+    const auto events = Lines(out / "events.csv");
+    ASSERT_GE(events.size(), 1u);
+    EXPECT_EQ(events[0], "type,subtype,event_code,channel,start_ms,duration_ms,name");
+}
+
+TEST_F(OutputFiles, SameSeedGivesByteIdenticalFiles) {
+    ASSERT_EQ(RunTool("--hours 0.1 --seed 3 --ahi 30 --bad-data --edf " + Quoted(mDir / "a.edf") + " " +
+                      Quoted(mDir / "a")),
+              0);
+    ASSERT_EQ(RunTool("--hours 0.1 --seed 3 --ahi 30 --bad-data --edf " + Quoted(mDir / "b.edf") + " " +
+                      Quoted(mDir / "b")),
+              0);
+    EXPECT_EQ(ReadFile(mDir / "a.edf"), ReadFile(mDir / "b.edf"));
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(mDir / "a")) {
+        EXPECT_EQ(ReadFile(entry.path()), ReadFile(mDir / "b" / entry.path().filename())) << entry.path();
+        ++files;
+    }
+    EXPECT_GE(files, 27 + 4);
+}
+
+TEST(NightHash, SameSeedSameSamplesOtherSeedOtherSamples) {
+    auto hashOf = [](std::uint64_t seed) {
+        SynthOptions options;
+        options.hours = 0.25;
+        options.seed = seed;
+        options.ahi = 40;
+        options.badData = true;
+        CNightGenerator generator(options);
+        EXPECT_EQ(generator.Prepare(), 1);
+        return HashNight(generator);
+    };
+    const std::uint64_t first = hashOf(9);
+    EXPECT_EQ(first, hashOf(9));
+    EXPECT_NE(first, hashOf(10));
+}
+
+TEST_F(OutputFiles, EdfPlusReadsBackWithEdflibAndBiosig) {
+    const fs::path edf = mDir / "night.edf";
+    ASSERT_EQ(
+        RunTool("--hours 0.1 --seed 2 --ahi 30 --plmi 20 --edf " + Quoted(edf) + " " + Quoted(mDir / "rec")),
+        0);
+    edf_hdr_struct header{};
+    ASSERT_EQ(edfopen_file_readonly(edf.c_str(), &header, EDFLIB_READ_ALL_ANNOTATIONS), 0);
+    std::vector<SynthChannel> channels;
+    ASSERT_EQ(CSynthChannelSet::Load(0x60004, channels), 1);
+    EXPECT_EQ(header.filetype, EDFLIB_FILETYPE_EDFPLUS);
+    ASSERT_EQ(header.edfsignals, static_cast<int>(channels.size()));
+    for (int s = 0; s < header.edfsignals; ++s) {
+        EXPECT_EQ(header.signalparam[s].smp_in_datarecord, channels[s].rateHz) << s;
+        EXPECT_EQ(std::string(header.signalparam[s].label).substr(0, channels[s].name.size()),
+                  channels[s].name);
+    }
+    EXPECT_EQ(header.file_duration, 360LL * EDFLIB_TIME_DIMENSION);
+    const auto events = Lines(mDir / "rec" / "events.csv");
+    const long long expected = static_cast<long long>(events.size() - 1) + 12; // events and epochs
+    EXPECT_EQ(header.annotations_in_file, expected);
+
+    // The samples are those of the recording folder.
+    CKXBuffer rec(20, 0, 0);
+    ASSERT_EQ(rec.Open(mDir / "rec", CKXBuffer::kModeRead, nullptr, 0), 1);
+    int n = 0;
+    const std::uint16_t* stored = rec.GetData(1025, 0, 3000, n);
+    ASSERT_EQ(n, 750);
+    const int index = static_cast<int>(
+        std::find_if(channels.begin(), channels.end(), [](const SynthChannel& c) { return c.code == 1025; }) -
+        channels.begin());
+    std::vector<int> digital(750);
+    ASSERT_EQ(edfread_digital_samples(header.handle, index, 750, digital.data()), 750);
+    for (int i = 0; i < 750; ++i)
+        ASSERT_EQ(digital[i] + 32768, stored[i]) << i;
+    edfclose_file(header.handle);
+
+    if (std::system("command -v save2gdf >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "biosig-tools is not installed";
+    const fs::path json = mDir / "night.json";
+    const std::string command = "save2gdf -JSON " + Quoted(edf) + " > " + Quoted(json) + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string text = ReadFile(json);
+    EXPECT_NE(text.find("\"NumberOfChannels\""), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find("C4-M1"), std::string::npos);
+}
+
+TEST_F(OutputFiles, RefusesBadUsageAndAnExistingRecording) {
+    struct Case {
+        const char* arguments;
+        int exitCode;
+    };
+    const Case cases[] = {{"--model X9 out", 2},    {"--hours 0 out", 2},
+                          {"--hours abc out", 2},   {"--ahi -1 out", 2},
+                          {"--mains-hz 55 out", 2}, {"", 2},
+                          {"--unknown out", 2},     {"--help", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(RunTool(std::string(c.arguments)), c.exitCode) << c.arguments;
+    const fs::path out = mDir / "night";
+    ASSERT_EQ(RunTool("--hours 0.05 " + Quoted(out)), 0);
+    const auto before = fs::file_size(out / "Signal1.dat");
+    EXPECT_EQ(RunTool("--hours 0.05 --seed 5 " + Quoted(out)), 1);
+    EXPECT_EQ(fs::file_size(out / "Signal1.dat"), before);
+}
+
+} // namespace
+} // namespace QEL::Tools::SynthNight::Test
