@@ -1,0 +1,124 @@
+#include "suitecommon/internal/CProcessChannel.h"
+
+#include "platform/win32/CSingleInstanceLock.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace QEL::VY7::Common::internal {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsPrivateFolder(const fs::path& folder) {
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+} // namespace
+
+fs::path CProcessChannel::Folder() {
+    const fs::path runtime = QEL::Win32::CSingleInstanceLock::RuntimeFolder();
+    if (runtime.empty())
+        return {};
+    const fs::path folder = runtime / "kestrov-ipc";
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return IsPrivateFolder(folder) ? folder : fs::path();
+}
+
+bool CProcessChannel::IsValidWindowClass(const std::string& windowClass) {
+    if (windowClass.empty() || windowClass.size() > 64)
+        return false;
+    for (char c : windowClass) {
+        const bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+std::vector<fs::path> CProcessChannel::FindSockets(const std::string& windowClass) {
+    std::vector<fs::path> sockets;
+    const fs::path folder = Folder();
+    if (folder.empty() || !IsValidWindowClass(windowClass))
+        return sockets;
+    const std::string prefix = SocketPrefix(windowClass);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 || !name.ends_with(".sock"))
+            continue;
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::getuid())
+            continue;
+        sockets.push_back(entry.path());
+    }
+    return sockets;
+}
+
+std::vector<unsigned char> CProcessChannel::EncodeHeader(std::uint32_t code, std::uint32_t payloadBytes) {
+    std::vector<unsigned char> header(kHeaderBytes);
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<unsigned char>(code >> (8 * i));
+        header[4 + i] = static_cast<unsigned char>(payloadBytes >> (8 * i));
+    }
+    return header;
+}
+
+void CProcessChannel::DecodeHeader(const unsigned char* header, std::uint32_t& code,
+                                   std::uint32_t& payloadBytes) {
+    code = 0;
+    payloadBytes = 0;
+    for (int i = 0; i < 4; ++i) {
+        code |= static_cast<std::uint32_t>(header[i]) << (8 * i);
+        payloadBytes |= static_cast<std::uint32_t>(header[4 + i]) << (8 * i);
+    }
+}
+
+long CProcessChannel::CountLanguageChars(const std::string& text) {
+    long count = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        std::uint32_t codePoint = 0;
+        if (lead < 0x80) {
+            length = 1;
+            codePoint = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            codePoint = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            codePoint = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            codePoint = lead & 0x07;
+        } else {
+            return -1;
+        }
+        if (i + length > text.size())
+            return -1;
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return -1;
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        static constexpr std::uint32_t kMinOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (codePoint < kMinOfLength[length] || codePoint > 0x10FFFF ||
+            (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+            return -1;
+        if (codePoint < 0x20 || codePoint == 0x7F)
+            return -1;
+        i += length;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace QEL::VY7::Common::internal

@@ -1,0 +1,41 @@
+#pragma once
+// What sender and listener of the inter-program messages share: the private
+// socket folder, the socket names and the frame.
+//
+// Frame: code (u32 LE), payload length (u32 LE), payload (UTF-8 language
+// name without NUL). The listener answers one byte, 1 when the message was
+// handed to the window.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace QEL::VY7::Common::internal {
+
+class CProcessChannel {
+public:
+    static constexpr std::uint32_t kCodeExit = 1;
+    static constexpr std::uint32_t kCodeChangeLanguage = 2;
+    // A language name has at most 259 characters (UTF-8: up to 4 bytes each).
+    static constexpr std::size_t kMaxLanguageChars = 259;
+    static constexpr std::size_t kMaxPayloadBytes = kMaxLanguageChars * 4;
+    static constexpr std::size_t kHeaderBytes = 8;
+
+    // "<runtime folder>/kestrov-ipc", made with mode 0700 when missing; empty
+    // when it cannot be made or is not a private folder of this user.
+    static std::filesystem::path Folder();
+    // Window class names may hold letters, digits and "_" only.
+    static bool IsValidWindowClass(const std::string& windowClass);
+    // The socket files of a window class in the folder, owned by this user.
+    static std::vector<std::filesystem::path> FindSockets(const std::string& windowClass);
+    static std::string SocketPrefix(const std::string& windowClass) { return windowClass + "."; }
+
+    static std::vector<unsigned char> EncodeHeader(std::uint32_t code, std::uint32_t payloadBytes);
+    static void DecodeHeader(const unsigned char* header, std::uint32_t& code, std::uint32_t& payloadBytes);
+    // Characters of a UTF-8 text; -1 when it is not UTF-8 or holds a NUL or
+    // another control character.
+    static long CountLanguageChars(const std::string& text);
+};
+
+} // namespace QEL::VY7::Common::internal
