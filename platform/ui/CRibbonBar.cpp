@@ -31,8 +31,10 @@ CRibbonBar::CRibbonBar(QWidget* parent) : QWidget(parent) {
     tabs_ = new QTabBar(mainHolder_);
     tabs_->setDrawBase(false);
     tabs_->setExpanding(false);
-    top->addWidget(tabs_, 0, Qt::AlignBottom);
-    top->addStretch(1);
+    // Every tab stays in sight, context tabs included: no scroll arrows.
+    tabs_->setUsesScrollButtons(false);
+    tabs_->setElideMode(Qt::ElideNone);
+    top->addWidget(tabs_, 1, Qt::AlignBottom);
     minimizeButton_ = new QToolButton(mainHolder_);
     minimizeButton_->setObjectName(QStringLiteral("ribbonMinimize"));
     minimizeButton_->setAutoRaise(true);
