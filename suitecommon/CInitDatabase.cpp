@@ -227,13 +227,17 @@ bool CarryOver(CDaoChain& chain, const std::vector<std::string>& oldTables, cons
     CBaseDao* dao = chain.Join(std::make_unique<Dao>());
     if (dao == nullptr)
         return false;
-    const std::string table = dao->GetTableName();
-    if (!dao->IsTableExist(table) || std::find(oldTables.begin(), oldTables.end(), table) == oldTables.end())
-        return true;
-    if constexpr (std::is_same_v<Dao, CChannelInfoDao> || std::is_same_v<Dao, CTrendInfoDao>)
+    // Channel and trend definitions come from the model's own older table,
+    // which those classes know; the others copy their table of the same name.
+    if constexpr (std::is_same_v<Dao, CChannelInfoDao> || std::is_same_v<Dao, CTrendInfoDao>) {
         return static_cast<Dao*>(dao)->Upgrade(CBaseDao::GetDBVersion(), oldVersion, backup, deviceType) == 1;
-    else
+    } else {
+        const std::string table = dao->GetTableName();
+        if (!dao->IsTableExist(table) ||
+            std::find(oldTables.begin(), oldTables.end(), table) == oldTables.end())
+            return true;
         return dao->Upgrade(CBaseDao::GetDBVersion(), oldVersion, backup) == 1;
+    }
 }
 
 template <typename... Daos>
