@@ -75,21 +75,23 @@ int CEdfWriter::WriteSecond(const std::vector<std::vector<std::uint16_t>>& sampl
 int CEdfWriter::Close() {
     if (mHandle < 0)
         return 0;
-    int ok = 1;
-    // Onsets and durations in units of 100 µs.
-    for (std::size_t i = 0; mPlan != nullptr && i < mPlan->stages.size(); ++i) {
-        const std::string text = "Sleep stage " + CTruthWriter::StageName(mPlan->stages[i]);
-        ok &= edfwrite_annotation_utf8(mHandle, static_cast<long long>(i) * Stages::kEpochSeconds * 10000,
-                                       Stages::kEpochSeconds * 10000LL, text.c_str()) == 0;
-    }
-    for (const SynthEvent& e : mPlan != nullptr ? mPlan->events : std::vector<SynthEvent>{}) {
-        if (!e.IsScored())
-            continue;
-        const std::string text = CTruthWriter::EventName(e.type, e.subtype) + " " +
-                                 std::to_string(EventCodes::Code(e.type, e.subtype)) + " ch " +
-                                 std::to_string(e.channel);
-        ok &= edfwrite_annotation_utf8(mHandle, std::llround(e.startS * 10000.0),
-                                       std::llround(e.durationS * 10000.0), text.c_str()) == 0;
+    int ok = mPlan != nullptr ? 1 : 0;
+    if (mPlan != nullptr) {
+        // Onsets and durations in units of 100 µs.
+        for (std::size_t i = 0; i < mPlan->stages.size(); ++i) {
+            const std::string text = "Sleep stage " + CTruthWriter::StageName(mPlan->stages[i]);
+            ok &= edfwrite_annotation_utf8(mHandle, static_cast<long long>(i) * Stages::kEpochSeconds * 10000,
+                                           Stages::kEpochSeconds * 10000LL, text.c_str()) == 0;
+        }
+        for (const SynthEvent& e : mPlan->events) {
+            if (!e.IsScored())
+                continue;
+            const std::string text = CTruthWriter::EventName(e.type, e.subtype) + " " +
+                                     std::to_string(EventCodes::Code(e.type, e.subtype)) + " ch " +
+                                     std::to_string(e.channel);
+            ok &= edfwrite_annotation_utf8(mHandle, std::llround(e.startS * 10000.0),
+                                           std::llround(e.durationS * 10000.0), text.c_str()) == 0;
+        }
     }
     ok &= edfclose_file(mHandle) == 0;
     mHandle = -1;

@@ -388,8 +388,8 @@ void CSignalRenderer::RenderSecond(int second, std::vector<std::vector<std::uint
                     v[i] += static_cast<float>(e.amplitude * std::exp(-u / 0.4));
                 else if (e.kind == SynthKind::BadFlat)
                     v[i] = 0.0f;
-                else
-                    v[i] *= 400.0f; // driven into the rails of the 16-bit range
+                else // a swinging electrode drives the amplifier into both rails
+                    v[i] = static_cast<float>(v[i] * 50.0 + 60000.0 * std::sin(kTwoPi * 0.5 * u));
             }
         });
 

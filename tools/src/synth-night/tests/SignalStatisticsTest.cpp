@@ -281,3 +281,63 @@ TEST_F(SignalStatistics, ChinToneEyesLegsAndHeartAsScored) {
 
 } // namespace
 } // namespace QEL::Tools::SynthNight::Test
+
+namespace QEL::Tools::SynthNight::Test {
+namespace {
+
+TEST(BadData, EachStretchSpoilsItsChannelAsPlanned) {
+    SynthOptions options;
+    options.hours = 1.0;
+    options.seed = 4;
+    options.badData = true;
+    options.mainsHz = 60;
+    CNightGenerator generator(options);
+    ASSERT_EQ(generator.Prepare(), 1);
+    const auto& channels = generator.GetChannels();
+    std::vector<std::vector<std::uint16_t>> stored(channels.size());
+    generator.Render([&](int, const std::vector<std::vector<std::uint16_t>>& samples) {
+        for (std::size_t c = 0; c < channels.size(); ++c)
+            stored[c].insert(stored[c].end(), samples[c].begin(), samples[c].end());
+        return true;
+    });
+    int seen = 0;
+    for (const SynthEvent& e : generator.GetPlan().events) {
+        if (e.type != EventCodes::kBadData)
+            continue;
+        ++seen;
+        const auto c = static_cast<std::size_t>(
+            std::find_if(channels.begin(), channels.end(),
+                         [&](const SynthChannel& ch) { return ch.code == e.channel; }) -
+            channels.begin());
+        ASSERT_LT(c, channels.size());
+        const int rate = channels[c].rateHz;
+        const auto from = static_cast<std::size_t>(std::ceil(e.startS * rate));
+        const auto to = static_cast<std::size_t>(e.EndS() * rate);
+        const auto [lo, hi] = std::minmax_element(stored[c].begin() + from, stored[c].begin() + to);
+        switch (e.kind) {
+            case SynthKind::BadFlat:
+                EXPECT_EQ(*lo, channels[c].baseValue);
+                EXPECT_EQ(*hi, channels[c].baseValue);
+                break;
+            case SynthKind::BadClip: // both rails reached
+                EXPECT_EQ(*lo, 0);
+                EXPECT_EQ(*hi, 65535);
+                break;
+            case SynthKind::BadPop:
+                EXPECT_GT(*hi - channels[c].baseValue, 300);
+                break;
+            case SynthKind::BadHum: {
+                std::vector<double> x(stored[c].begin() + from, stored[c].begin() + to);
+                const std::vector<double> hum = Biquad(Biquad::kBandPass, rate, 60, 10).Run(x);
+                EXPECT_GT(Rms(hum, 1, e.durationS - 1, rate), 40) << "mains hum at 60 Hz";
+                break;
+            }
+            default:
+                ADD_FAILURE() << "bad data of an unknown kind";
+        }
+    }
+    EXPECT_GE(seen, 3);
+}
+
+} // namespace
+} // namespace QEL::Tools::SynthNight::Test
