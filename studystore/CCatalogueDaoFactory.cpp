@@ -23,32 +23,13 @@
 #include "studystore/CRQ600BEventTypeToSubTypeDao.h"
 #include "studystore/CRQ600BEventWaveSelectDao.h"
 
-#include "foundation/devicemodels/DeviceModels.h"
+#include "studystore/internal/CRecorderModel.h"
 
 namespace QEL::VY7::DAL {
 
 namespace {
 
-enum class Model { None, J8, J8Plus, J8Elite, J8Pro, RQ600A, RQ600B, RQ1000C };
-
-Model ModelOf(unsigned int code) {
-    if (IsVY7J8(code))
-        return Model::J8;
-    if (IsVY7J8Plus(code))
-        return Model::J8Plus;
-    if (IsVY7J8Elite(code))
-        return Model::J8Elite;
-    if (IsVY7J8Pro(code))
-        return Model::J8Pro;
-    if (IsRQ600A(code))
-        return Model::RQ600A;
-    if (IsRQ600B(code))
-        return Model::RQ600B;
-    // The RQ-1000 family has one catalogued model; other codes of it get no tables.
-    if (IsRQ1000(code) && code == 0x40000)
-        return Model::RQ1000C;
-    return Model::None;
-}
+using Model = CRecorderModel::Model;
 
 bool RecordsEeg(Model model) {
     return model == Model::J8Elite || model == Model::J8Pro;
@@ -58,51 +39,21 @@ bool RecordsEeg(Model model) {
 
 std::unique_ptr<CEventTypeToSubTypeDao>
 CCatalogueDaoFactory::CreateEventTypeToSubTypeDao(unsigned int deviceCode) {
-    switch (ModelOf(deviceCode)) {
-        case Model::J8:
-            return std::make_unique<CJ8EventTypeToSubTypeDao>();
-        case Model::J8Plus:
-            return std::make_unique<CJ8PlusEventTypeToSubTypeDao>();
-        case Model::J8Elite:
-            return std::make_unique<CJ8EliteEventTypeToSubTypeDao>();
-        case Model::J8Pro:
-            return std::make_unique<CJ8ProEventTypeToSubTypeDao>();
-        case Model::RQ600A:
-            return std::make_unique<CRQ600AEventTypeToSubTypeDao>();
-        case Model::RQ600B:
-            return std::make_unique<CRQ600BEventTypeToSubTypeDao>();
-        case Model::RQ1000C:
-            return std::make_unique<CRQ1000CTypeToSubTypeDao>();
-        case Model::None:
-            break;
-    }
-    return nullptr;
+    return CRecorderModel::Make<CEventTypeToSubTypeDao, CJ8EventTypeToSubTypeDao,
+                                CJ8PlusEventTypeToSubTypeDao, CJ8EliteEventTypeToSubTypeDao,
+                                CJ8ProEventTypeToSubTypeDao, CRQ600AEventTypeToSubTypeDao,
+                                CRQ600BEventTypeToSubTypeDao, CRQ1000CTypeToSubTypeDao>(deviceCode);
 }
 
 std::unique_ptr<CEventWaveSelectDao> CCatalogueDaoFactory::CreateEventWaveSelectDao(unsigned int deviceCode) {
-    switch (ModelOf(deviceCode)) {
-        case Model::J8:
-            return std::make_unique<CJ8EventWaveSelectDao>();
-        case Model::J8Plus:
-            return std::make_unique<CJ8PlusEventWaveSelectDao>();
-        case Model::J8Elite:
-            return std::make_unique<CJ8EliteEventWaveSelectDao>();
-        case Model::J8Pro:
-            return std::make_unique<CJ8ProEventWaveSelectDao>();
-        case Model::RQ600A:
-            return std::make_unique<CRQ600AEventWaveSelectDao>();
-        case Model::RQ600B:
-            return std::make_unique<CRQ600BEventWaveSelectDao>();
-        case Model::RQ1000C:
-            return std::make_unique<CRQ1000CEventWaveSelectDao>();
-        case Model::None:
-            break;
-    }
-    return nullptr;
+    return CRecorderModel::Make<CEventWaveSelectDao, CJ8EventWaveSelectDao, CJ8PlusEventWaveSelectDao,
+                                CJ8EliteEventWaveSelectDao, CJ8ProEventWaveSelectDao,
+                                CRQ600AEventWaveSelectDao, CRQ600BEventWaveSelectDao,
+                                CRQ1000CEventWaveSelectDao>(deviceCode);
 }
 
 std::unique_ptr<CSleepStageInfoDao> CCatalogueDaoFactory::CreateSleepStageInfoDao(unsigned int deviceCode) {
-    const Model model = ModelOf(deviceCode);
+    const Model model = CRecorderModel::Of(deviceCode);
     if (model == Model::None)
         return nullptr;
     if (RecordsEeg(model))
@@ -112,7 +63,7 @@ std::unique_ptr<CSleepStageInfoDao> CCatalogueDaoFactory::CreateSleepStageInfoDa
 
 std::unique_ptr<CCharacteristicWaveSelectDao>
 CCatalogueDaoFactory::CreateCharacteristicWaveSelectDao(unsigned int deviceCode) {
-    switch (ModelOf(deviceCode)) {
+    switch (CRecorderModel::Of(deviceCode)) {
         case Model::J8Elite:
             return std::make_unique<CJ8EliteCharacteristicWaveSelectDao>();
         case Model::J8Pro:
@@ -124,7 +75,7 @@ CCatalogueDaoFactory::CreateCharacteristicWaveSelectDao(unsigned int deviceCode)
 
 std::unique_ptr<CSleepStageWaveSelectDao>
 CCatalogueDaoFactory::CreateSleepStageWaveSelectDao(unsigned int deviceCode) {
-    switch (ModelOf(deviceCode)) {
+    switch (CRecorderModel::Of(deviceCode)) {
         case Model::J8Elite:
             return std::make_unique<CJ8EliteSleepStageWaveSelectDao>();
         case Model::J8Pro:
@@ -136,7 +87,7 @@ CCatalogueDaoFactory::CreateSleepStageWaveSelectDao(unsigned int deviceCode) {
 
 std::unique_ptr<CSleepStageDefineDao>
 CCatalogueDaoFactory::CreateSleepStageDefineDao(unsigned int deviceCode) {
-    if (RecordsEeg(ModelOf(deviceCode)))
+    if (RecordsEeg(CRecorderModel::Of(deviceCode)))
         return std::make_unique<CAASMSleepStageDefineDao>();
     return std::make_unique<CNoEEGSleepStageDefineDao>();
 }

@@ -7,9 +7,8 @@
 #include "studystore/CRQ1000CChannelInfoDao.h"
 #include "studystore/CRQ600AChannelInfoDao.h"
 #include "studystore/CRQ600BChannelInfoDao.h"
+#include "studystore/internal/CRecorderModel.h"
 #include "studystore/sqlite/SQLiteStatement.h"
-
-#include "foundation/devicemodels/DeviceModels.h"
 
 #include <string>
 
@@ -45,11 +44,7 @@ constexpr std::string_view kColumnNames =
     "Sensitivity,  K,  BaseValue,  BadDataSettedFlag,  AutoAdjust";
 
 // The study's tables of version 0 carried the model's name.
-struct ModelTables {
-    unsigned int deviceType;
-    const char* oldTableName;
-};
-constexpr ModelTables kOldTables[] = {
+constexpr CDefinitionDao::ModelTable kOldTables[] = {
     {0x60001, "J8WaveNumberToWaveIndexTable"},      {0x60002, "J8PlusWaveNumberToWaveIndexTable"},
     {0x60003, "J8EliteWaveNumberToWaveIndexTable"}, {0x60004, "J8ProWaveNumberToWaveIndexTable"},
     {0x30001, "RQ600AWaveNumberToWaveIndexTable"},  {0x30002, "RQ600BWaveNumberToWaveIndexTable"},
@@ -75,9 +70,7 @@ CChannelInfoDao& CChannelInfoDao::operator=(const CChannelInfoDao&) = default;
 CChannelInfoDao::~CChannelInfoDao() = default;
 
 int CChannelInfoDao::CreateTable() {
-    std::string sql = "CREATE TABLE IF NOT EXISTS ";
-    sql.append(GetTableName()).append(" ( ").append(kColumnDefinitions).append(");");
-    return ExecBound(sql);
+    return CreateStudyTable(kColumnDefinitions);
 }
 
 const char* CChannelInfoDao::GetTableName() const {
@@ -90,13 +83,8 @@ int CChannelInfoDao::CreateModelTable(std::string_view tableName,
 }
 
 int CChannelInfoDao::GetAllChnnelInfo(Entity::ChannelInfoMap& channels) {
-    const std::string table = GetTableName();
-    int count = 0;
-    if (!ReadRows("SELECT COUNT(*) FROM " + table + ";", {},
-                  [&](SQLiteStatement& st) { count = st.GetColumnInt(0); }))
-        return 0;
-    channels.reserve(channels.size() + static_cast<std::size_t>(count > 0 ? count : 0));
-    return ReadRows("SELECT * FROM " + table + ";", {}, [&](SQLiteStatement& st) {
+    const auto reserve = [&](std::size_t count) { channels.reserve(channels.size() + count); };
+    return ReadAllRows(reserve, [&](SQLiteStatement& st) {
         auto info = std::make_unique<ChannelInfo>();
         info->WaveNumber = st.GetColumnInt(std::string("WaveNumber"));
         info->WaveIndex = st.GetColumnInt(std::string("WaveIndex"));
@@ -207,33 +195,14 @@ int CChannelInfoDao::SaveRows(const std::vector<const ChannelInfo*>& rows) {
 }
 
 std::unique_ptr<CChannelInfoDao> CChannelInfoDao::GetChannelInfoDao(unsigned int deviceType) {
-    if (IsVY7J8(deviceType))
-        return std::make_unique<CJ8ChannelInfoDao>();
-    if (IsVY7J8Plus(deviceType))
-        return std::make_unique<CJ8PlusChannelInfoDao>();
-    if (IsVY7J8Elite(deviceType))
-        return std::make_unique<CJ8EliteChannelInfoDao>();
-    if (IsVY7J8Pro(deviceType))
-        return std::make_unique<CJ8ProChannelInfoDao>();
-    if (IsRQ600A(deviceType))
-        return std::make_unique<CRQ600AChannelInfoDao>();
-    if (IsRQ600B(deviceType))
-        return std::make_unique<CRQ600BChannelInfoDao>();
-    // The RQ-1000 family has one model, the RQ-1000C.
-    if (deviceType == 0x40000)
-        return std::make_unique<CRQ1000CChannelInfoDao>();
-    return nullptr;
+    return CRecorderModel::Make<CChannelInfoDao, CJ8ChannelInfoDao, CJ8PlusChannelInfoDao,
+                                CJ8EliteChannelInfoDao, CJ8ProChannelInfoDao, CRQ600AChannelInfoDao,
+                                CRQ600BChannelInfoDao, CRQ1000CChannelInfoDao>(deviceType);
 }
 
 int CChannelInfoDao::Upgrade(std::uint64_t newVersion, std::uint64_t oldVersion,
                              const std::filesystem::path& oldDatabasePath, unsigned int deviceType) {
-    if (newVersion != 1 || oldVersion != 0)
-        return 1;
-    for (const ModelTables& model : kOldTables) {
-        if (model.deviceType == deviceType)
-            return ReplaceFromOldTable(model.oldTableName, oldDatabasePath);
-    }
-    return 1;
+    return UpgradeFromModelTable(newVersion, oldVersion, oldDatabasePath, deviceType, kOldTables);
 }
 
 int CChannelInfoDao::IsHasVtltInfo() {

@@ -1,5 +1,6 @@
 #include "studystore/CCharacteristicWaveSelectDao.h"
 
+#include "studystore/internal/CWaveSelectRow.h"
 #include "studystore/sqlite/SQLiteStatement.h"
 
 #include <string>
@@ -24,21 +25,6 @@ constexpr std::string_view kInsertHead =
     "INSERT INTO CharacteristicWaveToWaveNumber (EventTypeName,EventTypeNumber,EventTypeSubNumber,WaveName,"
     "WaveNameNumber,MainWaveFlag,AssistWaveFlag,CurrentMainWaveFlag,CurrentAssistWaveFlag,"
     "CurrentAnalysedMainWaveFlag)";
-
-CharacteristicWaveSelect ReadRow(SQLiteStatement& st) {
-    CharacteristicWaveSelect row;
-    row.EventTypeName = st.GetColumnString("EventTypeName");
-    row.EventTypeNumber = st.GetColumnInt("EventTypeNumber");
-    row.EventTypeSubNumber = st.GetColumnInt("EventTypeSubNumber");
-    row.WaveName = st.GetColumnString("WaveName");
-    row.WaveNameNumber = st.GetColumnInt("WaveNameNumber");
-    row.MainWaveFlag = st.GetColumnInt("MainWaveFlag");
-    row.AssistWaveFlag = st.GetColumnInt("AssistWaveFlag");
-    row.CurrentMainWaveFlag = st.GetColumnInt("CurrentMainWaveFlag");
-    row.CurrentAssistWaveFlag = st.GetColumnInt("CurrentAssistWaveFlag");
-    row.CurrentAnalysedMainWaveFlag = st.GetColumnInt("CurrentAnalysedMainWaveFlag");
-    return row;
-}
 
 } // namespace
 
@@ -69,7 +55,9 @@ int CCharacteristicWaveSelectDao::GetAllChnnelInfo(std::vector<CharacteristicWav
         sql += " WHERE EventTypeSubNumber = ?1;";
         bind = [subtype](SQLiteStatement& st) { st.BindInt(1, subtype); };
     }
-    return ReadRows(sql, bind, [&](SQLiteStatement& st) { out.push_back(ReadRow(st)); });
+    return ReadRows(sql, bind, [&](SQLiteStatement& st) {
+        out.push_back(CWaveSelectRow::Read(st, CWaveSelectRow::SubNumber::Present));
+    });
 }
 
 int CCharacteristicWaveSelectDao::ReadFlaggedWave(const char* flagColumn, int subtype, int& wave,
@@ -92,22 +80,10 @@ int CCharacteristicWaveSelectDao::GetCurrentAnalysedWave(int subtype, int& wave)
 
 int CCharacteristicWaveSelectDao::MoveFlag(const char* flagColumn, int subtype, int wave,
                                            std::source_location where) {
-    const std::string table = GetTableName();
-    const std::string flag = flagColumn;
-    const std::string clear =
-        "UPDATE " + table + " SET " + flag + " = 0 WHERE " + flag + " = 1 AND EventTypeSubNumber = ?1";
-    const std::string set =
-        "UPDATE " + table + " SET " + flag + " = 1 WHERE EventTypeSubNumber = ?1 AND WaveNameNumber = ?2 ";
-    // Both statements or neither: a failed set must not leave the sub-type unflagged.
+    // Both statements or neither: a failed set must not leave the scope unflagged.
     return RunInTransaction(
         [&](SQLiteStatement& st) {
-            st.Prepare(clear);
-            st.BindInt(1, subtype);
-            st.Execute();
-            st.Prepare(set);
-            st.BindInt(1, subtype);
-            st.BindInt(2, wave);
-            st.Execute();
+            CWaveSelectRow::MoveFlag(st, GetTableName(), flagColumn, "EventTypeSubNumber", subtype, wave);
         },
         where);
 }

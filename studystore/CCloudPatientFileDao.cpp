@@ -105,6 +105,21 @@ _CloudUpAndDownRecord& ReadRecord(SQLiteStatement& st, _CloudUpAndDownRecord& r)
     return r;
 }
 
+// The eleven columns both transfer tables have, in their order.
+void BindRecord(SQLiteStatement& st, const _CloudUpAndDownRecord& record) {
+    st.BindInt64(1, record.patient_id);
+    st.BindInt64(2, record.user_id);
+    st.BindString(3, record.name);
+    st.BindInt64(4, static_cast<std::int64_t>(record.size));
+    st.BindString(5, record.guid);
+    st.BindInt64(6, CaseIdValue(record.case_id));
+    st.BindString(7, record.sub_user);
+    st.BindString(8, record.sub_org);
+    st.BindString(9, record.sup_user);
+    st.BindString(10, record.sup_org);
+    st.BindInt(11, record.state);
+}
+
 } // namespace
 
 CCloudPatientFileDao::CCloudPatientFileDao(const std::filesystem::path& path)
@@ -173,8 +188,12 @@ int CCloudPatientFileDao::LoginAnUser(_ColodLoginUser user) {
                      });
 }
 
+const char* CCloudPatientFileDao::TableOf(Transfer transfer) {
+    return transfer == Transfer::Upload ? "UploadPatientFile" : "DownloadPatientFile";
+}
+
 int CCloudPatientFileDao::CountByGuid(Transfer transfer, std::string_view guid, int& count) {
-    const std::string table = transfer == Transfer::Upload ? "UploadPatientFile" : "DownloadPatientFile";
+    const std::string table = TableOf(transfer);
     return ReadRows(
         "SELECT count(*) FROM " + table + " WHERE guid=?1",
         [&](SQLiteStatement& st) { st.BindString(1, std::string(guid)); },
@@ -193,17 +212,7 @@ int CCloudPatientFileDao::AddOneUploadRecord(_CloudUpAndDownRecord record) {
         "INSERT INTO UploadPatientFile (patient_id, user_id, name, size, guid, case_id, sub_user, "
         "sub_org, sup_user, sup_org, state, endTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
         [&](SQLiteStatement& st) {
-            st.BindInt64(1, record.patient_id);
-            st.BindInt64(2, record.user_id);
-            st.BindString(3, record.name);
-            st.BindInt64(4, static_cast<std::int64_t>(record.size));
-            st.BindString(5, record.guid);
-            st.BindInt64(6, CaseIdValue(record.case_id));
-            st.BindString(7, record.sub_user);
-            st.BindString(8, record.sub_org);
-            st.BindString(9, record.sup_user);
-            st.BindString(10, record.sup_org);
-            st.BindInt(11, record.state);
+            BindRecord(st, record);
             st.BindString(12, record.endTime);
         });
 }
@@ -220,19 +229,7 @@ int CCloudPatientFileDao::AddOneDownloadRecord(_CloudUpAndDownRecord record) {
     return ExecBound(
         "INSERT INTO DownloadPatientFile (patient_id, user_id, name, size, guid, case_id, sub_user, "
         "sub_org, sup_user, sup_org, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
-        [&](SQLiteStatement& st) {
-            st.BindInt64(1, record.patient_id);
-            st.BindInt64(2, record.user_id);
-            st.BindString(3, record.name);
-            st.BindInt64(4, static_cast<std::int64_t>(record.size));
-            st.BindString(5, record.guid);
-            st.BindInt64(6, CaseIdValue(record.case_id));
-            st.BindString(7, record.sub_user);
-            st.BindString(8, record.sub_org);
-            st.BindString(9, record.sup_user);
-            st.BindString(10, record.sup_org);
-            st.BindInt(11, record.state);
-        });
+        [&](SQLiteStatement& st) { BindRecord(st, record); });
 }
 
 int CCloudPatientFileDao::UpdateIntColumn(Transfer transfer, std::string_view column, std::string_view value,
@@ -245,7 +242,7 @@ int CCloudPatientFileDao::UpdateIntColumn(Transfer transfer, std::string_view co
     const Selector rows = SelectRows(guid, caseId, 3);
     if (rows.empty)
         return 1;
-    const std::string table = transfer == Transfer::Upload ? "UploadPatientFile" : "DownloadPatientFile";
+    const std::string table = TableOf(transfer);
     return ExecBound("UPDATE " + table + " SET " + std::string(column) + "=?1, endTime=?2 WHERE " +
                          rows.where,
                      [&](SQLiteStatement& st) {
@@ -265,7 +262,7 @@ int CCloudPatientFileDao::UpdateStringColumn(Transfer transfer, std::string_view
     const Selector rows = SelectRows(guid, caseId, 2);
     if (rows.empty)
         return 1;
-    const std::string table = transfer == Transfer::Upload ? "UploadPatientFile" : "DownloadPatientFile";
+    const std::string table = TableOf(transfer);
     return ExecBound("UPDATE " + table + " SET " + std::string(column) + "=?1 WHERE " + rows.where,
                      [&](SQLiteStatement& st) {
                          st.BindString(1, std::string(text));
@@ -358,7 +355,7 @@ int CCloudPatientFileDao::GetOneRecord(Transfer transfer, _CloudUpAndDownRecord&
 }
 
 int CCloudPatientFileDao::DeleteByGuid(Transfer transfer, std::string_view guid) {
-    const std::string table = transfer == Transfer::Upload ? "UploadPatientFile" : "DownloadPatientFile";
+    const std::string table = TableOf(transfer);
     return ExecBound("DELETE FROM " + table + " WHERE guid = ?1",
                      [&](SQLiteStatement& st) { st.BindString(1, std::string(guid)); });
 }

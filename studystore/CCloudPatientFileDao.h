@@ -78,6 +78,7 @@ public:
 
 private:
     enum class Transfer { Upload, Download };
+    static const char* TableOf(Transfer transfer);
 
     int CountByGuid(Transfer transfer, std::string_view guid, int& count);
     int UpdateIntColumn(Transfer transfer, std::string_view column, std::string_view value,

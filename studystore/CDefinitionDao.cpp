@@ -42,6 +42,36 @@ int CDefinitionDao::CreateDefaultTable(std::string_view tableName, std::string_v
     return CreateTableWithRows(create, head, valuesClauses, where);
 }
 
+int CDefinitionDao::CreateStudyTable(std::string_view columnDefinitions, std::source_location where) {
+    std::string sql = "CREATE TABLE IF NOT EXISTS ";
+    sql.append(GetTableName()).append(" ( ").append(columnDefinitions).append(");");
+    return ExecBound(sql, {}, where);
+}
+
+int CDefinitionDao::ReadAllRows(const std::function<void(std::size_t)>& reserve, const RowReader& read,
+                                std::source_location where) {
+    const std::string table = GetTableName();
+    int count = 0;
+    if (!ReadRows(
+            "SELECT COUNT(*) FROM " + table + ";", {},
+            [&](SQLiteStatement& st) { count = st.GetColumnInt(0); }, where))
+        return 0;
+    reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+    return ReadRows("SELECT * FROM " + table + ";", {}, read, where);
+}
+
+int CDefinitionDao::UpgradeFromModelTable(std::uint64_t newVersion, std::uint64_t oldVersion,
+                                          const fs::path& oldDatabasePath, unsigned int deviceType,
+                                          std::span<const ModelTable> oldTables, std::source_location where) {
+    if (newVersion != 1 || oldVersion != 0)
+        return 1;
+    for (const ModelTable& model : oldTables) {
+        if (model.deviceType == deviceType)
+            return ReplaceFromOldTable(model.tableName, oldDatabasePath, where);
+    }
+    return 1;
+}
+
 int CDefinitionDao::ReplaceFromOldTable(std::string_view sourceTable, const fs::path& oldDatabasePath,
                                         std::source_location where) {
     std::error_code ec;

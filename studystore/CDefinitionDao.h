@@ -7,7 +7,10 @@
 #include "studystore/CBaseDao.h"
 #include "studystore/studystore_export.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <source_location>
 #include <span>
 #include <string_view>
@@ -22,10 +25,32 @@ public:
     // number prefix taken, 0 when there is none.
     static double TextToDouble(std::string_view text);
 
+    // A recorder model and the name its table had in a version-0 file.
+    struct ModelTable {
+        unsigned int deviceType;
+        const char* tableName;
+    };
+
 protected:
     CDefinitionDao(const char* logName, const std::filesystem::path& path);
     CDefinitionDao(const CDefinitionDao&);
     CDefinitionDao& operator=(const CDefinitionDao&);
+
+    // Creates the own table with `columnDefinitions` when it is missing.
+    int CreateStudyTable(std::string_view columnDefinitions,
+                         std::source_location where = std::source_location::current());
+
+    // Counts the own table's rows, hands the count to `reserve`, then calls
+    // `read` for every row. 0 when either query fails.
+    int ReadAllRows(const std::function<void(std::size_t)>& reserve, const RowReader& read,
+                    std::source_location where = std::source_location::current());
+
+    // Version 1 over 0 of a model listed in `oldTables`: ReplaceFromOldTable
+    // with the model's old table. 1 when there is nothing to do.
+    int UpgradeFromModelTable(std::uint64_t newVersion, std::uint64_t oldVersion,
+                              const std::filesystem::path& oldDatabasePath, unsigned int deviceType,
+                              std::span<const ModelTable> oldTables,
+                              std::source_location where = std::source_location::current());
 
     // Creates `tableName` with `columnDefinitions` (no IF NOT EXISTS: a default
     // table is only made when it is missing) and writes the default rows

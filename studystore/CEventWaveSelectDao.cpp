@@ -1,5 +1,6 @@
 #include "studystore/CEventWaveSelectDao.h"
 
+#include "studystore/internal/CWaveSelectRow.h"
 #include "studystore/sqlite/SQLiteStatement.h"
 
 #include <string>
@@ -24,20 +25,6 @@ constexpr std::string_view kInsertHead =
     "INSERT INTO EventTypeNumberToWaveNumberTable (EventTypeName,EventTypeNumber,WaveName,WaveNameNumber,"
     "MainWaveFlag,AssistWaveFlag,\t\t\t\t\tCurrentMainWaveFlag,CurrentAssistWaveFlag,"
     "CurrentAnalysedMainWaveFlag)";
-
-CharacteristicWaveSelect ReadRow(SQLiteStatement& st) {
-    CharacteristicWaveSelect row;
-    row.EventTypeName = st.GetColumnString("EventTypeName");
-    row.EventTypeNumber = st.GetColumnInt("EventTypeNumber");
-    row.WaveName = st.GetColumnString("WaveName");
-    row.WaveNameNumber = st.GetColumnInt("WaveNameNumber");
-    row.MainWaveFlag = st.GetColumnInt("MainWaveFlag");
-    row.AssistWaveFlag = st.GetColumnInt("AssistWaveFlag");
-    row.CurrentMainWaveFlag = st.GetColumnInt("CurrentMainWaveFlag");
-    row.CurrentAssistWaveFlag = st.GetColumnInt("CurrentAssistWaveFlag");
-    row.CurrentAnalysedMainWaveFlag = st.GetColumnInt("CurrentAnalysedMainWaveFlag");
-    return row;
-}
 
 } // namespace
 
@@ -68,7 +55,9 @@ int CEventWaveSelectDao::GetWaveSelectInfo(int eventType, std::vector<Characteri
         sql += " WHERE EventTypeNumber = ?1";
         bind = [eventType](SQLiteStatement& st) { st.BindInt(1, eventType); };
     }
-    return ReadRows(sql, bind, [&](SQLiteStatement& st) { out.push_back(ReadRow(st)); });
+    return ReadRows(sql, bind, [&](SQLiteStatement& st) {
+        out.push_back(CWaveSelectRow::Read(st, CWaveSelectRow::SubNumber::Absent));
+    });
 }
 
 int CEventWaveSelectDao::GetCurrentAnalysedWaveByEvent(int eventType, int* waves, int capacity, int& count) {
@@ -90,22 +79,11 @@ int CEventWaveSelectDao::GetCurrentAnalysedWaveByEvent(int eventType, int* waves
 
 int CEventWaveSelectDao::MoveFlag(const char* flagColumn, int eventType, int waveNumber,
                                   std::source_location where) {
-    const std::string table = GetTableName();
-    const std::string flag = flagColumn;
-    const std::string clear =
-        "UPDATE " + table + " SET " + flag + " = 0 WHERE " + flag + " = 1 AND EventTypeNumber = ?1";
-    const std::string set =
-        "UPDATE " + table + " SET " + flag + " = 1 WHERE WaveNameNumber = ?1 AND EventTypeNumber = ?2";
-    // Both statements or neither: a type must not be left without its flag by half a move.
+    // Both statements or neither: a failed set must not leave the scope unflagged.
     return RunInTransaction(
         [&](SQLiteStatement& st) {
-            st.Prepare(clear);
-            st.BindInt(1, eventType);
-            st.Execute();
-            st.Prepare(set);
-            st.BindInt(1, waveNumber);
-            st.BindInt(2, eventType);
-            st.Execute();
+            CWaveSelectRow::MoveFlag(st, GetTableName(), flagColumn, "EventTypeNumber", eventType,
+                                     waveNumber);
         },
         where);
 }

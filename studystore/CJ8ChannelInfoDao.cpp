@@ -1,5 +1,9 @@
 #include "studystore/CJ8ChannelInfoDao.h"
 
+#include "studystore/internal/ChannelRows.h"
+#include "studystore/internal/JoinRows.h"
+
+#include <array>
 #include <string_view>
 
 namespace QEL::VY7::DAL {
@@ -8,36 +12,7 @@ namespace {
 
 constexpr const char* kTableName = "J8ChannelInfoTable";
 
-constexpr std::string_view kDefaultRows[] = {
-    "VALUES ('Snore', 18, 'Snore', 12, 'AirflowTube', 50, 2326528, 6, '-', 0, 1, 1, 25, 25, 10, 10, 0, 1, "
-    "12, 200, 1, 32768, 0, 0)",
-    "VALUES ('Sound', 27, 'Sound', 13, 'Micphone', 50, 20000, 6, '-', 0, 1, 1, 25, 25, 10, 10, 0, 1, 13, "
-    "200, 1, 32768, 0, 0)",
-    "VALUES ('CPAP', 16, 'CPAP', 14, 'AirflowTube', 1, 700, 0, 'hPa', 0, 1, 8960, '-', '-', '-', '-', 0, 1, "
-    "14, -1, 1, 32768, 0, 0)",
-    "VALUES ('Flow', 6, 'Flow', 15, 'AirflowTube', 50, 0, 5, '-', 0, 1, 1, 15, 15, 0.1, 0.1, 0, 1, 15, 1280, "
-    "1, 32768, 0, 0)",
-    "VALUES ('Flow-T', 26, 'Flow-T', 16, 'ThermistorTube', 50, 0, 5, '-', 0, 1, 1, 15, 15, 0.1, 0.1, 0, 1, "
-    "16, 80, 1, 32768, 0, 0)",
-    "VALUES ('Chest', 7, 'Chest', 17, 'ChestBandage', 50, 0, 5, '-', 0, 1, 1, 15, 15, 0.1, 0.1, 0, 1, 17, "
-    "2560, 1, 32768, 0, 0)",
-    "VALUES ('Abdomen', 8, 'Abdomen', 18, 'AbdomenBandage', 50, 0, 5, '-', 0, 1, 1, 15, 15, 0.1, 0.1, 0, 1, "
-    "18, 2560, 1, 32768, 0, 0)",
-    "VALUES ('SpO2', 21, 'SpO2', 20, 'OxygenFinger', 1, 128, 4, '%', 0, 1, 25670, '-', '-', '-', '-', 0, 1, "
-    "20, -1, 1, 32768, 0, 0)",
-    "VALUES ('Position', 19, 'Position', 21, 'Host', 1, 0, 0, '-', 0, 1, 1, '-', '-', '-', '-', 0, 1, 21, "
-    "-1, 1, 32768, 0, 0)",
-    "VALUES ('Pulse', 12, 'Pulse', 22, 'OxygenFinger', 50, 128, 0, '-', 0, 1, 1, '-', '-', '-', '-', 0, 1, "
-    "22, 200, 1, 32768, 0, 0)",
-    "VALUES ('PR', 31, 'PR', 23, 'OxygenFinger', 1, 128, 0, 'Bpm', 0, 1, 38400, '-', '-', '-', '-', 0, 1, "
-    "23, -1, 1, 32768, 0, 0)",
-    "VALUES ('Vtlt Press', 67, 'Vtlt Press', 30, 'Vtlt Press', 25, 0, 0, 'cmH2O', 0, 1, 7684, '-', '-', '-', "
-    "'-', 0, 1, 30, -1, 1, 168, 0, 0)",
-    "VALUES ('Vtlt Flow', 65, 'Vtlt Flow', 31, 'Vtlt Flow', 25, 0, 0, 'LPM', 0, 1, 1, '-', '-', '-', '-', 0, "
-    "1, 31, 200, 1, 532, 0, 0)",
-    "VALUES ('Vtlt Leak', 66, 'Vtlt Leak', 32, 'Vtlt Leak', 1, 0, 0, 'LPM', 0, 1, 1, '-', '-', '-', '-', 0, "
-    "1, 32, 500, 1, 52, 0, 0)",
-};
+constexpr auto kDefaultRows = JoinRows(ChannelRows::kSnoreToVtltLeak);
 
 } // namespace
 

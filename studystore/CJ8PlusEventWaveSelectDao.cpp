@@ -1,5 +1,8 @@
 #include "studystore/CJ8PlusEventWaveSelectDao.h"
 
+#include "studystore/internal/EventWaveRows.h"
+#include "studystore/internal/JoinRows.h"
+
 #include <array>
 #include <string_view>
 
@@ -7,18 +10,13 @@ namespace QEL::VY7::DAL {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kDefaultRows = {
-    "VALUES ('SpO2Event', 4, 'SpO2', 21, 1, 0, 1, 0, 1)",
-    "VALUES ('RespirationEvent', 5, 'Flow', 6, 1, 0, 1, 0, 1)",
-    "VALUES ('RespirationEvent', 5, 'Flow-T', 26, 1, 0, 1, 0, 1)",
-    "VALUES ('RespirationEvent', 5, 'Chest', 7, 1, 0, 1, 0, 1)",
-    "VALUES ('RespirationEvent', 5, 'Abdomen', 8, 1, 0, 1, 0, 1)",
-    "VALUES ('ECGEvent', 7, 'LL-RA', 4882, 1, 0, 1, 0, 1)",
-    "VALUES ('ECGEvent', 7, 'LA-RA', 4370, 1, 0, 0, 0, 0)",
-    "VALUES ('ECGEvent', 7, 'V-RA', 5650, 1, 0, 0, 0, 0)",
-    "VALUES ('SnoreEvent', 6, 'Snore', 18, 1, 0, 1, 0, 1)",
-    "VALUES ('SnoreEvent', 6, 'Sound', 27, 1, 0, 0, 0, 0)",
-};
+constexpr auto kDefaultRows =
+    JoinRows(EventWaveRows::kSpO2SpO2ToRespirationFlow, EventWaveRows::kRespirationFlowT,
+             EventWaveRows::kRespirationChestToAbdomen, EventWaveRows::kECGLLRA, EventWaveRows::kECGLARA,
+             std::array<std::string_view, 1>{
+                 "VALUES ('ECGEvent', 7, 'V-RA', 5650, 1, 0, 0, 0, 0)",
+             },
+             EventWaveRows::kSnoreSnore, EventWaveRows::kSnoreSound);
 
 } // namespace
 

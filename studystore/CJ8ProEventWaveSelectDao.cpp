@@ -1,5 +1,8 @@
 #include "studystore/CJ8ProEventWaveSelectDao.h"
 
+#include "studystore/internal/EventWaveRows.h"
+#include "studystore/internal/JoinRows.h"
+
 #include <array>
 #include <string_view>
 
@@ -7,27 +10,21 @@ namespace QEL::VY7::DAL {
 
 namespace {
 
-constexpr std::array<std::string_view, 19> kDefaultRows = {
-    "VALUES ('ArousalEvent', 3, 'C4-M1', 1025, 1, 0, 1, 0, 1)",
-    "VALUES ('ArousalEvent', 3, 'C3-M2', 770, 1, 0, 0, 0, 0)",
-    "VALUES ('ArousalEvent', 3, 'F3-M2', 1282, 1, 0, 0, 0, 0)",
-    "VALUES ('ArousalEvent', 3, 'F4-M1', 1537, 1, 0, 0, 0, 0)",
-    "VALUES ('ArousalEvent', 3, 'O1-M2', 1794, 1, 0, 0, 0, 0)",
-    "VALUES ('ArousalEvent', 3, 'O2-M1', 2049, 1, 0, 0, 0, 0)",
-    "VALUES ('SpO2Event', 4, 'SpO2', 21, 1, 0, 1, 0, 1)",
-    "VALUES ('RespirationEvent', 5, 'Flow', 6, 1, 0, 1, 0, 1)",
-    "VALUES ('RespirationEvent', 5, 'Flow-T', 26, 1, 0, 1, 0, 1)",
-    "VALUES ('RespirationEvent', 5, 'Chest', 7, 1, 0, 1, 0, 1)",
-    "VALUES ('RespirationEvent', 5, 'Abdomen', 8, 1, 0, 1, 0, 1)",
-    "VALUES ('ECGEvent', 7, 'LL-RA', 4882, 1, 0, 1, 0, 1)",
-    "VALUES ('ECGEvent', 7, 'LA-RA', 4370, 1, 0, 0, 0, 0)",
-    "VALUES ('SnoreEvent', 6, 'Snore', 18, 1, 0, 1, 0, 1)",
-    "VALUES ('SnoreEvent', 6, 'Sound', 27, 1, 0, 0, 0, 0)",
-    "VALUES ('LegMoveEvent', 8, 'L1+ - L1-', 3342, 1, 0, 1, 0, 1)",
-    "VALUES ('LegMoveEvent', 8, 'L2+ - L2-', 3856, 1, 0, 1, 0, 1)",
-    "VALUES ('EyeMoveEvent', 11, 'EOG1-M2', 2306, 1, 0, 1, 0, 1)",
-    "VALUES ('EyeMoveEvent', 11, 'EOG2-M2', 2562, 1, 0, 1, 0, 1)",
-};
+constexpr auto kDefaultRows =
+    JoinRows(EventWaveRows::kArousalC4M1ToC3M2,
+             std::array<std::string_view, 4>{
+                 "VALUES ('ArousalEvent', 3, 'F3-M2', 1282, 1, 0, 0, 0, 0)",
+                 "VALUES ('ArousalEvent', 3, 'F4-M1', 1537, 1, 0, 0, 0, 0)",
+                 "VALUES ('ArousalEvent', 3, 'O1-M2', 1794, 1, 0, 0, 0, 0)",
+                 "VALUES ('ArousalEvent', 3, 'O2-M1', 2049, 1, 0, 0, 0, 0)",
+             },
+             EventWaveRows::kSpO2SpO2ToRespirationFlow, EventWaveRows::kRespirationFlowT,
+             EventWaveRows::kRespirationChestToAbdomen, EventWaveRows::kECGLLRA, EventWaveRows::kECGLARA,
+             EventWaveRows::kSnoreSnore, EventWaveRows::kSnoreSound, EventWaveRows::kLegMoveL1,
+             std::array<std::string_view, 1>{
+                 "VALUES ('LegMoveEvent', 8, 'L2+ - L2-', 3856, 1, 0, 1, 0, 1)",
+             },
+             EventWaveRows::kEyeMoveEOG1M2ToEOG2M2);
 
 } // namespace
 

@@ -1,5 +1,8 @@
 #include "studystore/CRQ1000CEventWaveSelectDao.h"
 
+#include "studystore/internal/EventWaveRows.h"
+#include "studystore/internal/JoinRows.h"
+
 #include <array>
 #include <string_view>
 
@@ -7,13 +10,8 @@ namespace QEL::VY7::DAL {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kDefaultRows = {
-    "VALUES ('SpO2Event', 4, 'SpO2', 21, 1, 0, 1, 0, 1)",
-    "VALUES ('RespirationEvent', 5, 'Flow', 6, 1, 0, 1, 0, 1)",
-    "VALUES ('RespirationEvent', 5, 'Chest', 7, 1, 0, 1, 0, 1)",
-    "VALUES ('RespirationEvent', 5, 'Abdomen', 8, 1, 0, 1, 0, 1)",
-    "VALUES ('SnoreEvent', 6, 'Snore', 18, 1, 0, 1, 0, 1)",
-};
+constexpr auto kDefaultRows = JoinRows(EventWaveRows::kSpO2SpO2ToRespirationFlow,
+                                       EventWaveRows::kRespirationChestToAbdomen, EventWaveRows::kSnoreSnore);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "studystore/CSleepStageDefineDao.h"
 
+#include "studystore/internal/CStageRow.h"
 #include "studystore/sqlite/SQLiteStatement.h"
 
 #include <string>
@@ -49,34 +50,13 @@ int CSleepStageDefineDao::CreateWithDefaultRows(std::span<const std::string_view
 
 int CSleepStageDefineDao::GetAllStageInfo(std::vector<SleepStageInfo>& out) {
     return ReadRows(std::string("SELECT * FROM ") + GetTableName(), {}, [&](SQLiteStatement& st) {
-        SleepStageInfo row;
-        row.SleepType_Type = st.GetColumnString("SleepType_Type");
-        row.SleepType_Number = st.GetColumnInt("SleepType_Number");
-        row.SleepType_Subtype = st.GetColumnString("SleepType_Subtype");
-        row.SleepType_SubtypeNumber = st.GetColumnInt("SleepType_SubtypeNumber");
-        row.SleepType_SubtypeLabel = st.GetColumnString("SleepType_SubtypeLabel");
-        row.MarkerType = st.GetColumnInt("MarkerType");
-        row.SleepType_SubtypeColor = st.GetColumnInt("SleepType_SubtypeColor");
-        row.SleepType_SubtypeShortCutKey = st.GetColumnString("SleepType_SubtypeShortCutKey");
-        row.AdultMarker = st.GetColumnInt("AdultMarker");
-        row.ShowOrder = st.GetColumnInt("ShowOrder");
-        row.IsBaseline = st.GetColumnInt("IsBaseline");
-        out.push_back(row);
+        out.push_back(CStageRow::Read(st, CStageRow::OrderColumns::Present));
     });
 }
 
 int CSleepStageDefineDao::UpdateStageInfo(const SleepStageInfo& stage) {
-    return ExecBound(std::string("UPDATE ") + GetTableName() +
-                         " SET SleepType_SubtypeLabel=@SleepType_SubtypeLabel, "
-                         "SleepType_SubtypeColor=@SleepType_SubtypeColor, \t\t\t\t\t"
-                         "SleepType_SubtypeShortCutKey=@SleepType_SubtypeShortCutKey WHERE "
-                         "SleepType_SubtypeNumber=@SleepType_SubtypeNumber;",
-                     [&](SQLiteStatement& st) {
-                         st.BindString(1, stage.SleepType_SubtypeLabel);
-                         st.BindInt(2, stage.SleepType_SubtypeColor);
-                         st.BindString(3, stage.SleepType_SubtypeShortCutKey);
-                         st.BindInt(4, stage.SleepType_SubtypeNumber);
-                     });
+    return ExecBound(CStageRow::UpdateSql(GetTableName()),
+                     [&](SQLiteStatement& st) { CStageRow::BindUpdate(st, stage); });
 }
 
 } // namespace QEL::VY7::DAL

@@ -1,5 +1,6 @@
 #include "studystore/CSleepStageInfoDao.h"
 
+#include "studystore/internal/CStageRow.h"
 #include "studystore/sqlite/SQLiteStatement.h"
 
 #include <string>
@@ -48,33 +49,16 @@ int CSleepStageInfoDao::CreateWithDefaultRows(std::span<const std::string_view> 
 
 int CSleepStageInfoDao::GetAllStageInfo(std::vector<SleepStageInfo>& out) {
     return ReadRows(std::string("SELECT * FROM ") + GetTableName(), {}, [&](SQLiteStatement& st) {
-        SleepStageInfo row;
-        row.SleepType_Type = st.GetColumnString("SleepType_Type");
-        row.SleepType_Number = st.GetColumnInt("SleepType_Number");
-        row.SleepType_Subtype = st.GetColumnString("SleepType_Subtype");
-        row.SleepType_SubtypeNumber = st.GetColumnInt("SleepType_SubtypeNumber");
-        row.SleepType_SubtypeLabel = st.GetColumnString("SleepType_SubtypeLabel");
-        row.MarkerType = st.GetColumnInt("MarkerType");
-        row.SleepType_SubtypeColor = st.GetColumnInt("SleepType_SubtypeColor");
-        row.SleepType_SubtypeShortCutKey = st.GetColumnString("SleepType_SubtypeShortCutKey");
-        row.AdultMarker = st.GetColumnInt("AdultMarker");
-        out.push_back(row);
+        out.push_back(CStageRow::Read(st, CStageRow::OrderColumns::Absent));
     });
 }
 
 int CSleepStageInfoDao::UpdateStageInfo(const std::vector<SleepStageInfo>& stages) {
-    const std::string sql = std::string("UPDATE ") + GetTableName() +
-                            " SET SleepType_SubtypeLabel=@SleepType_SubtypeLabel, "
-                            "SleepType_SubtypeColor=@SleepType_SubtypeColor, \t\t\t\t\t"
-                            "SleepType_SubtypeShortCutKey=@SleepType_SubtypeShortCutKey WHERE "
-                            "SleepType_SubtypeNumber=@SleepType_SubtypeNumber;";
-    return RunBatch(sql, stages.size(), [&](SQLiteStatement& st, std::size_t i) {
-        st.BindString(1, stages[i].SleepType_SubtypeLabel);
-        st.BindInt(2, stages[i].SleepType_SubtypeColor);
-        st.BindString(3, stages[i].SleepType_SubtypeShortCutKey);
-        st.BindInt(4, stages[i].SleepType_SubtypeNumber);
-        return true;
-    });
+    return RunBatch(CStageRow::UpdateSql(GetTableName()), stages.size(),
+                    [&](SQLiteStatement& st, std::size_t i) {
+                        CStageRow::BindUpdate(st, stages[i]);
+                        return true;
+                    });
 }
 
 } // namespace QEL::VY7::DAL

@@ -1,5 +1,6 @@
 #include "studystore/CSleepStageWaveSelectDao.h"
 
+#include "studystore/internal/CWaveSelectRow.h"
 #include "studystore/sqlite/SQLiteStatement.h"
 
 #include <string>
@@ -47,17 +48,7 @@ int CSleepStageWaveSelectDao::CreateWithDefaultRows(std::span<const std::string_
 
 int CSleepStageWaveSelectDao::GetAllChnnelInfo(std::vector<CharacteristicWaveSelect>& out) {
     return ReadRows(std::string("SELECT * FROM ") + GetTableName(), {}, [&](SQLiteStatement& st) {
-        CharacteristicWaveSelect row;
-        row.EventTypeName = st.GetColumnString("EventTypeName");
-        row.EventTypeNumber = st.GetColumnInt("EventTypeNumber");
-        row.WaveName = st.GetColumnString("WaveName");
-        row.WaveNameNumber = st.GetColumnInt("WaveNameNumber");
-        row.MainWaveFlag = st.GetColumnInt("MainWaveFlag");
-        row.AssistWaveFlag = st.GetColumnInt("AssistWaveFlag");
-        row.CurrentMainWaveFlag = st.GetColumnInt("CurrentMainWaveFlag");
-        row.CurrentAssistWaveFlag = st.GetColumnInt("CurrentAssistWaveFlag");
-        row.CurrentAnalysedMainWaveFlag = st.GetColumnInt("CurrentAnalysedMainWaveFlag");
-        out.push_back(row);
+        out.push_back(CWaveSelectRow::Read(st, CWaveSelectRow::SubNumber::Absent));
     });
 }
 
@@ -77,18 +68,9 @@ int CSleepStageWaveSelectDao::GetCurrentAnalysedWave(int& wave) {
 }
 
 int CSleepStageWaveSelectDao::MoveFlag(const char* flagColumn, int wave, std::source_location where) {
-    const std::string table = GetTableName();
-    const std::string flag = flagColumn;
-    const std::string clear = "UPDATE " + table + " SET " + flag + " = 0 WHERE " + flag + " = 1";
-    const std::string set = "UPDATE " + table + " SET " + flag + " = 1 WHERE WaveNameNumber = ?1";
-    // Both statements or neither: a failed set must not leave the staging unflagged.
+    // Both statements or neither: a failed set must not leave the scope unflagged.
     return RunInTransaction(
-        [&](SQLiteStatement& st) {
-            st.ExecuteSql(clear);
-            st.Prepare(set);
-            st.BindInt(1, wave);
-            st.Execute();
-        },
+        [&](SQLiteStatement& st) { CWaveSelectRow::MoveFlag(st, GetTableName(), flagColumn, "", 0, wave); },
         where);
 }
 

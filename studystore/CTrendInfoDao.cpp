@@ -7,9 +7,8 @@
 #include "studystore/CRQ1000CTrendInfoDao.h"
 #include "studystore/CRQ600ATrendInfoDao.h"
 #include "studystore/CRQ600BTrendInfoDao.h"
+#include "studystore/internal/CRecorderModel.h"
 #include "studystore/sqlite/SQLiteStatement.h"
-
-#include "foundation/devicemodels/DeviceModels.h"
 
 #include <string>
 #include <vector>
@@ -40,11 +39,7 @@ constexpr std::string_view kColumnNames =
     "BaseValue, AutoAdjust";
 
 // In version 0 the study's trend table carried the model's table name.
-struct ModelTables {
-    unsigned int deviceType;
-    const char* oldTableName;
-};
-constexpr ModelTables kOldTables[] = {
+constexpr CDefinitionDao::ModelTable kOldTables[] = {
     {0x60001, "J8TrendTable"},      {0x60002, "J8PlusTrendTable"}, {0x60003, "J8EliteTrendTable"},
     {0x60004, "J8ProTrendTable"},   {0x30001, "RQ600ATrendTable"}, {0x30002, "RQ600BTrendTable"},
     {0x40000, "RQ1000CTrendTable"},
@@ -64,9 +59,7 @@ CTrendInfoDao& CTrendInfoDao::operator=(const CTrendInfoDao&) = default;
 CTrendInfoDao::~CTrendInfoDao() = default;
 
 int CTrendInfoDao::CreateTable() {
-    std::string sql = "CREATE TABLE IF NOT EXISTS ";
-    sql.append(GetTableName()).append(" ( ").append(kColumnDefinitions).append(");");
-    return ExecBound(sql);
+    return CreateStudyTable(kColumnDefinitions);
 }
 
 const char* CTrendInfoDao::GetTableName() const {
@@ -79,13 +72,8 @@ int CTrendInfoDao::CreateModelTable(std::string_view tableName,
 }
 
 int CTrendInfoDao::GetAllTrendInfo(Entity::TrendInfoMap& trends) {
-    const std::string table = GetTableName();
-    int count = 0;
-    if (!ReadRows("SELECT COUNT(*) FROM " + table + ";", {},
-                  [&](SQLiteStatement& st) { count = st.GetColumnInt(0); }))
-        return 0;
-    trends.reserve(trends.size() + static_cast<std::size_t>(count > 0 ? count : 0));
-    return ReadRows("SELECT * FROM " + table + ";", {}, [&](SQLiteStatement& st) {
+    const auto reserve = [&](std::size_t count) { trends.reserve(trends.size() + count); };
+    return ReadAllRows(reserve, [&](SQLiteStatement& st) {
         auto info = std::make_unique<TrendInfo>();
         info->WaveName = st.GetColumnString(std::string("WaveName"));
         info->WaveNumber = st.GetColumnInt(std::string("WaveNumber"));
@@ -166,33 +154,14 @@ int CTrendInfoDao::SaveTrendInfo(const Entity::TrendInfoMap& trends) {
 }
 
 std::unique_ptr<CTrendInfoDao> CTrendInfoDao::GetTrendInfoDao(unsigned int deviceType) {
-    if (IsVY7J8(deviceType))
-        return std::make_unique<CJ8TrendInfoDao>();
-    if (IsVY7J8Plus(deviceType))
-        return std::make_unique<CJ8PlusTrendInfoDao>();
-    if (IsVY7J8Elite(deviceType))
-        return std::make_unique<CJ8EliteTrendInfoDao>();
-    if (IsVY7J8Pro(deviceType))
-        return std::make_unique<CJ8ProTrendInfoDao>();
-    if (IsRQ600A(deviceType))
-        return std::make_unique<CRQ600ATrendInfoDao>();
-    if (IsRQ600B(deviceType))
-        return std::make_unique<CRQ600BTrendInfoDao>();
-    // The RQ-1000 family has one model, the RQ-1000C.
-    if (deviceType == 0x40000)
-        return std::make_unique<CRQ1000CTrendInfoDao>();
-    return nullptr;
+    return CRecorderModel::Make<CTrendInfoDao, CJ8TrendInfoDao, CJ8PlusTrendInfoDao, CJ8EliteTrendInfoDao,
+                                CJ8ProTrendInfoDao, CRQ600ATrendInfoDao, CRQ600BTrendInfoDao,
+                                CRQ1000CTrendInfoDao>(deviceType);
 }
 
 int CTrendInfoDao::Upgrade(std::uint64_t newVersion, std::uint64_t oldVersion,
                            const std::filesystem::path& oldDatabasePath, unsigned int deviceType) {
-    if (newVersion != 1 || oldVersion != 0)
-        return 1;
-    for (const ModelTables& model : kOldTables) {
-        if (model.deviceType == deviceType)
-            return ReplaceFromOldTable(model.oldTableName, oldDatabasePath);
-    }
-    return 1;
+    return UpgradeFromModelTable(newVersion, oldVersion, oldDatabasePath, deviceType, kOldTables);
 }
 
 int CTrendInfoDao::IsTableEmpty() {

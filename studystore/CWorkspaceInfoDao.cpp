@@ -49,13 +49,8 @@ int CWorkspaceInfoDao::CreateModelTable(std::string_view tableName,
 }
 
 int CWorkspaceInfoDao::GetAllWSInfo(Entity::WorkspaceInfoMap& channels) {
-    const std::string table = GetTableName();
-    int count = 0;
-    if (!ReadRows("SELECT COUNT(*) FROM " + table + ";", {},
-                  [&](SQLiteStatement& st) { count = st.GetColumnInt(0); }))
-        return 0;
-    channels.reserve(channels.size() + static_cast<std::size_t>(count > 0 ? count : 0));
-    return ReadRows("SELECT * FROM " + table + ";", {}, [&](SQLiteStatement& st) {
+    const auto reserve = [&](std::size_t count) { channels.reserve(channels.size() + count); };
+    return ReadAllRows(reserve, [&](SQLiteStatement& st) {
         auto info = std::make_unique<WorkspaceInfo>();
         info->WaveName = st.GetColumnString(std::string("WaveName"));
         info->WaveLabel = st.GetColumnString(std::string("WaveLabel"));

@@ -134,6 +134,14 @@ std::vector<std::string> CDatabaseTestFixture::Query(const fs::path& db, const s
     return rows;
 }
 
+std::vector<std::string>
+CDatabaseTestFixture::JoinRuns(std::initializer_list<std::vector<std::string>> runs) {
+    std::vector<std::string> rows;
+    for (const std::vector<std::string>& run : runs)
+        rows.insert(rows.end(), run.begin(), run.end());
+    return rows;
+}
+
 std::string CDatabaseTestFixture::SchemaOf(const fs::path& db, const std::string& table) {
     sqlite3* handle = OpenRaw(db);
     sqlite3_stmt* stmt = nullptr;

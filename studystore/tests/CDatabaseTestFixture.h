@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ public:
     };
 
     std::filesystem::path DbPath(const std::string& name) const { return mDir / name; }
+
+    // Expected rows written as runs that several models share, joined in order.
+    static std::vector<std::string> JoinRuns(std::initializer_list<std::vector<std::string>> runs);
 
 protected:
     void SetUp() override;

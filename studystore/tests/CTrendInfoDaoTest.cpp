@@ -16,124 +16,80 @@ using QEL::VY7::Entity::TrendInfoMap;
 namespace {
 
 // The default rows as SQLite keeps them ('|' between columns, table order).
+// Runs of rows that several models share, written once; each model joins its runs in table order.
+const std::vector<std::string> kSleepStage = {
+    "SleepStage|-1|SleepStage|0|-1|-1|-|-|-|0|0|0|1|1|-1.0|0.0|0|0",
+};
+const std::vector<std::string> kPosition = {
+    "Position|-1|Position|1|1|0|-|-|-|0|0|0|1|2|-1.0|0.0|0|0",
+};
+const std::vector<std::string> kSpO2ToSnore = {
+    "SpO2|-1|SpO2|2|1|128|-|-|%|0|0|25670|1|3|-1.0|0.0|0|0",
+    "SpO2Event|-1|SpO2Event|3|-1|128|4|1|-|0|0|0|1|4|-1.0|0.0|0|0",
+    "Snore|-1|Snore|4|-1|255|6|1|-|0|0|0|1|5|-1.0|0.0|0|0",
+};
+const std::vector<std::string> kOSAToMSA = {
+    "OSA|-1|OSA|5|-1|255|5|1|-|0|0|0|1|6|-1.0|0.0|0|0",
+    "CSA|-1|CSA|6|-1|255|5|2|-|0|0|0|1|7|-1.0|0.0|0|0",
+    "MSA|-1|MSA|7|-1|255|5|3|-|0|0|0|1|8|-1.0|0.0|0|0",
+};
+const std::vector<std::string> kHYPToAPN = {
+    "HYP|-1|HYP|8|-1|255|5|4|-|0|0|0|1|9|-1.0|0.0|0|0",
+    "APN|-1|APN|18|-1|255|5|8|-|0|0|0|1|19|-1.0|0.0|0|0",
+};
+const std::vector<std::string> kVtltPressToVtltLeak = {
+    "Vtlt Press|67|Vtlt Press|19|25|0|-|-|cmH2O|0|0|7684|1|20|-1.0|1.0|168|0",
+    "Vtlt Leak|66|Vtlt Leak|21|1|0|-|-|LPM|0|0|0|1|22|500.0|1.0|52|0",
+};
+const std::vector<std::string> kTachycardiaToBradycardia = {
+    "Tachycardia|-1|Tachycardia|12|-1|255|7|2|-|0|0|0|1|13|-1.0|0.0|0|0",
+    "Bradycardia|-1|Bradycardia|13|-1|255|7|1|-|0|0|0|1|14|-1.0|0.0|0|0",
+};
+const std::vector<std::string> kPTTToSTValue = {
+    "PTT|-1|PTT|14|-1|255|-|-|-|0|0|0|1|15|-1.0|0.0|0|0",
+    "BloodPressure|-1|BloodPressure|15|-1|255|-|-|-|0|0|0|1|16|-1.0|0.0|0|0",
+    "STRatio|-1|STRatio|16|-1|255|-|-|-|0|0|0|1|17|-1.0|0.0|0|0",
+    "STValue|-1|STValue|17|-1|255|-|-|-|0|0|0|1|18|-1.0|0.0|0|0",
+};
+const std::vector<std::string> kLeftLeg = {
+    "LeftLeg|-1|LeftLeg|10|-1|255|8|1|-|0|0|0|1|11|-1.0|0.0|0|0",
+};
+const std::vector<std::string> kArousal = {
+    "Arousal|-1|Arousal|9|-1|255|3|1|-|0|0|0|1|10|-1.0|0.0|0|0",
+};
 // J8
-const std::vector<std::string> kJ8Rows = {
-    "SleepStage|-1|SleepStage|0|-1|-1|-|-|-|0|0|0|1|1|-1.0|0.0|0|0",
-    "Position|-1|Position|1|1|0|-|-|-|0|0|0|1|2|-1.0|0.0|0|0",
-    "SpO2|-1|SpO2|2|1|128|-|-|%|0|0|25670|1|3|-1.0|0.0|0|0",
-    "SpO2Event|-1|SpO2Event|3|-1|128|4|1|-|0|0|0|1|4|-1.0|0.0|0|0",
-    "Snore|-1|Snore|4|-1|255|6|1|-|0|0|0|1|5|-1.0|0.0|0|0",
-    "OSA|-1|OSA|5|-1|255|5|1|-|0|0|0|1|6|-1.0|0.0|0|0",
-    "CSA|-1|CSA|6|-1|255|5|2|-|0|0|0|1|7|-1.0|0.0|0|0",
-    "MSA|-1|MSA|7|-1|255|5|3|-|0|0|0|1|8|-1.0|0.0|0|0",
-    "HYP|-1|HYP|8|-1|255|5|4|-|0|0|0|1|9|-1.0|0.0|0|0",
-    "APN|-1|APN|18|-1|255|5|8|-|0|0|0|1|19|-1.0|0.0|0|0",
-    "Vtlt Press|67|Vtlt Press|19|25|0|-|-|cmH2O|0|0|7684|1|20|-1.0|1.0|168|0",
-    "Vtlt Leak|66|Vtlt Leak|21|1|0|-|-|LPM|0|0|0|1|22|500.0|1.0|52|0",
-};
+const std::vector<std::string> kJ8Rows = CDatabaseTestFixture::JoinRuns(
+    {kSleepStage, kPosition, kSpO2ToSnore, kOSAToMSA, kHYPToAPN, kVtltPressToVtltLeak});
 // J8 Plus
-const std::vector<std::string> kJ8PlusRows = {
-    "SleepStage|-1|SleepStage|0|-1|-1|-|-|-|0|0|0|1|1|-1.0|0.0|0|0",
-    "Position|-1|Position|1|1|0|-|-|-|0|0|0|1|2|-1.0|0.0|0|0",
-    "SpO2|-1|SpO2|2|1|128|-|-|%|0|0|25670|1|3|-1.0|0.0|0|0",
-    "SpO2Event|-1|SpO2Event|3|-1|128|4|1|-|0|0|0|1|4|-1.0|0.0|0|0",
-    "Snore|-1|Snore|4|-1|255|6|1|-|0|0|0|1|5|-1.0|0.0|0|0",
-    "OSA|-1|OSA|5|-1|255|5|1|-|0|0|0|1|6|-1.0|0.0|0|0",
-    "CSA|-1|CSA|6|-1|255|5|2|-|0|0|0|1|7|-1.0|0.0|0|0",
-    "MSA|-1|MSA|7|-1|255|5|3|-|0|0|0|1|8|-1.0|0.0|0|0",
-    "HYP|-1|HYP|8|-1|255|5|4|-|0|0|0|1|9|-1.0|0.0|0|0",
-    "APN|-1|APN|18|-1|255|5|8|-|0|0|0|1|19|-1.0|0.0|0|0",
-    "Tachycardia|-1|Tachycardia|12|-1|255|7|2|-|0|0|0|1|13|-1.0|0.0|0|0",
-    "Bradycardia|-1|Bradycardia|13|-1|255|7|1|-|0|0|0|1|14|-1.0|0.0|0|0",
-    "PTT|-1|PTT|14|-1|255|-|-|-|0|0|0|1|15|-1.0|0.0|0|0",
-    "BloodPressure|-1|BloodPressure|15|-1|255|-|-|-|0|0|0|1|16|-1.0|0.0|0|0",
-    "STRatio|-1|STRatio|16|-1|255|-|-|-|0|0|0|1|17|-1.0|0.0|0|0",
-    "STValue|-1|STValue|17|-1|255|-|-|-|0|0|0|1|18|-1.0|0.0|0|0",
-    "Vtlt Press|67|Vtlt Press|19|25|0|-|-|cmH2O|0|0|7684|1|20|-1.0|1.0|168|0",
-    "Vtlt Leak|66|Vtlt Leak|21|1|0|-|-|LPM|0|0|0|1|22|500.0|1.0|52|0",
-};
+const std::vector<std::string> kJ8PlusRows =
+    CDatabaseTestFixture::JoinRuns({kSleepStage, kPosition, kSpO2ToSnore, kOSAToMSA, kHYPToAPN,
+                                    kTachycardiaToBradycardia, kPTTToSTValue, kVtltPressToVtltLeak});
 // J8 Elite
-const std::vector<std::string> kJ8EliteRows = {
-    "SleepStage|-1|SleepStage|0|-1|-1|-|-|-|0|0|0|1|1|-1.0|0.0|0|0",
-    "Position|-1|Position|1|1|0|-|-|-|0|0|0|1|2|-1.0|0.0|0|0",
-    "SpO2|-1|SpO2|2|1|128|-|-|%|0|0|25670|1|3|-1.0|0.0|0|0",
-    "SpO2Event|-1|SpO2Event|3|-1|128|4|1|-|0|0|0|1|4|-1.0|0.0|0|0",
-    "Snore|-1|Snore|4|-1|255|6|1|-|0|0|0|1|5|-1.0|0.0|0|0",
-    "OSA|-1|OSA|5|-1|255|5|1|-|0|0|0|1|6|-1.0|0.0|0|0",
-    "CSA|-1|CSA|6|-1|255|5|2|-|0|0|0|1|7|-1.0|0.0|0|0",
-    "MSA|-1|MSA|7|-1|255|5|3|-|0|0|0|1|8|-1.0|0.0|0|0",
-    "HYP|-1|HYP|8|-1|255|5|4|-|0|0|0|1|9|-1.0|0.0|0|0",
-    "APN|-1|APN|18|-1|255|5|8|-|0|0|0|1|19|-1.0|0.0|0|0",
-    "LeftLeg|-1|LeftLeg|10|-1|255|8|1|-|0|0|0|1|11|-1.0|0.0|0|0",
-    "Tachycardia|-1|Tachycardia|12|-1|255|7|2|-|0|0|0|1|13|-1.0|0.0|0|0",
-    "Bradycardia|-1|Bradycardia|13|-1|255|7|1|-|0|0|0|1|14|-1.0|0.0|0|0",
-    "Arousal|-1|Arousal|9|-1|255|3|1|-|0|0|0|1|10|-1.0|0.0|0|0",
-    "PTT|-1|PTT|14|-1|255|-|-|-|0|0|0|1|15|-1.0|0.0|0|0",
-    "BloodPressure|-1|BloodPressure|15|-1|255|-|-|-|0|0|0|1|16|-1.0|0.0|0|0",
-    "STRatio|-1|STRatio|16|-1|255|-|-|-|0|0|0|1|17|-1.0|0.0|0|0",
-    "STValue|-1|STValue|17|-1|255|-|-|-|0|0|0|1|18|-1.0|0.0|0|0",
-    "Vtlt Press|67|Vtlt Press|19|25|0|-|-|cmH2O|0|0|7684|1|20|-1.0|1.0|168|0",
-    "Vtlt Leak|66|Vtlt Leak|21|1|0|-|-|LPM|0|0|0|1|22|500.0|1.0|52|0",
-};
+const std::vector<std::string> kJ8EliteRows = CDatabaseTestFixture::JoinRuns(
+    {kSleepStage, kPosition, kSpO2ToSnore, kOSAToMSA, kHYPToAPN, kLeftLeg, kTachycardiaToBradycardia,
+     kArousal, kPTTToSTValue, kVtltPressToVtltLeak});
 // J8 Pro
-const std::vector<std::string> kJ8ProRows = {
-    "SleepStage|-1|SleepStage|0|-1|-1|-|-|-|0|0|0|1|1|-1.0|0.0|0|0",
-    "Position|-1|Position|1|1|0|-|-|-|0|0|0|1|2|-1.0|0.0|0|0",
-    "SpO2|-1|SpO2|2|1|128|-|-|%|0|0|25670|1|3|-1.0|0.0|0|0",
-    "SpO2Event|-1|SpO2Event|3|-1|128|4|1|-|0|0|0|1|4|-1.0|0.0|0|0",
-    "Snore|-1|Snore|4|-1|255|6|1|-|0|0|0|1|5|-1.0|0.0|0|0",
-    "OSA|-1|OSA|5|-1|255|5|1|-|0|0|0|1|6|-1.0|0.0|0|0",
-    "CSA|-1|CSA|6|-1|255|5|2|-|0|0|0|1|7|-1.0|0.0|0|0",
-    "MSA|-1|MSA|7|-1|255|5|3|-|0|0|0|1|8|-1.0|0.0|0|0",
-    "HYP|-1|HYP|8|-1|255|5|4|-|0|0|0|1|9|-1.0|0.0|0|0",
-    "APN|-1|APN|18|-1|255|5|8|-|0|0|0|1|19|-1.0|0.0|0|0",
-    "LeftLeg|-1|LeftLeg|10|-1|255|8|1|-|0|0|0|1|11|-1.0|0.0|0|0",
-    "RightLeg|-1|RightLeg|11|-1|255|8|2|-|0|0|0|1|12|-1.0|0.0|0|0",
-    "Tachycardia|-1|Tachycardia|12|-1|255|7|2|-|0|0|0|1|13|-1.0|0.0|0|0",
-    "Bradycardia|-1|Bradycardia|13|-1|255|7|1|-|0|0|0|1|14|-1.0|0.0|0|0",
-    "Arousal|-1|Arousal|9|-1|255|3|1|-|0|0|0|1|10|-1.0|0.0|0|0",
-    "PTT|-1|PTT|14|-1|255|-|-|-|0|0|0|1|15|-1.0|0.0|0|0",
-    "BloodPressure|-1|BloodPressure|15|-1|255|-|-|-|0|0|0|1|16|-1.0|0.0|0|0",
-    "STRatio|-1|STRatio|16|-1|255|-|-|-|0|0|0|1|17|-1.0|0.0|0|0",
-    "STValue|-1|STValue|17|-1|255|-|-|-|0|0|0|1|18|-1.0|0.0|0|0",
-    "Vtlt Press|67|Vtlt Press|19|25|0|-|-|cmH2O|0|0|7684|1|20|-1.0|1.0|168|0",
-    "Vtlt Leak|66|Vtlt Leak|21|1|0|-|-|LPM|0|0|0|1|22|500.0|1.0|52|0",
-};
+const std::vector<std::string> kJ8ProRows =
+    CDatabaseTestFixture::JoinRuns({kSleepStage,
+                                    kPosition,
+                                    kSpO2ToSnore,
+                                    kOSAToMSA,
+                                    kHYPToAPN,
+                                    kLeftLeg,
+                                    {"RightLeg|-1|RightLeg|11|-1|255|8|2|-|0|0|0|1|12|-1.0|0.0|0|0"},
+                                    kTachycardiaToBradycardia,
+                                    kArousal,
+                                    kPTTToSTValue,
+                                    kVtltPressToVtltLeak});
 // RQ-600A
-const std::vector<std::string> kRQ600ARows = {
-    "SleepStage|-1|SleepStage|0|-1|-1|-|-|-|0|0|0|1|1|-1.0|0.0|0|0",
-    "SpO2|-1|SpO2|2|1|128|-|-|%|0|0|25670|1|3|-1.0|0.0|0|0",
-    "SpO2Event|-1|SpO2Event|3|-1|128|4|1|-|0|0|0|1|4|-1.0|0.0|0|0",
-    "Snore|-1|Snore|4|-1|255|6|1|-|0|0|0|1|5|-1.0|0.0|0|0",
-    "HYP|-1|HYP|8|-1|255|5|4|-|0|0|0|1|9|-1.0|0.0|0|0",
-    "APN|-1|APN|18|-1|255|5|8|-|0|0|0|1|19|-1.0|0.0|0|0",
-};
+const std::vector<std::string> kRQ600ARows =
+    CDatabaseTestFixture::JoinRuns({kSleepStage, kSpO2ToSnore, kHYPToAPN});
 // RQ-600B
-const std::vector<std::string> kRQ600BRows = {
-    "SleepStage|-1|SleepStage|0|-1|-1|-|-|-|0|0|0|1|1|-1.0|0.0|0|0",
-    "Position|-1|Position|1|1|0|-|-|-|0|0|0|1|2|-1.0|0.0|0|0",
-    "SpO2|-1|SpO2|2|1|128|-|-|%|0|0|25670|1|3|-1.0|0.0|0|0",
-    "SpO2Event|-1|SpO2Event|3|-1|128|4|1|-|0|0|0|1|4|-1.0|0.0|0|0",
-    "Snore|-1|Snore|4|-1|255|6|1|-|0|0|0|1|5|-1.0|0.0|0|0",
-    "OSA|-1|OSA|5|-1|255|5|1|-|0|0|0|1|6|-1.0|0.0|0|0",
-    "CSA|-1|CSA|6|-1|255|5|2|-|0|0|0|1|7|-1.0|0.0|0|0",
-    "MSA|-1|MSA|7|-1|255|5|3|-|0|0|0|1|8|-1.0|0.0|0|0",
-    "HYP|-1|HYP|8|-1|255|5|4|-|0|0|0|1|9|-1.0|0.0|0|0",
-    "APN|-1|APN|18|-1|255|5|8|-|0|0|0|1|19|-1.0|0.0|0|0",
-};
+const std::vector<std::string> kRQ600BRows =
+    CDatabaseTestFixture::JoinRuns({kSleepStage, kPosition, kSpO2ToSnore, kOSAToMSA, kHYPToAPN});
 // RQ-1000C
-const std::vector<std::string> kRQ1000CRows = {
-    "SleepStage|-1|SleepStage|0|-1|-1|-|-|-|0|0|0|1|1|-1.0|0.0|0|0",
-    "Position|-1|Position|1|1|0|-|-|-|0|0|0|1|2|-1.0|0.0|0|0",
-    "SpO2|-1|SpO2|2|1|128|-|-|%|0|0|25670|1|3|-1.0|0.0|0|0",
-    "SpO2Event|-1|SpO2Event|3|-1|128|4|1|-|0|0|0|1|4|-1.0|0.0|0|0",
-    "Snore|-1|Snore|4|-1|255|6|1|-|0|0|0|1|5|-1.0|0.0|0|0",
-    "OSA|-1|OSA|5|-1|255|5|1|-|0|0|0|1|6|-1.0|0.0|0|0",
-    "CSA|-1|CSA|6|-1|255|5|2|-|0|0|0|1|7|-1.0|0.0|0|0",
-    "MSA|-1|MSA|7|-1|255|5|3|-|0|0|0|1|8|-1.0|0.0|0|0",
-    "HYP|-1|HYP|8|-1|255|5|4|-|0|0|0|1|9|-1.0|0.0|0|0",
-    "APN|-1|APN|18|-1|255|5|8|-|0|0|0|1|19|-1.0|0.0|0|0",
-};
+const std::vector<std::string> kRQ1000CRows =
+    CDatabaseTestFixture::JoinRuns({kSleepStage, kPosition, kSpO2ToSnore, kOSAToMSA, kHYPToAPN});
 
 struct ModelCase {
     const char* name;
