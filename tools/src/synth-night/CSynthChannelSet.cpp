@@ -29,7 +29,10 @@ bool IsVentilatorChannel(int code) {
 int CSynthChannelSet::Load(unsigned int deviceType, std::vector<SynthChannel>& channels) {
     channels.clear();
     auto dao = QEL::VY7::DAL::CChannelInfoDao::GetChannelInfoDao(deviceType);
-    if (!dao || !dao->Open(":memory:") || !dao->CreateTable())
+    if (!dao || !dao->Open(":memory:"))
+        return 0;
+    // A shared per-thread connection may hold the table from an earlier call already.
+    if (!dao->IsTableExist(dao->GetTableName()) && !dao->CreateTable())
         return 0;
     QEL::VY7::Entity::ChannelInfoMap rows;
     if (!dao->GetAllChnnelInfo(rows))

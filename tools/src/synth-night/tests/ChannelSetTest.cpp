@@ -1,5 +1,7 @@
 #include "tools/src/synth-night/CSynthChannelSet.h"
 
+#include "studystore/CBaseDao.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -64,6 +66,23 @@ TEST(ChannelSet, ModelNamesAndUnknownModels) {
     EXPECT_TRUE(channels.empty());
     ASSERT_EQ(CSynthChannelSet::Load(0x60001, channels), 1);
     EXPECT_EQ(channels.size(), 11u); // the J8 has no electrodes: sensors only
+}
+
+} // namespace
+} // namespace QEL::Tools::SynthNight
+
+namespace QEL::Tools::SynthNight {
+namespace {
+
+TEST(ChannelSet, LoadsAgainOverACachedConnection) {
+    // With the per-thread connection cache on, the second load meets the table of the first.
+    ASSERT_EQ(QEL::VY7::DAL::CBaseDao::GloblaInit(), 1);
+    std::vector<SynthChannel> first, second;
+    EXPECT_EQ(CSynthChannelSet::Load(0x60004, first), 1);
+    EXPECT_EQ(CSynthChannelSet::Load(0x60004, second), 1);
+    EXPECT_EQ(first.size(), second.size());
+    QEL::VY7::DAL::CBaseDao::RealeseTls();
+    QEL::VY7::DAL::CBaseDao::GloblaFree();
 }
 
 } // namespace
