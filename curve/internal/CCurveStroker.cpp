@@ -5,11 +5,29 @@
 
 namespace QEL::VY7::Curve {
 
+namespace {
+// Buffers kept between strokers of one thread, so a page of curves grows them
+// once instead of once per curve.
+thread_local std::vector<QLine> t_spareLines;
+thread_local std::vector<QPoint> t_sparePixels;
+} // namespace
+
 CCurveStroker::CCurveStroker(QPainter* dc, COLORREF colour, int width)
-    : m_dc(dc), m_colour(colour), m_width(width < 1 ? 1 : width) {}
+    : m_dc(dc), m_colour(colour), m_width(width < 1 ? 1 : width) {
+    m_lines.swap(t_spareLines);
+    m_pixels.swap(t_sparePixels);
+    m_lines.clear();
+    m_pixels.clear();
+}
 
 CCurveStroker::~CCurveStroker() {
     Flush();
+    m_lines.clear();
+    m_pixels.clear();
+    if (m_lines.capacity() > t_spareLines.capacity())
+        m_lines.swap(t_spareLines);
+    if (m_pixels.capacity() > t_sparePixels.capacity())
+        m_pixels.swap(t_sparePixels);
 }
 
 void CCurveStroker::SmoothRun(const std::vector<QPoint>& run) {
