@@ -1,5 +1,6 @@
 #include "studystore/CTechnicianMarkerDao.h"
 
+#include "studystore/internal/CEventCatalogueRow.h"
 #include "studystore/sqlite/SQLiteStatement.h"
 
 #include <array>
@@ -119,15 +120,7 @@ constexpr std::array<std::string_view, 43> kDefaultRows = {
 
 TechnMarker ReadRow(SQLiteStatement& st) {
     TechnMarker row;
-    row.EventType_Type = st.GetColumnString("EventType_Type");
-    row.EventType_Number = st.GetColumnInt("EventType_Number");
-    row.EventType_Subtype = st.GetColumnString("EventType_Subtype");
-    row.EventType_SubtypeNumber = st.GetColumnInt("EventType_SubtypeNumber");
-    row.EventType_SubtypeLabelIni = st.GetColumnString("EventType_SubtypeLabelIni");
-    row.EventType_SubtypeLabel = st.GetColumnString("EventType_SubtypeLabel");
-    row.MessageID = st.GetColumnInt("MessageID");
-    row.MarkerType = st.GetColumnInt("MarkerType");
-    row.EventType_SubtypeColor = st.GetColumnInt("EventType_SubtypeColor");
+    CEventCatalogueRow::ReadShared(st, row);
     row.Property = st.GetColumnInt("Property");
     return row;
 }

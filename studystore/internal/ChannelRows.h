@@ -43,14 +43,12 @@ inline constexpr std::array<std::string_view, 14> kSnoreToVtltLeak = {
 // J8Plus, J8Elite, J8Pro
 inline constexpr std::array<std::string_view, 1> kLLRA = {
     "VALUES ('LL-RA', 4882, 'LL-RA', 9, 'EEG28Box', 250, 192, 7, 'mV', 0, 1, 1, 70, 70, 0.3, 0.3, 0, 1, 9, "
-    "1600, 1, 32768, 0, 0)",
-};
+    "1600, 1, 32768, 0, 0)"};
 
 // J8Plus, J8Pro
 inline constexpr std::array<std::string_view, 1> kLARA = {
     "VALUES ('LA-RA', 4370, 'LA-RA', 10, 'EEG28Box', 250, 192, 7, 'mV', 0, 1, 1, 70, 70, 0.3, 0.3, 0, 1, 10, "
-    "1600, 1, 32768, 0, 0)",
-};
+    "1600, 1, 32768, 0, 0)"};
 
 // J8Elite, J8Pro
 inline constexpr std::array<std::string_view, 2> kEOG1M2ToEOG2M2 = {
@@ -71,14 +69,12 @@ inline constexpr std::array<std::string_view, 2> kC3M2ToC4M1 = {
 // J8Elite, J8Pro
 inline constexpr std::array<std::string_view, 1> kEMG = {
     "VALUES ('EMG+ - EMG-', 3083, 'EMG+ - EMG-', 8, 'EEG28Box', 250, 7895160, 0, 'uV', 0, 1, 1, 100, 100, "
-    "10, 10, 0, 1, 8, 200, 1, 32768, 0, 0)",
-};
+    "10, 10, 0, 1, 8, 200, 1, 32768, 0, 0)"};
 
 // J8Elite, J8Pro
 inline constexpr std::array<std::string_view, 1> kL1 = {
     "VALUES ('L1+ - L1-', 3342, 'L1+ - L1-', 24, 'EEG28Box', 250, 7895160, 8, 'uV', 0, 1, 1, 100, 100, 10, "
-    "10, 0, 1, 24, 200, 1, 32768, 0, 0)",
-};
+    "10, 0, 1, 24, 200, 1, 32768, 0, 0)"};
 
 // RQ600A, RQ600B
 inline constexpr std::array<std::string_view, 2> kSnoreToFlow = {
@@ -91,8 +87,7 @@ inline constexpr std::array<std::string_view, 2> kSnoreToFlow = {
 // RQ600A, RQ600B, RQ1000C
 inline constexpr std::array<std::string_view, 1> kSpO2 = {
     "VALUES ('SpO2', 21, 'SpO2', 20, 'OxygenFinger', 1, 128, 4, '%', 0, 1, 25670, '-', '-', '-', '-', 0, 1, "
-    "20, -1, 1, -1, 0, 0)",
-};
+    "20, -1, 1, -1, 0, 0)"};
 
 // RQ600A, RQ600B, RQ1000C
 inline constexpr std::array<std::string_view, 2> kPRToCPAP = {
@@ -105,7 +100,6 @@ inline constexpr std::array<std::string_view, 2> kPRToCPAP = {
 // RQ600B, RQ1000C
 inline constexpr std::array<std::string_view, 1> kPosition = {
     "VALUES ('Position', 19, 'Position', 21, 'Host', 1, 0, 0, '-', 0, 1, 1, '-', '-', '-', '-', 0, 1, 21, "
-    "-1, 1, -1, 0, 0)",
-};
+    "-1, 1, -1, 0, 0)"};
 
 } // namespace QEL::VY7::DAL::ChannelRows

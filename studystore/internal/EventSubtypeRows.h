@@ -10,8 +10,7 @@ namespace QEL::VY7::DAL::EventSubtypeRows {
 
 // J8, J8Plus, J8Elite, J8Pro, RQ600A, RQ600B, RQ1000C
 inline constexpr std::array<std::string_view, 1> kBadDataBadData = {
-    "VALUES ('BadDataEvent', 1, 'BadData', 1, 'BADDATA_EVENT_SUBTYPE_BadData', '', 1225, 0, 500)",
-};
+    "VALUES ('BadDataEvent', 1, 'BadData', 1, 'BADDATA_EVENT_SUBTYPE_BadData', '', 1225, 0, 500)"};
 
 // J8, J8Plus, J8Elite, J8Pro, RQ600A, RQ600B, RQ1000C
 inline constexpr std::array<std::string_view, 6> kSpO2SPO2ToUserdefined5 = {
@@ -32,8 +31,8 @@ inline constexpr std::array<std::string_view, 3> kRespirationOSAToMixSA = {
 
 // J8, J8Plus, J8Elite, J8Pro, RQ600A, RQ600B, RQ1000C
 inline constexpr std::array<std::string_view, 1> kRespirationHYPOPNEA = {
-    "VALUES ('RespirationEvent', 5, 'HYPOPNEA', 4, 'RESPIRATION_EVENT_SUBTYPE_HYPOPNEA', '', 1528, 0, 32896)",
-};
+    "VALUES ('RespirationEvent', 5, 'HYPOPNEA', 4, 'RESPIRATION_EVENT_SUBTYPE_HYPOPNEA', '', 1528, 0, "
+    "32896)"};
 
 // J8, J8Plus, J8Elite, J8Pro
 inline constexpr std::array<std::string_view, 3> kRespirationAIRSTOPToAIRLIMITED = {
@@ -45,8 +44,7 @@ inline constexpr std::array<std::string_view, 3> kRespirationAIRSTOPToAIRLIMITED
 
 // J8, J8Plus, J8Elite, J8Pro, RQ600A, RQ600B, RQ1000C
 inline constexpr std::array<std::string_view, 1> kRespirationAPN = {
-    "VALUES ('RespirationEvent', 5, 'APN', 8, 'RESPIRATION_EVENT_SUBTYPE_APN', '', 1532, 0, 32896)",
-};
+    "VALUES ('RespirationEvent', 5, 'APN', 8, 'RESPIRATION_EVENT_SUBTYPE_APN', '', 1532, 0, 32896)"};
 
 // J8, J8Plus, J8Elite, J8Pro, RQ600A, RQ600B, RQ1000C
 inline constexpr std::array<std::string_view, 11> kRespirationUserdefined1ToSnoreUserdefined5 = {

@@ -16,8 +16,7 @@ inline constexpr std::array<std::string_view, 2> kSpO2SpO2ToRespirationFlow = {
 
 // J8, J8Plus, J8Elite, J8Pro
 inline constexpr std::array<std::string_view, 1> kRespirationFlowT = {
-    "VALUES ('RespirationEvent', 5, 'Flow-T', 26, 1, 0, 1, 0, 1)",
-};
+    "VALUES ('RespirationEvent', 5, 'Flow-T', 26, 1, 0, 1, 0, 1)"};
 
 // J8, J8Plus, J8Pro, RQ1000C
 inline constexpr std::array<std::string_view, 2> kRespirationChestToAbdomen = {
@@ -27,23 +26,19 @@ inline constexpr std::array<std::string_view, 2> kRespirationChestToAbdomen = {
 
 // J8, J8Plus, J8Elite, J8Pro, RQ600A, RQ600B, RQ1000C
 inline constexpr std::array<std::string_view, 1> kSnoreSnore = {
-    "VALUES ('SnoreEvent', 6, 'Snore', 18, 1, 0, 1, 0, 1)",
-};
+    "VALUES ('SnoreEvent', 6, 'Snore', 18, 1, 0, 1, 0, 1)"};
 
 // J8, J8Plus, J8Elite, J8Pro
 inline constexpr std::array<std::string_view, 1> kSnoreSound = {
-    "VALUES ('SnoreEvent', 6, 'Sound', 27, 1, 0, 0, 0, 0)",
-};
+    "VALUES ('SnoreEvent', 6, 'Sound', 27, 1, 0, 0, 0, 0)"};
 
 // J8Plus, J8Elite, J8Pro
 inline constexpr std::array<std::string_view, 1> kECGLLRA = {
-    "VALUES ('ECGEvent', 7, 'LL-RA', 4882, 1, 0, 1, 0, 1)",
-};
+    "VALUES ('ECGEvent', 7, 'LL-RA', 4882, 1, 0, 1, 0, 1)"};
 
 // J8Plus, J8Pro
 inline constexpr std::array<std::string_view, 1> kECGLARA = {
-    "VALUES ('ECGEvent', 7, 'LA-RA', 4370, 1, 0, 0, 0, 0)",
-};
+    "VALUES ('ECGEvent', 7, 'LA-RA', 4370, 1, 0, 0, 0, 0)"};
 
 // J8Elite, J8Pro
 inline constexpr std::array<std::string_view, 2> kArousalC4M1ToC3M2 = {
@@ -53,8 +48,7 @@ inline constexpr std::array<std::string_view, 2> kArousalC4M1ToC3M2 = {
 
 // J8Elite, J8Pro
 inline constexpr std::array<std::string_view, 1> kLegMoveL1 = {
-    "VALUES ('LegMoveEvent', 8, 'L1+ - L1-', 3342, 1, 0, 1, 0, 1)",
-};
+    "VALUES ('LegMoveEvent', 8, 'L1+ - L1-', 3342, 1, 0, 1, 0, 1)"};
 
 // J8Elite, J8Pro
 inline constexpr std::array<std::string_view, 2> kEyeMoveEOG1M2ToEOG2M2 = {

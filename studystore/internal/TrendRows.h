@@ -10,13 +10,11 @@ namespace QEL::VY7::DAL::TrendRows {
 
 // J8, J8Plus, J8Elite, J8Pro, RQ600A, RQ600B, RQ1000C
 inline constexpr std::array<std::string_view, 1> kSleepStage = {
-    "VALUES ('SleepStage', -1, 'SleepStage', 0, -1, -1, '-', '-', '-', 0, 0, 0, 1, 1, -1, 0, 0, 0)",
-};
+    "VALUES ('SleepStage', -1, 'SleepStage', 0, -1, -1, '-', '-', '-', 0, 0, 0, 1, 1, -1, 0, 0, 0)"};
 
 // J8, J8Plus, J8Elite, J8Pro, RQ600B, RQ1000C
 inline constexpr std::array<std::string_view, 1> kPosition = {
-    "VALUES ('Position', -1, 'Position', 1, 1, 0, '-', '-', '-', 0, 0, 0, 1, 2, -1, 0, 0, 0)",
-};
+    "VALUES ('Position', -1, 'Position', 1, 1, 0, '-', '-', '-', 0, 0, 0, 1, 2, -1, 0, 0, 0)"};
 
 // J8, J8Plus, J8Elite, J8Pro, RQ600A, RQ600B, RQ1000C
 inline constexpr std::array<std::string_view, 3> kSpO2ToSnore = {
@@ -60,12 +58,10 @@ inline constexpr std::array<std::string_view, 4> kPTTToSTValue = {
 
 // J8Elite, J8Pro
 inline constexpr std::array<std::string_view, 1> kLeftLeg = {
-    "VALUES ('LeftLeg', -1, 'LeftLeg', 10, -1, 255, 8, 1, '-', 0, 0, 0, 1, 11, -1, 0, 0, 0)",
-};
+    "VALUES ('LeftLeg', -1, 'LeftLeg', 10, -1, 255, 8, 1, '-', 0, 0, 0, 1, 11, -1, 0, 0, 0)"};
 
 // J8Elite, J8Pro
 inline constexpr std::array<std::string_view, 1> kArousal = {
-    "VALUES ('Arousal', -1, 'Arousal', 9, -1, 255, 3, 1, '-', 0, 0, 0, 1, 10, -1, 0, 0, 0)",
-};
+    "VALUES ('Arousal', -1, 'Arousal', 9, -1, 255, 3, 1, '-', 0, 0, 0, 1, 10, -1, 0, 0, 0)"};
 
 } // namespace QEL::VY7::DAL::TrendRows

@@ -35,11 +35,9 @@ const std::vector<std::string> kSnoreToVtltLeak = {
     "Vtlt Leak|66|Vtlt Leak|32|Vtlt Leak|1|0|0|LPM|0|1|1|-|-|-|-|0|1|32|500.0|1.0|52|0|0",
 };
 const std::vector<std::string> kLLRA = {
-    "LL-RA|4882|LL-RA|9|EEG28Box|250|192|7|mV|0|1|1|70|70|0.3|0.3|0|1|9|1600.0|1.0|32768|0|0",
-};
+    "LL-RA|4882|LL-RA|9|EEG28Box|250|192|7|mV|0|1|1|70|70|0.3|0.3|0|1|9|1600.0|1.0|32768|0|0"};
 const std::vector<std::string> kLARA = {
-    "LA-RA|4370|LA-RA|10|EEG28Box|250|192|7|mV|0|1|1|70|70|0.3|0.3|0|1|10|1600.0|1.0|32768|0|0",
-};
+    "LA-RA|4370|LA-RA|10|EEG28Box|250|192|7|mV|0|1|1|70|70|0.3|0.3|0|1|10|1600.0|1.0|32768|0|0"};
 const std::vector<std::string> kEOG1M2ToEOG2M2 = {
     "EOG1-M2|2306|EOG1-M2|0|EEG28Box|250|7895160|11|uV|1|1|1|35|35|0.3|0.3|0|1|0|200.0|1.0|32768|0|0",
     "EOG2-M2|2562|EOG2-M2|1|EEG28Box|250|7895160|11|uV|1|1|1|35|35|0.3|0.3|0|1|1|200.0|1.0|32768|0|0",
@@ -49,25 +47,21 @@ const std::vector<std::string> kC3M2ToC4M1 = {
     "C4-M1|1025|C4-M1|5|EEG28Box|250|7895160|3|uV|1|1|1|35|35|0.3|0.3|0|1|5|150.0|1.0|32768|0|0",
 };
 const std::vector<std::string> kEMG = {
-    "EMG+ - EMG-|3083|EMG+ - EMG-|8|EEG28Box|250|7895160|0|uV|0|1|1|100|100|10|10|0|1|8|200.0|1.0|32768|0|0",
-};
+    "EMG+ - EMG-|3083|EMG+ - EMG-|8|EEG28Box|250|7895160|0|uV|0|1|1|100|100|10|10|0|1|8|200.0|1.0|32768|0|0"};
 const std::vector<std::string> kL1 = {
-    "L1+ - L1-|3342|L1+ - L1-|24|EEG28Box|250|7895160|8|uV|0|1|1|100|100|10|10|0|1|24|200.0|1.0|32768|0|0",
-};
+    "L1+ - L1-|3342|L1+ - L1-|24|EEG28Box|250|7895160|8|uV|0|1|1|100|100|10|10|0|1|24|200.0|1.0|32768|0|0"};
 const std::vector<std::string> kSnoreToFlow = {
     "Snore|18|Snore|12|AirflowTube|25|2326528|6|-|0|1|1|-|-|-|-|0|1|12|20.0|1.0|-1|0|0",
     "Flow|6|Flow|15|AirflowTube|25|0|5|-|0|1|1|-|-|-|-|0|1|15|200.0|1.0|-1|0|0",
 };
 const std::vector<std::string> kSpO2 = {
-    "SpO2|21|SpO2|20|OxygenFinger|1|128|4|%|0|1|25670|-|-|-|-|0|1|20|-1.0|1.0|-1|0|0",
-};
+    "SpO2|21|SpO2|20|OxygenFinger|1|128|4|%|0|1|25670|-|-|-|-|0|1|20|-1.0|1.0|-1|0|0"};
 const std::vector<std::string> kPRToCPAP = {
     "PR|31|PR|23|OxygenFinger|1|128|0|Bpm|0|1|38400|-|-|-|-|0|1|23|-1.0|1.0|-1|0|0",
     "CPAP|16|CPAP|14|AirflowTube|1|700|0|hPa|0|1|8960|-|-|-|-|0|1|14|-1.0|1.0|-1|0|0",
 };
 const std::vector<std::string> kPosition = {
-    "Position|19|Position|21|Host|1|0|0|-|0|1|1|-|-|-|-|0|1|21|-1.0|1.0|-1|0|0",
-};
+    "Position|19|Position|21|Host|1|0|0|-|0|1|1|-|-|-|-|0|1|21|-1.0|1.0|-1|0|0"};
 // J8
 const std::vector<std::string> kJ8Rows = CDatabaseTestFixture::JoinRuns({kSnoreToVtltLeak});
 // J8 Plus
@@ -116,16 +110,7 @@ const std::vector<std::string> kRQ1000CRows = CDatabaseTestFixture::JoinRuns(
      kPosition,
      kPRToCPAP});
 
-struct ModelCase {
-    const char* name;
-    unsigned int deviceType;
-    const char* table;
-    const std::vector<std::string>* rows;
-};
-
-void PrintTo(const ModelCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using ModelCase = CDatabaseTestFixture::ModelTable;
 
 const ModelCase kModels[] = {
     {"J8", 0x60001, "J8ChannelInfoTable", &kJ8Rows},

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,15 @@ public:
     };
 
     std::filesystem::path DbPath(const std::string& name) const { return mDir / name; }
+
+    // One recorder model's default table in a table-driven test.
+    struct ModelTable {
+        const char* name;
+        unsigned int deviceType;
+        const char* table;
+        const std::vector<std::string>* rows;
+        friend void PrintTo(const ModelTable& c, std::ostream* os) { *os << c.name; }
+    };
 
     // Expected rows written as runs that several models share, joined in order.
     static std::vector<std::string> JoinRuns(std::initializer_list<std::vector<std::string>> runs);

@@ -18,11 +18,8 @@ namespace {
 // The default rows as SQLite keeps them ('|' between columns, table order).
 // Runs of rows that several models share, written once; each model joins its runs in table order.
 const std::vector<std::string> kSleepStage = {
-    "SleepStage|-1|SleepStage|0|-1|-1|-|-|-|0|0|0|1|1|-1.0|0.0|0|0",
-};
-const std::vector<std::string> kPosition = {
-    "Position|-1|Position|1|1|0|-|-|-|0|0|0|1|2|-1.0|0.0|0|0",
-};
+    "SleepStage|-1|SleepStage|0|-1|-1|-|-|-|0|0|0|1|1|-1.0|0.0|0|0"};
+const std::vector<std::string> kPosition = {"Position|-1|Position|1|1|0|-|-|-|0|0|0|1|2|-1.0|0.0|0|0"};
 const std::vector<std::string> kSpO2ToSnore = {
     "SpO2|-1|SpO2|2|1|128|-|-|%|0|0|25670|1|3|-1.0|0.0|0|0",
     "SpO2Event|-1|SpO2Event|3|-1|128|4|1|-|0|0|0|1|4|-1.0|0.0|0|0",
@@ -51,12 +48,8 @@ const std::vector<std::string> kPTTToSTValue = {
     "STRatio|-1|STRatio|16|-1|255|-|-|-|0|0|0|1|17|-1.0|0.0|0|0",
     "STValue|-1|STValue|17|-1|255|-|-|-|0|0|0|1|18|-1.0|0.0|0|0",
 };
-const std::vector<std::string> kLeftLeg = {
-    "LeftLeg|-1|LeftLeg|10|-1|255|8|1|-|0|0|0|1|11|-1.0|0.0|0|0",
-};
-const std::vector<std::string> kArousal = {
-    "Arousal|-1|Arousal|9|-1|255|3|1|-|0|0|0|1|10|-1.0|0.0|0|0",
-};
+const std::vector<std::string> kLeftLeg = {"LeftLeg|-1|LeftLeg|10|-1|255|8|1|-|0|0|0|1|11|-1.0|0.0|0|0"};
+const std::vector<std::string> kArousal = {"Arousal|-1|Arousal|9|-1|255|3|1|-|0|0|0|1|10|-1.0|0.0|0|0"};
 // J8
 const std::vector<std::string> kJ8Rows = CDatabaseTestFixture::JoinRuns(
     {kSleepStage, kPosition, kSpO2ToSnore, kOSAToMSA, kHYPToAPN, kVtltPressToVtltLeak});
@@ -91,16 +84,7 @@ const std::vector<std::string> kRQ600BRows =
 const std::vector<std::string> kRQ1000CRows =
     CDatabaseTestFixture::JoinRuns({kSleepStage, kPosition, kSpO2ToSnore, kOSAToMSA, kHYPToAPN});
 
-struct ModelCase {
-    const char* name;
-    unsigned int deviceType;
-    const char* table;
-    const std::vector<std::string>* rows;
-};
-
-void PrintTo(const ModelCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using ModelCase = CDatabaseTestFixture::ModelTable;
 
 const ModelCase kModels[] = {
     {"J8", 0x60001, "J8TrendTable", &kJ8Rows},

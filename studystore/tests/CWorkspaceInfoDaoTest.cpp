@@ -29,33 +29,19 @@ const std::vector<std::string> kSnoreToSound = {
     "Snore|18|Snore|12|2326528|0|1|1|25|25|10|10|0|1|12|200.0|0",
     "Sound|27|Sound|13|20000|0|1|1|25|25|10|10|0|1|13|200.0|0",
 };
-const std::vector<std::string> kCPAP = {
-    "CPAP|16|CPAP|14|700|0|1|8960|-|-|-|-|0|1|14|-1.0|0",
-};
+const std::vector<std::string> kCPAP = {"CPAP|16|CPAP|14|700|0|1|8960|-|-|-|-|0|1|14|-1.0|0"};
 const std::vector<std::string> kFlowToAbdomen = {
     "Flow|6|Flow|15|0|0|1|1|15|15|0.1|0.1|0|1|15|1280.0|0",
     "Flow-T|26|Flow-T|16|0|0|1|1|15|15|0.1|0.1|0|1|16|80.0|0",
     "Chest|7|Chest|17|0|0|1|1|15|15|0.1|0.1|0|1|17|2560.0|0",
     "Abdomen|8|Abdomen|18|0|0|1|1|15|15|0.1|0.1|0|1|18|2560.0|0",
 };
-const std::vector<std::string> kSpO2 = {
-    "SpO2|21|SpO2|20|128|0|1|25670|-|-|-|-|0|1|20|-1.0|0",
-};
-const std::vector<std::string> kPosition = {
-    "Position|19|Position|21|0|0|1|-|-|-|-|-|0|1|21|-1.0|0",
-};
-const std::vector<std::string> kPulse = {
-    "Pulse|12|Pulse|22|128|0|1|1|-|-|-|-|0|1|22|200.0|0",
-};
-const std::vector<std::string> kPR = {
-    "PR|31|PR|23|128|0|1|38400|-|-|-|-|0|1|23|-1.0|0",
-};
-const std::vector<std::string> kLARA = {
-    "LA-RA|4370|LA-RA|10|192|0|1|1|70|70|0.3|0.3|0|1|10|1600.0|0",
-};
-const std::vector<std::string> kLLRA = {
-    "LL-RA|4882|LL-RA|9|192|0|1|1|70|70|0.3|0.3|0|1|9|1600.0|0",
-};
+const std::vector<std::string> kSpO2 = {"SpO2|21|SpO2|20|128|0|1|25670|-|-|-|-|0|1|20|-1.0|0"};
+const std::vector<std::string> kPosition = {"Position|19|Position|21|0|0|1|-|-|-|-|-|0|1|21|-1.0|0"};
+const std::vector<std::string> kPulse = {"Pulse|12|Pulse|22|128|0|1|1|-|-|-|-|0|1|22|200.0|0"};
+const std::vector<std::string> kPR = {"PR|31|PR|23|128|0|1|38400|-|-|-|-|0|1|23|-1.0|0"};
+const std::vector<std::string> kLARA = {"LA-RA|4370|LA-RA|10|192|0|1|1|70|70|0.3|0.3|0|1|10|1600.0|0"};
+const std::vector<std::string> kLLRA = {"LL-RA|4882|LL-RA|9|192|0|1|1|70|70|0.3|0.3|0|1|9|1600.0|0"};
 const std::vector<std::string> kEOG1M2ToEOG2M2 = {
     "EOG1-M2|2306|EOG1-M2|0|7895160|1|1|1|35|35|0.3|0.3|0|1|0|200.0|0",
     "EOG2-M2|2562|EOG2-M2|1|7895160|1|1|1|35|35|0.3|0.3|0|1|1|200.0|0",
@@ -65,17 +51,11 @@ const std::vector<std::string> kC3M2ToC4M1 = {
     "C4-M1|1025|C4-M1|5|7895160|1|1|1|35|35|0.3|0.3|0|1|5|150.0|0",
 };
 const std::vector<std::string> kEMG = {
-    "EMG+ - EMG-|3083|EMG+ - EMG-|8|7895160|0|1|1|100|100|10|10|0|1|8|200.0|0",
-};
+    "EMG+ - EMG-|3083|EMG+ - EMG-|8|7895160|0|1|1|100|100|10|10|0|1|8|200.0|0"};
 const std::vector<std::string> kL1 = {
-    "L1+ - L1-|3342|L1+ - L1-|24|7895160|0|1|1|100|100|10|10|0|1|24|200.0|0",
-};
-const std::vector<std::string> kSnore = {
-    "Snore|18|Snore|12|2326528|0|1|1|-|-|-|-|0|1|12|20.0|0",
-};
-const std::vector<std::string> kFlow = {
-    "Flow|6|Flow|15|0|0|1|1|-|-|-|-|0|1|15|200.0|0",
-};
+    "L1+ - L1-|3342|L1+ - L1-|24|7895160|0|1|1|100|100|10|10|0|1|24|200.0|0"};
+const std::vector<std::string> kSnore = {"Snore|18|Snore|12|2326528|0|1|1|-|-|-|-|0|1|12|20.0|0"};
+const std::vector<std::string> kFlow = {"Flow|6|Flow|15|0|0|1|1|-|-|-|-|0|1|15|200.0|0"};
 // J8
 const std::vector<std::string> kJ8Rows =
     CDatabaseTestFixture::JoinRuns({kSnoreToSound, kCPAP, kFlowToAbdomen, kSpO2, kPosition, kPulse, kPR});
