@@ -1,4 +1,5 @@
 #include "curve/CKXContainer.h"
+#include "curve/CKXColor.h"
 #include "curve/CKXCurve.h"
 #include "curve/internal/CTimeAxisTicks.h"
 
@@ -7,10 +8,12 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
 using namespace QEL::VY7::Curve;
+using QEL::VY7::Curve::Element::CKXPoint;
 
 namespace {
 
@@ -263,4 +266,75 @@ TEST_F(DrawingFixture, SavingACurvePictureRestoresTheGeometryAndReportsFailure) 
     EXPECT_EQ(curve->SaveImage(dir / "no-such-folder" / "curve.png"), 0);
     EXPECT_EQ(window.SaveImage(dir / "window.bmp"), 1);
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A dense, uneven waveform: 2 to 12 points per pixel column.
+std::vector<CKXPoint> DenseWaveform() {
+    std::vector<CKXPoint> points;
+    unsigned seed = 12345;
+    int value = 50;
+    for (int t = 0, step = 1; t <= 1000; t += step) {
+        seed = seed * 1103515245u + 12345u;
+        value = std::clamp(value + static_cast<int>((seed >> 16) % 31) - 15, 0, 100);
+        points.emplace_back(t, value, t == 0 ? 0 : 1);
+        step = 1 + static_cast<int>((seed >> 8) % 5);
+    }
+    return points;
+}
+
+} // namespace
+
+void PrintTo(const QPoint& p, std::ostream* os) {
+    *os << "(" << p.x() << ", " << p.y() << ")";
+}
+
+namespace {
+
+// The pixels where two pictures of one size differ.
+std::vector<QPoint> Differing(const QImage& a, const QImage& b) {
+    std::vector<QPoint> differing;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                differing.emplace_back(x, y);
+    return differing;
+}
+
+} // namespace
+
+TEST_F(DrawingFixture, DecimatedDenseCurveDiffersFromEverySegmentOnlyAtItsPoints) {
+    const std::vector<CKXPoint> points = DenseWaveform();
+    for (const CKXPoint& p : points)
+        curve->AddPoint(p.GetHAxisValue(), p.GetVAxisValue(), p.IsJoined());
+    const QImage decimated = DrawCurveOnly();
+
+    // Every segment of the raw data drawn on its own, in the curve's pen.
+    std::vector<QPoint> mapped;
+    for (const CKXPoint& p : points) {
+        QPoint at;
+        curve->ValueToPoint(p, at);
+        mapped.push_back(at);
+    }
+    QImage plain(260, 50, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    {
+        QPainter painter(&plain);
+        painter.setPen(QPen(CKXColor::ToQColor(curve->GetCurveColor()), 1, Qt::SolidLine, Qt::FlatCap));
+        for (std::size_t i = 1; i < mapped.size(); ++i)
+            painter.drawLine(mapped[i - 1], mapped[i]);
+    }
+    // The painter leaves out the lower end pixel of a lone line and draws a
+    // repeated point as a dot, while lines drawn in one batch, as the curve
+    // draws them, may close such a gap where they meet. So the pictures may
+    // differ at data points, and nowhere else.
+    const std::vector<QPoint> differing = Differing(decimated, plain);
+    std::vector<QPoint> strayDifferences;
+    for (const QPoint& at : differing)
+        if (std::find(mapped.begin(), mapped.end(), at) == mapped.end())
+            strayDifferences.push_back(at);
+    EXPECT_GT(Inked(decimated).size(), 200u);
+    EXPECT_LT(differing.size(), Inked(decimated).size() / 10);
+    EXPECT_EQ(strayDifferences, std::vector<QPoint>{});
 }
