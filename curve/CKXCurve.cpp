@@ -28,6 +28,9 @@ std::int64_t RoundDiv(std::int64_t num, std::int64_t den) {
     return (num + (den >> 1)) / den;
 }
 
+// Value ranges up to this size map rows through a table.
+constexpr std::int64_t kMaxRowTable = 1 << 16;
+
 std::vector<CKXPoint>::const_iterator FirstAfter(const std::vector<CKXPoint>& points,
                                                  std::vector<CKXPoint>::const_iterator from, int time) {
     return std::upper_bound(from, points.end(), CKXPoint(time, 0, 0), CKXPoint::CompareByHAxisValue);
@@ -1002,10 +1005,42 @@ void CKXCurve::StrokeStraight(QPainter* dc, const std::vector<CKXPoint>& points,
         const std::int64_t vMin = m_vAxisMin;
         const std::int64_t vMax = m_vAxisMax;
         const bool reverse = m_vAxisReverse != 0;
-        StrokeStraightImpl(pen, points, first, last, xFrom, xTo, [=](const CKXPoint& p) {
+        // A dense page maps thousands of points onto a few hundred columns
+        // and rows: rows of in-range values come from a table, and a column
+        // is kept until a time passes its right edge, so most points cost no
+        // division. Both give exactly what the divisions give.
+        thread_local std::vector<int> rows;
+        rows.clear();
+        if (vRange > 0 && vRange <= kMaxRowTable) {
+            rows.resize(static_cast<std::size_t>(vRange) + 1);
+            for (std::int64_t v = 0; v <= vRange; ++v)
+                rows[static_cast<std::size_t>(v)] =
+                    static_cast<int>(top + RoundDiv((reverse ? v : vRange - v) * height, vRange));
+        }
+        const bool columnsCacheable = span > 0 && width > 0;
+        std::int64_t columnFrom = 1;
+        std::int64_t columnTo = 0; // times [columnFrom, columnTo) share column
+        int column = 0;
+        StrokeStraightImpl(pen, points, first, last, xFrom, xTo, [&](const CKXPoint& p) {
+            const std::int64_t t = p.GetHAxisValue();
+            if (t < columnFrom || t >= columnTo) {
+                const std::int64_t k = RoundDiv((t - hMin) * width, span);
+                column = static_cast<int>(titleWidth + k);
+                if (columnsCacheable && t >= hMin) {
+                    // The first time of the next column: (t - hMin) * width + span / 2 >= (k + 1) * span.
+                    const std::int64_t need = (k + 1) * span - (span >> 1);
+                    columnFrom = t;
+                    columnTo = hMin + (need + width - 1) / width;
+                } else {
+                    columnFrom = 1;
+                    columnTo = 0;
+                }
+            }
+            const std::int64_t v = static_cast<std::int64_t>(p.GetVAxisValue()) - vMin;
+            if (v >= 0 && static_cast<std::size_t>(v) < rows.size())
+                return QPoint(column, rows[static_cast<std::size_t>(v)]);
             const std::int64_t offset = reverse ? p.GetVAxisValue() - vMin : vMax - p.GetVAxisValue();
-            return QPoint(static_cast<int>(titleWidth + RoundDiv((p.GetHAxisValue() - hMin) * width, span)),
-                          static_cast<int>(top + RoundDiv(offset * height, vRange)));
+            return QPoint(column, static_cast<int>(top + RoundDiv(offset * height, vRange)));
         });
         return;
     }
