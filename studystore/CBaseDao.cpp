@@ -252,14 +252,15 @@ int CBaseDao::CopyRows(std::string_view sourceTable, const fs::path& sourceDatab
     return result;
 }
 
-int CBaseDao::ExecBound(std::string_view sql, const Binder& bind, std::source_location where) {
+int CBaseDao::RunPrepared(std::string_view sql, const Binder& bind, const RowReader& run,
+                          const std::source_location& where) {
     SQLiteStatement* st = nullptr;
     try {
         st = &RequireStatement();
         st->Prepare(std::string(sql));
         if (bind)
             bind(*st);
-        st->Execute();
+        run(*st);
         st->FinalizeQuery();
         return 1;
     } catch (const SQLiteException& e) {
@@ -270,24 +271,20 @@ int CBaseDao::ExecBound(std::string_view sql, const Binder& bind, std::source_lo
     }
 }
 
+int CBaseDao::ExecBound(std::string_view sql, const Binder& bind, std::source_location where) {
+    return RunPrepared(
+        sql, bind, [](SQLiteStatement& st) { st.Execute(); }, where);
+}
+
 int CBaseDao::ReadRows(std::string_view sql, const Binder& bind, const RowReader& read,
                        std::source_location where) {
-    SQLiteStatement* st = nullptr;
-    try {
-        st = &RequireStatement();
-        st->Prepare(std::string(sql));
-        if (bind)
-            bind(*st);
-        while (st->FetchRow())
-            read(*st);
-        st->FinalizeQuery();
-        return 1;
-    } catch (const SQLiteException& e) {
-        if (st)
-            FinalizeQuietly(*st);
-        LogFailure(e.GetErrorDescription(), where);
-        return 0;
-    }
+    return RunPrepared(
+        sql, bind,
+        [&](SQLiteStatement& st) {
+            while (st.FetchRow())
+                read(st);
+        },
+        where);
 }
 
 int CBaseDao::RunInTransaction(const std::function<void(SQLiteStatement&)>& body,

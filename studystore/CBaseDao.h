@@ -125,6 +125,9 @@ private:
     enum class CopyMode { Append, Replace };
 
     Kompex::SQLiteStatement& RequireStatement() const;
+    // Prepares `sql`, binds it, hands it to `run` and finalises it; the body of ExecBound and ReadRows.
+    int RunPrepared(std::string_view sql, const Binder& bind, const RowReader& run,
+                    const std::source_location& where);
     int CreateConn(const std::filesystem::path& path);
     int CopyRows(std::string_view sourceTable, const std::filesystem::path& sourceDatabasePath, CopyMode mode,
                  const std::source_location& where);

@@ -97,6 +97,15 @@ void SQLiteStatement::FinalizeQuery() {
 
 void SQLiteStatement::ExecuteSql(const std::string& sqlUtf8) {
     Prepare(sqlUtf8);
+    ExecutePreparedOnce();
+}
+
+void SQLiteStatement::ExecuteSql(const std::u16string& sql) {
+    Prepare(sql);
+    ExecutePreparedOnce();
+}
+
+void SQLiteStatement::ExecutePreparedOnce() {
     try {
         Execute();
     } catch (const SQLiteException&) {
@@ -106,15 +115,12 @@ void SQLiteStatement::ExecuteSql(const std::string& sqlUtf8) {
     FinalizeQuery();
 }
 
-void SQLiteStatement::ExecuteSql(const std::u16string& sql) {
-    Prepare(sql);
-    try {
-        Execute();
-    } catch (const SQLiteException&) {
-        FinalizeQuery();
-        throw;
-    }
+float SQLiteStatement::ReadAggregate() {
+    float value = 0.0f;
+    while (FetchRow())
+        value = static_cast<float>(GetColumnDouble(0));
     FinalizeQuery();
+    return value;
 }
 
 void SQLiteStatement::Reset() {
@@ -133,20 +139,12 @@ int SQLiteStatement::CountRows() {
 
 float SQLiteStatement::GetAggregateResult(const std::string& sqlUtf8) {
     Prepare(sqlUtf8);
-    float value = 0.0f;
-    while (FetchRow())
-        value = static_cast<float>(GetColumnDouble(0));
-    FinalizeQuery();
-    return value;
+    return ReadAggregate();
 }
 
 float SQLiteStatement::GetAggregateResult(const std::u16string& sql) {
     Prepare(sql);
-    float value = 0.0f;
-    while (FetchRow())
-        value = static_cast<float>(GetColumnDouble(0));
-    FinalizeQuery();
-    return value;
+    return ReadAggregate();
 }
 
 void SQLiteStatement::BindInt(int index, int value) {

@@ -88,6 +88,9 @@ private:
     int GetAssignedColumnNumber(const std::string& column) const;
     int ColumnByName(const std::string& column);
     [[noreturn]] void ThrowConnectionError(int line) const;
+    // The tails of ExecuteSql and GetAggregateResult once a statement is prepared.
+    void ExecutePreparedOnce();
+    float ReadAggregate();
 
     sqlite3_stmt* mStmtHandle = nullptr;
     SQLiteDatabase* mOwnerDatabase = nullptr;
