@@ -12,10 +12,9 @@ namespace {
 
 constexpr const char* kTableName = "J8EliteWorkspacePropertyTableDefault";
 
-constexpr auto kDefaultRows = JoinRows(
-    WorkspaceRows::kEOG1M2ToEOG2M2, WorkspaceRows::kC3M2ToC4M1, WorkspaceRows::kEMG, WorkspaceRows::kLLRA,
-    WorkspaceRows::kL1, WorkspaceRows::kSnoreToSound, WorkspaceRows::kCPAP, WorkspaceRows::kFlowToAbdomen,
-    WorkspaceRows::kSpO2, WorkspaceRows::kPosition, WorkspaceRows::kPulse, WorkspaceRows::kPR);
+constexpr auto kDefaultRows =
+    JoinRows(WorkspaceRows::kEOG1M2ToEOG2M2, WorkspaceRows::kC3M2ToC4M1, WorkspaceRows::kEMG,
+             WorkspaceRows::kLLRA, WorkspaceRows::kL1, WorkspaceRows::kJ8Sensors);
 
 } // namespace
 

@@ -17,8 +17,7 @@ constexpr auto kDefaultRows =
              std::array<std::string_view, 1>{
                  "VALUES ('V-RA', 5650, 'V-RA', 11, 192, 0, 1, 1, 70, 70, 0.3, 0.3, 0, 1, 11, 1600, 0)",
              },
-             WorkspaceRows::kSnoreToSound, WorkspaceRows::kCPAP, WorkspaceRows::kFlowToAbdomen,
-             WorkspaceRows::kSpO2, WorkspaceRows::kPosition, WorkspaceRows::kPulse, WorkspaceRows::kPR);
+             WorkspaceRows::kJ8Sensors);
 
 } // namespace
 

@@ -30,8 +30,7 @@ constexpr auto kDefaultRows = JoinRows(
         "VALUES ('X2-M1', 6913, 'X2-M1', 28, 7895160, 0, 1, 1, 35, 35, 0.3, 0.3, 0, 2, -1, 150, 0)",
         "VALUES ('X3+ - X3-', 5912, 'X3+ - X3-', 29, 7895160, 0, 1, 1, 35, 35, 0.3, 0.3, 0, 2, -1, 200, 0)",
     },
-    WorkspaceRows::kSnoreToSound, WorkspaceRows::kCPAP, WorkspaceRows::kFlowToAbdomen, WorkspaceRows::kSpO2,
-    WorkspaceRows::kPosition, WorkspaceRows::kPulse, WorkspaceRows::kPR);
+    WorkspaceRows::kJ8Sensors);
 
 } // namespace
 

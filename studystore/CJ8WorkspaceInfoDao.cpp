@@ -1,6 +1,5 @@
 #include "studystore/CJ8WorkspaceInfoDao.h"
 
-#include "studystore/internal/JoinRows.h"
 #include "studystore/internal/WorkspaceRows.h"
 
 #include <array>
@@ -12,9 +11,7 @@ namespace {
 
 constexpr const char* kTableName = "J8WorkspacePropertyTableDefault";
 
-constexpr auto kDefaultRows =
-    JoinRows(WorkspaceRows::kSnoreToSound, WorkspaceRows::kCPAP, WorkspaceRows::kFlowToAbdomen,
-             WorkspaceRows::kSpO2, WorkspaceRows::kPosition, WorkspaceRows::kPulse, WorkspaceRows::kPR);
+constexpr auto kDefaultRows = WorkspaceRows::kJ8Sensors;
 
 } // namespace
 

@@ -3,6 +3,8 @@
 // so that the models cannot drift apart by a typo. Every model lists the
 // runs it has, in its own table order, with JoinRows.
 
+#include "studystore/internal/JoinRows.h"
+
 #include <array>
 #include <string_view>
 
@@ -77,5 +79,9 @@ inline constexpr std::array<std::string_view, 1> kSnore = {
 // RQ600A, RQ600B
 inline constexpr std::array<std::string_view, 1> kFlow = {
     "VALUES ('Flow', 6, 'Flow', 15, 0, 0, 1, 1, '-', '-', '-', '-', 0, 1, 15, 200, 0)"};
+
+// The sensor channels every J8 model ends its table with.
+inline constexpr auto kJ8Sensors =
+    JoinRows(kSnoreToSound, kCPAP, kFlowToAbdomen, kSpO2, kPosition, kPulse, kPR);
 
 } // namespace QEL::VY7::DAL::WorkspaceRows

@@ -56,25 +56,17 @@ const std::vector<std::string> kL1 = {
     "L1+ - L1-|3342|L1+ - L1-|24|7895160|0|1|1|100|100|10|10|0|1|24|200.0|0"};
 const std::vector<std::string> kSnore = {"Snore|18|Snore|12|2326528|0|1|1|-|-|-|-|0|1|12|20.0|0"};
 const std::vector<std::string> kFlow = {"Flow|6|Flow|15|0|0|1|1|-|-|-|-|0|1|15|200.0|0"};
-// J8
-const std::vector<std::string> kJ8Rows =
+// The sensor channels every J8 model ends its table with.
+const std::vector<std::string> kJ8Sensors =
     CDatabaseTestFixture::JoinRuns({kSnoreToSound, kCPAP, kFlowToAbdomen, kSpO2, kPosition, kPulse, kPR});
+// J8
+const std::vector<std::string> kJ8Rows = kJ8Sensors;
 // J8 Plus
-const std::vector<std::string> kJ8PlusRows =
-    CDatabaseTestFixture::JoinRuns({kLARA,
-                                    kLLRA,
-                                    {"V-RA|5650|V-RA|11|192|0|1|1|70|70|0.3|0.3|0|1|11|1600.0|0"},
-                                    kSnoreToSound,
-                                    kCPAP,
-                                    kFlowToAbdomen,
-                                    kSpO2,
-                                    kPosition,
-                                    kPulse,
-                                    kPR});
+const std::vector<std::string> kJ8PlusRows = CDatabaseTestFixture::JoinRuns(
+    {kLARA, kLLRA, {"V-RA|5650|V-RA|11|192|0|1|1|70|70|0.3|0.3|0|1|11|1600.0|0"}, kJ8Sensors});
 // J8 Elite
 const std::vector<std::string> kJ8EliteRows =
-    CDatabaseTestFixture::JoinRuns({kEOG1M2ToEOG2M2, kC3M2ToC4M1, kEMG, kLLRA, kL1, kSnoreToSound, kCPAP,
-                                    kFlowToAbdomen, kSpO2, kPosition, kPulse, kPR});
+    CDatabaseTestFixture::JoinRuns({kEOG1M2ToEOG2M2, kC3M2ToC4M1, kEMG, kLLRA, kL1, kJ8Sensors});
 // J8 Pro
 const std::vector<std::string> kJ8ProRows = CDatabaseTestFixture::JoinRuns(
     {kEOG1M2ToEOG2M2,
@@ -91,13 +83,7 @@ const std::vector<std::string> kJ8ProRows = CDatabaseTestFixture::JoinRuns(
       "X1-M2|6402|X1-M2|27|7895160|0|1|1|35|35|0.3|0.3|0|2|-1|150.0|0",
       "X2-M1|6913|X2-M1|28|7895160|0|1|1|35|35|0.3|0.3|0|2|-1|150.0|0",
       "X3+ - X3-|5912|X3+ - X3-|29|7895160|0|1|1|35|35|0.3|0.3|0|2|-1|200.0|0"},
-     kSnoreToSound,
-     kCPAP,
-     kFlowToAbdomen,
-     kSpO2,
-     kPosition,
-     kPulse,
-     kPR});
+     kJ8Sensors});
 // RQ-600A
 const std::vector<std::string> kRQ600ARows =
     CDatabaseTestFixture::JoinRuns({kSnore, kFlow, kSpO2, kPR, kCPAP});
