@@ -1,6 +1,7 @@
 #include "studystore/CConnSettingDao.h"
 
 #include "studystore/internal/CCredentialCipher.h"
+#include "studystore/internal/CProfileText.h"
 #include "studystore/sqlite/SQLiteException.h"
 #include "studystore/sqlite/SQLiteStatement.h"
 
@@ -43,18 +44,6 @@ constexpr const char* kInsertSql =
 
 constexpr const char* kDefaultIp = "127.0.0.1";
 constexpr int kDefaultCameraPort = 8000;
-constexpr std::size_t kMaxProfileText = 259;
-
-std::string CutProfileText(std::string text) {
-    if (text.size() <= kMaxProfileText)
-        return text;
-    std::size_t end = kMaxProfileText;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
-    return text;
-}
-
 std::string SealOrThrow(const std::string& password) {
     std::string sealed;
     if (!CCredentialCipher().Seal(password, sealed))
@@ -103,12 +92,12 @@ int CConnSettingDao::CreateTable() {
     int port = kDefaultCameraPort;
     if (haveVideoCfg) {
         cameraEnabled = 1;
-        ip = CutProfileText(QEL::Win32::GetPrivateProfileString("config", "ip", kDefaultIp, videoCfg));
+        ip = CProfileText::Cut(QEL::Win32::GetPrivateProfileString("config", "ip", kDefaultIp, videoCfg));
         port = QEL::Win32::GetPrivateProfileInt("config", "port", kDefaultCameraPort, videoCfg);
         username =
-            CutProfileText(QEL::Win32::GetPrivateProfileString("config", "username", username, videoCfg));
+            CProfileText::Cut(QEL::Win32::GetPrivateProfileString("config", "username", username, videoCfg));
         password =
-            CutProfileText(QEL::Win32::GetPrivateProfileString("config", "password", password, videoCfg));
+            CProfileText::Cut(QEL::Win32::GetPrivateProfileString("config", "password", password, videoCfg));
     }
     return ExecBound(kDefaultRowSql, [&](SQLiteStatement& st) {
         st.BindInt(1, cameraEnabled);

@@ -1,5 +1,6 @@
 #include "studystore/CSystemConfigDao.h"
 
+#include "studystore/internal/CProfileText.h"
 #include "studystore/sqlite/SQLiteStatement.h"
 
 #include "foundation/utility/CPathHelper.h"
@@ -8,24 +9,6 @@
 namespace QEL::VY7::DAL {
 
 using Kompex::SQLiteStatement;
-
-namespace {
-
-// Profile texts are read as into a buffer of 260 characters.
-constexpr std::size_t kMaxProfileText = 259;
-
-std::string CutProfileText(std::string text) {
-    if (text.size() <= kMaxProfileText)
-        return text;
-    std::size_t end = kMaxProfileText;
-    // Never split a UTF-8 sequence.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
-    return text;
-}
-
-} // namespace
 
 CSystemConfigDao::CSystemConfigDao(const std::filesystem::path& path) : CBaseDao("SystemConfigDao", path) {}
 
@@ -69,7 +52,7 @@ int CSystemConfigDao::GetDefaultLanguage(std::string& name) {
         return 0;
     name = read;
     if (name.empty())
-        name = CutProfileText(
+        name = CProfileText::Cut(
             QEL::Win32::GetPrivateProfileString("config", "language", "", SettingsFolder() / "lang.ini"));
     return found ? 1 : 0;
 }
