@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <random>
 #include <vector>
 
 namespace {
@@ -317,6 +318,67 @@ TEST(FilterLengths, BlocksNotLongerThanTheFilterGiveNoOutput) {
     }
     EXPECT_EQ(std::count(rawOut.begin(), rawOut.end(), 9), 5);
     EXPECT_EQ(std::count(storedOut.begin(), storedOut.end(), 9), 5);
+}
+
+// Symmetric taps take the folded path; reference sums here add every tap in
+// order as the general path does. Both must give the same integers.
+class FoldedTaps : public ::testing::TestWithParam<int> {};
+
+TEST_P(FoldedTaps, MatchTapByTapSumsOnRandomData) {
+    const int order = GetParam();
+    std::mt19937 rng(static_cast<unsigned>(order));
+    std::uniform_real_distribution<double> tap(-0.5, 0.5);
+    std::vector<double> coeffs(order);
+    for (int j = 0; j < (order + 1) / 2; ++j) {
+        coeffs[j] = coeffs[order - 1 - j] = tap(rng);
+    }
+    const int n = 700 + order; // several output chunks
+    std::uniform_int_distribution<int> raw(1000000, 9000000);
+    std::uniform_int_distribution<int> stored(0, 65535);
+    std::vector<int> rawIn(n);
+    std::vector<unsigned short> storedIn(n);
+    for (int i = 0; i < n; ++i) {
+        rawIn[i] = raw(rng);
+        storedIn[i] = static_cast<unsigned short>(stored(rng));
+    }
+    std::vector<int> rawOut(n);
+    std::vector<unsigned short> storedOut(n);
+    int rawCount = 0;
+    int storedCount = 0;
+    ASSERT_TRUE(DataPrep_Filter_Int(rawIn.data(), n, coeffs.data(), order, rawOut.data(), &rawCount));
+    ASSERT_TRUE(DataPrep_Filter_UnShortFine(storedIn.data(), n, coeffs.data(), order, storedOut.data(),
+                                            &storedCount, 1, 32768));
+    ASSERT_EQ(rawCount, n - order);
+    ASSERT_EQ(storedCount, n - order);
+    const int h = order / 2;
+    for (int m = 0; m < n - order; ++m) {
+        double rawSum = 0.0;
+        double storedSum = 0.0;
+        for (int j = 0; j < order; ++j) {
+            rawSum += coeffs[j] * rawIn[m + 2 * h - j];
+            storedSum += coeffs[j] * (storedIn[m + 2 * h - j] - 32768.0);
+        }
+        const double held = std::clamp(rawSum, 0.0, 2147483647.0);
+        ASSERT_EQ(rawOut[m], static_cast<int>(held)) << "order " << order << ", output " << m;
+        const double level = std::clamp(32768.0 + storedSum, 0.0, 65535.0);
+        ASSERT_EQ(storedOut[m], static_cast<unsigned short>(level)) << "order " << order << ", output " << m;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OddAndEven, FoldedTaps, ::testing::Values(1, 2, 33, 70, 71, 101));
+
+// One tap off its mirror keeps the general path, with its exact sums.
+TEST(FoldedTaps, NearlySymmetricTapsKeepTheGeneralPath) {
+    const std::vector<double> taps = {0.25, 0.5, 0.25 + 1e-3};
+    const std::vector<int> in = {1000, 3000, 2000, 7000, 5000, 4000};
+    std::vector<int> out(6);
+    int outCount = 0;
+    ASSERT_TRUE(DataPrep_Filter_Int(in.data(), 6, taps.data(), 3, out.data(), &outCount));
+    ASSERT_EQ(outCount, 3);
+    for (int m = 0; m < 3; ++m) {
+        const double sum = taps[0] * in[m + 2] + taps[1] * in[m + 1] + taps[2] * in[m];
+        EXPECT_EQ(out[m], static_cast<int>(sum));
+    }
 }
 
 } // namespace
