@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -198,4 +200,45 @@ TEST(EogSignalStore, KeepsBlockEdgesUnfilteredAndRestartsTheBaselineEachBlock) {
 }
 
 } // namespace
+// Symmetric taps are folded; asymmetric ones are not. Both must match sums
+// that add every tap in order, on random samples, for odd and even counts.
+TEST(EogSignalStore, FilteredValuesMatchTapByTapSums) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> sample(0, 65535);
+    std::uniform_real_distribution<double> tap(-0.5, 0.5);
+    std::vector<unsigned short> block(1500);
+    for (auto& v : block) {
+        v = static_cast<unsigned short>(sample(rng));
+    }
+    for (int taps : {1, 2, 9, 70, 71, 101}) {
+        for (bool symmetric : {true, false}) {
+            std::vector<double> coeffs(taps);
+            for (auto& c : coeffs) {
+                c = tap(rng);
+            }
+            if (symmetric) {
+                for (int t = 0; t < taps / 2; ++t) {
+                    coeffs[taps - 1 - t] = coeffs[t];
+                }
+            }
+            CEogSignalStore store(2000);
+            store.SetFilter(coeffs.data(), taps);
+            ASSERT_TRUE(store.Feed(block.data(), block.data(), 1500));
+            const int lo = -((taps - 1) / 2);
+            const int end = 1500 - taps / 2; // windows past it would leave the block
+            for (int i = -lo; i < end; ++i) {
+                double sum = 0.0;
+                for (int t = 0; t < taps; ++t) {
+                    sum += coeffs[t] * (block[i + lo + t] - 32768.0);
+                }
+                ASSERT_NEAR(store.F1()[i], sum, 1e-9 * (1.0 + std::abs(sum)))
+                    << "taps " << taps << (symmetric ? " symmetric" : "") << ", sample " << i;
+            }
+            for (int i = end; i < 1500; ++i) {
+                ASSERT_EQ(store.F1()[i], block[i] - 32768.0) << "taps " << taps << ", sample " << i;
+            }
+        }
+    }
+}
+
 } // namespace QEL::EogDetect::Test
