@@ -128,7 +128,10 @@ void FilterChunks(const double* coeffs, int order, const Sample* newest, double 
     const bool folded = IsSymmetric(coeffs, order);
     // The window of a chunk, centred on ref, as doubles: the inner loops then
     // read one contiguous type.
-    std::vector<double> window(static_cast<size_t>(std::min(kChunk, outputs) + order - 1));
+    const size_t span0 = static_cast<size_t>(std::min(kChunk, outputs) + order - 1);
+    double stackWindow[2 * kChunk];
+    std::vector<double> heapWindow(span0 > std::size(stackWindow) ? span0 : 0);
+    double* window = heapWindow.empty() ? stackWindow : heapWindow.data();
     double sums[kChunk];
     for (int m0 = 0; m0 < outputs; m0 += kChunk) {
         const int length = std::min(kChunk, outputs - m0);
@@ -138,9 +141,9 @@ void FilterChunks(const double* coeffs, int order, const Sample* newest, double 
             window[k] = first[k] - ref;
         }
         if (folded) {
-            AccumulateFolded(coeffs, order, window.data(), length, sums);
+            AccumulateFolded(coeffs, order, window, length, sums);
         } else {
-            AccumulateGeneral(coeffs, order, window.data(), length, sums);
+            AccumulateGeneral(coeffs, order, window, length, sums);
         }
         emit(m0, sums, length);
     }
