@@ -3,10 +3,10 @@
 #include "buffer/CFileErrorReporter.h"
 #include "buffer/internal/CChannelList.h"
 #include "buffer/internal/CFolderRepair.h"
-#include "buffer/internal/COleDate.h"
 #include "buffer/internal/CPlainFile.h"
 #include "buffer/internal/CRecordingFolder.h"
 #include "buffer/internal/CTimeIndex.h"
+#include "foundation/utility/COleDate.h"
 #include "foundation/utility/CPathHelper.h"
 
 #include <algorithm>
@@ -596,11 +596,20 @@ CKXChannel* CKXBuffer::GetChannelByID(std::uint32_t dataID) const {
 }
 
 double CKXBuffer::GetOleDateTime(const _DateTime& date) {
-    return internal::COleDate::FromDateTime(date);
+    const QEL::Util::COleDate::Fields fields{date.year,   date.month,  date.day, date.hour,
+                                             date.minute, date.second, 0,        0};
+    double oleDate = 0.0;
+    return QEL::Util::COleDate::FromFields(fields, oleDate) == 1 ? oleDate : 0.0;
 }
 
 _DateTime CKXBuffer::GetVY7DateTime(double oleDate) {
-    return internal::COleDate::ToDateTime(oleDate);
+    QEL::Util::COleDate::Fields fields;
+    if (QEL::Util::COleDate::ToFields(oleDate, fields) == 0)
+        return _DateTime{0xFFFF, 255, 255, 255, 255, 255, 254};
+    return _DateTime{static_cast<std::uint16_t>(fields.year),    static_cast<std::uint8_t>(fields.month),
+                     static_cast<std::uint8_t>(fields.day),      static_cast<std::uint8_t>(fields.hour),
+                     static_cast<std::uint8_t>(fields.minute),   static_cast<std::uint8_t>(fields.second),
+                     static_cast<std::uint8_t>(fields.dayOfWeek)};
 }
 
 } // namespace QEL::VY7::Buffer
