@@ -1,8 +1,8 @@
 #include "suitecommon/CVtltStatistic.h"
 
 #include "buffer/CKXBuffer.h"
+#include "foundation/utility/COleDate.h"
 #include "studystore/CVtltSysSetupDao.h"
-#include "suitecommon/internal/COleTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,15 @@ constexpr int kChunkSeconds = 1800;
 
 long long Seconds(double days) {
     return std::llround(days * 86400.0);
+}
+
+// A change time that names no date counts as day 0, as an unset one does.
+double OleDateOf(const Entity::StudyDateTime& date) {
+    const QEL::Util::COleDate::Fields fields{date.Year,   date.Month,  date.Day, date.Hour,
+                                             date.Minute, date.Second, 0,        0};
+    double oleDate = 0.0;
+    QEL::Util::COleDate::FromFields(fields, oleDate);
+    return oleDate;
 }
 
 template <typename Getter>
@@ -79,7 +88,7 @@ CVtltStatistic::Series* CVtltStatistic::CalculatePress() {
     }
     std::vector<double> times;
     for (const auto& snapshot : snapshots)
-        times.push_back(internal::COleTime::FromStudyDateTime(snapshot.ChangeTime));
+        times.push_back(OleDateOf(snapshot.ChangeTime));
     std::size_t first = 0;
     for (std::size_t i = 0; i < times.size(); ++i) {
         if (times[i] <= m_start)
