@@ -1,9 +1,10 @@
 #include "reportcharts/CReportChartsCtrl.h"
 
+#include "foundation/utility/COleDate.h"
 #include "platform/log/CQelLog.h"
 #include "reportcharts/internal/CChartOptionMap.h"
 #include "reportcharts/internal/CDateFormat.h"
-#include "reportcharts/internal/COleTime.h"
+#include "reportcharts/internal/CChartDate.h"
 
 #include <QAbstractSeries>
 #include <QApplication>
@@ -70,8 +71,8 @@ void CReportChartsCtrl::SetXAxisRange(double start, double end, double intervals
 int CReportChartsCtrl::SetXAxisRange(const std::string& start, const std::string& end, double intervals) {
     bool startParsed = false;
     bool endParsed = false;
-    const double startDate = COleTime::FromText(start, &startParsed);
-    const double endDate = COleTime::FromText(end, &endParsed);
+    const double startDate = CChartDate::FromText(start, &startParsed);
+    const double endDate = CChartDate::FromText(end, &endParsed);
     SetXAxisRange(startDate, endDate, intervals);
     return startParsed && endParsed ? 1 : 0;
 }
@@ -185,9 +186,9 @@ void CReportChartsCtrl::StyleAxis(QAbstractAxis* axis) const {
 QDateTimeAxis* CReportChartsCtrl::MakeDateAxis(double endPaddingDays, bool gridVisible) const {
     auto* axis = new QDateTimeAxis();
     const double fromMs = AxisMsOf(m_xStart);
-    double toMs =
-        fromMs +
-        (COleTime::ToLinearDays(m_xEnd) - COleTime::ToLinearDays(m_xStart) + endPaddingDays) * kMsPerDay;
+    double toMs = fromMs + (QEL::Util::COleDate::ToLinearDays(m_xEnd) -
+                            QEL::Util::COleDate::ToLinearDays(m_xStart) + endPaddingDays) *
+                               kMsPerDay;
     if (!(toMs > fromMs)) {
         // A range without length still needs an axis that can be drawn.
         toMs = fromMs + 1000.0;
@@ -216,14 +217,16 @@ void CReportChartsCtrl::ReplaceAxis(QChart* chart, QAbstractAxis* axis, Qt::Alig
 }
 
 double CReportChartsCtrl::DateOfMs(std::int64_t elapsedMs) const {
-    return COleTime::AddMs(m_xStart, elapsedMs);
+    // Chart points sit on whole seconds: the milliseconds are cut toward zero.
+    return QEL::Util::COleDate::AddMs(m_xStart, elapsedMs / 1000 * 1000);
 }
 
 double CReportChartsCtrl::AxisMsOf(double oleDate) const {
     // Elapsed time from the range start, so a clock change in the night does not
     // tear the data apart.
-    return COleTime::ToAxisMs(m_xStart) +
-           (COleTime::ToLinearDays(oleDate) - COleTime::ToLinearDays(m_xStart)) * kMsPerDay;
+    return CChartDate::ToAxisMs(m_xStart) +
+           (QEL::Util::COleDate::ToLinearDays(oleDate) - QEL::Util::COleDate::ToLinearDays(m_xStart)) *
+               kMsPerDay;
 }
 
 } // namespace QEL::VY7::ReportCharts

@@ -45,7 +45,7 @@ public:
     // Data times (ms) count from the start, so set the range before adding data.
     void SetXAxisRange(double start, double end, double intervals);
     // The same from date-time texts in the user's locale; a text that is no date
-    // stands for 0 or -1 (see COleTime::FromText). Returns 1 when both texts were
+    // stands for 0 or -1 (see CChartDate::FromText). Returns 1 when both texts were
     // dates, else 0 (the range is set either way).
     int SetXAxisRange(const std::string& start, const std::string& end, double intervals);
     double GetXAxisStart() const { return m_xStart; }

@@ -1,9 +1,9 @@
 #include "reportcharts/CReportChartsRangeBarEvtCtrl.h"
 
+#include "foundation/utility/COleDate.h"
 #include "reportcharts/CReportChartsVisualObject.h"
 #include "reportcharts/CVY7VirtualChartCtrl.h"
 #include "reportcharts/internal/CChartOptionMap.h"
-#include "reportcharts/internal/COleTime.h"
 #include "reportcharts/internal/CSkyline.h"
 
 #include <QAreaSeries>
@@ -121,7 +121,8 @@ void CReportChartsRangeBarEvtCtrl::Rebuild() {
     chart->removeAllSeries();
     chart->SetLabelShift(kTimeLabelShiftPx);
 
-    const double xRangeDays = COleTime::ToLinearDays(GetXAxisEnd()) - COleTime::ToLinearDays(GetXAxisStart());
+    const double xRangeDays =
+        QEL::Util::COleDate::ToLinearDays(GetXAxisEnd()) - QEL::Util::COleDate::ToLinearDays(GetXAxisStart());
     QDateTimeAxis* timeAxis = MakeDateAxis(xRangeDays * kEndPaddingShare, false);
     const double axisFrom = static_cast<double>(timeAxis->min().toMSecsSinceEpoch());
     const double axisTo = static_cast<double>(timeAxis->max().toMSecsSinceEpoch());

@@ -1,6 +1,6 @@
 #include "reportcharts/CVY7VirtualLineSeries.h"
 
-#include "reportcharts/internal/COleTime.h"
+#include "foundation/utility/COleDate.h"
 
 namespace QEL::VY7::ReportCharts {
 
@@ -23,12 +23,13 @@ int CVY7VirtualLineSeries::AppendSamples(int count, const unsigned short* values
         const std::int64_t second = timesMs[i] / 1000;
         const double value = values[i];
         if (second == m_currentSecond) {
-            Append(COleTime::AddMs(xStart, second * 1000), value);
+            Append(QEL::Util::COleDate::AddMs(xStart, second * 1000), value);
             continue;
         }
         while (m_currentSecond < second) {
             m_currentSecond += stepSeconds;
-            Append(COleTime::AddMs(xStart, m_currentSecond * 1000), m_currentSecond == second ? value : 0.0);
+            Append(QEL::Util::COleDate::AddMs(xStart, m_currentSecond * 1000),
+                   m_currentSecond == second ? value : 0.0);
         }
     }
     return GetPointCount() - before;

@@ -1,5 +1,5 @@
 #include "reportcharts/CReportChartsLineCtrl.h"
-#include "reportcharts/internal/COleTime.h"
+#include "reportcharts/internal/CChartDate.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ TEST_F(LineChart, HoldsLevelsAsStepsWithMappedLabels) {
     ASSERT_EQ(horizontal.size(), 1);
     auto* time = qobject_cast<QDateTimeAxis*>(horizontal.first());
     ASSERT_NE(time, nullptr);
-    EXPECT_EQ(time->min(), COleTime::ToDateTime(kStart));
+    EXPECT_EQ(time->min(), CChartDate::ToDateTime(kStart));
     EXPECT_EQ(time->tickCount(), 10);
     EXPECT_EQ(time->format(), QStringLiteral("HH':'mm"));
 }

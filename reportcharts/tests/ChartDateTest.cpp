@@ -1,5 +1,6 @@
+#include "reportcharts/CReportChartsLineCtrl.h"
+#include "reportcharts/internal/CChartDate.h"
 #include "reportcharts/internal/CDateFormat.h"
-#include "reportcharts/internal/COleTime.h"
 #include "reportcharts/internal/CSkyline.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
+using QEL::VY7::ReportCharts::CChartDate;
 using QEL::VY7::ReportCharts::CDateFormat;
-using QEL::VY7::ReportCharts::COleTime;
 using QEL::VY7::ReportCharts::CSkyline;
 
 namespace {
@@ -20,15 +21,23 @@ struct AddMsCase {
     double expected;
 };
 
-class OleTimeAddMs : public ::testing::TestWithParam<AddMsCase> {};
+// Opens the chart's own mapping of elapsed data times to dates.
+class ElapsedDates : public QEL::VY7::ReportCharts::CReportChartsLineCtrl {
+public:
+    using CReportChartsCtrl::DateOfMs;
+};
 
-TEST_P(OleTimeAddMs, AddsWholeSecondsInOleConvention) {
+class ChartDateOfMs : public ::testing::TestWithParam<AddMsCase> {};
+
+TEST_P(ChartDateOfMs, AddsWholeSecondsInOleConvention) {
     const AddMsCase& c = GetParam();
-    EXPECT_NEAR(COleTime::AddMs(c.start, c.elapsedMs), c.expected, 1e-9);
+    ElapsedDates chart;
+    chart.SetXAxisRange(c.start, c.start, 1.0);
+    EXPECT_NEAR(chart.DateOfMs(c.elapsedMs), c.expected, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, OleTimeAddMs,
+    Table, ChartDateOfMs,
     ::testing::Values(AddMsCase{"SixHoursFromMidnight", 45000.0, 6 * 3600 * 1000, 45000.25},
                       AddMsCase{"MillisecondsCutToSeconds", 45000.0, 1999, 45000.0 + 1.0 / 86400.0},
                       AddMsCase{"NegativeCutTowardZero", 45000.5, -1999, 45000.5 - 1.0 / 86400.0},
@@ -39,24 +48,24 @@ INSTANTIATE_TEST_SUITE_P(
                       AddMsCase{"CrossesBackBeforeEpoch", 0.25, -12 * 3600 * 1000, -1.75}),
     [](const ::testing::TestParamInfo<AddMsCase>& info) { return std::string(info.param.name); });
 
-TEST(OleTime, DateTimeRoundTripsAndKnowsTheEpoch) {
-    const QDateTime noon = COleTime::ToDateTime(0.5);
+TEST(ChartDate, DateTimeRoundTripsAndKnowsTheEpoch) {
+    const QDateTime noon = CChartDate::ToDateTime(0.5);
     EXPECT_EQ(noon.date(), QDate(1899, 12, 30));
     EXPECT_EQ(noon.time(), QTime(12, 0));
-    EXPECT_EQ(COleTime::ToDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+    EXPECT_EQ(CChartDate::ToDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
     const QDateTime night(QDate(2024, 3, 5), QTime(22, 30, 15));
-    EXPECT_EQ(COleTime::ToDateTime(COleTime::FromDateTime(night)), night);
+    EXPECT_EQ(CChartDate::ToDateTime(CChartDate::FromDateTime(night)), night);
 }
 
-TEST(OleTime, TextThatIsNoDateGivesZeroOrMinusOne) {
+TEST(ChartDate, TextThatIsNoDateGivesZeroOrMinusOne) {
     bool parsed = true;
-    EXPECT_DOUBLE_EQ(COleTime::FromText("tonight", &parsed), 0.0);
+    EXPECT_DOUBLE_EQ(CChartDate::FromText("tonight", &parsed), 0.0);
     EXPECT_FALSE(parsed);
-    EXPECT_DOUBLE_EQ(COleTime::FromText("2024-13-45", &parsed), -1.0);
+    EXPECT_DOUBLE_EQ(CChartDate::FromText("2024-13-45", &parsed), -1.0);
     EXPECT_FALSE(parsed);
-    const double date = COleTime::FromText("2024-03-05 22:30:00", &parsed);
+    const double date = CChartDate::FromText("2024-03-05 22:30:00", &parsed);
     EXPECT_TRUE(parsed);
-    EXPECT_EQ(COleTime::ToDateTime(date), QDateTime(QDate(2024, 3, 5), QTime(22, 30)));
+    EXPECT_EQ(CChartDate::ToDateTime(date), QDateTime(QDate(2024, 3, 5), QTime(22, 30)));
 }
 
 TEST(DateFormat, TurnsStrftimeFieldsIntoQtFields) {
