@@ -202,36 +202,41 @@ int CKXContainer::HasPoints() const {
     return std::any_of(m_order.begin(), m_order.end(), [](CKXCurve* c) { return c->HasPoints(); }) ? 1 : 0;
 }
 
-int CKXContainer::GetHAxisDataMin() const {
-    int result = INT_MAX;
-    for (CKXCurve* c : m_order)
+namespace {
+
+// Folds one end of the data range over every curve that has points.
+template <class Pick, class Keep>
+int FoldDataRange(const std::vector<CKXCurve*>& curves, int start, Pick pick, Keep keep) {
+    int result = start;
+    for (CKXCurve* c : curves)
         if (c->HasPoints())
-            result = std::min(result, c->GetHAxisDataMin());
+            result = keep(result, (c->*pick)());
     return result;
+}
+
+int Lower(int a, int b) {
+    return std::min(a, b);
+}
+int Higher(int a, int b) {
+    return std::max(a, b);
+}
+
+} // namespace
+
+int CKXContainer::GetHAxisDataMin() const {
+    return FoldDataRange(m_order, INT_MAX, &CKXCurve::GetHAxisDataMin, Lower);
 }
 
 int CKXContainer::GetHAxisDataMax() const {
-    int result = INT_MIN;
-    for (CKXCurve* c : m_order)
-        if (c->HasPoints())
-            result = std::max(result, c->GetHAxisDataMax());
-    return result;
+    return FoldDataRange(m_order, INT_MIN, &CKXCurve::GetHAxisDataMax, Higher);
 }
 
 int CKXContainer::GetHAxisDataMinMax() const {
-    int result = INT_MIN;
-    for (CKXCurve* c : m_order)
-        if (c->HasPoints())
-            result = std::max(result, c->GetHAxisDataMin());
-    return result;
+    return FoldDataRange(m_order, INT_MIN, &CKXCurve::GetHAxisDataMin, Higher);
 }
 
 int CKXContainer::GetHAxisDataMaxMin() const {
-    int result = INT_MAX;
-    for (CKXCurve* c : m_order)
-        if (c->HasPoints())
-            result = std::min(result, c->GetHAxisDataMax());
-    return result;
+    return FoldDataRange(m_order, INT_MAX, &CKXCurve::GetHAxisDataMax, Lower);
 }
 
 void CKXContainer::GetHAxisDataMaxExtreme(int& low, int& high) const {

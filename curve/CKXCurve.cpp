@@ -516,23 +516,30 @@ int CKXCurve::IsAutoScrolling() const {
     return m_window ? m_window->GetAutoScrollState() : 0;
 }
 
-int CKXCurve::GetUniqueVAxisValue(int x, CKXPoint& out) const {
+const CKXPoint* CKXCurve::TallestPointInColumn(int& x, std::size_t& index, int& time) const {
     if (m_drawMode == Realtime && x > HAxisValueToPoint(m_refreshLine))
         x -= HAxisValueToPoint(m_hAxisMax) - HAxisValueToPoint(m_hAxisMin - GetDeviation());
-    const int t = HAxisPointToValue(x);
-    const auto it = FirstNotBefore(m_points, t);
-    if (it == m_points.end())
-        return 0;
-    const std::size_t i = static_cast<std::size_t>(it - m_points.begin());
+    time = HAxisPointToValue(x);
+    index = static_cast<std::size_t>(FirstNotBefore(m_points, time) - m_points.begin());
     const CKXPoint* best = nullptr;
     auto consider = [&](std::size_t k) {
         if (!best || m_points[k].GetVAxisValue() > best->GetVAxisValue())
             best = &m_points[k];
     };
-    for (std::size_t k = i; k-- > 0 && HAxisValueToPoint(m_points[k].GetHAxisValue()) == x;)
+    for (std::size_t k = index; k-- > 0 && HAxisValueToPoint(m_points[k].GetHAxisValue()) == x;)
         consider(k);
-    for (std::size_t k = i; k < m_points.size() && HAxisValueToPoint(m_points[k].GetHAxisValue()) == x; ++k)
+    for (std::size_t k = index; k < m_points.size() && HAxisValueToPoint(m_points[k].GetHAxisValue()) == x;
+         ++k)
         consider(k);
+    return best;
+}
+
+int CKXCurve::GetUniqueVAxisValue(int x, CKXPoint& out) const {
+    std::size_t i = 0;
+    int t = 0;
+    const CKXPoint* best = TallestPointInColumn(x, i, t);
+    if (i == m_points.size())
+        return 0;
     if (best) {
         out = *best;
         return 1;

@@ -214,6 +214,11 @@ public:
 protected:
     friend class CKXContainer;
 
+    // The tallest point drawn in pixel column x, or null. x is moved back past
+    // the refresh line in realtime mode; index is the first point at or after
+    // the column's time.
+    const CKXPoint* TallestPointInColumn(int& x, std::size_t& index, int& time) const;
+
     void SetContainer(CKXContainer* window) { m_window = window; }
     void BindCurves(EventGroups group, const Binding* binding) { m_bindings[group] = binding; }
     const Binding* GetBindCurves(EventGroups group) const { return m_bindings[group]; }

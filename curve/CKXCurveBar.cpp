@@ -39,22 +39,9 @@ void CKXCurveBar::DrawSmoothCurveLine(QPainter* dc, std::vector<CKXPoint>& point
 int CKXCurveBar::GetUniqueVAxisValue(int x, CKXPoint& out) const {
     if (m_points.empty())
         return 0;
-    if (m_drawMode == Realtime && x > HAxisValueToPoint(m_refreshLine))
-        x -= HAxisValueToPoint(m_hAxisMax) - HAxisValueToPoint(m_hAxisMin - GetDeviation());
-    const int t = HAxisPointToValue(x);
-    auto it =
-        std::lower_bound(m_points.begin(), m_points.end(), CKXPoint(t, 0, 0), CKXPoint::CompareByHAxisValue);
-    const std::size_t i = static_cast<std::size_t>(it - m_points.begin());
-    const CKXPoint* best = nullptr;
-    auto consider = [&](std::size_t k) {
-        if (!best || m_points[k].GetVAxisValue() > best->GetVAxisValue())
-            best = &m_points[k];
-    };
-    for (std::size_t k = i; k-- > 0 && HAxisValueToPoint(m_points[k].GetHAxisValue()) == x;)
-        consider(k);
-    for (std::size_t k = i; k < m_points.size() && HAxisValueToPoint(m_points[k].GetHAxisValue()) == x; ++k)
-        consider(k);
-    if (best) {
+    std::size_t i = 0;
+    int t = 0;
+    if (const CKXPoint* best = TallestPointInColumn(x, i, t)) {
         out = *best;
         return 1;
     }
