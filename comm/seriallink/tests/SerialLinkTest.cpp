@@ -2,7 +2,7 @@
 #include "comm/seriallink/CSerialBridge.h"
 #include "comm/seriallink/CSerialManager.h"
 #include "comm/seriallink/SerialMessages.h"
-#include "comm/seriallink/tests/PtyPair.h"
+#include "platform/serialport/tests/PtyPair.h"
 #include "comm/tcplink/tests/TestOwner.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 using namespace QEL::Comm;
 using namespace QEL::Comm::Serial;
 using namespace QEL::Comm::Test;
+using QEL::SerialPort::Test::PtyPair;
 using namespace std::chrono_literals;
 
 namespace {

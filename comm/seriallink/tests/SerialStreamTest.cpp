@@ -6,7 +6,7 @@
 #include "comm/devproto/VY7Messages.h"
 #include "comm/seriallink/CSerialManager.h"
 #include "comm/seriallink/SerialMessages.h"
-#include "comm/seriallink/tests/PtyPair.h"
+#include "platform/serialport/tests/PtyPair.h"
 #include "comm/tcplink/tests/SimDevice.h"
 #include "comm/tcplink/tests/TestOwner.h"
 
@@ -15,6 +15,7 @@
 using namespace QEL::Comm;
 using namespace QEL::Comm::Serial;
 using namespace QEL::Comm::Test;
+using QEL::SerialPort::Test::PtyPair;
 using namespace std::chrono_literals;
 
 TEST(SerialStream, TenMinutesAtTwentyTimesSpeedArriveWithoutLoss) {

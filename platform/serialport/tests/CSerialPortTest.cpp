@@ -1,4 +1,5 @@
 #include "platform/serialport/CSerialPort.h"
+#include "platform/serialport/tests/PtyPair.h"
 
 #include <gtest/gtest.h>
 
@@ -17,42 +18,10 @@
 #include <vector>
 
 using namespace QEL::SerialPort;
+using QEL::SerialPort::Test::PtyPair;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A pseudo-terminal: the test plays the device on the master side.
-struct PtyPair {
-    PtyPair() {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
-            slave = ptsname(master);
-        termios tio{};
-        tcgetattr(master, &tio);
-        cfmakeraw(&tio);
-        tcsetattr(master, TCSANOW, &tio);
-    }
-    ~PtyPair() {
-        if (master >= 0)
-            close(master);
-    }
-    std::vector<unsigned char> ReadMaster(size_t count, std::chrono::milliseconds within) const {
-        std::vector<unsigned char> out;
-        const auto end = std::chrono::steady_clock::now() + within;
-        while (out.size() < count && std::chrono::steady_clock::now() < end) {
-            pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 20) > 0) {
-                unsigned char buffer[4096];
-                const ssize_t n = read(master, buffer, sizeof(buffer));
-                if (n > 0)
-                    out.insert(out.end(), buffer, buffer + n);
-            }
-        }
-        return out;
-    }
-    int master = -1;
-    std::string slave;
-};
 
 LineSettings Line230400() {
     LineSettings line;
@@ -105,8 +74,7 @@ TEST(SerialPort, CarriesBytesBothWaysOnAPseudoTerminal) {
 
     const std::string out = "to the device";
     EXPECT_EQ(port.Write(out.data(), static_cast<int>(out.size())), static_cast<int>(out.size()));
-    const auto sent = pty.ReadMaster(out.size(), 2000ms);
-    EXPECT_EQ(std::string(sent.begin(), sent.end()), out);
+    EXPECT_EQ(pty.Read(out.size(), 2000ms), out);
 
     port.ClosePort();
     EXPECT_EQ(port.IsOpen(), 0);
@@ -189,11 +157,11 @@ TEST(SerialPort, ALongWriteCompletesWhileTheFarEndReads) {
     std::vector<unsigned char> block(200000);
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<unsigned char>(i * 7 + i / 251);
-    std::vector<unsigned char> got;
-    std::thread reader([&] { got = pty.ReadMaster(block.size(), 10s); });
+    std::string got;
+    std::thread reader([&] { got = pty.Read(block.size(), 10s); });
     EXPECT_EQ(port.Write(block.data(), static_cast<int>(block.size())), static_cast<int>(block.size()));
     reader.join();
-    EXPECT_EQ(got, block);
+    EXPECT_EQ(std::vector<unsigned char>(got.begin(), got.end()), block);
 }
 
 TEST(SerialPort, TheWatchThreadMayCloseThePortItself) {

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <string>
 
-namespace QEL::Comm::Test {
+namespace QEL::SerialPort::Test {
 
 struct PtyPair {
     PtyPair() {
@@ -50,4 +50,4 @@ struct PtyPair {
     std::string slave;
 };
 
-} // namespace QEL::Comm::Test
+} // namespace QEL::SerialPort::Test
