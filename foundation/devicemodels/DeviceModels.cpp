@@ -18,9 +18,9 @@ struct DeviceEntry {
 };
 
 constexpr DeviceEntry kDevices[] = {
-    {0x10000, "Ventilator"}, {0x30001, "RQ-600A"},  {0x30002, "RQ-600B"},
-    {0x40000, "RQ-1000C"},   {0x50000, "RQ-2000A"}, {0x60001, "J8"},
-    {0x60002, "J8 Plus"},    {0x60003, "J8 Elite"}, {0x60004, "J8 Pro"},
+    {kDeviceVentilator, "Ventilator"}, {kDeviceRQ600A, "RQ-600A"},   {kDeviceRQ600B, "RQ-600B"},
+    {kDeviceRQ1000C, "RQ-1000C"},      {kDeviceRQ2000A, "RQ-2000A"}, {kDeviceJ8, "J8"},
+    {kDeviceJ8Plus, "J8 Plus"},        {kDeviceJ8Elite, "J8 Elite"}, {kDeviceJ8Pro, "J8 Pro"},
 };
 
 constexpr std::array<const char*, 29> kElectrodes{
@@ -44,7 +44,7 @@ constexpr SensorEntry kSensors[] = {
 };
 
 bool InFamily(unsigned int code, unsigned int family) {
-    return (code & kFamilyMask) == (family << 16);
+    return (code & kFamilyMask) == family;
 }
 
 // Pair labels are made once and never changed, so the pointers handed out stay
@@ -64,37 +64,37 @@ PairLabelCache& Cache() {
 extern "C" {
 
 bool IsVtlt(unsigned int code) {
-    return InFamily(code, 1);
+    return InFamily(code, kFamilyVentilator);
 }
 bool IsRQ600(unsigned int code) {
-    return InFamily(code, 3);
+    return InFamily(code, kFamilyRQ600);
 }
 bool IsRQ600A(unsigned int code) {
-    return code == 0x30001;
+    return code == kDeviceRQ600A;
 }
 bool IsRQ600B(unsigned int code) {
-    return code == 0x30002;
+    return code == kDeviceRQ600B;
 }
 bool IsRQ1000(unsigned int code) {
-    return InFamily(code, 4);
+    return InFamily(code, kFamilyRQ1000);
 }
 bool IsRQ2000(unsigned int code) {
-    return InFamily(code, 5);
+    return InFamily(code, kFamilyRQ2000);
 }
 bool IsVY7(unsigned int code) {
-    return InFamily(code, 6);
+    return InFamily(code, kFamilyVY7);
 }
 bool IsVY7J8(unsigned int code) {
-    return code == 0x60001;
+    return code == kDeviceJ8;
 }
 bool IsVY7J8Plus(unsigned int code) {
-    return code == 0x60002;
+    return code == kDeviceJ8Plus;
 }
 bool IsVY7J8Elite(unsigned int code) {
-    return code == 0x60003;
+    return code == kDeviceJ8Elite;
 }
 bool IsVY7J8Pro(unsigned int code) {
-    return code == 0x60004;
+    return code == kDeviceJ8Pro;
 }
 
 const char* GetDeviceName(unsigned int code) {

@@ -12,6 +12,28 @@
 
 #include "foundation/devicemodels/devicemodels_export.h"
 
+// The catalogued device type codes: the one place they are written.
+enum DeviceTypeCode : unsigned int {
+    kDeviceVentilator = 0x10000,
+    kDeviceRQ600A = 0x30001,
+    kDeviceRQ600B = 0x30002,
+    kDeviceRQ1000C = 0x40000,
+    kDeviceRQ2000A = 0x50000,
+    kDeviceJ8 = 0x60001,
+    kDeviceJ8Plus = 0x60002,
+    kDeviceJ8Elite = 0x60003,
+    kDeviceJ8Pro = 0x60004,
+};
+
+// Family part of a code (high 16 bits), as the family predicates compare it.
+enum DeviceFamilyCode : unsigned int {
+    kFamilyVentilator = 0x10000,
+    kFamilyRQ600 = 0x30000,
+    kFamilyRQ1000 = 0x40000,
+    kFamilyRQ2000 = 0x50000,
+    kFamilyVY7 = 0x60000,
+};
+
 extern "C" {
 
 // Family and model predicates over a device type code.
