@@ -3,13 +3,16 @@
 #include "signalprep/SignalPrep.h"
 
 #include "detection/analysiscore/AnalysisCore.h"
+#include "signalprep/internal/CBlockFilter.h"
 #include "signalprep/internal/CFixedFirTables.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
+using QEL::AnalysisCore::FirFolding;
+using QEL::SignalPrep::CBlockFilter;
 using QEL::SignalPrep::CFixedFirTables;
 
 namespace {
@@ -29,13 +32,6 @@ unsigned short BlockReference(const unsigned short* in, int n) {
     return static_cast<unsigned short>(sum / taken);
 }
 
-unsigned short SaturateStored(double value) {
-    if (value < 0.0) {
-        return 0;
-    }
-    return value > 65535.0 ? 65535 : static_cast<unsigned short>(value);
-}
-
 // Shared guard of the three filters: false when there is nothing to write.
 bool PrepareOutput(const void* in, int n, const double* coeffs, int order, const void* out, int* outCount) {
     const bool usable = in != nullptr && coeffs != nullptr && out != nullptr && order > 0;
@@ -45,108 +41,12 @@ bool PrepareOutput(const void* in, int n, const double* coeffs, int order, const
     return usable && n > order;
 }
 
-// Outputs are formed in chunks, tap by tap across the chunk, so the inner
-// loop runs over independent outputs and vectorises.
-constexpr int kChunk = 256;
-
-// Linear-phase tables share each coefficient between two taps; checked per
-// call because callers pass their own arrays.
-bool IsSymmetric(const double* coeffs, int order) {
-    for (int j = 0; j < order / 2; ++j) {
-        if (coeffs[j] != coeffs[order - 1 - j]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// sums[m] = sum over j of coeffs[j] * x[m + order - 1 - j], m < length; x
-// holds length + order - 1 values. The general form adds the taps in order.
-void AccumulateGeneral(const double* __restrict coeffs, int order, const double* __restrict x, int length,
-                       double* __restrict sums) {
-    std::fill(sums, sums + length, 0.0);
-    for (int j = 0; j < order; ++j) {
-        const double c = coeffs[j];
-        const double* __restrict xj = x + (order - 1 - j);
-        for (int m = 0; m < length; ++m) {
-            sums[m] += c * xj[m];
-        }
-    }
-}
-
-// Same sums for symmetric coefficients: the two samples under one coefficient
-// are added first, which halves the multiplies. Built twice, the wider vectors
-// picked at load time where the processor has them; no contraction to fused
-// multiply-adds, so both give the same bits.
-__attribute__((target_clones("avx2", "default"))) void AccumulateFolded(const double* __restrict coeffs,
-                                                                        int order, const double* __restrict x,
-                                                                        int length, double* __restrict sums) {
-    const int pairs = order / 2;
-    if (order % 2 != 0) {
-        const double c = coeffs[pairs];
-        const double* __restrict mid = x + pairs;
-        for (int m = 0; m < length; ++m) {
-            sums[m] = c * mid[m];
-        }
-    } else {
-        std::fill(sums, sums + length, 0.0);
-    }
-    // Four pairs per pass over the sums keep them in registers longer; each
-    // sum still adds its pairs in order.
-    int j = 0;
-    for (; j + 4 <= pairs; j += 4) {
-        const double c0 = coeffs[j];
-        const double c1 = coeffs[j + 1];
-        const double c2 = coeffs[j + 2];
-        const double c3 = coeffs[j + 3];
-        const double* __restrict late = x + (order - 1 - j);
-        const double* __restrict early = x + j;
-        for (int m = 0; m < length; ++m) {
-            double s = sums[m];
-            s += c0 * (late[m] + early[m]);
-            s += c1 * (late[m - 1] + early[m + 1]);
-            s += c2 * (late[m - 2] + early[m + 2]);
-            s += c3 * (late[m - 3] + early[m + 3]);
-            sums[m] = s;
-        }
-    }
-    for (; j < pairs; ++j) {
-        const double c = coeffs[j];
-        const double* __restrict late = x + (order - 1 - j);
-        const double* __restrict early = x + j;
-        for (int m = 0; m < length; ++m) {
-            sums[m] += c * (late[m] + early[m]);
-        }
-    }
-}
-
-// Filters one block through coeffs in chunks; newest points at the sample met
-// by coeffs[0] for the first output. Each chunk of sums goes to emit(m0, sums,
-// length).
-template <typename Sample, typename Emit>
-void FilterChunks(const double* coeffs, int order, const Sample* newest, double ref, int outputs, Emit emit) {
-    const bool folded = IsSymmetric(coeffs, order);
-    // The window of a chunk, centred on ref, as doubles: the inner loops then
-    // read one contiguous type.
-    const size_t span0 = static_cast<size_t>(std::min(kChunk, outputs) + order - 1);
-    double stackWindow[2 * kChunk];
-    std::vector<double> heapWindow(span0 > std::size(stackWindow) ? span0 : 0);
-    double* window = heapWindow.empty() ? stackWindow : heapWindow.data();
-    double sums[kChunk];
-    for (int m0 = 0; m0 < outputs; m0 += kChunk) {
-        const int length = std::min(kChunk, outputs - m0);
-        const Sample* first = newest + m0 - (order - 1);
-        const int span = length + order - 1;
-        for (int k = 0; k < span; ++k) {
-            window[k] = first[k] - ref;
-        }
-        if (folded) {
-            AccumulateFolded(coeffs, order, window, length, sums);
-        } else {
-            AccumulateGeneral(coeffs, order, window, length, sums);
-        }
-        emit(m0, sums, length);
-    }
+// Output m of DataPrep_Filter_Int and DataPrep_Filter_UnShortFine meets the
+// newest sample of its window, in[m + 2 * (order / 2)], with coeffs[0]; with
+// an even order the window starts one sample in.
+template <typename Sample>
+const Sample* OldestOfFirstWindow(const Sample* in, int order) {
+    return in + 2 * (order / 2) - (order - 1);
 }
 
 } // namespace
@@ -194,16 +94,7 @@ extern "C" bool DataPrep_Filter_Int(const int* in, int n, const double* coeffs, 
     if (!PrepareOutput(in, n, coeffs, order, out, outCount)) {
         return true;
     }
-    const int h = order / 2;
-    // Output m meets the newest sample of its window, in[m + 2h], with coeffs[0].
-    FilterChunks(coeffs, order, in + 2 * h, 0.0, n - order, [out](int m0, const double* sums, int length) {
-        for (int m = 0; m < length; ++m) {
-            // Raw samples are positive offset values: negatives mean garbage,
-            // and a sum past the int range is held at its top, not wrapped.
-            const double s = sums[m];
-            out[m0 + m] = s < 0.0 ? 0 : (s >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(s));
-        }
-    });
+    CBlockFilter(coeffs, order).Raw(OldestOfFirstWindow(in, order), n - order, out);
     return true;
 }
 
@@ -214,13 +105,7 @@ extern "C" bool DataPrep_Filter_UnShortFine(const unsigned short* in, int n, con
         return true;
     }
     const double ref = useGivenReference != 0 ? reference : BlockReference(in, n);
-    const int h = order / 2;
-    FilterChunks(coeffs, order, in + 2 * h, ref, n - order,
-                 [out, ref](int m0, const double* sums, int length) {
-                     for (int m = 0; m < length; ++m) {
-                         out[m0 + m] = SaturateStored(ref + sums[m]);
-                     }
-                 });
+    CBlockFilter(coeffs, order).Stored(OldestOfFirstWindow(in, order), ref, n - order, out);
     return true;
 }
 
@@ -235,23 +120,24 @@ extern "C" bool DataPrep_Filter_UnShort(const unsigned short* in, int n, const d
     // lies inside the block, that is for every tap up to i = n - h.
     const int plainEnd = std::min(n - 1, n - h); // last input index read plainly
     const int plainOutputs = std::max(0, plainEnd - order + 1);
-    FilterChunks(coeffs, order, in + h + order - 1, ref, plainOutputs,
-                 [out, ref](int m0, const double* sums, int length) {
-                     for (int m = 0; m < length; ++m) {
-                         out[m0 + m] = SaturateStored(ref + sums[m]);
-                     }
-                 });
-    for (int i = order + plainOutputs; i < n; ++i) {
-        // Near the block end the taps past the last sample read half a filter earlier.
-        const int pastEnd = std::clamp(h + i - n, 0, order);
-        double s = 0.0;
-        for (int j = 0; j < pastEnd; ++j) {
-            s += coeffs[j] * (in[i - j - 1] - ref);
-        }
-        for (int j = pastEnd; j < order; ++j) {
-            s += coeffs[j] * (in[h + i - j - 1] - ref);
-        }
-        out[i - order] = SaturateStored(ref + s);
+    CBlockFilter(coeffs, order).Stored(in + h, ref, plainOutputs, out);
+    const int tailOutputs = n - order - plainOutputs;
+    if (tailOutputs == 0) {
+        return true;
     }
+    // Near the block end the taps past the last sample read half a filter
+    // earlier: the windows of these outputs slide over the block followed by
+    // copies of the samples h before. They keep their sums in tap order.
+    const int firstTail = order + plainOutputs; // input index of the first tail output
+    const int windowStart = h + firstTail - order;
+    const size_t span = static_cast<size_t>(tailOutputs + order - 1);
+    unsigned short stackWindow[2 * CBlockFilter::kChunk];
+    std::vector<unsigned short> heapWindow(span > std::size(stackWindow) ? span : 0);
+    unsigned short* window = heapWindow.empty() ? stackWindow : heapWindow.data();
+    for (size_t k = 0; k < span; ++k) {
+        const int p = windowStart + static_cast<int>(k);
+        window[k] = p < n ? in[p] : in[p - h];
+    }
+    CBlockFilter(coeffs, order, FirFolding::Never).Stored(window, ref, tailOutputs, out + plainOutputs);
     return true;
 }

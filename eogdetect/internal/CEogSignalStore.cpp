@@ -1,67 +1,13 @@
 #include "eogdetect/internal/CEogSignalStore.h"
 
+#include "detection/analysiscore/CFirKernel.h"
+
 #include <algorithm>
 
 namespace QEL::EogDetect {
 
-namespace {
-
-// Linear-phase filters share each coefficient between two taps; checked per
-// block because the caller owns the coefficients.
-bool IsSymmetric(const double* coefficients, int taps) {
-    for (int t = 0; t < taps / 2; ++t) {
-        if (coefficients[t] != coefficients[taps - 1 - t]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// out[i] = sum over t of coefficients[t] * x[i + t] for i < length, with the
-// two samples under one coefficient added first: half the multiplies. Built
-// twice, the wider vectors picked at load time where the processor has them.
-__attribute__((target_clones("avx2", "default"))) void AccumulateFolded(const double* __restrict coefficients,
-                                                                        int taps, const double* __restrict x,
-                                                                        int length, double* __restrict out) {
-    const int pairs = taps / 2;
-    if (taps % 2 != 0) {
-        const double c = coefficients[pairs];
-        for (int i = 0; i < length; ++i) {
-            out[i] = c * x[i + pairs];
-        }
-    } else {
-        std::fill(out, out + length, 0.0);
-    }
-    // Four pairs per pass keep the sums in registers longer; each output
-    // still adds its pairs in order.
-    int t = 0;
-    for (; t + 4 <= pairs; t += 4) {
-        const double c0 = coefficients[t];
-        const double c1 = coefficients[t + 1];
-        const double c2 = coefficients[t + 2];
-        const double c3 = coefficients[t + 3];
-        const double* __restrict early = x + t;
-        const double* __restrict late = x + (taps - 1 - t);
-        for (int i = 0; i < length; ++i) {
-            double s = out[i];
-            s += c0 * (early[i] + late[i]);
-            s += c1 * (early[i + 1] + late[i - 1]);
-            s += c2 * (early[i + 2] + late[i - 2]);
-            s += c3 * (early[i + 3] + late[i - 3]);
-            out[i] = s;
-        }
-    }
-    for (; t < pairs; ++t) {
-        const double c = coefficients[t];
-        const double* __restrict early = x + t;
-        const double* __restrict late = x + (taps - 1 - t);
-        for (int i = 0; i < length; ++i) {
-            out[i] += c * (early[i] + late[i]);
-        }
-    }
-}
-
-} // namespace
+using AnalysisCore::CFirKernel;
+using AnalysisCore::FirTapOrder;
 
 CEogSignalStore::CEogSignalStore(int64_t nightCapacity)
     : m_nightCapacity(nightCapacity), m_f1(nightCapacity), m_f2(nightCapacity), m_b(nightCapacity) {}
@@ -102,26 +48,9 @@ void CEogSignalStore::FilterBlock(const unsigned short* in, int count, double* o
     const int last = std::max(first, count - m_taps / 2); // exclusive
     std::copy(m_centred.begin(), m_centred.begin() + first, out);
     std::copy(m_centred.begin() + last, m_centred.begin() + count, out + last);
-    const double* x = m_centred.data() + lo;
-    const bool folded = IsSymmetric(m_coefficients, m_taps);
-    // Chunk by chunk, tap by tap across the chunk: each output still sums its
-    // taps in order, but the inner loop runs over independent outputs.
-    constexpr int kChunk = 512;
-    for (int c0 = first; c0 < last; c0 += kChunk) {
-        const int c1 = std::min(last, c0 + kChunk);
-        if (folded) {
-            AccumulateFolded(m_coefficients, m_taps, x + c0, c1 - c0, out + c0);
-            continue;
-        }
-        std::fill(out + c0, out + c1, 0.0);
-        for (int t = 0; t < m_taps; ++t) {
-            const double c = m_coefficients[t];
-            const double* xt = x + t;
-            for (int i = c0; i < c1; ++i) {
-                out[i] += c * xt[i];
-            }
-        }
-    }
+    // The caller owns the coefficients and may change them between blocks.
+    const CFirKernel kernel(m_coefficients, m_taps, FirTapOrder::OldestFirst);
+    kernel.Run(m_centred.data() + first + lo, last - first, out + first);
 }
 
 void CEogSignalStore::BaselineOfBlock(const double* y1, int count, double* out) const {

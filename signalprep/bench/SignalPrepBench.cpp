@@ -1,86 +1,277 @@
-// Throughput of the per-block work on one 250 Hz channel, in samples per
-// second. Target: a night (8 h) of 30 channels, 216 million samples, through
-// each stage in under 1 s on one core. The "night_30ch_s" counter projects
-// the seconds one stage needs for such a night.
+// Throughput of the per-block work on 250 Hz channels, by wall time.
+//
+// The FIR filters are measured against the machine's own limit, taken in the
+// same benchmark: a loop of independent fused multiply-adds on 256-bit vectors
+// (the width the filters run at) and, where the processor has them, on 512-bit
+// vectors. "of_fma_peak" is the filter's multiply-adds per second (taps per
+// sample) over the 256-bit peak: target at least 0.35 for 33 taps and more;
+// "of_fma512_peak" the same over the 512-bit peak. The machine is shared, so
+// both sides are timed in short slices and the best slice of each counts
+// ("mean_samples_per_s" is the plain average over all slices).
+// "night_30ch_s" projects the seconds one stage needs for a night of 30
+// channels of 8 h (216 million samples); Night30Channels8Hours runs such a
+// night through the 33-tap compensation filter: target under 1 s.
 #include "signalprep/CDealParaHandle.h"
 #include "signalprep/SignalPrep.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr int kBlock = 250; // one second of a 250 Hz channel
 constexpr double kNightSamples = 30.0 * 250.0 * 8.0 * 3600.0;
 
-std::vector<int> RawBlock(int n) {
+// Multiply-adds per second of independent chains, the best of a few short
+// runs (the machine is shared). Zero where the processor lacks the width.
+#if defined(__x86_64__)
+[[gnu::target("avx2,fma")]] double MultiplyAdds256(long rounds) {
+    constexpr int kChains = 12; // latency 4 x 2 pipes, with room
+    __m256d acc[kChains];
+    const __m256d scale = _mm256_set1_pd(0.999999);
+    const __m256d step = _mm256_set1_pd(1e-7);
+#pragma GCC unroll 16
+    for (int c = 0; c < kChains; ++c) {
+        acc[c] = _mm256_set1_pd(c);
+    }
+    const Clock::time_point start = Clock::now();
+    for (long r = 0; r < rounds; ++r) {
+#pragma GCC unroll 16
+        for (int c = 0; c < kChains; ++c) {
+            acc[c] = _mm256_fmadd_pd(acc[c], scale, step);
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+#pragma GCC unroll 16
+    for (int c = 0; c < kChains; ++c) {
+        benchmark::DoNotOptimize(acc[c]);
+    }
+    return rounds * kChains * 4.0 / seconds;
+}
+
+[[gnu::target("avx512f")]] double MultiplyAdds512(long rounds) {
+    constexpr int kChains = 16;
+    __m512d acc[kChains];
+    const __m512d scale = _mm512_set1_pd(0.999999);
+    const __m512d step = _mm512_set1_pd(1e-7);
+#pragma GCC unroll 16
+    for (int c = 0; c < kChains; ++c) {
+        acc[c] = _mm512_set1_pd(c);
+    }
+    const Clock::time_point start = Clock::now();
+    for (long r = 0; r < rounds; ++r) {
+#pragma GCC unroll 16
+        for (int c = 0; c < kChains; ++c) {
+            acc[c] = _mm512_fmadd_pd(acc[c], scale, step);
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+#pragma GCC unroll 16
+    for (int c = 0; c < kChains; ++c) {
+        benchmark::DoNotOptimize(acc[c]);
+    }
+    return rounds * kChains * 8.0 / seconds;
+}
+#endif
+
+struct Peak {
+    double fma256 = 0.0;
+    double fma512 = 0.0;
+};
+
+// Best of many short slices, right before the filter it is compared with.
+Peak MeasurePeak() {
+    Peak peak;
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    const bool has256 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    const bool has512 = __builtin_cpu_supports("avx512f");
+    for (int slice = 0; slice < 40; ++slice) {
+        if (has256) {
+            peak.fma256 = std::max(peak.fma256, MultiplyAdds256(20'000));
+        }
+        if (has512) {
+            peak.fma512 = std::max(peak.fma512, MultiplyAdds512(10'000));
+        }
+    }
+#endif
+    return peak;
+}
+
+std::vector<int> RawSamples(int n) {
     std::vector<int> in(n);
     for (int i = 0; i < n; ++i) {
-        in[i] = 4000000 + static_cast<int>(3000.0 * std::sin(i * 0.25));
+        in[i] = 4000000 + static_cast<int>(3000.0 * std::sin(i * 0.25) + 500.0 * std::sin(i * 1.7));
     }
     return in;
 }
 
-void Report(benchmark::State& state, int samplesPerIteration) {
-    state.SetItemsProcessed(state.iterations() * samplesPerIteration);
-    state.counters["samples_per_s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * samplesPerIteration, benchmark::Counter::kIsRate);
-    // Nights processed per second, inverted: seconds per night.
-    state.counters["night_30ch_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * samplesPerIteration / kNightSamples,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+std::vector<unsigned short> StoredSamples(int n) {
+    std::vector<unsigned short> in(n);
+    for (int i = 0; i < n; ++i) {
+        in[i] = static_cast<unsigned short>(32768 + 2000.0 * std::sin(i * 0.3) + 300.0 * std::sin(i * 1.9));
+    }
+    return in;
 }
 
-void FilterIntCompensation(benchmark::State& state) {
-    std::vector<double> coeffs(33);
-    int order = 0;
-    DataPrep_FirCoeDesign(0, 0, coeffs.data(), &order, 8);
-    const std::vector<int> in = RawBlock(kBlock + order);
+std::vector<double> Coefficients(int taps) {
+    std::vector<double> coeffs(taps);
+    int order = taps;
+    if (taps == 33 || taps == 71) {
+        // The compensation filter and the 50 Hz notch: the fixed tables.
+        DataPrep_FirCoeDesign(0.0, 0.0, coeffs.data(), &order, taps == 33 ? 8 : 9);
+    } else {
+        DataPrep_FirCoeDesign(0.0, 35.0 / 125.0, coeffs.data(), &order, 0);
+    }
+    return coeffs;
+}
+
+constexpr int kCallsPerSlice = 100;
+
+// Times `call` in slices of kCallsPerSlice, one slice per iteration, and
+// reports the best and the mean rate of `samplesPerCall`, with the shares of
+// the multiply-add peak for `taps` multiply-adds per sample.
+template <typename Call>
+void RunSlices(benchmark::State& state, int taps, double samplesPerCall, Call call) {
+    const Peak peak = MeasurePeak();
+    double best = 1e300;
+    double total = 0.0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        for (int k = 0; k < kCallsPerSlice; ++k) {
+            call();
+            benchmark::ClobberMemory();
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        best = std::min(best, seconds);
+        total += seconds;
+    }
+    const double perSlice = kCallsPerSlice * samplesPerCall;
+    const double rate = perSlice / best;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * perSlice));
+    state.counters["samples_per_s"] = rate;
+    state.counters["mean_samples_per_s"] = state.iterations() * perSlice / total;
+    state.counters["night_30ch_s"] = kNightSamples / rate;
+    if (taps > 0 && peak.fma256 > 0.0) {
+        state.counters["of_fma_peak"] = rate * taps / peak.fma256;
+    }
+    if (taps > 0 && peak.fma512 > 0.0) {
+        state.counters["of_fma512_peak"] = rate * taps / peak.fma512;
+    }
+}
+
+void MultiplyAddPeak(benchmark::State& state) {
+    Peak peak;
+    for (auto _ : state) {
+        peak = MeasurePeak();
+    }
+    state.counters["fma256_G_per_s"] = peak.fma256 / 1e9;
+    state.counters["fma512_G_per_s"] = peak.fma512 / 1e9;
+}
+BENCHMARK(MultiplyAddPeak)->Iterations(1)->UseRealTime();
+
+// The recording path: one second per call, with the previous block's last
+// `order` samples in front as the live buffers keep them.
+void FilterInt(benchmark::State& state) {
+    const int taps = static_cast<int>(state.range(0));
+    const std::vector<double> coeffs = Coefficients(taps);
+    const std::vector<int> in = RawSamples(kBlock + taps);
     std::vector<int> out(in.size());
     int outCount = 0;
-    for (auto _ : state) {
-        DataPrep_Filter_Int(in.data(), static_cast<int>(in.size()), coeffs.data(), order, out.data(),
+    RunSlices(state, taps, kBlock, [&] {
+        DataPrep_Filter_Int(in.data(), static_cast<int>(in.size()), coeffs.data(), taps, out.data(),
                             &outCount);
-        benchmark::DoNotOptimize(out.data());
-    }
-    Report(state, kBlock);
+    });
 }
-BENCHMARK(FilterIntCompensation);
+BENCHMARK(FilterInt)->Arg(33)->Arg(71)->Arg(101)->UseRealTime();
 
-void FilterUnShortDisplay(benchmark::State& state) {
-    const int order = static_cast<int>(state.range(0));
-    std::vector<double> coeffs(order);
-    int taps = order;
-    DataPrep_FirCoeDesign(0.0, 35.0 / 125.0, coeffs.data(), &taps, 0);
-    std::vector<unsigned short> in(kBlock + order);
-    for (size_t i = 0; i < in.size(); ++i) {
-        in[i] = static_cast<unsigned short>(32768 + 2000.0 * std::sin(i * 0.3));
-    }
+// The display path over stored samples, centred like DataPrep_Filter_Int.
+void FilterUnShortFine(benchmark::State& state) {
+    const int taps = static_cast<int>(state.range(0));
+    const std::vector<double> coeffs = Coefficients(taps);
+    const std::vector<unsigned short> in = StoredSamples(kBlock + taps);
     std::vector<unsigned short> out(in.size());
     int outCount = 0;
-    for (auto _ : state) {
-        DataPrep_Filter_UnShortFine(in.data(), static_cast<int>(in.size()), coeffs.data(), order, out.data(),
+    RunSlices(state, taps, kBlock, [&] {
+        DataPrep_Filter_UnShortFine(in.data(), static_cast<int>(in.size()), coeffs.data(), taps, out.data(),
                                     &outCount, 1, 32768);
-        benchmark::DoNotOptimize(out.data());
-    }
-    Report(state, kBlock);
+    });
 }
-BENCHMARK(FilterUnShortDisplay)->Arg(71)->Arg(101);
+BENCHMARK(FilterUnShortFine)->Arg(33)->Arg(71)->Arg(101)->UseRealTime();
+
+// The review program's filter, whose last outputs of a block read the block
+// end half a filter earlier.
+void FilterUnShort(benchmark::State& state) {
+    const int taps = static_cast<int>(state.range(0));
+    const std::vector<double> coeffs = Coefficients(taps);
+    const std::vector<unsigned short> in = StoredSamples(kBlock + taps);
+    std::vector<unsigned short> out(in.size());
+    int outCount = 0;
+    RunSlices(state, taps, kBlock, [&] {
+        DataPrep_Filter_UnShort(in.data(), static_cast<int>(in.size()), coeffs.data(), taps, out.data(),
+                                &outCount);
+    });
+}
+BENCHMARK(FilterUnShort)->Arg(33)->Arg(71)->Arg(101)->UseRealTime();
+
+// 30 channels of 8 h through the compensation filter, second by second as the
+// live buffers feed it, the previous second's last 33 samples in front of
+// every block. Three nights; night_s is the best, night_mean_s the mean.
+void Night30Channels8Hours(benchmark::State& state) {
+    constexpr int kChannels = 30;
+    constexpr int kSeconds = 8 * 3600;
+    constexpr int kNights = 3;
+    const std::vector<double> coeffs = Coefficients(33);
+    const int order = static_cast<int>(coeffs.size());
+    // One channel's night, read by every channel: 29 MB in, 29 MB out.
+    const std::vector<int> night = RawSamples(kSeconds * kBlock + order);
+    std::vector<int> filtered(static_cast<size_t>(kSeconds) * kBlock);
+    int outCount = 0;
+    double best = 1e300;
+    double total = 0.0;
+    for (auto _ : state) {
+        for (int n = 0; n < kNights; ++n) {
+            const Clock::time_point start = Clock::now();
+            for (int channel = 0; channel < kChannels; ++channel) {
+                for (int second = 0; second < kSeconds; ++second) {
+                    const size_t at = static_cast<size_t>(second) * kBlock;
+                    DataPrep_Filter_Int(night.data() + at, kBlock + order, coeffs.data(), order,
+                                        filtered.data() + at, &outCount);
+                }
+                benchmark::DoNotOptimize(filtered.data());
+                benchmark::ClobberMemory();
+            }
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            best = std::min(best, seconds);
+            total += seconds;
+        }
+    }
+    state.counters["night_s"] = best;
+    state.counters["night_mean_s"] = total / kNights;
+    state.counters["samples_per_s"] = kNightSamples / best;
+}
+BENCHMARK(Night30Channels8Hours)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void RemoveDcAndConvert(benchmark::State& state) {
-    const std::vector<int> in = RawBlock(kBlock);
+    const std::vector<int> in = RawSamples(kBlock);
     std::vector<int> centred(kBlock);
     std::vector<unsigned short> stored(kBlock);
     QEL::SignalPrep::CDealParaHandle dc;
-    for (auto _ : state) {
+    RunSlices(state, 0, kBlock, [&] {
         DataPrep_RemoveDCNew(770, in.data(), centred.data(), kBlock, dc.get());
         DataPrep_IntConvertUnShort(770, centred.data(), stored.data(), kBlock);
-        benchmark::DoNotOptimize(stored.data());
-    }
-    Report(state, kBlock);
+    });
 }
-BENCHMARK(RemoveDcAndConvert);
+BENCHMARK(RemoveDcAndConvert)->UseRealTime();
 
 } // namespace

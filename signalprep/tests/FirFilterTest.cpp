@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -380,5 +382,60 @@ TEST(FoldedTaps, NearlySymmetricTapsKeepTheGeneralPath) {
         EXPECT_EQ(out[m], static_cast<int>(sum));
     }
 }
+
+// DataPrep_Filter_UnShort written out as the plain loop: tap j of input i
+// reads in[h + i - j - 1], or in[i - j - 1] past the block end. Asymmetric
+// taps keep every sum in tap order, so the outputs must match exactly.
+struct UnShortCase {
+    int order;
+    int n;
+};
+
+class FilterUnShortSums : public ::testing::TestWithParam<UnShortCase> {};
+
+TEST_P(FilterUnShortSums, MatchThePlainLoopUpToTheBlockEnd) {
+    const auto [order, n] = GetParam();
+    std::mt19937 rng(static_cast<unsigned>(order * 1000 + n));
+    std::uniform_real_distribution<double> tap(-0.6, 0.9);
+    std::vector<double> coeffs(order);
+    for (double& c : coeffs) {
+        c = tap(rng);
+    }
+    std::uniform_int_distribution<int> stored(20000, 45000);
+    std::vector<unsigned short> in(n);
+    for (unsigned short& v : in) {
+        v = static_cast<unsigned short>(stored(rng));
+    }
+    std::vector<unsigned short> out(n);
+    int outCount = 0;
+    ASSERT_TRUE(DataPrep_Filter_UnShort(in.data(), n, coeffs.data(), order, out.data(), &outCount));
+    ASSERT_EQ(outCount, n - order);
+    int64_t sum = 0;
+    int taken = 0;
+    for (int i = 0; i < n; i += 5) {
+        sum += in[i];
+        ++taken;
+    }
+    const double ref = static_cast<unsigned short>(sum / taken);
+    const int h = order / 2;
+    for (int i = order; i < n; ++i) {
+        double s = 0.0;
+        for (int j = 0; j < order; ++j) {
+            const int k = h + i - j > n ? i - j : h + i - j;
+            s += coeffs[j] * (in[k - 1] - ref);
+        }
+        const double level = std::clamp(ref + s, 0.0, 65535.0);
+        ASSERT_EQ(out[i - order], static_cast<unsigned short>(level)) << "order " << order << ", input " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OrdersAndBlocks, FilterUnShortSums,
+                         ::testing::Values(UnShortCase{2, 9}, UnShortCase{5, 6}, UnShortCase{5, 40},
+                                           UnShortCase{33, 283}, UnShortCase{70, 700}, UnShortCase{101, 351},
+                                           UnShortCase{301, 1000}),
+                         [](const ::testing::TestParamInfo<UnShortCase>& info) {
+                             return "Order" + std::to_string(info.param.order) + "Block" +
+                                    std::to_string(info.param.n);
+                         });
 
 } // namespace

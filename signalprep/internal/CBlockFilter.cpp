@@ -1,0 +1,90 @@
+#include "signalprep/internal/CBlockFilter.h"
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <vector>
+
+namespace QEL::SignalPrep {
+
+namespace {
+
+// The per-sample loops run in groups of a fixed size, a form GCC vectorises
+// at -O2 as well; the few samples left over go one by one.
+constexpr int kGroup = 8;
+
+template <typename Sample>
+void Centre(const Sample* in, int n, double reference, double* out) {
+    int k = 0;
+    for (; k + kGroup <= n; k += kGroup) {
+        for (int g = 0; g < kGroup; ++g) {
+            out[k + g] = in[k + g] - reference;
+        }
+    }
+    for (; k < n; ++k) {
+        out[k] = in[k] - reference;
+    }
+}
+
+// Raw samples are positive offset values: negatives mean garbage, and a sum
+// past the int range is held at its top, not wrapped.
+int HeldRaw(double sum) {
+    return sum < 0.0 ? 0 : (sum >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(sum));
+}
+
+unsigned short SaturatedStored(double value) {
+    return value < 0.0 ? 0 : (value > 65535.0 ? 65535 : static_cast<unsigned short>(value));
+}
+
+} // namespace
+
+CBlockFilter::CBlockFilter(const double* coeffs, int order, AnalysisCore::FirFolding folding)
+    : m_kernel(coeffs, order, AnalysisCore::FirTapOrder::NewestFirst, folding), m_order(order) {}
+
+template <typename Sample, typename Emit>
+void CBlockFilter::Chunks(const Sample* oldest, double reference, int outputs, Emit emit) const {
+    const size_t firstSpan = static_cast<size_t>(std::min(kChunk, outputs) + m_order - 1);
+    double stackWindow[2 * kChunk];
+    std::vector<double> heapWindow(firstSpan > std::size(stackWindow) ? firstSpan : 0);
+    double* window = heapWindow.empty() ? stackWindow : heapWindow.data();
+    double sums[kChunk];
+    for (int m0 = 0; m0 < outputs; m0 += kChunk) {
+        const int length = std::min(kChunk, outputs - m0);
+        Centre(oldest + m0, length + m_order - 1, reference, window);
+        m_kernel.Run(window, length, sums);
+        emit(m0, sums, length);
+    }
+}
+
+void CBlockFilter::Raw(const int* oldest, int outputs, int* out) const {
+    Chunks(oldest, 0.0, outputs, [out](int m0, const double* sums, int length) {
+        int* to = out + m0;
+        int m = 0;
+        for (; m + kGroup <= length; m += kGroup) {
+            for (int g = 0; g < kGroup; ++g) {
+                to[m + g] = HeldRaw(sums[m + g]);
+            }
+        }
+        for (; m < length; ++m) {
+            to[m] = HeldRaw(sums[m]);
+        }
+    });
+}
+
+void CBlockFilter::Stored(const unsigned short* oldest, double reference, int outputs,
+                          unsigned short* out) const {
+    Chunks(oldest, reference, outputs, [out, reference](int m0, const double* sums, int length) {
+        unsigned short* to = out + m0;
+        int m = 0;
+        for (; m + kGroup <= length; m += kGroup) {
+            for (int g = 0; g < kGroup; ++g) {
+                to[m + g] = SaturatedStored(reference + sums[m + g]);
+            }
+        }
+        for (; m < length; ++m) {
+            to[m] = SaturatedStored(reference + sums[m]);
+        }
+    });
+}
+
+} // namespace QEL::SignalPrep
