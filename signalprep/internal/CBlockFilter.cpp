@@ -10,11 +10,12 @@ namespace QEL::SignalPrep {
 namespace {
 
 // The per-sample loops run in groups of a fixed size, a form GCC vectorises
-// at -O2 as well; the few samples left over go one by one.
+// at -O2 as well; the few samples left over go one by one. Built twice, the
+// wider vectors picked at load time where the processor has them.
 constexpr int kGroup = 8;
 
 template <typename Sample>
-void Centre(const Sample* in, int n, double reference, double* out) {
+[[gnu::always_inline]] inline void CentreGroups(const Sample* in, int n, double reference, double* out) {
     int k = 0;
     for (; k + kGroup <= n; k += kGroup) {
         for (int g = 0; g < kGroup; ++g) {
@@ -26,14 +27,48 @@ void Centre(const Sample* in, int n, double reference, double* out) {
     }
 }
 
+[[gnu::target_clones("avx2", "default")]] void Centre(const int* in, int n, double reference, double* out) {
+    CentreGroups(in, n, reference, out);
+}
+
+[[gnu::target_clones("avx2", "default")]] void Centre(const unsigned short* in, int n, double reference,
+                                                      double* out) {
+    CentreGroups(in, n, reference, out);
+}
+
 // Raw samples are positive offset values: negatives mean garbage, and a sum
 // past the int range is held at its top, not wrapped.
-int HeldRaw(double sum) {
+[[gnu::always_inline]] inline int HeldRaw(double sum) {
     return sum < 0.0 ? 0 : (sum >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(sum));
 }
 
-unsigned short SaturatedStored(double value) {
+[[gnu::always_inline]] inline unsigned short SaturatedStored(double value) {
     return value < 0.0 ? 0 : (value > 65535.0 ? 65535 : static_cast<unsigned short>(value));
+}
+
+[[gnu::target_clones("avx2", "default")]] void WriteRaw(const double* sums, int n, int* out) {
+    int m = 0;
+    for (; m + kGroup <= n; m += kGroup) {
+        for (int g = 0; g < kGroup; ++g) {
+            out[m + g] = HeldRaw(sums[m + g]);
+        }
+    }
+    for (; m < n; ++m) {
+        out[m] = HeldRaw(sums[m]);
+    }
+}
+
+[[gnu::target_clones("avx2", "default")]] void WriteStored(const double* sums, int n, double reference,
+                                                           unsigned short* out) {
+    int m = 0;
+    for (; m + kGroup <= n; m += kGroup) {
+        for (int g = 0; g < kGroup; ++g) {
+            out[m + g] = SaturatedStored(reference + sums[m + g]);
+        }
+    }
+    for (; m < n; ++m) {
+        out[m] = SaturatedStored(reference + sums[m]);
+    }
 }
 
 } // namespace
@@ -57,33 +92,14 @@ void CBlockFilter::Chunks(const Sample* oldest, double reference, int outputs, E
 }
 
 void CBlockFilter::Raw(const int* oldest, int outputs, int* out) const {
-    Chunks(oldest, 0.0, outputs, [out](int m0, const double* sums, int length) {
-        int* to = out + m0;
-        int m = 0;
-        for (; m + kGroup <= length; m += kGroup) {
-            for (int g = 0; g < kGroup; ++g) {
-                to[m + g] = HeldRaw(sums[m + g]);
-            }
-        }
-        for (; m < length; ++m) {
-            to[m] = HeldRaw(sums[m]);
-        }
-    });
+    Chunks(oldest, 0.0, outputs,
+           [out](int m0, const double* sums, int length) { WriteRaw(sums, length, out + m0); });
 }
 
 void CBlockFilter::Stored(const unsigned short* oldest, double reference, int outputs,
                           unsigned short* out) const {
     Chunks(oldest, reference, outputs, [out, reference](int m0, const double* sums, int length) {
-        unsigned short* to = out + m0;
-        int m = 0;
-        for (; m + kGroup <= length; m += kGroup) {
-            for (int g = 0; g < kGroup; ++g) {
-                to[m + g] = SaturatedStored(reference + sums[m + g]);
-            }
-        }
-        for (; m < length; ++m) {
-            to[m] = SaturatedStored(reference + sums[m]);
-        }
+        WriteStored(sums, length, reference, out + m0);
     });
 }
 
