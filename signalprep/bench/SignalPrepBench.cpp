@@ -21,10 +21,6 @@
 #include <cmath>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -32,23 +28,34 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBlock = 250; // one second of a 250 Hz channel
 constexpr double kNightSamples = 30.0 * 250.0 * 8.0 * 3600.0;
 
-// Multiply-adds per second of independent chains, the best of a few short
-// runs (the machine is shared). Zero where the processor lacks the width.
+// Multiply-adds per second of independent chains of fused multiply-adds
+// (this file is built with -ffp-contract=fast, so acc * scale + step is one).
 #if defined(__x86_64__)
-[[gnu::target("avx2,fma")]] double MultiplyAdds256(long rounds) {
-    constexpr int kChains = 12; // latency 4 x 2 pipes, with room
-    __m256d acc[kChains];
-    const __m256d scale = _mm256_set1_pd(0.999999);
-    const __m256d step = _mm256_set1_pd(1e-7);
+typedef double Lanes4 __attribute__((vector_size(32)));
+typedef double Lanes8 __attribute__((vector_size(64)));
+
+// kChains: at least latency 4 x 2 pipes, and with scale and step within the
+// vector registers (16 for AVX2, 32 for AVX-512).
+template <typename V, int kChains>
+[[gnu::always_inline]] inline double MultiplyAdds(long rounds) {
+    constexpr int kLanes = sizeof(V) / sizeof(double);
+    V acc[kChains];
+    V scale;
+    V step;
 #pragma GCC unroll 16
     for (int c = 0; c < kChains; ++c) {
-        acc[c] = _mm256_set1_pd(c);
+#pragma GCC unroll 8
+        for (int lane = 0; lane < kLanes; ++lane) {
+            acc[c][lane] = c + lane;
+            scale[lane] = 0.999999;
+            step[lane] = 1e-7;
+        }
     }
     const Clock::time_point start = Clock::now();
     for (long r = 0; r < rounds; ++r) {
 #pragma GCC unroll 16
         for (int c = 0; c < kChains; ++c) {
-            acc[c] = _mm256_fmadd_pd(acc[c], scale, step);
+            acc[c] = acc[c] * scale + step;
         }
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -56,31 +63,15 @@ constexpr double kNightSamples = 30.0 * 250.0 * 8.0 * 3600.0;
     for (int c = 0; c < kChains; ++c) {
         benchmark::DoNotOptimize(acc[c]);
     }
-    return rounds * kChains * 4.0 / seconds;
+    return rounds * kChains * static_cast<double>(kLanes) / seconds;
 }
 
-[[gnu::target("avx512f")]] double MultiplyAdds512(long rounds) {
-    constexpr int kChains = 16;
-    __m512d acc[kChains];
-    const __m512d scale = _mm512_set1_pd(0.999999);
-    const __m512d step = _mm512_set1_pd(1e-7);
-#pragma GCC unroll 16
-    for (int c = 0; c < kChains; ++c) {
-        acc[c] = _mm512_set1_pd(c);
-    }
-    const Clock::time_point start = Clock::now();
-    for (long r = 0; r < rounds; ++r) {
-#pragma GCC unroll 16
-        for (int c = 0; c < kChains; ++c) {
-            acc[c] = _mm512_fmadd_pd(acc[c], scale, step);
-        }
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-#pragma GCC unroll 16
-    for (int c = 0; c < kChains; ++c) {
-        benchmark::DoNotOptimize(acc[c]);
-    }
-    return rounds * kChains * 8.0 / seconds;
+[[gnu::target("avx2,fma")]] double MultiplyAdds256(long rounds) {
+    return MultiplyAdds<Lanes4, 12>(rounds);
+}
+
+[[gnu::target("avx512f,fma")]] double MultiplyAdds512(long rounds) {
+    return MultiplyAdds<Lanes8, 16>(rounds);
 }
 #endif
 
@@ -195,34 +186,37 @@ void FilterInt(benchmark::State& state) {
 }
 BENCHMARK(FilterInt)->Arg(33)->Arg(71)->Arg(101)->UseRealTime();
 
-// The display path over stored samples, centred like DataPrep_Filter_Int.
-void FilterUnShortFine(benchmark::State& state) {
-    const int taps = static_cast<int>(state.range(0));
-    const std::vector<double> coeffs = Coefficients(taps);
-    const std::vector<unsigned short> in = StoredSamples(kBlock + taps);
-    std::vector<unsigned short> out(in.size());
-    int outCount = 0;
-    RunSlices(state, taps, kBlock, [&] {
-        DataPrep_Filter_UnShortFine(in.data(), static_cast<int>(in.size()), coeffs.data(), taps, out.data(),
-                                    &outCount, 1, 32768);
-    });
-}
-BENCHMARK(FilterUnShortFine)->Arg(33)->Arg(71)->Arg(101)->UseRealTime();
+using StoredFilter = void (*)(const unsigned short* in, int n, const double* coeffs, int order,
+                              unsigned short* out);
 
-// The review program's filter, whose last outputs of a block read the block
-// end half a filter earlier.
-void FilterUnShort(benchmark::State& state) {
+// The filters over stored samples: the display path and the review program's
+// filter, whose last outputs of a block read the block end half a filter earlier.
+void FilterStored(benchmark::State& state, StoredFilter filter) {
     const int taps = static_cast<int>(state.range(0));
     const std::vector<double> coeffs = Coefficients(taps);
     const std::vector<unsigned short> in = StoredSamples(kBlock + taps);
     std::vector<unsigned short> out(in.size());
-    int outCount = 0;
-    RunSlices(state, taps, kBlock, [&] {
-        DataPrep_Filter_UnShort(in.data(), static_cast<int>(in.size()), coeffs.data(), taps, out.data(),
-                                &outCount);
-    });
+    RunSlices(state, taps, kBlock,
+              [&] { filter(in.data(), static_cast<int>(in.size()), coeffs.data(), taps, out.data()); });
 }
-BENCHMARK(FilterUnShort)->Arg(33)->Arg(71)->Arg(101)->UseRealTime();
+BENCHMARK_CAPTURE(FilterStored, UnShortFine,
+                  [](const unsigned short* in, int n, const double* coeffs, int order, unsigned short* out) {
+                      int outCount = 0;
+                      DataPrep_Filter_UnShortFine(in, n, coeffs, order, out, &outCount, 1, 32768);
+                  })
+    ->Arg(33)
+    ->Arg(71)
+    ->Arg(101)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FilterStored, UnShort,
+                  [](const unsigned short* in, int n, const double* coeffs, int order, unsigned short* out) {
+                      int outCount = 0;
+                      DataPrep_Filter_UnShort(in, n, coeffs, order, out, &outCount);
+                  })
+    ->Arg(33)
+    ->Arg(71)
+    ->Arg(101)
+    ->UseRealTime();
 
 // 30 channels of 8 h through the compensation filter, second by second as the
 // live buffers feed it, the previous second's last 33 samples in front of

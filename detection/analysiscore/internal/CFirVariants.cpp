@@ -3,6 +3,7 @@
 #include "detection/analysiscore/internal/CFirVariants.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace QEL::AnalysisCore {
 
@@ -72,7 +73,10 @@ template <Form F, typename V, int kRegs>
 [[gnu::always_inline]] inline void Block(const double* taps, int count, const double* x, double* out) {
     constexpr int kStep = kLanes<V>;
     V acc[kRegs];
-    int t = 0;
+#pragma GCC unroll 8
+    for (int r = 0; r < kRegs; ++r) {
+        acc[r] = V{};
+    }
     if constexpr (F == Form::Folded) {
         const int pairs = count / 2;
         if (count % 2 != 0) {
@@ -81,13 +85,8 @@ template <Form F, typename V, int kRegs>
             for (int r = 0; r < kRegs; ++r) {
                 acc[r] = c * Load<V>(x + pairs + r * kStep);
             }
-        } else {
-#pragma GCC unroll 8
-            for (int r = 0; r < kRegs; ++r) {
-                acc[r] = V{};
-            }
         }
-        for (; t < pairs; ++t) {
+        for (int t = 0; t < pairs; ++t) {
             const V c = Splat<V>(taps[t]);
             const double* early = x + t;
             const double* late = x + (count - 1 - t);
@@ -97,11 +96,7 @@ template <Form F, typename V, int kRegs>
             }
         }
     } else {
-#pragma GCC unroll 8
-        for (int r = 0; r < kRegs; ++r) {
-            acc[r] = V{};
-        }
-        for (; t < count; ++t) {
+        for (int t = 0; t < count; ++t) {
             const V c = Splat<V>(taps[t]);
             const double* at = x + (F == Form::OldestFirst ? t : count - 1 - t);
 #pragma GCC unroll 8
@@ -135,13 +130,17 @@ template <Form F, typename V, int kRegs>
     return true;
 }
 
+// V void: the plain scalar sums.
 template <Form F, typename V>
 [[gnu::always_inline]] inline void RunForm(const double* taps, int count, const double* x, int outputs,
                                            double* out) {
-    if (!Blocks<F, V, kRegisters>(taps, count, x, outputs, out) &&
-        !Blocks<F, V, 1>(taps, count, x, outputs, out)) {
-        Plain<F>(taps, count, x, outputs, out);
+    if constexpr (!std::is_void_v<V>) {
+        if (Blocks<F, V, kRegisters>(taps, count, x, outputs, out) ||
+            Blocks<F, V, 1>(taps, count, x, outputs, out)) {
+            return;
+        }
     }
+    Plain<F>(taps, count, x, outputs, out);
 }
 
 template <typename V>
@@ -163,17 +162,7 @@ template <typename V>
 using RunFunction = void (*)(Form, const double*, int, const double*, int, double*);
 
 void RunPlain(Form form, const double* taps, int count, const double* x, int outputs, double* out) {
-    switch (form) {
-        case Form::Folded:
-            Plain<Form::Folded>(taps, count, x, outputs, out);
-            break;
-        case Form::OldestFirst:
-            Plain<Form::OldestFirst>(taps, count, x, outputs, out);
-            break;
-        case Form::NewestFirst:
-            Plain<Form::NewestFirst>(taps, count, x, outputs, out);
-            break;
-    }
+    RunLanes<void>(form, taps, count, x, outputs, out);
 }
 
 void RunBaseline(Form form, const double* taps, int count, const double* x, int outputs, double* out) {
