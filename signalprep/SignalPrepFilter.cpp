@@ -127,7 +127,8 @@ extern "C" bool DataPrep_Filter_UnShort(const unsigned short* in, int n, const d
     }
     // Near the block end the taps past the last sample read half a filter
     // earlier: the windows of these outputs slide over the block followed by
-    // copies of the samples h before. They keep their sums in tap order.
+    // copies of the samples h before. Their sums stay in tap order, as they
+    // always were, so their results do not move.
     const int firstTail = order + plainOutputs; // input index of the first tail output
     const int windowStart = h + firstTail - order;
     const size_t span = static_cast<size_t>(tailOutputs + order - 1);
