@@ -1,0 +1,5 @@
+#include "view/View.h"
+
+int main() {
+    return ViewValue();
+}

@@ -1,0 +1,6 @@
+#include "base/Base.h"
+#include "model/Model.h"
+
+int BaseValue() {
+    return 1;
+}

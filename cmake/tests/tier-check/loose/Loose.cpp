@@ -1,0 +1,3 @@
+int LooseValue() {
+    return 5;
+}

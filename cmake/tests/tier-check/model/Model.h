@@ -1,0 +1,6 @@
+#pragma once
+// The public header reaches a header of a target Model does not link.
+
+#include "side/Side.h"
+
+int ModelValue();

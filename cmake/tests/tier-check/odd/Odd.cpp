@@ -1,0 +1,3 @@
+int OddValue() {
+    return 4;
+}

@@ -1,0 +1,5 @@
+#include "side/Side.h"
+
+int SideValue() {
+    return 2;
+}

@@ -1,0 +1,5 @@
+#include "tools/sim/Sim.h"
+
+int SimValue() {
+    return 6;
+}

@@ -1,0 +1,5 @@
+#include "tools/sim/Sim.h"
+
+int main() {
+    return SimValue();
+}

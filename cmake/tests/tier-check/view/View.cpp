@@ -1,0 +1,6 @@
+#include "view/View.h"
+#include "model/Model.h"
+
+int ViewValue() {
+    return ModelValue();
+}
