@@ -21,13 +21,15 @@ private:
 
 class CProtected {
 protected:
-    int value{0};                        // flagged
-    std::function<void(int)> callback;   // flagged
-    std::function<void(int)> m_onChange; // not a function: a member
-    void (*handler)(int) = nullptr;      // flagged
-    int m_a, second;                     // flagged
-    char name[16];                       // flagged
-    unsigned flag : 1;                   // flagged
+    int value{0};                                     // flagged
+    std::function<void(int)> callback;                // flagged
+    std::function<void(int)> m_onChange;              // not a function: a member
+    void (*handler)(int) = nullptr;                   // flagged
+    int m_a, second;                                  // flagged
+    char name[16];                                    // flagged
+    unsigned flag : 1;                                // flagged
+    double m_phase = 0, amplitude = 1.0, m_gain{2.0}; // flagged
+    std::pair<int, int> m_range = std::make_pair(1, 2), m_span{3, 4};
     virtual void Paint() = 0;
     CProtected() : m_a(1), second{2} {}
 };
