@@ -36,52 +36,53 @@ CByteBuf::CByteBuf() : CByteBuf(kDefaultCapacity, kDefaultMaxCapacity) {}
 CByteBuf::CByteBuf(int initialCapacity) : CByteBuf(initialCapacity, kDefaultMaxCapacity) {}
 
 CByteBuf::CByteBuf(int initialCapacity, int ceiling)
-    : capacity(NonNegative(initialCapacity)), maxCapacity(ceiling < capacity ? capacity : ceiling), owned(1) {
-    data = new unsigned char[static_cast<std::size_t>(capacity)];
+    : m_capacity(NonNegative(initialCapacity)), m_maxCapacity(ceiling < m_capacity ? m_capacity : ceiling),
+      m_owned(1) {
+    m_data = new unsigned char[static_cast<std::size_t>(m_capacity)];
 }
 
 CByteBuf::CByteBuf(unsigned char* external, int length) : CByteBuf(external, length, 0) {}
 
 CByteBuf::CByteBuf(unsigned char* external, int length, int takeOwnership)
-    : data(external), capacity(NonNegative(length)), maxCapacity(capacity), owned(takeOwnership) {}
+    : m_data(external), m_capacity(NonNegative(length)), m_maxCapacity(m_capacity), m_owned(takeOwnership) {}
 
 CByteBuf::CByteBuf(const CByteBuf& other)
-    : data(other.data), capacity(other.capacity), maxCapacity(other.maxCapacity), owned(0),
-      readerIndex(other.readerIndex), writerIndex(other.writerIndex) {}
+    : m_data(other.m_data), m_capacity(other.m_capacity), m_maxCapacity(other.m_maxCapacity), m_owned(0),
+      m_readerIndex(other.m_readerIndex), m_writerIndex(other.m_writerIndex) {}
 
 CByteBuf& CByteBuf::operator=(const CByteBuf& other) {
     if (this == &other)
         return *this;
-    if (owned != 0 && data != other.data)
-        delete[] data;
-    data = other.data;
-    capacity = other.capacity;
-    maxCapacity = other.maxCapacity;
-    owned = 0;
-    readerIndex = other.readerIndex;
-    writerIndex = other.writerIndex;
+    if (m_owned != 0 && m_data != other.m_data)
+        delete[] m_data;
+    m_data = other.m_data;
+    m_capacity = other.m_capacity;
+    m_maxCapacity = other.m_maxCapacity;
+    m_owned = 0;
+    m_readerIndex = other.m_readerIndex;
+    m_writerIndex = other.m_writerIndex;
     return *this;
 }
 
 CByteBuf::~CByteBuf() {
-    if (owned != 0)
-        delete[] data;
+    if (m_owned != 0)
+        delete[] m_data;
 }
 
 void CByteBuf::SetReaderIndex(int index) {
-    if (index >= 0 && index <= writerIndex)
-        readerIndex = index;
+    if (index >= 0 && index <= m_writerIndex)
+        m_readerIndex = index;
 }
 
 void CByteBuf::SetWriterIndex(int index) {
-    if (index >= readerIndex && index <= capacity)
-        writerIndex = index;
+    if (index >= m_readerIndex && index <= m_capacity)
+        m_writerIndex = index;
 }
 
 void CByteBuf::SetIndex(int reader, int writer) {
-    if (reader >= 0 && reader <= writer && writer <= capacity) {
-        readerIndex = reader;
-        writerIndex = writer;
+    if (reader >= 0 && reader <= writer && writer <= m_capacity) {
+        m_readerIndex = reader;
+        m_writerIndex = writer;
     }
 }
 
@@ -90,14 +91,14 @@ int CByteBuf::CalculateNewCapacity(int minNewCapacity) const {
         return kGrowthThreshold;
     if (minNewCapacity > kGrowthThreshold) {
         int newCapacity = minNewCapacity / kGrowthThreshold * kGrowthThreshold;
-        if (newCapacity > maxCapacity - kGrowthThreshold)
-            return maxCapacity;
+        if (newCapacity > m_maxCapacity - kGrowthThreshold)
+            return m_maxCapacity;
         return newCapacity + kGrowthThreshold;
     }
     int newCapacity = kMinGrownCapacity;
     while (newCapacity < minNewCapacity)
         newCapacity <<= 1;
-    return newCapacity < maxCapacity ? newCapacity : maxCapacity;
+    return newCapacity < m_maxCapacity ? newCapacity : m_maxCapacity;
 }
 
 int CByteBuf::EnsureWritable(int n) {
@@ -107,110 +108,110 @@ int CByteBuf::EnsureWritable(int n) {
         return 1;
     if (n > MaxWritableBytes())
         return 0;
-    int newCapacity = CalculateNewCapacity(writerIndex + n);
+    int newCapacity = CalculateNewCapacity(m_writerIndex + n);
     auto* grown = new (std::nothrow) unsigned char[static_cast<std::size_t>(newCapacity)];
     if (grown == nullptr)
         return 0;
-    if (capacity > 0)
-        std::memcpy(grown, data, static_cast<std::size_t>(capacity));
-    std::memset(grown + capacity, 0, static_cast<std::size_t>(newCapacity - capacity));
+    if (m_capacity > 0)
+        std::memcpy(grown, m_data, static_cast<std::size_t>(m_capacity));
+    std::memset(grown + m_capacity, 0, static_cast<std::size_t>(newCapacity - m_capacity));
     // A non-owning view (a copy) must leave the shared array to its owner.
-    if (owned != 0)
-        delete[] data;
-    data = grown;
-    capacity = newCapacity;
-    owned = 1;
+    if (m_owned != 0)
+        delete[] m_data;
+    m_data = grown;
+    m_capacity = newCapacity;
+    m_owned = 1;
     return 1;
 }
 
 unsigned char CByteBuf::GetByte(int index) const {
-    return data[index];
+    return m_data[index];
 }
 short CByteBuf::GetShort(int index) const {
-    return static_cast<short>(LoadLE<std::uint16_t>(data + index, 2));
+    return static_cast<short>(LoadLE<std::uint16_t>(m_data + index, 2));
 }
 unsigned short CByteBuf::GetUnsignedShort(int index) const {
-    return LoadLE<std::uint16_t>(data + index, 2);
+    return LoadLE<std::uint16_t>(m_data + index, 2);
 }
 int CByteBuf::GetUnsignedMedium(int index) const {
-    return static_cast<int>(LoadLE<std::uint32_t>(data + index, 3));
+    return static_cast<int>(LoadLE<std::uint32_t>(m_data + index, 3));
 }
 int CByteBuf::GetInt(int index) const {
-    return static_cast<int>(LoadLE<std::uint32_t>(data + index, 4));
+    return static_cast<int>(LoadLE<std::uint32_t>(m_data + index, 4));
 }
 unsigned int CByteBuf::GetUnsignedInt(int index) const {
-    return LoadLE<std::uint32_t>(data + index, 4);
+    return LoadLE<std::uint32_t>(m_data + index, 4);
 }
 std::int64_t CByteBuf::GetInt64(int index) const {
-    return static_cast<std::int64_t>(LoadLE<std::uint64_t>(data + index, 8));
+    return static_cast<std::int64_t>(LoadLE<std::uint64_t>(m_data + index, 8));
 }
 void CByteBuf::GetBytes(int index, void* dst, int n) const {
     if (n > 0)
-        std::memcpy(dst, data + index, static_cast<std::size_t>(n));
+        std::memcpy(dst, m_data + index, static_cast<std::size_t>(n));
 }
 
 void CByteBuf::SetByte(int index, unsigned char value) {
-    data[index] = value;
+    m_data[index] = value;
 }
 void CByteBuf::SetShort(int index, short value) {
-    StoreLE(data + index, static_cast<std::uint16_t>(value), 2);
+    StoreLE(m_data + index, static_cast<std::uint16_t>(value), 2);
 }
 void CByteBuf::SetUnsignedShort(int index, unsigned short value) {
-    StoreLE(data + index, static_cast<std::uint16_t>(value), 2);
+    StoreLE(m_data + index, static_cast<std::uint16_t>(value), 2);
 }
 void CByteBuf::SetUnsignedMedium(int index, int value) {
-    StoreLE(data + index, static_cast<std::uint32_t>(value), 3);
+    StoreLE(m_data + index, static_cast<std::uint32_t>(value), 3);
 }
 void CByteBuf::SetInt(int index, int value) {
-    StoreLE(data + index, static_cast<std::uint32_t>(value), 4);
+    StoreLE(m_data + index, static_cast<std::uint32_t>(value), 4);
 }
 void CByteBuf::SetUnsignedInt(int index, unsigned int value) {
-    StoreLE(data + index, static_cast<std::uint32_t>(value), 4);
+    StoreLE(m_data + index, static_cast<std::uint32_t>(value), 4);
 }
 void CByteBuf::SetInt64(int index, std::int64_t value) {
-    StoreLE(data + index, static_cast<std::uint64_t>(value), 8);
+    StoreLE(m_data + index, static_cast<std::uint64_t>(value), 8);
 }
 void CByteBuf::SetBytes(int index, const void* src, int n) {
     if (n > 0)
-        std::memcpy(data + index, src, static_cast<std::size_t>(n));
+        std::memcpy(m_data + index, src, static_cast<std::size_t>(n));
 }
 
 unsigned char CByteBuf::ReadByte() {
-    return data[readerIndex++];
+    return m_data[m_readerIndex++];
 }
 short CByteBuf::ReadShort() {
-    short v = GetShort(readerIndex);
-    readerIndex += 2;
+    short v = GetShort(m_readerIndex);
+    m_readerIndex += 2;
     return v;
 }
 unsigned short CByteBuf::ReadUnsignedShort() {
-    unsigned short v = GetUnsignedShort(readerIndex);
-    readerIndex += 2;
+    unsigned short v = GetUnsignedShort(m_readerIndex);
+    m_readerIndex += 2;
     return v;
 }
 int CByteBuf::ReadUnsignedMedium() {
-    int v = GetUnsignedMedium(readerIndex);
-    readerIndex += 3;
+    int v = GetUnsignedMedium(m_readerIndex);
+    m_readerIndex += 3;
     return v;
 }
 int CByteBuf::ReadInt() {
-    int v = GetInt(readerIndex);
-    readerIndex += 4;
+    int v = GetInt(m_readerIndex);
+    m_readerIndex += 4;
     return v;
 }
 unsigned int CByteBuf::ReadUnsignedInt() {
-    unsigned int v = GetUnsignedInt(readerIndex);
-    readerIndex += 4;
+    unsigned int v = GetUnsignedInt(m_readerIndex);
+    m_readerIndex += 4;
     return v;
 }
 std::int64_t CByteBuf::ReadInt64() {
-    std::int64_t v = GetInt64(readerIndex);
-    readerIndex += 8;
+    std::int64_t v = GetInt64(m_readerIndex);
+    m_readerIndex += 8;
     return v;
 }
 void CByteBuf::ReadBytes(void* dst, int n) {
-    GetBytes(readerIndex, dst, n);
-    readerIndex += n;
+    GetBytes(m_readerIndex, dst, n);
+    m_readerIndex += n;
 }
 
 int CByteBuf::TryReadByte(unsigned char& value) {
@@ -264,7 +265,7 @@ int CByteBuf::TryReadBytes(void* dst, int n) {
 int CByteBuf::TrySkipBytes(int n) {
     if (!CheckReadableBytes(n))
         return 0;
-    readerIndex += n;
+    m_readerIndex += n;
     return 1;
 }
 
@@ -272,8 +273,8 @@ template <typename T>
 int CByteBuf::WriteValue(T value, int width) {
     if (!EnsureWritable(width))
         return 0;
-    StoreLE(data + writerIndex, value, width);
-    writerIndex += width;
+    StoreLE(m_data + m_writerIndex, value, width);
+    m_writerIndex += width;
     return 1;
 }
 
@@ -302,8 +303,8 @@ int CByteBuf::WriteBytes(const void* src, int n) {
     if (!EnsureWritable(n))
         return 0;
     if (n > 0)
-        std::memcpy(data + writerIndex, src, static_cast<std::size_t>(n));
-    writerIndex += n;
+        std::memcpy(m_data + m_writerIndex, src, static_cast<std::size_t>(n));
+    m_writerIndex += n;
     return 1;
 }
 
@@ -312,8 +313,8 @@ CByteBuf* CByteBuf::Copy(int index, int n) const {
         return nullptr;
     try {
         auto* copy = new CByteBuf(n, n);
-        copy->SetBytes(0, data + index, n);
-        copy->writerIndex = n;
+        copy->SetBytes(0, m_data + index, n);
+        copy->m_writerIndex = n;
         return copy;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -324,8 +325,8 @@ CByteBuf* CByteBuf::Slice(int index, int n) const {
     if (!CheckIndex(index, n))
         return nullptr;
     try {
-        auto* view = new CByteBuf(data + index, n, 0);
-        view->writerIndex = n;
+        auto* view = new CByteBuf(m_data + index, n, 0);
+        view->m_writerIndex = n;
         return view;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -333,15 +334,15 @@ CByteBuf* CByteBuf::Slice(int index, int n) const {
 }
 
 int CByteBuf::CheckIndex(int index) const {
-    return index >= 0 && index < capacity ? 1 : 0;
+    return index >= 0 && index < m_capacity ? 1 : 0;
 }
 
 int CByteBuf::CheckIndex(int index, int n) const {
-    return index >= 0 && n >= 0 && index <= capacity - n ? 1 : 0;
+    return index >= 0 && n >= 0 && index <= m_capacity - n ? 1 : 0;
 }
 
 int CByteBuf::CheckReadableBytes(int n) const {
-    return n >= 0 && n <= writerIndex - readerIndex ? 1 : 0;
+    return n >= 0 && n <= m_writerIndex - m_readerIndex ? 1 : 0;
 }
 
 } // namespace QEL::Util

@@ -38,23 +38,23 @@ public:
     CByteBuf& operator=(const CByteBuf& other);
     virtual ~CByteBuf();
 
-    int GetCapacity() const { return capacity; }
-    int GetMaxCapacity() const { return maxCapacity; }
-    int WritableBytes() const { return capacity - writerIndex; }
-    int MaxWritableBytes() const { return maxCapacity - writerIndex; }
-    int ReadableBytes() const { return writerIndex - readerIndex; }
-    int IsReadable() const { return readerIndex < writerIndex ? 1 : 0; }
-    int GetReaderIndex() const { return readerIndex; }
-    int GetWriterIndex() const { return writerIndex; }
-    int IsOwned() const { return owned != 0 ? 1 : 0; }
+    int GetCapacity() const { return m_capacity; }
+    int GetMaxCapacity() const { return m_maxCapacity; }
+    int WritableBytes() const { return m_capacity - m_writerIndex; }
+    int MaxWritableBytes() const { return m_maxCapacity - m_writerIndex; }
+    int ReadableBytes() const { return m_writerIndex - m_readerIndex; }
+    int IsReadable() const { return m_readerIndex < m_writerIndex ? 1 : 0; }
+    int GetReaderIndex() const { return m_readerIndex; }
+    int GetWriterIndex() const { return m_writerIndex; }
+    int IsOwned() const { return m_owned != 0 ? 1 : 0; }
 
     void SetReaderIndex(int index);
     void SetWriterIndex(int index);
     void SetIndex(int reader, int writer);
-    void SkipBytes(int n) { readerIndex += n; }
+    void SkipBytes(int n) { m_readerIndex += n; }
     // Makes room for n more bytes; 0 (buffer unchanged) when n < 0 or the ceiling is in the way.
     int EnsureWritable(int n);
-    unsigned char* GetBuffer() const { return data; }
+    unsigned char* GetBuffer() const { return m_data; }
 
     // Absolute access; indexes unchanged, no bounds test.
     unsigned char GetByte(int index) const;
@@ -123,12 +123,12 @@ private:
     template <typename T>
     int WriteValue(T value, int width);
 
-    unsigned char* data = nullptr;
-    int capacity = 0;
-    int maxCapacity = 0;
-    int owned = 0;
-    int readerIndex = 0;
-    int writerIndex = 0;
+    unsigned char* m_data = nullptr;
+    int m_capacity = 0;
+    int m_maxCapacity = 0;
+    int m_owned = 0;
+    int m_readerIndex = 0;
+    int m_writerIndex = 0;
 };
 
 } // namespace QEL::Util

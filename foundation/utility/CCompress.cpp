@@ -94,7 +94,7 @@ bool MoveInto(const fs::path& from, const fs::path& to) {
 } // namespace
 
 CCompress::CCompress(const fs::path& sevenZipPath)
-    : sevenZipPath_(sevenZipPath.empty() ? FindSevenZip() : sevenZipPath) {}
+    : m_sevenZipPath(sevenZipPath.empty() ? FindSevenZip() : sevenZipPath) {}
 
 CCompress::~CCompress() {
     EndCompress();
@@ -111,17 +111,17 @@ fs::path CCompress::FindSevenZip() {
 }
 
 void CCompress::EndCompress() {
-    endRequested_ = true;
+    m_endRequested = true;
 }
 
 CCompress::RunResult CCompress::Run(const std::vector<std::string>& arguments, QEL::Win32::HWND owner) {
     QEL::Win32::CChildProcess child;
-    if (!child.Start(sevenZipPath_, arguments))
+    if (!child.Start(m_sevenZipPath, arguments))
         return RunResult::Failed;
     while (!child.Wait(kPollStep)) {
         if (!QEL::Win32::IsWindow(owner))
             return child.Kill(), RunResult::Abandoned;
-        if (endRequested_)
+        if (m_endRequested)
             return child.Kill(), RunResult::Failed;
     }
     return child.ExitCode() == 0 ? RunResult::Succeeded : RunResult::Failed;
@@ -134,7 +134,7 @@ void CCompress::Finish(QEL::Win32::HWND owner, QEL::Win32::UINT message, bool su
 
 int CCompress::Compress(int count, const std::vector<fs::path>& folders, const fs::path& archive, int lParam,
                         QEL::Win32::HWND owner) {
-    endRequested_ = false;
+    m_endRequested = false;
     std::error_code ec;
     const fs::path archivePath = fs::absolute(archive, ec);
     if (ec || archive.empty() || count < 0 || static_cast<std::size_t>(count) > folders.size()) {
@@ -171,7 +171,7 @@ int CCompress::Compress(int count, const std::vector<fs::path>& folders, const f
 bool CCompress::IsSafeToUnpack(const fs::path& archive) const {
     std::string listing;
     int exitCode = -1;
-    if (CProgramOutput::Run(sevenZipPath_, {"l", "-slt", archive.string()}, listing, exitCode) != 1 ||
+    if (CProgramOutput::Run(m_sevenZipPath, {"l", "-slt", archive.string()}, listing, exitCode) != 1 ||
         exitCode != 0)
         return false;
     std::istringstream lines(listing);
@@ -205,7 +205,7 @@ bool CCompress::IsSafeToUnpack(const fs::path& archive) const {
 
 int CCompress::Decompress(const fs::path& archive, const fs::path& folder, int lParam,
                           QEL::Win32::HWND owner) {
-    endRequested_ = false;
+    m_endRequested = false;
     std::error_code ec;
     const fs::path archivePath = fs::absolute(archive, ec);
     const fs::path target = fs::absolute(folder, ec);

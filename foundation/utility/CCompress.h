@@ -57,7 +57,7 @@ public:
     // program; it does so within 100 ms and posts the failure message.
     void EndCompress();
 
-    const std::filesystem::path& GetSevenZipPath() const { return sevenZipPath_; }
+    const std::filesystem::path& GetSevenZipPath() const { return m_sevenZipPath; }
 
     // The `7zz` beside the running program when there is one, else "7zz" (to
     // be looked up in PATH).
@@ -72,8 +72,8 @@ private:
     bool IsSafeToUnpack(const std::filesystem::path& archive) const;
     static void Finish(QEL::Win32::HWND owner, QEL::Win32::UINT message, bool succeeded, int lParam);
 
-    std::filesystem::path sevenZipPath_;
-    std::atomic<bool> endRequested_{false};
+    std::filesystem::path m_sevenZipPath;
+    std::atomic<bool> m_endRequested{false};
 };
 
 } // namespace QEL::Util

@@ -13,12 +13,12 @@ CCriticalSectionLock& CCriticalSectionLock::operator=(const CCriticalSectionLock
 CCriticalSectionLock::~CCriticalSectionLock() = default;
 
 int CCriticalSectionLock::Lock() {
-    mutex.lock();
+    m_mutex.lock();
     return 1;
 }
 
 int CCriticalSectionLock::Unlock() {
-    mutex.unlock();
+    m_mutex.unlock();
     return 1;
 }
 

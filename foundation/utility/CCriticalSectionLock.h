@@ -23,7 +23,7 @@ public:
     int Unlock() override;
 
 private:
-    std::recursive_mutex mutex;
+    std::recursive_mutex m_mutex;
 };
 
 } // namespace QEL::Util

@@ -66,7 +66,7 @@ std::string DeviceName(const std::string& source) {
 } // namespace
 
 void CDriveTable::Add(const fs::path& root, DriveKind kind) {
-    drives.push_back(Drive{root, kind});
+    m_drives.push_back(Drive{root, kind});
 }
 
 CDriveTable CDriveTable::ReadMounted(const fs::path& mountTable, const fs::path& sysClassBlock) {
@@ -88,7 +88,7 @@ CDriveTable CDriveTable::ReadMounted(const fs::path& mountTable, const fs::path&
                              : DriveKind::Fixed;
         table.Add(root, kind);
     }
-    std::sort(table.drives.begin(), table.drives.end(),
+    std::sort(table.m_drives.begin(), table.m_drives.end(),
               [](const Drive& a, const Drive& b) { return a.root.string() < b.root.string(); });
     return table;
 }

@@ -21,10 +21,10 @@ public:
     };
 
     void Add(const std::filesystem::path& root, DriveKind kind);
-    const std::vector<Drive>& GetDrives() const& { return drives; }
+    const std::vector<Drive>& GetDrives() const& { return m_drives; }
     // On a temporary table the drives are moved out, so a range-for over
     // ReadMounted().GetDrives() does not walk freed memory.
-    std::vector<Drive> GetDrives() && { return std::move(drives); }
+    std::vector<Drive> GetDrives() && { return std::move(m_drives); }
 
     // Block devices mounted per `mountTable` (format of /proc/self/mounts), sorted by
     // mount point; a device is removable when sysfs marks it (or its disk) removable or
@@ -33,7 +33,7 @@ public:
                                    const std::filesystem::path& sysClassBlock = "/sys/class/block");
 
 private:
-    std::vector<Drive> drives;
+    std::vector<Drive> m_drives;
 };
 
 } // namespace QEL::Util

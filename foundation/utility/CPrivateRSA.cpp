@@ -11,12 +11,12 @@ int CPrivateRSA::GetCipherType() {
 }
 
 int CPrivateRSA::Encrypt(const unsigned char* input, int length, unsigned char* output) {
-    const CRsaKey key(keyText, CRsaKey::Kind::Private);
+    const CRsaKey key(m_keyText, CRsaKey::Kind::Private);
     return key.Run(CRsaKey::Operation::Encrypt, input, length, output);
 }
 
 int CPrivateRSA::Decrypt(const unsigned char* input, int length, unsigned char* output) {
-    const CRsaKey key(keyText, CRsaKey::Kind::Private);
+    const CRsaKey key(m_keyText, CRsaKey::Kind::Private);
     return key.Run(CRsaKey::Operation::Decrypt, input, length, output);
 }
 

@@ -7,12 +7,12 @@ namespace QEL::Crypto {
 CPublicRSA::~CPublicRSA() = default;
 
 int CPublicRSA::SetKey(const char* key) {
-    keyText = key;
+    m_keyText = key;
     return 1;
 }
 
 const char* CPublicRSA::GetKey() {
-    return keyText;
+    return m_keyText;
 }
 
 int CPublicRSA::GetCipherType() {
@@ -20,12 +20,12 @@ int CPublicRSA::GetCipherType() {
 }
 
 int CPublicRSA::Encrypt(const unsigned char* input, int length, unsigned char* output) {
-    const CRsaKey key(keyText, CRsaKey::Kind::Public);
+    const CRsaKey key(m_keyText, CRsaKey::Kind::Public);
     return key.Run(CRsaKey::Operation::Encrypt, input, length, output);
 }
 
 int CPublicRSA::Decrypt(const unsigned char* input, int length, unsigned char* output) {
-    const CRsaKey key(keyText, CRsaKey::Kind::Public);
+    const CRsaKey key(m_keyText, CRsaKey::Kind::Public);
     return key.Run(CRsaKey::Operation::Decrypt, input, length, output);
 }
 

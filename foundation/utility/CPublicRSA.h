@@ -27,7 +27,7 @@ public:
     int GetMaxPlainLength() override;                // 117
 
 protected:
-    const char* keyText = nullptr;
+    const char* m_keyText = nullptr;
 };
 
 } // namespace QEL::Crypto

@@ -2,9 +2,9 @@
 
 namespace QEL::Util {
 
-CReferenceCounted::CReferenceCounted() : refCount(1) {}
+CReferenceCounted::CReferenceCounted() : m_refCount(1) {}
 
-CReferenceCounted::CReferenceCounted(const CReferenceCounted& /*other*/) : refCount(1) {}
+CReferenceCounted::CReferenceCounted(const CReferenceCounted& /*other*/) : m_refCount(1) {}
 
 CReferenceCounted& CReferenceCounted::operator=(const CReferenceCounted& /*other*/) {
     return *this;
@@ -13,11 +13,11 @@ CReferenceCounted& CReferenceCounted::operator=(const CReferenceCounted& /*other
 CReferenceCounted::~CReferenceCounted() = default;
 
 void CReferenceCounted::Retain() {
-    refCount.fetch_add(1, std::memory_order_seq_cst);
+    m_refCount.fetch_add(1, std::memory_order_seq_cst);
 }
 
 int CReferenceCounted::Release() {
-    if (refCount.fetch_sub(1, std::memory_order_seq_cst) == 1) {
+    if (m_refCount.fetch_sub(1, std::memory_order_seq_cst) == 1) {
         Deallocate();
         return 1;
     }
@@ -25,7 +25,7 @@ int CReferenceCounted::Release() {
 }
 
 long CReferenceCounted::GetRefCount() const {
-    return refCount.load(std::memory_order_relaxed);
+    return m_refCount.load(std::memory_order_relaxed);
 }
 
 } // namespace QEL::Util

@@ -29,7 +29,7 @@ protected:
     virtual void Deallocate() = 0;
 
 private:
-    std::atomic<std::int32_t> refCount;
+    std::atomic<std::int32_t> m_refCount;
 };
 
 } // namespace QEL::Util

@@ -9,10 +9,10 @@
 namespace QEL::Crypto {
 
 CTripleDES::CTripleDES() {
-    std::memset(keyText, 0, sizeof keyText);
-    std::memset(desKey1, 0, sizeof desKey1);
-    std::memset(desKey2, 0, sizeof desKey2);
-    std::memset(desKey3, 0, sizeof desKey3);
+    std::memset(m_keyText, 0, sizeof m_keyText);
+    std::memset(m_desKey1, 0, sizeof m_desKey1);
+    std::memset(m_desKey2, 0, sizeof m_desKey2);
+    std::memset(m_desKey3, 0, sizeof m_desKey3);
 }
 
 CTripleDES::~CTripleDES() = default;
@@ -20,17 +20,17 @@ CTripleDES::~CTripleDES() = default;
 int CTripleDES::SetKey(const char* key) {
     if (key == nullptr || std::strlen(key) != kKeyLength)
         return 0;
-    std::memcpy(keyText, key, kKeyLength);
-    keyText[kKeyLength] = '\0';
-    std::memcpy(desKey1, key, 8);
-    std::memcpy(desKey2, key + 8, 8);
-    std::memcpy(desKey3, key + 16, 8);
-    desKey1[8] = desKey2[8] = desKey3[8] = '\0';
+    std::memcpy(m_keyText, key, kKeyLength);
+    m_keyText[kKeyLength] = '\0';
+    std::memcpy(m_desKey1, key, 8);
+    std::memcpy(m_desKey2, key + 8, 8);
+    std::memcpy(m_desKey3, key + 16, 8);
+    m_desKey1[8] = m_desKey2[8] = m_desKey3[8] = '\0';
     return 1;
 }
 
 const char* CTripleDES::GetKey() {
-    return keyText[0] == '\0' ? nullptr : keyText;
+    return m_keyText[0] == '\0' ? nullptr : m_keyText;
 }
 
 int CTripleDES::GetCipherType() {
@@ -90,9 +90,9 @@ int CTripleDES::Decrypt(const unsigned char* input, int length, unsigned char* o
 // Runs whole blocks through DES-EDE3-ECB; the padding is ours, not OpenSSL's.
 int CTripleDES::Run(bool encrypt, const unsigned char* input, int length, unsigned char* output) const {
     unsigned char key[kKeyLength];
-    std::memcpy(key, desKey1, 8);
-    std::memcpy(key + 8, desKey2, 8);
-    std::memcpy(key + 16, desKey3, 8);
+    std::memcpy(key, m_desKey1, 8);
+    std::memcpy(key + 8, m_desKey2, 8);
+    std::memcpy(key + 16, m_desKey3, 8);
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     if (context == nullptr)
         return -1;

@@ -40,10 +40,10 @@ public:
 private:
     int Run(bool encrypt, const unsigned char* input, int length, unsigned char* output) const;
 
-    char keyText[kKeyLength + 1];
-    char desKey1[9];
-    char desKey2[9];
-    char desKey3[9];
+    char m_keyText[kKeyLength + 1];
+    char m_desKey1[9];
+    char m_desKey2[9];
+    char m_desKey3[9];
 };
 
 } // namespace QEL::Crypto

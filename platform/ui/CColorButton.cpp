@@ -36,46 +36,46 @@ constexpr int kPaletteColumns = 8;
 } // namespace
 
 CColorButton::CColorButton(QWidget* parent)
-    : QToolButton(parent), palette_(DefaultPalette()), otherKey_("ui_color_other") {
+    : QToolButton(parent), m_palette(DefaultPalette()), m_otherKey("ui_color_other") {
     setPopupMode(QToolButton::MenuButtonPopup);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setIconSize(QSize(32, 14));
-    menu_ = new QMenu(this);
-    setMenu(menu_);
+    m_menu = new QMenu(this);
+    setMenu(m_menu);
     connect(this, &QToolButton::clicked, this, &CColorButton::ChooseOther);
     RebuildMenu();
     PaintSwatch();
 }
 
 void CColorButton::SetColor(const QColor& color) {
-    if (color == color_)
+    if (color == m_color)
         return;
-    color_ = color;
+    m_color = color;
     PaintSwatch();
-    Q_EMIT colorChanged(color_);
+    Q_EMIT colorChanged(m_color);
 }
 
 void CColorButton::SetPalette(const std::vector<QColor>& colors) {
-    palette_ = colors;
+    m_palette = colors;
     RebuildMenu();
 }
 
 void CColorButton::SetOtherKey(const std::string& key) {
-    otherKey_ = key;
+    m_otherKey = key;
     UpdateUI();
 }
 
 void CColorButton::ChoosePaletteColor(std::size_t index) {
-    if (index < palette_.size())
-        SetColor(palette_[index]);
+    if (index < m_palette.size())
+        SetColor(m_palette[index]);
 }
 
 void CColorButton::ChooseOther() {
     std::optional<QColor> chosen;
     if (Hook()) {
-        chosen = Hook()(color_);
+        chosen = Hook()(m_color);
     } else {
-        const QColor picked = QColorDialog::getColor(color_, this);
+        const QColor picked = QColorDialog::getColor(m_color, this);
         if (picked.isValid())
             chosen = picked;
     }
@@ -84,8 +84,8 @@ void CColorButton::ChooseOther() {
 }
 
 void CColorButton::UpdateUI() {
-    if (otherAction_)
-        otherAction_->setText(QString::fromStdString(LANGPACK::Tr(otherKey_)));
+    if (m_otherAction)
+        m_otherAction->setText(QString::fromStdString(LANGPACK::Tr(m_otherKey)));
 }
 
 void CColorButton::SetDialogHook(DialogHook hook) {
@@ -93,44 +93,44 @@ void CColorButton::SetDialogHook(DialogHook hook) {
 }
 
 void CColorButton::RebuildMenu() {
-    menu_->clear();
-    auto* grid = new QWidget(menu_);
+    m_menu->clear();
+    auto* grid = new QWidget(m_menu);
     auto* layout = new QGridLayout(grid);
     layout->setSpacing(2);
     layout->setContentsMargins(4, 4, 4, 4);
-    for (std::size_t i = 0; i < palette_.size(); ++i) {
+    for (std::size_t i = 0; i < m_palette.size(); ++i) {
         auto* swatch = new QToolButton(grid);
         swatch->setFixedSize(18, 18);
         swatch->setAutoRaise(true);
         QPixmap pixmap(14, 14);
-        pixmap.fill(palette_[i]);
+        pixmap.fill(m_palette[i]);
         swatch->setIcon(QIcon(pixmap));
         swatch->setObjectName(QStringLiteral("swatch%1").arg(i));
         connect(swatch, &QToolButton::clicked, this, [this, i] {
-            menu_->close();
+            m_menu->close();
             ChoosePaletteColor(i);
         });
         layout->addWidget(swatch, static_cast<int>(i) / kPaletteColumns,
                           static_cast<int>(i) % kPaletteColumns);
     }
-    auto* gridAction = new QWidgetAction(menu_);
+    auto* gridAction = new QWidgetAction(m_menu);
     gridAction->setDefaultWidget(grid);
-    menu_->addAction(gridAction);
-    menu_->addSeparator();
-    otherAction_ = menu_->addAction(QString());
-    connect(otherAction_, &QAction::triggered, this, &CColorButton::ChooseOther);
+    m_menu->addAction(gridAction);
+    m_menu->addSeparator();
+    m_otherAction = m_menu->addAction(QString());
+    connect(m_otherAction, &QAction::triggered, this, &CColorButton::ChooseOther);
     UpdateUI();
 }
 
 void CColorButton::PaintSwatch() {
     QPixmap pixmap(iconSize());
-    pixmap.fill(color_);
+    pixmap.fill(m_color);
     QPainter painter(&pixmap);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
     painter.end();
     setIcon(QIcon(pixmap));
-    setToolTip(color_.name());
+    setToolTip(m_color.name());
 }
 
 } // namespace QEL::UI

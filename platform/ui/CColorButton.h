@@ -29,11 +29,11 @@ public:
     explicit CColorButton(QWidget* parent = nullptr);
 
     void SetColor(const QColor& color);
-    QColor GetColor() const { return color_; }
+    QColor GetColor() const { return m_color; }
 
     // The colours of the drop-down (default: a 40-colour palette).
     void SetPalette(const std::vector<QColor>& colors);
-    const std::vector<QColor>& GetPaletteColors() const { return palette_; }
+    const std::vector<QColor>& GetPaletteColors() const { return m_palette; }
 
     // Language key of the "other" entry.
     void SetOtherKey(const std::string& key);
@@ -55,11 +55,11 @@ private:
     void RebuildMenu();
     void PaintSwatch();
 
-    QColor color_{Qt::black};
-    std::vector<QColor> palette_;
-    std::string otherKey_;
-    QMenu* menu_ = nullptr;
-    QAction* otherAction_ = nullptr;
+    QColor m_color{Qt::black};
+    std::vector<QColor> m_palette;
+    std::string m_otherKey;
+    QMenu* m_menu = nullptr;
+    QAction* m_otherAction = nullptr;
 };
 
 } // namespace QEL::UI

@@ -20,93 +20,93 @@ CGrid::CGrid(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    filterRow_ = new QWidget(this);
-    filterLayout_ = new QHBoxLayout(filterRow_);
-    filterLayout_->setContentsMargins(0, 0, 0, 0);
-    filterLayout_->setSpacing(0);
-    filterLayout_->addStretch(1);
-    filterRow_->setVisible(false);
-    layout->addWidget(filterRow_);
-    table_ = new QTableWidget(this);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->verticalHeader()->setVisible(false);
-    table_->setItemDelegate(new CGridDelegate(this, table_));
-    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::SelectedClicked);
-    layout->addWidget(table_, 1);
+    m_filterRow = new QWidget(this);
+    m_filterLayout = new QHBoxLayout(m_filterRow);
+    m_filterLayout->setContentsMargins(0, 0, 0, 0);
+    m_filterLayout->setSpacing(0);
+    m_filterLayout->addStretch(1);
+    m_filterRow->setVisible(false);
+    layout->addWidget(m_filterRow);
+    m_table = new QTableWidget(this);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->setItemDelegate(new CGridDelegate(this, m_table));
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::SelectedClicked);
+    layout->addWidget(m_table, 1);
     EnableHeaderSort(true);
-    connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (!filling_)
+    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (!m_filling)
             Q_EMIT cellEdited(item->row(), item->column());
     });
     // Sorting happens only on request: Qt's live sorting would move a row
     // while its caller is still filling or editing it.
-    connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        if (!headerSort_)
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (!m_headerSort)
             return;
-        const QHeaderView* header = table_->horizontalHeader();
+        const QHeaderView* header = m_table->horizontalHeader();
         const bool ascending =
             header->sortIndicatorSection() != column || header->sortIndicatorOrder() == Qt::DescendingOrder;
         Sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     });
-    connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this,
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int size) {
-                if (column < static_cast<int>(filters_.size()))
-                    filters_[static_cast<std::size_t>(column)]->setFixedWidth(size);
+                if (column < static_cast<int>(m_filters.size()))
+                    m_filters[static_cast<std::size_t>(column)]->setFixedWidth(size);
             });
 }
 
 int CGrid::AddColumn(const GridColumn& column) {
-    columns_.push_back(column);
+    m_columns.push_back(column);
     const int index = GetColumnCount() - 1;
-    table_->setColumnCount(GetColumnCount());
-    table_->setHorizontalHeaderItem(index, new QTableWidgetItem());
-    table_->setColumnWidth(index, column.widthPx);
-    auto* filter = new QLineEdit(filterRow_);
+    m_table->setColumnCount(GetColumnCount());
+    m_table->setHorizontalHeaderItem(index, new QTableWidgetItem());
+    m_table->setColumnWidth(index, column.widthPx);
+    auto* filter = new QLineEdit(m_filterRow);
     filter->setFixedWidth(column.widthPx);
     filter->setObjectName(QStringLiteral("filter%1").arg(index));
     connect(filter, &QLineEdit::textChanged, this, &CGrid::ApplyFilter);
-    filterLayout_->insertWidget(index, filter);
-    filters_.push_back(filter);
+    m_filterLayout->insertWidget(index, filter);
+    m_filters.push_back(filter);
     UpdateUI();
     return index;
 }
 
 int CGrid::AddRow(std::uintptr_t userData) {
-    filling_ = true;
-    const int row = table_->rowCount();
-    table_->insertRow(row);
+    m_filling = true;
+    const int row = m_table->rowCount();
+    m_table->insertRow(row);
     for (int column = 0; column < GetColumnCount(); ++column) {
-        const GridColumn& spec = columns_[static_cast<std::size_t>(column)];
+        const GridColumn& spec = m_columns[static_cast<std::size_t>(column)];
         auto* item = new CGridItem(spec.sortOrder);
         item->setTextAlignment(spec.alignment);
         Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
         if (spec.editKind != GridEditKind::ReadOnly)
             flags |= Qt::ItemIsEditable;
         item->setFlags(flags);
-        table_->setItem(row, column, item);
+        m_table->setItem(row, column, item);
     }
     if (GetColumnCount() > 0)
-        table_->item(row, 0)->setData(kRowDataRole, QVariant::fromValue<quintptr>(userData));
-    filling_ = false;
+        m_table->item(row, 0)->setData(kRowDataRole, QVariant::fromValue<quintptr>(userData));
+    m_filling = false;
     ApplyFilter();
     return row;
 }
 
 void CGrid::RemoveRow(int row) {
-    table_->removeRow(row);
+    m_table->removeRow(row);
 }
 
 void CGrid::RemoveAllRows() {
-    table_->setRowCount(0);
+    m_table->setRowCount(0);
 }
 
 int CGrid::GetRowCount() const {
-    return table_->rowCount();
+    return m_table->rowCount();
 }
 
 std::uintptr_t CGrid::GetRowData(int row) const {
-    const QTableWidgetItem* item = table_->item(row, 0);
+    const QTableWidgetItem* item = m_table->item(row, 0);
     return item ? static_cast<std::uintptr_t>(item->data(kRowDataRole).value<quintptr>()) : 0;
 }
 
@@ -119,102 +119,102 @@ int CGrid::FindRowByData(std::uintptr_t userData) const {
 }
 
 CGridItem* CGrid::Cell(int row, int column) {
-    return dynamic_cast<CGridItem*>(table_->item(row, column));
+    return dynamic_cast<CGridItem*>(m_table->item(row, column));
 }
 
 void CGrid::SetText(int row, int column, const std::string& text) {
     if (CGridItem* item = Cell(row, column)) {
-        filling_ = true;
+        m_filling = true;
         item->setData(Qt::EditRole, QString::fromStdString(text));
-        filling_ = false;
+        m_filling = false;
         ApplyFilter();
     }
 }
 
 std::string CGrid::GetText(int row, int column) const {
-    const QTableWidgetItem* item = table_->item(row, column);
+    const QTableWidgetItem* item = m_table->item(row, column);
     return item ? item->text().toStdString() : std::string();
 }
 
 void CGrid::SetInt(int row, int column, long long value) {
     if (CGridItem* item = Cell(row, column)) {
-        filling_ = true;
+        m_filling = true;
         item->setData(Qt::EditRole, value);
-        filling_ = false;
+        m_filling = false;
         ApplyFilter();
     }
 }
 
 long long CGrid::GetInt(int row, int column) const {
-    const QTableWidgetItem* item = table_->item(row, column);
+    const QTableWidgetItem* item = m_table->item(row, column);
     return item ? item->data(Qt::EditRole).toLongLong() : 0;
 }
 
 void CGrid::SetColor(int row, int column, const QColor& color) {
     if (CGridItem* item = Cell(row, column)) {
-        filling_ = true;
+        m_filling = true;
         QPixmap swatch(28, 12);
         swatch.fill(color);
         item->setData(Qt::DecorationRole, swatch);
         item->setData(Qt::EditRole, color.name());
-        filling_ = false;
+        m_filling = false;
     }
 }
 
 QColor CGrid::GetColor(int row, int column) const {
-    const QTableWidgetItem* item = table_->item(row, column);
+    const QTableWidgetItem* item = m_table->item(row, column);
     return item ? QColor(item->data(Qt::EditRole).toString()) : QColor();
 }
 
 void CGrid::Sort(int column, Qt::SortOrder order) {
-    table_->sortItems(column, order);
-    table_->horizontalHeader()->setSortIndicator(column, order);
+    m_table->sortItems(column, order);
+    m_table->horizontalHeader()->setSortIndicator(column, order);
 }
 
 void CGrid::EnableHeaderSort(bool enable) {
-    headerSort_ = enable;
-    table_->horizontalHeader()->setSortIndicatorShown(enable);
-    table_->horizontalHeader()->setSectionsClickable(enable);
+    m_headerSort = enable;
+    m_table->horizontalHeader()->setSortIndicatorShown(enable);
+    m_table->horizontalHeader()->setSectionsClickable(enable);
 }
 
 void CGrid::EnableFilterRow(bool enable) {
-    filterRow_->setVisible(enable);
+    m_filterRow->setVisible(enable);
     if (!enable) {
-        for (QLineEdit* filter : filters_)
+        for (QLineEdit* filter : m_filters)
             filter->clear();
     }
 }
 
 void CGrid::SetFilter(int column, const std::string& text) {
-    if (column >= 0 && column < static_cast<int>(filters_.size()))
-        filters_[static_cast<std::size_t>(column)]->setText(QString::fromStdString(text));
+    if (column >= 0 && column < static_cast<int>(m_filters.size()))
+        m_filters[static_cast<std::size_t>(column)]->setText(QString::fromStdString(text));
 }
 
 bool CGrid::IsRowHidden(int row) const {
-    return table_->isRowHidden(row);
+    return m_table->isRowHidden(row);
 }
 
 void CGrid::ApplyFilter() {
     for (int row = 0; row < GetRowCount(); ++row) {
         bool shown = true;
-        for (std::size_t column = 0; shown && column < filters_.size(); ++column) {
-            const QString wanted = filters_[column]->text();
+        for (std::size_t column = 0; shown && column < m_filters.size(); ++column) {
+            const QString wanted = m_filters[column]->text();
             if (wanted.isEmpty())
                 continue;
-            const QTableWidgetItem* item = table_->item(row, static_cast<int>(column));
+            const QTableWidgetItem* item = m_table->item(row, static_cast<int>(column));
             shown = item && item->text().contains(wanted, Qt::CaseInsensitive);
         }
-        table_->setRowHidden(row, !shown);
+        m_table->setRowHidden(row, !shown);
     }
 }
 
 void CGrid::UpdateUI() {
     for (int column = 0; column < GetColumnCount(); ++column) {
-        const std::string& key = columns_[static_cast<std::size_t>(column)].titleKey;
-        table_->horizontalHeaderItem(column)->setText(
+        const std::string& key = m_columns[static_cast<std::size_t>(column)].titleKey;
+        m_table->horizontalHeaderItem(column)->setText(
             key.empty() ? QString() : QString::fromStdString(LANGPACK::Tr(key)));
     }
-    for (QLineEdit* filter : filters_)
+    for (QLineEdit* filter : m_filters)
         filter->setPlaceholderText(QString::fromStdString(LANGPACK::Tr("ui_grid_filter")));
 }
 

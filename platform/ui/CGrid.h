@@ -41,8 +41,8 @@ public:
     explicit CGrid(QWidget* parent = nullptr);
 
     int AddColumn(const GridColumn& column);
-    int GetColumnCount() const { return static_cast<int>(columns_.size()); }
-    const GridColumn& GetColumn(int column) const { return columns_.at(static_cast<std::size_t>(column)); }
+    int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
+    const GridColumn& GetColumn(int column) const { return m_columns.at(static_cast<std::size_t>(column)); }
 
     // Appends a row with user data; returns its row number.
     int AddRow(std::uintptr_t userData = 0);
@@ -70,7 +70,7 @@ public:
     void SetFilter(int column, const std::string& text);
     bool IsRowHidden(int row) const;
 
-    QTableWidget* GetTable() const { return table_; }
+    QTableWidget* GetTable() const { return m_table; }
 
     void UpdateUI() override;
 
@@ -81,13 +81,13 @@ private:
     CGridItem* Cell(int row, int column);
     void ApplyFilter();
 
-    QTableWidget* table_ = nullptr;
-    QWidget* filterRow_ = nullptr;
-    QHBoxLayout* filterLayout_ = nullptr;
-    std::vector<QLineEdit*> filters_;
-    std::vector<GridColumn> columns_;
-    bool filling_ = false;
-    bool headerSort_ = true;
+    QTableWidget* m_table = nullptr;
+    QWidget* m_filterRow = nullptr;
+    QHBoxLayout* m_filterLayout = nullptr;
+    std::vector<QLineEdit*> m_filters;
+    std::vector<GridColumn> m_columns;
+    bool m_filling = false;
+    bool m_headerSort = true;
 };
 
 } // namespace QEL::UI

@@ -2,14 +2,14 @@
 
 namespace QEL::UI {
 
-CGridItem::CGridItem(GridSortOrder order) : QTableWidgetItem(UserType), order_(order) {}
+CGridItem::CGridItem(GridSortOrder order) : QTableWidgetItem(UserType), m_order(order) {}
 
 QTableWidgetItem* CGridItem::clone() const {
     return new CGridItem(*this);
 }
 
 bool CGridItem::operator<(const QTableWidgetItem& other) const {
-    if (order_ == GridSortOrder::Integer) {
+    if (m_order == GridSortOrder::Integer) {
         // A text that is no number sorts as 0, as the old grids did.
         bool ok = false;
         const long long mine = data(Qt::EditRole).toLongLong(&ok);

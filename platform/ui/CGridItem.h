@@ -14,12 +14,12 @@ class PLATFORMUI_EXPORT CGridItem : public QTableWidgetItem {
 public:
     explicit CGridItem(GridSortOrder order);
 
-    GridSortOrder GetSortOrder() const { return order_; }
+    GridSortOrder GetSortOrder() const { return m_order; }
     QTableWidgetItem* clone() const override;
     bool operator<(const QTableWidgetItem& other) const override;
 
 private:
-    GridSortOrder order_;
+    GridSortOrder m_order;
 };
 
 } // namespace QEL::UI

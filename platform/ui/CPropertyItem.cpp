@@ -9,7 +9,7 @@
 namespace QEL::UI {
 
 CPropertyItem::CPropertyItem(const std::string& nameKey, std::uintptr_t data)
-    : kind_(PropertyKind::Group), nameKey_(nameKey), data_(data) {
+    : m_kind(PropertyKind::Group), m_nameKey(nameKey), m_data(data) {
     setFirstColumnSpanned(true);
     QFont bold = font(0);
     bold.setBold(true);
@@ -19,22 +19,22 @@ CPropertyItem::CPropertyItem(const std::string& nameKey, std::uintptr_t data)
 
 CPropertyItem::CPropertyItem(PropertyKind kind, const std::string& nameKey, const std::string& descriptionKey,
                              std::uintptr_t data)
-    : kind_(kind), nameKey_(nameKey), descriptionKey_(descriptionKey), data_(data) {
-    switch (kind_) {
+    : m_kind(kind), m_nameKey(nameKey), m_descriptionKey(descriptionKey), m_data(data) {
+    switch (m_kind) {
         case PropertyKind::Integer:
-            value_ = 0LL;
+            m_value = 0LL;
             break;
         case PropertyKind::Decimal:
-            value_ = 0.0;
+            m_value = 0.0;
             break;
         case PropertyKind::Color:
-            value_ = QColor(Qt::black);
+            m_value = QColor(Qt::black);
             break;
         case PropertyKind::Check:
-            value_ = false;
+            m_value = false;
             break;
         default:
-            value_ = QString();
+            m_value = QString();
             break;
     }
     setFlags(flags() | Qt::ItemIsEditable);
@@ -42,90 +42,90 @@ CPropertyItem::CPropertyItem(PropertyKind kind, const std::string& nameKey, cons
 }
 
 std::string CPropertyItem::GetName() const {
-    return nameKey_.empty() ? std::string() : LANGPACK::Tr(nameKey_);
+    return m_nameKey.empty() ? std::string() : LANGPACK::Tr(m_nameKey);
 }
 
 std::string CPropertyItem::GetDescription() const {
-    return descriptionKey_.empty() ? std::string() : LANGPACK::Tr(descriptionKey_);
+    return m_descriptionKey.empty() ? std::string() : LANGPACK::Tr(m_descriptionKey);
 }
 
 void CPropertyItem::SetReadOnly(bool readOnly) {
-    readOnly_ = readOnly;
+    m_readOnly = readOnly;
     Show();
 }
 
 CPropertyItem* CPropertyItem::AddSubItem(CPropertyItem* item) {
     addChild(item);
-    if (kind_ == PropertyKind::Group)
+    if (m_kind == PropertyKind::Group)
         item->setFirstColumnSpanned(false);
     return item;
 }
 
 void CPropertyItem::SetValue(const QVariant& value) {
-    value_ = value;
+    m_value = value;
     Show();
 }
 
 std::string CPropertyItem::GetText() const {
-    if (kind_ == PropertyKind::Text || kind_ == PropertyKind::Options)
-        return value_.toString().toStdString();
+    if (m_kind == PropertyKind::Text || m_kind == PropertyKind::Options)
+        return m_value.toString().toStdString();
     return DisplayText().toStdString();
 }
 
 void CPropertyItem::SetRange(double minimum, double maximum) {
-    minimum_ = std::min(minimum, maximum);
-    maximum_ = std::max(minimum, maximum);
+    m_minimum = std::min(minimum, maximum);
+    m_maximum = std::max(minimum, maximum);
 }
 
 void CPropertyItem::SetDecimals(int decimals) {
-    decimals_ = std::clamp(decimals, 0, 9);
+    m_decimals = std::clamp(decimals, 0, 9);
     Show();
 }
 
 void CPropertyItem::AddOption(const std::string& key) {
-    options_.push_back(key);
+    m_options.push_back(key);
 }
 
 QString CPropertyItem::DisplayText() const {
-    switch (kind_) {
+    switch (m_kind) {
         case PropertyKind::Group:
             return QString();
         case PropertyKind::Integer:
-            return QString::number(value_.toLongLong());
+            return QString::number(m_value.toLongLong());
         case PropertyKind::Decimal:
-            return QString::number(value_.toDouble(), 'f', decimals_);
+            return QString::number(m_value.toDouble(), 'f', m_decimals);
         case PropertyKind::Color:
-            return value_.value<QColor>().name();
+            return m_value.value<QColor>().name();
         case PropertyKind::Check:
             return QString();
         case PropertyKind::Options: {
-            const std::string key = value_.toString().toStdString();
-            if (std::find(options_.begin(), options_.end(), key) != options_.end())
+            const std::string key = m_value.toString().toStdString();
+            if (std::find(m_options.begin(), m_options.end(), key) != m_options.end())
                 return QString::fromStdString(LANGPACK::Tr(key));
-            return value_.toString();
+            return m_value.toString();
         }
         case PropertyKind::Text:
             break;
     }
-    return value_.toString();
+    return m_value.toString();
 }
 
 void CPropertyItem::Show() {
     setText(0, QString::fromStdString(GetName()));
-    if (kind_ == PropertyKind::Group)
+    if (m_kind == PropertyKind::Group)
         return;
     setText(1, DisplayText());
     setToolTip(0, QString::fromStdString(GetDescription()));
-    if (kind_ == PropertyKind::Color) {
+    if (m_kind == PropertyKind::Color) {
         QPixmap swatch(14, 14);
         swatch.fill(GetColor());
         setIcon(1, QIcon(swatch));
     }
-    if (kind_ == PropertyKind::Check) {
+    if (m_kind == PropertyKind::Check) {
         setCheckState(1, IsChecked() ? Qt::Checked : Qt::Unchecked);
-        setFlags(readOnly_ ? (flags() & ~Qt::ItemIsUserCheckable) : (flags() | Qt::ItemIsUserCheckable));
+        setFlags(m_readOnly ? (flags() & ~Qt::ItemIsUserCheckable) : (flags() | Qt::ItemIsUserCheckable));
     }
-    setForeground(1, readOnly_ ? QBrush(Qt::gray) : QBrush());
+    setForeground(1, m_readOnly ? QBrush(Qt::gray) : QBrush());
 }
 
 void CPropertyItem::UpdateUI() {

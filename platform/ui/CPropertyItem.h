@@ -28,45 +28,45 @@ public:
     CPropertyItem(PropertyKind kind, const std::string& nameKey, const std::string& descriptionKey,
                   std::uintptr_t data);
 
-    PropertyKind GetKind() const { return kind_; }
-    std::uintptr_t GetData() const { return data_; }
-    const std::string& GetNameKey() const { return nameKey_; }
-    const std::string& GetDescriptionKey() const { return descriptionKey_; }
+    PropertyKind GetKind() const { return m_kind; }
+    std::uintptr_t GetData() const { return m_data; }
+    const std::string& GetNameKey() const { return m_nameKey; }
+    const std::string& GetDescriptionKey() const { return m_descriptionKey; }
     std::string GetName() const;
     std::string GetDescription() const;
 
     void SetReadOnly(bool readOnly);
-    bool IsReadOnly() const { return readOnly_; }
+    bool IsReadOnly() const { return m_readOnly; }
 
     // Adds a sub-item (groups hold rows; rows may hold rows).
     CPropertyItem* AddSubItem(CPropertyItem* item);
 
     // The value. Setting it does not notify the owner.
     void SetValue(const QVariant& value);
-    QVariant GetValue() const { return value_; }
+    QVariant GetValue() const { return m_value; }
     void SetText(const std::string& text) { SetValue(QString::fromStdString(text)); }
     std::string GetText() const;
     void SetInt(long long value) { SetValue(value); }
-    long long GetInt() const { return value_.toLongLong(); }
+    long long GetInt() const { return m_value.toLongLong(); }
     void SetDouble(double value) { SetValue(value); }
-    double GetDouble() const { return value_.toDouble(); }
+    double GetDouble() const { return m_value.toDouble(); }
     void SetColor(const QColor& color) { SetValue(color); }
-    QColor GetColor() const { return value_.value<QColor>(); }
+    QColor GetColor() const { return m_value.value<QColor>(); }
     void SetChecked(bool checked) { SetValue(checked); }
-    bool IsChecked() const { return value_.toBool(); }
+    bool IsChecked() const { return m_value.toBool(); }
 
     // Integer and decimal limits; decimal places shown.
     void SetRange(double minimum, double maximum);
-    double GetMinimum() const { return minimum_; }
-    double GetMaximum() const { return maximum_; }
+    double GetMinimum() const { return m_minimum; }
+    double GetMaximum() const { return m_maximum; }
     void SetDecimals(int decimals);
-    int GetDecimals() const { return decimals_; }
+    int GetDecimals() const { return m_decimals; }
 
     // Option keys of an option list item.
     void AddOption(const std::string& key);
-    const std::vector<std::string>& GetOptions() const { return options_; }
-    void SetOptionsMode(OptionsMode mode) { optionsMode_ = mode; }
-    OptionsMode GetOptionsMode() const { return optionsMode_; }
+    const std::vector<std::string>& GetOptions() const { return m_options; }
+    void SetOptionsMode(OptionsMode mode) { m_optionsMode = mode; }
+    OptionsMode GetOptionsMode() const { return m_optionsMode; }
 
     // The text shown for the current value.
     QString DisplayText() const;
@@ -77,17 +77,17 @@ public:
 private:
     void Show();
 
-    PropertyKind kind_;
-    std::string nameKey_;
-    std::string descriptionKey_;
-    std::uintptr_t data_;
-    bool readOnly_ = false;
-    QVariant value_;
-    double minimum_ = -1e12;
-    double maximum_ = 1e12;
-    int decimals_ = 2;
-    std::vector<std::string> options_;
-    OptionsMode optionsMode_ = OptionsMode::OptionsOnly;
+    PropertyKind m_kind;
+    std::string m_nameKey;
+    std::string m_descriptionKey;
+    std::uintptr_t m_data;
+    bool m_readOnly = false;
+    QVariant m_value;
+    double m_minimum = -1e12;
+    double m_maximum = 1e12;
+    int m_decimals = 2;
+    std::vector<std::string> m_options;
+    OptionsMode m_optionsMode = OptionsMode::OptionsOnly;
 };
 
 } // namespace QEL::UI

@@ -31,40 +31,40 @@ CPropertyList::CPropertyList(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    tree_ = new QTreeWidget(this);
-    tree_->setColumnCount(2);
-    tree_->setAlternatingRowColors(true);
-    tree_->setRootIsDecorated(true);
-    tree_->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    tree_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
-    tree_->header()->setStretchLastSection(true);
-    tree_->header()->resizeSection(0, 140);
-    tree_->setItemDelegate(new CPropertyDelegate(this, tree_));
-    tree_->setHeaderHidden(true);
-    layout->addWidget(tree_, 1);
+    m_tree = new QTreeWidget(this);
+    m_tree->setColumnCount(2);
+    m_tree->setAlternatingRowColors(true);
+    m_tree->setRootIsDecorated(true);
+    m_tree->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    m_tree->header()->setStretchLastSection(true);
+    m_tree->header()->resizeSection(0, 140);
+    m_tree->setItemDelegate(new CPropertyDelegate(this, m_tree));
+    m_tree->setHeaderHidden(true);
+    layout->addWidget(m_tree, 1);
 
-    descriptionArea_ = new QWidget(this);
-    auto* descriptionLayout = new QVBoxLayout(descriptionArea_);
+    m_descriptionArea = new QWidget(this);
+    auto* descriptionLayout = new QVBoxLayout(m_descriptionArea);
     descriptionLayout->setContentsMargins(4, 2, 4, 2);
-    descriptionName_ = new QLabel(descriptionArea_);
-    QFont bold = descriptionName_->font();
+    m_descriptionName = new QLabel(m_descriptionArea);
+    QFont bold = m_descriptionName->font();
     bold.setBold(true);
-    descriptionName_->setFont(bold);
-    descriptionText_ = new QLabel(descriptionArea_);
-    descriptionText_->setWordWrap(true);
-    descriptionLayout->addWidget(descriptionName_);
-    descriptionLayout->addWidget(descriptionText_);
+    m_descriptionName->setFont(bold);
+    m_descriptionText = new QLabel(m_descriptionArea);
+    m_descriptionText->setWordWrap(true);
+    descriptionLayout->addWidget(m_descriptionName);
+    descriptionLayout->addWidget(m_descriptionText);
     descriptionLayout->addStretch(1);
-    descriptionArea_->setMinimumHeight(56);
-    layout->addWidget(descriptionArea_);
+    m_descriptionArea->setMinimumHeight(56);
+    layout->addWidget(m_descriptionArea);
 
-    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { ShowDescription(); });
-    connect(tree_, &QTreeWidget::itemChanged, this, &CPropertyList::OnItemChanged);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { ShowDescription(); });
+    connect(m_tree, &QTreeWidget::itemChanged, this, &CPropertyList::OnItemChanged);
     UpdateUI();
 }
 
 CPropertyItem* CPropertyList::AddProperty(CPropertyItem* item, bool expanded) {
-    tree_->addTopLevelItem(item);
+    m_tree->addTopLevelItem(item);
     item->setExpanded(expanded);
     if (item->GetKind() == PropertyKind::Group)
         item->setFirstColumnSpanned(true);
@@ -72,44 +72,44 @@ CPropertyItem* CPropertyList::AddProperty(CPropertyItem* item, bool expanded) {
 }
 
 void CPropertyList::RemoveAll() {
-    tree_->clear();
+    m_tree->clear();
     ShowDescription();
 }
 
 int CPropertyList::GetPropertyCount() const {
-    return tree_->topLevelItemCount();
+    return m_tree->topLevelItemCount();
 }
 
 CPropertyItem* CPropertyList::GetProperty(int index) const {
-    return dynamic_cast<CPropertyItem*>(tree_->topLevelItem(index));
+    return dynamic_cast<CPropertyItem*>(m_tree->topLevelItem(index));
 }
 
 CPropertyItem* CPropertyList::FindItemByData(std::uintptr_t data) const {
-    return FindIn(tree_->invisibleRootItem(), data);
+    return FindIn(m_tree->invisibleRootItem(), data);
 }
 
 void CPropertyList::EnableDescriptionArea(bool enable) {
-    descriptionArea_->setVisible(enable);
+    m_descriptionArea->setVisible(enable);
 }
 
 void CPropertyList::EnableHeader(bool enable) {
-    tree_->setHeaderHidden(!enable);
+    m_tree->setHeaderHidden(!enable);
 }
 
 void CPropertyList::SetCurSel(CPropertyItem* item) {
-    tree_->setCurrentItem(item, 1);
+    m_tree->setCurrentItem(item, 1);
 }
 
 CPropertyItem* CPropertyList::GetCurSel() const {
-    return dynamic_cast<CPropertyItem*>(tree_->currentItem());
+    return dynamic_cast<CPropertyItem*>(m_tree->currentItem());
 }
 
 std::string CPropertyList::GetDescriptionName() const {
-    return descriptionName_->text().toStdString();
+    return m_descriptionName->text().toStdString();
 }
 
 std::string CPropertyList::GetDescriptionText() const {
-    return descriptionText_->text().toStdString();
+    return m_descriptionText->text().toStdString();
 }
 
 bool CPropertyList::ChangeValue(CPropertyItem* item, const QVariant& value) {
@@ -118,12 +118,12 @@ bool CPropertyList::ChangeValue(CPropertyItem* item, const QVariant& value) {
     const QVariant previous = item->GetValue();
     if (previous == value)
         return true;
-    committing_ = true;
+    m_committing = true;
     item->SetValue(value);
-    const bool accepted = !changeHandler_ || changeHandler_(*item, previous);
+    const bool accepted = !m_changeHandler || m_changeHandler(*item, previous);
     if (!accepted)
         item->SetValue(previous);
-    committing_ = false;
+    m_committing = false;
     if (accepted)
         Q_EMIT propertyChanged(item);
     return accepted;
@@ -133,7 +133,7 @@ void CPropertyList::OnItemChanged(QTreeWidgetItem* treeItem, int column) {
     // Only a click on a check item's box arrives here as a user change; text
     // edits come through the delegate.
     auto* item = dynamic_cast<CPropertyItem*>(treeItem);
-    if (committing_ || !item || column != 1 || item->GetKind() != PropertyKind::Check)
+    if (m_committing || !item || column != 1 || item->GetKind() != PropertyKind::Check)
         return;
     const bool ticked = item->checkState(1) == Qt::Checked;
     if (ticked != item->IsChecked())
@@ -142,19 +142,19 @@ void CPropertyList::OnItemChanged(QTreeWidgetItem* treeItem, int column) {
 
 void CPropertyList::ShowDescription() {
     const CPropertyItem* item = GetCurSel();
-    descriptionName_->setText(item ? QString::fromStdString(item->GetName()) : QString());
-    descriptionText_->setText(item ? QString::fromStdString(item->GetDescription()) : QString());
+    m_descriptionName->setText(item ? QString::fromStdString(item->GetName()) : QString());
+    m_descriptionText->setText(item ? QString::fromStdString(item->GetDescription()) : QString());
 }
 
 void CPropertyList::UpdateUI() {
-    tree_->setHeaderLabels({QString::fromStdString(LANGPACK::Tr("ui_prop_header_name")),
-                            QString::fromStdString(LANGPACK::Tr("ui_prop_header_value"))});
-    committing_ = true;
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-        if (auto* item = dynamic_cast<CPropertyItem*>(tree_->topLevelItem(i)))
+    m_tree->setHeaderLabels({QString::fromStdString(LANGPACK::Tr("ui_prop_header_name")),
+                             QString::fromStdString(LANGPACK::Tr("ui_prop_header_value"))});
+    m_committing = true;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        if (auto* item = dynamic_cast<CPropertyItem*>(m_tree->topLevelItem(i)))
             item->UpdateUI();
     }
-    committing_ = false;
+    m_committing = false;
     ShowDescription();
 }
 

@@ -36,7 +36,7 @@ public:
     // The item with this data value anywhere in the tree, or null.
     CPropertyItem* FindItemByData(std::uintptr_t data) const;
 
-    void SetChangeHandler(ChangeHandler handler) { changeHandler_ = std::move(handler); }
+    void SetChangeHandler(ChangeHandler handler) { m_changeHandler = std::move(handler); }
 
     void EnableDescriptionArea(bool enable);
     void EnableHeader(bool enable);
@@ -46,7 +46,7 @@ public:
     std::string GetDescriptionName() const;
     std::string GetDescriptionText() const;
 
-    QTreeWidget* GetTree() const { return tree_; }
+    QTreeWidget* GetTree() const { return m_tree; }
 
     // Changes a value as the user would: the owner is asked, and a refusal
     // restores the previous value. Returns whether the change stands.
@@ -61,12 +61,12 @@ private:
     void ShowDescription();
     void OnItemChanged(QTreeWidgetItem* item, int column);
 
-    QTreeWidget* tree_ = nullptr;
-    QLabel* descriptionName_ = nullptr;
-    QLabel* descriptionText_ = nullptr;
-    QWidget* descriptionArea_ = nullptr;
-    ChangeHandler changeHandler_;
-    bool committing_ = false;
+    QTreeWidget* m_tree = nullptr;
+    QLabel* m_descriptionName = nullptr;
+    QLabel* m_descriptionText = nullptr;
+    QWidget* m_descriptionArea = nullptr;
+    ChangeHandler m_changeHandler;
+    bool m_committing = false;
 };
 
 } // namespace QEL::UI

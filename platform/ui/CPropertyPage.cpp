@@ -6,24 +6,24 @@
 namespace QEL::UI {
 
 CPropertyPage::CPropertyPage(const std::string& captionKey, QWidget* parent)
-    : QWidget(parent), captionKey_(captionKey) {}
+    : QWidget(parent), m_captionKey(captionKey) {}
 
 std::string CPropertyPage::GetCaption() const {
-    return LANGPACK::Tr(captionKey_);
+    return LANGPACK::Tr(m_captionKey);
 }
 
 void CPropertyPage::SetModified(bool modified) {
-    if (modified_ == modified)
+    if (m_modified == modified)
         return;
-    modified_ = modified;
-    if (sheet_)
-        sheet_->RefreshApply();
+    m_modified = modified;
+    if (m_sheet)
+        m_sheet->RefreshApply();
 }
 
 void CPropertyPage::EnsureInitialized() {
-    if (initialized_)
+    if (m_initialized)
         return;
-    initialized_ = true;
+    m_initialized = true;
     OnInitPage();
 }
 

@@ -22,14 +22,14 @@ class PLATFORMUI_EXPORT CPropertyPage : public QWidget, public Util::UI::CIUpdat
 public:
     explicit CPropertyPage(const std::string& captionKey, QWidget* parent = nullptr);
 
-    const std::string& GetCaptionKey() const { return captionKey_; }
+    const std::string& GetCaptionKey() const { return m_captionKey; }
     std::string GetCaption() const;
-    bool IsInitialized() const { return initialized_; }
+    bool IsInitialized() const { return m_initialized; }
 
     // Marks the page changed (or not); the sheet enables Apply while any page
     // is marked.
     void SetModified(bool modified = true);
-    bool IsModified() const { return modified_; }
+    bool IsModified() const { return m_modified; }
 
     // Builds the controls once, before the page is first shown.
     virtual void OnInitPage() {}
@@ -48,10 +48,10 @@ private:
     friend class CPropertySheet;
     void EnsureInitialized();
 
-    std::string captionKey_;
-    bool initialized_ = false;
-    bool modified_ = false;
-    CPropertySheet* sheet_ = nullptr;
+    std::string m_captionKey;
+    bool m_initialized = false;
+    bool m_modified = false;
+    CPropertySheet* m_sheet = nullptr;
 };
 
 } // namespace QEL::UI

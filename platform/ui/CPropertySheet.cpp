@@ -21,100 +21,100 @@ QString Text(const std::string& key) {
 } // namespace
 
 CPropertySheet::CPropertySheet(const std::string& captionKey, SheetLook look, QWidget* parent)
-    : QDialog(parent), captionKey_(captionKey), look_(look) {
+    : QDialog(parent), m_captionKey(captionKey), m_look(look) {
     auto* outer = new QVBoxLayout(this);
     auto* body = new QHBoxLayout();
-    navigation_ = new QTreeWidget(this);
-    navigation_->setObjectName(QStringLiteral("sheetNavigation"));
-    navigation_->setHeaderHidden(true);
-    navigation_->setRootIsDecorated(look_ == SheetLook::Tree);
-    navigation_->setIconSize(QSize(16, 16));
-    navigation_->setFixedWidth(170);
-    body->addWidget(navigation_);
-    stack_ = new QStackedWidget(this);
-    body->addWidget(stack_, 1);
+    m_navigation = new QTreeWidget(this);
+    m_navigation->setObjectName(QStringLiteral("sheetNavigation"));
+    m_navigation->setHeaderHidden(true);
+    m_navigation->setRootIsDecorated(m_look == SheetLook::Tree);
+    m_navigation->setIconSize(QSize(16, 16));
+    m_navigation->setFixedWidth(170);
+    body->addWidget(m_navigation);
+    m_stack = new QStackedWidget(this);
+    body->addWidget(m_stack, 1);
     outer->addLayout(body, 1);
 
     auto* buttons = new QDialogButtonBox(this);
-    ok_ = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
-    cancel_ = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
-    apply_ = buttons->addButton(QString(), QDialogButtonBox::ApplyRole);
-    ok_->setObjectName(QStringLiteral("sheetOk"));
-    cancel_->setObjectName(QStringLiteral("sheetCancel"));
-    apply_->setObjectName(QStringLiteral("sheetApply"));
-    ok_->setDefault(true);
-    apply_->setEnabled(false);
+    m_ok = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
+    m_cancel = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+    m_apply = buttons->addButton(QString(), QDialogButtonBox::ApplyRole);
+    m_ok->setObjectName(QStringLiteral("sheetOk"));
+    m_cancel->setObjectName(QStringLiteral("sheetCancel"));
+    m_apply->setObjectName(QStringLiteral("sheetApply"));
+    m_ok->setDefault(true);
+    m_apply->setEnabled(false);
     outer->addWidget(buttons);
-    connect(ok_, &QPushButton::clicked, this, [this] { Press(SheetButton::Ok); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { Press(SheetButton::Cancel); });
-    connect(apply_, &QPushButton::clicked, this, [this] { Press(SheetButton::Apply); });
-    connect(navigation_, &QTreeWidget::currentItemChanged, this, &CPropertySheet::OnCurrentItemChanged);
+    connect(m_ok, &QPushButton::clicked, this, [this] { Press(SheetButton::Ok); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { Press(SheetButton::Cancel); });
+    connect(m_apply, &QPushButton::clicked, this, [this] { Press(SheetButton::Apply); });
+    connect(m_navigation, &QTreeWidget::currentItemChanged, this, &CPropertySheet::OnCurrentItemChanged);
     resize(640, 440);
     UpdateUI();
 }
 
 int CPropertySheet::AddCategory(const std::string& nameKey, const QIcon& icon, int parentCategory) {
     QTreeWidgetItem* item = nullptr;
-    if (parentCategory >= 0 && parentCategory < static_cast<int>(categories_.size()))
-        item = new QTreeWidgetItem(categories_[static_cast<std::size_t>(parentCategory)].item);
+    if (parentCategory >= 0 && parentCategory < static_cast<int>(m_categories.size()))
+        item = new QTreeWidgetItem(m_categories[static_cast<std::size_t>(parentCategory)].item);
     else
-        item = new QTreeWidgetItem(navigation_);
+        item = new QTreeWidgetItem(m_navigation);
     item->setText(0, Text(nameKey));
     item->setIcon(0, icon);
     item->setExpanded(true);
-    categories_.push_back({nameKey, item});
-    return static_cast<int>(categories_.size()) - 1;
+    m_categories.push_back({nameKey, item});
+    return static_cast<int>(m_categories.size()) - 1;
 }
 
 void CPropertySheet::AddPage(CPropertyPage* page, int category, const QIcon& icon) {
     QTreeWidgetItem* item = nullptr;
-    if (category >= 0 && category < static_cast<int>(categories_.size()))
-        item = new QTreeWidgetItem(categories_[static_cast<std::size_t>(category)].item);
+    if (category >= 0 && category < static_cast<int>(m_categories.size()))
+        item = new QTreeWidgetItem(m_categories[static_cast<std::size_t>(category)].item);
     else
-        item = new QTreeWidgetItem(navigation_);
+        item = new QTreeWidgetItem(m_navigation);
     item->setText(0, QString::fromStdString(page->GetCaption()));
     item->setIcon(0, icon);
-    page->sheet_ = this;
-    pages_.push_back(page);
-    pageItems_.push_back(item);
-    stack_->addWidget(page);
-    if (active_ < 0)
+    page->m_sheet = this;
+    m_pages.push_back(page);
+    m_pageItems.push_back(item);
+    m_stack->addWidget(page);
+    if (m_active < 0)
         SetActivePage(0);
 }
 
 CPropertyPage* CPropertySheet::GetPage(int index) const {
-    return index >= 0 && index < GetPageCount() ? pages_[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 && index < GetPageCount() ? m_pages[static_cast<std::size_t>(index)] : nullptr;
 }
 
 int CPropertySheet::GetActiveIndex() const {
-    return active_;
+    return m_active;
 }
 
 bool CPropertySheet::SetActivePage(int index) {
     if (index < 0 || index >= GetPageCount())
         return false;
-    if (index == active_)
+    if (index == m_active)
         return true;
     if (CPropertyPage* current = GetActivePage(); current && !current->OnKillActive())
         return false;
-    active_ = index;
-    CPropertyPage* page = pages_[static_cast<std::size_t>(index)];
+    m_active = index;
+    CPropertyPage* page = m_pages[static_cast<std::size_t>(index)];
     page->EnsureInitialized();
-    stack_->setCurrentWidget(page);
-    switching_ = true;
-    navigation_->setCurrentItem(pageItems_[static_cast<std::size_t>(index)]);
-    switching_ = false;
+    m_stack->setCurrentWidget(page);
+    m_switching = true;
+    m_navigation->setCurrentItem(m_pageItems[static_cast<std::size_t>(index)]);
+    m_switching = false;
     page->OnSetActive();
     return true;
 }
 
 int CPropertySheet::PageOfItem(const QTreeWidgetItem* item) const {
-    const auto found = std::find(pageItems_.begin(), pageItems_.end(), item);
-    return found == pageItems_.end() ? -1 : static_cast<int>(found - pageItems_.begin());
+    const auto found = std::find(m_pageItems.begin(), m_pageItems.end(), item);
+    return found == m_pageItems.end() ? -1 : static_cast<int>(found - m_pageItems.begin());
 }
 
 void CPropertySheet::OnCurrentItemChanged(QTreeWidgetItem* current) {
-    if (switching_ || !current)
+    if (m_switching || !current)
         return;
     int index = PageOfItem(current);
     // A category shows its first page.
@@ -127,11 +127,11 @@ void CPropertySheet::OnCurrentItemChanged(QTreeWidgetItem* current) {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (active_ < 0)
+            if (m_active < 0)
                 return;
-            switching_ = true;
-            navigation_->setCurrentItem(pageItems_[static_cast<std::size_t>(active_)]);
-            switching_ = false;
+            m_switching = true;
+            m_navigation->setCurrentItem(m_pageItems[static_cast<std::size_t>(m_active)]);
+            m_switching = false;
         },
         Qt::QueuedConnection);
 }
@@ -139,8 +139,8 @@ void CPropertySheet::OnCurrentItemChanged(QTreeWidgetItem* current) {
 bool CPropertySheet::ApplyShownPages() {
     if (CPropertyPage* current = GetActivePage(); current && !current->OnKillActive())
         return false;
-    for (std::size_t i = 0; i < pages_.size(); ++i) {
-        CPropertyPage* page = pages_[i];
+    for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        CPropertyPage* page = m_pages[i];
         if (!page->IsInitialized())
             continue;
         if (!page->OnApply()) {
@@ -148,8 +148,8 @@ bool CPropertySheet::ApplyShownPages() {
             return false;
         }
     }
-    for (CPropertyPage* page : pages_)
-        page->modified_ = false;
+    for (CPropertyPage* page : m_pages)
+        page->m_modified = false;
     RefreshApply();
     return true;
 }
@@ -162,7 +162,7 @@ bool CPropertySheet::Press(SheetButton button) {
             accept();
             return true;
         case SheetButton::Apply:
-            return apply_->isEnabled() && ApplyShownPages();
+            return m_apply->isEnabled() && ApplyShownPages();
         case SheetButton::Cancel:
             reject();
             return true;
@@ -172,7 +172,7 @@ bool CPropertySheet::Press(SheetButton button) {
 
 void CPropertySheet::reject() {
     // Escape and the title bar's close come here too, not only Cancel.
-    for (CPropertyPage* page : pages_) {
+    for (CPropertyPage* page : m_pages) {
         if (page->IsInitialized())
             page->OnCancel();
     }
@@ -182,37 +182,37 @@ void CPropertySheet::reject() {
 QPushButton* CPropertySheet::GetButton(SheetButton button) const {
     switch (button) {
         case SheetButton::Ok:
-            return ok_;
+            return m_ok;
         case SheetButton::Cancel:
-            return cancel_;
+            return m_cancel;
         case SheetButton::Apply:
-            return apply_;
+            return m_apply;
     }
     return nullptr;
 }
 
 bool CPropertySheet::IsApplyEnabled() const {
-    return apply_->isEnabled();
+    return m_apply->isEnabled();
 }
 
 void CPropertySheet::SetNavigationWidth(int widthPx) {
-    navigation_->setFixedWidth(widthPx);
+    m_navigation->setFixedWidth(widthPx);
 }
 
 void CPropertySheet::RefreshApply() {
-    apply_->setEnabled(std::any_of(pages_.begin(), pages_.end(),
-                                   [](const CPropertyPage* page) { return page->IsModified(); }));
+    m_apply->setEnabled(std::any_of(m_pages.begin(), m_pages.end(),
+                                    [](const CPropertyPage* page) { return page->IsModified(); }));
 }
 
 void CPropertySheet::UpdateUI() {
-    setWindowTitle(Text(captionKey_));
-    ok_->setText(Text("vy7_ok"));
-    cancel_->setText(Text("ui_sheet_cancel"));
-    apply_->setText(Text("ui_sheet_apply"));
-    for (const Category& category : categories_)
+    setWindowTitle(Text(m_captionKey));
+    m_ok->setText(Text("vy7_ok"));
+    m_cancel->setText(Text("ui_sheet_cancel"));
+    m_apply->setText(Text("ui_sheet_apply"));
+    for (const Category& category : m_categories)
         category.item->setText(0, Text(category.nameKey));
-    for (std::size_t i = 0; i < pages_.size(); ++i)
-        pageItems_[i]->setText(0, QString::fromStdString(pages_[i]->GetCaption()));
+    for (std::size_t i = 0; i < m_pages.size(); ++i)
+        m_pageItems[i]->setText(0, QString::fromStdString(m_pages[i]->GetCaption()));
 }
 
 } // namespace QEL::UI

@@ -39,7 +39,7 @@ public:
     // Adds a page under a category (-1: top level); the sheet takes the widget.
     void AddPage(CPropertyPage* page, int category = -1, const QIcon& icon = QIcon());
 
-    int GetPageCount() const { return static_cast<int>(pages_.size()); }
+    int GetPageCount() const { return static_cast<int>(m_pages.size()); }
     CPropertyPage* GetPage(int index) const;
     int GetActiveIndex() const;
     CPropertyPage* GetActivePage() const { return GetPage(GetActiveIndex()); }
@@ -73,18 +73,18 @@ private:
     void OnCurrentItemChanged(QTreeWidgetItem* current);
     int PageOfItem(const QTreeWidgetItem* item) const;
 
-    std::string captionKey_;
-    SheetLook look_;
-    QTreeWidget* navigation_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
-    QPushButton* ok_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    QPushButton* apply_ = nullptr;
-    std::vector<CPropertyPage*> pages_;
-    std::vector<QTreeWidgetItem*> pageItems_;
-    std::vector<Category> categories_;
-    int active_ = -1;
-    bool switching_ = false;
+    std::string m_captionKey;
+    SheetLook m_look;
+    QTreeWidget* m_navigation = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_apply = nullptr;
+    std::vector<CPropertyPage*> m_pages;
+    std::vector<QTreeWidgetItem*> m_pageItems;
+    std::vector<Category> m_categories;
+    int m_active = -1;
+    bool m_switching = false;
 };
 
 } // namespace QEL::UI

@@ -14,50 +14,50 @@ const QEvent::Type kPumpEvent = static_cast<QEvent::Type>(QEvent::registerEventT
 }
 
 CQtMessageLoop::CQtMessageLoop(QObject* parent) : QObject(parent) {
-    timerWake_.setSingleShot(true);
-    timerWake_.setTimerType(Qt::PreciseTimer);
-    connect(&timerWake_, &QTimer::timeout, this, [this] { PumpPending(); });
+    m_timerWake.setSingleShot(true);
+    m_timerWake.setTimerType(Qt::PreciseTimer);
+    connect(&m_timerWake, &QTimer::timeout, this, [this] { PumpPending(); });
     // The wake hook runs on the posting thread with the window registry
     // locked: it only posts a Qt event, which is thread-safe.
-    queue_.SetWakeHandler([this] { RequestPump(); });
+    m_queue.SetWakeHandler([this] { RequestPump(); });
 }
 
 CQtMessageLoop::~CQtMessageLoop() {
     Win32::DetachMessageLoop(*this);
-    queue_.SetWakeHandler({});
+    m_queue.SetWakeHandler({});
 }
 
 bool CQtMessageLoop::IsLoopThread() const {
-    return queue_.IsLoopThread();
+    return m_queue.IsLoopThread();
 }
 
 bool CQtMessageLoop::Post(const Win32::MSG& message) {
-    return queue_.Post(message);
+    return m_queue.Post(message);
 }
 
 bool CQtMessageLoop::Send(const std::shared_ptr<Win32::CSentMessage>& sent) {
-    return queue_.Send(sent);
+    return m_queue.Send(sent);
 }
 
 Win32::LRESULT CQtMessageLoop::WaitForReply(const std::shared_ptr<Win32::CSentMessage>& sent) {
-    return queue_.WaitForReply(sent);
+    return m_queue.WaitForReply(sent);
 }
 
 bool CQtMessageLoop::SetTimer(Win32::HWND hwnd, Win32::UINT_PTR id, std::chrono::milliseconds period) {
-    return queue_.SetTimer(hwnd, id, period);
+    return m_queue.SetTimer(hwnd, id, period);
 }
 
 bool CQtMessageLoop::KillTimer(Win32::HWND hwnd, Win32::UINT_PTR id) {
-    return queue_.KillTimer(hwnd, id);
+    return m_queue.KillTimer(hwnd, id);
 }
 
 void CQtMessageLoop::DiscardWindow(Win32::HWND hwnd) {
-    queue_.DiscardWindow(hwnd);
+    m_queue.DiscardWindow(hwnd);
 }
 
 std::size_t CQtMessageLoop::PumpPending() {
-    pumpRequested_.store(false);
-    const std::size_t count = queue_.PumpAll();
+    m_pumpRequested.store(false);
+    const std::size_t count = m_queue.PumpAll();
     ScheduleTimer();
     return count;
 }
@@ -72,19 +72,19 @@ bool CQtMessageLoop::event(QEvent* event) {
 
 void CQtMessageLoop::RequestPump() {
     // One pending event is enough however many messages arrive meanwhile.
-    if (!pumpRequested_.exchange(true))
+    if (!m_pumpRequested.exchange(true))
         QCoreApplication::postEvent(this, new QEvent(kPumpEvent));
 }
 
 void CQtMessageLoop::ScheduleTimer() {
-    const auto due = queue_.NextTimerDue();
+    const auto due = m_queue.NextTimerDue();
     if (!due) {
-        timerWake_.stop();
+        m_timerWake.stop();
         return;
     }
     const auto waitMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(*due - Win32::CQueueMessageLoop::Clock::now());
-    timerWake_.start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(waitMs.count(), 0)));
+    m_timerWake.start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(waitMs.count(), 0)));
 }
 
 } // namespace QEL::UI

@@ -42,9 +42,9 @@ private:
     void RequestPump();
     void ScheduleTimer();
 
-    Win32::CQueueMessageLoop queue_;
-    QTimer timerWake_;
-    std::atomic<bool> pumpRequested_{false};
+    Win32::CQueueMessageLoop m_queue;
+    QTimer m_timerWake;
+    std::atomic<bool> m_pumpRequested{false};
 };
 
 } // namespace QEL::UI

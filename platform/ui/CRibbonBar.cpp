@@ -24,80 +24,80 @@ CRibbonBar::CRibbonBar(QWidget* parent) : QWidget(parent) {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    mainHolder_ = new QWidget(this);
-    auto* top = new QHBoxLayout(mainHolder_);
+    m_mainHolder = new QWidget(this);
+    auto* top = new QHBoxLayout(m_mainHolder);
     top->setContentsMargins(2, 2, 2, 0);
     top->setSpacing(4);
-    tabs_ = new QTabBar(mainHolder_);
-    tabs_->setDrawBase(false);
-    tabs_->setExpanding(false);
+    m_tabs = new QTabBar(m_mainHolder);
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
     // Every tab stays in sight, context tabs included: no scroll arrows.
-    tabs_->setUsesScrollButtons(false);
-    tabs_->setElideMode(Qt::ElideNone);
-    top->addWidget(tabs_, 1, Qt::AlignBottom);
-    minimizeButton_ = new QToolButton(mainHolder_);
-    minimizeButton_->setObjectName(QStringLiteral("ribbonMinimize"));
-    minimizeButton_->setAutoRaise(true);
-    minimizeButton_->setArrowType(Qt::UpArrow);
-    top->addWidget(minimizeButton_, 0, Qt::AlignBottom);
-    outer->addWidget(mainHolder_);
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setElideMode(Qt::ElideNone);
+    top->addWidget(m_tabs, 1, Qt::AlignBottom);
+    m_minimizeButton = new QToolButton(m_mainHolder);
+    m_minimizeButton->setObjectName(QStringLiteral("ribbonMinimize"));
+    m_minimizeButton->setAutoRaise(true);
+    m_minimizeButton->setArrowType(Qt::UpArrow);
+    top->addWidget(m_minimizeButton, 0, Qt::AlignBottom);
+    outer->addWidget(m_mainHolder);
 
-    stack_ = new QStackedWidget(this);
-    stack_->setFrameShape(QFrame::StyledPanel);
-    stack_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    outer->addWidget(stack_);
+    m_stack = new QStackedWidget(this);
+    m_stack->setFrameShape(QFrame::StyledPanel);
+    m_stack->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    outer->addWidget(m_stack);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0 && index < GetCategoryCount())
-            stack_->setCurrentIndex(index);
+            m_stack->setCurrentIndex(index);
         // A click on a tab of a minimised ribbon shows the panels again.
-        if (minimized_ && index >= 0)
+        if (m_minimized && index >= 0)
             SetMinimized(false);
         Q_EMIT activeCategoryChanged(index);
     });
-    connect(minimizeButton_, &QToolButton::clicked, this, [this] { SetMinimized(!minimized_); });
+    connect(m_minimizeButton, &QToolButton::clicked, this, [this] { SetMinimized(!m_minimized); });
 
-    idleTimer_ = new QTimer(this);
-    connect(idleTimer_, &QTimer::timeout, this, &CRibbonBar::UpdateCommands);
+    m_idleTimer = new QTimer(this);
+    connect(m_idleTimer, &QTimer::timeout, this, &CRibbonBar::UpdateCommands);
     SetIdleUpdatePeriod(kDefaultIdlePeriod);
     UpdateUI();
 }
 
 CRibbonBar::~CRibbonBar() {
     // Elements call back into the bar; drop them while it is still whole.
-    mainButton_.reset();
+    m_mainButton.reset();
 }
 
 void CRibbonBar::SetMainButton(const std::string& captionKey, const QIcon& icon) {
     auto sink = [this](Win32::UINT id) { ExecuteCommand(id); };
-    mainButton_ = std::make_unique<CRibbonElement>(RibbonElementKind::Menu, 0, captionKey,
-                                                   RibbonElementSize::Small, mainHolder_, sink);
-    mainButton_->GetWidget()->setObjectName(QStringLiteral("ribbonMainButton"));
-    mainButton_->SetIcon(icon);
-    static_cast<QHBoxLayout*>(mainHolder_->layout())
-        ->insertWidget(0, mainButton_->GetWidget(), 0, Qt::AlignBottom);
+    m_mainButton = std::make_unique<CRibbonElement>(RibbonElementKind::Menu, 0, captionKey,
+                                                    RibbonElementSize::Small, m_mainHolder, sink);
+    m_mainButton->GetWidget()->setObjectName(QStringLiteral("ribbonMainButton"));
+    m_mainButton->SetIcon(icon);
+    static_cast<QHBoxLayout*>(m_mainHolder->layout())
+        ->insertWidget(0, m_mainButton->GetWidget(), 0, Qt::AlignBottom);
 }
 
 CRibbonCategory* CRibbonBar::AddCategory(const std::string& nameKey, int tag) {
     auto sink = [this](Win32::UINT id) { ExecuteCommand(id); };
-    return InsertCategory(new CRibbonCategory(nameKey, tag, sink, stack_));
+    return InsertCategory(new CRibbonCategory(nameKey, tag, sink, m_stack));
 }
 
 CRibbonCategory* CRibbonBar::AddContextCategory(const std::string& nameKey, int tag,
                                                 const std::string& contextKey, const QColor& color) {
     auto sink = [this](Win32::UINT id) { ExecuteCommand(id); };
-    auto* category = new CRibbonCategory(nameKey, tag, sink, stack_);
+    auto* category = new CRibbonCategory(nameKey, tag, sink, m_stack);
     category->SetContext(contextKey, color);
     return InsertCategory(category);
 }
 
 CRibbonCategory* CRibbonBar::InsertCategory(CRibbonCategory* category) {
-    categories_.push_back(category);
-    stack_->addWidget(category);
-    const int index = tabs_->addTab(QString());
+    m_categories.push_back(category);
+    m_stack->addWidget(category);
+    const int index = m_tabs->addTab(QString());
     if (category->IsContext())
-        tabs_->setTabTextColor(index, category->GetContextColor());
+        m_tabs->setTabTextColor(index, category->GetContextColor());
     RefreshTabs();
     return category;
 }
@@ -105,10 +105,10 @@ CRibbonCategory* CRibbonBar::InsertCategory(CRibbonCategory* category) {
 bool CRibbonBar::RemoveCategory(int index) {
     if (index < 0 || index >= GetCategoryCount())
         return false;
-    CRibbonCategory* category = categories_[static_cast<std::size_t>(index)];
-    categories_.erase(categories_.begin() + index);
-    tabs_->removeTab(index);
-    stack_->removeWidget(category);
+    CRibbonCategory* category = m_categories[static_cast<std::size_t>(index)];
+    m_categories.erase(m_categories.begin() + index);
+    m_tabs->removeTab(index);
+    m_stack->removeWidget(category);
     delete category;
     RefreshTabs();
     return true;
@@ -120,11 +120,11 @@ void CRibbonBar::RemoveAllCategories() {
 }
 
 CRibbonCategory* CRibbonBar::GetCategory(int index) const {
-    return index >= 0 && index < GetCategoryCount() ? categories_[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 && index < GetCategoryCount() ? m_categories[static_cast<std::size_t>(index)] : nullptr;
 }
 
 CRibbonCategory* CRibbonBar::FindCategoryByTag(int tag) const {
-    for (CRibbonCategory* category : categories_) {
+    for (CRibbonCategory* category : m_categories) {
         if (category->GetTag() == tag)
             return category;
     }
@@ -132,34 +132,34 @@ CRibbonCategory* CRibbonBar::FindCategoryByTag(int tag) const {
 }
 
 int CRibbonBar::GetCategoryIndex(const CRibbonCategory* category) const {
-    const auto found = std::find(categories_.begin(), categories_.end(), category);
-    return found == categories_.end() ? -1 : static_cast<int>(found - categories_.begin());
+    const auto found = std::find(m_categories.begin(), m_categories.end(), category);
+    return found == m_categories.end() ? -1 : static_cast<int>(found - m_categories.begin());
 }
 
 bool CRibbonBar::SetActiveCategory(CRibbonCategory* category) {
     const int index = GetCategoryIndex(category);
-    if (index < 0 || !tabs_->isTabVisible(index))
+    if (index < 0 || !m_tabs->isTabVisible(index))
         return false;
-    tabs_->setCurrentIndex(index);
-    stack_->setCurrentIndex(index);
+    m_tabs->setCurrentIndex(index);
+    m_stack->setCurrentIndex(index);
     return true;
 }
 
 CRibbonCategory* CRibbonBar::GetActiveCategory() const {
-    return GetCategory(tabs_->currentIndex());
+    return GetCategory(m_tabs->currentIndex());
 }
 
 void CRibbonBar::ShowContextCategories(const std::string& contextKey, bool show) {
-    auto found = std::find(hiddenContexts_.begin(), hiddenContexts_.end(), contextKey);
-    if (show && found != hiddenContexts_.end())
-        hiddenContexts_.erase(found);
-    else if (!show && found == hiddenContexts_.end())
-        hiddenContexts_.push_back(contextKey);
+    auto found = std::find(m_hiddenContexts.begin(), m_hiddenContexts.end(), contextKey);
+    if (show && found != m_hiddenContexts.end())
+        m_hiddenContexts.erase(found);
+    else if (!show && found == m_hiddenContexts.end())
+        m_hiddenContexts.push_back(contextKey);
     RefreshTabs();
 }
 
 CRibbonElement* CRibbonBar::FindByID(Win32::UINT id) const {
-    for (CRibbonCategory* category : categories_) {
+    for (CRibbonCategory* category : m_categories) {
         if (CRibbonElement* element = category->FindByID(id))
             return element;
     }
@@ -167,15 +167,15 @@ CRibbonElement* CRibbonBar::FindByID(Win32::UINT id) const {
 }
 
 void CRibbonBar::OnCommand(Win32::UINT first, Win32::UINT last, CommandHandler handler) {
-    commands_.push_back({first, last, std::move(handler)});
+    m_commands.push_back({first, last, std::move(handler)});
 }
 
 void CRibbonBar::OnUpdateCommand(Win32::UINT first, Win32::UINT last, UpdateHandler handler) {
-    updates_.push_back({first, last, std::move(handler)});
+    m_updates.push_back({first, last, std::move(handler)});
 }
 
 bool CRibbonBar::ExecuteCommand(Win32::UINT id) {
-    for (auto it = commands_.rbegin(); it != commands_.rend(); ++it) {
+    for (auto it = m_commands.rbegin(); it != m_commands.rend(); ++it) {
         if (id >= it->first && id <= it->last && it->handler) {
             // The handler may rebuild the ribbon: keep a copy of it alive.
             CommandHandler handler = it->handler;
@@ -188,7 +188,7 @@ bool CRibbonBar::ExecuteCommand(Win32::UINT id) {
 }
 
 const CRibbonBar::UpdateHandler* CRibbonBar::FindUpdate(Win32::UINT id) const {
-    for (auto it = updates_.rbegin(); it != updates_.rend(); ++it) {
+    for (auto it = m_updates.rbegin(); it != m_updates.rend(); ++it) {
         if (id >= it->first && id <= it->last && it->handler)
             return &it->handler;
     }
@@ -214,38 +214,38 @@ void CRibbonBar::UpdateElement(CRibbonElement& element) {
 
 void CRibbonBar::UpdateCommands() {
     // An update handler that rebuilds the ribbon must not re-enter here.
-    if (updating_)
+    if (m_updating)
         return;
-    updating_ = true;
-    if (mainButton_)
-        UpdateElement(*mainButton_);
-    const std::vector<CRibbonCategory*> categories = categories_;
+    m_updating = true;
+    if (m_mainButton)
+        UpdateElement(*m_mainButton);
+    const std::vector<CRibbonCategory*> categories = m_categories;
     for (CRibbonCategory* category : categories) {
         for (CRibbonElement* element : category->GetElements())
             UpdateElement(*element);
     }
-    updating_ = false;
+    m_updating = false;
 }
 
 void CRibbonBar::SetIdleUpdatePeriod(std::chrono::milliseconds period) {
     if (period.count() <= 0)
-        idleTimer_->stop();
+        m_idleTimer->stop();
     else
-        idleTimer_->start(static_cast<int>(period.count()));
+        m_idleTimer->start(static_cast<int>(period.count()));
 }
 
 void CRibbonBar::SetMinimized(bool minimized) {
-    if (minimized_ == minimized)
+    if (m_minimized == minimized)
         return;
-    minimized_ = minimized;
-    stack_->setVisible(!minimized);
-    minimizeButton_->setArrowType(minimized ? Qt::DownArrow : Qt::UpArrow);
+    m_minimized = minimized;
+    m_stack->setVisible(!minimized);
+    m_minimizeButton->setArrowType(minimized ? Qt::DownArrow : Qt::UpArrow);
     UpdateUI();
     updateGeometry();
 }
 
 void CRibbonBar::RecalcLayout() {
-    stack_->updateGeometry();
+    m_stack->updateGeometry();
     updateGeometry();
     if (layout())
         layout()->activate();
@@ -253,28 +253,28 @@ void CRibbonBar::RecalcLayout() {
 
 void CRibbonBar::RefreshTabs() {
     for (int i = 0; i < GetCategoryCount(); ++i) {
-        const CRibbonCategory* category = categories_[static_cast<std::size_t>(i)];
+        const CRibbonCategory* category = m_categories[static_cast<std::size_t>(i)];
         QString text = QString::fromStdString(category->GetName());
         bool visible = true;
         if (category->IsContext()) {
             text =
                 QString::fromStdString(LANGPACK::Tr(category->GetContextKey())) + QStringLiteral(": ") + text;
-            visible = std::find(hiddenContexts_.begin(), hiddenContexts_.end(), category->GetContextKey()) ==
-                      hiddenContexts_.end();
+            visible = std::find(m_hiddenContexts.begin(), m_hiddenContexts.end(),
+                                category->GetContextKey()) == m_hiddenContexts.end();
         }
-        tabs_->setTabText(i, text);
-        tabs_->setTabVisible(i, visible);
+        m_tabs->setTabText(i, text);
+        m_tabs->setTabVisible(i, visible);
     }
 }
 
 void CRibbonBar::UpdateUI() {
-    if (mainButton_)
-        mainButton_->UpdateUI();
+    if (m_mainButton)
+        m_mainButton->UpdateUI();
     RefreshTabs();
-    for (CRibbonCategory* category : categories_)
+    for (CRibbonCategory* category : m_categories)
         category->UpdateUI();
-    minimizeButton_->setToolTip(
-        QString::fromStdString(LANGPACK::Tr(minimized_ ? "ui_ribbon_expand" : "ui_ribbon_minimize")));
+    m_minimizeButton->setToolTip(
+        QString::fromStdString(LANGPACK::Tr(m_minimized ? "ui_ribbon_expand" : "ui_ribbon_minimize")));
 }
 
 } // namespace QEL::UI

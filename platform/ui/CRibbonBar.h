@@ -38,14 +38,14 @@ public:
 
     // The application button: caption key, icon and its menu entries.
     void SetMainButton(const std::string& captionKey, const QIcon& icon = QIcon());
-    CRibbonElement* GetMainButton() const { return mainButton_.get(); }
+    CRibbonElement* GetMainButton() const { return m_mainButton.get(); }
 
     CRibbonCategory* AddCategory(const std::string& nameKey, int tag);
     CRibbonCategory* AddContextCategory(const std::string& nameKey, int tag, const std::string& contextKey,
                                         const QColor& color);
     bool RemoveCategory(int index);
     void RemoveAllCategories();
-    int GetCategoryCount() const { return static_cast<int>(categories_.size()); }
+    int GetCategoryCount() const { return static_cast<int>(m_categories.size()); }
     CRibbonCategory* GetCategory(int index) const;
     CRibbonCategory* FindCategoryByTag(int tag) const;
     int GetCategoryIndex(const CRibbonCategory* category) const;
@@ -70,7 +70,7 @@ public:
     void SetIdleUpdatePeriod(std::chrono::milliseconds period);
 
     void SetMinimized(bool minimized);
-    bool IsMinimized() const { return minimized_; }
+    bool IsMinimized() const { return m_minimized; }
 
     // Lays out again after elements were added or removed.
     void RecalcLayout();
@@ -93,18 +93,18 @@ private:
     const UpdateHandler* FindUpdate(Win32::UINT id) const;
     void RefreshTabs();
 
-    QTabBar* tabs_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
-    QToolButton* minimizeButton_ = nullptr;
-    QTimer* idleTimer_ = nullptr;
-    QWidget* mainHolder_ = nullptr;
-    std::unique_ptr<CRibbonElement> mainButton_;
-    std::vector<CRibbonCategory*> categories_;
-    std::vector<std::string> hiddenContexts_;
-    std::vector<Range<CommandHandler>> commands_;
-    std::vector<Range<UpdateHandler>> updates_;
-    bool minimized_ = false;
-    bool updating_ = false;
+    QTabBar* m_tabs = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QToolButton* m_minimizeButton = nullptr;
+    QTimer* m_idleTimer = nullptr;
+    QWidget* m_mainHolder = nullptr;
+    std::unique_ptr<CRibbonElement> m_mainButton;
+    std::vector<CRibbonCategory*> m_categories;
+    std::vector<std::string> m_hiddenContexts;
+    std::vector<Range<CommandHandler>> m_commands;
+    std::vector<Range<UpdateHandler>> m_updates;
+    bool m_minimized = false;
+    bool m_updating = false;
 };
 
 } // namespace QEL::UI

@@ -22,22 +22,22 @@ public:
     CRibbonCategory(const std::string& nameKey, int tag, CRibbonElement::CommandSink sink,
                     QWidget* parent = nullptr);
 
-    int GetTag() const { return tag_; }
-    const std::string& GetNameKey() const { return nameKey_; }
-    void SetNameKey(const std::string& key) { nameKey_ = key; }
+    int GetTag() const { return m_tag; }
+    const std::string& GetNameKey() const { return m_nameKey; }
+    void SetNameKey(const std::string& key) { m_nameKey = key; }
     std::string GetName() const;
 
     // Marks the category as one of a context group (caption key and colour).
     void SetContext(const std::string& contextKey, const QColor& color);
-    bool IsContext() const { return !contextKey_.empty(); }
-    const std::string& GetContextKey() const { return contextKey_; }
-    QColor GetContextColor() const { return contextColor_; }
+    bool IsContext() const { return !m_contextKey.empty(); }
+    const std::string& GetContextKey() const { return m_contextKey; }
+    QColor GetContextColor() const { return m_contextColor; }
 
     CRibbonPanel* AddPanel(const std::string& nameKey, int tag = 0);
     // Removes (and deletes) the panel at `index`; false when out of range.
     bool RemovePanel(int index);
     void RemoveAllPanels();
-    int GetPanelCount() const { return static_cast<int>(panels_.size()); }
+    int GetPanelCount() const { return static_cast<int>(m_panels.size()); }
     CRibbonPanel* GetPanel(int index) const;
     CRibbonPanel* FindPanelByTag(int tag) const;
 
@@ -50,13 +50,13 @@ public:
 private:
     void Relayout();
 
-    std::string nameKey_;
-    int tag_;
-    std::string contextKey_;
-    QColor contextColor_;
-    CRibbonElement::CommandSink sink_;
-    QHBoxLayout* row_ = nullptr;
-    std::vector<CRibbonPanel*> panels_;
+    std::string m_nameKey;
+    int m_tag;
+    std::string m_contextKey;
+    QColor m_contextColor;
+    CRibbonElement::CommandSink m_sink;
+    QHBoxLayout* m_row = nullptr;
+    std::vector<CRibbonPanel*> m_panels;
 };
 
 } // namespace QEL::UI

@@ -3,7 +3,7 @@
 namespace QEL::UI {
 
 bool CRibbonCommandState::IsAnswered() const {
-    return enabled_.has_value() || checked_.has_value() || radio_.has_value() || text_.has_value();
+    return m_enabled.has_value() || m_checked.has_value() || m_radio.has_value() || m_text.has_value();
 }
 
 } // namespace QEL::UI

@@ -13,31 +13,31 @@ namespace QEL::UI {
 
 class PLATFORMUI_EXPORT CRibbonCommandState {
 public:
-    explicit CRibbonCommandState(Win32::UINT id) : id_(id) {}
+    explicit CRibbonCommandState(Win32::UINT id) : m_id(id) {}
 
-    Win32::UINT GetID() const { return id_; }
+    Win32::UINT GetID() const { return m_id; }
 
-    void Enable(bool enabled = true) { enabled_ = enabled; }
+    void Enable(bool enabled = true) { m_enabled = enabled; }
     // 0 clear, 1 ticked.
-    void SetCheck(int check) { checked_ = check != 0; }
-    void SetRadio(bool on = true) { radio_ = on; }
+    void SetCheck(int check) { m_checked = check != 0; }
+    void SetRadio(bool on = true) { m_radio = on; }
     // A caption text (already looked up) that replaces the element's own.
-    void SetText(const std::string& text) { text_ = text; }
+    void SetText(const std::string& text) { m_text = text; }
 
-    const std::optional<bool>& Enabled() const { return enabled_; }
-    const std::optional<bool>& Checked() const { return checked_; }
-    const std::optional<bool>& Radio() const { return radio_; }
-    const std::optional<std::string>& Text() const { return text_; }
+    const std::optional<bool>& Enabled() const { return m_enabled; }
+    const std::optional<bool>& Checked() const { return m_checked; }
+    const std::optional<bool>& Radio() const { return m_radio; }
+    const std::optional<std::string>& Text() const { return m_text; }
 
     // Whether the handler said anything at all.
     bool IsAnswered() const;
 
 private:
-    Win32::UINT id_;
-    std::optional<bool> enabled_;
-    std::optional<bool> checked_;
-    std::optional<bool> radio_;
-    std::optional<std::string> text_;
+    Win32::UINT m_id;
+    std::optional<bool> m_enabled;
+    std::optional<bool> m_checked;
+    std::optional<bool> m_radio;
+    std::optional<std::string> m_text;
 };
 
 } // namespace QEL::UI

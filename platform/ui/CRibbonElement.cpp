@@ -28,50 +28,50 @@ QString Qs(const std::string& text) {
 
 CRibbonElement::CRibbonElement(RibbonElementKind kind, Win32::UINT id, std::string captionKey,
                                RibbonElementSize size, QWidget* parent, CommandSink sink)
-    : kind_(kind), id_(id), captionKey_(std::move(captionKey)), size_(size), sink_(std::move(sink)) {
+    : m_kind(kind), m_id(id), m_captionKey(std::move(captionKey)), m_size(size), m_sink(std::move(sink)) {
     BuildWidget(parent);
     ShowCaption();
 }
 
 CRibbonElement::~CRibbonElement() {
-    delete widget_;
+    delete m_widget;
 }
 
 void CRibbonElement::BuildWidget(QWidget* parent) {
     auto fire = [this] {
-        if (sink_)
-            sink_(id_);
+        if (m_sink)
+            m_sink(m_id);
     };
-    switch (kind_) {
+    switch (m_kind) {
         case RibbonElementKind::Button:
         case RibbonElementKind::RadioButton:
         case RibbonElementKind::Menu: {
             auto* button = new QToolButton(parent);
             button->setAutoRaise(true);
-            const bool large = size_ == RibbonElementSize::Large;
+            const bool large = m_size == RibbonElementSize::Large;
             button->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
             button->setIconSize(
                 QSize(large ? kLargeIconPx : kSmallIconPx, large ? kLargeIconPx : kSmallIconPx));
             if (large)
                 button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-            if (kind_ == RibbonElementKind::RadioButton)
+            if (m_kind == RibbonElementKind::RadioButton)
                 button->setCheckable(true);
-            if (kind_ == RibbonElementKind::Menu) {
-                menu_ = new QMenu(button);
-                button->setMenu(menu_);
+            if (m_kind == RibbonElementKind::Menu) {
+                m_menu = new QMenu(button);
+                button->setMenu(m_menu);
                 button->setPopupMode(QToolButton::InstantPopup);
             } else {
                 QObject::connect(button, &QToolButton::clicked, button, fire);
             }
-            widget_ = button;
-            control_ = button;
+            m_widget = button;
+            m_control = button;
             break;
         }
         case RibbonElementKind::CheckBox: {
             auto* box = new QCheckBox(parent);
             QObject::connect(box, &QCheckBox::clicked, box, fire);
-            widget_ = box;
-            control_ = box;
+            m_widget = box;
+            m_control = box;
             break;
         }
         case RibbonElementKind::Edit:
@@ -84,119 +84,119 @@ void CRibbonElement::BuildWidget(QWidget* parent) {
             auto* label = new QLabel(holder);
             label->setObjectName(QStringLiteral("caption"));
             layout->addWidget(label);
-            if (kind_ == RibbonElementKind::Edit) {
+            if (m_kind == RibbonElementKind::Edit) {
                 auto* edit = new QLineEdit(holder);
                 edit->setFixedWidth(80);
                 QObject::connect(edit, &QLineEdit::editingFinished, edit, fire);
-                control_ = edit;
-            } else if (kind_ == RibbonElementKind::ComboBox) {
+                m_control = edit;
+            } else if (m_kind == RibbonElementKind::ComboBox) {
                 auto* combo = new QComboBox(holder);
                 QObject::connect(combo, &QComboBox::activated, combo, fire);
-                control_ = combo;
+                m_control = combo;
             } else {
                 auto* spin = new CRibbonSpinEdit(holder);
                 spin->setFixedWidth(80);
                 QObject::connect(spin, &CRibbonSpinEdit::valueStepped, spin, fire);
-                control_ = spin;
+                m_control = spin;
             }
-            layout->addWidget(control_);
-            widget_ = holder;
+            layout->addWidget(m_control);
+            m_widget = holder;
             break;
         }
         case RibbonElementKind::Label: {
             auto* label = new QLabel(parent);
-            widget_ = label;
-            control_ = label;
+            m_widget = label;
+            m_control = label;
             break;
         }
         case RibbonElementKind::Separator: {
             auto* line = new QFrame(parent);
             line->setFrameShape(QFrame::VLine);
             line->setFrameShadow(QFrame::Sunken);
-            widget_ = line;
-            control_ = line;
+            m_widget = line;
+            m_control = line;
             break;
         }
     }
-    widget_->setObjectName(QStringLiteral("cmd%1").arg(id_));
+    m_widget->setObjectName(QStringLiteral("cmd%1").arg(m_id));
 }
 
 void CRibbonElement::SetCaptionKey(const std::string& key) {
-    captionKey_ = key;
-    hasOverride_ = false;
+    m_captionKey = key;
+    m_hasOverride = false;
     ShowCaption();
 }
 
 std::string CRibbonElement::GetCaption() const {
-    if (hasOverride_)
-        return captionOverride_;
-    return captionKey_.empty() ? std::string() : LANGPACK::Tr(captionKey_);
+    if (m_hasOverride)
+        return m_captionOverride;
+    return m_captionKey.empty() ? std::string() : LANGPACK::Tr(m_captionKey);
 }
 
 void CRibbonElement::ShowCaption() {
     const QString text = Qs(GetCaption());
-    if (auto* button = qobject_cast<QToolButton*>(widget_)) {
+    if (auto* button = qobject_cast<QToolButton*>(m_widget)) {
         button->setText(text);
         button->setToolTip(text);
-    } else if (auto* box = qobject_cast<QCheckBox*>(widget_)) {
+    } else if (auto* box = qobject_cast<QCheckBox*>(m_widget)) {
         box->setText(text);
-    } else if (auto* label = qobject_cast<QLabel*>(widget_)) {
+    } else if (auto* label = qobject_cast<QLabel*>(m_widget)) {
         label->setText(text);
-    } else if (auto* caption = widget_->findChild<QLabel*>(QStringLiteral("caption"))) {
+    } else if (auto* caption = m_widget->findChild<QLabel*>(QStringLiteral("caption"))) {
         caption->setText(text);
         caption->setVisible(!text.isEmpty());
     }
 }
 
 void CRibbonElement::SetIcon(const QIcon& icon) {
-    if (auto* button = qobject_cast<QToolButton*>(widget_))
+    if (auto* button = qobject_cast<QToolButton*>(m_widget))
         button->setIcon(icon);
 }
 
 bool CRibbonElement::IsEnabled() const {
-    return widget_->isEnabled();
+    return m_widget->isEnabled();
 }
 
 bool CRibbonElement::IsChecked() const {
-    if (auto* button = qobject_cast<QToolButton*>(widget_))
+    if (auto* button = qobject_cast<QToolButton*>(m_widget))
         return button->isChecked();
-    if (auto* box = qobject_cast<QCheckBox*>(widget_))
+    if (auto* box = qobject_cast<QCheckBox*>(m_widget))
         return box->isChecked();
     return false;
 }
 
 void CRibbonElement::ApplyState(const CRibbonCommandState& state) {
-    if (state.Enabled() && widget_->isEnabled() != *state.Enabled())
-        widget_->setEnabled(*state.Enabled());
+    if (state.Enabled() && m_widget->isEnabled() != *state.Enabled())
+        m_widget->setEnabled(*state.Enabled());
     if (state.Checked()) {
-        if (auto* box = qobject_cast<QCheckBox*>(widget_)) {
+        if (auto* box = qobject_cast<QCheckBox*>(m_widget)) {
             box->setChecked(*state.Checked());
-        } else if (auto* button = qobject_cast<QToolButton*>(widget_)) {
+        } else if (auto* button = qobject_cast<QToolButton*>(m_widget)) {
             button->setCheckable(true);
             button->setChecked(*state.Checked());
         }
     }
     if (state.Radio()) {
-        radio_ = *state.Radio();
-        if (auto* button = qobject_cast<QToolButton*>(widget_)) {
+        m_radio = *state.Radio();
+        if (auto* button = qobject_cast<QToolButton*>(m_widget)) {
             button->setCheckable(true);
-            button->setChecked(radio_);
+            button->setChecked(m_radio);
         }
     }
-    if (state.Text() && (!hasOverride_ || captionOverride_ != *state.Text())) {
-        captionOverride_ = *state.Text();
-        hasOverride_ = true;
+    if (state.Text() && (!m_hasOverride || m_captionOverride != *state.Text())) {
+        m_captionOverride = *state.Text();
+        m_hasOverride = true;
         ShowCaption();
     }
 }
 
 void CRibbonElement::SetEditText(const std::string& text) {
-    if (auto* edit = qobject_cast<QLineEdit*>(control_)) {
+    if (auto* edit = qobject_cast<QLineEdit*>(m_control)) {
         if (edit->text() != Qs(text))
             edit->setText(Qs(text));
-    } else if (auto* spin = qobject_cast<CRibbonSpinEdit*>(control_)) {
+    } else if (auto* spin = qobject_cast<CRibbonSpinEdit*>(m_control)) {
         spin->SetEditText(text);
-    } else if (auto* combo = qobject_cast<QComboBox*>(control_)) {
+    } else if (auto* combo = qobject_cast<QComboBox*>(m_control)) {
         const int index = combo->findText(Qs(text));
         if (index >= 0)
             combo->setCurrentIndex(index);
@@ -204,42 +204,42 @@ void CRibbonElement::SetEditText(const std::string& text) {
 }
 
 std::string CRibbonElement::GetEditText() const {
-    if (auto* edit = qobject_cast<QLineEdit*>(control_))
+    if (auto* edit = qobject_cast<QLineEdit*>(m_control))
         return edit->text().toStdString();
-    if (auto* spin = qobject_cast<CRibbonSpinEdit*>(control_))
+    if (auto* spin = qobject_cast<CRibbonSpinEdit*>(m_control))
         return spin->GetEditText();
-    if (auto* combo = qobject_cast<QComboBox*>(control_))
+    if (auto* combo = qobject_cast<QComboBox*>(m_control))
         return combo->currentText().toStdString();
     return {};
 }
 
 void CRibbonElement::SetEditWidth(int widthPx) {
-    if (qobject_cast<QLineEdit*>(control_) || qobject_cast<QAbstractSpinBox*>(control_) ||
-        qobject_cast<QComboBox*>(control_))
-        control_->setFixedWidth(widthPx);
+    if (qobject_cast<QLineEdit*>(m_control) || qobject_cast<QAbstractSpinBox*>(m_control) ||
+        qobject_cast<QComboBox*>(m_control))
+        m_control->setFixedWidth(widthPx);
 }
 
 CRibbonSpinEdit* CRibbonElement::GetSpinEdit() const {
-    return qobject_cast<CRibbonSpinEdit*>(control_);
+    return qobject_cast<CRibbonSpinEdit*>(m_control);
 }
 
 void CRibbonElement::AddItem(const std::string& text, long long data) {
-    if (auto* combo = qobject_cast<QComboBox*>(control_))
+    if (auto* combo = qobject_cast<QComboBox*>(m_control))
         combo->addItem(Qs(text), QVariant::fromValue(data));
 }
 
 void CRibbonElement::RemoveAllItems() {
-    if (auto* combo = qobject_cast<QComboBox*>(control_))
+    if (auto* combo = qobject_cast<QComboBox*>(m_control))
         combo->clear();
 }
 
 int CRibbonElement::GetCurSel() const {
-    auto* combo = qobject_cast<QComboBox*>(control_);
+    auto* combo = qobject_cast<QComboBox*>(m_control);
     return combo ? combo->currentIndex() : -1;
 }
 
 bool CRibbonElement::SelectItem(int index) {
-    auto* combo = qobject_cast<QComboBox*>(control_);
+    auto* combo = qobject_cast<QComboBox*>(m_control);
     if (!combo || index < -1 || index >= combo->count())
         return false;
     combo->setCurrentIndex(index);
@@ -247,37 +247,37 @@ bool CRibbonElement::SelectItem(int index) {
 }
 
 long long CRibbonElement::GetItemData(int index) const {
-    auto* combo = qobject_cast<QComboBox*>(control_);
+    auto* combo = qobject_cast<QComboBox*>(m_control);
     return combo && index >= 0 && index < combo->count() ? combo->itemData(index).toLongLong() : 0;
 }
 
 int CRibbonElement::GetCount() const {
-    auto* combo = qobject_cast<QComboBox*>(control_);
+    auto* combo = qobject_cast<QComboBox*>(m_control);
     return combo ? combo->count() : 0;
 }
 
 void CRibbonElement::AddSubItem(Win32::UINT id, const std::string& caption, CaptionKind kind) {
-    if (!menu_)
+    if (!m_menu)
         return;
     QAction* action =
-        menu_->addAction(Qs(kind == CaptionKind::LanguageKey ? LANGPACK::Tr(caption) : caption));
+        m_menu->addAction(Qs(kind == CaptionKind::LanguageKey ? LANGPACK::Tr(caption) : caption));
     action->setObjectName(QStringLiteral("cmd%1").arg(id));
-    QObject::connect(action, &QAction::triggered, menu_, [this, id] {
-        if (sink_)
-            sink_(id);
+    QObject::connect(action, &QAction::triggered, m_menu, [this, id] {
+        if (m_sink)
+            m_sink(id);
     });
-    subItems_.push_back({id, caption, kind, action});
+    m_subItems.push_back({id, caption, kind, action});
 }
 
 std::vector<Win32::UINT> CRibbonElement::GetSubItemIDs() const {
     std::vector<Win32::UINT> ids;
-    for (const SubItem& item : subItems_)
+    for (const SubItem& item : m_subItems)
         ids.push_back(item.id);
     return ids;
 }
 
 void CRibbonElement::ApplySubItemState(const CRibbonCommandState& state) {
-    for (const SubItem& item : subItems_) {
+    for (const SubItem& item : m_subItems) {
         if (item.id != state.GetID())
             continue;
         if (state.Enabled())
@@ -293,7 +293,7 @@ void CRibbonElement::ApplySubItemState(const CRibbonCommandState& state) {
 }
 
 bool CRibbonElement::IsSubItemChecked(Win32::UINT id) const {
-    for (const SubItem& item : subItems_) {
+    for (const SubItem& item : m_subItems) {
         if (item.id == id)
             return item.action->isChecked();
     }
@@ -302,7 +302,7 @@ bool CRibbonElement::IsSubItemChecked(Win32::UINT id) const {
 
 void CRibbonElement::UpdateUI() {
     ShowCaption();
-    for (const SubItem& item : subItems_) {
+    for (const SubItem& item : m_subItems) {
         if (item.kind == CaptionKind::LanguageKey)
             item.action->setText(Qs(LANGPACK::Tr(item.caption)));
     }

@@ -51,12 +51,12 @@ public:
     CRibbonElement(const CRibbonElement&) = delete;
     CRibbonElement& operator=(const CRibbonElement&) = delete;
 
-    Win32::UINT GetID() const { return id_; }
-    RibbonElementKind GetKind() const { return kind_; }
-    RibbonElementSize GetSize() const { return size_; }
-    QWidget* GetWidget() const { return widget_; }
+    Win32::UINT GetID() const { return m_id; }
+    RibbonElementKind GetKind() const { return m_kind; }
+    RibbonElementSize GetSize() const { return m_size; }
+    QWidget* GetWidget() const { return m_widget; }
 
-    const std::string& GetCaptionKey() const { return captionKey_; }
+    const std::string& GetCaptionKey() const { return m_captionKey; }
     void SetCaptionKey(const std::string& key);
     // The text shown now (looked up or replaced by an update handler).
     std::string GetCaption() const;
@@ -65,7 +65,7 @@ public:
 
     bool IsEnabled() const;
     bool IsChecked() const;
-    bool IsRadio() const { return radio_; }
+    bool IsRadio() const { return m_radio; }
     // Applies what an update handler answered.
     void ApplyState(const CRibbonCommandState& state);
 
@@ -86,7 +86,7 @@ public:
 
     // Drop-down menu entries (and the main button's menu): each a command.
     void AddSubItem(Win32::UINT id, const std::string& caption, CaptionKind kind);
-    QMenu* GetMenu() const { return menu_; }
+    QMenu* GetMenu() const { return m_menu; }
     std::vector<Win32::UINT> GetSubItemIDs() const;
     // Applies an update handler's answer to the entry `state.GetID()`.
     void ApplySubItemState(const CRibbonCommandState& state);
@@ -106,18 +106,18 @@ private:
     void BuildWidget(QWidget* parent);
     void ShowCaption();
 
-    RibbonElementKind kind_;
-    Win32::UINT id_;
-    std::string captionKey_;
-    std::string captionOverride_;
-    bool hasOverride_ = false;
-    RibbonElementSize size_;
-    bool radio_ = false;
-    QWidget* widget_ = nullptr;
-    QWidget* control_ = nullptr; // the control inside, for edits with a caption
-    QMenu* menu_ = nullptr;
-    std::vector<SubItem> subItems_;
-    CommandSink sink_;
+    RibbonElementKind m_kind;
+    Win32::UINT m_id;
+    std::string m_captionKey;
+    std::string m_captionOverride;
+    bool m_hasOverride = false;
+    RibbonElementSize m_size;
+    bool m_radio = false;
+    QWidget* m_widget = nullptr;
+    QWidget* m_control = nullptr; // the control inside, for edits with a caption
+    QMenu* m_menu = nullptr;
+    std::vector<SubItem> m_subItems;
+    CommandSink m_sink;
 };
 
 } // namespace QEL::UI

@@ -16,52 +16,52 @@ constexpr int kSmallPerColumn = 3;
 
 CRibbonPanel::CRibbonPanel(const std::string& nameKey, int tag, CRibbonElement::CommandSink sink,
                            QWidget* parent)
-    : QWidget(parent), nameKey_(nameKey), tag_(tag), sink_(std::move(sink)) {
+    : QWidget(parent), m_nameKey(nameKey), m_tag(tag), m_sink(std::move(sink)) {
     setObjectName(QStringLiteral("panel%1").arg(tag));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 2, 4, 2);
     outer->setSpacing(2);
-    row_ = new QHBoxLayout();
-    row_->setSpacing(4);
-    outer->addLayout(row_, 1);
-    caption_ = new QLabel(this);
-    caption_->setAlignment(Qt::AlignCenter);
-    caption_->setEnabled(false); // drawn greyed, as panel captions are
-    outer->addWidget(caption_);
+    m_row = new QHBoxLayout();
+    m_row->setSpacing(4);
+    outer->addLayout(m_row, 1);
+    m_caption = new QLabel(this);
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setEnabled(false); // drawn greyed, as panel captions are
+    outer->addWidget(m_caption);
     UpdateUI();
 }
 
 CRibbonPanel::~CRibbonPanel() = default;
 
 void CRibbonPanel::SetNameKey(const std::string& key) {
-    nameKey_ = key;
+    m_nameKey = key;
     UpdateUI();
 }
 
 std::string CRibbonPanel::GetName() const {
-    return LANGPACK::Tr(nameKey_);
+    return LANGPACK::Tr(m_nameKey);
 }
 
 CRibbonElement* CRibbonPanel::Add(RibbonElementKind kind, Win32::UINT id, const std::string& captionKey,
                                   RibbonElementSize size) {
-    auto element = std::make_unique<CRibbonElement>(kind, id, captionKey, size, this, sink_);
+    auto element = std::make_unique<CRibbonElement>(kind, id, captionKey, size, this, m_sink);
     QWidget* widget = element->GetWidget();
     const bool ownColumn = size == RibbonElementSize::Large || kind == RibbonElementKind::Separator;
     if (ownColumn) {
-        row_->addWidget(widget);
-        column_ = nullptr;
+        m_row->addWidget(widget);
+        m_column = nullptr;
     } else {
-        if (!column_ || columnCount_ == kSmallPerColumn) {
-            column_ = new QVBoxLayout();
-            column_->setSpacing(1);
-            row_->addLayout(column_);
-            columnCount_ = 0;
+        if (!m_column || m_columnCount == kSmallPerColumn) {
+            m_column = new QVBoxLayout();
+            m_column->setSpacing(1);
+            m_row->addLayout(m_column);
+            m_columnCount = 0;
         }
-        column_->addWidget(widget, 0, Qt::AlignLeft);
-        ++columnCount_;
+        m_column->addWidget(widget, 0, Qt::AlignLeft);
+        ++m_columnCount;
     }
-    elements_.push_back(std::move(element));
-    return elements_.back().get();
+    m_elements.push_back(std::move(element));
+    return m_elements.back().get();
 }
 
 CRibbonElement* CRibbonPanel::AddButton(Win32::UINT id, const std::string& captionKey, RibbonElementSize size,
@@ -76,16 +76,16 @@ CRibbonElement* CRibbonPanel::AddSeparator() {
 }
 
 bool CRibbonPanel::Remove(Win32::UINT id) {
-    const auto found = std::find_if(elements_.begin(), elements_.end(),
+    const auto found = std::find_if(m_elements.begin(), m_elements.end(),
                                     [id](const auto& element) { return element->GetID() == id; });
-    if (found == elements_.end())
+    if (found == m_elements.end())
         return false;
-    elements_.erase(found);
+    m_elements.erase(found);
     return true;
 }
 
 CRibbonElement* CRibbonPanel::FindByID(Win32::UINT id) const {
-    for (const auto& element : elements_) {
+    for (const auto& element : m_elements) {
         if (element->GetID() == id)
             return element.get();
     }
@@ -93,12 +93,12 @@ CRibbonElement* CRibbonPanel::FindByID(Win32::UINT id) const {
 }
 
 CRibbonElement* CRibbonPanel::GetElement(int index) const {
-    return index >= 0 && index < GetCount() ? elements_[static_cast<std::size_t>(index)].get() : nullptr;
+    return index >= 0 && index < GetCount() ? m_elements[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 void CRibbonPanel::UpdateUI() {
-    caption_->setText(QString::fromStdString(GetName()));
-    for (const auto& element : elements_)
+    m_caption->setText(QString::fromStdString(GetName()));
+    for (const auto& element : m_elements)
         element->UpdateUI();
 }
 

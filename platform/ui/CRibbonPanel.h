@@ -25,8 +25,8 @@ public:
                  QWidget* parent = nullptr);
     ~CRibbonPanel() override;
 
-    int GetTag() const { return tag_; }
-    const std::string& GetNameKey() const { return nameKey_; }
+    int GetTag() const { return m_tag; }
+    const std::string& GetNameKey() const { return m_nameKey; }
     void SetNameKey(const std::string& key);
     std::string GetName() const;
 
@@ -41,20 +41,20 @@ public:
     bool Remove(Win32::UINT id);
 
     CRibbonElement* FindByID(Win32::UINT id) const;
-    int GetCount() const { return static_cast<int>(elements_.size()); }
+    int GetCount() const { return static_cast<int>(m_elements.size()); }
     CRibbonElement* GetElement(int index) const;
 
     void UpdateUI();
 
 private:
-    std::string nameKey_;
-    int tag_;
-    CRibbonElement::CommandSink sink_;
-    QHBoxLayout* row_ = nullptr;
-    QVBoxLayout* column_ = nullptr; // the open column of small elements
-    int columnCount_ = 0;
-    QLabel* caption_ = nullptr;
-    std::vector<std::unique_ptr<CRibbonElement>> elements_;
+    std::string m_nameKey;
+    int m_tag;
+    CRibbonElement::CommandSink m_sink;
+    QHBoxLayout* m_row = nullptr;
+    QVBoxLayout* m_column = nullptr; // the open column of small elements
+    int m_columnCount = 0;
+    QLabel* m_caption = nullptr;
+    std::vector<std::unique_ptr<CRibbonElement>> m_elements;
 };
 
 } // namespace QEL::UI

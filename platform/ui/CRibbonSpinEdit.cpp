@@ -19,10 +19,10 @@ CRibbonSpinEdit::CRibbonSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
 }
 
 void CRibbonSpinEdit::SetRange(SpinKind kind, double minimum, double maximum, double step) {
-    kind_ = kind;
-    minimum_ = std::min(minimum, maximum);
-    maximum_ = std::max(minimum, maximum);
-    step_ = step > 0.0 ? step : 1.0;
+    m_kind = kind;
+    m_minimum = std::min(minimum, maximum);
+    m_maximum = std::max(minimum, maximum);
+    m_step = step > 0.0 ? step : 1.0;
 }
 
 void CRibbonSpinEdit::SetEditText(const std::string& text) {
@@ -42,14 +42,14 @@ void CRibbonSpinEdit::stepBy(int steps) {
     const bool up = steps > 0;
     const double value = std::strtod(GetEditText().c_str(), nullptr);
     double next = 0.0;
-    if (kind_ == SpinKind::Integer) {
-        next = std::clamp(std::trunc(value) + steps * step_, minimum_, maximum_);
-    } else if (value <= minimum_ && !up) {
-        next = minimum_;
-    } else if (value >= maximum_ && up) {
-        next = maximum_;
+    if (m_kind == SpinKind::Integer) {
+        next = std::clamp(std::trunc(value) + steps * m_step, m_minimum, m_maximum);
+    } else if (value <= m_minimum && !up) {
+        next = m_minimum;
+    } else if (value >= m_maximum && up) {
+        next = m_maximum;
     } else {
-        next = value + (up ? step_ : -step_);
+        next = value + (up ? m_step : -m_step);
     }
     const std::string text = Format(next);
     if (text == GetEditText())
@@ -82,7 +82,7 @@ void CRibbonSpinEdit::inputMethodEvent(QInputMethodEvent* event) {
 
 std::string CRibbonSpinEdit::Format(double value) const {
     char buffer[64];
-    if (kind_ == SpinKind::Integer || step_ > 1.0)
+    if (m_kind == SpinKind::Integer || m_step > 1.0)
         std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(value));
     else
         std::snprintf(buffer, sizeof buffer, "%.1f", value);

@@ -23,10 +23,10 @@ public:
     explicit CRibbonSpinEdit(QWidget* parent = nullptr);
 
     void SetRange(SpinKind kind, double minimum, double maximum, double step);
-    SpinKind GetKind() const { return kind_; }
-    double GetRangeMin() const { return minimum_; }
-    double GetRangeMax() const { return maximum_; }
-    double GetRangeStep() const { return step_; }
+    SpinKind GetKind() const { return m_kind; }
+    double GetRangeMin() const { return m_minimum; }
+    double GetRangeMax() const { return m_maximum; }
+    double GetRangeStep() const { return m_step; }
 
     // Sets the text; nothing happens (no signal) when it is the current one.
     void SetEditText(const std::string& text);
@@ -46,10 +46,10 @@ protected:
 private:
     std::string Format(double value) const;
 
-    SpinKind kind_ = SpinKind::Integer;
-    double minimum_ = 0.0;
-    double maximum_ = 1500.0;
-    double step_ = 1.0;
+    SpinKind m_kind = SpinKind::Integer;
+    double m_minimum = 0.0;
+    double m_maximum = 1500.0;
+    double m_step = 1.0;
 };
 
 } // namespace QEL::UI

@@ -21,8 +21,8 @@ bool CRibbonStatusBar::AddPane(Win32::UINT id, const std::string& text, CaptionK
         addPermanentWidget(label);
     else
         addWidget(label, 1);
-    panes_.push_back({id, text, textKind, label});
-    label->setText(Shown(panes_.back()));
+    m_panes.push_back({id, text, textKind, label});
+    label->setText(Shown(m_panes.back()));
     return true;
 }
 
@@ -37,7 +37,7 @@ bool CRibbonStatusBar::SetPaneText(Win32::UINT id, const std::string& text, Capt
 }
 
 std::string CRibbonStatusBar::GetPaneText(Win32::UINT id) const {
-    for (const Pane& pane : panes_) {
+    for (const Pane& pane : m_panes) {
         if (pane.id == id)
             return pane.label->text().toStdString();
     }
@@ -45,12 +45,12 @@ std::string CRibbonStatusBar::GetPaneText(Win32::UINT id) const {
 }
 
 void CRibbonStatusBar::UpdateUI() {
-    for (const Pane& pane : panes_)
+    for (const Pane& pane : m_panes)
         pane.label->setText(Shown(pane));
 }
 
 CRibbonStatusBar::Pane* CRibbonStatusBar::Find(Win32::UINT id) {
-    for (Pane& pane : panes_) {
+    for (Pane& pane : m_panes) {
         if (pane.id == id)
             return &pane;
     }

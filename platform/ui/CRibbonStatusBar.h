@@ -26,7 +26,7 @@ public:
     bool AddPane(Win32::UINT id, const std::string& text, CaptionKind textKind, StatusPaneKind kind);
     bool SetPaneText(Win32::UINT id, const std::string& text, CaptionKind textKind = CaptionKind::PlainText);
     std::string GetPaneText(Win32::UINT id) const;
-    int GetPaneCount() const { return static_cast<int>(panes_.size()); }
+    int GetPaneCount() const { return static_cast<int>(m_panes.size()); }
 
     void UpdateUI() override;
 
@@ -40,7 +40,7 @@ private:
     Pane* Find(Win32::UINT id);
     static QString Shown(const Pane& pane);
 
-    std::vector<Pane> panes_;
+    std::vector<Pane> m_panes;
 };
 
 } // namespace QEL::UI

@@ -19,7 +19,7 @@ int NoPassphrase(char* /*buffer*/, int /*size*/, int /*rwflag*/, void* /*userDat
 
 } // namespace
 
-CRsaKey::CRsaKey(const char* pemText, Kind kind) : kind_(kind) {
+CRsaKey::CRsaKey(const char* pemText, Kind kind) : m_kind(kind) {
     if (pemText == nullptr)
         return;
     BIO* bio = BIO_new_mem_buf(pemText, -1);
@@ -34,15 +34,15 @@ CRsaKey::CRsaKey(const char* pemText, Kind kind) : kind_(kind) {
         EVP_PKEY_free(key);
         return;
     }
-    key_ = key;
+    m_key = key;
 }
 
 CRsaKey::~CRsaKey() {
-    EVP_PKEY_free(key_);
+    EVP_PKEY_free(m_key);
 }
 
 int CRsaKey::Run(Operation operation, const unsigned char* input, int length, unsigned char* output) const {
-    if (key_ == nullptr || output == nullptr || length < 0 || (input == nullptr && length > 0))
+    if (m_key == nullptr || output == nullptr || length < 0 || (input == nullptr && length > 0))
         return -1;
     static const unsigned char kNothing = 0;
     if (input == nullptr)
@@ -50,13 +50,13 @@ int CRsaKey::Run(Operation operation, const unsigned char* input, int length, un
     if (operation == Operation::Encrypt ? length > kMaxPlainLength : length != kBlockSize)
         return -1;
 
-    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(key_, nullptr);
+    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(m_key, nullptr);
     if (context == nullptr)
         return -1;
     // Raw RSA with PKCS #1 v1.5 padding: "sign" without a digest is private-key
     // encryption, "verify recover" its public-key inverse.
     int ready = 0;
-    if (kind_ == Kind::Public)
+    if (m_kind == Kind::Public)
         ready = operation == Operation::Encrypt ? EVP_PKEY_encrypt_init(context)
                                                 : EVP_PKEY_verify_recover_init(context);
     else
@@ -69,7 +69,7 @@ int CRsaKey::Run(Operation operation, const unsigned char* input, int length, un
     if (ready > 0 && EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) > 0) {
         const auto inputSize = static_cast<std::size_t>(length);
         int done = 0;
-        if (kind_ == Kind::Public)
+        if (m_kind == Kind::Public)
             done = operation == Operation::Encrypt
                        ? EVP_PKEY_encrypt(context, block, &written, input, inputSize)
                        : EVP_PKEY_verify_recover(context, block, &written, input, inputSize);

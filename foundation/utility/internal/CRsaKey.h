@@ -23,7 +23,7 @@ public:
     CRsaKey(const CRsaKey&) = delete;
     CRsaKey& operator=(const CRsaKey&) = delete;
 
-    bool IsValid() const { return key_ != nullptr; }
+    bool IsValid() const { return m_key != nullptr; }
 
     // Public key: Encrypt is public-key encryption, Decrypt recovers data that
     // the private key encrypted. Private key: Encrypt is private-key
@@ -32,8 +32,8 @@ public:
     int Run(Operation operation, const unsigned char* input, int length, unsigned char* output) const;
 
 private:
-    EVP_PKEY* key_ = nullptr;
-    Kind kind_;
+    EVP_PKEY* m_key = nullptr;
+    Kind m_kind;
 };
 
 } // namespace QEL::Crypto

@@ -114,32 +114,32 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
 
 class CCompressTest : public ::testing::Test {
 protected:
-    TempFolder temp;
-    Owner owner;
+    TempFolder m_temp;
+    Owner m_owner;
 };
 
 TEST_F(CCompressTest, PacksTwoFoldersIntoAnArchiveThatUnpacksIdentically) {
-    const fs::path a = temp.Folder("src/A");
-    temp.Write("src/A/one.txt", "first file");
-    temp.Write("src/A/sub/two.bin", std::string("\0\x01\x02 binary", 10));
-    const fs::path b = temp.Folder("src/B");
-    temp.Write("src/B/PersonalDB", "database");
-    const fs::path archive = temp.Path() / "out" / "X.7z";
+    const fs::path a = m_temp.Folder("src/A");
+    m_temp.Write("src/A/one.txt", "first file");
+    m_temp.Write("src/A/sub/two.bin", std::string("\0\x01\x02 binary", 10));
+    const fs::path b = m_temp.Folder("src/B");
+    m_temp.Write("src/B/PersonalDB", "database");
+    const fs::path archive = m_temp.Path() / "out" / "X.7z";
     fs::create_directories(archive.parent_path());
-    temp.Write("out/X.7z", "an old archive to be replaced");
+    m_temp.Write("out/X.7z", "an old archive to be replaced");
 
     CCompress compress;
-    ASSERT_EQ(compress.Compress(2, {a, b}, archive, 77, owner.hwnd), 1);
-    auto messages = owner.Pump();
+    ASSERT_EQ(compress.Compress(2, {a, b}, archive, 77, m_owner.hwnd), 1);
+    auto messages = m_owner.Pump();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].message, QEL::Util::WM_COMPRESS_FINISHED);
     EXPECT_EQ(messages[0].wParam, 1u);
     EXPECT_EQ(messages[0].lParam, 77);
     EXPECT_EQ(RunProgram("7zz", {"t", "-bso0", "-bsp0", archive.string()}), 0);
 
-    const fs::path unpacked = temp.Path() / "unpacked";
-    ASSERT_EQ(compress.Decompress(archive, unpacked, 78, owner.hwnd), 1);
-    messages = owner.Pump();
+    const fs::path unpacked = m_temp.Path() / "unpacked";
+    ASSERT_EQ(compress.Decompress(archive, unpacked, 78, m_owner.hwnd), 1);
+    messages = m_owner.Pump();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].message, QEL::Util::WM_DECOMPRESS_FINISHED);
     EXPECT_EQ(messages[1].wParam, 1u);
@@ -150,19 +150,19 @@ TEST_F(CCompressTest, PacksTwoFoldersIntoAnArchiveThatUnpacksIdentically) {
 }
 
 TEST_F(CCompressTest, BrokenArchivesReportFailure) {
-    const fs::path good = temp.Folder("src/A");
-    temp.Write("src/A/f.txt", "some text to compress, some text to compress");
-    const fs::path archive = temp.Path() / "good.7z";
+    const fs::path good = m_temp.Folder("src/A");
+    m_temp.Write("src/A/f.txt", "some text to compress, some text to compress");
+    const fs::path archive = m_temp.Path() / "good.7z";
     CCompress compress;
-    ASSERT_EQ(compress.Compress(1, {good}, archive, 0, owner.hwnd), 1);
+    ASSERT_EQ(compress.Compress(1, {good}, archive, 0, m_owner.hwnd), 1);
     const std::string bytes = ReadFile(archive);
 
     const std::vector<std::string> broken = {"not an archive at all", bytes.substr(0, bytes.size() / 2)};
     for (std::size_t i = 0; i < broken.size(); ++i) {
-        const fs::path file = temp.Write("broken" + std::to_string(i) + ".7z", broken[i]);
-        const fs::path target = temp.Path() / ("target" + std::to_string(i));
-        EXPECT_EQ(compress.Decompress(file, target, 5, owner.hwnd), 0);
-        const auto messages = owner.Pump();
+        const fs::path file = m_temp.Write("broken" + std::to_string(i) + ".7z", broken[i]);
+        const fs::path target = m_temp.Path() / ("target" + std::to_string(i));
+        EXPECT_EQ(compress.Decompress(file, target, 5, m_owner.hwnd), 0);
+        const auto messages = m_owner.Pump();
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.back().message, QEL::Util::WM_DECOMPRESS_FINISHED);
         EXPECT_EQ(messages.back().wParam, 0u);
@@ -183,39 +183,40 @@ TEST_F(CCompressTest, RefusesArchivesWhoseEntriesLeaveTheTargetFolder) {
     CCompress compress;
     for (const auto& [name, entries] : cases) {
         SCOPED_TRACE(name);
-        const fs::path archive = temp.Write(name + ".tar", Tar(entries));
-        const fs::path target = temp.Path() / "deep" / name;
-        EXPECT_EQ(compress.Decompress(archive, target, 9, owner.hwnd), 0);
-        const auto messages = owner.Pump();
+        const fs::path archive = m_temp.Write(name + ".tar", Tar(entries));
+        const fs::path target = m_temp.Path() / "deep" / name;
+        EXPECT_EQ(compress.Decompress(archive, target, 9, m_owner.hwnd), 0);
+        const auto messages = m_owner.Pump();
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.back().wParam, 0u);
-        EXPECT_FALSE(fs::exists(temp.Path() / "deep" / "x"));
+        EXPECT_FALSE(fs::exists(m_temp.Path() / "deep" / "x"));
         EXPECT_FALSE(fs::exists(target / "ok.txt")) << "nothing of a refused archive is unpacked";
     }
     EXPECT_FALSE(fs::exists("/tmp/abs-entry-x"));
 
     // An encrypted archive would leave the program waiting for a password.
-    temp.Write("secret/s.txt", "secret");
-    const fs::path encrypted = temp.Path() / "encrypted.7z";
+    m_temp.Write("secret/s.txt", "secret");
+    const fs::path encrypted = m_temp.Path() / "encrypted.7z";
     ASSERT_EQ(RunProgram("7zz", {"a", "-t7z", "-bso0", "-bsp0", "-pword", encrypted.string(),
-                                 (temp.Path() / "secret").string()}),
+                                 (m_temp.Path() / "secret").string()}),
               0);
-    EXPECT_EQ(compress.Decompress(encrypted, temp.Path() / "plain", 1, owner.hwnd), 0);
-    EXPECT_EQ(owner.Pump().back().wParam, 0u);
+    EXPECT_EQ(compress.Decompress(encrypted, m_temp.Path() / "plain", 1, m_owner.hwnd), 0);
+    EXPECT_EQ(m_owner.Pump().back().wParam, 0u);
 }
 
 TEST_F(CCompressTest, PassesEachFolderAsOneArgumentAndKeepsPersonalDBWithoutSlash) {
-    const fs::path log = temp.Path() / "args.log";
-    const fs::path fake = Script(temp, "fake7z",
+    const fs::path log = m_temp.Path() / "args.log";
+    const fs::path fake = Script(m_temp, "fake7z",
                                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + log.string() +
                                      "'; echo --- >> '" + log.string() + "'");
-    const fs::path spaced = temp.Folder("my folder");
-    const fs::path trailing = temp.Folder("trailing");
-    const fs::path db = temp.Write("PersonalDB", "db");
+    const fs::path spaced = m_temp.Folder("my folder");
+    const fs::path trailing = m_temp.Folder("trailing");
+    const fs::path db = m_temp.Write("PersonalDB", "db");
     CCompress compress(fake);
     ASSERT_EQ(
-        compress.Compress(3, {spaced, trailing.string() + "/", db}, temp.Path() / "X.7z", 1, owner.hwnd), 1);
-    const std::string archive = (temp.Path() / "X.7z").string();
+        compress.Compress(3, {spaced, trailing.string() + "/", db}, m_temp.Path() / "X.7z", 1, m_owner.hwnd),
+        1);
+    const std::string archive = (m_temp.Path() / "X.7z").string();
     const std::string tail = "-m0=BCJ\n-m1=LZMA2\n-bso0\n-bsp0\n---\n";
     EXPECT_EQ(ReadFile(log), "a\n-t7z\n" + archive + "\n" + spaced.string() + "/\n" + tail + "a\n-t7z\n" +
                                  archive + "\n" + trailing.string() + "/\n" + tail + "a\n-t7z\n" + archive +
@@ -223,68 +224,68 @@ TEST_F(CCompressTest, PassesEachFolderAsOneArgumentAndKeepsPersonalDBWithoutSlas
 }
 
 TEST_F(CCompressTest, FailedOrUnstartableRunsStillPostTheFinishedMessage) {
-    const fs::path failing = Script(temp, "failing7z", "exit 2");
-    const fs::path folder = temp.Folder("A");
+    const fs::path failing = Script(m_temp, "failing7z", "exit 2");
+    const fs::path folder = m_temp.Folder("A");
     struct Case {
         const char* name;
         fs::path program;
         int count;
     };
     const std::vector<Case> cases = {{"exit code", failing, 1},
-                                     {"cannot start", temp.Path() / "no-such-program", 1},
+                                     {"cannot start", m_temp.Path() / "no-such-program", 1},
                                      {"count past the list", failing, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CCompress compress(c.program);
-        EXPECT_EQ(compress.Compress(c.count, {folder}, temp.Path() / "X.7z", 4, owner.hwnd), 0);
-        const auto messages = owner.Pump();
+        EXPECT_EQ(compress.Compress(c.count, {folder}, m_temp.Path() / "X.7z", 4, m_owner.hwnd), 0);
+        const auto messages = m_owner.Pump();
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.back().message, QEL::Util::WM_COMPRESS_FINISHED);
         EXPECT_EQ(messages.back().wParam, 0u);
         EXPECT_EQ(messages.back().lParam, 4);
-        owner.received.clear();
+        m_owner.received.clear();
     }
 }
 
 TEST_F(CCompressTest, OwnerWindowGoingAwayKillsTheProgramWithoutAMessage) {
-    const fs::path slow = Script(temp, "slow7z", "exec sleep 30");
-    const fs::path folder = temp.Folder("A");
+    const fs::path slow = Script(m_temp, "slow7z", "exec sleep 30");
+    const fs::path folder = m_temp.Folder("A");
     CCompress compress(slow);
     auto run = std::async(std::launch::async, [&] {
-        return compress.Compress(1, {folder}, temp.Path() / "X.7z", 0, owner.hwnd);
+        return compress.Compress(1, {folder}, m_temp.Path() / "X.7z", 0, m_owner.hwnd);
     });
     std::this_thread::sleep_for(300ms);
     ASSERT_EQ(run.wait_for(0ms), std::future_status::timeout);
     const auto destroyed = std::chrono::steady_clock::now();
-    QEL::Win32::DestroyWindow(owner.hwnd);
+    QEL::Win32::DestroyWindow(m_owner.hwnd);
     ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
     EXPECT_LT(std::chrono::steady_clock::now() - destroyed, 1s); // about one 100 ms step
     EXPECT_EQ(run.get(), 0);
-    EXPECT_TRUE(owner.Pump().empty());
+    EXPECT_TRUE(m_owner.Pump().empty());
 }
 
 TEST_F(CCompressTest, EndCompressStopsARunningProgram) {
-    const fs::path slow = Script(temp, "slow7z", "exec sleep 30");
-    const fs::path folder = temp.Folder("A");
+    const fs::path slow = Script(m_temp, "slow7z", "exec sleep 30");
+    const fs::path folder = m_temp.Folder("A");
     CCompress compress(slow);
     auto run = std::async(std::launch::async, [&] {
-        return compress.Compress(1, {folder}, temp.Path() / "X.7z", 3, owner.hwnd);
+        return compress.Compress(1, {folder}, m_temp.Path() / "X.7z", 3, m_owner.hwnd);
     });
     std::this_thread::sleep_for(300ms);
     compress.EndCompress();
     ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(run.get(), 0);
-    const auto messages = owner.Pump();
+    const auto messages = m_owner.Pump();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].wParam, 0u);
 }
 
 TEST_F(CCompressTest, FolderSizeCountsFilesInSubFolders) {
-    temp.Write("size/ten.bin", "0123456789");
-    temp.Write("size/sub/five.bin", "01234");
-    fs::create_symlink(temp.Path() / "size", temp.Path() / "size" / "loop");
-    EXPECT_EQ(CCompress::GetFolderSize(temp.Path() / "size"), 15.0);
-    EXPECT_EQ(CCompress::GetFolderSize(temp.Path() / "missing"), 0.0);
+    m_temp.Write("size/ten.bin", "0123456789");
+    m_temp.Write("size/sub/five.bin", "01234");
+    fs::create_symlink(m_temp.Path() / "size", m_temp.Path() / "size" / "loop");
+    EXPECT_EQ(CCompress::GetFolderSize(m_temp.Path() / "size"), 15.0);
+    EXPECT_EQ(CCompress::GetFolderSize(m_temp.Path() / "missing"), 0.0);
 }
 
 } // namespace

@@ -24,34 +24,34 @@ class CFileAssociationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* previous = std::getenv("XDG_DATA_HOME");
-        saved_ = previous != nullptr ? previous : "";
-        hadValue_ = previous != nullptr;
-        ::setenv("XDG_DATA_HOME", temp.Path().c_str(), 1);
+        m_saved = previous != nullptr ? previous : "";
+        m_hadValue = previous != nullptr;
+        ::setenv("XDG_DATA_HOME", m_temp.Path().c_str(), 1);
     }
     void TearDown() override {
-        if (hadValue_)
-            ::setenv("XDG_DATA_HOME", saved_.c_str(), 1);
+        if (m_hadValue)
+            ::setenv("XDG_DATA_HOME", m_saved.c_str(), 1);
         else
             ::unsetenv("XDG_DATA_HOME");
     }
 
-    TempFolder temp;
+    TempFolder m_temp;
 
 private:
-    std::string saved_;
-    bool hadValue_ = false;
+    std::string m_saved;
+    bool m_hadValue = false;
 };
 
 TEST_F(CFileAssociationTest, RegistersUsrFilesOnceForTheRunningProgram) {
     CFileAssociation association;
     EXPECT_EQ(association.RegeditToSystem(), 0);
 
-    const std::string package = ReadFile(temp.Path() / "mime/packages/talvexfile.xml");
+    const std::string package = ReadFile(m_temp.Path() / "mime/packages/talvexfile.xml");
     EXPECT_NE(package.find("<mime-type type=\"application/x-talvexfile\">"), std::string::npos);
     EXPECT_NE(package.find("<glob pattern=\"*.usr\"/>"), std::string::npos);
     EXPECT_NE(package.find("<comment>Talvex File</comment>"), std::string::npos);
 
-    const std::string entry = ReadFile(temp.Path() / "applications/talvexfile.desktop");
+    const std::string entry = ReadFile(m_temp.Path() / "applications/talvexfile.desktop");
     const fs::path program = fs::read_symlink("/proc/self/exe");
     EXPECT_NE(entry.find("Exec=\"" + program.string() + "\" %f\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("Icon=" + (program.parent_path() / "Image/usr.ico").string() + "\n"),
@@ -66,7 +66,7 @@ TEST_F(CFileAssociationTest, QuotesTheProgramPathSoItStaysOneWord) {
     ASSERT_EQ(association.RegisterFileRelation(".usr", "/opt/my tools/a\"b$c`d\\e%f", "TalvexFile", {},
                                                "Talvex File"),
               1);
-    const std::string entry = ReadFile(temp.Path() / "applications/talvexfile.desktop");
+    const std::string entry = ReadFile(m_temp.Path() / "applications/talvexfile.desktop");
     // Quoting escapes " ` $ \ with a backslash, then the desktop string value
     // doubles every backslash; '%' is doubled so it is no field code.
     EXPECT_NE(entry.find("Exec=\"/opt/my tools/a\\\\\"b\\\\$c\\\\`d\\\\\\\\e%%f\" %f\n"), std::string::npos)
@@ -82,7 +82,7 @@ TEST_F(CFileAssociationTest, RefusesNamesAndPathsThatWouldBreakTheEntries) {
     EXPECT_EQ(association.RegisterFileRelation(".usr", "/bin/prog\nExec=/bin/rm", "Type", {}, "x"), 0);
     EXPECT_EQ(association.RegisterFileRelation(".usr", "/bin/prog", "Type", {}, "two\nlines"), 0);
     EXPECT_EQ(association.RegisterFileRelation("./x", "/bin/prog", "Type", {}, "x"), 0);
-    EXPECT_FALSE(fs::exists(temp.Path() / "applications"));
+    EXPECT_FALSE(fs::exists(m_temp.Path() / "applications"));
 }
 
 } // namespace

@@ -12,16 +12,16 @@ namespace {
 
 class Counted : public CReferenceCounted {
 public:
-    explicit Counted(std::atomic<int>* deallocations) : deallocations(deallocations) {}
+    explicit Counted(std::atomic<int>* deallocations) : m_deallocations(deallocations) {}
     Counted(const Counted&) = default;
     Counted& operator=(const Counted&) = default;
     int payload = 0;
 
 protected:
-    void Deallocate() override { deallocations->fetch_add(1); }
+    void Deallocate() override { m_deallocations->fetch_add(1); }
 
 private:
-    std::atomic<int>* deallocations;
+    std::atomic<int>* m_deallocations;
 };
 
 } // namespace

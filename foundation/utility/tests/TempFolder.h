@@ -18,32 +18,32 @@ public:
         for (char& c : name)
             if (c == '/')
                 c = '_';
-        path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+        m_path = std::filesystem::temp_directory_path() / name;
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
     }
     ~TempFolder() {
         std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
+        std::filesystem::remove_all(m_path, ec);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const { return m_path; }
 
     std::filesystem::path Write(const std::filesystem::path& relative,
                                 const std::string& content = "x") const {
-        std::filesystem::path p = path_ / relative;
+        std::filesystem::path p = m_path / relative;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << content;
         return p;
     }
 
     std::filesystem::path Folder(const std::filesystem::path& relative) const {
-        std::filesystem::create_directories(path_ / relative);
-        return path_ / relative;
+        std::filesystem::create_directories(m_path / relative);
+        return m_path / relative;
     }
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path m_path;
 };

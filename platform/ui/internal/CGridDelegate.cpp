@@ -10,13 +10,13 @@
 
 namespace QEL::UI {
 
-CGridDelegate::CGridDelegate(CGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+CGridDelegate::CGridDelegate(CGrid* grid, QObject* parent) : QStyledItemDelegate(parent), m_grid(grid) {}
 
 QWidget* CGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
-    if (index.column() >= grid_->GetColumnCount())
+    if (index.column() >= m_grid->GetColumnCount())
         return nullptr;
-    switch (grid_->GetColumn(index.column()).editKind) {
+    switch (m_grid->GetColumn(index.column()).editKind) {
         case GridEditKind::ReadOnly:
             return nullptr;
         case GridEditKind::Integer: {

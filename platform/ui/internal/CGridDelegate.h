@@ -19,7 +19,7 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 private:
-    CGrid* grid_;
+    CGrid* m_grid;
 };
 
 } // namespace QEL::UI

@@ -24,11 +24,11 @@ CPropertyItem* ItemAt(CPropertyList* list, const QModelIndex& index) {
 } // namespace
 
 CPropertyDelegate::CPropertyDelegate(CPropertyList* list, QObject* parent)
-    : QStyledItemDelegate(parent), list_(list) {}
+    : QStyledItemDelegate(parent), m_list(list) {}
 
 QWidget* CPropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                          const QModelIndex& index) const {
-    CPropertyItem* item = ItemAt(list_, index);
+    CPropertyItem* item = ItemAt(m_list, index);
     if (!item || index.column() != 1 || item->IsReadOnly())
         return nullptr;
     switch (item->GetKind()) {
@@ -67,7 +67,7 @@ QWidget* CPropertyDelegate::createEditor(QWidget* parent, const QStyleOptionView
 }
 
 void CPropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-    CPropertyItem* item = ItemAt(list_, index);
+    CPropertyItem* item = ItemAt(m_list, index);
     if (!item)
         return;
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
@@ -89,7 +89,7 @@ void CPropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
 }
 
 void CPropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
-    CPropertyItem* item = ItemAt(list_, index);
+    CPropertyItem* item = ItemAt(m_list, index);
     if (!item)
         return;
     QVariant value;
@@ -108,7 +108,7 @@ void CPropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const
     } else {
         return;
     }
-    list_->ChangeValue(item, value);
+    m_list->ChangeValue(item, value);
 }
 
 } // namespace QEL::UI

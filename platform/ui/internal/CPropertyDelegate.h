@@ -19,7 +19,7 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 private:
-    CPropertyList* list_;
+    CPropertyList* m_list;
 };
 
 } // namespace QEL::UI

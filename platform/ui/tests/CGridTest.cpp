@@ -17,11 +17,11 @@ namespace {
 class CGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        grid.AddColumn({"ui_gallery_col_name", 120, Qt::AlignLeft | Qt::AlignVCenter, GridSortOrder::Text,
-                        GridEditKind::Text});
-        grid.AddColumn({"ui_gallery_col_count", 60, Qt::AlignRight | Qt::AlignVCenter, GridSortOrder::Integer,
-                        GridEditKind::Integer});
-        grid.AddColumn(
+        m_grid.AddColumn({"ui_gallery_col_name", 120, Qt::AlignLeft | Qt::AlignVCenter, GridSortOrder::Text,
+                          GridEditKind::Text});
+        m_grid.AddColumn({"ui_gallery_col_count", 60, Qt::AlignRight | Qt::AlignVCenter,
+                          GridSortOrder::Integer, GridEditKind::Integer});
+        m_grid.AddColumn(
             {"ui_gallery_col_color", 80, Qt::AlignCenter, GridSortOrder::Text, GridEditKind::Color});
         const struct {
             const char* name;
@@ -29,58 +29,58 @@ protected:
             std::uintptr_t data;
         } rows[] = {{"Spindle", 9, 109}, {"arousal", 100, 110}, {"Apnea", 20, 111}};
         for (const auto& row : rows) {
-            const int at = grid.AddRow(row.data);
-            grid.SetText(at, 0, row.name);
-            grid.SetInt(at, 1, row.count);
-            grid.SetColor(at, 2, Qt::red);
+            const int at = m_grid.AddRow(row.data);
+            m_grid.SetText(at, 0, row.name);
+            m_grid.SetInt(at, 1, row.count);
+            m_grid.SetColor(at, 2, Qt::red);
         }
-        grid.resize(400, 200);
-        grid.show();
+        m_grid.resize(400, 200);
+        m_grid.show();
     }
 
     std::vector<std::string> Names() {
         std::vector<std::string> names;
-        for (int row = 0; row < grid.GetRowCount(); ++row)
-            names.push_back(grid.GetText(row, 0));
+        for (int row = 0; row < m_grid.GetRowCount(); ++row)
+            names.push_back(m_grid.GetText(row, 0));
         return names;
     }
 
     QWidget* OpenEditor(int row, int column) {
-        QTableWidget* table = grid.GetTable();
+        QTableWidget* table = m_grid.GetTable();
         table->editItem(table->item(row, column));
         const auto editors = table->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
         return editors.isEmpty() ? nullptr : editors.back();
     }
 
-    CGrid grid;
+    CGrid m_grid;
 };
 
 TEST_F(CGridTest, IntegerColumnsSortByNumberAndTextColumnsIgnoreCase) {
-    grid.Sort(1, Qt::AscendingOrder);
+    m_grid.Sort(1, Qt::AscendingOrder);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Spindle", "Apnea", "arousal"})); // 9 < 20 < 100
-    grid.Sort(0, Qt::AscendingOrder);
+    m_grid.Sort(0, Qt::AscendingOrder);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Apnea", "arousal", "Spindle"}));
     // User data travels with its row.
-    EXPECT_EQ(grid.GetRowData(0), 111u);
-    EXPECT_EQ(grid.FindRowByData(109), 2);
+    EXPECT_EQ(m_grid.GetRowData(0), 111u);
+    EXPECT_EQ(m_grid.FindRowByData(109), 2);
 }
 
 TEST_F(CGridTest, HeaderClickSorts) {
-    QHeaderView* header = grid.GetTable()->horizontalHeader();
+    QHeaderView* header = m_grid.GetTable()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 5, 5));
-    const long long first = grid.GetInt(0, 1);
-    const long long last = grid.GetInt(2, 1);
+    const long long first = m_grid.GetInt(0, 1);
+    const long long last = m_grid.GetInt(2, 1);
     EXPECT_TRUE((first == 9 && last == 100) || (first == 100 && last == 9));
 }
 
 TEST_F(CGridTest, IntegerCellEditsInPlace) {
     int edited = 0;
-    QObject::connect(&grid, &CGrid::cellEdited, &grid, [&](int, int column) { edited += column == 1; });
+    QObject::connect(&m_grid, &CGrid::cellEdited, &m_grid, [&](int, int column) { edited += column == 1; });
     auto* spin = qobject_cast<QSpinBox*>(OpenEditor(0, 1));
     ASSERT_NE(spin, nullptr);
     spin->setValue(42);
-    Q_EMIT grid.GetTable()->itemDelegate()->commitData(spin);
-    EXPECT_EQ(grid.GetInt(0, 1), 42);
+    Q_EMIT m_grid.GetTable()->itemDelegate()->commitData(spin);
+    EXPECT_EQ(m_grid.GetInt(0, 1), 42);
     EXPECT_EQ(edited, 1);
 }
 
@@ -89,20 +89,20 @@ TEST_F(CGridTest, ColourCellEditsThroughTheColourButton) {
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->GetColor(), QColor(Qt::red));
     button->SetColor(Qt::blue); // commits at once
-    EXPECT_EQ(grid.GetColor(1, 2), QColor(Qt::blue));
+    EXPECT_EQ(m_grid.GetColor(1, 2), QColor(Qt::blue));
 }
 
 TEST_F(CGridTest, FilterRowHidesRowsThatDoNotMatch) {
-    grid.EnableFilterRow(true);
-    grid.SetFilter(0, "A");
-    EXPECT_FALSE(grid.IsRowHidden(grid.FindRowByData(110)));
-    EXPECT_FALSE(grid.IsRowHidden(grid.FindRowByData(111)));
-    EXPECT_TRUE(grid.IsRowHidden(grid.FindRowByData(109)));
-    grid.SetFilter(1, "2");
-    EXPECT_TRUE(grid.IsRowHidden(grid.FindRowByData(110)));
-    grid.EnableFilterRow(false);
-    for (int row = 0; row < grid.GetRowCount(); ++row)
-        EXPECT_FALSE(grid.IsRowHidden(row));
+    m_grid.EnableFilterRow(true);
+    m_grid.SetFilter(0, "A");
+    EXPECT_FALSE(m_grid.IsRowHidden(m_grid.FindRowByData(110)));
+    EXPECT_FALSE(m_grid.IsRowHidden(m_grid.FindRowByData(111)));
+    EXPECT_TRUE(m_grid.IsRowHidden(m_grid.FindRowByData(109)));
+    m_grid.SetFilter(1, "2");
+    EXPECT_TRUE(m_grid.IsRowHidden(m_grid.FindRowByData(110)));
+    m_grid.EnableFilterRow(false);
+    for (int row = 0; row < m_grid.GetRowCount(); ++row)
+        EXPECT_FALSE(m_grid.IsRowHidden(row));
 }
 
 TEST_F(CGridTest, ReadOnlyColumnsDoNotEdit) {

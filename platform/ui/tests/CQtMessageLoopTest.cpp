@@ -35,14 +35,14 @@ bool SpinUntil(Done done, int limitMs = 5000) {
 
 class CQtMessageLoopTest : public ::testing::Test {
 protected:
-    UI::CQtMessageLoop loop;
+    UI::CQtMessageLoop m_loop;
 };
 
 TEST_F(CQtMessageLoopTest, WorkerPostsArriveInOrderOnTheGuiThread) {
     std::vector<WPARAM> received;
     bool allOnGuiThread = true;
     const auto gui = std::this_thread::get_id();
-    HWND hwnd = CreateWindowHandle(loop, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+    HWND hwnd = CreateWindowHandle(m_loop, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
         if (message == kMsgValue) {
             received.push_back(wParam);
             allOnGuiThread = allOnGuiThread && std::this_thread::get_id() == gui;
@@ -65,7 +65,7 @@ TEST_F(CQtMessageLoopTest, WorkerPostsArriveInOrderOnTheGuiThread) {
 
 TEST_F(CQtMessageLoopTest, SendFromWorkerBlocksUntilHandledAndReturnsTheResult) {
     std::atomic<bool> handled{false};
-    HWND hwnd = CreateWindowHandle(loop, [&](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
+    HWND hwnd = CreateWindowHandle(m_loop, [&](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
         handled = true;
         return static_cast<LRESULT>(wParam * 2);
     });
@@ -84,8 +84,9 @@ TEST_F(CQtMessageLoopTest, SendFromWorkerBlocksUntilHandledAndReturnsTheResult) 
 }
 
 TEST_F(CQtMessageLoopTest, SendFromTheGuiThreadRunsAtOnce) {
-    HWND hwnd = CreateWindowHandle(
-        loop, [](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT { return static_cast<LRESULT>(wParam + 1); });
+    HWND hwnd = CreateWindowHandle(m_loop, [](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
+        return static_cast<LRESULT>(wParam + 1);
+    });
     EXPECT_EQ(SendMessage(hwnd, kMsgValue, 6, 0), 7);
     DestroyWindow(hwnd);
 }
@@ -93,7 +94,7 @@ TEST_F(CQtMessageLoopTest, SendFromTheGuiThreadRunsAtOnce) {
 TEST_F(CQtMessageLoopTest, GuiThreadSendingToAWorkerStillAnswersTheWorker) {
     // The worker's handler sends back to the GUI window while the GUI thread
     // waits for it: the GUI thread must serve that send meanwhile.
-    HWND guiWindow = CreateWindowHandle(loop, [](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
+    HWND guiWindow = CreateWindowHandle(m_loop, [](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
         return static_cast<LRESULT>(wParam + 100);
     });
     std::atomic<HWND> workerWindow{nullptr};
@@ -116,7 +117,7 @@ TEST_F(CQtMessageLoopTest, GuiThreadSendingToAWorkerStillAnswersTheWorker) {
 
 TEST_F(CQtMessageLoopTest, TimerTicksByIdUntilKilled) {
     std::vector<WPARAM> ticks;
-    HWND hwnd = CreateWindowHandle(loop, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+    HWND hwnd = CreateWindowHandle(m_loop, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
         if (message == WM_TIMER)
             ticks.push_back(wParam);
         return 0;
@@ -134,13 +135,13 @@ TEST_F(CQtMessageLoopTest, TimerTicksByIdUntilKilled) {
 TEST_F(CQtMessageLoopTest, WidgetHandleDiesWithTheWidget) {
     auto widget = std::make_unique<QWidget>();
     int count = 0;
-    HWND hwnd = UI::CWidgetHandle::Attach(widget.get(), loop, [&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+    HWND hwnd = UI::CWidgetHandle::Attach(widget.get(), m_loop, [&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
         ++count;
         return 0;
     });
     ASSERT_NE(hwnd, nullptr);
     EXPECT_EQ(UI::CWidgetHandle::Of(widget.get()), hwnd);
-    EXPECT_EQ(UI::CWidgetHandle::Attach(widget.get(), loop,
+    EXPECT_EQ(UI::CWidgetHandle::Attach(widget.get(), m_loop,
                                         [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; }),
               nullptr);
     EXPECT_TRUE(IsWindow(hwnd));

@@ -28,86 +28,88 @@ constexpr UINT kSpin = 40001;
 class CRibbonBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        bar.SetIdleUpdatePeriod(std::chrono::milliseconds(0));
-        CRibbonCategory* category = bar.AddCategory("ui_gallery_category_home", 2);
+        m_bar.SetIdleUpdatePeriod(std::chrono::milliseconds(0));
+        CRibbonCategory* category = m_bar.AddCategory("ui_gallery_category_home", 2);
         CRibbonPanel* panel = category->AddPanel("ui_gallery_panel_file", 7);
         panel->AddButton(kOpen, "ui_gallery_open", RibbonElementSize::Large);
         panel->Add(RibbonElementKind::CheckBox, kCheck, "ui_gallery_check");
         panel->Add(RibbonElementKind::RadioButton, kToolA, "ui_gallery_tool_a");
         panel->Add(RibbonElementKind::RadioButton, kToolB, "ui_gallery_tool_b");
         panel->Add(RibbonElementKind::Edit, kEdit, "ui_gallery_epoch");
-        bar.OnCommand(kOpen, kOpen, [this](UINT) { ++opened; });
-        bar.OnUpdateCommand(kOpen, kOpen, [this](CRibbonCommandState& state) { state.Enable(openEnabled); });
-        bar.OnCommand(kCheck, kCheck, [this](UINT) { ticked = !ticked; });
-        bar.OnUpdateCommand(kCheck, kCheck, [this](CRibbonCommandState& state) { state.SetCheck(ticked); });
-        bar.OnCommand(kToolA, kToolB, [this](UINT id) { tool = tool == id ? 0 : id; });
-        bar.OnUpdateCommand(kToolA, kToolB,
-                            [this](CRibbonCommandState& state) { state.SetRadio(tool == state.GetID()); });
-        bar.UpdateCommands();
+        m_bar.OnCommand(kOpen, kOpen, [this](UINT) { ++m_opened; });
+        m_bar.OnUpdateCommand(kOpen, kOpen,
+                              [this](CRibbonCommandState& state) { state.Enable(m_openEnabled); });
+        m_bar.OnCommand(kCheck, kCheck, [this](UINT) { m_ticked = !m_ticked; });
+        m_bar.OnUpdateCommand(kCheck, kCheck,
+                              [this](CRibbonCommandState& state) { state.SetCheck(m_ticked); });
+        m_bar.OnCommand(kToolA, kToolB, [this](UINT id) { m_tool = m_tool == id ? 0 : id; });
+        m_bar.OnUpdateCommand(
+            kToolA, kToolB, [this](CRibbonCommandState& state) { state.SetRadio(m_tool == state.GetID()); });
+        m_bar.UpdateCommands();
     }
 
-    QWidget* WidgetOf(UINT id) { return bar.FindByID(id)->GetWidget(); }
+    QWidget* WidgetOf(UINT id) { return m_bar.FindByID(id)->GetWidget(); }
 
-    CRibbonBar bar;
-    int opened = 0;
-    bool openEnabled = true;
-    bool ticked = false;
-    UINT tool = 0;
+    CRibbonBar m_bar;
+    int m_opened = 0;
+    bool m_openEnabled = true;
+    bool m_ticked = false;
+    UINT m_tool = 0;
 };
 
 TEST_F(CRibbonBarTest, ClickRunsTheCommandAndUpdateHandlersSetEnabledState) {
     QTest::mouseClick(WidgetOf(kOpen), Qt::LeftButton);
-    EXPECT_EQ(opened, 1);
-    openEnabled = false;
-    bar.UpdateCommands();
-    EXPECT_FALSE(bar.FindByID(kOpen)->IsEnabled());
+    EXPECT_EQ(m_opened, 1);
+    m_openEnabled = false;
+    m_bar.UpdateCommands();
+    EXPECT_FALSE(m_bar.FindByID(kOpen)->IsEnabled());
     QTest::mouseClick(WidgetOf(kOpen), Qt::LeftButton);
-    EXPECT_EQ(opened, 1); // a disabled element does nothing
+    EXPECT_EQ(m_opened, 1); // a disabled element does nothing
 }
 
 TEST_F(CRibbonBarTest, CheckBoxTickFollowsTheOwnersFlag) {
     auto* box = qobject_cast<QCheckBox*>(WidgetOf(kCheck));
     ASSERT_NE(box, nullptr);
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-    EXPECT_TRUE(ticked);
+    EXPECT_TRUE(m_ticked);
     EXPECT_TRUE(box->isChecked());
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
     EXPECT_FALSE(box->isChecked());
     // The owner changes its flag by itself: the refresh shows it.
-    ticked = true;
-    bar.UpdateCommands();
+    m_ticked = true;
+    m_bar.UpdateCommands();
     EXPECT_TRUE(box->isChecked());
 }
 
 TEST_F(CRibbonBarTest, RadioToolsExcludeEachOther) {
     QTest::mouseClick(WidgetOf(kToolA), Qt::LeftButton);
-    EXPECT_TRUE(bar.FindByID(kToolA)->IsRadio());
+    EXPECT_TRUE(m_bar.FindByID(kToolA)->IsRadio());
     QTest::mouseClick(WidgetOf(kToolB), Qt::LeftButton);
-    EXPECT_FALSE(bar.FindByID(kToolA)->IsChecked());
-    EXPECT_TRUE(bar.FindByID(kToolB)->IsChecked());
+    EXPECT_FALSE(m_bar.FindByID(kToolA)->IsChecked());
+    EXPECT_TRUE(m_bar.FindByID(kToolB)->IsChecked());
     QTest::mouseClick(WidgetOf(kToolB), Qt::LeftButton);
-    EXPECT_FALSE(bar.FindByID(kToolB)->IsChecked());
+    EXPECT_FALSE(m_bar.FindByID(kToolB)->IsChecked());
 }
 
 TEST_F(CRibbonBarTest, IdleRefreshAppliesStateWithoutACall) {
-    bar.SetIdleUpdatePeriod(std::chrono::milliseconds(10));
-    openEnabled = false;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar.FindByID(kOpen)->IsEnabled(); }, 2000));
+    m_bar.SetIdleUpdatePeriod(std::chrono::milliseconds(10));
+    m_openEnabled = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_bar.FindByID(kOpen)->IsEnabled(); }, 2000));
 }
 
 TEST_F(CRibbonBarTest, UpdateHandlerCanReplaceTheCaption) {
-    bar.OnUpdateCommand(kOpen, kOpen, [](CRibbonCommandState& state) { state.SetText("Stop"); });
-    bar.UpdateCommands();
-    EXPECT_EQ(bar.FindByID(kOpen)->GetCaption(), "Stop");
+    m_bar.OnUpdateCommand(kOpen, kOpen, [](CRibbonCommandState& state) { state.SetText("Stop"); });
+    m_bar.UpdateCommands();
+    EXPECT_EQ(m_bar.FindByID(kOpen)->GetCaption(), "Stop");
     EXPECT_EQ(qobject_cast<QToolButton*>(WidgetOf(kOpen))->text(), QStringLiteral("Stop"));
 }
 
 TEST_F(CRibbonBarTest, EditFinishedRunsItsCommand) {
     UINT seen = 0;
     std::string text;
-    bar.OnCommand(kEdit, kEdit, [&](UINT id) {
+    m_bar.OnCommand(kEdit, kEdit, [&](UINT id) {
         seen = id;
-        text = bar.FindByID(kEdit)->GetEditText();
+        text = m_bar.FindByID(kEdit)->GetEditText();
     });
     auto* edit = WidgetOf(kEdit)->findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
@@ -120,62 +122,62 @@ TEST_F(CRibbonBarTest, EditFinishedRunsItsCommand) {
 
 TEST_F(CRibbonBarTest, CategoriesAndPanelsAreRebuiltAtRunTime) {
     // A study on another recorder model: the start category goes, others come.
-    CRibbonCategory* rules = bar.AddCategory("ui_gallery_category_view", 3);
+    CRibbonCategory* rules = m_bar.AddCategory("ui_gallery_category_view", 3);
     CRibbonPanel* panel = rules->AddPanel("ui_gallery_panel_view", 12);
     panel->AddButton(32908, "ui_gallery_tool_a", RibbonElementSize::Small);
-    ASSERT_EQ(bar.GetCategoryCount(), 2);
-    ASSERT_TRUE(bar.RemoveCategory(bar.GetCategoryIndex(bar.FindCategoryByTag(2))));
-    EXPECT_EQ(bar.GetCategoryCount(), 1);
-    EXPECT_EQ(bar.FindByID(kOpen), nullptr);
-    EXPECT_NE(bar.FindByID(32908), nullptr);
+    ASSERT_EQ(m_bar.GetCategoryCount(), 2);
+    ASSERT_TRUE(m_bar.RemoveCategory(m_bar.GetCategoryIndex(m_bar.FindCategoryByTag(2))));
+    EXPECT_EQ(m_bar.GetCategoryCount(), 1);
+    EXPECT_EQ(m_bar.FindByID(kOpen), nullptr);
+    EXPECT_NE(m_bar.FindByID(32908), nullptr);
     // Handlers of removed elements stay registered but find nothing to update.
-    bar.UpdateCommands();
+    m_bar.UpdateCommands();
     EXPECT_TRUE(rules->RemovePanel(0));
-    EXPECT_EQ(bar.FindByID(32908), nullptr);
+    EXPECT_EQ(m_bar.FindByID(32908), nullptr);
     EXPECT_FALSE(rules->RemovePanel(0));
     EXPECT_EQ(rules->FindPanelByTag(12), nullptr);
 }
 
 TEST_F(CRibbonBarTest, CommandHandlerMayRemoveTheCategoryOfItsOwnElement) {
-    bar.OnCommand(kOpen, kOpen, [this](UINT) { bar.RemoveAllCategories(); });
+    m_bar.OnCommand(kOpen, kOpen, [this](UINT) { m_bar.RemoveAllCategories(); });
     QTest::mouseClick(WidgetOf(kOpen), Qt::LeftButton);
-    EXPECT_EQ(bar.GetCategoryCount(), 0);
+    EXPECT_EQ(m_bar.GetCategoryCount(), 0);
 }
 
 TEST_F(CRibbonBarTest, ContextCategoriesHideAndShowAsAGroup) {
-    CRibbonCategory* context =
-        bar.AddContextCategory("ui_gallery_category_view", 9, "ui_gallery_context", QColor(Qt::darkMagenta));
+    CRibbonCategory* context = m_bar.AddContextCategory("ui_gallery_category_view", 9, "ui_gallery_context",
+                                                        QColor(Qt::darkMagenta));
     EXPECT_TRUE(context->IsContext());
-    bar.ShowContextCategories("ui_gallery_context", false);
-    EXPECT_FALSE(bar.SetActiveCategory(context));
-    bar.ShowContextCategories("ui_gallery_context", true);
-    EXPECT_TRUE(bar.SetActiveCategory(context));
-    EXPECT_EQ(bar.GetActiveCategory(), context);
+    m_bar.ShowContextCategories("ui_gallery_context", false);
+    EXPECT_FALSE(m_bar.SetActiveCategory(context));
+    m_bar.ShowContextCategories("ui_gallery_context", true);
+    EXPECT_TRUE(m_bar.SetActiveCategory(context));
+    EXPECT_EQ(m_bar.GetActiveCategory(), context);
 }
 
 TEST_F(CRibbonBarTest, MinimiseHidesThePanelsAndATabClickShowsThem) {
-    bar.show();
-    auto* minimize = bar.findChild<QToolButton*>(QStringLiteral("ribbonMinimize"));
+    m_bar.show();
+    auto* minimize = m_bar.findChild<QToolButton*>(QStringLiteral("ribbonMinimize"));
     ASSERT_NE(minimize, nullptr);
     QTest::mouseClick(minimize, Qt::LeftButton);
-    EXPECT_TRUE(bar.IsMinimized());
-    EXPECT_FALSE(bar.FindCategoryByTag(2)->isVisible());
+    EXPECT_TRUE(m_bar.IsMinimized());
+    EXPECT_FALSE(m_bar.FindCategoryByTag(2)->isVisible());
     QTest::mouseClick(minimize, Qt::LeftButton);
-    EXPECT_FALSE(bar.IsMinimized());
+    EXPECT_FALSE(m_bar.IsMinimized());
 }
 
 TEST_F(CRibbonBarTest, MainButtonMenuItemsAreCommandsWithState) {
-    bar.SetMainButton("ui_gallery_main");
-    bar.GetMainButton()->AddSubItem(10001, "English", CaptionKind::PlainText);
-    bar.GetMainButton()->AddSubItem(10004, "Deutsch", CaptionKind::PlainText);
+    m_bar.SetMainButton("ui_gallery_main");
+    m_bar.GetMainButton()->AddSubItem(10001, "English", CaptionKind::PlainText);
+    m_bar.GetMainButton()->AddSubItem(10004, "Deutsch", CaptionKind::PlainText);
     UINT language = 10001;
-    bar.OnCommand(10000, 10100, [&](UINT id) { language = id; });
-    bar.OnUpdateCommand(10000, 10100,
-                        [&](CRibbonCommandState& state) { state.SetCheck(state.GetID() == language); });
-    EXPECT_TRUE(bar.ExecuteCommand(10004));
-    EXPECT_TRUE(bar.GetMainButton()->IsSubItemChecked(10004));
-    EXPECT_FALSE(bar.GetMainButton()->IsSubItemChecked(10001));
-    EXPECT_FALSE(bar.ExecuteCommand(55555));
+    m_bar.OnCommand(10000, 10100, [&](UINT id) { language = id; });
+    m_bar.OnUpdateCommand(10000, 10100,
+                          [&](CRibbonCommandState& state) { state.SetCheck(state.GetID() == language); });
+    EXPECT_TRUE(m_bar.ExecuteCommand(10004));
+    EXPECT_TRUE(m_bar.GetMainButton()->IsSubItemChecked(10004));
+    EXPECT_FALSE(m_bar.GetMainButton()->IsSubItemChecked(10001));
+    EXPECT_FALSE(m_bar.ExecuteCommand(55555));
 }
 
 struct SpinCase {

@@ -25,21 +25,21 @@ namespace {
 class LanguageRefreshTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(m_dir.isValid());
         Load("@name=English\n@order=1\nk_home=Home\nk_open=Open\nk_group=Appearance\nk_label=Label\n"
              "k_col=Name\nk_sheet=Rules\nk_page=Staging\n");
-        QEL::LANGPACK::CQelLangPack::SetCurrent(&langPack);
+        QEL::LANGPACK::CQelLangPack::SetCurrent(&m_langPack);
     }
     void TearDown() override { QEL::LANGPACK::CQelLangPack::SetCurrent(nullptr); }
 
     void Load(const std::string& content) {
-        const std::string file = dir.filePath(QStringLiteral("lang.lang")).toStdString();
+        const std::string file = m_dir.filePath(QStringLiteral("lang.lang")).toStdString();
         std::ofstream(file, std::ios::binary) << content;
-        ASSERT_EQ(langPack.LoadFile(file), 1);
+        ASSERT_EQ(m_langPack.LoadFile(file), 1);
     }
 
-    QTemporaryDir dir;
-    QEL::LANGPACK::CQelLangPack langPack;
+    QTemporaryDir m_dir;
+    QEL::LANGPACK::CQelLangPack m_langPack;
 };
 
 TEST_F(LanguageRefreshTest, EveryPieceReappliesItsTextsAndKeepsItsValues) {

@@ -58,21 +58,21 @@ CGalleryWindow::CGalleryWindow(QWidget* parent) : QMainWindow(parent) {
     BuildRibbon();
     BuildPane();
     BuildDocuments();
-    status_ = new CRibbonStatusBar(this);
-    status_->AddPane(kStatusLeft, "ui_gallery_ready", CaptionKind::LanguageKey, StatusPaneKind::Ordinary);
-    status_->AddPane(kStatusRight, "J8 Pro", CaptionKind::PlainText, StatusPaneKind::Extended);
-    setStatusBar(status_);
+    m_status = new CRibbonStatusBar(this);
+    m_status->AddPane(kStatusLeft, "ui_gallery_ready", CaptionKind::LanguageKey, StatusPaneKind::Ordinary);
+    m_status->AddPane(kStatusRight, "J8 Pro", CaptionKind::PlainText, StatusPaneKind::Extended);
+    setStatusBar(m_status);
     resize(1200, 780);
     UpdateUI();
 }
 
 void CGalleryWindow::BuildRibbon() {
-    ribbon_ = new CRibbonBar(this);
-    ribbon_->SetMainButton("ui_gallery_main", StandardIcon(QStyle::SP_ComputerIcon));
-    ribbon_->GetMainButton()->AddSubItem(kOpen, "ui_gallery_open", CaptionKind::LanguageKey);
-    ribbon_->GetMainButton()->AddSubItem(kExit, "ui_gallery_exit", CaptionKind::LanguageKey);
+    m_ribbon = new CRibbonBar(this);
+    m_ribbon->SetMainButton("ui_gallery_main", StandardIcon(QStyle::SP_ComputerIcon));
+    m_ribbon->GetMainButton()->AddSubItem(kOpen, "ui_gallery_open", CaptionKind::LanguageKey);
+    m_ribbon->GetMainButton()->AddSubItem(kExit, "ui_gallery_exit", CaptionKind::LanguageKey);
 
-    CRibbonCategory* home = ribbon_->AddCategory("ui_gallery_category_home", 2);
+    CRibbonCategory* home = m_ribbon->AddCategory("ui_gallery_category_home", 2);
     CRibbonPanel* file = home->AddPanel("ui_gallery_panel_file", 7);
     file->AddButton(kOpen, "ui_gallery_open", RibbonElementSize::Large,
                     StandardIcon(QStyle::SP_DialogOpenButton));
@@ -99,7 +99,7 @@ void CGalleryWindow::BuildRibbon() {
     montage->AddItem("Respiration", 2);
     montage->SelectItem(0);
 
-    CRibbonCategory* view = ribbon_->AddCategory("ui_gallery_category_view", 4);
+    CRibbonCategory* view = m_ribbon->AddCategory("ui_gallery_category_view", 4);
     CRibbonPanel* window = view->AddPanel("ui_gallery_panel_view", 17);
     window->Add(RibbonElementKind::CheckBox, kShowPane, "ui_gallery_show_pane");
     window->Add(RibbonElementKind::Label, 0, "ui_gallery_label");
@@ -110,52 +110,53 @@ void CGalleryWindow::BuildRibbon() {
     languages->AddSubItem(10001, "English", CaptionKind::PlainText);
     languages->AddSubItem(10004, "Deutsch", CaptionKind::PlainText);
 
-    CRibbonCategory* context = ribbon_->AddContextCategory("ui_gallery_category_format", 9,
-                                                           "ui_gallery_context", QColor(160, 40, 140));
+    CRibbonCategory* context = m_ribbon->AddContextCategory("ui_gallery_category_format", 9,
+                                                            "ui_gallery_context", QColor(160, 40, 140));
     context->AddPanel("ui_gallery_panel_view", 30)
         ->AddButton(kMessage, "ui_gallery_message", RibbonElementSize::Small);
 
-    ribbon_->OnCommand(kOpen, kOpen, [this](UINT) {
-        ++opened_;
-        status_->SetPaneText(kStatusLeft,
-                             QEL::LANGPACK::Tr("ui_gallery_opened") + " " + std::to_string(opened_));
+    m_ribbon->OnCommand(kOpen, kOpen, [this](UINT) {
+        ++m_opened;
+        m_status->SetPaneText(kStatusLeft,
+                              QEL::LANGPACK::Tr("ui_gallery_opened") + " " + std::to_string(m_opened));
     });
-    ribbon_->OnCommand(kSheet, kSheet, [this](UINT) { OpenSheet(); });
-    ribbon_->OnCommand(kMessage, kMessage, [this](UINT) {
+    m_ribbon->OnCommand(kSheet, kSheet, [this](UINT) { OpenSheet(); });
+    m_ribbon->OnCommand(kMessage, kMessage, [this](UINT) {
         CMessageBox::Show(this, "ui_gallery_message_text", "", MessageButtons::Ok, MessageIcon::Information);
     });
-    ribbon_->OnCommand(kExit, kExit, [this](UINT) { close(); });
-    ribbon_->OnCommand(kCheck, kCheck, [this](UINT) { ticked_ = !ticked_; });
-    ribbon_->OnUpdateCommand(kCheck, kCheck, [this](CRibbonCommandState& state) { state.SetCheck(ticked_); });
+    m_ribbon->OnCommand(kExit, kExit, [this](UINT) { close(); });
+    m_ribbon->OnCommand(kCheck, kCheck, [this](UINT) { m_ticked = !m_ticked; });
+    m_ribbon->OnUpdateCommand(kCheck, kCheck,
+                              [this](CRibbonCommandState& state) { state.SetCheck(m_ticked); });
     // The tools only work while the check box is ticked, to show the update
     // handlers at work.
-    ribbon_->OnCommand(kToolRuler, kToolCallipers, [this](UINT id) { tool_ = tool_ == id ? 0 : id; });
-    ribbon_->OnUpdateCommand(kToolRuler, kToolCallipers, [this](CRibbonCommandState& state) {
-        state.Enable(ticked_);
-        state.SetRadio(tool_ == state.GetID());
+    m_ribbon->OnCommand(kToolRuler, kToolCallipers, [this](UINT id) { m_tool = m_tool == id ? 0 : id; });
+    m_ribbon->OnUpdateCommand(kToolRuler, kToolCallipers, [this](CRibbonCommandState& state) {
+        state.Enable(m_ticked);
+        state.SetRadio(m_tool == state.GetID());
     });
-    ribbon_->OnCommand(kShowPane, kShowPane, [this](UINT) {
-        paneShown_ = !paneShown_;
-        pane_->setVisible(paneShown_);
+    m_ribbon->OnCommand(kShowPane, kShowPane, [this](UINT) {
+        m_paneShown = !m_paneShown;
+        m_pane->setVisible(m_paneShown);
     });
-    ribbon_->OnUpdateCommand(kShowPane, kShowPane, [this](CRibbonCommandState& state) {
-        state.SetCheck(pane_ && pane_->isVisible());
+    m_ribbon->OnUpdateCommand(kShowPane, kShowPane, [this](CRibbonCommandState& state) {
+        state.SetCheck(m_pane && m_pane->isVisible());
     });
-    ribbon_->OnCommand(10000, 10100, [](UINT) {});
-    ribbon_->OnUpdateCommand(10000, 10100,
-                             [](CRibbonCommandState& state) { state.SetCheck(state.GetID() == 10001); });
-    ribbon_->OnCommand(kEpoch, kPressure, [this](UINT id) {
-        status_->SetPaneText(kStatusLeft, ribbon_->FindByID(id)->GetEditText());
+    m_ribbon->OnCommand(10000, 10100, [](UINT) {});
+    m_ribbon->OnUpdateCommand(10000, 10100,
+                              [](CRibbonCommandState& state) { state.SetCheck(state.GetID() == 10001); });
+    m_ribbon->OnCommand(kEpoch, kPressure, [this](UINT id) {
+        m_status->SetPaneText(kStatusLeft, m_ribbon->FindByID(id)->GetEditText());
     });
-    setMenuWidget(ribbon_);
-    ribbon_->UpdateCommands();
+    setMenuWidget(m_ribbon);
+    m_ribbon->UpdateCommands();
 }
 
 void CGalleryWindow::BuildPane() {
-    pane_ = new QDockWidget(this);
-    pane_->setObjectName(QStringLiteral("propertyPane"));
-    properties_ = new CPropertyList(pane_);
-    auto* group = properties_->AddProperty(new CPropertyItem("ui_gallery_group_appearance", 1));
+    m_pane = new QDockWidget(this);
+    m_pane->setObjectName(QStringLiteral("propertyPane"));
+    m_properties = new CPropertyList(m_pane);
+    auto* group = m_properties->AddProperty(new CPropertyItem("ui_gallery_group_appearance", 1));
     auto* label =
         new CPropertyItem(PropertyKind::Text, "ui_gallery_prop_label", "ui_gallery_prop_label_desc", 2);
     label->SetText("EEG C3-A2");
@@ -180,7 +181,7 @@ void CGalleryWindow::BuildPane() {
     reverse->AddOption("ui_gallery_no");
     reverse->SetText("ui_gallery_no");
     group->AddSubItem(reverse);
-    auto* filters = properties_->AddProperty(new CPropertyItem("ui_gallery_group_filter", 12));
+    auto* filters = m_properties->AddProperty(new CPropertyItem("ui_gallery_group_filter", 12));
     auto* notch =
         new CPropertyItem(PropertyKind::Check, "ui_gallery_prop_notch", "ui_gallery_prop_notch_desc", 15);
     notch->SetChecked(true);
@@ -189,7 +190,7 @@ void CGalleryWindow::BuildPane() {
     points->SetRange(1, 512);
     points->SetInt(64);
     filters->AddSubItem(points);
-    properties_->SetChangeHandler([this](CPropertyItem& item, const QVariant&) {
+    m_properties->SetChangeHandler([this](CPropertyItem& item, const QVariant&) {
         if (item.GetData() != 2)
             return true;
         const std::size_t length = item.GetText().size();
@@ -198,24 +199,24 @@ void CGalleryWindow::BuildPane() {
         CMessageBox::Show(this, "ui_gallery_label_tip", "", MessageButtons::Ok, MessageIcon::Warning);
         return false;
     });
-    properties_->SetCurSel(label);
-    pane_->setWidget(properties_);
-    addDockWidget(Qt::LeftDockWidgetArea, pane_);
-    resizeDocks({pane_}, {320}, Qt::Horizontal);
+    m_properties->SetCurSel(label);
+    m_pane->setWidget(m_properties);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pane);
+    resizeDocks({m_pane}, {320}, Qt::Horizontal);
 }
 
 void CGalleryWindow::BuildDocuments() {
-    mdi_ = new QMdiArea(this);
-    mdi_->setViewMode(QMdiArea::TabbedView);
-    mdi_->setTabsClosable(false);
-    mdi_->setDocumentMode(true);
+    m_mdi = new QMdiArea(this);
+    m_mdi->setViewMode(QMdiArea::TabbedView);
+    m_mdi->setTabsClosable(false);
+    m_mdi->setDocumentMode(true);
 
-    grid_ = new CGrid();
-    grid_->AddColumn({"ui_gallery_col_name", 160, Qt::AlignLeft | Qt::AlignVCenter, GridSortOrder::Text,
-                      GridEditKind::Text});
-    grid_->AddColumn({"ui_gallery_col_count", 80, Qt::AlignRight | Qt::AlignVCenter, GridSortOrder::Integer,
-                      GridEditKind::Integer});
-    grid_->AddColumn(
+    m_grid = new CGrid();
+    m_grid->AddColumn({"ui_gallery_col_name", 160, Qt::AlignLeft | Qt::AlignVCenter, GridSortOrder::Text,
+                       GridEditKind::Text});
+    m_grid->AddColumn({"ui_gallery_col_count", 80, Qt::AlignRight | Qt::AlignVCenter, GridSortOrder::Integer,
+                       GridEditKind::Integer});
+    m_grid->AddColumn(
         {"ui_gallery_col_color", 100, Qt::AlignCenter, GridSortOrder::Text, GridEditKind::Color});
     const struct {
         const char* name;
@@ -227,14 +228,14 @@ void CGalleryWindow::BuildDocuments() {
                 {"Desaturation", 88, QColor(30, 90, 200)},
                 {"Leg movement", 23, QColor(120, 60, 160)}};
     for (const auto& row : rows) {
-        const int at = grid_->AddRow(static_cast<std::uintptr_t>(row.count));
-        grid_->SetText(at, 0, row.name);
-        grid_->SetInt(at, 1, row.count);
-        grid_->SetColor(at, 2, row.color);
+        const int at = m_grid->AddRow(static_cast<std::uintptr_t>(row.count));
+        m_grid->SetText(at, 0, row.name);
+        m_grid->SetInt(at, 1, row.count);
+        m_grid->SetColor(at, 2, row.color);
     }
-    grid_->EnableFilterRow(true);
-    grid_->Sort(1, Qt::DescendingOrder);
-    QMdiSubWindow* events = mdi_->addSubWindow(grid_);
+    m_grid->EnableFilterRow(true);
+    m_grid->Sort(1, Qt::DescendingOrder);
+    QMdiSubWindow* events = m_mdi->addSubWindow(m_grid);
     events->setWindowTitle(T("ui_gallery_doc_events"));
 
     auto* colours = new QWidget();
@@ -243,10 +244,10 @@ void CGalleryWindow::BuildDocuments() {
     button->SetColor(QColor(0, 90, 200));
     layout->addWidget(button, 0, Qt::AlignLeft);
     layout->addStretch(1);
-    QMdiSubWindow* second = mdi_->addSubWindow(colours);
+    QMdiSubWindow* second = m_mdi->addSubWindow(colours);
     second->setWindowTitle(T("ui_gallery_doc_colors"));
-    setCentralWidget(mdi_);
-    mdi_->setActiveSubWindow(events);
+    setCentralWidget(m_mdi);
+    m_mdi->setActiveSubWindow(events);
 }
 
 void CGalleryWindow::OpenSheet() {
@@ -261,8 +262,8 @@ void CGalleryWindow::OpenSheet() {
 
 void CGalleryWindow::UpdateUI() {
     setWindowTitle(T("ui_gallery_title"));
-    pane_->setWindowTitle(T("ui_gallery_pane"));
-    const auto documents = mdi_->subWindowList();
+    m_pane->setWindowTitle(T("ui_gallery_pane"));
+    const auto documents = m_mdi->subWindowList();
     if (documents.size() == 2) {
         documents[0]->setWindowTitle(T("ui_gallery_doc_events"));
         documents[1]->setWindowTitle(T("ui_gallery_doc_colors"));

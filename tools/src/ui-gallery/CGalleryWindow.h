@@ -29,14 +29,14 @@ private:
     void BuildDocuments();
     void OpenSheet();
 
-    QEL::UI::CRibbonBar* ribbon_ = nullptr;
-    QEL::UI::CRibbonStatusBar* status_ = nullptr;
-    QEL::UI::CPropertyList* properties_ = nullptr;
-    QEL::UI::CGrid* grid_ = nullptr;
-    QDockWidget* pane_ = nullptr;
-    QMdiArea* mdi_ = nullptr;
-    bool ticked_ = true;
-    bool paneShown_ = true;
-    unsigned tool_ = 0;
-    int opened_ = 0;
+    QEL::UI::CRibbonBar* m_ribbon = nullptr;
+    QEL::UI::CRibbonStatusBar* m_status = nullptr;
+    QEL::UI::CPropertyList* m_properties = nullptr;
+    QEL::UI::CGrid* m_grid = nullptr;
+    QDockWidget* m_pane = nullptr;
+    QMdiArea* m_mdi = nullptr;
+    bool m_ticked = true;
+    bool m_paneShown = true;
+    unsigned m_tool = 0;
+    int m_opened = 0;
 };
