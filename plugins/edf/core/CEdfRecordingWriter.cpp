@@ -1,0 +1,157 @@
+#include "plugins/edf/core/CEdfRecordingWriter.h"
+
+#include "buffer/CKXBuffer.h"
+#include "platform/log/CQelLog.h"
+#include "plugins/edf/core/CEdfHandle.h"
+
+#include <edflib.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace QEL::VY7::EDF {
+
+using QEL::VY7::Buffer::CKXBuffer;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SignalBlock {
+    const std::uint16_t* samples = nullptr;
+    int count = 0;
+};
+
+bool WriteHeader(int handle, const std::vector<ExportSignal>& signals, const CEdfTimeline& timeline) {
+    QEL::Util::COleDate::Fields start;
+    if (timeline.StartFields(start) == 0 ||
+        edf_set_startdatetime(handle, start.year, start.month, start.day, start.hour, start.minute,
+                              start.second) != 0) {
+        QEL_LOG_ERROR("EDF export: the start date %04d-%02d-%02d is outside what EDF can hold", start.year,
+                      start.month, start.day);
+        return false;
+    }
+    for (std::size_t i = 0; i < signals.size(); ++i) {
+        const edf_Set_Para& p = signals[i].para;
+        const int s = static_cast<int>(i);
+        if (edf_set_samplefrequency(handle, s, p.samplesPerSecond) != 0 ||
+            edf_set_label(handle, s, p.label) != 0 || edf_set_physical_dimension(handle, s, p.unit) != 0 ||
+            edf_set_digital_maximum(handle, s, p.digitalMax) != 0 ||
+            edf_set_digital_minimum(handle, s, p.digitalMin) != 0 ||
+            edf_set_physical_maximum(handle, s, p.physicalMax) != 0 ||
+            edf_set_physical_minimum(handle, s, p.physicalMin) != 0) {
+            QEL_LOG_ERROR("EDF export: EDFlib refused the parameters of signal %d (channel %u)", s,
+                          signals[i].code);
+            return false;
+        }
+    }
+    if (edf_set_equipment(handle, CEdfRecordingWriter::kEquipment) != 0) {
+        QEL_LOG_ERROR("EDF export: EDFlib refused the equipment field");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CEdfTimeline CEdfRecordingWriter::TimelineOf(const CKXBuffer& recording, int skipSeconds) {
+    int count = 0;
+    const int* index = recording.GetDeviceTime(count);
+    return CEdfTimeline(recording.GetDeviceStartTime(), recording.GetDeviceEndTime(), skipSeconds, index,
+                        count);
+}
+
+EdfWriteResult CEdfRecordingWriter::Write(CKXBuffer& recording, const std::vector<ExportSignal>& signals,
+                                          const CEdfTimeline& timeline, const fs::path& file,
+                                          const BlockDone& blockDone) {
+    if (signals.empty())
+        return EdfWriteResult::CannotCreate;
+    if (timeline.TotalSeconds() <= 0) {
+        QEL_LOG_WARN("EDF export: the recording holds no second to export");
+        return EdfWriteResult::NothingToWrite;
+    }
+    const int opened =
+        edfopen_file_writeonly(file.c_str(), EDFLIB_FILETYPE_EDFPLUS, static_cast<int>(signals.size()));
+    if (opened < 0) {
+        QEL_LOG_ERROR("EDF export: cannot create %s: %s", file.c_str(), CEdfHandle::ReasonOf(opened));
+        return EdfWriteResult::CannotCreate;
+    }
+    CEdfHandle edf(opened);
+    auto discard = [&](EdfWriteResult result) {
+        edf.Close();
+        std::error_code ec;
+        fs::remove(file, ec);
+        return result;
+    };
+    if (!WriteHeader(edf.Get(), signals, timeline))
+        return discard(EdfWriteResult::CannotCreate);
+
+    std::vector<std::vector<int>> tables;
+    std::vector<int> gapValues;
+    for (const ExportSignal& s : signals) {
+        tables.push_back(CEdfSignalRules::DigitalTable(s.para, s.transform));
+        gapValues.push_back(CEdfSignalRules::ToDigital(s.para, 0.0));
+    }
+    int indexCount = 0;
+    const int* index = recording.GetDeviceTime(indexCount);
+    std::vector<SignalBlock> blocks(signals.size());
+    std::vector<int> record;
+
+    for (int k = 0; k < timeline.BlockCount(); ++k) {
+        const int first = timeline.BlockFirstSecond(k);
+        const int seconds = timeline.BlockSeconds(k);
+        int firstPos = -1;
+        int lastPos = -1;
+        for (int j = first; j < first + seconds; ++j) {
+            const int p = timeline.StoredPosition(j);
+            if (p < 0)
+                continue;
+            firstPos = firstPos < 0 ? p : std::min(firstPos, p);
+            lastPos = std::max(lastPos, p);
+        }
+        for (std::size_t i = 0; i < signals.size(); ++i) {
+            blocks[i] = {};
+            // Each stored second reaches up to the next index entry, which the timeline guarantees.
+            if (firstPos >= 0 && lastPos + 1 < indexCount)
+                blocks[i].samples =
+                    recording.GetData(signals[i].code, index[firstPos], index[lastPos + 1], blocks[i].count);
+        }
+        for (int j = first; j < first + seconds; ++j) {
+            const int p = timeline.StoredPosition(j);
+            for (std::size_t i = 0; i < signals.size(); ++i) {
+                const int rate = signals[i].para.samplesPerSecond;
+                record.assign(static_cast<std::size_t>(rate), gapValues[i]);
+                if (p >= 0) {
+                    const std::vector<int>& table = tables[i];
+                    const long long offset = static_cast<long long>(p - firstPos) * rate;
+                    for (int r = 0; r < rate && offset + r < blocks[i].count; ++r)
+                        record[static_cast<std::size_t>(r)] = table[blocks[i].samples[offset + r]];
+                }
+                if (edfwrite_digital_samples(edf.Get(), record.data()) != 0) {
+                    QEL_LOG_ERROR("EDF export: writing second %d of %s failed", j, file.c_str());
+                    return discard(EdfWriteResult::WriteFailed);
+                }
+            }
+        }
+        if (blockDone && !blockDone(k))
+            return discard(EdfWriteResult::Stopped);
+    }
+
+    for (const DataGap& gap : timeline.Gaps()) {
+        if (edfwrite_annotation_latin1(edf.Get(), static_cast<long long>(gap.firstSecond) * 10000,
+                                       static_cast<long long>(gap.seconds) * 10000, kGapText) != 0) {
+            QEL_LOG_ERROR("EDF export: the gap annotation at %d s of %s was refused", gap.firstSecond,
+                          file.c_str());
+            return discard(EdfWriteResult::WriteFailed);
+        }
+    }
+    if (!timeline.Gaps().empty())
+        QEL_LOG_WARN("EDF export: %d gap(s) of the time index written as \"Data gap\" in %s",
+                     static_cast<int>(timeline.Gaps().size()), file.c_str());
+    if (edf.Close() == 0) {
+        QEL_LOG_ERROR("EDF export: closing %s failed", file.c_str());
+        return discard(EdfWriteResult::WriteFailed);
+    }
+    return EdfWriteResult::Written;
+}
+
+} // namespace QEL::VY7::EDF

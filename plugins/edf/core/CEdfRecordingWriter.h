@@ -1,0 +1,53 @@
+#pragma once
+// Writes chosen channels of an open recording as an EDF+C file of 1-s data
+// records: the EDF export and the converter differ only in their signals
+// (ranges, scaling), their timeline (seconds skipped) and what they do after
+// each block. Gaps of the time index become physical 0 with one "Data gap"
+// annotation each. A file that is not complete is removed.
+
+#include "plugins/edf/core/CEdfSignalRules.h"
+#include "plugins/edf/core/CEdfTimeline.h"
+#include "plugins/edf/core/edf_Set_Para.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace QEL::VY7::Buffer {
+class CKXBuffer;
+}
+
+namespace QEL::VY7::EDF {
+
+struct ExportSignal {
+    std::uint32_t code = 0;
+    edf_Set_Para para;
+    SampleTransform transform;
+};
+
+enum class EdfWriteResult {
+    Written,
+    NothingToWrite, // the timeline holds no second
+    CannotCreate,   // EDFlib refused the file or a header field
+    WriteFailed,    // writing or closing failed on the way
+    Stopped         // the block callback asked to stop
+};
+
+class CEdfRecordingWriter {
+public:
+    static constexpr const char* kEquipment = "QEL Record Convert EDF";
+    static constexpr const char* kGapText = "Data gap";
+
+    // Called after each written block with its number; false stops the job.
+    using BlockDone = std::function<bool(int block)>;
+
+    // The timeline of the open recording with `skipSeconds` left out at its start.
+    static CEdfTimeline TimelineOf(const QEL::VY7::Buffer::CKXBuffer& recording, int skipSeconds);
+
+    static EdfWriteResult Write(QEL::VY7::Buffer::CKXBuffer& recording,
+                                const std::vector<ExportSignal>& signals, const CEdfTimeline& timeline,
+                                const std::filesystem::path& file, const BlockDone& blockDone);
+};
+
+} // namespace QEL::VY7::EDF

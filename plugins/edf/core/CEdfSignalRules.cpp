@@ -1,0 +1,140 @@
+#include "plugins/edf/core/CEdfSignalRules.h"
+
+#include "foundation/devicemodels/DeviceModels.h"
+#include "plugins/common/CPluginText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace QEL::VY7::EDF {
+
+namespace {
+
+constexpr int kMaxPhysicalLimit = 9999999; // widest integer of an 8-character header field
+
+void SetTexts(edf_Set_Para& para, std::uint32_t code) {
+    const std::string label = CEdfSignalRules::ChannelLabel(code);
+    const std::string unit = CEdfSignalRules::ChannelUnit(code);
+    std::memcpy(para.label, label.data(), std::min(label.size(), sizeof(para.label) - 1));
+    std::memcpy(para.unit, unit.data(), std::min(unit.size(), sizeof(para.unit) - 1));
+}
+
+void SetRange(edf_Set_Para& para, int digitalMin, int digitalMax, int physicalMin, int physicalMax) {
+    para.digitalMin = digitalMin;
+    para.digitalMax = digitalMax;
+    para.physicalMin = physicalMin;
+    para.physicalMax = physicalMax;
+}
+
+} // namespace
+
+std::string CEdfSignalRules::ChannelUnit(std::uint32_t code) {
+    if (code >= 256)
+        return "uV";
+    switch (code) {
+        case 6:
+        case 7:
+        case 8:
+        case 17:
+            return "ml/s";
+        case 16:
+            return "cmH2O";
+        case 21:
+        case 30:
+            return "%";
+        case 22:
+        case 31:
+            return "bpm";
+        default:
+            return "";
+    }
+}
+
+std::string CEdfSignalRules::ChannelLabel(std::uint32_t code) {
+    return QEL::VY7::Plugins::CPluginText::ToPrintableAscii(GetChannelLabel(code), 16);
+}
+
+double CEdfSignalRules::ChannelFactor(double zoom, double convertCoef) {
+    const double factor = zoom * convertCoef;
+    return factor > 1e-10 ? factor : 1.0;
+}
+
+edf_Set_Para CEdfSignalRules::ExportPara(std::uint32_t code, int rate, double factor) {
+    edf_Set_Para para;
+    para.samplesPerSecond = rate;
+    SetTexts(para, code);
+    switch (code) {
+        case 16:
+        case 21:
+        case 30:
+            SetRange(para, 0, 100, 0, 100);
+            break;
+        case 19:
+            SetRange(para, 0, 10, 0, 10);
+            break;
+        case 22:
+        case 31:
+            SetRange(para, 0, 250, 0, 250);
+            break;
+        default: {
+            const double span = std::trunc(factor * 65535.0);
+            const double p = span >= 2.0 * kMaxPhysicalLimit ? kMaxPhysicalLimit : std::trunc(span / 2.0);
+            const int limit = std::clamp(static_cast<int>(p), 1, kMaxPhysicalLimit);
+            SetRange(para, -32768, 32767, -limit, limit);
+            break;
+        }
+    }
+    return para;
+}
+
+edf_Set_Para CEdfSignalRules::ConverterPara(std::uint32_t code, int rate) {
+    edf_Set_Para para;
+    para.samplesPerSecond = rate;
+    SetTexts(para, code);
+    switch (code) {
+        case 21:
+        case 30:
+            SetRange(para, 0, 100, 0, 100);
+            break;
+        case 22:
+        case 31:
+            SetRange(para, 0, 250, 0, 250);
+            break;
+        default:
+            SetRange(para, -32768, 32767, -32768, 32767);
+            break;
+    }
+    return para;
+}
+
+SampleTransform CEdfSignalRules::ExportTransform(std::uint32_t deviceType, int rate, double factor) {
+    if (IsVY7(deviceType) && rate != 1)
+        return {32768, factor};
+    return {0, 1.0};
+}
+
+SampleTransform CEdfSignalRules::ConverterTransform(std::uint32_t deviceType, int rate, std::uint32_t code) {
+    if (IsVY7(deviceType) && rate != 1 && code != 12)
+        return {32768, 1.0};
+    return {0, 1.0};
+}
+
+int CEdfSignalRules::ToDigital(const edf_Set_Para& para, double physical) {
+    // The reader's rule: physical = step x (offset + digital).
+    const double step = static_cast<double>(para.physicalMax - para.physicalMin) /
+                        static_cast<double>(para.digitalMax - para.digitalMin);
+    const double offset = para.physicalMax / step - para.digitalMax;
+    const double digital = std::round(physical / step - offset);
+    return static_cast<int>(
+        std::clamp(digital, static_cast<double>(para.digitalMin), static_cast<double>(para.digitalMax)));
+}
+
+std::vector<int> CEdfSignalRules::DigitalTable(const edf_Set_Para& para, const SampleTransform& transform) {
+    std::vector<int> table(65536);
+    for (int s = 0; s < 65536; ++s)
+        table[static_cast<std::size_t>(s)] = ToDigital(para, (s - transform.offset) * transform.scale);
+    return table;
+}
+
+} // namespace QEL::VY7::EDF

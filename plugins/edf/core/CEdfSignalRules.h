@@ -1,0 +1,51 @@
+#pragma once
+// Units, ranges, labels and sample scaling of exported signals, by channel
+// code, for the EDF export and for the converter.
+//
+// Export ranges: 16, 21, 30 digital and physical 0..100; 19 0..10; 22, 31
+// 0..250; any other digital -32768..32767 and physical -p..p, p = trunc(f x
+// 65535) / 2 with f the channel's factor (zoom x convertCoef), kept within
+// 1..9,999,999 so the limits fit the header's 8 characters and never meet.
+// Converter ranges: 21, 30 0..100; 22, 31 0..250; any other -32768..32767,
+// physical equal to digital.
+
+#include "plugins/edf/core/edf_Set_Para.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace QEL::VY7::EDF {
+
+// A stored 16-bit sample s becomes the physical value (s - offset) x scale.
+struct SampleTransform {
+    int offset = 0;
+    double scale = 1.0;
+};
+
+class CEdfSignalRules {
+public:
+    // "uV" for electrode pairs, "ml/s", "cmH2O", "%", "bpm" by sensor, else "".
+    static std::string ChannelUnit(std::uint32_t code);
+    // The catalogue label as printable ASCII, at most 16 characters.
+    static std::string ChannelLabel(std::uint32_t code);
+    // zoom x convertCoef when above 1e-10, else 1.0.
+    static double ChannelFactor(double zoom, double convertCoef);
+
+    static edf_Set_Para ExportPara(std::uint32_t code, int rate, double factor);
+    static edf_Set_Para ConverterPara(std::uint32_t code, int rate);
+
+    // Export: VY7 recordings and a rate other than 1 give (s - 32768) x factor,
+    // everything else the sample unchanged.
+    static SampleTransform ExportTransform(std::uint32_t deviceType, int rate, double factor);
+    // Converter: as the export with factor 1, and Pulse (12) unchanged.
+    static SampleTransform ConverterTransform(std::uint32_t deviceType, int rate, std::uint32_t code);
+
+    // The digital value EDF readers turn back into `physical` with the
+    // signal's ranges, rounded to the nearest step and kept in the digital range.
+    static int ToDigital(const edf_Set_Para& para, double physical);
+    // The digital value of every stored sample 0..65535.
+    static std::vector<int> DigitalTable(const edf_Set_Para& para, const SampleTransform& transform);
+};
+
+} // namespace QEL::VY7::EDF

@@ -1,0 +1,55 @@
+#include "plugins/edf/core/CEdfTimeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace QEL::VY7::EDF {
+
+CEdfTimeline::CEdfTimeline(double deviceStart, double deviceEnd, int skipSeconds, const int* index, int count)
+    : m_deviceStart(deviceStart), m_skip(skipSeconds) {
+    const double seconds =
+        std::llround((deviceEnd - deviceStart) * 86400.0) - static_cast<double>(skipSeconds);
+    m_total = seconds > 0 ? static_cast<int>(std::min(seconds, 2147483647.0)) : 0;
+    m_positions.assign(static_cast<std::size_t>(m_total), -1);
+    const std::int64_t skipMs = std::int64_t{skipSeconds} * 1000;
+    // The last entry cannot be read: a stored second's samples reach up to the next entry.
+    for (int p = 0; p + 1 < count; ++p) {
+        const std::int64_t ms = std::int64_t{index[p]} - skipMs;
+        if (ms < 0)
+            continue;
+        const std::int64_t second = ms / 1000;
+        if (second < m_total && m_positions[static_cast<std::size_t>(second)] < 0)
+            m_positions[static_cast<std::size_t>(second)] = p;
+    }
+    for (int j = 0; j < m_total; ++j) {
+        if (m_positions[static_cast<std::size_t>(j)] >= 0)
+            continue;
+        if (!m_gaps.empty() && m_gaps.back().firstSecond + m_gaps.back().seconds == j)
+            ++m_gaps.back().seconds;
+        else
+            m_gaps.push_back({j, 1});
+    }
+}
+
+int CEdfTimeline::BlockCount() const {
+    return (m_total + kBlockSeconds - 1) / kBlockSeconds;
+}
+
+int CEdfTimeline::BlockSeconds(int block) const {
+    const int blocks = BlockCount();
+    if (block < 0 || block >= blocks)
+        return 0;
+    return block + 1 < blocks ? kBlockSeconds : m_total - kBlockSeconds * (blocks - 1);
+}
+
+int CEdfTimeline::StoredPosition(int second) const {
+    return second >= 0 && second < m_total ? m_positions[static_cast<std::size_t>(second)] : -1;
+}
+
+int CEdfTimeline::StartFields(QEL::Util::COleDate::Fields& fields) const {
+    const double start = QEL::Util::COleDate::AddMs(m_deviceStart, std::int64_t{m_skip} * 1000);
+    return QEL::Util::COleDate::ToFields(start, fields);
+}
+
+} // namespace QEL::VY7::EDF

@@ -1,0 +1,135 @@
+#include "plugins/edf/core/CExportSession.h"
+
+#include "buffer/CKXBuffer.h"
+#include "platform/log/CQelLog.h"
+#include "plugins/common/CPluginText.h"
+
+#include <algorithm>
+
+namespace QEL::VY7::EDF {
+
+using QEL::VY7::Buffer::CKXBuffer;
+using QEL::VY7::Plugins::CPluginText;
+namespace fs = std::filesystem;
+
+CExportSession::CExportSession(fs::path recordingFolder)
+    : m_folder(std::move(recordingFolder)), m_recording(std::make_unique<CKXBuffer>(3600, 0, 0)) {}
+
+CExportSession::~CExportSession() = default;
+
+const EDF_ChannelInfo* CExportSession::GetAllChnInfo(int& count, ProgressCallBack callback, void* user) {
+    count = 0;
+    m_reporter.Set(callback, user);
+    m_recording->Close();
+    m_open = 0;
+    m_channels.clear();
+    m_infos.clear();
+    m_texts.clear();
+    if (m_folder.empty() || !m_recording->Open(m_folder, CKXBuffer::kModeRead, nullptr, 0)) {
+        QEL_LOG_ERROR("EDF export: %s cannot be opened as a recording", m_folder.c_str());
+        m_reporter.Error(kPluginCannotOpen);
+        return nullptr;
+    }
+    m_open = 1;
+    int configCount = 0;
+    const std::uint32_t* config = m_recording->GetChannelConfig(configCount);
+    for (int i = 0; i < configCount; ++i) {
+        const std::uint32_t code = config[i] & 0xFFFF;
+        const auto* head = code == 30 || code == 32 ? nullptr : m_recording->GetChannelFileHead(code);
+        if (head == nullptr)
+            continue;
+        ChnExInfo info;
+        info.head = *head;
+        info.factor = CEdfSignalRules::ChannelFactor(head->zoom, head->convertCoef);
+        m_channels.push_back(info);
+    }
+    if (m_channels.empty())
+        return nullptr;
+    m_deviceType = m_channels.front().head.deviceType;
+    m_texts.reserve(m_channels.size() * 2);
+    for (const ChnExInfo& c : m_channels) {
+        m_texts.push_back(CPluginText::Utf8ToWide(c.head.GetLabel()));
+        m_texts.push_back(CPluginText::Utf8ToWide(c.head.GetUnit()));
+    }
+    for (std::size_t i = 0; i < m_channels.size(); ++i)
+        m_infos.push_back({static_cast<int>(m_channels[i].head.dataID), m_texts[2 * i].c_str(),
+                           m_channels[i].head.frequency, m_texts[2 * i + 1].c_str()});
+    count = static_cast<int>(m_infos.size());
+    return m_infos.data();
+}
+
+void CExportSession::Mark(int selectByList, const int* codes, int count) {
+    // Each export writes exactly the channels of its own request.
+    for (ChnExInfo& c : m_channels)
+        c.selected = 0;
+    if (selectByList == 0) {
+        for (ChnExInfo& c : m_channels)
+            c.selected = 1;
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        auto it = std::find_if(m_channels.begin(), m_channels.end(), [&](const ChnExInfo& c) {
+            return static_cast<int>(c.head.dataID) == codes[i];
+        });
+        if (it != m_channels.end())
+            it->selected = 1;
+    }
+}
+
+std::vector<ExportSignal> CExportSession::ChosenSignals() const {
+    std::vector<ExportSignal> signals;
+    for (const ChnExInfo& c : m_channels) {
+        if (c.selected == 0)
+            continue;
+        ExportSignal s;
+        s.code = c.head.dataID;
+        s.para = CEdfSignalRules::ExportPara(c.head.dataID, c.head.frequency, c.factor);
+        s.transform = CEdfSignalRules::ExportTransform(static_cast<std::uint32_t>(m_deviceType),
+                                                       c.head.frequency, c.factor);
+        signals.push_back(s);
+    }
+    return signals;
+}
+
+int CExportSession::ExportFile(const fs::path& edfPath, int selectByList, const int* codes, int count) {
+    if (codes == nullptr || count <= 0)
+        return 0;
+    Mark(selectByList, codes, count);
+    const std::vector<ExportSignal> signals = ChosenSignals();
+    if (signals.empty()) {
+        m_reporter.Error(kPluginNothingToConvert);
+        return 0;
+    }
+    if (m_open == 0 || edfPath.empty()) {
+        m_reporter.Error(kPluginCannotOpen);
+        return 0;
+    }
+    const CEdfTimeline timeline = CEdfRecordingWriter::TimelineOf(*m_recording, kSkipSeconds);
+    const long total = timeline.TotalSeconds();
+    const EdfWriteResult result =
+        CEdfRecordingWriter::Write(*m_recording, signals, timeline, edfPath, [&](int block) {
+            const long done = std::min(60L * block, total * 98 / 100);
+            return m_reporter.Progress(static_cast<int>(total), done);
+        });
+    switch (result) {
+        case EdfWriteResult::Written:
+            m_reporter.Finished();
+            return 1;
+        case EdfWriteResult::Stopped:
+            QEL_LOG_WARN("EDF export: stopped on request; %s removed", edfPath.c_str());
+            m_reporter.Stopped();
+            return 0;
+        case EdfWriteResult::NothingToWrite:
+            m_reporter.Error(kPluginNothingToConvert);
+            return 0;
+        case EdfWriteResult::CannotCreate:
+            m_reporter.Error(kPluginCannotOpen);
+            return 0;
+        case EdfWriteResult::WriteFailed:
+            m_reporter.Error(kPluginFileError);
+            return 0;
+    }
+    return 0;
+}
+
+} // namespace QEL::VY7::EDF

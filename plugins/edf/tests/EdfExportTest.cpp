@@ -1,0 +1,263 @@
+// The EDF export through the library's class, read back by EDFlib: offered
+// channels, scaling, ranges, blocks and progress, the start time, gaps of the
+// time index, one export after another on one object, stops and failures.
+
+#include "plugins/edf/CEDFExport.h"
+#include "plugins/edf/tests/CEdfTestSupport.h"
+
+#include "foundation/devicemodels/DeviceModels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace QEL::VY7::EDF::Test {
+namespace {
+
+// Stored samples carry the device second they belong to, so placement shows.
+std::uint16_t SecondMarker(std::uint32_t, int position, int) {
+    return static_cast<std::uint16_t>(position);
+}
+
+class EdfExport : public ScratchFolder {
+protected:
+    fs::path Folder() const { return m_dir / "rec"; }
+    fs::path Out() const { return m_dir / "out.edf"; }
+
+    // Offers the channels and writes the listed codes (all offered ones when `codes` is empty).
+    int Export(CEDFExport& job, std::vector<int> codes, const fs::path& out) {
+        int count = 0;
+        const EDF_ChannelInfo* offered = job.Export_GetAllChnInfo(count, &HostCallbacks::Callback, &m_host);
+        if (offered == nullptr)
+            return 0;
+        const bool all = codes.empty();
+        for (int i = 0; all && i < count; ++i)
+            codes.push_back(offered[i].code);
+        return job.Export_EDFFile(out.wstring().c_str(), all ? 0 : 1, codes.data(),
+                                  static_cast<int>(codes.size()));
+    }
+    int Export(std::vector<int> codes = {}) {
+        CEDFExport job(Folder().wstring().c_str());
+        return Export(job, std::move(codes), Out());
+    }
+
+    HostCallbacks m_host;
+};
+
+TEST_F(EdfExport, OffersEveryChannelButBatteryAndImpedance) {
+    ASSERT_TRUE(MakeRecording(
+        Folder(), kDeviceJ8Pro,
+        {{770, 8, 1, 1, "C3-M2", "uV"}, {30, 1}, {6, 4, 1, 1, "Flow", "ml/s"}, {32, 1}, {21, 1}},
+        SecondsFromTo(0, 5), SecondMarker));
+    CEDFExport job(Folder().wstring().c_str());
+    int count = -1;
+    const EDF_ChannelInfo* offered = job.Export_GetAllChnInfo(count, &HostCallbacks::Callback, &m_host);
+    ASSERT_NE(offered, nullptr);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(offered[0].code, 770);
+    EXPECT_EQ(offered[0].rate, 8);
+    EXPECT_EQ(std::wstring(offered[0].label), L"C3-M2");
+    EXPECT_EQ(std::wstring(offered[0].unit), L"uV");
+    EXPECT_EQ(offered[1].code, 6);
+    EXPECT_EQ(offered[2].code, 21);
+    EXPECT_TRUE(m_host.calls.empty());
+}
+
+TEST_F(EdfExport, RecordingThatCannotBeOpenedReportsCannotOpen) {
+    for (const wchar_t* folder : {static_cast<const wchar_t*>(nullptr), L"/nonexistent/recording"}) {
+        CEDFExport job(folder);
+        int count = -1;
+        EXPECT_EQ(job.Export_GetAllChnInfo(count, &HostCallbacks::Callback, &m_host), nullptr);
+        EXPECT_EQ(count, 0);
+        const int codes[] = {21};
+        EXPECT_EQ(job.Export_EDFFile(Out().wstring().c_str(), 1, codes, 1), 0);
+    }
+    EXPECT_EQ(m_host.calls,
+              (std::vector<HostCallbacks::Call>{{1031, 2, 0}, {1031, 5, 0}, {1031, 2, 0}, {1031, 5, 0}}));
+    EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(EdfExport, HourLongRecordingIsWrittenInMinuteBlocksFromItsThirdSecond) {
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{6, 1}}, SecondsFromTo(0, 3600), SecondMarker));
+    ASSERT_EQ(Export(), 1);
+
+    std::vector<HostCallbacks::Call> expected;
+    for (long k = 0; k < 60; ++k)
+        expected.emplace_back(1030, 3598, std::min(60 * k, 3598L * 98 / 100));
+    expected.emplace_back(1030, 100, 100);
+    EXPECT_EQ(m_host.calls, expected);
+
+    auto edf = ReadEdf(Out());
+    ASSERT_NE(edf, nullptr);
+    EXPECT_EQ(edf->header.filetype, EDFLIB_FILETYPE_EDFPLUS);
+    EXPECT_EQ(edf->header.datarecords_in_file, 3598);
+    EXPECT_EQ(edf->header.datarecord_duration, EDFLIB_TIME_DIMENSION);
+    EXPECT_EQ(edf->header.starttime_hour, 22);
+    EXPECT_EQ(edf->header.starttime_minute, 0);
+    EXPECT_EQ(edf->header.starttime_second, 2);
+    ASSERT_EQ(edf->digital[0].size(), 3598u);
+    for (int j = 0; j < 3598; ++j)
+        ASSERT_NEAR(edf->Physical(0, edf->digital[0][static_cast<std::size_t>(j)]), j + 2,
+                    edf->Step(0) / 2 + 1e-9)
+            << "second " << j;
+    EXPECT_TRUE(edf->annotations.empty());
+}
+
+TEST_F(EdfExport, Vy7ChannelIsScaledBackToPhysicalValues) {
+    // Zoom 2 and convertCoef 0.5: factor 1.0, physical range -32767..32767, 32768 + x read back as x.
+    auto sample = [](std::uint32_t, int position, int i) {
+        return static_cast<std::uint16_t>(32768 + (position * 16 + i) * 97 % 20001 - 10000);
+    };
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{770, 16, 2.0, 0.5}}, SecondsFromTo(0, 10), sample));
+    ASSERT_EQ(Export(), 1);
+    auto edf = ReadEdf(Out());
+    ASSERT_NE(edf, nullptr);
+    const edf_param_struct& p = edf->header.signalparam[0];
+    EXPECT_EQ(p.dig_min, -32768);
+    EXPECT_EQ(p.dig_max, 32767);
+    EXPECT_DOUBLE_EQ(p.phys_min, -32767);
+    EXPECT_DOUBLE_EQ(p.phys_max, 32767);
+    EXPECT_EQ(Trimmed(p.label), "C3-M2");
+    EXPECT_EQ(Trimmed(p.physdimension), "uV");
+    ASSERT_EQ(edf->digital[0].size(), 8u * 16);
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 16; ++i) {
+            const double x = sample(770, j + 2, i) - 32768.0;
+            ASSERT_NEAR(edf->Physical(0, edf->digital[0][static_cast<std::size_t>(j * 16 + i)]), x,
+                        edf->Step(0) / 2 + 1e-9);
+        }
+}
+
+TEST_F(EdfExport, Rq600ChannelIsWrittenUnscaled) {
+    auto sample = [](std::uint32_t, int position, int i) {
+        return static_cast<std::uint16_t>((position * 7 + i) % 256);
+    };
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceRQ600A, {{770, 16, 2.0, 0.5}}, SecondsFromTo(0, 10), sample));
+    ASSERT_EQ(Export(), 1);
+    auto edf = ReadEdf(Out());
+    ASSERT_NE(edf, nullptr);
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 16; ++i)
+            ASSERT_NEAR(edf->Physical(0, edf->digital[0][static_cast<std::size_t>(j * 16 + i)]),
+                        sample(770, j + 2, i), edf->Step(0) / 2 + 1e-9);
+}
+
+TEST_F(EdfExport, ListedCodesChooseTheirChannelsAndUnknownCodesAreIgnored) {
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{770, 4}, {21, 1}, {6, 2}}, SecondsFromTo(0, 10),
+                              SecondMarker));
+    ASSERT_EQ(Export({999, 21}), 1);
+    auto edf = ReadEdf(Out());
+    ASSERT_NE(edf, nullptr);
+    ASSERT_EQ(edf->header.edfsignals, 1);
+    const edf_param_struct& p = edf->header.signalparam[0];
+    EXPECT_EQ(Trimmed(p.label), "SpO2");
+    EXPECT_EQ(Trimmed(p.physdimension), "%");
+    EXPECT_EQ(p.dig_min, 0);
+    EXPECT_EQ(p.dig_max, 100);
+    EXPECT_DOUBLE_EQ(p.phys_min, 0);
+    EXPECT_DOUBLE_EQ(p.phys_max, 100);
+}
+
+TEST_F(EdfExport, SecondExportOnTheSameObjectWritesOnlyItsOwnChannels) {
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{770, 4}, {21, 1}, {6, 2}}, SecondsFromTo(0, 10),
+                              SecondMarker));
+    CEDFExport job(Folder().wstring().c_str());
+    ASSERT_EQ(Export(job, {770, 21}, m_dir / "first.edf"), 1);
+    const int flow[] = {6};
+    ASSERT_EQ(job.Export_EDFFile((m_dir / "second.edf").wstring().c_str(), 1, flow, 1), 1);
+    auto first = ReadEdf(m_dir / "first.edf");
+    auto second = ReadEdf(m_dir / "second.edf");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->header.edfsignals, 2);
+    ASSERT_EQ(second->header.edfsignals, 1);
+    EXPECT_EQ(Trimmed(second->header.signalparam[0].label), "Flow");
+    // The data of the second file is the recording's (device second 2 onwards), not zeros.
+    ASSERT_EQ(second->digital[0].size(), 8u * 2);
+    EXPECT_NEAR(second->Physical(0, second->digital[0][0]), 2 - 32768, second->Step(0) / 2 + 1e-9);
+    EXPECT_NEAR(second->Physical(0, second->digital[0][15]), 9 - 32768, second->Step(0) / 2 + 1e-9);
+}
+
+TEST_F(EdfExport, HoleInTheTimeIndexBecomesOneDataGapAndLaterSamplesKeepTheirSecond) {
+    std::vector<int> seconds = SecondsFromTo(0, 59);
+    const std::vector<int> after = SecondsFromTo(70, 130);
+    seconds.insert(seconds.end(), after.begin(), after.end());
+    // Each stored second carries its device second.
+    auto sample = [&](std::uint32_t, int position, int) {
+        return static_cast<std::uint16_t>(seconds[static_cast<std::size_t>(position)]);
+    };
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{6, 1}}, seconds, sample));
+    ASSERT_EQ(Export(), 1);
+    auto edf = ReadEdf(Out());
+    ASSERT_NE(edf, nullptr);
+    EXPECT_EQ(edf->header.filetype, EDFLIB_FILETYPE_EDFPLUS); // continuous: EDFlib refuses EDF+D
+    ASSERT_EQ(edf->digital[0].size(), 128u);
+    for (int j = 0; j < 128; ++j) {
+        const int device = j + 2;
+        const int expected = device >= 60 && device < 70 ? 0 : device;
+        ASSERT_NEAR(edf->Physical(0, edf->digital[0][static_cast<std::size_t>(j)]), expected,
+                    edf->Step(0) / 2 + 1e-9)
+            << "second " << j;
+    }
+    ASSERT_EQ(edf->annotations.size(), 1u);
+    EXPECT_STREQ(edf->annotations[0].annotation, "Data gap");
+    EXPECT_EQ(edf->annotations[0].onset, 58 * EDFLIB_TIME_DIMENSION);
+    EXPECT_EQ(edf->annotations[0].duration_l, 10 * EDFLIB_TIME_DIMENSION);
+}
+
+TEST_F(EdfExport, StopAtTheFirstProgressReportLeavesNoFile) {
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{21, 1}}, SecondsFromTo(0, 300), SecondMarker));
+    m_host.stopAt = 1;
+    EXPECT_EQ(Export(), 0);
+    EXPECT_EQ(m_host.calls, (std::vector<HostCallbacks::Call>{{1030, 298, 0}, {1031, 4, 0}}));
+    EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(EdfExport, RequestsWithoutChannelsOrPlaceAreRefused) {
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{21, 1}}, SecondsFromTo(0, 10), SecondMarker));
+    CEDFExport job(Folder().wstring().c_str());
+    int count = 0;
+    ASSERT_NE(job.Export_GetAllChnInfo(count, &HostCallbacks::Callback, &m_host), nullptr);
+    const int unknown[] = {999};
+    const int spo2[] = {21};
+    EXPECT_EQ(job.Export_EDFFile(Out().wstring().c_str(), 1, nullptr, 1), 0);
+    EXPECT_EQ(job.Export_EDFFile(Out().wstring().c_str(), 1, spo2, 0), 0);
+    EXPECT_TRUE(m_host.calls.empty()); // null and empty lists return at once
+    EXPECT_EQ(job.Export_EDFFile(Out().wstring().c_str(), 1, unknown, 1), 0);
+    EXPECT_EQ(m_host.Last(), (HostCallbacks::Call{1031, 5, 0}));
+    EXPECT_EQ(job.Export_EDFFile((m_dir / "missing" / "out.edf").wstring().c_str(), 1, spo2, 1), 0);
+    EXPECT_EQ(m_host.Last(), (HostCallbacks::Call{1031, 2, 0}));
+    EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(EdfExport, HeaderCarriesTheEquipmentAndKeepsIdentificationEmpty) {
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{770, 4}, {16, 1}, {19, 1}, {31, 1}},
+                              SecondsFromTo(0, 4), SecondMarker));
+    ASSERT_EQ(Export(), 1);
+    auto edf = ReadEdf(Out());
+    ASSERT_NE(edf, nullptr);
+    EXPECT_STREQ(edf->header.equipment, "QEL Record Convert EDF"); // EDF+ blanks are underscores in the file
+    EXPECT_EQ(edf->header.startdate_year, 2024);
+    EXPECT_EQ(edf->header.startdate_month, 3);
+    EXPECT_EQ(edf->header.startdate_day, 1);
+    const char* labels[] = {"C3-M2", "Cpap", "BPI", "Pulse Rate"};
+    const char* units[] = {"uV", "cmH2O", "", "bpm"};
+    const int maxima[] = {32767, 100, 10, 250};
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(Trimmed(edf->header.signalparam[s].label), labels[s]);
+        EXPECT_EQ(Trimmed(edf->header.signalparam[s].physdimension), units[s]);
+        EXPECT_EQ(edf->header.signalparam[s].dig_max, maxima[s]);
+    }
+    // The raw recording field, as any EDF+ reader sees it.
+    std::ifstream in(Out(), std::ios::binary);
+    std::string head(256, '\0');
+    in.read(head.data(), 256);
+    EXPECT_EQ(head.substr(88, 80).rfind("Startdate 01-MAR-2024 X X QEL_Record_Convert_EDF", 0), 0u)
+        << head.substr(88, 80);
+    EXPECT_EQ(head.substr(192, 5), "EDF+C");
+}
+
+} // namespace
+} // namespace QEL::VY7::EDF::Test

@@ -1,0 +1,300 @@
+// The EDF import through the library's class, on files made by a Python
+// generator (struct only, not our writer) and on public sample files: signals
+// to channels, rates, stored values, heads, time index, refusals and stops.
+
+#include "plugins/edf/CEDFExport.h"
+#include "plugins/edf/CEDFImport.h"
+#include "plugins/edf/tests/CEdfTestSupport.h"
+
+#include "foundation/utility/COleDate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace QEL::VY7::EDF::Test {
+namespace {
+
+using QEL::VY7::Buffer::CKXBuffer;
+
+const fs::path kPublic = fs::path(SUITE_SHARED_DATA_DIR) / "edf";
+
+// Sample n of the generator's EEG signal.
+int EegValue(int n) {
+    if (n < 3)
+        return n == 0 ? -32768 : n == 1 ? 0 : 32767;
+    return (n * 37) % 4001 - 2000;
+}
+
+class EdfImport : public ScratchFolder {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/edf-fixtures-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        s_fixtures = pattern;
+        const std::string command = EDF_TEST_PYTHON " " SUITE_SOURCE_DIR
+                                                    "/plugins/edf/tests/fixtures/make_edf_fixtures.py " +
+                                    s_fixtures.string();
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(s_fixtures, ec);
+    }
+
+    fs::path Folder() const { return m_dir / "rec"; }
+
+    // Imports the file: the chosen indexes, or every signal when `indexes` is empty.
+    int Import(const fs::path& file, std::vector<unsigned long> indexes = {}) {
+        CEDFImport job(file.wstring().c_str());
+        if (job.Import_GetEDFInfo(&HostCallbacks::Callback, &m_host) == nullptr)
+            return -1;
+        return job.Import_EDFFile(Folder().wstring().c_str(), indexes.empty() ? 0 : 1, indexes.data(),
+                                  static_cast<int>(indexes.size()));
+    }
+
+    static inline fs::path s_fixtures;
+    HostCallbacks m_host;
+};
+
+TEST_F(EdfImport, HeaderIsOfferedWithLabelsWithoutBlanks) {
+    CEDFImport job((s_fixtures / "edfplus-2sig.edf").wstring().c_str());
+    const EDF_BasicInfo* info = job.Import_GetEDFInfo(&HostCallbacks::Callback, &m_host);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->fileType, 1);
+    EXPECT_EQ(info->start.status, 0);
+    QEL::Util::COleDate::Fields start;
+    ASSERT_EQ(QEL::Util::COleDate::ToFields(info->start.date, start), 1);
+    EXPECT_EQ(start, (QEL::Util::COleDate::Fields{2023, 11, 5, 22, 15, 30, 0, start.dayOfWeek}));
+    EXPECT_EQ(info->duration, 30);
+    ASSERT_EQ(info->signalCount, 2); // the annotation signal is not counted
+    EXPECT_EQ(info->signals[0].code, 0);
+    EXPECT_EQ(std::wstring(info->signals[0].label), L"EEG C3-M2");
+    EXPECT_EQ(info->signals[0].rate, 256);
+    EXPECT_EQ(std::wstring(info->signals[0].unit), L"uV");
+    EXPECT_EQ(std::wstring(info->signals[1].label), L"SpO2");
+    EXPECT_EQ(std::wstring(info->patientName), L"Jane Doe");
+
+    CEDFImport plain((s_fixtures / "plain-5sig.edf").wstring().c_str());
+    info = plain.Import_GetEDFInfo(&HostCallbacks::Callback, &m_host);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->fileType, 0);
+    EXPECT_EQ(std::wstring(info->patientName), L"Anonymous patient");
+    EXPECT_TRUE(m_host.calls.empty());
+}
+
+TEST_F(EdfImport, EachSignalBecomesAChannelWithItsRateHeadAndTimeIndex) {
+    ASSERT_EQ(Import(s_fixtures / "edfplus-2sig.edf"), 1);
+    EXPECT_EQ(m_host.calls,
+              (std::vector<HostCallbacks::Call>{{1030, 100, 0}, {1030, 100, 33}, {1030, 100, 100}}));
+
+    CKXBuffer recording(60, 0, 0);
+    ASSERT_EQ(recording.Open(Folder(), CKXBuffer::kModeRead, nullptr, 0), 1);
+    int channels = 0;
+    const std::uint32_t* config = recording.GetChannelConfig(channels);
+    ASSERT_EQ(channels, 2);
+    EXPECT_EQ(config[0], (256u << 16) | 60000u);
+    EXPECT_EQ(config[1], (1u << 16) | 60001u);
+    int seconds = 0;
+    const int* index = recording.GetDeviceTime(seconds);
+    ASSERT_EQ(seconds, 30);
+    for (int s = 0; s < 30; ++s)
+        EXPECT_EQ(index[s], s * 1000);
+
+    const auto* head = recording.GetChannelFileHead(60000);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->version, 1);
+    EXPECT_EQ(head->timeKind, 5);
+    EXPECT_EQ(head->deviceType, 0);
+    EXPECT_EQ(head->frequency, 256);
+    EXPECT_EQ(head->GetLabel(), "EEG C3-M2");
+    EXPECT_EQ(head->GetUnit(), "uV");
+    EXPECT_NEAR(head->convertCoef, 65535.0 / 6553.5, 1e-9);
+    EXPECT_DOUBLE_EQ(head->zoom, 1.0);
+    EXPECT_EQ(head->digitalMax, 32767);
+    EXPECT_EQ(head->digitalMin, -32768);
+    EXPECT_EQ(head->physicalMax, 3276);
+    EXPECT_EQ(head->physicalMin, -3276);
+    EXPECT_EQ(head->deviceStartTime, (QEL::VY7::Buffer::_DateTime{2023, 11, 5, 22, 15, 30, 0}));
+    EXPECT_EQ(recording.GetChannelFileHead(60001)->GetUnit(), "%");
+}
+
+TEST_F(EdfImport, DigitalValuesAreStoredWithTheOffset) {
+    ASSERT_EQ(Import(s_fixtures / "edfplus-2sig.edf"), 1);
+    CKXBuffer recording(60, 0, 0);
+    ASSERT_EQ(recording.Open(Folder(), CKXBuffer::kModeRead, nullptr, 0), 1);
+    int count = 0;
+    const std::uint16_t* eeg = recording.GetData(60000, 0, 29000, count);
+    ASSERT_EQ(count, 29 * 256);
+    EXPECT_EQ(eeg[0], 0);     // -32768
+    EXPECT_EQ(eeg[1], 32768); // 0
+    EXPECT_EQ(eeg[2], 65535); // 32767
+    for (int n = 0; n < count; ++n)
+        ASSERT_EQ(eeg[n], EegValue(n) + 32768) << "sample " << n;
+    const std::uint16_t* spo2 = recording.GetData(60001, 0, 29000, count);
+    ASSERT_EQ(count, 29);
+    EXPECT_EQ(spo2[12], 92 + 32768);
+}
+
+TEST_F(EdfImport, ListedIndexesBeyondTheSignalsAreIgnored) {
+    ASSERT_EQ(Import(s_fixtures / "plain-5sig.edf", {1, 7}), 1);
+    CKXBuffer recording(60, 0, 0);
+    ASSERT_EQ(recording.Open(Folder(), CKXBuffer::kModeRead, nullptr, 0), 1);
+    int channels = 0;
+    const std::uint32_t* config = recording.GetChannelConfig(channels);
+    ASSERT_EQ(channels, 1);
+    EXPECT_EQ(config[0] & 0xFFFF, 60001u);
+    int count = 0;
+    const std::uint16_t* samples = recording.GetData(60001, 0, 3000, count);
+    ASSERT_EQ(count, 30);
+    for (int n = 0; n < count; ++n)
+        ASSERT_EQ(samples[n], 1000 + n + 32768);
+}
+
+struct RateCase {
+    const char* name;
+    const char* file;
+    bool isPublic;
+    std::vector<int> rates;
+    int seconds;
+};
+
+class EdfImportRate : public EdfImport, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(EdfImportRate, SignalsImportAtTheirTrueRate) {
+    const RateCase& c = GetParam();
+    ASSERT_EQ(Import((c.isPublic ? kPublic : s_fixtures) / c.file), 1);
+    CKXBuffer recording(60, 0, 0);
+    ASSERT_EQ(recording.Open(Folder(), CKXBuffer::kModeRead, nullptr, 0), 1);
+    int channels = 0;
+    const std::uint32_t* config = recording.GetChannelConfig(channels);
+    ASSERT_EQ(channels, static_cast<int>(c.rates.size()));
+    for (int i = 0; i < channels; ++i)
+        EXPECT_EQ(static_cast<int>(config[i] >> 16), c.rates[static_cast<std::size_t>(i)]) << "signal " << i;
+    int seconds = 0;
+    recording.GetDeviceTime(seconds);
+    EXPECT_EQ(seconds, c.seconds);
+    EXPECT_EQ(recording.Align(), c.seconds); // every channel holds exactly the indexed seconds
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdfImport, EdfImportRate,
+    ::testing::Values(RateCase{"HalfSecondRecords", "half-second.edf", false, {128}, 4},
+                      RateCase{"ThirtySecondRecords", "thirty-second.edf", false, {100, 1}, 60},
+                      RateCase{"PublicThirtySecondRecords",
+                               "sleep-edf-SC4001-first5min.edf",
+                               true,
+                               {100, 100, 100, 1, 1, 1, 1},
+                               300},
+                      RateCase{"FastSignals", "fast-512.edf", false, {512, 512}, 5}),
+    [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EdfImport, ReExportOfAnImported512HzFileIsWellFormed) {
+    ASSERT_EQ(Import(s_fixtures / "fast-512.edf"), 1);
+    CEDFExport job(Folder().wstring().c_str());
+    int count = 0;
+    const EDF_ChannelInfo* offered = job.Export_GetAllChnInfo(count, &HostCallbacks::Callback, &m_host);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(offered[0].rate, 512);
+    const int codes[] = {60000, 60001};
+    const fs::path out = m_dir / "again.edf";
+    ASSERT_EQ(job.Export_EDFFile(out.wstring().c_str(), 1, codes, 2), 1);
+    auto edf = ReadEdf(out);
+    ASSERT_NE(edf, nullptr);
+    ASSERT_EQ(edf->header.edfsignals, 2);
+    // 5 s imported: index 0..4, so seconds 2 and 3 are exported.
+    EXPECT_EQ(edf->header.datarecords_in_file, 2);
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(edf->header.signalparam[s].smp_in_datarecord, 512);
+        EXPECT_EQ(edf->digital[static_cast<std::size_t>(s)].size(), 1024u);
+    }
+}
+
+TEST_F(EdfImport, HalfSecondRecordsKeepTheirSamplesInOrder) {
+    ASSERT_EQ(Import(s_fixtures / "half-second.edf"), 1);
+    CKXBuffer recording(60, 0, 0);
+    ASSERT_EQ(recording.Open(Folder(), CKXBuffer::kModeRead, nullptr, 0), 1);
+    int count = 0;
+    const std::uint16_t* samples = recording.GetData(60000, 0, 3000, count);
+    ASSERT_EQ(count, 3 * 128);
+    for (int n = 0; n < count; ++n)
+        ASSERT_EQ(samples[n], n + 32768);
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* file;
+    bool isPublic;
+    bool headerRead;
+    HostCallbacks::Call report;
+};
+
+class EdfImportRefusal : public EdfImport, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(EdfImportRefusal, CreatesNothingAndSaysWhy) {
+    const RefusalCase& c = GetParam();
+    CEDFImport job(((c.isPublic ? kPublic : s_fixtures) / c.file).wstring().c_str());
+    ::testing::internal::CaptureStderr();
+    const EDF_BasicInfo* info = job.Import_GetEDFInfo(&HostCallbacks::Callback, &m_host);
+    const int result = info == nullptr ? 0 : job.Import_EDFFile(Folder().wstring().c_str(), 0, nullptr, 0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(info != nullptr, c.headerRead);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(m_host.calls, (std::vector<HostCallbacks::Call>{c.report}));
+    EXPECT_FALSE(fs::exists(Folder()));
+    EXPECT_NE(log.find("EDF import"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdfImport, EdfImportRefusal,
+    ::testing::Values(
+        RefusalCase{"Bdf", "bdf-1sig.bdf", false, true, {1031, 2, 0}},
+        RefusalCase{"RateNotWhole", "odd-rate.edf", false, true, {1031, 2, 0}},
+        RefusalCase{"NonAsciiHeader", "clinical-psg-90ch-2min-nonascii.edf", true, false, {1031, 2, 0}},
+        RefusalCase{"Missing", "no-such-file.edf", false, false, {1031, 2, 0}},
+        RefusalCase{"AnnotationsOnly", "sleep-edf-SC4001-hypnogram.edf", true, true, {1031, 5, 0}}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EdfImport, RefusedHeaderNamesEdflibsReason) {
+    CEDFImport job((kPublic / "clinical-psg-90ch-2min-nonascii.edf").wstring().c_str());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(job.Import_GetEDFInfo(&HostCallbacks::Callback, &m_host), nullptr);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("does not follow the EDF/EDF+ format"), std::string::npos) << log;
+}
+
+TEST_F(EdfImport, StopAtTheFirstProgressReportLeavesAConsistentRecording) {
+    m_host.stopAt = 1;
+    EXPECT_EQ(Import(s_fixtures / "edfplus-2sig.edf"), 0);
+    EXPECT_EQ(m_host.calls, (std::vector<HostCallbacks::Call>{{1030, 100, 0}, {1031, 4, 0}}));
+    CKXBuffer recording(60, 0, 0);
+    ASSERT_EQ(recording.Open(Folder(), CKXBuffer::kModeRead, nullptr, 0), 1);
+    int channels = 0;
+    recording.GetChannelConfig(channels);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(recording.Align(), 0); // no second is claimed complete
+}
+
+TEST_F(EdfImport, FolderHoldingARecordingIsNotOverwritten) {
+    ASSERT_EQ(Import(s_fixtures / "plain-5sig.edf", {2}), 1);
+    m_host.calls.clear();
+    EXPECT_EQ(Import(s_fixtures / "edfplus-2sig.edf"), 0);
+    EXPECT_EQ(m_host.calls, (std::vector<HostCallbacks::Call>{{1031, 2, 0}}));
+    CKXBuffer recording(60, 0, 0);
+    ASSERT_EQ(recording.Open(Folder(), CKXBuffer::kModeRead, nullptr, 0), 1);
+    EXPECT_EQ(recording.HasChannel(60002), 1);
+    EXPECT_EQ(recording.HasChannel(60000), 0);
+}
+
+TEST_F(EdfImport, ImportWithoutReadHeaderIsRefused) {
+    CEDFImport job((s_fixtures / "plain-5sig.edf").wstring().c_str());
+    EXPECT_EQ(job.Import_EDFFile(Folder().wstring().c_str(), 0, nullptr, 0), 0);
+    CEDFImport nothing(nullptr);
+    EXPECT_EQ(nothing.Import_GetEDFInfo(&HostCallbacks::Callback, &m_host), nullptr);
+    EXPECT_EQ(m_host.calls, (std::vector<HostCallbacks::Call>{{1031, 2, 0}}));
+    EXPECT_FALSE(fs::exists(Folder()));
+}
+
+} // namespace
+} // namespace QEL::VY7::EDF::Test

@@ -1,0 +1,248 @@
+// The EDF rules that need no file: units, ranges, labels and scaling by
+// channel code, the placement of seconds and blocks, and the import's choice
+// of signals, rates and stored values.
+
+#include "plugins/edf/core/CEdfImportRules.h"
+#include "plugins/edf/core/CEdfSignalRules.h"
+#include "plugins/edf/core/CEdfTimeline.h"
+
+#include "foundation/devicemodels/DeviceModels.h"
+#include "foundation/utility/COleDate.h"
+
+#include <edflib.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace QEL::VY7::EDF {
+namespace {
+
+using QEL::Util::COleDate;
+
+struct UnitCase {
+    std::uint32_t code;
+    const char* unit;
+};
+
+TEST(EdfSignalRules, UnitFollowsTheChannelCode) {
+    const UnitCase cases[] = {{770, "uV"},  {256, "uV"},   {6, "ml/s"}, {7, "ml/s"}, {8, "ml/s"},
+                              {17, "ml/s"}, {16, "cmH2O"}, {21, "%"},   {30, "%"},   {22, "bpm"},
+                              {31, "bpm"},  {1, ""},       {12, ""},    {19, ""},    {255, ""}};
+    for (const UnitCase& c : cases)
+        EXPECT_EQ(CEdfSignalRules::ChannelUnit(c.code), c.unit) << "code " << c.code;
+}
+
+struct RangeCase {
+    const char* name;
+    std::uint32_t code;
+    double factor;
+    int digitalMin, digitalMax, physicalMin, physicalMax;
+};
+
+class ExportRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(ExportRange, FollowsTheChannelCodeAndFactor) {
+    const RangeCase& c = GetParam();
+    const edf_Set_Para p = CEdfSignalRules::ExportPara(c.code, 50, c.factor);
+    EXPECT_EQ(p.samplesPerSecond, 50);
+    EXPECT_EQ(p.digitalMin, c.digitalMin);
+    EXPECT_EQ(p.digitalMax, c.digitalMax);
+    EXPECT_EQ(p.physicalMin, c.physicalMin);
+    EXPECT_EQ(p.physicalMax, c.physicalMax);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdfSignalRules, ExportRange,
+    ::testing::Values(RangeCase{"Cpap", 16, 7.0, 0, 100, 0, 100}, RangeCase{"SpO2", 21, 7.0, 0, 100, 0, 100},
+                      RangeCase{"Battery", 30, 7.0, 0, 100, 0, 100},
+                      RangeCase{"Position", 19, 7.0, 0, 10, 0, 10},
+                      RangeCase{"HeartRate", 22, 7.0, 0, 250, 0, 250},
+                      RangeCase{"PulseRate", 31, 7.0, 0, 250, 0, 250},
+                      RangeCase{"ElectrodePairFactorOne", 770, 1.0, -32768, 32767, -32767, 32767},
+                      RangeCase{"EegFactor", 2, 0.1225, -32768, 32767, -4014, 4014},
+                      RangeCase{"FlowFactorTwo", 6, 2.0, -32768, 32767, -65535, 65535},
+                      // The limits never meet and always fit the header's eight characters.
+                      RangeCase{"TinyFactor", 770, 1e-6, -32768, 32767, -1, 1},
+                      RangeCase{"HugeFactor", 770, 1e4, -32768, 32767, -9999999, 9999999}),
+    [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
+
+class ConverterRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(ConverterRange, KeepsPhysicalEqualToDigital) {
+    const RangeCase& c = GetParam();
+    const edf_Set_Para p = CEdfSignalRules::ConverterPara(c.code, 25);
+    EXPECT_EQ(p.digitalMin, c.digitalMin);
+    EXPECT_EQ(p.digitalMax, c.digitalMax);
+    EXPECT_EQ(p.physicalMin, c.physicalMin);
+    EXPECT_EQ(p.physicalMax, c.physicalMax);
+}
+
+INSTANTIATE_TEST_SUITE_P(EdfSignalRules, ConverterRange,
+                         ::testing::Values(RangeCase{"SpO2", 21, 1, 0, 100, 0, 100},
+                                           RangeCase{"Battery", 30, 1, 0, 100, 0, 100},
+                                           RangeCase{"HeartRate", 22, 1, 0, 250, 0, 250},
+                                           RangeCase{"PulseRate", 31, 1, 0, 250, 0, 250},
+                                           RangeCase{"Cpap", 16, 1, -32768, 32767, -32768, 32767},
+                                           RangeCase{"ElectrodePair", 770, 1, -32768, 32767, -32768, 32767}),
+                         [](const ::testing::TestParamInfo<RangeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(EdfSignalRules, LabelIsTheCatalogueLabelInPrintableAscii) {
+    EXPECT_EQ(std::string(CEdfSignalRules::ExportPara(770, 1, 1.0).label), "C3-M2");
+    EXPECT_EQ(std::string(CEdfSignalRules::ExportPara(21, 1, 1.0).label), "SpO2");
+    EXPECT_EQ(std::string(CEdfSignalRules::ExportPara(16, 1, 1.0).unit), "cmH2O");
+    EXPECT_EQ(CEdfSignalRules::ChannelLabel(22), "Heart Rate");
+}
+
+TEST(EdfSignalRules, FactorIsZoomTimesCoefficientOrOne) {
+    EXPECT_DOUBLE_EQ(CEdfSignalRules::ChannelFactor(2.0, 0.5), 1.0);
+    EXPECT_DOUBLE_EQ(CEdfSignalRules::ChannelFactor(1.0, 0.1225), 0.1225);
+    EXPECT_DOUBLE_EQ(CEdfSignalRules::ChannelFactor(0.0, 0.5), 1.0);
+    EXPECT_DOUBLE_EQ(CEdfSignalRules::ChannelFactor(1e-12, 1.0), 1.0);
+}
+
+TEST(EdfSignalRules, OnlyVy7WaveformsLoseTheOffset) {
+    const auto exportVy7 = CEdfSignalRules::ExportTransform(kDeviceJ8Pro, 256, 0.5);
+    EXPECT_EQ(exportVy7.offset, 32768);
+    EXPECT_DOUBLE_EQ(exportVy7.scale, 0.5);
+    EXPECT_EQ(CEdfSignalRules::ExportTransform(kDeviceJ8Pro, 1, 0.5).offset, 0);
+    EXPECT_EQ(CEdfSignalRules::ExportTransform(kDeviceRQ600A, 256, 0.5).offset, 0);
+    EXPECT_DOUBLE_EQ(CEdfSignalRules::ExportTransform(kDeviceRQ600A, 256, 0.5).scale, 1.0);
+
+    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceJ8, 50, 6).offset, 32768);
+    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceJ8, 50, 12).offset, 0); // Pulse
+    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceJ8, 1, 21).offset, 0);
+    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceRQ600A, 25, 6).offset, 0);
+}
+
+TEST(EdfSignalRules, Vy7SampleReadsBackAsItsPhysicalValue) {
+    // A VY7 EEG channel with zoom 2 and convertCoef 0.5: 32768 + x is written as x.
+    const edf_Set_Para para = CEdfSignalRules::ExportPara(770, 256, 1.0);
+    const std::vector<int> table = CEdfSignalRules::DigitalTable(para, {32768, 1.0});
+    const double step = 65534.0 / 65535.0;
+    for (int x : {-32767, -1000, -1, 0, 1, 999, 1000, 32767}) {
+        const double readBack = step * (para.physicalMax / step - para.digitalMax + table[32768 + x]);
+        EXPECT_NEAR(readBack, x, step / 2 + 1e-9) << "x " << x;
+    }
+    EXPECT_EQ(table[0], -32768); // below the physical range: clamped
+    const std::vector<int> exact =
+        CEdfSignalRules::DigitalTable(CEdfSignalRules::ConverterPara(770, 50), {32768, 1.0});
+    for (int s : {0, 1, 32767, 32768, 65535})
+        EXPECT_EQ(exact[static_cast<std::size_t>(s)], s - 32768);
+}
+
+double OleDate(int year, int month, int day, int hour, int minute, int second) {
+    double date = 0.0;
+    COleDate::FromFields({year, month, day, hour, minute, second, 0, 0}, date);
+    return date;
+}
+
+struct BlockCase {
+    const char* name;
+    int deviceSeconds; // device end minus device start
+    int skip;
+    int total;
+    int blocks;
+    int lastBlock;
+};
+
+class Blocks : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(Blocks, SplitTheCoveredSecondsIntoMinutes) {
+    const BlockCase& c = GetParam();
+    std::vector<int> index;
+    for (int s = 0; s <= c.deviceSeconds; ++s)
+        index.push_back(s * 1000);
+    const double start = OleDate(2024, 3, 1, 22, 0, 0);
+    const CEdfTimeline t(start, start + c.deviceSeconds / 86400.0, c.skip, index.data(),
+                         static_cast<int>(index.size()));
+    EXPECT_EQ(t.TotalSeconds(), c.total);
+    ASSERT_EQ(t.BlockCount(), c.blocks);
+    for (int k = 0; k + 1 < c.blocks; ++k)
+        EXPECT_EQ(t.BlockSeconds(k), 60);
+    if (c.blocks > 0)
+        EXPECT_EQ(t.BlockSeconds(c.blocks - 1), c.lastBlock);
+    EXPECT_TRUE(t.Gaps().empty());
+    for (int j = 0; j < c.total; ++j)
+        ASSERT_EQ(t.StoredPosition(j), j + c.skip);
+}
+
+INSTANTIATE_TEST_SUITE_P(EdfTimeline, Blocks,
+                         ::testing::Values(BlockCase{"ExportOfAnHour", 3600, 2, 3598, 60, 58},
+                                           BlockCase{"ExportOfWholeMinutes", 3602, 2, 3600, 60, 60},
+                                           BlockCase{"ConverterOfTenMinutes", 600, 0, 600, 10, 60},
+                                           BlockCase{"ExportShorterThanItsSkip", 1, 2, 0, 0, 0}),
+                         [](const ::testing::TestParamInfo<BlockCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(EdfTimeline, HoleInTheIndexBecomesOneGapAndLaterSecondsKeepTheirPlace) {
+    std::vector<int> index;
+    for (int s = 0; s < 40; ++s)
+        index.push_back(s * 1000);
+    for (int s = 50; s <= 100; ++s)
+        index.push_back(s * 1000);
+    const double start = OleDate(2024, 3, 1, 22, 0, 0);
+    const CEdfTimeline t(start, start + 100 / 86400.0, 2, index.data(), static_cast<int>(index.size()));
+    EXPECT_EQ(t.TotalSeconds(), 98);
+    EXPECT_EQ(t.StoredPosition(37), 39); // device second 39
+    EXPECT_EQ(t.StoredPosition(38), -1); // device second 40: missing
+    EXPECT_EQ(t.StoredPosition(47), -1);
+    EXPECT_EQ(t.StoredPosition(48), 40); // device second 50, the 41st stored second
+    EXPECT_EQ(t.Gaps(), (std::vector<DataGap>{{38, 10}}));
+}
+
+TEST(EdfTimeline, FileStartsAtTheDeviceStartPlusTheSkippedSeconds) {
+    const double start = OleDate(2024, 12, 31, 23, 59, 59);
+    const int index[] = {0, 1000, 2000, 3000, 4000};
+    COleDate::Fields fields;
+    ASSERT_EQ(CEdfTimeline(start, start + 4 / 86400.0, 2, index, 5).StartFields(fields), 1);
+    EXPECT_EQ(fields, (COleDate::Fields{2025, 1, 1, 0, 0, 1, 0, fields.dayOfWeek}));
+}
+
+struct RateCase {
+    int samplesPerRecord;
+    long long recordDuration;
+    int rate; // 0: refused
+};
+
+TEST(EdfImportRules, RateIsSamplesPerRecordOverRecordDuration) {
+    const RateCase cases[] = {{256, 10000000, 256}, {64, 5000000, 128}, {3000, 300000000, 100},
+                              {30, 300000000, 1},   {10, 30000000, 0},  {70000, 10000000, 0},
+                              {0, 10000000, 0},     {256, 0, 0},        {1, 20000000, 0}};
+    for (const RateCase& c : cases) {
+        int rate = -1;
+        EXPECT_EQ(CEdfImportRules::SamplesPerSecond(c.samplesPerRecord, c.recordDuration, rate), c.rate != 0)
+            << c.samplesPerRecord << " per " << c.recordDuration;
+        EXPECT_EQ(rate, c.rate);
+    }
+}
+
+TEST(EdfImportRules, ListChoosesKnownIndexesOnceInListOrder) {
+    const unsigned long oneAndSeven[] = {1, 7};
+    EXPECT_EQ(CEdfImportRules::ChooseSignals(1, oneAndSeven, 2, 5), (std::vector<int>{1}));
+    const unsigned long repeated[] = {3, 1, 3};
+    EXPECT_EQ(CEdfImportRules::ChooseSignals(1, repeated, 3, 5), (std::vector<int>{3, 1}));
+    EXPECT_TRUE(CEdfImportRules::ChooseSignals(1, nullptr, 2, 5).empty());
+    EXPECT_TRUE(CEdfImportRules::ChooseSignals(1, oneAndSeven, 0, 5).empty());
+    EXPECT_EQ(CEdfImportRules::ChooseSignals(0, nullptr, 0, 3), (std::vector<int>{0, 1, 2}));
+}
+
+TEST(EdfImportRules, DigitalValueIsStoredWithTheOffset) {
+    EXPECT_EQ(CEdfImportRules::ToStored(-32768), 0);
+    EXPECT_EQ(CEdfImportRules::ToStored(0), 32768);
+    EXPECT_EQ(CEdfImportRules::ToStored(32767), 65535);
+    EXPECT_EQ(CEdfImportRules::ToStored(-1), 32767);
+}
+
+TEST(EdfImportRules, CoefficientIsDigitalSpanOverPhysicalSpan) {
+    EXPECT_NEAR(CEdfImportRules::ConvertCoef(32767, -32768, 3276.7, -3276.8), 10.0, 1e-9);
+    EXPECT_DOUBLE_EQ(CEdfImportRules::ConvertCoef(100, 0, 100, 0), 1.0);
+    EXPECT_DOUBLE_EQ(CEdfImportRules::ConvertCoef(100, 0, 5, 5), 1.0);
+}
+
+} // namespace
+} // namespace QEL::VY7::EDF

@@ -1,0 +1,180 @@
+// The EdfConverter functions, read back by EDFlib: null objects, channel
+// offer, unscaled values, whole-recording blocks and callbacks, one
+// conversion after another, and the exported names.
+
+#include "plugins/edfconverter/CConvertEdfHandle.h"
+#include "plugins/edfconverter/EdfConverter.h"
+#include "plugins/edf/tests/CEdfTestSupport.h"
+
+#include "foundation/devicemodels/DeviceModels.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace QEL::VY7::EDF::Test {
+namespace {
+
+std::vector<std::pair<int, int>> g_progress;
+
+void RecordProgress(int secondsDone, int totalSeconds) {
+    g_progress.emplace_back(secondsDone, totalSeconds);
+}
+
+std::uint16_t SampleOfChannel(std::uint32_t code, int position, int i) {
+    switch (code) {
+        case 30: // Battery
+        case 21: // SpO2
+            return static_cast<std::uint16_t>(90 + position % 10);
+        case 12: // Pulse: stored as it is
+            return static_cast<std::uint16_t>(1000 + position * 10 + i);
+        default:
+            return static_cast<std::uint16_t>(32768 + position * 10 + i - 300);
+    }
+}
+
+class EdfConverter : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        g_progress.clear();
+    }
+    fs::path Folder() const { return m_dir / "rec"; }
+    fs::path Out() const { return m_dir / "out.edf"; }
+    bool SetPath(CConvertEDF* obj, const fs::path& folder, const fs::path& out) {
+        return Convert_EDF_SetPath(obj, folder.wstring().c_str(), out.wstring().c_str());
+    }
+};
+
+TEST_F(EdfConverter, NullObjectDoesNothingAndAnswersFalseOrNull) {
+    const int codes[] = {6, 12, 21};
+    int count = 7;
+    EXPECT_FALSE(Convert_EDF_SetPath(nullptr, L"/tmp", L"/tmp/x.edf"));
+    EXPECT_EQ(Convert_EDF_GetAllChnInfo(nullptr, &count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(Convert_EDF_Go(nullptr, codes, 3));
+    EXPECT_EQ(Convert_EDF_SetCallBack(nullptr, &RecordProgress), nullptr);
+    Convert_EDF_DestroyObject(nullptr);
+}
+
+TEST_F(EdfConverter, ClosedObjectRefusesToConvert) {
+    CConvertEdfHandle obj;
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(Convert_EDF_SetCallBack(obj.Get(), &RecordProgress), obj.Get());
+    EXPECT_FALSE(SetPath(obj.Get(), m_dir / "missing", Out()));
+    int count = 3;
+    EXPECT_EQ(Convert_EDF_GetAllChnInfo(obj.Get(), &count), nullptr);
+    EXPECT_EQ(count, 0);
+    const int codes[] = {6};
+    EXPECT_FALSE(Convert_EDF_Go(obj.Get(), codes, 1));
+    EXPECT_FALSE(fs::exists(Out()));
+    EXPECT_EQ(Convert_EDF_GetAllChnInfo(obj.Get(), nullptr), nullptr);
+}
+
+TEST_F(EdfConverter, OffersEveryChannelButImpedanceWithItsHeadTexts) {
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8,
+                              {{6, 25, 1, 1, "Flow", "ml/s"}, {32, 1}, {30, 1, 1, 1, "Battery", "%"}},
+                              SecondsFromTo(0, 10), SampleOfChannel));
+    CConvertEdfHandle obj;
+    ASSERT_TRUE(SetPath(obj.Get(), Folder(), Out()));
+    ASSERT_TRUE(SetPath(obj.Get(), Folder(), Out())); // again: the channels are collected anew, not added
+    int count = 0;
+    const EDF_ConvertChnInfo* offered = Convert_EDF_GetAllChnInfo(obj.Get(), &count);
+    ASSERT_NE(offered, nullptr);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(offered[0].code, 6);
+    EXPECT_EQ(offered[0].rate, 25);
+    EXPECT_STREQ(offered[0].label, "Flow");
+    EXPECT_STREQ(offered[0].unit, "ml/s");
+    EXPECT_EQ(offered[1].code, 30);
+    EXPECT_STREQ(offered[1].unit, "%");
+}
+
+TEST_F(EdfConverter, TenMinuteRecordingIsConvertedInTenBlocksFromItsStart) {
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8, {{6, 2}}, SecondsFromTo(0, 600), SampleOfChannel));
+    CConvertEdfHandle obj;
+    Convert_EDF_SetCallBack(obj.Get(), &RecordProgress);
+    ASSERT_TRUE(SetPath(obj.Get(), Folder(), Out()));
+    const int codes[] = {6};
+    ASSERT_TRUE(Convert_EDF_Go(obj.Get(), codes, 1));
+    std::vector<std::pair<int, int>> expected;
+    for (int k = 0; k < 10; ++k)
+        expected.emplace_back(60 * k, 600);
+    EXPECT_EQ(g_progress, expected);
+
+    auto edf = ReadEdf(Out());
+    ASSERT_NE(edf, nullptr);
+    EXPECT_EQ(edf->header.datarecords_in_file, 600);
+    EXPECT_EQ(edf->header.starttime_second, 0);
+    EXPECT_STREQ(edf->header.equipment, "QEL Record Convert EDF");
+    ASSERT_EQ(edf->digital[0].size(), 1200u);
+    for (int j = 0; j < 600; ++j)
+        ASSERT_EQ(edf->digital[0][2 * static_cast<std::size_t>(j) + 1], j * 10 + 1 - 300) << "second " << j;
+}
+
+TEST_F(EdfConverter, J8PulseStaysAsStoredWhileFlowLosesItsOffsetAndBatteryKeepsItsRange) {
+    ASSERT_TRUE(
+        MakeRecording(Folder(), kDeviceJ8, {{12, 4}, {6, 4}, {30, 1}}, SecondsFromTo(0, 5), SampleOfChannel));
+    CConvertEdfHandle obj;
+    ASSERT_TRUE(SetPath(obj.Get(), Folder(), Out()));
+    const int codes[] = {30, 6, 12};
+    ASSERT_TRUE(Convert_EDF_Go(obj.Get(), codes, 3));
+    auto edf = ReadEdf(Out());
+    ASSERT_NE(edf, nullptr);
+    ASSERT_EQ(edf->header.edfsignals, 3); // in the recording's channel order
+    EXPECT_EQ(Trimmed(edf->header.signalparam[0].label), "Pulse");
+    EXPECT_EQ(Trimmed(edf->header.signalparam[1].label), "Flow");
+    EXPECT_EQ(Trimmed(edf->header.signalparam[2].label), "Battery");
+    EXPECT_EQ(edf->header.signalparam[2].dig_max, 100);
+    EXPECT_DOUBLE_EQ(edf->header.signalparam[2].phys_max, 100);
+    EXPECT_EQ(Trimmed(edf->header.signalparam[2].physdimension), "%");
+    for (int j = 0; j < 5; ++j) {
+        for (int i = 0; i < 4; ++i) {
+            const auto n = static_cast<std::size_t>(4 * j + i);
+            ASSERT_EQ(edf->digital[0][n], SampleOfChannel(12, j, i));
+            ASSERT_EQ(edf->digital[1][n], SampleOfChannel(6, j, i) - 32768);
+        }
+        ASSERT_EQ(edf->digital[2][static_cast<std::size_t>(j)], SampleOfChannel(30, j, 0));
+    }
+}
+
+TEST_F(EdfConverter, EachConversionWritesOnlyItsOwnChannels) {
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8, {{12, 4}, {6, 4}}, SecondsFromTo(0, 5), SampleOfChannel));
+    CConvertEdfHandle obj;
+    ASSERT_TRUE(SetPath(obj.Get(), Folder(), m_dir / "first.edf"));
+    const int both[] = {12, 6};
+    ASSERT_TRUE(Convert_EDF_Go(obj.Get(), both, 2));
+    ASSERT_TRUE(SetPath(obj.Get(), Folder(), Out()));
+    const int flow[] = {6};
+    ASSERT_TRUE(Convert_EDF_Go(obj.Get(), flow, 1));
+    auto edf = ReadEdf(Out());
+    ASSERT_NE(edf, nullptr);
+    ASSERT_EQ(edf->header.edfsignals, 1);
+    EXPECT_EQ(Trimmed(edf->header.signalparam[0].label), "Flow");
+}
+
+TEST_F(EdfConverter, RequestWithoutKnownChannelsWritesNothing) {
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8, {{6, 4}}, SecondsFromTo(0, 5), SampleOfChannel));
+    CConvertEdfHandle obj;
+    ASSERT_TRUE(SetPath(obj.Get(), Folder(), Out()));
+    const int unknown[] = {999};
+    EXPECT_FALSE(Convert_EDF_Go(obj.Get(), unknown, 1));
+    EXPECT_FALSE(Convert_EDF_Go(obj.Get(), nullptr, 1));
+    EXPECT_FALSE(Convert_EDF_Go(obj.Get(), unknown, 0));
+    EXPECT_FALSE(fs::exists(Out()));
+    ASSERT_TRUE(SetPath(obj.Get(), Folder(), m_dir / "missing" / "out.edf"));
+    const int flow[] = {6};
+    EXPECT_FALSE(Convert_EDF_Go(obj.Get(), flow, 1));
+}
+
+TEST(EdfConverterAbi, LibraryExportsExactlyItsSixFunctions) {
+    const std::set<std::string> expected{"Convert_EDF_CreateObject", "Convert_EDF_DestroyObject",
+                                         "Convert_EDF_SetPath",      "Convert_EDF_GetAllChnInfo",
+                                         "Convert_EDF_Go",           "Convert_EDF_SetCallBack"};
+    EXPECT_EQ(DefinedDynamicSymbols(EDF_CONVERTER_LIBRARY_FILE), expected);
+}
+
+} // namespace
+} // namespace QEL::VY7::EDF::Test
