@@ -163,8 +163,9 @@ TEST_P(Blocks, SplitTheCoveredSecondsIntoMinutes) {
     ASSERT_EQ(t.BlockCount(), c.blocks);
     for (int k = 0; k + 1 < c.blocks; ++k)
         EXPECT_EQ(t.BlockSeconds(k), 60);
-    if (c.blocks > 0)
+    if (c.blocks > 0) {
         EXPECT_EQ(t.BlockSeconds(c.blocks - 1), c.lastBlock);
+    }
     EXPECT_TRUE(t.Gaps().empty());
     for (int j = 0; j < c.total; ++j)
         ASSERT_EQ(t.StoredPosition(j), j + c.skip);

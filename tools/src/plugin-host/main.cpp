@@ -1,0 +1,60 @@
+// plugin-host: the outside host of the plug-in libraries for tests and by
+// hand. Loads a plug-in with dlopen, binds its names with dlsym and runs one
+// job from the command line; see the usage text. Not shipped.
+// Exit codes: 0 the job succeeded, 1 it did not, 2 usage.
+
+#include "tools/src/plugin-host/CConverterDriver.h"
+#include "tools/src/plugin-host/CEdfLibraryDriver.h"
+#include "tools/src/plugin-host/CHostCallback.h"
+#include "tools/src/plugin-host/CHostCommandLine.h"
+#include "tools/src/plugin-host/CPluginLibrary.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+using namespace QEL::Tools::PluginHost;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path HostFolder() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path(".") : self.parent_path();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    HostOptions options;
+    const int parsed = CHostCommandLine::Parse(argc, argv, options);
+    if (parsed < 0) {
+        std::fputs(CHostCommandLine::Usage(), stdout);
+        return 0;
+    }
+    if (parsed == 0) {
+        std::fputs(CHostCommandLine::Usage(), stderr);
+        return 2;
+    }
+    const fs::path folder = options.pluginDir.empty() ? HostFolder() : options.pluginDir;
+    const bool converter = options.command == "edf-convert";
+    CPluginLibrary library;
+    if (!library.Load(folder / (converter ? "libEdfConverter.so" : "libEDF.so"))) {
+        std::fprintf(stderr, "plugin-host: %s\n", library.LastError().c_str());
+        return 1;
+    }
+    if (converter) {
+        CConverterDriver driver;
+        return driver.Bind(library) ? driver.Convert(options) : 1;
+    }
+    CEdfLibraryDriver driver;
+    if (!driver.Bind(library))
+        return 1;
+    CHostCallback host(options.stopAt);
+    if (options.command == "edf-info")
+        return driver.Info(options, host);
+    if (options.command == "edf-import")
+        return driver.Import(options, host);
+    return driver.Export(options, host);
+}

@@ -1,0 +1,321 @@
+// The plug-ins as the outside host drives them (dlopen, dlsym) through
+// tools/plugin-host, checked by readers that are not ours: a synthetic night
+// exported and imported back sample for sample, the exported file read by
+// EDFlib, by biosig's save2gdf and by a Python reader, the public sample
+// files listed, stops and usage errors.
+
+#include "buffer/CKXBuffer.h"
+#include "foundation/devicemodels/DeviceModels.h"
+
+#include <edflib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace QEL::Tools::PluginHost::Test {
+namespace {
+
+namespace fs = std::filesystem;
+using QEL::VY7::Buffer::CKXBuffer;
+
+const fs::path kPublic = fs::path(SUITE_SHARED_DATA_DIR) / "edf";
+
+struct RunResult {
+    int status = -1; // exit status, -1 when the program did not exit normally
+    std::string out; // standard output
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    std::string LastLine() const {
+        const auto lines = Lines();
+        return lines.empty() ? std::string() : lines.back();
+    }
+};
+
+// Runs a command; its standard error (the plug-ins' log) goes to the test's.
+RunResult RunCommand(const std::string& command) {
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        result.out.append(buffer, n);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string Quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+RunResult Host(const std::string& arguments) {
+    return RunCommand(std::string(PLUGIN_HOST_TOOL) + " " + arguments);
+}
+
+struct EdfFile {
+    edf_hdr_struct header{};
+    std::vector<std::vector<int>> digital;
+};
+
+std::unique_ptr<EdfFile> ReadEdf(const fs::path& file) {
+    auto edf = std::make_unique<EdfFile>();
+    if (edfopen_file_readonly(file.c_str(), &edf->header, EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0)
+        return nullptr;
+    for (int s = 0; s < edf->header.edfsignals; ++s) {
+        std::vector<int> samples(static_cast<std::size_t>(edf->header.signalparam[s].smp_in_file));
+        const int got =
+            edfread_digital_samples(edf->header.handle, s, static_cast<int>(samples.size()), samples.data());
+        samples.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        edf->digital.push_back(std::move(samples));
+    }
+    edfclose_file(edf->header.handle);
+    return edf;
+}
+
+std::string Trimmed(const char* text) {
+    std::string s(text);
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+class PluginHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/plugin-host-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    // A synthetic J8 Pro night of `hours` as a recording folder.
+    fs::path Night(const char* hours) {
+        const fs::path folder = m_dir / "night";
+        const RunResult made = RunCommand(std::string(SYNTH_NIGHT_TOOL) + " --model J8Pro --hours " + hours +
+                                          " " + Quoted(folder));
+        EXPECT_EQ(made.status, 0);
+        return folder;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(PluginHost, SyntheticNightExportsAndImportsBackSampleForSample) {
+    const fs::path night = Night("0.2");
+    const fs::path edf = m_dir / "night.edf";
+    const fs::path back = m_dir / "back";
+    const RunResult exported = Host("edf-export " + Quoted(night) + " " + Quoted(edf));
+    ASSERT_EQ(exported.status, 0) << exported.out;
+    EXPECT_EQ(exported.LastLine(), "1030 100 100");
+    const RunResult imported = Host("edf-import " + Quoted(edf) + " " + Quoted(back));
+    ASSERT_EQ(imported.status, 0) << imported.out;
+    EXPECT_EQ(imported.LastLine(), "1030 100 100");
+
+    auto file = ReadEdf(edf);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->header.datarecords_in_file, 717); // 720 stored seconds: device time 719 s, less 2 s
+    CKXBuffer recording(3600, 0, 0);
+    ASSERT_EQ(recording.Open(back, CKXBuffer::kModeRead, nullptr, 0), 1);
+    int seconds = 0;
+    recording.GetDeviceTime(seconds);
+    ASSERT_EQ(seconds, 717);
+    ASSERT_EQ(file->header.edfsignals, 27);
+    for (int s = 0; s < file->header.edfsignals; ++s) {
+        const std::uint32_t code = 60000 + static_cast<std::uint32_t>(s);
+        const int rate = file->header.signalparam[s].smp_in_datarecord;
+        ASSERT_EQ(recording.GetChannelDataBytesPerSecond(code), 2 * rate) << "signal " << s;
+        // Every second but the last is readable through the index; the last one from the file itself.
+        int count = 0;
+        const std::uint16_t* stored = recording.GetData(code, 0, 716000, count);
+        ASSERT_EQ(count, 716 * rate);
+        const std::vector<int>& digital = file->digital[static_cast<std::size_t>(s)];
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(stored[i], digital[static_cast<std::size_t>(i)] + 32768)
+                << "signal " << s << " sample " << i;
+    }
+}
+
+TEST_F(PluginHost, ExportedFileReadsTheSameInOutsideReaders) {
+    const fs::path night = Night("0.05"); // 180 s
+    const fs::path edf = m_dir / "night.edf";
+    const RunResult exported = Host("edf-export " + Quoted(night) + " " + Quoted(edf));
+    ASSERT_EQ(exported.status, 0) << exported.out;
+    std::vector<std::uint32_t> codes;
+    std::vector<int> rates;
+    const std::regex channelLine("channel (\\d+) (\\d+) .*");
+    for (const std::string& line : exported.Lines()) {
+        std::smatch m;
+        if (std::regex_match(line, m, channelLine)) {
+            codes.push_back(static_cast<std::uint32_t>(std::stoul(m[1])));
+            rates.push_back(std::stoi(m[2]));
+        }
+    }
+    ASSERT_EQ(codes.size(), 27u);
+
+    // EDFlib: EDF+C, records, labels, units, ranges, start time and equipment.
+    auto file = ReadEdf(edf);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->header.filetype, EDFLIB_FILETYPE_EDFPLUS);
+    EXPECT_EQ(file->header.datarecords_in_file, 177);
+    EXPECT_EQ(file->header.starttime_second, 2);
+    EXPECT_STREQ(file->header.equipment, "QEL Record Convert EDF");
+    ASSERT_EQ(file->header.edfsignals, 27);
+    for (int s = 0; s < 27; ++s) {
+        const edf_param_struct& p = file->header.signalparam[s];
+        const std::uint32_t code = codes[static_cast<std::size_t>(s)];
+        EXPECT_EQ(Trimmed(p.label), std::string(GetChannelLabel(code)).substr(0, 16)) << code;
+        EXPECT_EQ(p.smp_in_datarecord, rates[static_cast<std::size_t>(s)]) << code;
+        if (code >= 256)
+            EXPECT_EQ(Trimmed(p.physdimension), "uV") << code;
+        EXPECT_LT(p.phys_min, p.phys_max) << code;
+    }
+
+    // biosig's save2gdf: the same record count, rates and labels.
+    ASSERT_TRUE(fs::exists(SAVE2GDF_PROGRAM))
+        << "save2gdf (biosig-tools) is missing: run scripts/install-deps";
+    const RunResult json =
+        RunCommand(std::string(SAVE2GDF_PROGRAM) + " -JSON " + Quoted(edf) + " 2>/dev/null");
+    ASSERT_EQ(json.status, 0);
+    EXPECT_NE(json.out.find("\"NumberOfRecords\"\t: 177"), std::string::npos) << json.out.substr(0, 400);
+    const std::regex channelJson("\"Label\"\\t: \"([^\"]*)\",\\s*\"Samplingrate\"\\t: ([0-9.]+)");
+    std::vector<std::pair<std::string, int>> listed;
+    for (auto it = std::sregex_iterator(json.out.begin(), json.out.end(), channelJson);
+         it != std::sregex_iterator(); ++it)
+        listed.emplace_back((*it)[1], static_cast<int>(std::stod((*it)[2])));
+    ASSERT_GE(listed.size(), 27u); // the annotation channel may be listed too
+    for (int s = 0; s < 27; ++s) {
+        EXPECT_EQ(listed[static_cast<std::size_t>(s)].first, Trimmed(file->header.signalparam[s].label));
+        EXPECT_EQ(listed[static_cast<std::size_t>(s)].second, rates[static_cast<std::size_t>(s)]);
+    }
+
+    // A reader of our own in Python (struct only): every sample against the recording.
+    const RunResult compared =
+        RunCommand(std::string(PLUGIN_HOST_TEST_PYTHON) +
+                   " " SUITE_SOURCE_DIR "/tools/src/plugin-host/tests/read_edf_against_recording.py " +
+                   Quoted(edf) + " " + Quoted(night));
+    EXPECT_EQ(compared.status, 0) << compared.out;
+    EXPECT_EQ(compared.Lines().size(), 27u) << compared.out;
+}
+
+std::vector<std::string> PublicSampleFiles() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(kPublic, ec))
+        if (entry.path().extension() == ".edf")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class PublicSample : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PublicSample, IsListedWithItsSignalsOrRefusedForItsNonAsciiHeader) {
+    const fs::path file = kPublic / GetParam();
+    const RunResult info = Host("edf-info " + Quoted(file));
+    if (GetParam() == "clinical-psg-90ch-2min-nonascii.edf") {
+        EXPECT_NE(info.status, 0);
+        EXPECT_EQ(info.out, "1031 2 0\n");
+        return;
+    }
+    ASSERT_EQ(info.status, 0) << info.out;
+    edf_hdr_struct header{};
+    ASSERT_EQ(edfopen_file_readonly(file.c_str(), &header, EDFLIB_DO_NOT_READ_ANNOTATIONS), 0);
+    edfclose_file(header.handle);
+    int signalLines = 0;
+    for (const std::string& line : info.Lines())
+        signalLines += line.rfind("signal ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(signalLines, header.edfsignals);
+    EXPECT_NE(info.out.find("signals " + std::to_string(header.edfsignals) + "\n"), std::string::npos);
+    if (header.edfsignals > 0)
+        EXPECT_NE(info.out.find("signal 0 " + std::to_string(header.signalparam[0].smp_in_datarecord) +
+                                " \"" + Trimmed(header.signalparam[0].label) + "\""),
+                  std::string::npos)
+            << info.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(PluginHost, PublicSample, ::testing::ValuesIn(PublicSampleFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param.substr(0, info.param.size() - 4);
+                             for (char& c : name)
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+TEST_F(PluginHost, AnnotationOnlyFileImportsNothing) {
+    const RunResult result = Host("edf-import " + Quoted(kPublic / "sleep-edf-SC4001-hypnogram.edf") + " " +
+                                  Quoted(m_dir / "rec"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "1031 5 0\n");
+    EXPECT_FALSE(fs::exists(m_dir / "rec"));
+}
+
+TEST_F(PluginHost, StopAtTheFirstProgressReportIsNoSuccess) {
+    const fs::path night = Night("0.05");
+    const RunResult exported =
+        Host("--stop-at 1 edf-export " + Quoted(night) + " " + Quoted(m_dir / "x.edf"));
+    EXPECT_EQ(exported.status, 1);
+    EXPECT_EQ(exported.LastLine(), "1031 4 0");
+    EXPECT_FALSE(fs::exists(m_dir / "x.edf"));
+}
+
+TEST_F(PluginHost, ConverterWritesTheWholeNightThroughItsOwnCallback) {
+    const fs::path night = Night("0.05");
+    const RunResult converted =
+        Host("edf-convert " + Quoted(night) + " " + Quoted(m_dir / "c.edf") + " --codes 6,12,21");
+    ASSERT_EQ(converted.status, 0) << converted.out;
+    std::vector<std::string> progress;
+    for (const std::string& line : converted.Lines())
+        if (line.rfind("1030 ", 0) == 0)
+            progress.push_back(line);
+    EXPECT_EQ(progress, (std::vector<std::string>{"1030 179 0", "1030 179 60", "1030 179 120"}));
+    auto file = ReadEdf(m_dir / "c.edf");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->header.datarecords_in_file, 179);
+    EXPECT_EQ(file->header.edfsignals, 3);
+}
+
+TEST_F(PluginHost, WrongCommandLinesPrintUsageAndWriteNothing) {
+    const fs::path out = m_dir / "out.edf";
+    const std::string night = Quoted(m_dir / "night");
+    const std::string wrong[] = {"",
+                                 "edf-export " + night,
+                                 "edf-export " + night + " " + Quoted(out) + " --signals 1",
+                                 "edf-import " + night + " " + Quoted(out) + " --codes 1",
+                                 "edf-export " + night + " " + Quoted(out) + " --codes 6,x",
+                                 "--stop-at 0 edf-export " + night + " " + Quoted(out),
+                                 "--stop-at 1 edf-convert " + night + " " + Quoted(out),
+                                 "edf-info a b",
+                                 "edf-frobnicate " + night,
+                                 "--bogus edf-info " + night};
+    for (const std::string& arguments : wrong) {
+        const RunResult result = Host(arguments + " 2>/dev/null");
+        EXPECT_EQ(result.status, 2) << arguments;
+        EXPECT_TRUE(result.out.empty()) << arguments;
+    }
+    EXPECT_FALSE(fs::exists(out));
+    const RunResult help = Host("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: plugin-host", 0), 0u);
+}
+
+} // namespace
+} // namespace QEL::Tools::PluginHost::Test
