@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -161,12 +160,14 @@ TEST_F(PluginHost, ExportedFileReadsTheSameInOutsideReaders) {
     ASSERT_EQ(exported.status, 0) << exported.out;
     std::vector<std::uint32_t> codes;
     std::vector<int> rates;
-    const std::regex channelLine("channel (\\d+) (\\d+) .*");
     for (const std::string& line : exported.Lines()) {
-        std::smatch m;
-        if (std::regex_match(line, m, channelLine)) {
-            codes.push_back(static_cast<std::uint32_t>(std::stoul(m[1])));
-            rates.push_back(std::stoi(m[2]));
+        std::istringstream in(line); // channel CODE RATE "LABEL" "UNIT"
+        std::string word;
+        std::uint32_t code = 0;
+        int rate = 0;
+        if (in >> word >> code >> rate && word == "channel") {
+            codes.push_back(code);
+            rates.push_back(rate);
         }
     }
     ASSERT_EQ(codes.size(), 27u);
@@ -184,8 +185,9 @@ TEST_F(PluginHost, ExportedFileReadsTheSameInOutsideReaders) {
         const std::uint32_t code = codes[static_cast<std::size_t>(s)];
         EXPECT_EQ(Trimmed(p.label), std::string(GetChannelLabel(code)).substr(0, 16)) << code;
         EXPECT_EQ(p.smp_in_datarecord, rates[static_cast<std::size_t>(s)]) << code;
-        if (code >= 256)
+        if (code >= 256) {
             EXPECT_EQ(Trimmed(p.physdimension), "uV") << code;
+        }
         EXPECT_LT(p.phys_min, p.phys_max) << code;
     }
 
@@ -196,11 +198,21 @@ TEST_F(PluginHost, ExportedFileReadsTheSameInOutsideReaders) {
         RunCommand(std::string(SAVE2GDF_PROGRAM) + " -JSON " + Quoted(edf) + " 2>/dev/null");
     ASSERT_EQ(json.status, 0);
     EXPECT_NE(json.out.find("\"NumberOfRecords\"\t: 177"), std::string::npos) << json.out.substr(0, 400);
-    const std::regex channelJson("\"Label\"\\t: \"([^\"]*)\",\\s*\"Samplingrate\"\\t: ([0-9.]+)");
+    // Each channel object: "Label"\t: "...", then "Samplingrate"\t: N.
     std::vector<std::pair<std::string, int>> listed;
-    for (auto it = std::sregex_iterator(json.out.begin(), json.out.end(), channelJson);
-         it != std::sregex_iterator(); ++it)
-        listed.emplace_back((*it)[1], static_cast<int>(std::stod((*it)[2])));
+    const std::string labelKey = "\"Label\"\t: \"";
+    const std::string rateKey = "\"Samplingrate\"\t: ";
+    for (std::size_t at = json.out.find(labelKey); at != std::string::npos;
+         at = json.out.find(labelKey, at)) {
+        at += labelKey.size();
+        const std::size_t end = json.out.find('"', at);
+        const std::size_t rateAt = json.out.find(rateKey, end);
+        if (end == std::string::npos || rateAt == std::string::npos)
+            break;
+        listed.emplace_back(
+            json.out.substr(at, end - at),
+            static_cast<int>(std::strtod(json.out.c_str() + rateAt + rateKey.size(), nullptr)));
+    }
     ASSERT_GE(listed.size(), 27u); // the annotation channel may be listed too
     for (int s = 0; s < 27; ++s) {
         EXPECT_EQ(listed[static_cast<std::size_t>(s)].first, Trimmed(file->header.signalparam[s].label));
@@ -245,11 +257,12 @@ TEST_P(PublicSample, IsListedWithItsSignalsOrRefusedForItsNonAsciiHeader) {
         signalLines += line.rfind("signal ", 0) == 0 ? 1 : 0;
     EXPECT_EQ(signalLines, header.edfsignals);
     EXPECT_NE(info.out.find("signals " + std::to_string(header.edfsignals) + "\n"), std::string::npos);
-    if (header.edfsignals > 0)
+    if (header.edfsignals > 0) {
         EXPECT_NE(info.out.find("signal 0 " + std::to_string(header.signalparam[0].smp_in_datarecord) +
                                 " \"" + Trimmed(header.signalparam[0].label) + "\""),
                   std::string::npos)
             << info.out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PluginHost, PublicSample, ::testing::ValuesIn(PublicSampleFiles()),
