@@ -10,7 +10,9 @@
 //
 // Each chosen signal becomes channel 60000 + its index at samples per data
 // record / record duration samples per second; a digital value v is stored as
-// v + 32768. The time index holds one entry per whole second of the file.
+// v + 32768. The time index holds one entry per whole second of the file
+// (0 ... N-1). The file is copied minute by minute, all chosen signals
+// together, with (1030, 100, 100 x b / (minutes + 1)) after minute b.
 // BDF/BDF+ files and signals without a whole rate are refused.
 
 #include "plugins/edf/EdfTypes.h"
@@ -41,7 +43,7 @@ public:
     // rate that is no whole number up to 65535 (nothing is created then) or a
     // recording that cannot be created, (1031, 5, 0) for nothing to import,
     // (1031, 3, 0) for a read or write error, or (1031, 4, 0) when stopped
-    // through the callback: the recording is closed as far as it was written.
+    // through the callback: the recording is closed holding the minutes done.
     int Import_EDFFile(const wchar_t* destinationFolder, int selectByList, const unsigned long* indexes,
                        int count);
 

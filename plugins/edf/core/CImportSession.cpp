@@ -117,55 +117,57 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
         m_reporter.Error(kPluginCannotOpen);
         return 0;
     }
-    const int total = static_cast<int>(chosen.size());
-    for (int k = 0; k < total; ++k) {
-        if (!CopySignal(m_params[static_cast<std::size_t>(k)], rates[static_cast<std::size_t>(k)], seconds)) {
-            m_recording->Close();
-            m_edf.Close();
-            m_reporter.Error(kPluginFileError);
-            return 0;
+    for (const EDF_ChannelPara& para : m_params)
+        edfrewind(m_edf.Get(), para.index);
+    const long long blocks = (seconds + kBlockSeconds - 1) / kBlockSeconds;
+    for (long long b = 0; b < blocks; ++b) {
+        const long long end = std::min(seconds, (b + 1) * kBlockSeconds);
+        for (long long second = b * kBlockSeconds; second < end; ++second) {
+            if (!CopySecond(second, rates)) {
+                m_recording->Close();
+                m_edf.Close();
+                m_reporter.Error(kPluginFileError);
+                return 0;
+            }
         }
-        if (!m_reporter.Progress(kPluginPercent, 100L * k / (total + 1))) {
-            QEL_LOG_WARN("EDF import: stopped on request after %d of %d signals", k + 1, total);
+        if (!m_reporter.Progress(kPluginPercent, static_cast<long>(100 * b / (blocks + 1)))) {
+            QEL_LOG_WARN("EDF import: stopped on request after %lld of %lld s", end, seconds);
             m_recording->Close();
             m_edf.Close();
             m_reporter.Stopped();
             return 0;
         }
     }
-    for (long long s = 0; s < seconds; ++s)
-        m_recording->WriteTime(static_cast<std::int64_t>(s));
     m_recording->Close();
     m_edf.Close();
     m_reporter.Finished();
     return 1;
 }
 
-int CImportSession::CopySignal(const EDF_ChannelPara& para, int rate, long long seconds) {
-    // Whole seconds only: every channel then matches the time index.
-    long long left = seconds * rate;
-    edfrewind(m_edf.Get(), para.index);
-    m_digital.resize(kReadPiece);
-    while (left > 0) {
-        const int want = static_cast<int>(std::min<long long>(left, kReadPiece));
-        const int got = edfread_digital_samples(m_edf.Get(), para.index, want, m_digital.data());
-        if (got != want) {
-            QEL_LOG_ERROR("EDF import: reading signal %d of %s failed", para.index, m_path.c_str());
+int CImportSession::CopySecond(long long second, const std::vector<int>& rates) {
+    for (std::size_t k = 0; k < m_params.size(); ++k) {
+        const EDF_ChannelPara& para = m_params[k];
+        const int rate = rates[k];
+        m_digital.resize(static_cast<std::size_t>(rate));
+        if (edfread_digital_samples(m_edf.Get(), para.index, rate, m_digital.data()) != rate) {
+            QEL_LOG_ERROR("EDF import: reading second %lld of signal %d of %s failed", second, para.index,
+                          m_path.c_str());
             return 0;
         }
-        m_bytes.resize(static_cast<std::size_t>(got) * 2);
-        for (int i = 0; i < got; ++i) {
+        m_bytes.resize(static_cast<std::size_t>(rate) * 2);
+        for (int i = 0; i < rate; ++i) {
             const std::uint16_t stored = CEdfImportRules::ToStored(m_digital[static_cast<std::size_t>(i)]);
             m_bytes[2 * static_cast<std::size_t>(i)] = static_cast<unsigned char>(stored & 0xFF);
             m_bytes[2 * static_cast<std::size_t>(i) + 1] = static_cast<unsigned char>(stored >> 8);
         }
-        if (!m_recording->WriteData(static_cast<std::uint32_t>(para.code), m_bytes.data(), got * 2)) {
+        if (!m_recording->WriteData(static_cast<std::uint32_t>(para.code), m_bytes.data(), rate * 2)) {
             QEL_LOG_ERROR("EDF import: writing channel %d in %s failed", para.code,
                           m_recording->GetFolder().c_str());
             return 0;
         }
-        left -= got;
     }
+    // Indexed once every channel holds the second: the time index 0 ... N-1.
+    m_recording->WriteTime(static_cast<std::int64_t>(second));
     return 1;
 }
 

@@ -4,11 +4,17 @@
 // signal (code 60000 + signal index), with a time index of one entry per
 // whole second of the file (0 ... N-1).
 //
+// The file is read once, front to back: minute after minute, each second of
+// every chosen signal in turn (EDFlib would read the whole file again for each
+// signal taken alone). Each copied second gets its time-index entry at once, so
+// a stopped job leaves a recording of the minutes done.
+//
 // Reports: (1031, 2, 0) file unreadable, BDF, a rate that is no whole number
 // of samples per second, or the recording cannot be created; (1031, 3, 0) a
 // read or write error while copying; (1031, 5, 0) no signal chosen or no
-// whole second; (1030, 100, percent) after each signal, where 0 stops the job
-// with (1031, 4, 0); (1030, 100, 100) when the recording is complete.
+// whole second; (1030, 100, 100 x b / (blocks + 1)) after minute b, where 0
+// stops the job with (1031, 4, 0); (1030, 100, 100) when the recording is
+// complete.
 
 #include "plugins/common/CProgressReporter.h"
 #include "plugins/edf/EdfTypes.h"
@@ -28,7 +34,7 @@ namespace QEL::VY7::EDF {
 
 class CImportSession {
 public:
-    static constexpr int kReadPiece = 2000;
+    static constexpr int kBlockSeconds = 60;
 
     explicit CImportSession(std::filesystem::path edfPath);
     ~CImportSession();
@@ -44,7 +50,8 @@ public:
 
 private:
     void ConvertEdfInfo();
-    int CopySignal(const EDF_ChannelPara& para, int rate, long long seconds);
+    // Copies one second of every chosen signal and indexes it; 0 on a read or write error.
+    int CopySecond(long long second, const std::vector<int>& rates);
 
     std::filesystem::path m_path;
     std::unique_ptr<edf_hdr_struct> m_header;

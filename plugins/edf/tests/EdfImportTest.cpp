@@ -86,8 +86,7 @@ TEST_F(EdfImport, HeaderIsOfferedWithLabelsWithoutBlanks) {
 
 TEST_F(EdfImport, EachSignalBecomesAChannelWithItsRateHeadAndTimeIndex) {
     ASSERT_EQ(Import(s_fixtures / "edfplus-2sig.edf"), 1);
-    EXPECT_EQ(m_host.calls,
-              (std::vector<HostCallbacks::Call>{{1030, 100, 0}, {1030, 100, 33}, {1030, 100, 100}}));
+    EXPECT_EQ(m_host.calls, (std::vector<HostCallbacks::Call>{{1030, 100, 0}, {1030, 100, 100}}));
 
     CKXBuffer recording(60, 0, 0);
     ASSERT_EQ(recording.Open(Folder(), CKXBuffer::kModeRead, nullptr, 0), 1);
@@ -264,16 +263,26 @@ TEST_F(EdfImport, RefusedHeaderNamesEdflibsReason) {
     EXPECT_NE(log.find("does not follow the EDF/EDF+ format"), std::string::npos) << log;
 }
 
-TEST_F(EdfImport, StopAtTheFirstProgressReportLeavesAConsistentRecording) {
+TEST_F(EdfImport, ProgressIsReportedAfterEachMinuteOfTheFile) {
+    ASSERT_EQ(Import(s_fixtures / "long-150s.edf"), 1);
+    EXPECT_EQ(m_host.calls, (std::vector<HostCallbacks::Call>{
+                                {1030, 100, 0}, {1030, 100, 25}, {1030, 100, 50}, {1030, 100, 100}}));
+}
+
+TEST_F(EdfImport, StopAtTheFirstProgressReportLeavesAConsistentRecordingOfTheFirstMinute) {
     m_host.stopAt = 1;
-    EXPECT_EQ(Import(s_fixtures / "edfplus-2sig.edf"), 0);
+    EXPECT_EQ(Import(s_fixtures / "long-150s.edf"), 0);
     EXPECT_EQ(m_host.calls, (std::vector<HostCallbacks::Call>{{1030, 100, 0}, {1031, 4, 0}}));
     CKXBuffer recording(60, 0, 0);
     ASSERT_EQ(recording.Open(Folder(), CKXBuffer::kModeRead, nullptr, 0), 1);
-    int channels = 0;
-    recording.GetChannelConfig(channels);
-    EXPECT_EQ(channels, 2);
-    EXPECT_EQ(recording.Align(), 0); // no second is claimed complete
+    int seconds = 0;
+    recording.GetDeviceTime(seconds);
+    EXPECT_EQ(seconds, 60);
+    EXPECT_EQ(recording.Align(), 60); // channel and index agree
+    int count = 0;
+    const std::uint16_t* samples = recording.GetData(60000, 0, 59000, count);
+    ASSERT_EQ(count, 590);
+    EXPECT_EQ(samples[589], 589 + 32768);
 }
 
 TEST_F(EdfImport, FolderHoldingARecordingIsNotOverwritten) {
