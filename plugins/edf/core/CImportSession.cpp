@@ -140,8 +140,32 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
     }
     m_recording->Close();
     m_edf.Close();
+    // The store reports a failed final flush only to its error hook: read back what reached the disk.
+    if (!IsComplete(folder, seconds, rates)) {
+        QEL_LOG_ERROR("EDF import: the recording in %s is incomplete on disk", folder.c_str());
+        m_reporter.Error(kPluginFileError);
+        return 0;
+    }
     m_reporter.Finished();
     return 1;
+}
+
+bool CImportSession::IsComplete(const fs::path& folder, long long seconds,
+                                const std::vector<int>& rates) const {
+    CKXBuffer written(0, 0, 0);
+    if (!written.Open(folder, CKXBuffer::kModeRead, nullptr, 0))
+        return false;
+    int indexed = 0;
+    written.GetDeviceTime(indexed);
+    if (indexed != seconds)
+        return false;
+    for (std::size_t k = 0; k < m_params.size(); ++k) {
+        const auto* channel = written.GetChannelByID(static_cast<std::uint32_t>(m_params[k].code));
+        if (channel == nullptr ||
+            channel->GetLength() != FileDataHead::kSize + seconds * 2 * static_cast<long long>(rates[k]))
+            return false;
+    }
+    return true;
 }
 
 int CImportSession::CopySecond(long long second, const std::vector<int>& rates) {

@@ -52,6 +52,9 @@ private:
     void ConvertEdfInfo();
     // Copies one second of every chosen signal and indexes it; 0 on a read or write error.
     int CopySecond(long long second, const std::vector<int>& rates);
+    // Whether the closed recording holds every second of every channel.
+    bool IsComplete(const std::filesystem::path& folder, long long seconds,
+                    const std::vector<int>& rates) const;
 
     std::filesystem::path m_path;
     std::unique_ptr<edf_hdr_struct> m_header;

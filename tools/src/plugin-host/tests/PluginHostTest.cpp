@@ -293,6 +293,22 @@ TEST_F(PluginHost, StopAtTheFirstProgressReportIsNoSuccess) {
     EXPECT_FALSE(fs::exists(m_dir / "x.edf"));
 }
 
+TEST_F(PluginHost, JobsWhoseFilesCannotReachTheDiskAreNoSuccess) {
+    // A file size limit makes the writes fail part way (EFBIG, the signal ignored).
+    const fs::path night = Night("0.05");
+    const std::string limited = "bash -c \"trap '' XFSZ; ulimit -f 40; exec " PLUGIN_HOST_TOOL " ";
+    const RunResult exported = RunCommand(limited + "edf-export " + Quoted(night) + " " +
+                                          Quoted(m_dir / "x.edf") + "\" 2>/dev/null");
+    EXPECT_EQ(exported.status, 1);
+    EXPECT_EQ(exported.LastLine(), "1031 3 0");
+    EXPECT_FALSE(fs::exists(m_dir / "x.edf"));
+    const RunResult imported =
+        RunCommand(limited + "edf-import " + Quoted(kPublic / "sleep-edf-SC4001-first5min.edf") + " " +
+                   Quoted(m_dir / "rec") + "\" 2>/dev/null");
+    EXPECT_EQ(imported.status, 1);
+    EXPECT_EQ(imported.LastLine(), "1031 3 0");
+}
+
 TEST_F(PluginHost, ConverterWritesTheWholeNightThroughItsOwnCallback) {
     const fs::path night = Night("0.05");
     const RunResult converted =
