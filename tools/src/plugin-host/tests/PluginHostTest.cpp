@@ -114,7 +114,7 @@ protected:
         const fs::path folder = m_dir / "night";
         const RunResult made = RunCommand(std::string(SYNTH_NIGHT_TOOL) + " --model J8Pro --hours " + hours +
                                           " " + Quoted(folder));
-        EXPECT_EQ(made.status, 0);
+        EXPECT_EQ(made.status, 0) << made.out;
         return folder;
     }
 
