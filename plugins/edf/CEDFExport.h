@@ -45,6 +45,8 @@ public:
     int Export_EDFFile(const wchar_t* edfPath, int selectByList, const int* codes, int count);
 
 private:
+    // The one member: an object is one pointer wide, the storage a host that
+    // binds the class by name provides for it.
     std::unique_ptr<CExportSession> m_session;
 };
 

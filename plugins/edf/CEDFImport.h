@@ -48,6 +48,8 @@ public:
                        int count);
 
 private:
+    // The one member: an object is one pointer wide, the storage a host that
+    // binds the class by name provides for it.
     std::unique_ptr<CImportSession> m_session;
 };
 

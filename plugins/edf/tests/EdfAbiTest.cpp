@@ -1,6 +1,8 @@
 // What the EDF library exports, as the host's dynamic linker sees it: the
 // public members of CEDFExport and CEDFImport and nothing else of ours.
 
+#include "plugins/edf/CEDFExport.h"
+#include "plugins/edf/CEDFImport.h"
 #include "plugins/edf/EdfTypes.h"
 #include "plugins/edf/core/EDF_ChannelPara.h"
 #include "plugins/edf/tests/CEdfTestSupport.h"
@@ -23,7 +25,10 @@ TEST(EdfAbi, LibraryExportsExactlyThePublicMembersOfItsTwoClasses) {
     EXPECT_EQ(DefinedDynamicSymbols(EDF_LIBRARY_FILE), expected);
 }
 
-TEST(EdfAbi, RecordsKeepTheirDocumentedSizes) {
+TEST(EdfAbi, RecordsAndObjectsKeepTheirDocumentedSizes) {
+    // Hosts that bind the classes by name give each object one pointer of storage.
+    EXPECT_EQ(sizeof(CEDFExport), sizeof(void*));
+    EXPECT_EQ(sizeof(CEDFImport), sizeof(void*));
     EXPECT_EQ(sizeof(EDF_ChannelInfo), 32u);
     EXPECT_EQ(sizeof(EDF_BasicInfo), 48u);
     EXPECT_EQ(sizeof(edf_param_struct), 232u);

@@ -1,6 +1,6 @@
 #include "tools/src/plugin-host/CConverterDriver.h"
 
-#include "plugins/edfconverter/EdfConverter.h"
+#include "tools/src/plugin-host/PluginAbi.h"
 
 #include <cstdio>
 #include <string>
@@ -11,6 +11,8 @@ namespace QEL::Tools::PluginHost {
 
 namespace {
 
+// The converter's object is opaque to its host.
+struct CConvertEDF;
 using Create = CConvertEDF* (*)();
 using Destroy = void (*)(CConvertEDF*);
 using SetPath = bool (*)(CConvertEDF*, const wchar_t*, const wchar_t*);

@@ -1,8 +1,7 @@
 #include "tools/src/plugin-host/CEdfLibraryDriver.h"
 
-#include "plugins/edf/CEDFExport.h"
-#include "plugins/edf/CEDFImport.h"
 #include "foundation/utility/COleDate.h"
+#include "tools/src/plugin-host/PluginAbi.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -11,22 +10,9 @@
 
 namespace QEL::Tools::PluginHost {
 
-using QEL::VY7::EDF::CEDFExport;
-using QEL::VY7::EDF::CEDFImport;
-using QEL::VY7::EDF::EDF_BasicInfo;
-using QEL::VY7::EDF::EDF_ChannelInfo;
+using namespace EdfNames;
 
 namespace {
-
-// The exported members, by their names in the library.
-constexpr const char* kExportCtor = "_ZN3QEL3VY73EDF10CEDFExportC1EPKw";
-constexpr const char* kExportDtor = "_ZN3QEL3VY73EDF10CEDFExportD1Ev";
-constexpr const char* kExportGetAll = "_ZN3QEL3VY73EDF10CEDFExport20Export_GetAllChnInfoERiPFiPviilES4_";
-constexpr const char* kExportFile = "_ZN3QEL3VY73EDF10CEDFExport14Export_EDFFileEPKwiPKii";
-constexpr const char* kImportCtor = "_ZN3QEL3VY73EDF10CEDFImportC1EPKw";
-constexpr const char* kImportDtor = "_ZN3QEL3VY73EDF10CEDFImportD1Ev";
-constexpr const char* kImportGetInfo = "_ZN3QEL3VY73EDF10CEDFImport17Import_GetEDFInfoEPFiPviilES3_";
-constexpr const char* kImportFile = "_ZN3QEL3VY73EDF10CEDFImport14Import_EDFFileEPKwiPKmi";
 
 using Ctor = void (*)(void* self, const wchar_t* path);
 using Dtor = void (*)(void* self);
@@ -38,7 +24,6 @@ using ImportFile = int (*)(void* self, const wchar_t* folder, int selectByList, 
                            int count);
 
 // One object of a plug-in class in the host's own storage, destroyed through the bound destructor.
-template <typename T>
 class CHostedObject {
 public:
     CHostedObject(void* ctor, void* dtor, const std::wstring& path) : m_dtor(reinterpret_cast<Dtor>(dtor)) {
@@ -50,7 +35,7 @@ public:
     void* Get() { return m_storage; }
 
 private:
-    alignas(T) unsigned char m_storage[sizeof(T)];
+    alignas(kEdfObjectAlign) unsigned char m_storage[kEdfObjectSize];
     Dtor m_dtor;
 };
 
@@ -85,7 +70,7 @@ bool CEdfLibraryDriver::Bind(CPluginLibrary& library) {
 }
 
 int CEdfLibraryDriver::Info(const HostOptions& options, CHostCallback& host) {
-    CHostedObject<CEDFImport> job(m_importCtor, m_importDtor, CHostCommandLine::Wide(options.input.string()));
+    CHostedObject job(m_importCtor, m_importDtor, CHostCommandLine::Wide(options.input.string()));
     const EDF_BasicInfo* info =
         reinterpret_cast<GetEDFInfo>(m_importGetInfo)(job.Get(), &CHostCallback::Callback, &host);
     if (info == nullptr)
@@ -105,7 +90,7 @@ int CEdfLibraryDriver::Info(const HostOptions& options, CHostCallback& host) {
 }
 
 int CEdfLibraryDriver::Import(const HostOptions& options, CHostCallback& host) {
-    CHostedObject<CEDFImport> job(m_importCtor, m_importDtor, CHostCommandLine::Wide(options.input.string()));
+    CHostedObject job(m_importCtor, m_importDtor, CHostCommandLine::Wide(options.input.string()));
     if (reinterpret_cast<GetEDFInfo>(m_importGetInfo)(job.Get(), &CHostCallback::Callback, &host) == nullptr)
         return 1;
     std::vector<unsigned long> indexes(options.list.begin(), options.list.end());
@@ -116,7 +101,7 @@ int CEdfLibraryDriver::Import(const HostOptions& options, CHostCallback& host) {
 }
 
 int CEdfLibraryDriver::Export(const HostOptions& options, CHostCallback& host) {
-    CHostedObject<CEDFExport> job(m_exportCtor, m_exportDtor, CHostCommandLine::Wide(options.input.string()));
+    CHostedObject job(m_exportCtor, m_exportDtor, CHostCommandLine::Wide(options.input.string()));
     int count = 0;
     const EDF_ChannelInfo* offered =
         reinterpret_cast<GetAllChnInfo>(m_exportGetAll)(job.Get(), count, &CHostCallback::Callback, &host);

@@ -1,7 +1,7 @@
 #pragma once
 // Drives the EDF library's classes through their bound names. The host knows
-// the classes from their public header only (sizes and records); it allocates
-// the objects itself and calls the bound constructor, members and destructor
+// the classes from their documentation only (PluginAbi.h); it provides the
+// objects' storage and calls the bound constructor, members and destructor
 // with the object as first argument, as the platform's C++ ABI passes it.
 
 #include "tools/src/plugin-host/CHostCallback.h"
