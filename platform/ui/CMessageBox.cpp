@@ -73,7 +73,12 @@ MessageAnswer CMessageBox::Show(QWidget* parent, const std::string& textKey, con
 
 MessageAnswer CMessageBox::ShowText(QWidget* parent, const std::string& text, const std::string& captionKey,
                                     MessageButtons buttons, MessageIcon icon) {
-    MessageBoxRequest request{text, LANGPACK::Tr(captionKey), buttons, icon};
+    return ShowFixedText(parent, text, LANGPACK::Tr(captionKey), buttons, icon);
+}
+
+MessageAnswer CMessageBox::ShowFixedText(QWidget* parent, const std::string& text, const std::string& caption,
+                                         MessageButtons buttons, MessageIcon icon) {
+    MessageBoxRequest request{text, caption, buttons, icon};
     if (Hook())
         return Hook()(request);
     QMessageBox box(IconOf(icon), QString::fromStdString(request.caption),

@@ -39,6 +39,11 @@ public:
     static MessageAnswer ShowText(QWidget* parent, const std::string& text, const std::string& captionKey,
                                   MessageButtons buttons, MessageIcon icon);
 
+    // As ShowText, with a caption that is a text as well: for windows whose
+    // texts are fixed in the program rather than language keys.
+    static MessageAnswer ShowFixedText(QWidget* parent, const std::string& text, const std::string& caption,
+                                       MessageButtons buttons, MessageIcon icon);
+
     // While set, the hook answers instead of a window (GUI thread only).
     static void SetAnswerHook(AnswerHook hook);
 };

@@ -25,4 +25,18 @@ TEST(MessageBox, TheHookAnswersWithTheLookedUpTexts) {
     CMessageBox::SetAnswerHook({});
 }
 
+TEST(MessageBox, AFixedCaptionReachesTheHookAsItIs) {
+    MessageBoxRequest seen;
+    CMessageBox::SetAnswerHook([&](const MessageBoxRequest& request) {
+        seen = request;
+        return MessageAnswer::Ok;
+    });
+    CMessageBox::ShowFixedText(nullptr, "存在同名协议！", "提示", MessageButtons::Ok,
+                               MessageIcon::Information);
+    EXPECT_EQ(seen.text, "存在同名协议！");
+    EXPECT_EQ(seen.caption, "提示");
+    EXPECT_EQ(seen.icon, MessageIcon::Information);
+    CMessageBox::SetAnswerHook({});
+}
+
 } // namespace
