@@ -1,0 +1,7 @@
+#include "platform/camera/CINetCamera.h"
+
+namespace QEL::Camera {
+
+CINetCamera::~CINetCamera() = default;
+
+} // namespace QEL::Camera
