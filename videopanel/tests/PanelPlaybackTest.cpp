@@ -1,0 +1,99 @@
+// The panel with the real player on a five-second clip that ffmpeg makes
+// for the test: what the review program relies on when it follows the
+// review position.
+
+#include "videopanel/CVideoDlg.h"
+
+#include "platform/camera/CNoCameraStack.h"
+#include "platform/camera/CQtVideoPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTest>
+#include <QVideoWidget>
+
+#include <filesystem>
+
+#include <unistd.h>
+
+namespace QEL::VY7::Video::Test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kFrameMs = 40.0;
+
+class PanelPlayback : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = fs::temp_directory_path() / ("videopanel-" + std::to_string(::getpid()));
+        fs::create_directories(s_dir);
+        s_clip = s_dir / "Bea-2026-02-03.rmvb";
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     QStringList{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("testsrc=duration=5:size=320x240:rate=25"),
+                                 QStringLiteral("-c:v"), QStringLiteral("libvpx"),
+                                 QStringLiteral("-deadline"), QStringLiteral("realtime"),
+                                 QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-f"),
+                                 QStringLiteral("matroska"), QString::fromStdString(s_clip.string())});
+        s_made = ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0 && fs::exists(s_clip);
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_made) << "ffmpeg (scripts/install-deps) could not make the test clip";
+        m_panel.show();
+    }
+    std::uint32_t Played() { return m_player.GetPlayedTimeEx(m_panel.GetPlayerPort()); }
+    bool PlayedAtLeast(std::uint32_t ms) {
+        return QTest::qWaitFor([&] { return Played() >= ms; }, 5000);
+    }
+
+    static inline fs::path s_dir;
+    static inline fs::path s_clip;
+    static inline bool s_made = false;
+    QEL::Camera::CNoCameraStack m_camera;
+    QEL::Camera::CQtVideoPlayer m_player;
+    CVideoDlg m_panel{m_camera, m_player};
+};
+
+TEST_F(PanelPlayback, PlaysInThePanelAndFollowsRelativeSeeksWithinAFrame) {
+    ASSERT_TRUE(m_panel.StartPlayVideoFile(s_clip.string()));
+    EXPECT_NE(m_panel.findChild<QVideoWidget*>(), nullptr);
+    ASSERT_TRUE(PlayedAtLeast(300));
+
+    ASSERT_TRUE(m_panel.PausePlayVideoFile());
+    const std::uint32_t paused = Played();
+    QTest::qWait(300);
+    EXPECT_EQ(Played(), paused);
+
+    ASSERT_TRUE(m_panel.SetPlayedTimeByView(1500, false));
+    QTest::qWait(200);
+    EXPECT_NEAR(Played(), paused + 1500.0, kFrameMs);
+    ASSERT_TRUE(m_panel.SetPlayedTimeByView(700, true));
+    QTest::qWait(200);
+    EXPECT_NEAR(Played(), 700.0, kFrameMs);
+
+    ASSERT_TRUE(m_panel.StartPlayVideoFile(s_clip.string()));
+    EXPECT_TRUE(PlayedAtLeast(900));
+    EXPECT_EQ(m_panel.PlayFastByStep(6), 4);
+
+    ASSERT_TRUE(m_panel.StopPlayVideoFile());
+    EXPECT_EQ(m_panel.findChild<QVideoWidget*>(), nullptr);
+    EXPECT_EQ(m_panel.GetPlayerPort(), -1);
+}
+
+TEST_F(PanelPlayback, AFileThatIsNoVideoDoesNotPlay) {
+    EXPECT_FALSE(m_panel.StartPlayVideoFile((s_dir / "missing.rmvb").string()));
+    EXPECT_FALSE(m_panel.IsPlayingBack());
+    EXPECT_EQ(m_panel.GetPlayerPort(), -1);
+    EXPECT_TRUE(m_panel.StartPlayVideoFile(s_clip.string()));
+}
+
+} // namespace
+
+} // namespace QEL::VY7::Video::Test
