@@ -3,17 +3,20 @@
 //
 // GetBuffer hands out a record with reference count 1 (a reused record keeps
 // its previous payload until filled); T::Deallocate gives it back through
-// ReleaseBuffer when its last reference goes. The pool never shrinks while the
-// process runs. Any thread; the free list is guarded by the pool's lock.
+// ReleaseBuffer when its last reference goes. A record that was never handed
+// on may go back through ReleaseBuffer directly, its count untouched. The pool
+// never shrinks while the process runs. Any thread: each thread works on its
+// own cache of free records, and the pool's lock is taken once per batch of
+// records (CRecordPool), not per record.
 //
 // The template is exported, so the pool of a type is one object per process
 // whichever library or program first asks for it.
 
+#include "comm/devproto/CRecordPool.h"
 #include "comm/devproto/devproto_export.h"
 #include "foundation/utility/CCriticalSectionLock.h"
 
 #include <new>
-#include <vector>
 
 namespace QEL::Comm {
 
@@ -25,50 +28,28 @@ public:
         return &pool;
     }
 
+    // Never null except when memory runs out.
     T* GetBuffer() {
-        Lock();
-        T* record = nullptr;
-        if (!freeList.empty()) {
-            record = freeList.back();
-            freeList.pop_back();
-        }
-        Unlock();
-        if (record == nullptr)
-            record = new (std::nothrow) T();
-        return record;
+        if (void* record = m_records.Take())
+            return static_cast<T*>(record);
+        return new (std::nothrow) T();
     }
 
     void ReleaseBuffer(T* record) {
-        if (record == nullptr)
-            return;
-        Lock();
-        try {
-            freeList.push_back(record);
-        } catch (...) {
-            Unlock();
-            delete record; // no room to keep it: drop it rather than leak it
-            return;
-        }
-        Unlock();
+        if (record != nullptr)
+            m_records.Give(record);
     }
 
-    // Records waiting on the free list (for tests and diagnostics).
-    int GetFreeCount() {
-        Lock();
-        const int count = static_cast<int>(freeList.size());
-        Unlock();
-        return count;
-    }
+    // Records waiting in the pool (for tests and diagnostics).
+    int GetFreeCount() { return m_records.GetFreeCount(); }
 
-    ~CCommBuffer() override {
-        for (T* record : freeList)
-            delete record;
-    }
+    ~CCommBuffer() override = default;
 
 private:
-    CCommBuffer() = default;
+    CCommBuffer() : m_records(*this, &Destroy) {}
+    static void Destroy(void* record) { delete static_cast<T*>(record); }
 
-    std::vector<T*> freeList;
+    CRecordPool m_records;
 };
 
 } // namespace QEL::Comm

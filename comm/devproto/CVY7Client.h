@@ -6,8 +6,8 @@
 // connect chain (stop upload, set clock, then state, model, serial number,
 // GUID, software version, usage, flag, configuration, set-up, patient,
 // calibration factors, channel configuration, start upload); every reply is
-// stored and announced to the owner window (VY7Messages.h), and every data
-// frame afterwards becomes a pooled record posted to it.
+// stored (CVY7RecorderInfo) and announced to the owner window (VY7Messages.h),
+// and every data frame afterwards becomes a pooled record posted to it.
 //
 // Threads: OnReceive and the replies it triggers run on the transport's
 // receiving thread; commands run on the caller's thread; Send must be
@@ -17,8 +17,10 @@
 // its Send while it goes away.
 
 #include "comm/devproto/CIVY7Client.h"
+#include "comm/devproto/CIVY7ParserHost.h"
 #include "comm/devproto/CVY7Message.h"
 #include "comm/devproto/CVY7Notifier.h"
+#include "comm/devproto/CVY7RecorderInfo.h"
 #include "comm/devproto/devproto_export.h"
 
 #include <atomic>
@@ -26,7 +28,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 namespace QEL::Comm {
 class CDelayedCall;
@@ -34,10 +35,10 @@ class CDelayedCall;
 
 namespace QEL::Comm::VY7 {
 
-class DEVPROTO_EXPORT CVY7Client : public CIVY7Client {
+class DEVPROTO_EXPORT CVY7Client : public CIVY7Client, private CIVY7ParserHost {
 public:
-    static constexpr int kImpedanceCount = 28;
-    static constexpr int kChannelCount = 16;
+    static constexpr int kImpedanceCount = CVY7RecorderInfo::kImpedanceCount;
+    static constexpr int kChannelCount = CVY7RecorderInfo::kChannelCount;
     static constexpr int kDefaultUploadTries = 5;
     static constexpr std::chrono::milliseconds kDefaultUploadRetryDelay{500};
 
@@ -51,45 +52,52 @@ public:
     void OnReceive(QEL::Util::CByteBuf& block) override;
     void OnClosed() override;
 
-    // CIVY7Client
-    PSG_STATE GetState() override { return state.load(); }
-    unsigned GetModel() override { return model.load(); }
-    BATTERY_TYPE GetBatteryType() override { return batteryType.load(); }
-    unsigned short* GetChannelConfig(int& count) override;
-    std::string GetSN() override;
-    std::string GetGUID() override;
-    std::string GetSoftwareVersion() override;
-    int GetUsageCount() override { return usageCount.load(); }
-    int GetUsageTime() override { return usageTime.load(); }
-    const QEL::VY7::Device::_SysFlag* GetFlag() override { return flag.get(); }
-    const QEL::VY7::Device::_System_Config* GetConfig() override { return config.get(); }
-    const QEL::VY7::Device::_SysSetup* GetSetup() override { return setup.get(); }
-    const QEL::VY7::Device::_IndexItemD* GetChannelKValue() override { return kValue.get(); }
-    const QEL::VY7::Device::_PatientInfoB* GetPatientInfo() override { return patient.get(); }
+    // CIVY7Client: the values come from the recorder's replies.
+    PSG_STATE GetState() override { return m_info.GetState(); }
+    unsigned GetModel() override { return m_info.GetModel(); }
+    BATTERY_TYPE GetBatteryType() override { return m_info.GetBatteryType(); }
+    unsigned short* GetChannelConfig(int& count) override { return m_info.GetChannelConfig(count); }
+    std::string GetSN() override { return m_info.GetSN(); }
+    std::string GetGUID() override { return m_info.GetGUID(); }
+    std::string GetSoftwareVersion() override { return m_info.GetSoftwareVersion(); }
+    int GetUsageCount() override { return m_info.GetUsageCount(); }
+    int GetUsageTime() override { return m_info.GetUsageTime(); }
+    const QEL::VY7::Device::_SysFlag* GetFlag() override { return m_info.GetFlag(); }
+    const QEL::VY7::Device::_System_Config* GetConfig() override { return m_info.GetConfig(); }
+    const QEL::VY7::Device::_SysSetup* GetSetup() override { return m_info.GetSetup(); }
+    const QEL::VY7::Device::_IndexItemD* GetChannelKValue() override { return m_info.GetChannelKValue(); }
+    const QEL::VY7::Device::_PatientInfoB* GetPatientInfo() override { return m_info.GetPatientInfo(); }
+    unsigned char* GetElectrodeImpedance(int& count) override { return m_info.GetElectrodeImpedance(count); }
     void RegisterPatientInfo(const QEL::VY7::Device::_PatientInfoB* block) override;
     void Heartbeat(const void* data, int length) override;
-    unsigned char* GetElectrodeImpedance(int& count) override;
     void ImpedanceDetection(int on) override;
     void RecordData(int on) override;
     void WaveformCalibration(int on) override;
     void BiologicalCalibration(unsigned char item, unsigned char phase) override;
 
-    virtual void SetState(PSG_STATE value) { state.store(value); }
-    virtual void SetModel(unsigned value) { model.store(value); }
-    virtual void SetBatteryType(BATTERY_TYPE value) { batteryType.store(value); }
-    virtual void SetChannelConfig(const unsigned short* ids, int count);
+    virtual void SetState(PSG_STATE value) { m_info.SetState(value); }
+    virtual void SetModel(unsigned value) { m_info.SetModel(value); }
+    virtual void SetBatteryType(BATTERY_TYPE value) { m_info.SetBatteryType(value); }
+    virtual void SetChannelConfig(const unsigned short* ids, int count) {
+        m_info.SetChannelConfig(ids, count);
+    }
+    // Copies 28 bytes whatever `count` says.
     virtual void SetElectrodeImpedance(const unsigned char* values, int count);
-    virtual void SetSN(const std::string& text);
-    virtual void SetGUID(const std::string& text);
-    virtual void SetSoftwareVersion(const std::string& text);
-    virtual void SetUsageCount(int value) { usageCount.store(value); }
-    virtual void SetUsageTime(int value) { usageTime.store(value); }
-    virtual void SetSetup(const QEL::VY7::Device::_SysSetup* block);
-    virtual void SetFlag(const QEL::VY7::Device::_SysFlag* block);
-    virtual void SetConfig(const QEL::VY7::Device::_System_Config* block);
+    virtual void SetSN(const std::string& text) { m_info.SetSN(text); }
+    virtual void SetGUID(const std::string& text) { m_info.SetGUID(text); }
+    virtual void SetSoftwareVersion(const std::string& text) { m_info.SetSoftwareVersion(text); }
+    virtual void SetUsageCount(int value) { m_info.SetUsageCount(value); }
+    virtual void SetUsageTime(int value) { m_info.SetUsageTime(value); }
+    virtual void SetSetup(const QEL::VY7::Device::_SysSetup* block) { m_info.SetSetup(block); }
+    virtual void SetFlag(const QEL::VY7::Device::_SysFlag* block) { m_info.SetFlag(block); }
+    virtual void SetConfig(const QEL::VY7::Device::_System_Config* block) { m_info.SetConfig(block); }
     // Applies the EEG factor rule: an EEG factor below 0.000001 sets factors 6 to 10 to 0.0447.
-    virtual void SetChannelKValue(const QEL::VY7::Device::_IndexItemD* block);
-    virtual void SetPatientInfo(const QEL::VY7::Device::_PatientInfoB* block);
+    virtual void SetChannelKValue(const QEL::VY7::Device::_IndexItemD* block) {
+        m_info.SetChannelKValue(block);
+    }
+    virtual void SetPatientInfo(const QEL::VY7::Device::_PatientInfoB* block) {
+        m_info.SetPatientInfo(block);
+    }
     virtual void RequestState();
     virtual void RequestModel();
     virtual void RequestChannelConfig();
@@ -110,68 +118,54 @@ public:
     // Appends the CRC to the frame's readable bytes and sends them.
     virtual void SendMessage(CVY7Message* message);
 
-    CVY7Notifier& GetNotifier() { return notifier; }
-    int HasChannelConfig() const { return channelCount.load() > 0 ? 1 : 0; }
+    CVY7Notifier& GetNotifier() override { return m_notifier; }
+    int HasChannelConfig() const { return m_info.HasChannelConfig(); }
 
     // Refused upload commands: at most `tries` repeats per refusal run, `delay` apart.
     void SetUploadRetryPolicy(int tries, std::chrono::milliseconds delay);
     void CancelPendingRetries();
-    // Called by the parser on a start (stop == 0) or stop upload reply.
-    void OnUploadReply(int stop, int accepted);
 
-    // Frames dropped by the reassembly and the parser.
-    std::uint32_t GetCrcFailureCount() const { return crcFailures.load(); }
-    std::uint32_t GetBadHeaderCount() const { return badHeaders.load(); }
-    std::uint32_t GetIgnoredFrameCount() const { return ignoredFrames.load(); }
-    std::uint32_t GetParsedFrameCount() const { return parsedFrames.load(); }
-    void CountIgnoredFrame() { ignoredFrames.fetch_add(1); }
+    // Frames dropped by the reassembly and the parser (counted on the receiving thread).
+    std::uint32_t GetCrcFailureCount() const { return m_crcFailures.load(); }
+    std::uint32_t GetBadHeaderCount() const { return m_badHeaders.load(); }
+    std::uint32_t GetIgnoredFrameCount() const { return m_ignoredFrames.load(); }
+    std::uint32_t GetParsedFrameCount() const { return m_parsedFrames.load(); }
 
 protected:
     // Moves p to the next start flag within n bytes (keeps a lone trailing 0xA5).
     void FindMsgHead(const unsigned char*& p, int& n);
     // Frame assembly while the reassembly buffer holds a header.
     void PickupMessage(const unsigned char*& p, int& n);
-    // Completes and handles at most one frame; 1 when one was handled.
-    int PickupAMessage(const unsigned char*& p, int& n);
 
 private:
+    // CIVY7ParserHost: what the parser reaches of the link.
+    CIVY7Client* GetClientFace() override { return this; }
+    CVY7RecorderInfo& GetRecorderInfo() override { return m_info; }
+    void Request(std::uint16_t command, int argument) override;
+    void OnUploadReply(int stop, int accepted) override;
+    void CountIgnoredFrame() override;
+
     void SendRequest(std::uint16_t command, const unsigned char* content, int length);
     void Resynchronise();
     void HandleFrame(const unsigned char* data, int total);
     bool TakeWholeFrame(const unsigned char*& p, int& n);
     void Append(const unsigned char*& p, int& n, int count);
 
-    mutable std::mutex textMutex;
-    std::string serialNumber;
-    std::string guid;
-    std::string softwareVersion;
-    std::atomic<int> usageCount{-1};
-    std::atomic<int> usageTime{-1};
-    std::unique_ptr<QEL::VY7::Device::_SysSetup> setup;
-    std::unique_ptr<QEL::VY7::Device::_SysFlag> flag;
-    std::unique_ptr<QEL::VY7::Device::_System_Config> config;
-    std::unique_ptr<QEL::VY7::Device::_IndexItemD> kValue;
-    std::unique_ptr<QEL::VY7::Device::_PatientInfoB> patient;
-    std::atomic<BATTERY_TYPE> batteryType{0};
-    std::atomic<PSG_STATE> state{-1};
-    std::atomic<unsigned> model{0};
-    std::vector<unsigned short> channels;
-    std::atomic<int> channelCount{0};
-    unsigned char impedance[kImpedanceCount] = {};
-    CVY7Notifier notifier;
-    CVY7Message reassembly;
+    CVY7RecorderInfo m_info;
+    CVY7Notifier m_notifier;
+    CVY7Message m_reassembly;
 
-    std::mutex retryMutex;
-    int uploadTries = kDefaultUploadTries;
-    std::chrono::milliseconds uploadRetryDelay = kDefaultUploadRetryDelay;
-    int startRefusals = 0;
-    int stopRefusals = 0;
-    std::unique_ptr<CDelayedCall> retry;
+    std::mutex m_retryMutex;
+    int m_uploadTries = kDefaultUploadTries;
+    std::chrono::milliseconds m_uploadRetryDelay = kDefaultUploadRetryDelay;
+    int m_startRefusals = 0;
+    int m_stopRefusals = 0;
+    std::unique_ptr<CDelayedCall> m_retry;
 
-    std::atomic<std::uint32_t> crcFailures{0};
-    std::atomic<std::uint32_t> badHeaders{0};
-    std::atomic<std::uint32_t> ignoredFrames{0};
-    std::atomic<std::uint32_t> parsedFrames{0};
+    std::atomic<std::uint32_t> m_crcFailures{0};
+    std::atomic<std::uint32_t> m_badHeaders{0};
+    std::atomic<std::uint32_t> m_ignoredFrames{0};
+    std::atomic<std::uint32_t> m_parsedFrames{0};
 };
 
 } // namespace QEL::Comm::VY7

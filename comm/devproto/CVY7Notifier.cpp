@@ -5,7 +5,7 @@
 namespace QEL::Comm::VY7 {
 
 int CVY7Notifier::Post(QEL::Win32::UINT message, int wParam, void* lParam) {
-    const QEL::Win32::HWND hwnd = window.load();
+    const QEL::Win32::HWND hwnd = m_window.load();
     if (hwnd == nullptr)
         return 0;
     return QEL::Win32::PostMessage(hwnd, message, static_cast<QEL::Win32::WPARAM>(wParam),

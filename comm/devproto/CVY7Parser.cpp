@@ -1,22 +1,21 @@
 #include "comm/devproto/CVY7Parser.h"
 
 #include "comm/devproto/CCommBuffer.h"
-#include "comm/devproto/CVY7Client.h"
 #include "comm/devproto/CVY7EEGECGData.h"
 #include "comm/devproto/CVY7EEGECGData24.h"
+#include "comm/devproto/CVY7Notifier.h"
 #include "comm/devproto/CVY7OtherData.h"
 #include "comm/devproto/CVY7OtherData1Hz.h"
 #include "comm/devproto/CVY7OtherData50Hz.h"
+#include "comm/devproto/CVY7RecorderInfo.h"
+#include "comm/devproto/VY7Commands.h"
+#include "foundation/devicemodels/DeviceModels.h"
 
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <type_traits>
-
-namespace QEL::Comm {
-template class CCommBuffer<VY7::CVY7EEGECGData16>;
-}
 
 namespace QEL::Comm::VY7 {
 
@@ -25,6 +24,15 @@ using namespace QEL::VY7::Device;
 namespace {
 
 constexpr int kStatusFrameLength = 9;
+constexpr int kStateFrameLength = 9;
+constexpr int kModelFrameLength = 12;
+constexpr int kTextFrameMaxLength = 28; // serial number and software version
+constexpr int kGUIDFrameLength = CVY7RecorderInfo::kGUIDLength + CVY7Message::kOverhead;
+constexpr int kUsageFrameLength = 14;
+constexpr int kSetupFrameLength = 9;
+
+// Model index of the model reply to device type code.
+constexpr unsigned kModels[] = {kDeviceJ8, kDeviceJ8Plus, kDeviceJ8Elite, kDeviceJ8Pro};
 
 float DecodeFloat(std::uint32_t bits) {
     float value = 0;
@@ -51,22 +59,24 @@ QEL::Win32::SYSTEMTIME LocalNow() {
     return time;
 }
 
-// Takes a record, fills it from the frame's content and posts it; a record
-// that cannot be posted goes straight back to its pool.
+// Takes a record, fills it from the frame's content and posts it. A record
+// nobody received was never shared: it goes straight back to its pool, its
+// count untouched.
 template <typename Record, typename Post>
-void PostRecord(CVY7Client& client, CVY7Message& frame, Post post) {
-    Record* record = CCommBuffer<Record>::GetInstance()->GetBuffer();
+void PostRecord(CIVY7Client* face, CVY7Message& frame, Post post) {
+    CCommBuffer<Record>* pool = CCommBuffer<Record>::GetInstance();
+    Record* record = pool->GetBuffer();
     if (record == nullptr)
         return;
-    record->client = static_cast<CIVY7Client*>(&client);
+    record->client = face;
     if (!frame.TryReadBytes(record->content, Record::kContentLength)) {
-        record->Release();
+        pool->ReleaseBuffer(record);
         return;
     }
     if constexpr (std::is_same_v<Record, CVY7OtherData1Hz>)
         record->arrivalTime = LocalNow();
     if (!post(record))
-        record->Release();
+        pool->ReleaseBuffer(record);
 }
 
 } // namespace
@@ -76,69 +86,69 @@ CVY7Message* CVY7Parser::Parse(CVY7Message* frame) {
         return nullptr;
     CVY7Message& f = *frame;
     switch (f.GetCommand()) {
-        case 0x8140:
+        case ReplyTo(kCmdGetState):
             return GetStateReply(f);
-        case 0x8111:
+        case ReplyTo(kCmdGetModel):
             return GetModelReply(f);
-        case 0x8143:
+        case ReplyTo(kCmdGetSN):
             return GetSNReply(f);
-        case 0x814B:
+        case ReplyTo(kCmdGetGUID):
             return GetGUIDReply(f);
-        case 0x8112:
+        case ReplyTo(kCmdGetSoftwareVersion):
             return GetSoftwareVersionReply(f);
-        case 0x8141:
+        case ReplyTo(kCmdGetUsage):
             return GetUsageReply(f);
-        case 0x814A:
+        case ReplyTo(kCmdGetFlag):
             return GetFlagReply(f);
-        case 0x814C:
+        case ReplyTo(kCmdGetConfig):
             return GetConfigReply(f);
-        case 0x814D:
+        case ReplyTo(kCmdGetSetup):
             return GetSetupReply(f);
-        case 0x8150:
+        case ReplyTo(kCmdGetPatient):
             return GetPatientReply(f);
-        case 0x814E:
+        case ReplyTo(kCmdGetChannelKValue):
             return GetChannelKValueReply(f);
-        case 0x8148:
+        case ReplyTo(kCmdGetChannelConfig):
             return GetChannelConfigReply(f);
-        case 0x8147:
+        case ReplyTo(kCmdGetElectrodeImpedance):
             return GetElectrodeImpedanceReply(f);
-        case 0x8240:
+        case ReplyTo(kCmdSetTime):
             return SetTimeReply(f);
-        case 0x8242:
+        case ReplyTo(kCmdBiologicalCalibration):
             return BiologicalCalibrationReply(f);
-        case 0x8246:
+        case ReplyTo(kCmdSetPatient):
             return SetPatientReply(f);
-        case 0x8341:
+        case ReplyTo(kCmdStopRecordData):
             return StopRecordDataReply(f);
-        case 0x8342:
+        case ReplyTo(kCmdStartRecordData):
             return StartRecordDataReply(f);
-        case 0x8343:
+        case ReplyTo(kCmdStartAutoUpload):
             return StartAutoUploadReply(f);
-        case 0x8344:
+        case ReplyTo(kCmdStopAutoUpload):
             return StopAutoUploadReply(f);
-        case 0x8345:
+        case ReplyTo(kCmdImpedanceDetection):
             return ImpedanceDetectionReply(f);
-        case 0x8346:
+        case ReplyTo(kCmdWaveformCalibration):
             return WaveformCalibrationReply(f);
-        case 0xBF40:
+        case CVY7EEGECGData16::kCommand:
             return EEGECGDataReply(f);
-        case 0xBF41:
+        case CVY7OtherData::kCommand:
             return OtherDataReply(f);
-        case 0xBF42:
+        case CVY7EEGECGData24::kCommand:
             return EEGECGData24Reply(f);
-        case 0xBF43:
+        case CVY7OtherData50Hz::kCommand:
             return OtherData50HzReply(f);
-        case 0xBF44:
+        case CVY7OtherData1Hz::kCommand:
             return OtherData1HzReply(f);
         default:
-            client.CountIgnoredFrame();
+            m_host.CountIgnoredFrame();
             return nullptr;
     }
 }
 
 bool CVY7Parser::HasLength(CVY7Message& frame, int length) {
     if (frame.ReadableBytes() != length) {
-        client.CountIgnoredFrame();
+        m_host.CountIgnoredFrame();
         return false;
     }
     frame.SetReaderIndex(frame.GetReaderIndex() + CVY7Message::kHeaderLength);
@@ -166,115 +176,119 @@ std::string CVY7Parser::ContentText(CVY7Message& frame) {
 
 CVY7Message* CVY7Parser::GetStateReply(CVY7Message& frame) {
     unsigned char state = 0;
-    if (!HasLength(frame, 9) || !frame.TryReadByte(state))
+    if (!HasLength(frame, kStateFrameLength) || !frame.TryReadByte(state))
         return nullptr;
-    client.SetState(state);
-    client.GetNotifier().OnGetState(static_cast<CIVY7Client*>(&client));
-    if (!client.HasChannelConfig())
-        client.RequestModel();
+    CVY7RecorderInfo& info = m_host.GetRecorderInfo();
+    info.SetState(state);
+    m_host.GetNotifier().OnGetState(Face());
+    if (!info.HasChannelConfig())
+        m_host.Request(kCmdGetModel, 0);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::GetModelReply(CVY7Message& frame) {
     unsigned char index = 0;
-    if (!HasLength(frame, 12) || !frame.TrySkipBytes(2) || !frame.TryReadByte(index))
+    if (!HasLength(frame, kModelFrameLength) || !frame.TrySkipBytes(2) || !frame.TryReadByte(index))
         return nullptr;
-    client.SetModel(index <= 3 ? 0x60001u + index : 0u);
-    client.GetNotifier().OnGetModel(static_cast<CIVY7Client*>(&client));
-    client.RequestSN();
+    m_host.GetRecorderInfo().SetModel(index < std::size(kModels) ? kModels[index] : 0u);
+    m_host.GetNotifier().OnGetModel(Face());
+    m_host.Request(kCmdGetSN, 0);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::GetSNReply(CVY7Message& frame) {
-    if (frame.ReadableBytes() > 28) {
-        client.CountIgnoredFrame();
+    if (frame.ReadableBytes() > kTextFrameMaxLength) {
+        m_host.CountIgnoredFrame();
         return nullptr;
     }
     frame.SetReaderIndex(frame.GetReaderIndex() + CVY7Message::kHeaderLength);
-    client.SetSN(ContentText(frame));
-    client.GetNotifier().OnGetSN(static_cast<CIVY7Client*>(&client));
-    client.RequestGUID();
+    m_host.GetRecorderInfo().SetSN(ContentText(frame));
+    m_host.GetNotifier().OnGetSN(Face());
+    m_host.Request(kCmdGetGUID, 0);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::GetGUIDReply(CVY7Message& frame) {
-    if (!HasLength(frame, 44))
+    if (!HasLength(frame, kGUIDFrameLength))
         return nullptr;
-    client.SetGUID(ContentText(frame));
-    client.GetNotifier().OnGetGUID(static_cast<CIVY7Client*>(&client));
-    client.RequestSoftwareVersion();
+    m_host.GetRecorderInfo().SetGUID(ContentText(frame));
+    m_host.GetNotifier().OnGetGUID(Face());
+    m_host.Request(kCmdGetSoftwareVersion, 0);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::GetSoftwareVersionReply(CVY7Message& frame) {
-    if (frame.ReadableBytes() > 28) {
-        client.CountIgnoredFrame();
+    if (frame.ReadableBytes() > kTextFrameMaxLength) {
+        m_host.CountIgnoredFrame();
         return nullptr;
     }
     frame.SetReaderIndex(frame.GetReaderIndex() + CVY7Message::kHeaderLength);
-    client.SetSoftwareVersion(ContentText(frame));
-    client.GetNotifier().OnGetSoftwareVersion(static_cast<CIVY7Client*>(&client));
-    client.RequestUsage();
+    m_host.GetRecorderInfo().SetSoftwareVersion(ContentText(frame));
+    m_host.GetNotifier().OnGetSoftwareVersion(Face());
+    m_host.Request(kCmdGetUsage, 0);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::GetUsageReply(CVY7Message& frame) {
     unsigned short count = 0;
     int time = 0;
-    if (!HasLength(frame, 14) || !frame.TryReadUnsignedShort(count) || !frame.TryReadInt(time))
+    if (!HasLength(frame, kUsageFrameLength) || !frame.TryReadUnsignedShort(count) || !frame.TryReadInt(time))
         return nullptr;
-    client.SetUsageCount(count);
-    client.SetUsageTime(time);
-    client.GetNotifier().OnGetUsage(static_cast<CIVY7Client*>(&client));
-    client.RequestFlag();
+    CVY7RecorderInfo& info = m_host.GetRecorderInfo();
+    info.SetUsageCount(count);
+    info.SetUsageTime(time);
+    m_host.GetNotifier().OnGetUsage(Face());
+    m_host.Request(kCmdGetFlag, 0);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::GetFlagReply(CVY7Message& frame) {
     _SysFlag block;
-    if (!HasLength(frame, _SysFlag::kSize + 8) || !frame.TryReadBytes(block.bytes, _SysFlag::kSize))
+    if (!HasLength(frame, _SysFlag::kSize + CVY7Message::kOverhead) ||
+        !frame.TryReadBytes(block.bytes, _SysFlag::kSize))
         return nullptr;
-    client.SetFlag(&block);
-    client.GetNotifier().OnGetFlag(static_cast<CIVY7Client*>(&client));
-    client.RequestConfig();
+    m_host.GetRecorderInfo().SetFlag(&block);
+    m_host.GetNotifier().OnGetFlag(Face());
+    m_host.Request(kCmdGetConfig, 0);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::GetConfigReply(CVY7Message& frame) {
     _System_Config block;
-    if (!HasLength(frame, _System_Config::kSize + 8) ||
+    if (!HasLength(frame, _System_Config::kSize + CVY7Message::kOverhead) ||
         !frame.TryReadBytes(block.bytes, _System_Config::kSize))
         return nullptr;
-    client.SetConfig(&block);
-    client.GetNotifier().OnGetConfig(static_cast<CIVY7Client*>(&client));
-    client.RequestSetup();
+    m_host.GetRecorderInfo().SetConfig(&block);
+    m_host.GetNotifier().OnGetConfig(Face());
+    m_host.Request(kCmdGetSetup, 0);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::GetSetupReply(CVY7Message& frame) {
     unsigned char battery = 0;
-    if (!HasLength(frame, 9) || !frame.TryReadByte(battery))
+    if (!HasLength(frame, kSetupFrameLength) || !frame.TryReadByte(battery))
         return nullptr;
-    client.SetBatteryType(battery);
-    client.GetNotifier().OnGetSetup(static_cast<CIVY7Client*>(&client));
-    client.RequestPatientInfo();
+    m_host.GetRecorderInfo().SetBatteryType(battery);
+    m_host.GetNotifier().OnGetSetup(Face());
+    m_host.Request(kCmdGetPatient, 0);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::GetPatientReply(CVY7Message& frame) {
     _PatientInfoB block;
-    if (!HasLength(frame, _PatientInfoB::kSize + 8) || !frame.TryReadBytes(block.bytes, _PatientInfoB::kSize))
+    if (!HasLength(frame, _PatientInfoB::kSize + CVY7Message::kOverhead) ||
+        !frame.TryReadBytes(block.bytes, _PatientInfoB::kSize))
         return nullptr;
     if (block.bytes[0] < 0xFF) {
-        client.SetPatientInfo(&block);
-        client.GetNotifier().OnGetPatient(static_cast<CIVY7Client*>(&client));
+        m_host.GetRecorderInfo().SetPatientInfo(&block);
+        m_host.GetNotifier().OnGetPatient(Face());
     }
-    client.RequestKValue();
+    m_host.Request(kCmdGetChannelKValue, 0);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::GetChannelKValueReply(CVY7Message& frame) {
-    if (!HasLength(frame, _IndexItemD::kSize + 8))
+    if (!HasLength(frame, _IndexItemD::kSize + CVY7Message::kOverhead))
         return nullptr;
     _IndexItemD block;
     for (float& factor : block.factors) {
@@ -283,37 +297,41 @@ CVY7Message* CVY7Parser::GetChannelKValueReply(CVY7Message& frame) {
             return nullptr;
         factor = DecodeFloat(bits);
     }
-    client.SetChannelKValue(&block);
-    client.GetNotifier().OnGetChannelKValue(static_cast<CIVY7Client*>(&client));
-    client.RequestChannelConfig();
+    m_host.GetRecorderInfo().SetChannelKValue(&block);
+    m_host.GetNotifier().OnGetChannelKValue(Face());
+    m_host.Request(kCmdGetChannelConfig, 0);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::GetChannelConfigReply(CVY7Message& frame) {
-    if (!HasLength(frame, CVY7Client::kChannelCount * 2 + 8))
+    constexpr int kCount = CVY7RecorderInfo::kChannelCount;
+    if (!HasLength(frame, kCount * 2 + CVY7Message::kOverhead))
         return nullptr;
-    if (!client.HasChannelConfig()) {
-        unsigned short codes[CVY7Client::kChannelCount] = {};
+    CVY7RecorderInfo& info = m_host.GetRecorderInfo();
+    if (!info.HasChannelConfig()) {
+        unsigned short codes[kCount] = {};
         for (unsigned short& code : codes) {
             if (!frame.TryReadUnsignedShort(code))
                 return nullptr;
         }
-        client.SetChannelConfig(codes, CVY7Client::kChannelCount);
-        client.GetNotifier().OnGetChannelConfig(static_cast<CIVY7Client*>(&client));
+        info.SetChannelConfig(codes, kCount);
+        m_host.GetNotifier().OnGetChannelConfig(Face());
     }
-    client.StartAutoUpload(1);
+    m_host.Request(kCmdStartAutoUpload, 1);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::GetElectrodeImpedanceReply(CVY7Message& frame) {
-    unsigned char values[CVY7Client::kImpedanceCount] = {};
-    if (!HasLength(frame, CVY7Client::kImpedanceCount + 8) || !frame.TryReadBytes(values, sizeof(values)))
+    constexpr int kCount = CVY7RecorderInfo::kImpedanceCount;
+    unsigned char values[kCount] = {};
+    if (!HasLength(frame, kCount + CVY7Message::kOverhead) || !frame.TryReadBytes(values, kCount))
         return nullptr;
-    client.SetElectrodeImpedance(values, CVY7Client::kImpedanceCount);
-    if (client.GetState() == -1)
-        client.RequestState();
+    CVY7RecorderInfo& info = m_host.GetRecorderInfo();
+    info.SetElectrodeImpedance(values);
+    if (info.GetState() == -1)
+        m_host.Request(kCmdGetState, 0);
     else
-        client.GetNotifier().OnGetElectrodeImpedance(static_cast<CIVY7Client*>(&client));
+        m_host.GetNotifier().OnGetElectrodeImpedance(Face());
     return nullptr;
 }
 
@@ -325,28 +343,28 @@ CVY7Message* CVY7Parser::SetTimeReply(CVY7Message& frame) {
 CVY7Message* CVY7Parser::BiologicalCalibrationReply(CVY7Message& frame) {
     const int status = Status(frame);
     if (status >= 0)
-        client.GetNotifier().OnBiologicalCalibration(static_cast<CIVY7Client*>(&client), status > 0 ? 1 : 0);
+        m_host.GetNotifier().OnBiologicalCalibration(Face(), status > 0 ? 1 : 0);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::SetPatientReply(CVY7Message& frame) {
     const int status = Status(frame);
     if (status >= 0)
-        client.GetNotifier().OnSetPatient(static_cast<CIVY7Client*>(&client), status == 1 ? 1 : 0);
+        m_host.GetNotifier().OnSetPatient(Face(), status == 1 ? 1 : 0);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::StopRecordDataReply(CVY7Message& frame) {
     const int status = Status(frame);
     if (status >= 0)
-        client.GetNotifier().OnStopRecordData(static_cast<CIVY7Client*>(&client), status > 0 ? 1 : 0);
+        m_host.GetNotifier().OnStopRecordData(Face(), status > 0 ? 1 : 0);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::StartRecordDataReply(CVY7Message& frame) {
     const int status = Status(frame);
     if (status >= 0)
-        client.GetNotifier().OnStartRecordData(static_cast<CIVY7Client*>(&client), status > 0 ? 1 : 0);
+        m_host.GetNotifier().OnStartRecordData(Face(), status > 0 ? 1 : 0);
     return nullptr;
 }
 
@@ -354,8 +372,8 @@ CVY7Message* CVY7Parser::StartAutoUploadReply(CVY7Message& frame) {
     const int status = Status(frame);
     if (status < 0)
         return nullptr;
-    client.GetNotifier().OnStartAutoUpload(static_cast<CIVY7Client*>(&client), status == 1 ? 1 : 0);
-    client.OnUploadReply(0, status == 1 ? 1 : 0);
+    m_host.GetNotifier().OnStartAutoUpload(Face(), status == 1 ? 1 : 0);
+    m_host.OnUploadReply(0, status == 1 ? 1 : 0);
     return nullptr;
 }
 
@@ -363,79 +381,80 @@ CVY7Message* CVY7Parser::StopAutoUploadReply(CVY7Message& frame) {
     const int status = Status(frame);
     if (status < 0)
         return nullptr;
-    client.GetNotifier().OnStopAutoUpload(static_cast<CIVY7Client*>(&client), status == 1 ? 1 : 0);
-    client.OnUploadReply(1, status == 1 ? 1 : 0);
-    if (status == 1 && client.GetState() == -1)
-        client.RequestState();
+    m_host.GetNotifier().OnStopAutoUpload(Face(), status == 1 ? 1 : 0);
+    m_host.OnUploadReply(1, status == 1 ? 1 : 0);
+    if (status == 1 && m_host.GetRecorderInfo().GetState() == -1)
+        m_host.Request(kCmdGetState, 0);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::ImpedanceDetectionReply(CVY7Message& frame) {
     const int status = Status(frame);
     if (status >= 0)
-        client.GetNotifier().OnImpedanceDetection(static_cast<CIVY7Client*>(&client), status);
+        m_host.GetNotifier().OnImpedanceDetection(Face(), status);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::WaveformCalibrationReply(CVY7Message& frame) {
     const int status = Status(frame);
     if (status >= 0)
-        client.GetNotifier().OnWaveformCalibration(static_cast<CIVY7Client*>(&client), status > 0 ? 1 : 0);
+        m_host.GetNotifier().OnWaveformCalibration(Face(), status > 0 ? 1 : 0);
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::OtherData1HzReply(CVY7Message& frame) {
-    if (!HasLength(frame, CVY7OtherData1Hz::kContentLength + 8))
+    if (!HasLength(frame, CVY7OtherData1Hz::kContentLength + CVY7Message::kOverhead))
         return nullptr;
-    if (!client.HasChannelConfig()) {
+    if (!m_host.GetRecorderInfo().HasChannelConfig()) {
         // A recorder that streamed before we read it: stop it and read it first.
-        client.StopAutoUpload(1);
-        client.RequestState();
+        m_host.Request(kCmdStopAutoUpload, 1);
+        m_host.Request(kCmdGetState, 0);
         return nullptr;
     }
-    PostRecord<CVY7OtherData1Hz>(client, frame,
-                                 [&](void* r) { return client.GetNotifier().OnOtherData1Hz(r); });
+    CVY7Notifier& notifier = m_host.GetNotifier();
+    PostRecord<CVY7OtherData1Hz>(Face(), frame, [&](void* r) { return notifier.OnOtherData1Hz(r); });
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::OtherData50HzReply(CVY7Message& frame) {
-    if (!HasLength(frame, CVY7OtherData50Hz::kContentLength + 8))
+    if (!HasLength(frame, CVY7OtherData50Hz::kContentLength + CVY7Message::kOverhead))
         return nullptr;
-    PostRecord<CVY7OtherData50Hz>(client, frame,
-                                  [&](void* r) { return client.GetNotifier().OnOtherData50Hz(r); });
+    CVY7Notifier& notifier = m_host.GetNotifier();
+    PostRecord<CVY7OtherData50Hz>(Face(), frame, [&](void* r) { return notifier.OnOtherData50Hz(r); });
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::EEGECGData24Reply(CVY7Message& frame) {
-    if (!HasLength(frame, CVY7EEGECGData24::kContentLength + 8))
+    if (!HasLength(frame, CVY7EEGECGData24::kContentLength + CVY7Message::kOverhead))
         return nullptr;
-    PostRecord<CVY7EEGECGData24>(client, frame,
-                                 [&](void* r) { return client.GetNotifier().OnEEGECGData24(r); });
+    CVY7Notifier& notifier = m_host.GetNotifier();
+    PostRecord<CVY7EEGECGData24>(Face(), frame, [&](void* r) { return notifier.OnEEGECGData24(r); });
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::EEGECGDataReply(CVY7Message& frame) {
-    const unsigned model = client.GetModel();
-    if (model != 0x60002 && model != 0x60003 && model != 0x60004) {
-        client.CountIgnoredFrame();
+    const unsigned model = m_host.GetRecorderInfo().GetModel();
+    if (model != kDeviceJ8Plus && model != kDeviceJ8Elite && model != kDeviceJ8Pro) {
+        m_host.CountIgnoredFrame();
         return nullptr;
     }
-    if (!HasLength(frame, CVY7EEGECGData16::kContentLength + 8))
+    if (!HasLength(frame, CVY7EEGECGData16::kContentLength + CVY7Message::kOverhead))
         return nullptr;
-    PostRecord<CVY7EEGECGData16>(client, frame,
-                                 [&](void* r) { return client.GetNotifier().OnEEGECGData(r); });
+    CVY7Notifier& notifier = m_host.GetNotifier();
+    PostRecord<CVY7EEGECGData16>(Face(), frame, [&](void* r) { return notifier.OnEEGECGData(r); });
     return nullptr;
 }
 
 CVY7Message* CVY7Parser::OtherDataReply(CVY7Message& frame) {
-    if (!HasLength(frame, CVY7OtherData::kContentLength + 8))
+    if (!HasLength(frame, CVY7OtherData::kContentLength + CVY7Message::kOverhead))
         return nullptr;
-    if (!client.HasChannelConfig()) {
-        client.StopAutoUpload(0);
-        client.RequestState();
+    if (!m_host.GetRecorderInfo().HasChannelConfig()) {
+        m_host.Request(kCmdStopAutoUpload, 0);
+        m_host.Request(kCmdGetState, 0);
         return nullptr;
     }
-    PostRecord<CVY7OtherData>(client, frame, [&](void* r) { return client.GetNotifier().OnOtherData(r); });
+    CVY7Notifier& notifier = m_host.GetNotifier();
+    PostRecord<CVY7OtherData>(Face(), frame, [&](void* r) { return notifier.OnOtherData(r); });
     return nullptr;
 }
 

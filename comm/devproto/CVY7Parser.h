@@ -1,9 +1,11 @@
 #pragma once
 // Handles one VY7 frame that passed its CRC: a reply of the connect chain or
 // of a command, or a streamed data frame. A frame whose length does not fit
-// its command is ignored (and counted by the client). Built afresh per frame
+// its command is ignored (and counted by the host). Built afresh per frame
 // on the receiving thread; every handler returns null (nothing is answered).
+// It reaches its link only through CIVY7ParserHost.
 
+#include "comm/devproto/CIVY7ParserHost.h"
 #include "comm/devproto/CVY7Message.h"
 #include "comm/devproto/devproto_export.h"
 
@@ -11,11 +13,9 @@
 
 namespace QEL::Comm::VY7 {
 
-class CVY7Client;
-
 class DEVPROTO_EXPORT CVY7Parser {
 public:
-    explicit CVY7Parser(CVY7Client& client) : client(client) {}
+    explicit CVY7Parser(CIVY7ParserHost& host) : m_host(host) {}
 
     // `frame` holds exactly one frame from its reader index.
     CVY7Message* Parse(CVY7Message* frame);
@@ -56,8 +56,10 @@ private:
     // Status byte of a 9-byte command reply; -1 when the length does not fit.
     int Status(CVY7Message& frame);
     std::string ContentText(CVY7Message& frame);
+    // The link as its owner sees it, for messages and records.
+    CIVY7Client* Face() { return m_host.GetClientFace(); }
 
-    CVY7Client& client;
+    CIVY7ParserHost& m_host;
 };
 
 } // namespace QEL::Comm::VY7

@@ -1,9 +1,8 @@
 #include "comm/seriallink/CSerialClient.h"
 
-#include "comm/devproto/CommTypes.h"
-#include "comm/seriallink/CEchoSerialClient.h"
+#include "comm/devproto/CProtocolClientFactory.h"
+#include "comm/seriallink/CSerialClientFor.h"
 #include "comm/seriallink/CSerialManager.h"
-#include "comm/seriallink/CVY7SerialClient.h"
 #include "comm/seriallink/SerialMessages.h"
 #include "platform/win32/WindowFunctions.h"
 
@@ -97,20 +96,8 @@ void CSerialClient::Notify(QEL::Win32::UINT message, QEL::Win32::LPARAM lParam) 
 CSerialClient* CSerialClient::GetSerialClient(CSerialManager* manager, CSerialCommParameter* p) {
     if (p == nullptr)
         return nullptr;
-    switch (p->GetProtocol()) {
-        case COMM_PROTOCOL_VY7: {
-            auto* client = new (std::nothrow) VY7::CVY7SerialClient(manager, *p);
-            if (client != nullptr)
-                client->GetNotifier().SetHwnd(p->GetWnd());
-            return client;
-        }
-        case COMM_PROTOCOL_VTLT:
-        case COMM_PROTOCOL_RQ600:
-        case COMM_PROTOCOL_RQ1000:
-            return nullptr;
-        default:
-            return new (std::nothrow) CEchoSerialClient(manager, *p);
-    }
+    return CProtocolClientFactory::Create<CSerialClientFor, CSerialClient>(p->GetProtocol(), COMM_TYPE_SERIAL,
+                                                                           p->GetWnd(), manager, *p);
 }
 
 } // namespace QEL::Comm::Serial

@@ -1,7 +1,7 @@
 #include "comm/tcplink/CTcpClient.h"
 
-#include "comm/tcplink/CEchoTcpClient.h"
-#include "comm/tcplink/CVY7TcpClient.h"
+#include "comm/devproto/CProtocolClientFactory.h"
+#include "comm/tcplink/CTcpClientFor.h"
 #include "comm/tcplink/CWorkerThread.h"
 #include "comm/tcplink/TcpMessages.h"
 #include "platform/win32/WindowFunctions.h"
@@ -158,25 +158,9 @@ CTcpClient* CTcpClient::GetTcpClient(CWorkerThread* worker, int socket, const so
     if (userData != nullptr)
         userData->Release();
     const CTcpCommParameter& parameter = worker->GetParameter();
-    const int timeoutMs = parameter.GetTimeout();
-    CTcpClient* client = nullptr;
-    switch (parameter.GetProtocol()) {
-        case COMM_PROTOCOL_VY7: {
-            auto* vy7 = new (std::nothrow) VY7::CVY7TcpClient(worker, socket, peer, timeoutMs);
-            if (vy7 != nullptr)
-                vy7->GetNotifier().SetHwnd(parameter.GetWnd());
-            client = vy7;
-            break;
-        }
-        case COMM_PROTOCOL_VTLT:
-        case COMM_PROTOCOL_RQ600:
-        case COMM_PROTOCOL_RQ1000:
-        case COMM_PROTOCOL_SERVICE:
-            return nullptr;
-        default:
-            client = new (std::nothrow) CEchoTcpClient(worker, socket, peer, timeoutMs);
-            break;
-    }
+    CTcpClient* client = CProtocolClientFactory::Create<CTcpClientFor, CTcpClient>(
+        parameter.GetProtocol(), COMM_TYPE_TCP, parameter.GetWnd(), worker, socket, peer,
+        parameter.GetTimeout());
     if (client != nullptr && !client->IsConnected()) {
         delete client; // no socket buffer: the socket stays the worker's to close
         client = nullptr;

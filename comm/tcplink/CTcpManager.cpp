@@ -1,6 +1,8 @@
 #include "comm/tcplink/CTcpManager.h"
 
+#include "comm/devproto/CProtocolClientFactory.h"
 #include "comm/devproto/CommTypes.h"
+#include "comm/tcplink/CTcpClientFor.h"
 #include "comm/tcplink/TcpMessages.h"
 #include "platform/log/CQelLog.h"
 #include "platform/win32/WindowFunctions.h"
@@ -182,7 +184,7 @@ int CTcpManager::Init(CICommParameter* parameter) {
     if (tcp == nullptr || state)
         return 0;
     const std::uint16_t protocol = tcp->GetProtocol();
-    if (!factory && protocol >= COMM_PROTOCOL_VTLT && protocol <= COMM_PROTOCOL_SERVICE) {
+    if (!factory && !CProtocolClientFactory::IsCarried<CTcpClientFor>(protocol, COMM_TYPE_TCP)) {
         QEL_LOG_ERROR("TCP: protocol %u is not available in this build", static_cast<unsigned>(protocol));
         return 0;
     }

@@ -6,6 +6,7 @@
 #include "comm/devproto/CVY7EEGECGData24.h"
 #include "comm/devproto/CVY7OtherData1Hz.h"
 #include "comm/devproto/CVY7OtherData50Hz.h"
+#include "foundation/devicemodels/DeviceModels.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> bytes(data + 1, data + size);
     CFuzzLink link;
     if ((data[0] & 0x80) != 0)
-        link.SetModel(0x60004);
+        link.SetModel(kDeviceJ8Pro);
     for (std::size_t at = 0; at < bytes.size(); at += block) {
         const int n = static_cast<int>(std::min(block, bytes.size() - at));
         QEL::Util::CByteBuf view(bytes.data() + at, n);

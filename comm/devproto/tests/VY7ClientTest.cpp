@@ -1,5 +1,6 @@
 #include "comm/devproto/VY7Messages.h"
 #include "comm/devproto/tests/TestLink.h"
+#include "foundation/devicemodels/DeviceModels.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +65,9 @@ TEST_P(VY7ModelReply, MapsTheIndexToTheDeviceCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Indexes, VY7ModelReply,
-                         ::testing::Values(ModelCase{0, 0x60001}, ModelCase{1, 0x60002},
-                                           ModelCase{2, 0x60003}, ModelCase{3, 0x60004}, ModelCase{7, 0}));
+                         ::testing::Values(ModelCase{0, kDeviceJ8}, ModelCase{1, kDeviceJ8Plus},
+                                           ModelCase{2, kDeviceJ8Elite}, ModelCase{3, kDeviceJ8Pro},
+                                           ModelCase{7, 0}));
 
 TEST_F(VY7Client, ConnectStopsUploadThenSetsTheClock) {
     link.OnConnected();

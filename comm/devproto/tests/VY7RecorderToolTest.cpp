@@ -178,3 +178,58 @@ TEST(VY7RecorderTool, StreamsOverAPseudoTerminal) {
     EXPECT_GE(result.eeg, 4 * 250 - 1);
     EXPECT_EQ(result.gaps, 0);
 }
+
+TEST(VY7RecorderTool, ReconnectsAfterADropAndStreamsOnTheNewLink) {
+    if (Tool() == nullptr)
+        GTEST_SKIP() << "VY7_RECORDER not set";
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 2), 0);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string target = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const pid_t pid = Spawn({Tool(), "--tcp", target, "--speed", "10", "--duration", "4", "--disconnect-at",
+                             "1500", "--reconnect-after", "300"});
+    ASSERT_GT(pid, 0);
+
+    // The first link: the chain, some data, then the recorder's end of file.
+    CFdLink first;
+    first.fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(first.fd, 0);
+    COwnerWindow owner;
+    first.GetNotifier().SetHwnd(owner.Hwnd());
+    first.OnConnected();
+    std::vector<std::uint8_t> buffer(4096);
+    bool closed = false;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !closed && std::chrono::steady_clock::now() < end;) {
+        pollfd p{first.fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0)
+            continue;
+        const ssize_t n = read(first.fd, buffer.data(), buffer.size());
+        closed = n <= 0;
+        if (n > 0)
+            first.Feed(buffer.data(), static_cast<int>(n));
+        owner.Pump();
+    }
+    close(first.fd);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(owner.Count(WM_VY7_GET_CHANNEL_CONFIG), 1);
+    EXPECT_GT(owner.Count(WM_VY7_EEG_ECG_DATA24), 0);
+
+    // The second link: read again, and it streams to the end of the duration.
+    CFdLink second;
+    second.fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    ASSERT_GE(second.fd, 0);
+    const Result result = RunLink(second, pid);
+    close(second.fd);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.configs, 1);
+    EXPECT_EQ(result.gaps, 0);
+    EXPECT_GT(result.eeg, 0);
+}

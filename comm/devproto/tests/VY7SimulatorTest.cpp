@@ -3,6 +3,7 @@
 #include "comm/devproto/CVY7OtherData50Hz.h"
 #include "comm/devproto/VY7Messages.h"
 #include "comm/devproto/tests/TestLink.h"
+#include "foundation/devicemodels/DeviceModels.h"
 #include "tools/src/vy7-recorder/CFaultInjector.h"
 #include "tools/src/vy7-recorder/CRecordingSource.h"
 #include "tools/src/vy7-recorder/CSyntheticSignals.h"
@@ -95,7 +96,7 @@ TEST(VY7Simulator, ConnectChainSendsTheSequenceAndAnnouncesTheConfigurationOnce)
     EXPECT_EQ(sim.GetRequestLog(), kChain);
     EXPECT_EQ(owner.Count(WM_VY7_GET_CHANNEL_CONFIG), 1);
     EXPECT_TRUE(sim.IsStreaming());
-    EXPECT_EQ(link.GetModel(), 0x60004u);
+    EXPECT_EQ(link.GetModel(), static_cast<unsigned>(kDeviceJ8Pro));
     EXPECT_EQ(link.GetSN(), "J8P-000123");
     EXPECT_EQ(link.GetGUID(), "3F2504E0-4F89-11D3-9A0C-0305E82C3301");
     EXPECT_EQ(link.GetSoftwareVersion(), "V2.4.1");

@@ -59,3 +59,23 @@ TEST(CCRC, AppendedCrcBigEndianChecksToZero) {
     frame[11] = static_cast<unsigned char>(crc & 0xFF);
     EXPECT_EQ(CCRC::GetCRC1021H(frame, 12, 0), 0);
 }
+
+TEST(CCRC, EveryLengthAndStartValueMatchesTheBitwiseDefinition) {
+    // The eight-byte steps and the byte tail must give what one bit at a time gives.
+    auto bitwise = [](const unsigned char* data, int length, unsigned short r) {
+        for (int i = 0; i < length; ++i) {
+            r = static_cast<unsigned short>(r ^ (data[i] << 8));
+            for (int bit = 0; bit < 8; ++bit)
+                r = static_cast<unsigned short>((r & 0x8000) != 0 ? (r << 1) ^ 0x1021 : r << 1);
+        }
+        return r;
+    };
+    unsigned char data[600];
+    for (int i = 0; i < 600; ++i)
+        data[i] = static_cast<unsigned char>(i * 131 + (i >> 3));
+    for (unsigned short initial : {0x0000, 0xFFFF, 0x1D0F}) {
+        for (int length = 0; length <= 600; ++length)
+            ASSERT_EQ(CCRC::GetCRC1021H(data, length, initial), bitwise(data, length, initial))
+                << "length " << length << " initial " << initial;
+    }
+}

@@ -1,8 +1,8 @@
 #pragma once
 // Damages the simulator's outgoing stream on request: random split points,
 // garbage between frames, one flipped byte, one dropped frame. A silent stall
-// and a disconnect are timed by the program that drives the link
-// (StallDue/DisconnectDue). Deterministic for a given seed.
+// and a disconnect are timed by what drives the link (StallDue and
+// DisconnectDue, CRecorderSession). Deterministic for a given seed.
 
 #include <cstdint>
 #include <deque>
@@ -30,18 +30,23 @@ public:
     std::vector<std::vector<std::uint8_t>> Process(std::deque<std::vector<std::uint8_t>>& frames);
 
     bool StallDue(std::int64_t streamMs) const {
-        return config.stallAtMs >= 0 && streamMs >= config.stallAtMs &&
-               streamMs < config.stallAtMs + config.stallForMs;
+        return m_config.stallAtMs >= 0 && streamMs >= m_config.stallAtMs &&
+               streamMs < m_config.stallAtMs + m_config.stallForMs;
     }
-    bool DisconnectDue(std::int64_t streamMs) const {
-        return config.disconnectAtMs >= 0 && streamMs >= config.disconnectAtMs;
+    // True once, at the first call at or after the disconnect time.
+    bool DisconnectDue(std::int64_t streamMs) {
+        if (m_disconnected || m_config.disconnectAtMs < 0 || streamMs < m_config.disconnectAtMs)
+            return false;
+        m_disconnected = true;
+        return true;
     }
-    std::int64_t GetFrameCount() const { return frameIndex; }
+    std::int64_t GetFrameCount() const { return m_frameIndex; }
 
 private:
-    FaultConfig config;
-    std::mt19937 random;
-    std::int64_t frameIndex = 0;
+    FaultConfig m_config;
+    std::mt19937 m_random;
+    std::int64_t m_frameIndex = 0;
+    bool m_disconnected = false;
 };
 
 } // namespace QEL::Tools::Vy7Sim

@@ -57,35 +57,46 @@ public:
     // Moves the frames produced so far (replies and data, in order) to `out`.
     void TakeFrames(std::deque<std::vector<std::uint8_t>>& out);
 
-    bool IsStreaming() const { return streaming; }
-    // True once maxStreamMs of data went out.
-    bool IsStreamDone() const { return tick * 4 > config.maxStreamMs; }
+    // The link to the PC is gone: the upload stops, half-received requests
+    // and frames not yet taken are dropped. The clock and counters go on.
+    void DropLink();
+    // A new link to the PC: the recorder streams at once only when it was
+    // configured to (streamingAtConnect), else it waits for the start command.
+    void NewLink();
+
+    bool IsStreaming() const { return m_streaming; }
+    // True once maxStreamMs of data went out (over every link).
+    bool IsStreamDone() const { return m_eegFrames * kTickMs > m_config.maxStreamMs; }
     // Requests seen, in order (for tests and the log).
-    const std::vector<std::uint16_t>& GetRequestLog() const { return requestLog; }
-    std::uint64_t GetEegFrameCount() const { return eegFrames; }
-    std::uint64_t GetSlowFrameCount() const { return slowFrames; }
-    std::uint64_t GetStatusFrameCount() const { return statusFrames; }
+    const std::vector<std::uint16_t>& GetRequestLog() const { return m_requestLog; }
+    std::uint64_t GetEegFrameCount() const { return m_eegFrames; }
+    std::uint64_t GetSlowFrameCount() const { return m_slowFrames; }
+    std::uint64_t GetStatusFrameCount() const { return m_statusFrames; }
+
+    // One 24-bit EEG/ECG frame per tick (250 Hz).
+    static constexpr std::uint64_t kTickMs = 4;
 
 private:
     void Handle(const SimRequest& request);
     void Reply(std::uint16_t command, std::vector<std::uint8_t> content);
     void ReplyStatus(std::uint16_t command, std::uint8_t status);
     void EmitTick();
+    void StartStreaming();
 
-    SimConfig config;
-    CSimFrameCodec codec;
-    std::deque<std::vector<std::uint8_t>> frames;
-    std::vector<std::uint16_t> requestLog;
-    bool streaming = false;
-    int startRefusals = 0;
-    int stopRefusals = 0;
-    std::uint64_t streamStartMs = 0;
-    std::uint64_t nowMs = 0;
-    std::uint64_t tick = 0; // 4 ms ticks since the stream started
-    std::uint64_t eegFrames = 0;
-    std::uint64_t slowFrames = 0;
-    std::uint64_t statusFrames = 0;
-    std::uint64_t eeg16Frames = 0;
+    SimConfig m_config;
+    CSimFrameCodec m_codec;
+    std::deque<std::vector<std::uint8_t>> m_frames;
+    std::vector<std::uint16_t> m_requestLog;
+    bool m_streaming = false;
+    int m_startRefusals = 0;
+    int m_stopRefusals = 0;
+    std::uint64_t m_streamStartMs = 0;
+    std::uint64_t m_nowMs = 0;
+    std::uint64_t m_tick = 0; // 4 ms ticks since the stream started
+    std::uint64_t m_eegFrames = 0;
+    std::uint64_t m_slowFrames = 0;
+    std::uint64_t m_statusFrames = 0;
+    std::uint64_t m_eeg16Frames = 0;
 };
 
 } // namespace QEL::Tools::Vy7Sim

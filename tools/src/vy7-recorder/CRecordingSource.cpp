@@ -101,13 +101,13 @@ bool CRecordingSource::Open(const std::filesystem::path& folder, std::string& er
             for (std::size_t at = 512; at + 1 < bytes.size(); at += 2)
                 channel.samples.push_back(static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8)));
             const auto key = static_cast<std::uint16_t>(code);
-            if (channels.emplace(key, std::move(channel)).second)
-                order.push_back(key);
+            if (m_channels.emplace(key, std::move(channel)).second)
+                m_order.push_back(key);
         } catch (const std::exception&) {
             continue; // a malformed entry: skip it
         }
     }
-    if (channels.empty()) {
+    if (m_channels.empty()) {
         error = "no readable channel in " + folder.string();
         return false;
     }
@@ -116,7 +116,7 @@ bool CRecordingSource::Open(const std::filesystem::path& folder, std::string& er
 
 std::vector<std::uint16_t> CRecordingSource::FastChannelCodes() const {
     std::vector<std::uint16_t> codes;
-    for (std::uint16_t code : order) {
+    for (std::uint16_t code : m_order) {
         if (IsFastCode(code) && codes.size() < 16)
             codes.push_back(code);
     }
@@ -126,8 +126,8 @@ std::vector<std::uint16_t> CRecordingSource::FastChannelCodes() const {
 
 std::int32_t CRecordingSource::Sample(std::uint16_t code, std::uint64_t index, int rateHz,
                                       std::int32_t fallback) const {
-    const auto found = channels.find(code);
-    if (found == channels.end() || rateHz <= 0 || found->second.samples.empty())
+    const auto found = m_channels.find(code);
+    if (found == m_channels.end() || rateHz <= 0 || found->second.samples.empty())
         return fallback;
     const Channel& channel = found->second;
     const std::uint64_t at =

@@ -27,8 +27,8 @@ private:
         int frequencyHz = 0;
         std::vector<std::int16_t> samples;
     };
-    std::map<std::uint16_t, Channel> channels;
-    std::vector<std::uint16_t> order; // codes in file order
+    std::map<std::uint16_t, Channel> m_channels;
+    std::vector<std::uint16_t> m_order; // codes in file order
 };
 
 } // namespace QEL::Tools::Vy7Sim

@@ -29,21 +29,21 @@ std::vector<std::uint8_t> CSimFrameCodec::Build(std::uint16_t command, const std
 std::vector<SimRequest> CSimFrameCodec::Feed(const std::uint8_t* data, int length) {
     std::vector<SimRequest> found;
     if (data != nullptr && length > 0)
-        pending.insert(pending.end(), data, data + length);
+        m_pending.insert(m_pending.end(), data, data + length);
     std::size_t start = 0;
-    while (pending.size() - start >= 6) {
-        const std::uint8_t* p = pending.data() + start;
+    while (m_pending.size() - start >= 6) {
+        const std::uint8_t* p = m_pending.data() + start;
         const int contentLength = p[3] | (p[4] << 8);
         if (p[0] != 0xA5 || p[1] != 0x5A || contentLength > kMaxContentLength) {
             ++start;
             continue;
         }
         const std::size_t total = static_cast<std::size_t>(contentLength) + 8;
-        if (pending.size() - start < total)
+        if (m_pending.size() - start < total)
             break;
         const unsigned short crc = QEL::Util::CCRC::GetCRC1021H(p, static_cast<int>(total) - 2, 0);
         if (crc != (p[total - 2] | (p[total - 1] << 8))) {
-            ++rejected;
+            ++m_rejected;
             ++start;
             continue;
         }
@@ -53,7 +53,7 @@ std::vector<SimRequest> CSimFrameCodec::Feed(const std::uint8_t* data, int lengt
         found.push_back(std::move(request));
         start += total;
     }
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(start));
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(start));
     return found;
 }
 

@@ -25,11 +25,11 @@ public:
 
     // Adds received bytes and returns the complete requests found so far.
     std::vector<SimRequest> Feed(const std::uint8_t* data, int length);
-    int GetRejectedCount() const { return rejected; }
+    int GetRejectedCount() const { return m_rejected; }
 
 private:
-    std::vector<std::uint8_t> pending;
-    int rejected = 0;
+    std::vector<std::uint8_t> m_pending;
+    int m_rejected = 0;
 };
 
 } // namespace QEL::Tools::Vy7Sim

@@ -1,0 +1,24 @@
+#pragma once
+// The serial client class of each protocol family, for CProtocolClientFactory.
+// A family this build does not carry over serial ports has none (void).
+
+#include "comm/devproto/CProtocolClientFactory.h"
+#include "comm/seriallink/CEchoSerialClient.h"
+#include "comm/seriallink/CVY7SerialClient.h"
+
+namespace QEL::Comm::Serial {
+
+template <PROTOCOL_FAMILY Family>
+struct CSerialClientFor : CNoClientFor<Family> {};
+
+template <>
+struct CSerialClientFor<PROTOCOL_FAMILY::VY7> {
+    using Type = VY7::CVY7SerialClient;
+};
+
+template <>
+struct CSerialClientFor<PROTOCOL_FAMILY::Echo> {
+    using Type = CEchoSerialClient;
+};
+
+} // namespace QEL::Comm::Serial

@@ -1,0 +1,24 @@
+#pragma once
+// The TCP client class of each protocol family, for CProtocolClientFactory.
+// A family this build does not carry over TCP has none (void).
+
+#include "comm/devproto/CProtocolClientFactory.h"
+#include "comm/tcplink/CEchoTcpClient.h"
+#include "comm/tcplink/CVY7TcpClient.h"
+
+namespace QEL::Comm::Tcp {
+
+template <PROTOCOL_FAMILY Family>
+struct CTcpClientFor : CNoClientFor<Family> {};
+
+template <>
+struct CTcpClientFor<PROTOCOL_FAMILY::VY7> {
+    using Type = VY7::CVY7TcpClient;
+};
+
+template <>
+struct CTcpClientFor<PROTOCOL_FAMILY::Echo> {
+    using Type = CEchoTcpClient;
+};
+
+} // namespace QEL::Comm::Tcp
