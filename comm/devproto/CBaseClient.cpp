@@ -24,7 +24,7 @@ std::uint32_t CBaseClient::GetTickCount() {
 }
 
 void CBaseClient::SetTickToNow() {
-    lastTick.store(GetTickCount());
+    m_lastTick.store(GetTickCount());
 }
 
 int CBaseClient::SetTimer(unsigned elapseMs, unsigned /*resolutionMs*/) {
@@ -35,24 +35,24 @@ int CBaseClient::SetTimer(unsigned elapseMs, unsigned /*resolutionMs*/) {
         started = std::make_unique<CPeriodicTimer>(std::chrono::milliseconds(elapseMs),
                                                    [this] { TimerCallBack(this); });
     } catch (...) {
-        timerId.store(0);
+        m_timerId.store(0);
         return 0;
     }
-    std::lock_guard<std::mutex> guard(timerMutex);
-    timer = std::move(started);
+    std::lock_guard<std::mutex> guard(m_timerMutex);
+    m_timer = std::move(started);
     std::uint32_t id = nextTimerId.fetch_add(1);
     if (id == 0)
         id = nextTimerId.fetch_add(1);
-    timerId.store(id);
+    m_timerId.store(id);
     return 1;
 }
 
 void CBaseClient::KillTimer() {
     std::unique_ptr<CPeriodicTimer> stopping;
     {
-        std::lock_guard<std::mutex> guard(timerMutex);
-        stopping = std::move(timer);
-        timerId.store(0);
+        std::lock_guard<std::mutex> guard(m_timerMutex);
+        stopping = std::move(m_timer);
+        m_timerId.store(0);
     }
     if (stopping)
         stopping->Stop();

@@ -31,29 +31,29 @@ public:
     virtual void KillTimer();
     virtual void OnTimer();
 
-    std::uint32_t GetLastTick() const { return lastTick.load(); }
+    std::uint32_t GetLastTick() const { return m_lastTick.load(); }
     void SetTickToNow();
-    std::uint32_t GetRecvBytes() const { return recvBytes.load(); }
-    std::uint32_t GetSendBytes() const { return sendBytes.load(); }
-    std::uint32_t GetTimerId() const { return timerId.load(); }
+    std::uint32_t GetRecvBytes() const { return m_recvBytes.load(); }
+    std::uint32_t GetSendBytes() const { return m_sendBytes.load(); }
+    std::uint32_t GetTimerId() const { return m_timerId.load(); }
 
     // Milliseconds of a monotonic clock, wrapping like GetTickCount.
     static std::uint32_t GetTickCount();
 
 protected:
     // For the transport.
-    void AddRecvBytes(std::uint32_t n) { recvBytes.fetch_add(n); }
-    void AddSendBytes(std::uint32_t n) { sendBytes.fetch_add(n); }
+    void AddRecvBytes(std::uint32_t n) { m_recvBytes.fetch_add(n); }
+    void AddSendBytes(std::uint32_t n) { m_sendBytes.fetch_add(n); }
 
 private:
     static void TimerCallBack(CBaseClient* client);
 
-    std::atomic<std::uint32_t> timerId{0};
-    std::atomic<std::uint32_t> lastTick{0};
-    std::atomic<std::uint32_t> recvBytes{0};
-    std::atomic<std::uint32_t> sendBytes{0};
-    std::mutex timerMutex;
-    std::unique_ptr<CPeriodicTimer> timer;
+    std::atomic<std::uint32_t> m_timerId{0};
+    std::atomic<std::uint32_t> m_lastTick{0};
+    std::atomic<std::uint32_t> m_recvBytes{0};
+    std::atomic<std::uint32_t> m_sendBytes{0};
+    std::mutex m_timerMutex;
+    std::unique_ptr<CPeriodicTimer> m_timer;
 };
 
 } // namespace QEL::Comm

@@ -11,19 +11,19 @@
 namespace QEL::Comm::Serial {
 
 CSerialClient::CSerialClient(CSerialManager* manager, const CSerialCommParameter& p)
-    : parameter(p), timeout(p.GetTimeout()) {
+    : m_parameter(p), m_timeout(p.GetTimeout()) {
     if (manager != nullptr)
-        managerLink = manager->GetLink();
+        m_managerLink = manager->GetLink();
     if (QEL::Win32::IsWindow(p.GetWnd()))
-        owner = p.GetWnd();
+        m_owner = p.GetWnd();
 }
 
 CSerialClient::~CSerialClient() {
     Shutdown();
-    if (managerLink) {
-        std::lock_guard<std::mutex> lock(managerLink->mutex);
-        if (managerLink->current == this)
-            managerLink->current = nullptr;
+    if (m_managerLink) {
+        std::lock_guard<std::mutex> lock(m_managerLink->mutex);
+        if (m_managerLink->current == this)
+            m_managerLink->current = nullptr;
     }
 }
 
@@ -38,11 +38,11 @@ int CSerialClient::Connect(CICommParameter* /*parameter*/) {
 
 int CSerialClient::Open() {
     QEL::SerialPort::LineSettings line;
-    line.baudRate = parameter.GetBaudRate();
-    line.parity = parameter.GetParity();
-    line.byteSize = parameter.GetByteSize();
-    line.stopBits = parameter.GetStopBits();
-    return CSerialPort::Open(parameter.GetName(), line);
+    line.baudRate = m_parameter.GetBaudRate();
+    line.parity = m_parameter.GetParity();
+    line.byteSize = m_parameter.GetByteSize();
+    line.stopBits = m_parameter.GetStopBits();
+    return CSerialPort::Open(m_parameter.GetName(), line);
 }
 
 int CSerialClient::Send(const void* data, int length) {
@@ -63,7 +63,7 @@ void CSerialClient::Close() {
 }
 
 void CSerialClient::OnTimer() {
-    if (static_cast<std::uint32_t>(GetTickCount() - GetLastTick()) > static_cast<std::uint32_t>(timeout))
+    if (static_cast<std::uint32_t>(GetTickCount() - GetLastTick()) > static_cast<std::uint32_t>(m_timeout))
         Notify(WM_SERIAL_TIMEOUT, reinterpret_cast<QEL::Win32::LPARAM>(this));
 }
 
@@ -89,8 +89,8 @@ void CSerialClient::Deallocate() {
 }
 
 void CSerialClient::Notify(QEL::Win32::UINT message, QEL::Win32::LPARAM lParam) {
-    if (owner != nullptr)
-        QEL::Win32::PostMessage(owner, message, 0, lParam);
+    if (m_owner != nullptr)
+        QEL::Win32::PostMessage(m_owner, message, 0, lParam);
 }
 
 CSerialClient* CSerialClient::GetSerialClient(CSerialManager* manager, CSerialCommParameter* p) {

@@ -44,8 +44,8 @@ public:
 
     // Opens the port with the copied line settings; 1 when open.
     int Open();
-    int GetTimeout() const { return timeout; }
-    const CSerialCommParameter& GetParameter() const { return parameter; }
+    int GetTimeout() const { return m_timeout; }
+    const CSerialCommParameter& GetParameter() const { return m_parameter; }
 
     // The default factory: VY7 for protocol 1, an echo client for numbers
     // without a family; null for families this build does not carry.
@@ -60,10 +60,10 @@ protected:
     void Notify(QEL::Win32::UINT message, QEL::Win32::LPARAM lParam);
 
 private:
-    CSerialCommParameter parameter;
-    int timeout = 0;
-    std::shared_ptr<SerialManagerLink> managerLink;
-    QEL::Win32::HWND owner = nullptr;
+    CSerialCommParameter m_parameter;
+    int m_timeout = 0;
+    std::shared_ptr<SerialManagerLink> m_managerLink;
+    QEL::Win32::HWND m_owner = nullptr;
 };
 
 } // namespace QEL::Comm::Serial

@@ -6,11 +6,11 @@ CSerialCommParameter::CSerialCommParameter() = default;
 CSerialCommParameter::~CSerialCommParameter() = default;
 
 void CSerialCommParameter::SetName(const std::string& device) {
-    name = device.substr(0, kMaxNameLength);
+    m_name = device.substr(0, kMaxNameLength);
 }
 
 void CSerialCommParameter::SetName(unsigned short port) {
-    name = port == 0 ? std::string() : "/dev/ttyS" + std::to_string(port - 1);
+    m_name = port == 0 ? std::string() : "/dev/ttyS" + std::to_string(port - 1);
 }
 
 } // namespace QEL::Comm::Serial

@@ -25,32 +25,32 @@ public:
     void SetName(const std::string& device);
     // COM port n is /dev/ttyS(n-1); port 0 gives an empty name.
     void SetName(unsigned short port);
-    const std::string& GetName() const { return name; }
-    void SetBaudRate(unsigned long value) { baudRate = static_cast<std::uint32_t>(value); }
-    unsigned long GetBaudRate() const { return baudRate; }
-    void SetParity(unsigned char value) { parity = value; }
-    unsigned char GetParity() const { return parity; }
-    void SetByteSize(unsigned char value) { byteSize = value; }
-    unsigned char GetByteSize() const { return byteSize; }
-    void SetStopBits(unsigned char value) { stopBits = value; }
-    unsigned char GetStopBits() const { return stopBits; }
-    void SetWnd(QEL::Win32::HWND hwnd) { window = hwnd; }
-    QEL::Win32::HWND GetWnd() const { return window; }
-    void SetProtocol(unsigned short value) { protocol = value; }
-    unsigned short GetProtocol() const { return protocol; }
+    const std::string& GetName() const { return m_name; }
+    void SetBaudRate(unsigned long value) { m_baudRate = static_cast<std::uint32_t>(value); }
+    unsigned long GetBaudRate() const { return m_baudRate; }
+    void SetParity(unsigned char value) { m_parity = value; }
+    unsigned char GetParity() const { return m_parity; }
+    void SetByteSize(unsigned char value) { m_byteSize = value; }
+    unsigned char GetByteSize() const { return m_byteSize; }
+    void SetStopBits(unsigned char value) { m_stopBits = value; }
+    unsigned char GetStopBits() const { return m_stopBits; }
+    void SetWnd(QEL::Win32::HWND hwnd) { m_window = hwnd; }
+    QEL::Win32::HWND GetWnd() const { return m_window; }
+    void SetProtocol(unsigned short value) { m_protocol = value; }
+    unsigned short GetProtocol() const { return m_protocol; }
     // Milliseconds of silence after which the link is reported as timed out.
-    void SetTimeout(int milliseconds) { timeout = milliseconds; }
-    int GetTimeout() const { return timeout; }
+    void SetTimeout(int milliseconds) { m_timeout = milliseconds; }
+    int GetTimeout() const { return m_timeout; }
 
 private:
-    std::string name;
-    std::uint32_t baudRate = 0;
-    std::uint8_t parity = 0;
-    std::uint8_t byteSize = 0;
-    std::uint8_t stopBits = 0;
-    QEL::Win32::HWND window = nullptr;
-    std::uint16_t protocol = 0;
-    int timeout = 0;
+    std::string m_name;
+    std::uint32_t m_baudRate = 0;
+    std::uint8_t m_parity = 0;
+    std::uint8_t m_byteSize = 0;
+    std::uint8_t m_stopBits = 0;
+    QEL::Win32::HWND m_window = nullptr;
+    std::uint16_t m_protocol = 0;
+    int m_timeout = 0;
 };
 
 } // namespace QEL::Comm::Serial

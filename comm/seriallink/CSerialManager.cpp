@@ -7,19 +7,19 @@
 
 namespace QEL::Comm::Serial {
 
-CSerialManager::CSerialManager() : link(std::make_shared<SerialManagerLink>()) {}
+CSerialManager::CSerialManager() : m_link(std::make_shared<SerialManagerLink>()) {}
 
 CSerialManager::~CSerialManager() {
     Exit();
 }
 
 void CSerialManager::SetClientFactory(SerialClientFactory f) {
-    factory = std::move(f);
+    m_factory = std::move(f);
 }
 
 CSerialClient* CSerialManager::GetCurrentClient() {
-    std::lock_guard<std::mutex> lock(link->mutex);
-    return link->current;
+    std::lock_guard<std::mutex> lock(m_link->mutex);
+    return m_link->current;
 }
 
 int CSerialManager::Init(CICommParameter* parameter) {
@@ -29,7 +29,7 @@ int CSerialManager::Init(CICommParameter* parameter) {
     const QEL::Win32::HWND owner = QEL::Win32::IsWindow(serial->GetWnd()) ? serial->GetWnd() : nullptr;
     CSerialClient* client = nullptr;
     try {
-        client = factory ? factory(this, serial) : CSerialClient::GetSerialClient(this, serial);
+        client = m_factory ? m_factory(this, serial) : CSerialClient::GetSerialClient(this, serial);
     } catch (...) {
         client = nullptr;
     }
@@ -48,8 +48,8 @@ int CSerialManager::Init(CICommParameter* parameter) {
         return 0;
     }
     {
-        std::lock_guard<std::mutex> lock(link->mutex);
-        link->current = client;
+        std::lock_guard<std::mutex> lock(m_link->mutex);
+        m_link->current = client;
     }
     if (owner != nullptr)
         QEL::Win32::PostMessage(owner, WM_SERIAL_OPEN, 0, reinterpret_cast<QEL::Win32::LPARAM>(client));

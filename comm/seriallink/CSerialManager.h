@@ -41,11 +41,11 @@ public:
 
     CSerialClient* GetCurrentClient();
     void SetClientFactory(SerialClientFactory factory);
-    const std::shared_ptr<SerialManagerLink>& GetLink() const { return link; }
+    const std::shared_ptr<SerialManagerLink>& GetLink() const { return m_link; }
 
 private:
-    std::shared_ptr<SerialManagerLink> link;
-    SerialClientFactory factory;
+    std::shared_ptr<SerialManagerLink> m_link;
+    SerialClientFactory m_factory;
 };
 
 } // namespace QEL::Comm::Serial

@@ -16,19 +16,19 @@
 namespace QEL::Comm::Tcp {
 
 CTcpClient::CTcpClient(CWorkerThread* w, int socket, const sockaddr* peerAddress, int timeoutMs)
-    : worker(w), timeout(timeoutMs) {
+    : m_worker(w), m_timeout(timeoutMs) {
     if (peerAddress != nullptr && peerAddress->sa_family == AF_INET)
-        peer = *reinterpret_cast<const sockaddr_in*>(peerAddress);
-    buffer = bufferevent_socket_new(worker->GetBase(), socket,
-                                    BEV_OPT_CLOSE_ON_FREE | BEV_OPT_THREADSAFE | BEV_OPT_DEFER_CALLBACKS |
-                                        BEV_OPT_UNLOCK_CALLBACKS);
-    if (buffer != nullptr) {
-        bufferevent_setcb(buffer, &CTcpClient::ReadCallback, nullptr, &CTcpClient::EventCallback, this);
-        bufferevent_enable(buffer, EV_READ | EV_WRITE);
+        m_peer = *reinterpret_cast<const sockaddr_in*>(peerAddress);
+    m_buffer = bufferevent_socket_new(m_worker->GetBase(), socket,
+                                      BEV_OPT_CLOSE_ON_FREE | BEV_OPT_THREADSAFE | BEV_OPT_DEFER_CALLBACKS |
+                                          BEV_OPT_UNLOCK_CALLBACKS);
+    if (m_buffer != nullptr) {
+        bufferevent_setcb(m_buffer, &CTcpClient::ReadCallback, nullptr, &CTcpClient::EventCallback, this);
+        bufferevent_enable(m_buffer, EV_READ | EV_WRITE);
     }
-    const QEL::Win32::HWND window = worker->GetParameter().GetWnd();
+    const QEL::Win32::HWND window = m_worker->GetParameter().GetWnd();
     if (QEL::Win32::IsWindow(window))
-        owner = window;
+        m_owner = window;
 }
 
 CTcpClient::~CTcpClient() {
@@ -42,30 +42,30 @@ int CTcpClient::Connect(CICommParameter* /*parameter*/) {
 }
 
 int CTcpClient::IsConnected() {
-    worker->Lock();
-    const int open = buffer != nullptr ? 1 : 0;
-    worker->Unlock();
+    m_worker->Lock();
+    const int open = m_buffer != nullptr ? 1 : 0;
+    m_worker->Unlock();
     return open;
 }
 
 bufferevent* CTcpClient::DetachBuffer() {
-    worker->Lock();
-    bufferevent* taken = buffer;
-    buffer = nullptr;
-    worker->Unlock();
+    m_worker->Lock();
+    bufferevent* taken = m_buffer;
+    m_buffer = nullptr;
+    m_worker->Unlock();
     return taken;
 }
 
 int CTcpClient::Send(const void* data, int length) {
     if (data == nullptr || length <= 0)
         return 0;
-    worker->Lock();
+    m_worker->Lock();
     int appended = 0;
-    if (buffer != nullptr && bufferevent_write(buffer, data, static_cast<size_t>(length)) == 0) {
+    if (m_buffer != nullptr && bufferevent_write(m_buffer, data, static_cast<size_t>(length)) == 0) {
         AddSendBytes(static_cast<std::uint32_t>(length));
         appended = 1;
     }
-    worker->Unlock();
+    m_worker->Unlock();
     return appended;
 }
 
@@ -73,7 +73,7 @@ void CTcpClient::Close() {
     KillTimer();
     if (!IsConnected())
         return;
-    if (worker->IsReady() && worker->PostDrop(this, 0))
+    if (m_worker->IsReady() && m_worker->PostDrop(this, 0))
         return;
     bufferevent* left = DetachBuffer();
     if (left != nullptr)
@@ -82,7 +82,7 @@ void CTcpClient::Close() {
 
 void CTcpClient::Deallocate() {
     KillTimer();
-    if (IsConnected() && worker->IsReady() && worker->PostDrop(this, 1))
+    if (IsConnected() && m_worker->IsReady() && m_worker->PostDrop(this, 1))
         return; // the worker closes, reports and deletes
     delete this;
 }
@@ -92,23 +92,23 @@ int CTcpClient::SetTimer(unsigned elapseMs, unsigned /*resolutionMs*/) {
         return 0;
     const timeval readTimeout{static_cast<time_t>(elapseMs / 1000),
                               static_cast<suseconds_t>((elapseMs % 1000) * 1000)};
-    worker->Lock();
+    m_worker->Lock();
     const int armed =
-        buffer != nullptr && bufferevent_set_timeouts(buffer, &readTimeout, nullptr) == 0 ? 1 : 0;
-    worker->Unlock();
+        m_buffer != nullptr && bufferevent_set_timeouts(m_buffer, &readTimeout, nullptr) == 0 ? 1 : 0;
+    m_worker->Unlock();
     return armed;
 }
 
 void CTcpClient::KillTimer() {
-    worker->Lock();
-    if (buffer != nullptr)
-        bufferevent_set_timeouts(buffer, nullptr, nullptr);
-    worker->Unlock();
+    m_worker->Lock();
+    if (m_buffer != nullptr)
+        bufferevent_set_timeouts(m_buffer, nullptr, nullptr);
+    m_worker->Unlock();
 }
 
 void CTcpClient::OnTimer() {
-    if (timeout > 0 &&
-        static_cast<std::uint32_t>(GetTickCount() - GetLastTick()) > static_cast<std::uint32_t>(timeout))
+    if (m_timeout > 0 &&
+        static_cast<std::uint32_t>(GetTickCount() - GetLastTick()) > static_cast<std::uint32_t>(m_timeout))
         Notify(WM_TCP_TIMEOUT, 0, reinterpret_cast<QEL::Win32::LPARAM>(this));
 }
 
@@ -148,8 +148,8 @@ void CTcpClient::EventCallback(bufferevent* from, short what, void* client) {
 }
 
 void CTcpClient::Notify(QEL::Win32::UINT message, QEL::Win32::WPARAM wParam, QEL::Win32::LPARAM lParam) {
-    if (owner != nullptr)
-        QEL::Win32::PostMessage(owner, message, wParam, lParam);
+    if (m_owner != nullptr)
+        QEL::Win32::PostMessage(m_owner, message, wParam, lParam);
 }
 
 CTcpClient* CTcpClient::GetTcpClient(CWorkerThread* worker, int socket, const sockaddr* peer,

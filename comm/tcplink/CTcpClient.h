@@ -45,8 +45,8 @@ public:
     virtual void OnRead(bufferevent* buffer);
     virtual void OnEvent(bufferevent* buffer, short what);
 
-    int GetTimeout() const { return timeout; }
-    const sockaddr* GetAddr() const { return reinterpret_cast<const sockaddr*>(&peer); }
+    int GetTimeout() const { return m_timeout; }
+    const sockaddr* GetAddr() const { return reinterpret_cast<const sockaddr*>(&m_peer); }
 
     // The default factory: VY7 for protocol 1, an echo client for numbers
     // without a family; null for families this build does not carry.
@@ -65,14 +65,14 @@ protected:
     void Deallocate() override;
     // Posts to the owner window kept at construction, when there is one.
     void Notify(QEL::Win32::UINT message, QEL::Win32::WPARAM wParam, QEL::Win32::LPARAM lParam);
-    QEL::Win32::HWND GetOwnerWindow() const { return owner; }
+    QEL::Win32::HWND GetOwnerWindow() const { return m_owner; }
 
 private:
-    CWorkerThread* worker;
-    bufferevent* buffer = nullptr; // guarded by the worker's lock
-    sockaddr_in peer{};
-    int timeout = 0;
-    QEL::Win32::HWND owner = nullptr;
+    CWorkerThread* m_worker;
+    bufferevent* m_buffer = nullptr; // guarded by the worker's lock
+    sockaddr_in m_peer{};
+    int m_timeout = 0;
+    QEL::Win32::HWND m_owner = nullptr;
 };
 
 } // namespace QEL::Comm::Tcp

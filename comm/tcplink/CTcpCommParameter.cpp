@@ -7,41 +7,41 @@
 namespace QEL::Comm::Tcp {
 
 CTcpCommParameter::CTcpCommParameter() {
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = 0;
+    m_address.sin_family = AF_INET;
+    m_address.sin_addr.s_addr = htonl(INADDR_ANY);
+    m_address.sin_port = 0;
 }
 
 CTcpCommParameter::~CTcpCommParameter() = default;
 
 void CTcpCommParameter::SetPort(std::uint16_t port) {
-    address.sin_port = htons(port);
+    m_address.sin_port = htons(port);
 }
 
 std::uint16_t CTcpCommParameter::GetPort() const {
-    return ntohs(address.sin_port);
+    return ntohs(m_address.sin_port);
 }
 
 void CTcpCommParameter::SetSockAddr(const sockaddr* from) {
     if (from == nullptr || from->sa_family != AF_INET)
         return;
     const auto* in = reinterpret_cast<const sockaddr_in*>(from);
-    address.sin_family = AF_INET;
-    address.sin_port = in->sin_port;
-    address.sin_addr = in->sin_addr;
+    m_address.sin_family = AF_INET;
+    m_address.sin_port = in->sin_port;
+    m_address.sin_addr = in->sin_addr;
 }
 
 int CTcpCommParameter::SetAddress(const std::string& dottedIPv4) {
     in_addr parsed{};
     if (inet_pton(AF_INET, dottedIPv4.c_str(), &parsed) != 1)
         return 0;
-    address.sin_addr = parsed;
+    m_address.sin_addr = parsed;
     return 1;
 }
 
 std::string CTcpCommParameter::GetAddress() const {
     char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address.sin_addr, text, sizeof(text));
+    inet_ntop(AF_INET, &m_address.sin_addr, text, sizeof(text));
     return text;
 }
 

@@ -29,36 +29,36 @@ public:
     CTcpCommParameter& operator=(const CTcpCommParameter&) = default;
     ~CTcpCommParameter() override;
 
-    void SetWnd(QEL::Win32::HWND hwnd) { window = hwnd; }
-    QEL::Win32::HWND GetWnd() const { return window; }
+    void SetWnd(QEL::Win32::HWND hwnd) { m_window = hwnd; }
+    QEL::Win32::HWND GetWnd() const { return m_window; }
     void SetPort(std::uint16_t port);
     std::uint16_t GetPort() const;
-    void SetProtocol(std::uint16_t value) { protocol = value; }
-    std::uint16_t GetProtocol() const { return protocol; }
+    void SetProtocol(std::uint16_t value) { m_protocol = value; }
+    std::uint16_t GetProtocol() const { return m_protocol; }
     // Milliseconds without data before a time-out is reported; 0 for none.
-    void SetTimeout(int milliseconds) { timeout = milliseconds; }
-    int GetTimeout() const { return timeout; }
-    void SetServer(int value) { server = value; }
-    int IsServer() const { return server; }
+    void SetTimeout(int milliseconds) { m_timeout = milliseconds; }
+    int GetTimeout() const { return m_timeout; }
+    void SetServer(int value) { m_server = value; }
+    int IsServer() const { return m_server; }
     // Copies an IPv4 address with its port (replacing an earlier SetPort);
     // anything but AF_INET is ignored.
     void SetSockAddr(const sockaddr* address);
-    const sockaddr* GetSockAddr() const { return reinterpret_cast<const sockaddr*>(&address); }
+    const sockaddr* GetSockAddr() const { return reinterpret_cast<const sockaddr*>(&m_address); }
     // Dotted IPv4 text, e.g. "0.0.0.0" or "127.0.0.1"; 0 (unchanged) when not one.
     int SetAddress(const std::string& dottedIPv4);
     std::string GetAddress() const;
     // A reference-counted object whose one reference the manager takes over in
     // client mode (released when the connection fails or the manager exits).
-    void SetUserData(QEL::Util::CReferenceCounted* data) { userData = data; }
-    QEL::Util::CReferenceCounted* GetUserData() const { return userData; }
+    void SetUserData(QEL::Util::CReferenceCounted* data) { m_userData = data; }
+    QEL::Util::CReferenceCounted* GetUserData() const { return m_userData; }
 
 private:
-    QEL::Win32::HWND window = nullptr;
-    std::uint16_t protocol = 0;
-    int timeout = 0;
-    int server = 1;
-    sockaddr_in address{};
-    QEL::Util::CReferenceCounted* userData = nullptr;
+    QEL::Win32::HWND m_window = nullptr;
+    std::uint16_t m_protocol = 0;
+    int m_timeout = 0;
+    int m_server = 1;
+    sockaddr_in m_address{};
+    QEL::Util::CReferenceCounted* m_userData = nullptr;
 };
 
 } // namespace QEL::Comm::Tcp

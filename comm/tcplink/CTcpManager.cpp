@@ -174,17 +174,17 @@ CTcpManager::~CTcpManager() {
 }
 
 void CTcpManager::SetClientFactory(TcpClientFactory f) {
-    std::lock_guard<std::mutex> lock(mutex);
-    factory = std::move(f);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_factory = std::move(f);
 }
 
 int CTcpManager::Init(CICommParameter* parameter) {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     auto* tcp = dynamic_cast<CTcpCommParameter*>(parameter);
-    if (tcp == nullptr || state)
+    if (tcp == nullptr || m_state)
         return 0;
     const std::uint16_t protocol = tcp->GetProtocol();
-    if (!factory && !CProtocolClientFactory::IsCarried<CTcpClientFor>(protocol, COMM_TYPE_TCP)) {
+    if (!m_factory && !CProtocolClientFactory::IsCarried<CTcpClientFor>(protocol, COMM_TYPE_TCP)) {
         QEL_LOG_ERROR("TCP: protocol %u is not available in this build", static_cast<unsigned>(protocol));
         return 0;
     }
@@ -192,7 +192,7 @@ int CTcpManager::Init(CICommParameter* parameter) {
     auto created = std::make_unique<State>();
     created->parameter = *tcp;
     created->owner = QEL::Win32::IsWindow(tcp->GetWnd()) ? tcp->GetWnd() : nullptr;
-    created->worker = std::make_unique<CWorkerThread>(*tcp, created->owner, factory);
+    created->worker = std::make_unique<CWorkerThread>(*tcp, created->owner, m_factory);
     if (!created->worker->Start())
         return 0;
     State* s = created.get();
@@ -209,15 +209,15 @@ int CTcpManager::Init(CICommParameter* parameter) {
         return 0;
     }
     s->acceptId.store(s->acceptThread.get_id());
-    state = std::move(created);
+    m_state = std::move(created);
     return 1;
 }
 
 void CTcpManager::Exit() {
     std::unique_ptr<State> leaving;
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        leaving = std::move(state);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        leaving = std::move(m_state);
     }
     if (!leaving)
         return;

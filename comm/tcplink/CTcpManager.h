@@ -39,9 +39,9 @@ public:
 
 private:
     struct State;
-    std::mutex mutex;
-    std::unique_ptr<State> state;
-    TcpClientFactory factory;
+    std::mutex m_mutex;
+    std::unique_ptr<State> m_state;
+    TcpClientFactory m_factory;
 };
 
 } // namespace QEL::Comm::Tcp

@@ -39,9 +39,9 @@ std::uint64_t GetLE(const unsigned char* at, int width) {
 } // namespace
 
 CWorkerThread::CWorkerThread(const CTcpCommParameter& p, QEL::Win32::HWND ownerWindow, TcpClientFactory f)
-    : parameter(p), owner(ownerWindow), factory(std::move(f)) {
-    if (!factory)
-        factory = &CTcpClient::GetTcpClient;
+    : m_parameter(p), m_owner(ownerWindow), m_factory(std::move(f)) {
+    if (!m_factory)
+        m_factory = &CTcpClient::GetTcpClient;
 }
 
 CWorkerThread::~CWorkerThread() {
@@ -49,42 +49,42 @@ CWorkerThread::~CWorkerThread() {
 }
 
 int CWorkerThread::Start() {
-    if (thread.joinable())
+    if (m_thread.joinable())
         return 0;
     try {
-        thread = std::thread(&CWorkerThread::Run, this);
+        m_thread = std::thread(&CWorkerThread::Run, this);
     } catch (...) {
         return 0;
     }
-    threadId.store(thread.get_id());
-    std::unique_lock<std::mutex> lock(startMutex);
-    started.wait(lock, [this] { return startDone; });
-    if (!ready.load()) {
+    m_threadId.store(m_thread.get_id());
+    std::unique_lock<std::mutex> lock(m_startMutex);
+    m_started.wait(lock, [this] { return m_startDone; });
+    if (!m_ready.load()) {
         lock.unlock();
-        thread.join();
+        m_thread.join();
         return 0;
     }
     return 1;
 }
 
 void CWorkerThread::Stop() {
-    if (!thread.joinable() || IsWorkerThread())
+    if (!m_thread.joinable() || IsWorkerThread())
         return;
     const unsigned char command = kExit;
     PostCommand(&command, 1);
-    thread.join();
+    m_thread.join();
 }
 
 int CWorkerThread::PostCommand(const unsigned char* bytes, std::size_t length) {
-    std::lock_guard<std::mutex> guard(pairMutex);
-    if (!pairOpen)
+    std::lock_guard<std::mutex> guard(m_pairMutex);
+    if (!m_pairOpen)
         return 0;
-    return bufferevent_write(pair[1], bytes, length) == 0 ? 1 : 0;
+    return bufferevent_write(m_pair[1], bytes, length) == 0 ? 1 : 0;
 }
 
 int CWorkerThread::PostNewConnection(int socket, const sockaddr_in& peer,
                                      QEL::Util::CReferenceCounted* userData) {
-    if (!ready.load())
+    if (!m_ready.load())
         return 0;
     unsigned char command[kNewSize];
     command[0] = kNew;
@@ -92,9 +92,9 @@ int CWorkerThread::PostNewConnection(int socket, const sockaddr_in& peer,
     PutLE(command + 5, peer.sin_addr.s_addr, 4);
     PutLE(command + 9, peer.sin_port, 2);
     PutLE(command + 11, reinterpret_cast<std::uintptr_t>(userData), 8);
-    connections.fetch_add(1);
+    m_connections.fetch_add(1);
     if (!PostCommand(command, sizeof(command))) {
-        connections.fetch_sub(1);
+        m_connections.fetch_sub(1);
         return 0;
     }
     return 1;
@@ -110,46 +110,47 @@ int CWorkerThread::PostDrop(CTcpClient* client, int destroy) {
 
 void CWorkerThread::Post(QEL::Win32::UINT message, QEL::Win32::WPARAM wParam,
                          QEL::Win32::LPARAM lParam) const {
-    if (owner != nullptr)
-        QEL::Win32::PostMessage(owner, message, wParam, lParam);
+    if (m_owner != nullptr)
+        QEL::Win32::PostMessage(m_owner, message, wParam, lParam);
 }
 
 void CWorkerThread::Run() {
-    base = event_base_new();
-    if (base != nullptr &&
-        bufferevent_pair_new(base, BEV_OPT_THREADSAFE | BEV_OPT_DEFER_CALLBACKS, pair) == 0) {
-        bufferevent_setcb(pair[0], &CWorkerThread::CommandRead, nullptr, &CWorkerThread::CommandEvent, this);
-        bufferevent_enable(pair[0], EV_READ);
-        bufferevent_enable(pair[1], EV_WRITE);
-        std::lock_guard<std::mutex> guard(pairMutex);
-        pairOpen = true;
-        ready.store(true);
+    m_base = event_base_new();
+    if (m_base != nullptr &&
+        bufferevent_pair_new(m_base, BEV_OPT_THREADSAFE | BEV_OPT_DEFER_CALLBACKS, m_pair) == 0) {
+        bufferevent_setcb(m_pair[0], &CWorkerThread::CommandRead, nullptr, &CWorkerThread::CommandEvent,
+                          this);
+        bufferevent_enable(m_pair[0], EV_READ);
+        bufferevent_enable(m_pair[1], EV_WRITE);
+        std::lock_guard<std::mutex> guard(m_pairMutex);
+        m_pairOpen = true;
+        m_ready.store(true);
     }
     {
-        std::lock_guard<std::mutex> lock(startMutex);
-        startDone = true;
+        std::lock_guard<std::mutex> lock(m_startMutex);
+        m_startDone = true;
     }
-    started.notify_all();
-    if (ready.load()) {
+    m_started.notify_all();
+    if (m_ready.load()) {
         // The pair keeps the loop alive; an idle worker blocks in the kernel's
         // wait for events instead of spinning.
-        while (!exitFlag.load())
-            event_base_loop(base, EVLOOP_NO_EXIT_ON_EMPTY);
+        while (!m_exitFlag.load())
+            event_base_loop(m_base, EVLOOP_NO_EXIT_ON_EMPTY);
     }
-    ready.store(false);
+    m_ready.store(false);
     {
-        std::lock_guard<std::mutex> guard(pairMutex);
-        pairOpen = false;
-        for (bufferevent*& end : pair) {
+        std::lock_guard<std::mutex> guard(m_pairMutex);
+        m_pairOpen = false;
+        for (bufferevent*& end : m_pair) {
             if (end != nullptr)
                 bufferevent_free(end);
             end = nullptr;
         }
     }
     DestroyClients();
-    if (base != nullptr)
-        event_base_free(base);
-    base = nullptr;
+    if (m_base != nullptr)
+        event_base_free(m_base);
+    m_base = nullptr;
 }
 
 void CWorkerThread::CommandRead(bufferevent* end, void* self) {
@@ -159,14 +160,14 @@ void CWorkerThread::CommandRead(bufferevent* end, void* self) {
 void CWorkerThread::CommandEvent(bufferevent* /*end*/, short /*what*/, void* self) {
     // The writing end went away: nothing more can arrive, so end the loop.
     auto* worker = static_cast<CWorkerThread*>(self);
-    worker->exitFlag.store(true);
-    event_base_loopbreak(worker->base);
+    worker->m_exitFlag.store(true);
+    event_base_loopbreak(worker->m_base);
 }
 
 void CWorkerThread::HandleCommands(bufferevent* end) {
     evbuffer* input = bufferevent_get_input(end);
     unsigned char command[32];
-    while (!exitFlag.load()) {
+    while (!m_exitFlag.load()) {
         const std::size_t waiting = evbuffer_get_length(input);
         if (waiting == 0)
             return;
@@ -194,8 +195,8 @@ void CWorkerThread::HandleCommands(bufferevent* end) {
         } else if (command[0] == kDrop) {
             HandleDrop(command);
         } else {
-            exitFlag.store(true);
-            event_base_loopbreak(base);
+            m_exitFlag.store(true);
+            event_base_loopbreak(m_base);
         }
     }
 }
@@ -209,16 +210,16 @@ void CWorkerThread::HandleNewConnection(const unsigned char* command) {
     auto* userData = reinterpret_cast<QEL::Util::CReferenceCounted*>(GetLE(command + 11, 8));
     CTcpClient* client = nullptr;
     try {
-        client = factory(this, socket, reinterpret_cast<const sockaddr*>(&peer), userData);
+        client = m_factory(this, socket, reinterpret_cast<const sockaddr*>(&peer), userData);
     } catch (...) {
         client = nullptr;
     }
     if (client == nullptr) {
         ::close(socket);
-        connections.fetch_sub(1);
+        m_connections.fetch_sub(1);
         return;
     }
-    clients.push_back(client);
+    m_clients.push_back(client);
     client->OnConnected();
     Post(WM_TCP_CONNECTED, 0, reinterpret_cast<QEL::Win32::LPARAM>(client));
 }
@@ -226,15 +227,15 @@ void CWorkerThread::HandleNewConnection(const unsigned char* command) {
 void CWorkerThread::HandleDrop(const unsigned char* command) {
     const bool destroy = command[1] != 0;
     auto* client = reinterpret_cast<CTcpClient*>(GetLE(command + 2, 8));
-    const auto found = std::find(clients.begin(), clients.end(), client);
-    if (found == clients.end()) {
+    const auto found = std::find(m_clients.begin(), m_clients.end(), client);
+    if (found == m_clients.end()) {
         // Closed meanwhile: a last release queued behind the close still owes
         // the delete.
         if (destroy)
             delete client;
         return;
     }
-    clients.erase(found);
+    m_clients.erase(found);
     bufferevent* buffer = client->DetachBuffer();
     if (buffer != nullptr)
         bufferevent_free(buffer);
@@ -244,12 +245,12 @@ void CWorkerThread::HandleDrop(const unsigned char* command) {
     } else {
         Post(WM_TCP_CONN_CLOSE, 0, reinterpret_cast<QEL::Win32::LPARAM>(client));
     }
-    connections.fetch_sub(1);
+    m_connections.fetch_sub(1);
 }
 
 void CWorkerThread::DestroyClients() {
     std::vector<CTcpClient*> left;
-    left.swap(clients);
+    left.swap(m_clients);
     for (CTcpClient* client : left) {
         bufferevent* buffer = client->DetachBuffer();
         if (buffer != nullptr)
@@ -257,7 +258,7 @@ void CWorkerThread::DestroyClients() {
         while (client->Release() == 0) {
         }
     }
-    connections.store(0);
+    m_connections.store(0);
 }
 
 } // namespace QEL::Comm::Tcp

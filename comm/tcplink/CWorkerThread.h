@@ -45,18 +45,18 @@ public:
     // the worker thread itself.
     void Stop();
 
-    int IsReady() const { return ready.load() ? 1 : 0; }
-    bool IsWorkerThread() const { return threadId.load() == std::this_thread::get_id(); }
-    std::thread::id GetThreadId() const { return threadId.load(); }
+    int IsReady() const { return m_ready.load() ? 1 : 0; }
+    bool IsWorkerThread() const { return m_threadId.load() == std::this_thread::get_id(); }
+    std::thread::id GetThreadId() const { return m_threadId.load(); }
 
     // Any thread; 0 when the command could not be queued.
     int PostNewConnection(int socket, const sockaddr_in& peer, QEL::Util::CReferenceCounted* userData);
     int PostDrop(CTcpClient* client, int destroy);
 
-    event_base* GetBase() const { return base; }
-    const CTcpCommParameter& GetParameter() const { return parameter; }
-    QEL::Win32::HWND GetOwner() const { return owner; }
-    long GetConnectionCount() const { return connections.load(); }
+    event_base* GetBase() const { return m_base; }
+    const CTcpCommParameter& GetParameter() const { return m_parameter; }
+    QEL::Win32::HWND GetOwner() const { return m_owner; }
+    long GetConnectionCount() const { return m_connections.load(); }
 
 private:
     void Run();
@@ -69,22 +69,22 @@ private:
     void DestroyClients();
     void Post(QEL::Win32::UINT message, QEL::Win32::WPARAM wParam, QEL::Win32::LPARAM lParam) const;
 
-    const CTcpCommParameter parameter;
-    const QEL::Win32::HWND owner;
-    TcpClientFactory factory;
-    event_base* base = nullptr;
-    bufferevent* pair[2] = {nullptr, nullptr};
-    std::mutex pairMutex; // writers against the pair being freed
-    bool pairOpen = false;
-    std::thread thread;
-    std::atomic<std::thread::id> threadId{};
-    std::atomic<long> connections{0};
-    std::atomic<bool> ready{false};
-    std::atomic<bool> exitFlag{false};
-    std::mutex startMutex;
-    std::condition_variable started;
-    bool startDone = false;
-    std::vector<CTcpClient*> clients; // worker thread only
+    const CTcpCommParameter m_parameter;
+    const QEL::Win32::HWND m_owner;
+    TcpClientFactory m_factory;
+    event_base* m_base = nullptr;
+    bufferevent* m_pair[2] = {nullptr, nullptr};
+    std::mutex m_pairMutex; // writers against the pair being freed
+    bool m_pairOpen = false;
+    std::thread m_thread;
+    std::atomic<std::thread::id> m_threadId{};
+    std::atomic<long> m_connections{0};
+    std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_exitFlag{false};
+    std::mutex m_startMutex;
+    std::condition_variable m_started;
+    bool m_startDone = false;
+    std::vector<CTcpClient*> m_clients; // worker thread only
 };
 
 } // namespace QEL::Comm::Tcp

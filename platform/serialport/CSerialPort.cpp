@@ -104,8 +104,8 @@ CSerialPort::~CSerialPort() {
 }
 
 int CSerialPort::Open(const std::filesystem::path& device, const LineSettings& settings) {
-    std::lock_guard<std::mutex> life(lifeMutex);
-    if (fd.load() >= 0 || device.empty() || device.native().size() >= kMaxDeviceNameLength)
+    std::lock_guard<std::mutex> life(m_lifeMutex);
+    if (m_fd.load() >= 0 || device.empty() || device.native().size() >= kMaxDeviceNameLength)
         return 0;
     const int handle = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0)
@@ -118,16 +118,16 @@ int CSerialPort::Open(const std::filesystem::path& device, const LineSettings& s
     tcflush(handle, TCIOFLUSH);
     auto state = std::make_shared<WatchState>();
     state->fd = handle;
-    fd.store(handle);
+    m_fd.store(handle);
     try {
-        watchThread = std::thread(&CSerialPort::Watch, state, this);
-        watchId.store(watchThread.get_id());
+        m_watchThread = std::thread(&CSerialPort::Watch, state, this);
+        m_watchId.store(m_watchThread.get_id());
     } catch (...) {
-        fd.store(-1);
+        m_fd.store(-1);
         ::close(handle);
         return 0;
     }
-    watchState = std::move(state);
+    m_watchState = std::move(state);
     return 1;
 }
 
@@ -135,9 +135,9 @@ void CSerialPort::ClosePort() {
     std::shared_ptr<WatchState> state;
     std::thread thread;
     {
-        std::lock_guard<std::mutex> life(lifeMutex);
-        state = std::move(watchState);
-        thread = std::move(watchThread);
+        std::lock_guard<std::mutex> life(m_lifeMutex);
+        state = std::move(m_watchState);
+        thread = std::move(m_watchThread);
     }
     if (state)
         state->stop.store(true);
@@ -148,8 +148,8 @@ void CSerialPort::ClosePort() {
         else
             thread.join();
     }
-    std::lock_guard<std::mutex> writing(writeMutex);
-    const int handle = fd.exchange(-1);
+    std::lock_guard<std::mutex> writing(m_writeMutex);
+    const int handle = m_fd.exchange(-1);
     if (handle >= 0) {
         tcflush(handle, TCIOFLUSH);
         ::close(handle);
@@ -157,11 +157,11 @@ void CSerialPort::ClosePort() {
 }
 
 bool CSerialPort::IsWatchThread() const {
-    return watchId.load() == std::this_thread::get_id();
+    return m_watchId.load() == std::this_thread::get_id();
 }
 
 int CSerialPort::Read(void* buffer, int maxBytes) {
-    const int handle = fd.load();
+    const int handle = m_fd.load();
     if (handle < 0 || maxBytes <= 0)
         return 0;
     for (;;) {
@@ -177,8 +177,8 @@ int CSerialPort::Read(void* buffer, int maxBytes) {
 int CSerialPort::Write(const void* data, int length) {
     if (data == nullptr || length <= 0)
         return 0;
-    std::lock_guard<std::mutex> writing(writeMutex);
-    const int handle = fd.load();
+    std::lock_guard<std::mutex> writing(m_writeMutex);
+    const int handle = m_fd.load();
     if (handle < 0)
         return 0;
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -194,7 +194,7 @@ int CSerialPort::Write(const void* data, int length) {
         if (n < 0 && errno != EAGAIN)
             break;
         pollfd p{handle, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(writeStallMs.load()));
+        const int ready = ::poll(&p, 1, static_cast<int>(m_writeStallMs.load()));
         if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
             break; // no progress: report what went out
     }

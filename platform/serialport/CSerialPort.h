@@ -58,7 +58,7 @@ public:
     // or the line settings are refused (nothing stays open then).
     int Open(const std::filesystem::path& device, const LineSettings& settings);
     void ClosePort();
-    int IsOpen() const { return fd.load() >= 0 ? 1 : 0; }
+    int IsOpen() const { return m_fd.load() >= 0 ? 1 : 0; }
 
     // Reads what is waiting, at most `maxBytes`, without blocking; the count
     // (0 when nothing waits or the port is closed). Meant for OnPortData.
@@ -67,7 +67,7 @@ public:
     // bytes actually written, fewer when a write fails or the queue takes nothing
     // for the stall time. Any thread; writes are serialised.
     int Write(const void* data, int length);
-    void SetWriteStallTimeout(std::chrono::milliseconds timeout) { writeStallMs.store(timeout.count()); }
+    void SetWriteStallTimeout(std::chrono::milliseconds timeout) { m_writeStallMs.store(timeout.count()); }
 
     // Whether the calling thread is the watch thread.
     bool IsWatchThread() const;
@@ -80,13 +80,13 @@ private:
     struct WatchState;
     static void Watch(std::shared_ptr<WatchState> state, CSerialPort* port);
 
-    std::atomic<int> fd{-1};
-    std::atomic<long long> writeStallMs{kDefaultWriteStall.count()};
-    std::mutex writeMutex;
-    std::mutex lifeMutex; // Open and ClosePort
-    std::shared_ptr<WatchState> watchState;
-    std::thread watchThread;
-    std::atomic<std::thread::id> watchId{};
+    std::atomic<int> m_fd{-1};
+    std::atomic<long long> m_writeStallMs{kDefaultWriteStall.count()};
+    std::mutex m_writeMutex;
+    std::mutex m_lifeMutex; // Open and ClosePort
+    std::shared_ptr<WatchState> m_watchState;
+    std::thread m_watchThread;
+    std::atomic<std::thread::id> m_watchId{};
 };
 
 } // namespace QEL::SerialPort

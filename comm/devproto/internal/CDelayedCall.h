@@ -24,12 +24,12 @@ public:
 private:
     void Run();
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::function<void()> pending;
-    std::chrono::steady_clock::time_point due;
-    bool stopping = false;
-    std::thread worker;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::function<void()> m_pending;
+    std::chrono::steady_clock::time_point m_due;
+    bool m_stopping = false;
+    std::thread m_worker;
 };
 
 } // namespace QEL::Comm

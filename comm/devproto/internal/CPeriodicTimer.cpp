@@ -15,10 +15,10 @@ struct CPeriodicTimer::State {
 };
 
 CPeriodicTimer::CPeriodicTimer(std::chrono::milliseconds period, std::function<void()> tick)
-    : state(std::make_shared<State>()) {
-    state->period = period < std::chrono::milliseconds(1) ? std::chrono::milliseconds(1) : period;
-    state->tick = std::move(tick);
-    thread = std::thread([s = state] { Run(s); });
+    : m_state(std::make_shared<State>()) {
+    m_state->period = period < std::chrono::milliseconds(1) ? std::chrono::milliseconds(1) : period;
+    m_state->tick = std::move(tick);
+    m_thread = std::thread([s = m_state] { Run(s); });
 }
 
 CPeriodicTimer::~CPeriodicTimer() {
@@ -27,16 +27,16 @@ CPeriodicTimer::~CPeriodicTimer() {
 
 void CPeriodicTimer::Stop() {
     {
-        std::lock_guard<std::mutex> guard(state->mutex);
-        state->stopping = true;
+        std::lock_guard<std::mutex> guard(m_state->mutex);
+        m_state->stopping = true;
     }
-    state->wake.notify_all();
-    if (!thread.joinable())
+    m_state->wake.notify_all();
+    if (!m_thread.joinable())
         return;
-    if (thread.get_id() == std::this_thread::get_id())
-        thread.detach();
+    if (m_thread.get_id() == std::this_thread::get_id())
+        m_thread.detach();
     else
-        thread.join();
+        m_thread.join();
 }
 
 void CPeriodicTimer::Run(const std::shared_ptr<State>& state) {

@@ -24,8 +24,8 @@ private:
     struct State;
     static void Run(const std::shared_ptr<State>& state);
 
-    std::shared_ptr<State> state;
-    std::thread thread;
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
 };
 
 } // namespace QEL::Comm

@@ -19,8 +19,8 @@ CTestLink::~CTestLink() {
 
 int CTestLink::Send(const void* data, int length) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    std::lock_guard<std::mutex> guard(mutex);
-    sent.emplace_back(bytes, bytes + length);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_sent.emplace_back(bytes, bytes + length);
     return 1;
 }
 
@@ -35,16 +35,16 @@ void CTestLink::Feed(const Bytes& bytes) {
 }
 
 Bytes CTestLink::TakeSent() {
-    std::lock_guard<std::mutex> guard(mutex);
+    std::lock_guard<std::mutex> guard(m_mutex);
     Bytes out;
-    for (; taken < sent.size(); ++taken)
-        out.insert(out.end(), sent[taken].begin(), sent[taken].end());
+    for (; m_taken < m_sent.size(); ++m_taken)
+        out.insert(out.end(), m_sent[m_taken].begin(), m_sent[m_taken].end());
     return out;
 }
 
 std::vector<Bytes> CTestLink::SentFrames() const {
-    std::lock_guard<std::mutex> guard(mutex);
-    return sent;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_sent;
 }
 
 std::vector<std::uint16_t> CTestLink::SentCommands() const {
@@ -57,9 +57,9 @@ std::vector<std::uint16_t> CTestLink::SentCommands() const {
 }
 
 COwnerWindow::COwnerWindow() {
-    hwnd = CreateWindowHandle(loop, [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    m_hwnd = CreateWindowHandle(m_loop, [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         MSG message{h, m, w, l};
-        messages.push_back(message);
+        m_messages.push_back(message);
         if (IsRecordMessage(m)) {
             if (onRecord)
                 onRecord(message);
@@ -71,23 +71,23 @@ COwnerWindow::COwnerWindow() {
 
 COwnerWindow::~COwnerWindow() {
     Pump();
-    DestroyWindow(hwnd);
+    DestroyWindow(m_hwnd);
 }
 
 void COwnerWindow::Pump() {
-    loop.PumpAll();
+    m_loop.PumpAll();
 }
 
 int COwnerWindow::Count(UINT message) const {
     int count = 0;
-    for (const MSG& m : messages)
+    for (const MSG& m : m_messages)
         count += m.message == message ? 1 : 0;
     return count;
 }
 
 std::vector<MSG> COwnerWindow::Messages(UINT message) const {
     std::vector<MSG> out;
-    for (const MSG& m : messages) {
+    for (const MSG& m : m_messages) {
         if (m.message == message)
             out.push_back(m);
     }

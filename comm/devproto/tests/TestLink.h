@@ -35,9 +35,9 @@ public:
     std::vector<std::uint16_t> SentCommands() const;
 
 private:
-    mutable std::mutex mutex;
-    std::vector<Bytes> sent;
-    size_t taken = 0;
+    mutable std::mutex m_mutex;
+    std::vector<Bytes> m_sent;
+    size_t m_taken = 0;
 };
 
 class COwnerWindow {
@@ -45,13 +45,13 @@ public:
     COwnerWindow();
     ~COwnerWindow();
 
-    QEL::Win32::HWND Hwnd() const { return hwnd; }
+    QEL::Win32::HWND Hwnd() const { return m_hwnd; }
     // Dispatches what is queued; records are released unless kept.
     void Pump();
     int Count(QEL::Win32::UINT message) const;
     std::vector<QEL::Win32::MSG> Messages(QEL::Win32::UINT message) const;
-    const std::vector<QEL::Win32::MSG>& All() const { return messages; }
-    void Clear() { messages.clear(); }
+    const std::vector<QEL::Win32::MSG>& All() const { return m_messages; }
+    void Clear() { m_messages.clear(); }
     // Records are handed to this callback (before release) while it is set.
     std::function<void(const QEL::Win32::MSG&)> onRecord;
 
@@ -59,9 +59,9 @@ public:
     static void ReleaseRecord(const QEL::Win32::MSG& message);
 
 private:
-    QEL::Win32::CQueueMessageLoop loop;
-    QEL::Win32::HWND hwnd = nullptr;
-    std::vector<QEL::Win32::MSG> messages;
+    QEL::Win32::CQueueMessageLoop m_loop;
+    QEL::Win32::HWND m_hwnd = nullptr;
+    std::vector<QEL::Win32::MSG> m_messages;
 };
 
 // A frame built by the simulator's independent encoder.

@@ -15,15 +15,15 @@ namespace {
 
 class VY7Client : public ::testing::Test {
 protected:
-    void SetUp() override { link.GetNotifier().SetHwnd(owner.Hwnd()); }
+    void SetUp() override { m_link.GetNotifier().SetHwnd(m_owner.Hwnd()); }
 
     void Reply(std::uint16_t command, const Bytes& content) {
-        link.Feed(Frame(command, content));
-        owner.Pump();
+        m_link.Feed(Frame(command, content));
+        m_owner.Pump();
     }
 
     std::vector<std::uint16_t> SentSince(size_t from) {
-        const auto all = link.SentCommands();
+        const auto all = m_link.SentCommands();
         return std::vector<std::uint16_t>(
             all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
     }
@@ -40,8 +40,8 @@ protected:
         return content;
     }
 
-    COwnerWindow owner;
-    CTestLink link;
+    COwnerWindow m_owner;
+    CTestLink m_link;
 };
 
 struct ModelCase {
@@ -70,56 +70,56 @@ INSTANTIATE_TEST_SUITE_P(Indexes, VY7ModelReply,
                                            ModelCase{7, 0}));
 
 TEST_F(VY7Client, ConnectStopsUploadThenSetsTheClock) {
-    link.OnConnected();
-    const auto sent = link.SentCommands();
+    m_link.OnConnected();
+    const auto sent = m_link.SentCommands();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], 0x0344);
     EXPECT_EQ(sent[1], 0x0240);
-    EXPECT_EQ(link.SentFrames()[0], Frame(0x0344, {1}));
+    EXPECT_EQ(m_link.SentFrames()[0], Frame(0x0344, {1}));
 }
 
 TEST_F(VY7Client, SerialNumberLengthIsBounded) {
     Reply(0x8143, Bytes(20, 'A'));
-    EXPECT_EQ(link.GetSN(), std::string(20, 'A'));
+    EXPECT_EQ(m_link.GetSN(), std::string(20, 'A'));
     EXPECT_EQ(SentSince(0), std::vector<std::uint16_t>{0x014B});
     Reply(0x8143, Bytes(21, 'B'));
-    EXPECT_EQ(link.GetSN(), std::string(20, 'A'));
+    EXPECT_EQ(m_link.GetSN(), std::string(20, 'A'));
     EXPECT_EQ(SentSince(1), std::vector<std::uint16_t>{}); // the chain stops here
-    EXPECT_EQ(owner.Count(WM_VY7_GET_SN), 1);
+    EXPECT_EQ(m_owner.Count(WM_VY7_GET_SN), 1);
 }
 
 TEST_F(VY7Client, TextBytesAboveAsciiBecomeUtf8) {
     Reply(0x8112, Bytes{'V', 0xE9, '1'});
-    EXPECT_EQ(link.GetSoftwareVersion(), "V\xC3\xA9"
-                                         "1");
+    EXPECT_EQ(m_link.GetSoftwareVersion(), "V\xC3\xA9"
+                                           "1");
 }
 
 TEST_F(VY7Client, EmptyPatientBlockIsNotAnnouncedButTheChainGoesOn) {
     Bytes block(512, 0);
     block[0] = 0xFF;
     Reply(0x8150, block);
-    EXPECT_EQ(owner.Count(WM_VY7_GET_PATIENT), 0);
-    EXPECT_EQ(link.GetPatientInfo(), nullptr);
+    EXPECT_EQ(m_owner.Count(WM_VY7_GET_PATIENT), 0);
+    EXPECT_EQ(m_link.GetPatientInfo(), nullptr);
     EXPECT_EQ(SentSince(0), std::vector<std::uint16_t>{0x014E});
     block[0] = 'S';
     Reply(0x8150, block);
-    EXPECT_EQ(owner.Count(WM_VY7_GET_PATIENT), 1);
-    ASSERT_NE(link.GetPatientInfo(), nullptr);
-    EXPECT_EQ(link.GetPatientInfo()->bytes[0], 'S');
+    EXPECT_EQ(m_owner.Count(WM_VY7_GET_PATIENT), 1);
+    ASSERT_NE(m_link.GetPatientInfo(), nullptr);
+    EXPECT_EQ(m_link.GetPatientInfo()->bytes[0], 'S');
 }
 
 TEST_F(VY7Client, MissingEegFactorTakesTheDefault) {
     Reply(0x814E, KValues(0.0f));
-    const auto* k = link.GetChannelKValue();
+    const auto* k = m_link.GetChannelKValue();
     ASSERT_NE(k, nullptr);
     for (int i = 6; i <= 10; ++i)
         EXPECT_FLOAT_EQ(k->factors[i], 0.0447f) << i;
     EXPECT_FLOAT_EQ(k->factors[0], 0.25f);
     EXPECT_FLOAT_EQ(k->factors[12], 3.25f);
     Reply(0x814E, KValues(0.5f));
-    EXPECT_FLOAT_EQ(link.GetChannelKValue()->factors[6], 0.5f);
-    EXPECT_FLOAT_EQ(link.GetChannelKValue()->factors[7], 2.0f);
-    EXPECT_EQ(owner.Count(WM_VY7_GET_CHANNEL_KVALUE), 2);
+    EXPECT_FLOAT_EQ(m_link.GetChannelKValue()->factors[6], 0.5f);
+    EXPECT_FLOAT_EQ(m_link.GetChannelKValue()->factors[7], 2.0f);
+    EXPECT_EQ(m_owner.Count(WM_VY7_GET_CHANNEL_KVALUE), 2);
 }
 
 TEST_F(VY7Client, SecondChannelConfigurationKeepsTheFirst) {
@@ -131,11 +131,11 @@ TEST_F(VY7Client, SecondChannelConfigurationKeepsTheFirst) {
     Reply(0x8148, first);
     Reply(0x8148, second);
     int count = 0;
-    const unsigned short* codes = link.GetChannelConfig(count);
+    const unsigned short* codes = m_link.GetChannelConfig(count);
     ASSERT_EQ(count, 16);
     EXPECT_EQ(codes[0], 1);
     EXPECT_EQ(codes[15], 16);
-    EXPECT_EQ(owner.Count(WM_VY7_GET_CHANNEL_CONFIG), 1);
+    EXPECT_EQ(m_owner.Count(WM_VY7_GET_CHANNEL_CONFIG), 1);
     EXPECT_EQ(SentSince(0), (std::vector<std::uint16_t>{0x0343, 0x0343}));
 }
 
@@ -144,71 +144,71 @@ TEST_F(VY7Client, CommandResultsArePostedNotRetried) {
     Reply(0x8342, {0});
     Reply(0x8246, {2});
     Reply(0x8346, {5});
-    ASSERT_EQ(owner.Count(WM_VY7_STOP_RECORD_DATA), 1);
-    EXPECT_EQ(owner.Messages(WM_VY7_STOP_RECORD_DATA)[0].wParam, 1u);
-    EXPECT_EQ(owner.Messages(WM_VY7_START_RECORD_DATA)[0].wParam, 0u);
-    EXPECT_EQ(owner.Messages(WM_VY7_SET_PATIENT)[0].wParam, 0u);
-    EXPECT_EQ(owner.Messages(WM_VY7_WAVEFORM_CALIBRATION)[0].wParam, 1u);
-    EXPECT_TRUE(link.SentCommands().empty());
+    ASSERT_EQ(m_owner.Count(WM_VY7_STOP_RECORD_DATA), 1);
+    EXPECT_EQ(m_owner.Messages(WM_VY7_STOP_RECORD_DATA)[0].wParam, 1u);
+    EXPECT_EQ(m_owner.Messages(WM_VY7_START_RECORD_DATA)[0].wParam, 0u);
+    EXPECT_EQ(m_owner.Messages(WM_VY7_SET_PATIENT)[0].wParam, 0u);
+    EXPECT_EQ(m_owner.Messages(WM_VY7_WAVEFORM_CALIBRATION)[0].wParam, 1u);
+    EXPECT_TRUE(m_link.SentCommands().empty());
 }
 
 TEST_F(VY7Client, WrongReplyLengthIsIgnored) {
     Reply(0x8140, {2, 0}); // 10 bytes instead of 9
-    EXPECT_EQ(link.GetState(), -1);
-    EXPECT_EQ(owner.Count(WM_VY7_GET_STATE), 0);
-    EXPECT_TRUE(link.SentCommands().empty());
-    EXPECT_EQ(link.GetIgnoredFrameCount(), 1u);
+    EXPECT_EQ(m_link.GetState(), -1);
+    EXPECT_EQ(m_owner.Count(WM_VY7_GET_STATE), 0);
+    EXPECT_TRUE(m_link.SentCommands().empty());
+    EXPECT_EQ(m_link.GetIgnoredFrameCount(), 1u);
 }
 
 TEST_F(VY7Client, ImpedanceBeforeTheStateAsksForTheState) {
     Reply(0x8147, Bytes(28, 9));
-    EXPECT_EQ(owner.Count(WM_VY7_GET_ELECTRODE_IMPEDANCE), 0);
+    EXPECT_EQ(m_owner.Count(WM_VY7_GET_ELECTRODE_IMPEDANCE), 0);
     EXPECT_EQ(SentSince(0), std::vector<std::uint16_t>{0x0140});
     Reply(0x8140, {2});
     Reply(0x8147, Bytes(28, 4));
-    EXPECT_EQ(owner.Count(WM_VY7_GET_ELECTRODE_IMPEDANCE), 1);
+    EXPECT_EQ(m_owner.Count(WM_VY7_GET_ELECTRODE_IMPEDANCE), 1);
     int count = 0;
-    EXPECT_EQ(link.GetElectrodeImpedance(count)[27], 4);
+    EXPECT_EQ(m_link.GetElectrodeImpedance(count)[27], 4);
     EXPECT_EQ(count, 28);
 }
 
 TEST_F(VY7Client, RefusedUploadIsRetriedAfterADelayABoundedNumberOfTimes) {
     const auto delay = std::chrono::milliseconds(100);
-    link.SetUploadRetryPolicy(3, delay);
+    m_link.SetUploadRetryPolicy(3, delay);
     const auto started = std::chrono::steady_clock::now();
     for (int refusal = 0; refusal < 6; ++refusal) {
-        const size_t before = link.SentCommands().size();
+        const size_t before = m_link.SentCommands().size();
         Reply(0x8343, {0});
         if (refusal < 3) {
             // The retry comes from the worker after the delay, not at once.
-            EXPECT_EQ(link.SentCommands().size(), before);
-            for (int wait = 0; wait < 200 && link.SentCommands().size() == before; ++wait)
+            EXPECT_EQ(m_link.SentCommands().size(), before);
+            for (int wait = 0; wait < 200 && m_link.SentCommands().size() == before; ++wait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            ASSERT_EQ(link.SentCommands().size(), before + 1) << refusal;
-            EXPECT_EQ(link.SentFrames().back(), Frame(0x0343, {1}));
+            ASSERT_EQ(m_link.SentCommands().size(), before + 1) << refusal;
+            EXPECT_EQ(m_link.SentFrames().back(), Frame(0x0343, {1}));
         }
     }
     EXPECT_GE(std::chrono::steady_clock::now() - started, 3 * delay);
     std::this_thread::sleep_for(3 * delay);
-    EXPECT_EQ(link.SentCommands().size(), 3u); // gave up after three tries
-    EXPECT_EQ(owner.Count(WM_VY7_START_AUTO_UPLOAD), 6);
-    EXPECT_EQ(owner.Messages(WM_VY7_START_AUTO_UPLOAD)[0].wParam, 0u);
+    EXPECT_EQ(m_link.SentCommands().size(), 3u); // gave up after three tries
+    EXPECT_EQ(m_owner.Count(WM_VY7_START_AUTO_UPLOAD), 6);
+    EXPECT_EQ(m_owner.Messages(WM_VY7_START_AUTO_UPLOAD)[0].wParam, 0u);
 }
 
 TEST_F(VY7Client, AcceptedStopWhileStateUnknownAsksForTheState) {
     Reply(0x8344, {1});
     EXPECT_EQ(SentSince(0), std::vector<std::uint16_t>{0x0140});
-    EXPECT_EQ(owner.Messages(WM_VY7_STOP_AUTO_UPLOAD)[0].wParam, 1u);
+    EXPECT_EQ(m_owner.Messages(WM_VY7_STOP_AUTO_UPLOAD)[0].wParam, 1u);
 }
 
 TEST_F(VY7Client, StateReplyAfterTheConfigurationStartsNothing) {
     Bytes codes(32, 0);
     codes[0] = 5;
     Reply(0x8148, codes);
-    const size_t before = link.SentCommands().size();
+    const size_t before = m_link.SentCommands().size();
     Reply(0x8140, {3});
-    EXPECT_EQ(link.SentCommands().size(), before);
-    EXPECT_EQ(link.GetState(), 3);
+    EXPECT_EQ(m_link.SentCommands().size(), before);
+    EXPECT_EQ(m_link.GetState(), 3);
 }
 
 TEST(VY7ClientOwner, NullOwnerPostsNothingAndDestroyedOwnerIsHarmless) {

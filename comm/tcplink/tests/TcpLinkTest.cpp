@@ -117,21 +117,21 @@ class CBlockFamily : public CICommClient {
 public:
     void OnConnected() override {}
     void OnReceive(QEL::Util::CByteBuf& block) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        blocks.push_back(block.ReadableBytes());
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_blocks.push_back(block.ReadableBytes());
         if (onBlock)
             onBlock();
     }
     void OnClosed() override {}
     std::vector<int> Blocks() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return blocks;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_blocks;
     }
     std::function<void()> onBlock;
 
 private:
-    std::mutex mutex;
-    std::vector<int> blocks;
+    std::mutex m_mutex;
+    std::vector<int> m_blocks;
 };
 
 class CBlockTcpClient : public CTcpBridge<CBlockFamily> {
@@ -142,16 +142,16 @@ public:
 
 class CCountedData : public QEL::Util::CReferenceCounted {
 public:
-    explicit CCountedData(std::atomic<int>& gone) : deleted(gone) {}
+    explicit CCountedData(std::atomic<int>& gone) : m_deleted(gone) {}
 
 protected:
     void Deallocate() override {
-        ++deleted;
+        ++m_deleted;
         delete this;
     }
 
 private:
-    std::atomic<int>& deleted;
+    std::atomic<int>& m_deleted;
 };
 
 class COtherParameter : public CICommParameter {};

@@ -13,11 +13,11 @@ bool IsRecord(UINT message) {
 } // namespace
 
 CTestOwner::CTestOwner() {
-    hwnd = CreateWindowHandle(loop, [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        messages.push_back(MSG{h, m, w, l});
+    m_hwnd = CreateWindowHandle(m_loop, [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        m_messages.push_back(MSG{h, m, w, l});
         if (IsRecord(m)) {
             if (onRecord)
-                onRecord(messages.back());
+                onRecord(m_messages.back());
             reinterpret_cast<QEL::Util::CReferenceCounted*>(l)->Release();
         }
         return 0;
@@ -25,31 +25,31 @@ CTestOwner::CTestOwner() {
 }
 
 CTestOwner::~CTestOwner() {
-    loop.PumpAll();
-    DestroyWindow(hwnd);
+    m_loop.PumpAll();
+    DestroyWindow(m_hwnd);
 }
 
 int CTestOwner::WaitFor(UINT message, int count, std::chrono::milliseconds within) {
     const auto end = std::chrono::steady_clock::now() + within;
     while (Count(message) < count && std::chrono::steady_clock::now() < end)
-        loop.PumpFor(std::chrono::milliseconds(5));
+        m_loop.PumpFor(std::chrono::milliseconds(5));
     return Count(message);
 }
 
 void CTestOwner::PumpFor(std::chrono::milliseconds duration) {
-    loop.PumpFor(duration);
+    m_loop.PumpFor(duration);
 }
 
 int CTestOwner::Count(UINT message) const {
     int n = 0;
-    for (const MSG& m : messages)
+    for (const MSG& m : m_messages)
         n += m.message == message ? 1 : 0;
     return n;
 }
 
 std::vector<MSG> CTestOwner::Messages(UINT message) const {
     std::vector<MSG> out;
-    for (const MSG& m : messages) {
+    for (const MSG& m : m_messages) {
         if (m.message == message)
             out.push_back(m);
     }

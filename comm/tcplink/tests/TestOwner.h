@@ -18,7 +18,7 @@ public:
     CTestOwner(const CTestOwner&) = delete;
     CTestOwner& operator=(const CTestOwner&) = delete;
 
-    QEL::Win32::HWND Hwnd() const { return hwnd; }
+    QEL::Win32::HWND Hwnd() const { return m_hwnd; }
     // Pumps until `count` messages of this number arrived or the time is up;
     // returns how many arrived.
     int WaitFor(QEL::Win32::UINT message, int count, std::chrono::milliseconds within);
@@ -29,9 +29,9 @@ public:
     std::function<void(const QEL::Win32::MSG&)> onRecord;
 
 private:
-    QEL::Win32::CQueueMessageLoop loop;
-    QEL::Win32::HWND hwnd = nullptr;
-    std::vector<QEL::Win32::MSG> messages;
+    QEL::Win32::CQueueMessageLoop m_loop;
+    QEL::Win32::HWND m_hwnd = nullptr;
+    std::vector<QEL::Win32::MSG> m_messages;
 };
 
 } // namespace QEL::Comm::Test

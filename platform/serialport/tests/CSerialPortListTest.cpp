@@ -14,27 +14,27 @@ namespace {
 class SerialPortListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("serialport-list-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "devices");
-        fs::create_directories(root / "class");
+        m_root = fs::temp_directory_path() / ("serialport-list-" + std::to_string(getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "devices");
+        fs::create_directories(m_root / "class");
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override { fs::remove_all(m_root); }
 
     void AddTty(const std::string& name, const std::string& type, const std::string& product) {
-        const fs::path usbDevice = root / "devices" / name;
+        const fs::path usbDevice = m_root / "devices" / name;
         const fs::path iface = usbDevice / "iface";
         fs::create_directories(iface / name);
         if (!product.empty())
             std::ofstream(usbDevice / "product") << product << "\n";
-        const fs::path entry = root / "class" / name;
+        const fs::path entry = m_root / "class" / name;
         fs::create_directories(entry);
         fs::create_directory_symlink(iface / name, entry / "device");
         if (!type.empty())
             std::ofstream(entry / "type") << type << "\n";
     }
 
-    fs::path root;
+    fs::path m_root;
 };
 
 } // namespace
@@ -44,12 +44,12 @@ TEST_F(SerialPortListTest, ListsPortsWithHardwareInKindAndNumberOrder) {
     AddTty("ttyUSB2", "", "CP2102 UART Bridge");
     AddTty("ttyACM0", "", "");
     AddTty("ttyS1", "4", "");
-    AddTty("ttyS0", "0", "");                         // no UART behind it
-    fs::create_directories(root / "class" / "ttyS3"); // no device at all
-    fs::create_directories(root / "class" / "tty0");
+    AddTty("ttyS0", "0", "");                           // no UART behind it
+    fs::create_directories(m_root / "class" / "ttyS3"); // no device at all
+    fs::create_directories(m_root / "class" / "tty0");
     AddTty("ttyUSBx", "", "");
 
-    const auto ports = CSerialPortList::Enumerate(root / "class", "/dev");
+    const auto ports = CSerialPortList::Enumerate(m_root / "class", "/dev");
     std::vector<std::string> devices;
     for (const auto& p : ports)
         devices.push_back(p.device.string());
@@ -64,5 +64,5 @@ TEST_F(SerialPortListTest, ListsPortsWithHardwareInKindAndNumberOrder) {
 }
 
 TEST_F(SerialPortListTest, AMissingTreeGivesNoPorts) {
-    EXPECT_TRUE(CSerialPortList::Enumerate(root / "nothing-here").empty());
+    EXPECT_TRUE(CSerialPortList::Enumerate(m_root / "nothing-here").empty());
 }

@@ -33,9 +33,9 @@ class CCollectingPort : public CSerialPort {
 public:
     ~CCollectingPort() override { ClosePort(); }
     std::vector<unsigned char> WaitFor(size_t count, std::chrono::milliseconds within) {
-        std::unique_lock<std::mutex> lock(mutex);
-        arrived.wait_for(lock, within, [&] { return received.size() >= count; });
-        return received;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_arrived.wait_for(lock, within, [&] { return m_received.size() >= count; });
+        return m_received;
     }
     std::atomic<bool> closeInCallback{false};
 
@@ -44,18 +44,18 @@ protected:
         unsigned char buffer[512];
         const int n = Read(buffer, sizeof(buffer));
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            received.insert(received.end(), buffer, buffer + n);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_received.insert(m_received.end(), buffer, buffer + n);
         }
-        arrived.notify_all();
+        m_arrived.notify_all();
         if (closeInCallback.load())
             ClosePort();
     }
 
 private:
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<unsigned char> received;
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::vector<unsigned char> m_received;
 };
 
 } // namespace
