@@ -27,7 +27,7 @@ public:
     ~CIVY7Client() override;
 
     virtual PSG_STATE GetState() = 0;
-    // Device type code (0x60001 to 0x60004), 0 while unknown.
+    // Device type code (kDeviceJ8 to kDeviceJ8Pro of DeviceModels.h), 0 while unknown.
     virtual unsigned GetModel() = 0;
     virtual BATTERY_TYPE GetBatteryType() = 0;
     // The 16 channel codes; null and count 0 before the configuration reply.

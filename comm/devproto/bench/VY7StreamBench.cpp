@@ -19,6 +19,7 @@
 #include "comm/devproto/CVY7EEGECGData24.h"
 #include "comm/devproto/CVY7OtherData1Hz.h"
 #include "comm/devproto/CVY7OtherData50Hz.h"
+#include "comm/devproto/VY7Commands.h"
 #include "comm/devproto/VY7Messages.h"
 #include "foundation/utility/CCRC.h"
 #include "platform/win32/CQueueMessageLoop.h"
@@ -59,7 +60,7 @@ public:
 std::deque<std::vector<std::uint8_t>> OneMinuteOfJ8Pro() {
     CRecorderSimulator sim;
     // The start command puts the simulator into streaming.
-    const auto start = CSimFrameCodec::Build(0x0343, std::vector<std::uint8_t>{1});
+    const auto start = CSimFrameCodec::Build(kCmdStartAutoUpload, std::vector<std::uint8_t>{1});
     sim.OnReceive(start.data(), static_cast<int>(start.size()));
     sim.Advance(60 * 1000 - 1);
     std::deque<std::vector<std::uint8_t>> frames;
@@ -73,6 +74,17 @@ std::vector<std::vector<std::uint8_t>> CutAtRandomPoints(std::deque<std::vector<
     config.randomSplits = true;
     CFaultInjector cutter(config);
     return cutter.Process(frames);
+}
+
+// Hands `minutes` times the chunks of one minute to the link, as the transport would.
+void Feed(CVY7Client& link, const std::vector<std::vector<std::uint8_t>>& chunks, int minutes) {
+    for (int minute = 0; minute < minutes; ++minute) {
+        for (const auto& chunk : chunks) {
+            QEL::Util::CByteBuf view(const_cast<std::uint8_t*>(chunk.data()), static_cast<int>(chunk.size()));
+            view.SetIndex(0, static_cast<int>(chunk.size()));
+            link.OnReceive(view);
+        }
+    }
 }
 
 double Seconds(std::chrono::steady_clock::duration d) {
@@ -112,14 +124,7 @@ void BM_ParseTenHourJ8ProStream(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         CSinkLink link;
         link.SetChannelConfig(std::vector<unsigned short>(16, 1).data(), 16);
-        for (int minute = 0; minute < kMinutes; ++minute) {
-            for (const auto& chunk : chunks) {
-                QEL::Util::CByteBuf view(const_cast<std::uint8_t*>(chunk.data()),
-                                         static_cast<int>(chunk.size()));
-                view.SetIndex(0, static_cast<int>(chunk.size()));
-                link.OnReceive(view);
-            }
-        }
+        Feed(link, chunks, kMinutes);
         benchmark::DoNotOptimize(link.GetParsedFrameCount());
         const double seconds = Seconds(std::chrono::steady_clock::now() - start);
         state.SetIterationTime(seconds);
@@ -207,14 +212,7 @@ void BM_OneHourToAnOwnerOnAnotherThread(benchmark::State& state) {
             CSinkLink link;
             link.GetNotifier().SetHwnd(owner.Hwnd());
             link.SetChannelConfig(std::vector<unsigned short>(16, 1).data(), 16);
-            for (int minute = 0; minute < kHourMinutes; ++minute) {
-                for (const auto& chunk : chunks) {
-                    QEL::Util::CByteBuf view(const_cast<std::uint8_t*>(chunk.data()),
-                                             static_cast<int>(chunk.size()));
-                    view.SetIndex(0, static_cast<int>(chunk.size()));
-                    link.OnReceive(view);
-                }
-            }
+            Feed(link, chunks, kHourMinutes);
             // Done when the owner has given every record back.
             while (owner.Released() - before < recordsPerMinute * kHourMinutes)
                 std::this_thread::yield();

@@ -122,27 +122,41 @@ const char* Tool() {
     return std::getenv("VY7_RECORDER");
 }
 
+// A listening socket on a free loopback port, and the tool's --tcp target for it.
+struct CListener {
+    CListener() {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(fd, 2) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        target = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    }
+    ~CListener() {
+        if (fd >= 0)
+            close(fd);
+    }
+    int Accept() const { return accept4(fd, nullptr, nullptr, SOCK_CLOEXEC); }
+
+    int fd = -1;
+    std::string target; // empty when the socket could not listen
+};
+
 } // namespace
 
 TEST(VY7RecorderTool, StreamsOverTcpWithSplitsAndOneFlippedByte) {
     if (Tool() == nullptr)
         GTEST_SKIP() << "VY7_RECORDER not set";
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    socklen_t length = sizeof(address);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string target = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    const pid_t pid =
-        Spawn({Tool(), "--tcp", target, "--speed", "10", "--duration", "8", "--split", "--flip", "600"});
+    const CListener listener;
+    ASSERT_FALSE(listener.target.empty());
+    const pid_t pid = Spawn(
+        {Tool(), "--tcp", listener.target, "--speed", "10", "--duration", "8", "--split", "--flip", "600"});
     ASSERT_GT(pid, 0);
     CFdLink link;
-    link.fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    close(listener);
+    link.fd = listener.Accept();
     ASSERT_GE(link.fd, 0);
     const Result result = RunLink(link, pid);
     close(link.fd);
@@ -182,23 +196,15 @@ TEST(VY7RecorderTool, StreamsOverAPseudoTerminal) {
 TEST(VY7RecorderTool, ReconnectsAfterADropAndStreamsOnTheNewLink) {
     if (Tool() == nullptr)
         GTEST_SKIP() << "VY7_RECORDER not set";
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(listener, 2), 0);
-    socklen_t length = sizeof(address);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string target = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    const pid_t pid = Spawn({Tool(), "--tcp", target, "--speed", "10", "--duration", "4", "--disconnect-at",
-                             "1500", "--reconnect-after", "300"});
+    const CListener listener;
+    ASSERT_FALSE(listener.target.empty());
+    const pid_t pid = Spawn({Tool(), "--tcp", listener.target, "--speed", "10", "--duration", "4",
+                             "--disconnect-at", "1500", "--reconnect-after", "300"});
     ASSERT_GT(pid, 0);
 
     // The first link: the chain, some data, then the recorder's end of file.
     CFdLink first;
-    first.fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    first.fd = listener.Accept();
     ASSERT_GE(first.fd, 0);
     COwnerWindow owner;
     first.GetNotifier().SetHwnd(owner.Hwnd());
@@ -223,8 +229,7 @@ TEST(VY7RecorderTool, ReconnectsAfterADropAndStreamsOnTheNewLink) {
 
     // The second link: read again, and it streams to the end of the duration.
     CFdLink second;
-    second.fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    close(listener);
+    second.fd = listener.Accept();
     ASSERT_GE(second.fd, 0);
     const Result result = RunLink(second, pid);
     close(second.fd);
