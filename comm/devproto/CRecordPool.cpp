@@ -18,9 +18,12 @@ std::atomic<int> nextPoolId{0};
 
 struct CRecordPool::CacheSlot {
     CRecordPool* pool = nullptr; // the pool this slot is registered with
-    int count = 0;
-    std::atomic<int> published{0}; // count, as other threads may read it
+    // Written by the owning thread only; atomic so GetFreeCount may read it from another.
+    std::atomic<int> count{0};
     void* records[kCacheCapacity] = {};
+
+    int Count() const { return count.load(std::memory_order_relaxed); }
+    void SetCount(int n) { count.store(n, std::memory_order_relaxed); }
 };
 
 struct CRecordPool::ThreadCaches {
@@ -67,9 +70,8 @@ CRecordPool::~CRecordPool() {
     std::vector<void*> left;
     left.swap(m_shared);
     for (CacheSlot* slot : m_slots) {
-        left.insert(left.end(), slot->records, slot->records + slot->count);
-        slot->count = 0;
-        slot->published.store(0, std::memory_order_relaxed);
+        left.insert(left.end(), slot->records, slot->records + slot->Count());
+        slot->SetCount(0);
         slot->pool = nullptr;
     }
     m_slots.clear();
@@ -110,32 +112,62 @@ void CRecordPool::Unregister(CacheSlot& slot) {
         m_slots.erase(found);
     std::vector<void*> dropped;
     try {
-        m_shared.insert(m_shared.end(), slot.records, slot.records + slot.count);
+        m_shared.insert(m_shared.end(), slot.records, slot.records + slot.Count());
     } catch (...) {
-        dropped.assign(slot.records, slot.records + slot.count); // no room: delete rather than leak
+        dropped.assign(slot.records, slot.records + slot.Count()); // no room: delete rather than leak
     }
-    slot.count = 0;
-    slot.published.store(0, std::memory_order_relaxed);
+    slot.SetCount(0);
     slot.pool = nullptr;
     m_lock.Unlock();
     for (void* record : dropped)
         m_destroy(record);
 }
 
+// The common case, kept free of calls: this thread's cache has a record.
 void* CRecordPool::Take() {
+    auto* caches = static_cast<ThreadCaches*>(threadCaches);
+    if (caches != nullptr && m_id < kCachedPools) {
+        CacheSlot& slot = caches->slots[m_id];
+        const int count = slot.Count();
+        if (slot.pool == this && count > 0) {
+            slot.SetCount(count - 1);
+            return slot.records[count - 1];
+        }
+    }
+    return TakeSlow();
+}
+
+void* CRecordPool::TakeSlow() {
     CacheSlot* slot = LocalSlot();
     if (slot == nullptr)
         return TakeShared();
-    if (slot->count == 0)
+    int count = slot->Count();
+    if (count == 0) {
         Refill(*slot);
-    if (slot->count == 0)
-        return nullptr;
-    void* record = slot->records[--slot->count];
-    slot->published.store(slot->count, std::memory_order_relaxed);
-    return record;
+        count = slot->Count();
+        if (count == 0)
+            return nullptr;
+    }
+    slot->SetCount(--count);
+    return slot->records[count];
 }
 
+// The common case, kept free of calls: this thread's cache has room.
 void CRecordPool::Give(void* record) {
+    auto* caches = static_cast<ThreadCaches*>(threadCaches);
+    if (caches != nullptr && m_id < kCachedPools && record != nullptr) {
+        CacheSlot& slot = caches->slots[m_id];
+        const int count = slot.Count();
+        if (slot.pool == this && count < kCacheCapacity) {
+            slot.records[count] = record;
+            slot.SetCount(count + 1);
+            return;
+        }
+    }
+    GiveSlow(record);
+}
+
+void CRecordPool::GiveSlow(void* record) {
     if (record == nullptr)
         return;
     CacheSlot* slot = LocalSlot();
@@ -143,24 +175,26 @@ void CRecordPool::Give(void* record) {
         GiveShared(record);
         return;
     }
-    if (slot->count == kCacheCapacity)
+    int count = slot->Count();
+    if (count == kCacheCapacity) {
         Spill(*slot);
-    if (slot->count == kCacheCapacity) {
-        m_destroy(record); // the shared list could not grow
-        return;
+        count = slot->Count();
+        if (count == kCacheCapacity) {
+            m_destroy(record); // the shared list could not grow
+            return;
+        }
     }
-    slot->records[slot->count++] = record;
-    slot->published.store(slot->count, std::memory_order_relaxed);
+    slot->records[count] = record;
+    slot->SetCount(count + 1);
 }
 
 // Takes up to a batch of the records given back last to the shared list.
 void CRecordPool::Refill(CacheSlot& slot) {
     m_lock.Lock();
     const int n = std::min<int>(kBatch, static_cast<int>(m_shared.size()));
-    std::copy(m_shared.end() - n, m_shared.end(), slot.records + slot.count);
+    std::copy(m_shared.end() - n, m_shared.end(), slot.records + slot.Count());
     m_shared.resize(m_shared.size() - static_cast<std::size_t>(n));
-    slot.count += n;
-    slot.published.store(slot.count, std::memory_order_relaxed);
+    slot.SetCount(slot.Count() + n);
     m_lock.Unlock();
 }
 
@@ -174,9 +208,8 @@ void CRecordPool::Spill(CacheSlot& slot) {
         moved = false;
     }
     if (moved) {
-        std::copy(slot.records + kBatch, slot.records + slot.count, slot.records);
-        slot.count -= kBatch;
-        slot.published.store(slot.count, std::memory_order_relaxed);
+        std::copy(slot.records + kBatch, slot.records + slot.Count(), slot.records);
+        slot.SetCount(slot.Count() - kBatch);
     }
     m_lock.Unlock();
 }
@@ -209,7 +242,7 @@ int CRecordPool::GetFreeCount() {
     m_lock.Lock();
     std::size_t count = m_shared.size();
     for (const CacheSlot* slot : m_slots)
-        count += static_cast<std::size_t>(slot->published.load(std::memory_order_relaxed));
+        count += static_cast<std::size_t>(slot->Count());
     m_lock.Unlock();
     return static_cast<int>(count);
 }

@@ -42,6 +42,8 @@ private:
     // This thread's caches, made on its first record; null once the thread is ending.
     static ThreadCaches* MakeLocalCaches();
     CacheSlot* LocalSlot();
+    void* TakeSlow();
+    void GiveSlow(void* record);
     bool Register(CacheSlot& slot);
     void Unregister(CacheSlot& slot);
     void Refill(CacheSlot& slot);
