@@ -42,49 +42,49 @@ std::uint32_t ConfigEntry(int frequency, std::uint32_t dataID) {
 } // namespace
 
 CKXBuffer::CKXBuffer(int readBufTime, int writeBufTime, int keepTail)
-    : mTimeFile(std::make_unique<internal::CPlainFile>()), mKeepTail(keepTail),
-      mIndex(std::make_unique<internal::CTimeIndex>()), mReadBufTime(std::max(readBufTime, 0)),
-      mWriteBufTime(std::max(writeBufTime, 0)) {}
+    : m_timeFile(std::make_unique<internal::CPlainFile>()), m_keepTail(keepTail),
+      m_index(std::make_unique<internal::CTimeIndex>()), m_readBufTime(std::max(readBufTime, 0)),
+      m_writeBufTime(std::max(writeBufTime, 0)) {}
 
 CKXBuffer::~CKXBuffer() {
-    if (mIsOpen)
+    if (m_isOpen)
         Close();
-    mChannels.clear();
+    m_channels.clear();
 }
 
 CKXChannel* CKXBuffer::AddChannel(std::uint32_t dataID, int bytesPerSecond) {
-    mChannels.erase(dataID); // a replaced channel flushes and closes on destruction
+    m_channels.erase(dataID); // a replaced channel flushes and closes on destruction
     if (bytesPerSecond < 0)
         return nullptr;
-    std::int64_t readCache = static_cast<std::int64_t>(bytesPerSecond) * mReadBufTime;
+    std::int64_t readCache = static_cast<std::int64_t>(bytesPerSecond) * m_readBufTime;
     if (readCache <= 0)
         readCache = 1;
     if (readCache > INT_MAX)
         return nullptr;
-    const std::int64_t x = static_cast<std::int64_t>(bytesPerSecond) * mWriteBufTime;
+    const std::int64_t x = static_cast<std::int64_t>(bytesPerSecond) * m_writeBufTime;
     std::int64_t writeBuf = 1;
     while (writeBuf <= x)
         writeBuf <<= 1;
     if (writeBuf >= (std::int64_t{1} << 31))
         writeBuf = 1;
     auto channel = std::unique_ptr<CKXChannel>(
-        new CKXChannel(bytesPerSecond, static_cast<int>(readCache), static_cast<int>(writeBuf), mKeepTail));
+        new CKXChannel(bytesPerSecond, static_cast<int>(readCache), static_cast<int>(writeBuf), m_keepTail));
     CKXChannel* raw = channel.get();
-    mChannels[dataID] = std::move(channel);
+    m_channels[dataID] = std::move(channel);
     return raw;
 }
 
 int CKXBuffer::Open(const fs::path& folder, unsigned int mode, const FileDataHead* heads,
                     unsigned int count) {
-    if ((heads == nullptr) != (count == 0) || mIsOpen || folder.empty())
+    if ((heads == nullptr) != (count == 0) || m_isOpen || folder.empty())
         return 0;
     if (!QEL::Util::CPathHelper::CreateDeepDirectory(folder))
         return 0;
-    mIsOpen = 0;
+    m_isOpen = 0;
     ForgetLastQuery();
     int result = 0;
     if (!CRecordingFolder::Exists(folder, "SignalCfg.xml")) {
-        mMode = mode;
+        m_mode = mode;
         if (mode == kModeCreate) {
             // Creating over an existing recording would truncate it.
             result = CRecordingFolder::HoldsRecordingFiles(folder) ? 0 : OpenCreate(folder, heads, count);
@@ -98,17 +98,17 @@ int CKXBuffer::Open(const fs::path& folder, unsigned int mode, const FileDataHea
             result = mode == kModeRead ? OpenRead(folder, kReadFlags) : OpenWrite(folder, heads, count);
         }
     } else if (mode == kModeRead) {
-        mMode = mode;
+        m_mode = mode;
         result = OpenOldVersion(folder);
     }
     if (!result) {
         Close();
-        mFolder.clear();
-        mMode = 0;
+        m_folder.clear();
+        m_mode = 0;
         return 0;
     }
-    mIsOpen = 1;
-    mFolder = folder;
+    m_isOpen = 1;
+    m_folder = folder;
     return 1;
 }
 
@@ -145,29 +145,29 @@ int CKXBuffer::OpenCreate(const fs::path& folder, const FileDataHead* heads, uns
         CKXChannel* channel = AddChannel(head.dataID, head.GetBytesPerSecond());
         if (channel == nullptr || !channel->Open(path, kAppendFlags))
             return fail();
-        mChannelConfig.push_back(ConfigEntry(head.frequency, head.dataID));
+        m_channelConfig.push_back(ConfigEntry(head.frequency, head.dataID));
     }
 
-    mTimeHead = std::make_unique<FileDataHead>(heads[0]);
-    mTimeHead->frequency = 1;
-    mTimeHead->dataID = 0;
-    mTimeHead->bytesPerSample = 8;
-    mDeviceStartTime = GetOleDateTime(mTimeHead->deviceStartTime);
-    mLocalStartTime = GetOleDateTime(mTimeHead->localStartTime);
+    m_timeHead = std::make_unique<FileDataHead>(heads[0]);
+    m_timeHead->frequency = 1;
+    m_timeHead->dataID = 0;
+    m_timeHead->bytesPerSample = 8;
+    m_deviceStartTime = GetOleDateTime(m_timeHead->deviceStartTime);
+    m_localStartTime = GetOleDateTime(m_timeHead->localStartTime);
 
     const fs::path timePath = folder / "Signal.time";
     unsigned char raw[FileDataHead::kSize];
-    mTimeHead->Encode(raw);
-    if (!mTimeFile->Open(timePath, kCreateFlags)) {
-        CFileErrorReporter::Report(timePath, "open", mTimeFile->LastError());
+    m_timeHead->Encode(raw);
+    if (!m_timeFile->Open(timePath, kCreateFlags)) {
+        CFileErrorReporter::Report(timePath, "open", m_timeFile->LastError());
         return fail(); // without the time file every recorded second would be lost
     }
     created.push_back(timePath);
-    if (!mTimeFile->WriteAt(0, raw, FileDataHead::kSize)) {
-        CFileErrorReporter::Report(timePath, "write", mTimeFile->LastError());
+    if (!m_timeFile->WriteAt(0, raw, FileDataHead::kSize)) {
+        CFileErrorReporter::Report(timePath, "write", m_timeFile->LastError());
         return fail();
     }
-    mTimeFileLength = FileDataHead::kSize;
+    m_timeFileLength = FileDataHead::kSize;
 
     const fs::path listPath = folder / "SignalCfg.kxft";
     if (!list.Save(listPath)) {
@@ -202,13 +202,13 @@ int CKXBuffer::OpenChannels(const fs::path& folder, const fs::path& listFile, un
             fixed.bytesPerSample = 2;
             channel->SetFileHead(fixed);
         }
-        mChannelConfig.push_back(ConfigEntry(e.frequency, e.dataID));
+        m_channelConfig.push_back(ConfigEntry(e.frequency, e.dataID));
     }
     return 1;
 }
 
 int CKXBuffer::OpenRead(const fs::path& folder, unsigned int openFlags) {
-    mIsOpen = 0;
+    m_isOpen = 0;
     if (!OpenChannels(folder, CRecordingFolder::Find(folder, "SignalCfg.kxft"), openFlags, false))
         return 0;
     return CRecordingFolder::Exists(folder, "Signal.time") && LoadTimeFile(folder, openFlags, false) ? 1 : 0;
@@ -225,7 +225,7 @@ int CKXBuffer::OpenWrite(const fs::path& folder, const FileDataHead* heads, unsi
 }
 
 int CKXBuffer::OpenOldVersion(const fs::path& folder) {
-    mIsOpen = 0;
+    m_isOpen = 0;
     if (!OpenChannels(folder, CRecordingFolder::Find(folder, "SignalCfg.xml"), kReadFlags, true))
         return 0;
     return CRecordingFolder::Exists(folder, "Signal.time") && LoadTimeFile(folder, kReadFlags, true) ? 1 : 0;
@@ -251,20 +251,20 @@ int CKXBuffer::IsMatched(const fs::path& folder, const FileDataHead* heads, unsi
 
 int CKXBuffer::LoadTimeFile(const fs::path& folder, unsigned int openFlags, bool oldLayout) {
     const fs::path path = CRecordingFolder::Find(folder, "Signal.time");
-    if (!mTimeFile->Open(path, openFlags))
+    if (!m_timeFile->Open(path, openFlags))
         return 0;
-    const std::int64_t length = mTimeFile->Length();
+    const std::int64_t length = m_timeFile->Length();
     if (length < FileDataHead::kSize || length > INT_MAX)
         return 0;
-    mTimeFileLength = length;
+    m_timeFileLength = length;
     const auto records = static_cast<int>((length - FileDataHead::kSize) / 8);
     std::vector<unsigned char> bytes(FileDataHead::kSize + static_cast<std::size_t>(records) * 8);
-    if (!mTimeFile->ReadAt(0, bytes.data(), static_cast<int>(bytes.size()))) {
-        CFileErrorReporter::Report(path, "read", mTimeFile->LastError());
+    if (!m_timeFile->ReadAt(0, bytes.data(), static_cast<int>(bytes.size()))) {
+        CFileErrorReporter::Report(path, "read", m_timeFile->LastError());
         return 0;
     }
-    mTimeHead = std::make_unique<FileDataHead>();
-    FileDataHead::Decode(bytes.data(), FileDataHead::kSize, *mTimeHead);
+    m_timeHead = std::make_unique<FileDataHead>();
+    FileDataHead::Decode(bytes.data(), FileDataHead::kSize, *m_timeHead);
     const unsigned char* area = bytes.data() + FileDataHead::kSize;
     if (oldLayout) {
         _DateTime start;
@@ -276,17 +276,17 @@ int CKXBuffer::LoadTimeFile(const fs::path& folder, unsigned int openFlags, bool
             start.minute = area[5];
             start.second = area[6];
         }
-        mDeviceStartTime = records > 0 ? GetOleDateTime(start) : 0.0;
-        mLocalStartTime = mDeviceStartTime;
+        m_deviceStartTime = records > 0 ? GetOleDateTime(start) : 0.0;
+        m_localStartTime = m_deviceStartTime;
     } else {
-        mDeviceStartTime = GetOleDateTime(mTimeHead->deviceStartTime);
-        mLocalStartTime = GetOleDateTime(mTimeHead->localStartTime);
+        m_deviceStartTime = GetOleDateTime(m_timeHead->deviceStartTime);
+        m_localStartTime = GetOleDateTime(m_timeHead->localStartTime);
     }
-    auto& device = mIndex->Device();
-    auto& local = mIndex->Local();
+    auto& device = m_index->Device();
+    auto& local = m_index->Local();
     device.resize(static_cast<std::size_t>(records));
     local.resize(static_cast<std::size_t>(records));
-    const bool live = mTimeHead->timeKind == 3;
+    const bool live = m_timeHead->timeKind == 3;
     for (int i = 0; i < records; ++i) {
         // Wrapping 64-bit products keep crafted values defined.
         const std::int64_t d = Int32At(area + i * 8);
@@ -298,62 +298,62 @@ int CKXBuffer::LoadTimeFile(const fs::path& folder, unsigned int openFlags, bool
             if (!live)
                 local[i] = device[i];
             else
-                local[i] = mTimeHead->version > 1
+                local[i] = m_timeHead->version > 1
                                ? static_cast<std::int32_t>(l)
                                : static_cast<std::int32_t>(static_cast<std::uint32_t>(l * 1000));
         }
     }
-    mIndex->AdjustTime();
+    m_index->AdjustTime();
     return 1;
 }
 
 void CKXBuffer::Close() {
-    if (mIsOpen)
+    if (m_isOpen)
         Flush(1);
-    mTimeFile->Close();
-    mTimeFileLength = 0;
-    mTimeWriteBuffer.SetIndex(0, 0);
-    mChannels.clear();
-    mIndex->Clear();
-    mChannelConfig.clear();
-    mIsOpen = 0;
+    m_timeFile->Close();
+    m_timeFileLength = 0;
+    m_timeWriteBuffer.SetIndex(0, 0);
+    m_channels.clear();
+    m_index->Clear();
+    m_channelConfig.clear();
+    m_isOpen = 0;
     ForgetLastQuery();
 }
 
 void CKXBuffer::FlushTime(int toDisk) {
-    if (!mIsOpen || !mTimeFile->IsOpen())
+    if (!m_isOpen || !m_timeFile->IsOpen())
         return;
-    const int pending = mTimeWriteBuffer.ReadableBytes();
+    const int pending = m_timeWriteBuffer.ReadableBytes();
     if (pending > 0) {
-        if (!mTimeFile->WriteAt(mTimeFileLength, mTimeWriteBuffer.GetBuffer(), pending)) {
-            CFileErrorReporter::Report(mTimeFile->GetPath(), "flush", mTimeFile->LastError());
-            mTimeFile->Truncate(mTimeFileLength);
+        if (!m_timeFile->WriteAt(m_timeFileLength, m_timeWriteBuffer.GetBuffer(), pending)) {
+            CFileErrorReporter::Report(m_timeFile->GetPath(), "flush", m_timeFile->LastError());
+            m_timeFile->Truncate(m_timeFileLength);
             return; // the records stay buffered for the next try
         }
-        mTimeFileLength += pending;
-        mTimeWriteBuffer.SetIndex(0, 0);
+        m_timeFileLength += pending;
+        m_timeWriteBuffer.SetIndex(0, 0);
     }
-    if (toDisk != 0 && pending > 0 && !mTimeFile->Sync())
-        CFileErrorReporter::Report(mTimeFile->GetPath(), "flush", mTimeFile->LastError());
+    if (toDisk != 0 && pending > 0 && !m_timeFile->Sync())
+        CFileErrorReporter::Report(m_timeFile->GetPath(), "flush", m_timeFile->LastError());
 }
 
 void CKXBuffer::Flush(int toDisk) {
-    if (!mIsOpen)
+    if (!m_isOpen)
         return;
     FlushTime(toDisk);
-    for (auto& [id, channel] : mChannels)
+    for (auto& [id, channel] : m_channels)
         channel->Flush(toDisk);
 }
 
 int CKXBuffer::Align() {
-    if (!mIsOpen)
+    if (!m_isOpen)
         return 0;
     ForgetLastQuery();
-    auto& device = mIndex->Device();
+    auto& device = m_index->Device();
     const int n = static_cast<int>(device.size());
     int result = n;
     std::vector<CKXChannel*> channels;
-    for (std::uint32_t entry : mChannelConfig) {
+    for (std::uint32_t entry : m_channelConfig) {
         CKXChannel* channel = GetChannelByID(entry & 0xFFFF);
         if (channel == nullptr || !channel->IsOpen() || channel->GetDataBytesPerSecond() <= 0)
             continue;
@@ -367,52 +367,52 @@ int CKXBuffer::Align() {
     if (result < n) {
         const int drop = n - result;
         device.resize(static_cast<std::size_t>(result));
-        auto& local = mIndex->Local();
+        auto& local = m_index->Local();
         if (!local.empty())
             local.resize(local.size() > static_cast<std::size_t>(drop) ? local.size() - drop : 0);
-        const int buffered = mTimeWriteBuffer.ReadableBytes() / 8;
+        const int buffered = m_timeWriteBuffer.ReadableBytes() / 8;
         if (buffered >= drop) {
-            mTimeWriteBuffer.SetIndex(0, (buffered - drop) * 8);
+            m_timeWriteBuffer.SetIndex(0, (buffered - drop) * 8);
         } else if (IsWritable()) {
-            mTimeWriteBuffer.SetIndex(0, 0);
+            m_timeWriteBuffer.SetIndex(0, 0);
             const std::int64_t cut = std::max<std::int64_t>(
-                FileDataHead::kSize, mTimeFileLength - std::int64_t{drop - buffered} * 8);
-            if (mTimeFile->Truncate(cut))
-                mTimeFileLength = cut;
+                FileDataHead::kSize, m_timeFileLength - std::int64_t{drop - buffered} * 8);
+            if (m_timeFile->Truncate(cut))
+                m_timeFileLength = cut;
             else
-                CFileErrorReporter::Report(mTimeFile->GetPath(), "truncate", mTimeFile->LastError());
+                CFileErrorReporter::Report(m_timeFile->GetPath(), "truncate", m_timeFile->LastError());
         }
     }
-    mIndex->Continuums().clear();
-    mIndex->AdjustTime();
+    m_index->Continuums().clear();
+    m_index->AdjustTime();
     return result;
 }
 
 void CKXBuffer::WriteTime(std::int64_t deviceSeconds, std::int64_t localMs) {
-    if (!IsWritable() || mWriteBufTime == 0)
+    if (!IsWritable() || m_writeBufTime == 0)
         return;
     ForgetLastQuery();
     const auto seconds = static_cast<std::int32_t>(deviceSeconds);
     const auto local = static_cast<std::int32_t>(localMs);
-    mIndex->Device().push_back(
+    m_index->Device().push_back(
         static_cast<std::int32_t>(static_cast<std::uint32_t>(std::int64_t{seconds} * 1000)));
-    mIndex->Local().push_back(local);
-    if (mTimeWriteBuffer.ReadableBytes() >= mWriteBufTime * 8)
+    m_index->Local().push_back(local);
+    if (m_timeWriteBuffer.ReadableBytes() >= m_writeBufTime * 8)
         FlushTime(0);
-    mTimeWriteBuffer.WriteInt(seconds);
-    mTimeWriteBuffer.WriteInt(local);
+    m_timeWriteBuffer.WriteInt(seconds);
+    m_timeWriteBuffer.WriteInt(local);
 }
 
 void CKXBuffer::WriteTime(std::int64_t record) {
-    if (!IsWritable() || mWriteBufTime == 0)
+    if (!IsWritable() || m_writeBufTime == 0)
         return;
     ForgetLastQuery();
     const auto seconds = static_cast<std::int32_t>(record & 0xFFFFFFFF);
-    mIndex->Device().push_back(
+    m_index->Device().push_back(
         static_cast<std::int32_t>(static_cast<std::uint32_t>(std::int64_t{seconds} * 1000)));
-    if (mTimeWriteBuffer.ReadableBytes() >= mWriteBufTime * 8)
+    if (m_timeWriteBuffer.ReadableBytes() >= m_writeBufTime * 8)
         FlushTime(0);
-    mTimeWriteBuffer.WriteInt64(record);
+    m_timeWriteBuffer.WriteInt64(record);
 }
 
 int CKXBuffer::WriteData(std::uint32_t dataID, const void* data, int bytes) {
@@ -423,15 +423,15 @@ int CKXBuffer::WriteData(std::uint32_t dataID, const void* data, int bytes) {
 }
 
 void CKXBuffer::GetOffsetAndTotalSeconds(int startMs, int endMs, int& offset, int& total) {
-    if (mLastQueryValid && startMs == mLastQueryStart && endMs == mLastQueryEnd) {
-        offset = mLastOffset;
-        total = mLastTotal;
+    if (m_lastQueryValid && startMs == m_lastQueryStart && endMs == m_lastQueryEnd) {
+        offset = m_lastOffset;
+        total = m_lastTotal;
         return;
     }
-    mLastQueryValid = true;
-    mLastQueryStart = startMs;
-    mLastQueryEnd = endMs;
-    const auto& device = mIndex->Device();
+    m_lastQueryValid = true;
+    m_lastQueryStart = startMs;
+    m_lastQueryEnd = endMs;
+    const auto& device = m_index->Device();
     const int first = internal::CTimeIndex::FirstAtOrAfter(device, startMs);
     if (first < 0) {
         offset = total = 0;
@@ -440,14 +440,14 @@ void CKXBuffer::GetOffsetAndTotalSeconds(int startMs, int endMs, int& offset, in
         offset = first;
         total = std::max(static_cast<int>(last - device.begin()) - first - 1, 0);
     }
-    mLastOffset = offset;
-    mLastTotal = total;
+    m_lastOffset = offset;
+    m_lastTotal = total;
 }
 
 const std::uint16_t* CKXBuffer::GetData(std::uint32_t dataID, int startMs, int endMs, int& count) {
     count = 0;
     CKXChannel* channel = GetChannelByID(dataID);
-    if (!mIsOpen || channel == nullptr || !channel->IsOpen())
+    if (!m_isOpen || channel == nullptr || !channel->IsOpen())
         return nullptr;
     int offset = 0;
     int total = 0;
@@ -466,15 +466,15 @@ const std::uint16_t* CKXBuffer::GetData(std::uint32_t dataID, int startMs, int e
 }
 
 const int* CKXBuffer::GetDeviceTime(int& count) const {
-    count = mIsOpen ? static_cast<int>(mIndex->Device().size()) : 0;
-    return count > 0 ? mIndex->Device().data() : nullptr;
+    count = m_isOpen ? static_cast<int>(m_index->Device().size()) : 0;
+    return count > 0 ? m_index->Device().data() : nullptr;
 }
 
 const int* CKXBuffer::GetDeviceTime(int startMs, int& count) const {
     count = 0;
-    if (!mIsOpen)
+    if (!m_isOpen)
         return nullptr;
-    const auto& v = mIndex->Device();
+    const auto& v = m_index->Device();
     const int first = internal::CTimeIndex::FirstAtOrAfter(v, startMs);
     if (first < 0)
         return nullptr;
@@ -483,15 +483,15 @@ const int* CKXBuffer::GetDeviceTime(int startMs, int& count) const {
 }
 
 const int* CKXBuffer::GetLocalTime(int& count) const {
-    count = mIsOpen ? static_cast<int>(mIndex->Local().size()) : 0;
-    return count > 0 ? mIndex->Local().data() : nullptr;
+    count = m_isOpen ? static_cast<int>(m_index->Local().size()) : 0;
+    return count > 0 ? m_index->Local().data() : nullptr;
 }
 
 const int* CKXBuffer::GetLocalTime(int startMs, int& count) const {
     count = 0;
-    if (!mIsOpen)
+    if (!m_isOpen)
         return nullptr;
-    const auto& v = mIndex->Local();
+    const auto& v = m_index->Local();
     const int first = internal::CTimeIndex::FirstAtOrAfter(v, startMs);
     if (first < 0)
         return nullptr;
@@ -521,54 +521,54 @@ int MapRange(const std::vector<std::int32_t>& from, const std::vector<std::int32
 
 int CKXBuffer::GetLocalTimeByDeviceTime(int deviceStartMs, int deviceEndMs, int& localStart,
                                         int& localEnd) const {
-    if (!mIsOpen || !mTimeHead || mTimeHead->timeKind != 3)
+    if (!m_isOpen || !m_timeHead || m_timeHead->timeKind != 3)
         return -1;
-    return MapRange(mIndex->Device(), mIndex->Local(), deviceStartMs, deviceEndMs, localStart, localEnd);
+    return MapRange(m_index->Device(), m_index->Local(), deviceStartMs, deviceEndMs, localStart, localEnd);
 }
 
 int CKXBuffer::GetDeviceTimeByLocalTime(int localStartMs, int localEndMs, int& deviceStart,
                                         int& deviceEnd) const {
-    if (!mIsOpen || !mTimeHead || mTimeHead->timeKind != 3)
+    if (!m_isOpen || !m_timeHead || m_timeHead->timeKind != 3)
         return -1;
-    return MapRange(mIndex->Local(), mIndex->Device(), localStartMs, localEndMs, deviceStart, deviceEnd);
+    return MapRange(m_index->Local(), m_index->Device(), localStartMs, localEndMs, deviceStart, deviceEnd);
 }
 
 void CKXBuffer::GetTimeContinuums(int startMs, int endMs, std::vector<Continuum>& continuums) const {
-    for (const Continuum& c : mIndex->Continuums()) {
+    for (const Continuum& c : m_index->Continuums()) {
         if (c.end > startMs && c.start < endMs)
             continuums.push_back(c);
     }
 }
 
 void CKXBuffer::UpdateTimeContinuum() {
-    if (mIsOpen)
-        mIndex->UpdateTimeContinuum();
+    if (m_isOpen)
+        m_index->UpdateTimeContinuum();
 }
 
 double CKXBuffer::GetDeviceStartTime() const {
-    return mIsOpen ? mDeviceStartTime : 0.0;
+    return m_isOpen ? m_deviceStartTime : 0.0;
 }
 
 double CKXBuffer::GetLocalStartTime() const {
-    return mIsOpen ? mLocalStartTime : 0.0;
+    return m_isOpen ? m_localStartTime : 0.0;
 }
 
 double CKXBuffer::GetDeviceEndTime() const {
-    if (!mIsOpen)
+    if (!m_isOpen)
         return 0.0;
-    const auto& v = mIndex->Device();
-    return v.empty() ? mDeviceStartTime : mDeviceStartTime + v.back() / kMsPerDay;
+    const auto& v = m_index->Device();
+    return v.empty() ? m_deviceStartTime : m_deviceStartTime + v.back() / kMsPerDay;
 }
 
 double CKXBuffer::GetLocalEndTime() const {
-    if (!mIsOpen)
+    if (!m_isOpen)
         return 0.0;
-    const auto& v = mIndex->Local();
-    return v.empty() ? mLocalStartTime : mLocalStartTime + v.back() / kMsPerDay;
+    const auto& v = m_index->Local();
+    return v.empty() ? m_localStartTime : m_localStartTime + v.back() / kMsPerDay;
 }
 
 const FileDataHead* CKXBuffer::GetTimeFileHead() const {
-    return mIsOpen ? mTimeHead.get() : nullptr;
+    return m_isOpen ? m_timeHead.get() : nullptr;
 }
 
 const FileDataHead* CKXBuffer::GetChannelFileHead(std::uint32_t dataID) {
@@ -582,17 +582,17 @@ int CKXBuffer::GetChannelDataBytesPerSecond(std::uint32_t dataID) const {
 }
 
 const std::uint32_t* CKXBuffer::GetChannelConfig(int& count) const {
-    count = mIsOpen ? static_cast<int>(mChannelConfig.size()) : 0;
-    return count > 0 ? mChannelConfig.data() : nullptr;
+    count = m_isOpen ? static_cast<int>(m_channelConfig.size()) : 0;
+    return count > 0 ? m_channelConfig.data() : nullptr;
 }
 
 int CKXBuffer::HasChannel(std::uint32_t dataID) const {
-    return mChannels.count(dataID) != 0 ? 1 : 0;
+    return m_channels.count(dataID) != 0 ? 1 : 0;
 }
 
 CKXChannel* CKXBuffer::GetChannelByID(std::uint32_t dataID) const {
-    auto it = mChannels.find(dataID);
-    return it != mChannels.end() ? it->second.get() : nullptr;
+    auto it = m_channels.find(dataID);
+    return it != m_channels.end() ? it->second.get() : nullptr;
 }
 
 double CKXBuffer::GetOleDateTime(const _DateTime& date) {

@@ -46,15 +46,15 @@ public:
     // Mode 1 refuses a folder that already holds recording files.
     int Open(const std::filesystem::path& folder, unsigned int mode, const FileDataHead* heads,
              unsigned int count);
-    int IsOpen() const { return mIsOpen; }
+    int IsOpen() const { return m_isOpen; }
     void Close();
     void Flush(int toDisk);
     void FlushTime(int toDisk);
     // Cuts channels and time index to their common number of whole seconds.
     int Align();
-    int GetReadBufTime() const { return mReadBufTime; }
-    int GetWriteBufTime() const { return mWriteBufTime; }
-    const std::filesystem::path& GetFolder() const { return mFolder; }
+    int GetReadBufTime() const { return m_readBufTime; }
+    int GetWriteBufTime() const { return m_writeBufTime; }
+    const std::filesystem::path& GetFolder() const { return m_folder; }
 
     // Writing (modes 1 and 4).
     void WriteTime(std::int64_t deviceSeconds, std::int64_t localMs);
@@ -101,29 +101,29 @@ private:
                      unsigned int openFlags, bool oldLayout);
     int LoadTimeFile(const std::filesystem::path& folder, unsigned int openFlags, bool oldLayout);
     void GetOffsetAndTotalSeconds(int startMs, int endMs, int& offset, int& total);
-    void ForgetLastQuery() { mLastQueryValid = false; }
-    bool IsWritable() const { return mIsOpen != 0 && (mMode == kModeCreate || mMode == kModeAppend); }
+    void ForgetLastQuery() { m_lastQueryValid = false; }
+    bool IsWritable() const { return m_isOpen != 0 && (m_mode == kModeCreate || m_mode == kModeAppend); }
 
-    std::filesystem::path mFolder;
-    std::unique_ptr<internal::CPlainFile> mTimeFile;
-    std::int64_t mTimeFileLength = 0;
-    int mKeepTail = 0;
-    int mIsOpen = 0;
-    unsigned int mMode = 0;
-    std::unique_ptr<internal::CTimeIndex> mIndex;
-    QEL::Util::CByteBuf mTimeWriteBuffer;
-    double mDeviceStartTime = 0.0;
-    double mLocalStartTime = 0.0;
-    std::vector<std::uint32_t> mChannelConfig;
-    std::unique_ptr<FileDataHead> mTimeHead;
-    std::map<std::uint32_t, std::unique_ptr<CKXChannel>> mChannels;
-    int mReadBufTime = 0;
-    int mWriteBufTime = 0;
-    bool mLastQueryValid = false;
-    int mLastQueryStart = 0;
-    int mLastQueryEnd = 0;
-    int mLastOffset = 0;
-    int mLastTotal = 0;
+    std::filesystem::path m_folder;
+    std::unique_ptr<internal::CPlainFile> m_timeFile;
+    std::int64_t m_timeFileLength = 0;
+    int m_keepTail = 0;
+    int m_isOpen = 0;
+    unsigned int m_mode = 0;
+    std::unique_ptr<internal::CTimeIndex> m_index;
+    QEL::Util::CByteBuf m_timeWriteBuffer;
+    double m_deviceStartTime = 0.0;
+    double m_localStartTime = 0.0;
+    std::vector<std::uint32_t> m_channelConfig;
+    std::unique_ptr<FileDataHead> m_timeHead;
+    std::map<std::uint32_t, std::unique_ptr<CKXChannel>> m_channels;
+    int m_readBufTime = 0;
+    int m_writeBufTime = 0;
+    bool m_lastQueryValid = false;
+    int m_lastQueryStart = 0;
+    int m_lastQueryEnd = 0;
+    int m_lastOffset = 0;
+    int m_lastTotal = 0;
 };
 
 } // namespace QEL::VY7::Buffer

@@ -17,12 +17,12 @@ int AtLeastOne(int size) {
 } // namespace
 
 CKXBufferFile::CKXBufferFile(int readCacheSize, int writeBufSize, int keepTail)
-    : mFile(std::make_unique<internal::CPlainFile>()),
-      mReadCache(AtLeastOne(readCacheSize), AtLeastOne(readCacheSize)),
-      mWriteBuffer(AtLeastOne(writeBufSize), AtLeastOne(writeBufSize)) {
+    : m_file(std::make_unique<internal::CPlainFile>()),
+      m_readCache(AtLeastOne(readCacheSize), AtLeastOne(readCacheSize)),
+      m_writeBuffer(AtLeastOne(writeBufSize), AtLeastOne(writeBufSize)) {
     if (keepTail != 0) {
         int tailSize = 2 * AtLeastOne(writeBufSize);
-        mTail = std::make_unique<QEL::Util::CByteBuf>(tailSize, tailSize);
+        m_tail = std::make_unique<QEL::Util::CByteBuf>(tailSize, tailSize);
     }
 }
 
@@ -32,75 +32,75 @@ CKXBufferFile::~CKXBufferFile() {
 }
 
 void CKXBufferFile::ResetState() {
-    mDiskLength = 0;
-    mCachePos = 0;
-    mReadCache.SetIndex(0, 0);
-    mWriteBuffer.SetIndex(0, 0);
-    if (mTail)
-        mTail->SetIndex(0, 0);
-    std::memset(mMisses, 0, sizeof(mMisses));
-    mMissPos = 0;
+    m_diskLength = 0;
+    m_cachePos = 0;
+    m_readCache.SetIndex(0, 0);
+    m_writeBuffer.SetIndex(0, 0);
+    if (m_tail)
+        m_tail->SetIndex(0, 0);
+    std::memset(m_misses, 0, sizeof(m_misses));
+    m_missPos = 0;
 }
 
 int CKXBufferFile::Open(const std::filesystem::path& path, unsigned int openFlags) {
     Close();
-    if (!mFile->Open(path, openFlags))
+    if (!m_file->Open(path, openFlags))
         return 0;
-    std::int64_t length = mFile->Length();
+    std::int64_t length = m_file->Length();
     if (length < 0 || length > INT32_MAX) {
-        mFile->Close();
+        m_file->Close();
         return 0;
     }
     ResetState();
-    mDiskLength = static_cast<int>(length);
+    m_diskLength = static_cast<int>(length);
     return 1;
 }
 
 void CKXBufferFile::Close() {
-    if (!mFile->IsOpen())
+    if (!m_file->IsOpen())
         return;
     Flush(1);
-    mFile->Close();
+    m_file->Close();
     ResetState();
 }
 
 int CKXBufferFile::IsOpen() const {
-    return mFile->IsOpen();
+    return m_file->IsOpen();
 }
 
 int CKXBufferFile::GetLength() const {
-    return mDiskLength + mWriteBuffer.ReadableBytes();
+    return m_diskLength + m_writeBuffer.ReadableBytes();
 }
 
 int CKXBufferFile::SetLength(int length) {
-    if (!mFile->IsOpen() || length < 0)
+    if (!m_file->IsOpen() || length < 0)
         return 0;
-    if (length < mDiskLength) {
-        if (!mFile->Truncate(length)) {
-            CFileErrorReporter::Report(mFile->GetPath(), "truncate", mFile->LastError());
+    if (length < m_diskLength) {
+        if (!m_file->Truncate(length)) {
+            CFileErrorReporter::Report(m_file->GetPath(), "truncate", m_file->LastError());
             return 0;
         }
-        mDiskLength = length;
-        mWriteBuffer.SetIndex(0, 0);
-        if (mTail)
-            mTail->SetIndex(0, 0);
+        m_diskLength = length;
+        m_writeBuffer.SetIndex(0, 0);
+        if (m_tail)
+            m_tail->SetIndex(0, 0);
     } else {
         int excess = GetLength() - length;
         if (excess > 0) {
-            mWriteBuffer.SetIndex(0, length - mDiskLength);
-            if (mTail) {
-                int kept = mTail->ReadableBytes() - excess;
-                mTail->SetIndex(0, kept > 0 ? kept : 0);
+            m_writeBuffer.SetIndex(0, length - m_diskLength);
+            if (m_tail) {
+                int kept = m_tail->ReadableBytes() - excess;
+                m_tail->SetIndex(0, kept > 0 ? kept : 0);
             }
         }
     }
-    if (length < mCachePos + mReadCache.GetWriterIndex())
-        mReadCache.SetIndex(0, 0);
+    if (length < m_cachePos + m_readCache.GetWriterIndex())
+        m_readCache.SetIndex(0, 0);
     return 1;
 }
 
 const unsigned char* CKXBufferFile::Read(int pos, int& len) {
-    if (!mFile->IsOpen() || pos < 0 || len <= 0 || len > mReadCache.GetMaxCapacity()) {
+    if (!m_file->IsOpen() || pos < 0 || len <= 0 || len > m_readCache.GetMaxCapacity()) {
         len = 0;
         return nullptr;
     }
@@ -112,19 +112,19 @@ const unsigned char* CKXBufferFile::Read(int pos, int& len) {
     if (static_cast<std::int64_t>(pos) + len > total)
         len = total - pos;
 
-    if (mTail) {
-        const int tailStart = total - mTail->ReadableBytes();
+    if (m_tail) {
+        const int tailStart = total - m_tail->ReadableBytes();
         if (pos >= tailStart)
-            return mTail->GetBuffer() + (pos - tailStart);
+            return m_tail->GetBuffer() + (pos - tailStart);
     }
-    const int cached = mReadCache.GetWriterIndex();
-    if (pos >= mCachePos &&
-        static_cast<std::int64_t>(pos) + len <= static_cast<std::int64_t>(mCachePos) + cached)
-        return mReadCache.GetBuffer() + (pos - mCachePos);
+    const int cached = m_readCache.GetWriterIndex();
+    if (pos >= m_cachePos &&
+        static_cast<std::int64_t>(pos) + len <= static_cast<std::int64_t>(m_cachePos) + cached)
+        return m_readCache.GetBuffer() + (pos - m_cachePos);
 
-    AddCacheMiss(pos < mCachePos ? -1 : 0);
+    AddCacheMiss(pos < m_cachePos ? -1 : 0);
     const int direction = GetCacheMiss();
-    const int capacity = mReadCache.GetMaxCapacity();
+    const int capacity = m_readCache.GetMaxCapacity();
     std::int64_t start = pos + (static_cast<std::int64_t>(capacity - len) * direction) / 100;
     if (start + capacity > total)
         start = total - capacity;
@@ -133,139 +133,139 @@ const unsigned char* CKXBufferFile::Read(int pos, int& len) {
     // Even refill positions keep 16-bit samples aligned in the cache.
     start &= ~static_cast<std::int64_t>(1);
 
-    if (Cache(static_cast<int>(start), capacity) < 0 || pos < mCachePos) {
+    if (Cache(static_cast<int>(start), capacity) < 0 || pos < m_cachePos) {
         len = 0;
         return nullptr;
     }
-    const std::int64_t available = static_cast<std::int64_t>(mCachePos) + mReadCache.GetWriterIndex() - pos;
+    const std::int64_t available = static_cast<std::int64_t>(m_cachePos) + m_readCache.GetWriterIndex() - pos;
     if (available <= 0) {
         len = 0;
         return nullptr;
     }
     if (len > available)
         len = static_cast<int>(available);
-    return mReadCache.GetBuffer() + (pos - mCachePos);
+    return m_readCache.GetBuffer() + (pos - m_cachePos);
 }
 
 int CKXBufferFile::Write(const void* data, int len) {
-    if (!mFile->IsOpen() || len < 0 || (data == nullptr && len > 0))
+    if (!m_file->IsOpen() || len < 0 || (data == nullptr && len > 0))
         return 0;
     if (len == 0)
         return 1;
     const auto* bytes = static_cast<const unsigned char*>(data);
 
-    if (mWriteBuffer.WritableBytes() < len) {
+    if (m_writeBuffer.WritableBytes() < len) {
         if (!Flush(0))
             return 0; // pending bytes must reach the file first
-        if (mWriteBuffer.WritableBytes() < len) {
-            if (!mFile->WriteAt(mDiskLength, bytes, len)) {
-                CFileErrorReporter::Report(mFile->GetPath(), "write", mFile->LastError());
-                mFile->Truncate(mDiskLength); // no partial block stays behind
+        if (m_writeBuffer.WritableBytes() < len) {
+            if (!m_file->WriteAt(m_diskLength, bytes, len)) {
+                CFileErrorReporter::Report(m_file->GetPath(), "write", m_file->LastError());
+                m_file->Truncate(m_diskLength); // no partial block stays behind
                 return 0;
             }
-            mDiskLength += len;
+            m_diskLength += len;
             TakeIntoTail(bytes, len);
             return 1;
         }
     }
-    mWriteBuffer.WriteBytes(bytes, len);
+    m_writeBuffer.WriteBytes(bytes, len);
     TakeIntoTail(bytes, len);
     return 1;
 }
 
 void CKXBufferFile::TakeIntoTail(const unsigned char* data, int len) {
-    if (!mTail)
+    if (!m_tail)
         return;
-    const int capacity = mTail->GetMaxCapacity();
-    if (mTail->WritableBytes() >= len) {
-        mTail->WriteBytes(data, len);
+    const int capacity = m_tail->GetMaxCapacity();
+    if (m_tail->WritableBytes() >= len) {
+        m_tail->WriteBytes(data, len);
         return;
     }
     const int half = capacity / 2;
     if (len < half) {
         const int keep = half - len;
-        unsigned char* buf = mTail->GetBuffer();
-        std::memmove(buf, buf + (mTail->GetWriterIndex() - keep), static_cast<std::size_t>(keep));
-        mTail->SetIndex(0, keep);
-        mTail->WriteBytes(data, len);
+        unsigned char* buf = m_tail->GetBuffer();
+        std::memmove(buf, buf + (m_tail->GetWriterIndex() - keep), static_cast<std::size_t>(keep));
+        m_tail->SetIndex(0, keep);
+        m_tail->WriteBytes(data, len);
     } else {
-        mTail->SetIndex(0, 0);
-        mTail->WriteBytes(data + (len - half), half);
+        m_tail->SetIndex(0, 0);
+        m_tail->WriteBytes(data + (len - half), half);
     }
 }
 
 int CKXBufferFile::Flush(int toDisk) {
-    if (!mFile->IsOpen())
+    if (!m_file->IsOpen())
         return 0;
-    const int pending = mWriteBuffer.ReadableBytes();
+    const int pending = m_writeBuffer.ReadableBytes();
     if (pending > 0) {
-        if (!mFile->WriteAt(mDiskLength, mWriteBuffer.GetBuffer(), pending)) {
-            CFileErrorReporter::Report(mFile->GetPath(), "flush", mFile->LastError());
-            mFile->Truncate(mDiskLength);
+        if (!m_file->WriteAt(m_diskLength, m_writeBuffer.GetBuffer(), pending)) {
+            CFileErrorReporter::Report(m_file->GetPath(), "flush", m_file->LastError());
+            m_file->Truncate(m_diskLength);
             return 0;
         }
-        mDiskLength += pending;
-        mWriteBuffer.SetIndex(0, 0);
+        m_diskLength += pending;
+        m_writeBuffer.SetIndex(0, 0);
     }
-    if (toDisk != 0 && !mFile->Sync()) {
-        CFileErrorReporter::Report(mFile->GetPath(), "flush", mFile->LastError());
+    if (toDisk != 0 && !m_file->Sync()) {
+        CFileErrorReporter::Report(m_file->GetPath(), "flush", m_file->LastError());
         return 0;
     }
     return 1;
 }
 
 int CKXBufferFile::Cache(int pos, int size) {
-    const int cached = mReadCache.GetWriterIndex();
-    if (pos >= mCachePos &&
-        static_cast<std::int64_t>(pos) + size <= static_cast<std::int64_t>(mCachePos) + cached)
-        return cached - (pos - mCachePos);
+    const int cached = m_readCache.GetWriterIndex();
+    if (pos >= m_cachePos &&
+        static_cast<std::int64_t>(pos) + size <= static_cast<std::int64_t>(m_cachePos) + cached)
+        return cached - (pos - m_cachePos);
     if (pos < 0)
         return -1;
-    size = std::min(size, mReadCache.GetMaxCapacity());
-    unsigned char* dst = mReadCache.GetBuffer();
+    size = std::min(size, m_readCache.GetMaxCapacity());
+    unsigned char* dst = m_readCache.GetBuffer();
     int filled = 0;
-    if (pos < mDiskLength) {
-        const int fromDisk = std::min(size, mDiskLength - pos);
-        if (!mFile->ReadAt(pos, dst, fromDisk)) {
-            CFileErrorReporter::Report(mFile->GetPath(), "read", mFile->LastError());
-            mReadCache.SetIndex(0, 0); // the old bytes were overwritten
+    if (pos < m_diskLength) {
+        const int fromDisk = std::min(size, m_diskLength - pos);
+        if (!m_file->ReadAt(pos, dst, fromDisk)) {
+            CFileErrorReporter::Report(m_file->GetPath(), "read", m_file->LastError());
+            m_readCache.SetIndex(0, 0); // the old bytes were overwritten
             return -1;
         }
         filled = fromDisk;
-        const int fromBuffer = std::min(size - fromDisk, mWriteBuffer.ReadableBytes());
+        const int fromBuffer = std::min(size - fromDisk, m_writeBuffer.ReadableBytes());
         if (fromBuffer > 0)
-            std::memcpy(dst + filled, mWriteBuffer.GetBuffer(), static_cast<std::size_t>(fromBuffer));
+            std::memcpy(dst + filled, m_writeBuffer.GetBuffer(), static_cast<std::size_t>(fromBuffer));
         filled += std::max(fromBuffer, 0);
     } else {
-        const int offset = pos - mDiskLength;
-        const int fromBuffer = std::min(size, mWriteBuffer.ReadableBytes() - offset);
+        const int offset = pos - m_diskLength;
+        const int fromBuffer = std::min(size, m_writeBuffer.ReadableBytes() - offset);
         if (fromBuffer > 0) {
-            std::memcpy(dst, mWriteBuffer.GetBuffer() + offset, static_cast<std::size_t>(fromBuffer));
+            std::memcpy(dst, m_writeBuffer.GetBuffer() + offset, static_cast<std::size_t>(fromBuffer));
             filled = fromBuffer;
         }
     }
-    mReadCache.SetIndex(0, filled);
-    mCachePos = pos;
+    m_readCache.SetIndex(0, filled);
+    m_cachePos = pos;
     return filled;
 }
 
 void CKXBufferFile::AddCacheMiss(signed char direction) {
-    mMisses[mMissPos] = direction;
-    mMissPos = (mMissPos + 1) % 8;
+    m_misses[m_missPos] = direction;
+    m_missPos = (m_missPos + 1) % 8;
 }
 
 int CKXBufferFile::GetCacheMiss() const {
     int sum = 0;
     for (int i = 0; i < 8; ++i)
-        sum += (i + 1) * mMisses[(mMissPos + i) % 8];
+        sum += (i + 1) * m_misses[(m_missPos + i) % 8];
     return sum * 100 / 36;
 }
 
 int CKXBufferFile::ReadFromDisk(int pos, void* dst, int n) {
-    if (!mFile->IsOpen() || pos < 0 || n < 0 || static_cast<std::int64_t>(pos) + n > mDiskLength)
+    if (!m_file->IsOpen() || pos < 0 || n < 0 || static_cast<std::int64_t>(pos) + n > m_diskLength)
         return 0;
-    if (!mFile->ReadAt(pos, dst, n)) {
-        CFileErrorReporter::Report(mFile->GetPath(), "read", mFile->LastError());
+    if (!m_file->ReadAt(pos, dst, n)) {
+        CFileErrorReporter::Report(m_file->GetPath(), "read", m_file->LastError());
         return 0;
     }
     return 1;

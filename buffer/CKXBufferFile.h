@@ -53,12 +53,12 @@ public:
     // toDisk is set). 0 when a write failed; the bytes then stay pending.
     int Flush(int toDisk);
 
-    int GetReadCacheSize() const { return mReadCache.GetMaxCapacity(); }
-    int GetWriteBufferSize() const { return mWriteBuffer.GetMaxCapacity(); }
+    int GetReadCacheSize() const { return m_readCache.GetMaxCapacity(); }
+    int GetWriteBufferSize() const { return m_writeBuffer.GetMaxCapacity(); }
     // Bytes held by the tail; -1 when no tail is kept.
-    int GetTailBytes() const { return mTail ? mTail->ReadableBytes() : -1; }
-    int GetCachePos() const { return mCachePos; }
-    int GetCachedBytes() const { return mReadCache.GetWriterIndex(); }
+    int GetTailBytes() const { return m_tail ? m_tail->ReadableBytes() : -1; }
+    int GetCachePos() const { return m_cachePos; }
+    int GetCachedBytes() const { return m_readCache.GetWriterIndex(); }
 
 protected:
     // Fills the cache from pos with up to size bytes; the number of cached
@@ -69,20 +69,20 @@ protected:
     int GetCacheMiss() const;
     // Reads straight from the disk, bypassing the buffers.
     int ReadFromDisk(int pos, void* dst, int n);
-    int GetDiskLength() const { return mDiskLength; }
+    int GetDiskLength() const { return m_diskLength; }
 
 private:
     void TakeIntoTail(const unsigned char* data, int len);
     void ResetState();
 
-    std::unique_ptr<internal::CPlainFile> mFile;
-    QEL::Util::CByteBuf mReadCache;
-    int mCachePos = 0;
-    QEL::Util::CByteBuf mWriteBuffer;
-    int mDiskLength = 0;
-    std::unique_ptr<QEL::Util::CByteBuf> mTail;
-    signed char mMisses[8] = {};
-    int mMissPos = 0;
+    std::unique_ptr<internal::CPlainFile> m_file;
+    QEL::Util::CByteBuf m_readCache;
+    int m_cachePos = 0;
+    QEL::Util::CByteBuf m_writeBuffer;
+    int m_diskLength = 0;
+    std::unique_ptr<QEL::Util::CByteBuf> m_tail;
+    signed char m_misses[8] = {};
+    int m_missPos = 0;
 };
 
 } // namespace QEL::VY7::Buffer

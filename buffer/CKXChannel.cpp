@@ -3,14 +3,14 @@
 namespace QEL::VY7::Buffer {
 
 CKXChannel::CKXChannel(int bytesPerSecond, int readCacheSize, int writeBufSize, int keepTail)
-    : CKXBufferFile(readCacheSize, writeBufSize, keepTail), mBytesPerSecond(bytesPerSecond) {}
+    : CKXBufferFile(readCacheSize, writeBufSize, keepTail), m_bytesPerSecond(bytesPerSecond) {}
 
 CKXChannel::~CKXChannel() {
-    mHead.reset();
+    m_head.reset();
 }
 
 int CKXChannel::Open(const std::filesystem::path& path, unsigned int openFlags) {
-    mHead.reset();
+    m_head.reset();
     if (!CKXBufferFile::Open(path, openFlags))
         return 0;
     GetFileHead();
@@ -19,26 +19,26 @@ int CKXChannel::Open(const std::filesystem::path& path, unsigned int openFlags) 
 
 void CKXChannel::Close() {
     CKXBufferFile::Close();
-    mHead.reset();
+    m_head.reset();
 }
 
 const FileDataHead* CKXChannel::GetFileHead() {
     if (!IsOpen())
         return nullptr;
-    if (!mHead && GetDiskLength() >= FileDataHead::kSize) {
+    if (!m_head && GetDiskLength() >= FileDataHead::kSize) {
         unsigned char raw[FileDataHead::kSize];
         auto head = std::make_unique<FileDataHead>();
         if (ReadFromDisk(0, raw, FileDataHead::kSize) &&
             FileDataHead::Decode(raw, FileDataHead::kSize, *head))
-            mHead = std::move(head);
+            m_head = std::move(head);
     }
-    return mHead.get();
+    return m_head.get();
 }
 
 void CKXChannel::SetFileHead(const FileDataHead& head) {
-    if (!mHead)
-        mHead = std::make_unique<FileDataHead>();
-    *mHead = head;
+    if (!m_head)
+        m_head = std::make_unique<FileDataHead>();
+    *m_head = head;
 }
 
 } // namespace QEL::VY7::Buffer

@@ -21,7 +21,7 @@ public:
     int Open(const std::filesystem::path& path, unsigned int openFlags) override;
     void Close() override;
 
-    int GetDataBytesPerSecond() const { return mBytesPerSecond; }
+    int GetDataBytesPerSecond() const { return m_bytesPerSecond; }
     // The head; null when the file is closed or shorter than 512 bytes.
     const FileDataHead* GetFileHead();
 
@@ -31,8 +31,8 @@ protected:
     void SetFileHead(const FileDataHead& head);
 
 private:
-    std::unique_ptr<FileDataHead> mHead;
-    int mBytesPerSecond = 0;
+    std::unique_ptr<FileDataHead> m_head;
+    int m_bytesPerSecond = 0;
 };
 
 } // namespace QEL::VY7::Buffer

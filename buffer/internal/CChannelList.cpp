@@ -14,11 +14,11 @@ struct CChannelList::Document {
     pugi::xml_node root;
 };
 
-CChannelList::CChannelList() : mDoc(std::make_unique<Document>()) {
-    pugi::xml_node decl = mDoc->doc.append_child(pugi::node_declaration);
+CChannelList::CChannelList() : m_doc(std::make_unique<Document>()) {
+    pugi::xml_node decl = m_doc->doc.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
     decl.append_attribute("encoding") = "UTF-8";
-    mDoc->root = mDoc->doc.append_child("channels");
+    m_doc->root = m_doc->doc.append_child("channels");
 }
 
 CChannelList::~CChannelList() = default;
@@ -32,7 +32,7 @@ std::string CChannelList::FormatFixed6(double value) {
 }
 
 int CChannelList::Load(const std::filesystem::path& file) {
-    mEntries.clear();
+    m_entries.clear();
     pugi::xml_document doc;
     if (!doc.load_file(file.c_str()))
         return 0;
@@ -55,7 +55,7 @@ int CChannelList::Load(const std::filesystem::path& file) {
         pugi::xml_attribute name = node.attribute("fileName");
         e.hasFileName = !name.empty();
         e.fileName = name.value();
-        mEntries.push_back(std::move(e));
+        m_entries.push_back(std::move(e));
     }
     return 1;
 }
@@ -63,18 +63,18 @@ int CChannelList::Load(const std::filesystem::path& file) {
 void CChannelList::AppendChannel(const FileDataHead& head, const std::string& fileName) {
     char label[sizeof(head.label) + 1] = {};
     std::memcpy(label, head.label, sizeof(head.label));
-    pugi::xml_node ch = mDoc->root.append_child("channel");
+    pugi::xml_node ch = m_doc->root.append_child("channel");
     ch.append_attribute("dataID") = std::to_string(static_cast<int>(head.dataID)).c_str();
     ch.append_attribute("dataName") = QEL::Util::CEncoding().MultiByteToWideChar(label).c_str();
     ch.append_attribute("convertCoef") = FormatFixed6(head.convertCoef).c_str();
     ch.append_attribute("zoom") = FormatFixed6(head.zoom).c_str();
     ch.append_attribute("frequency") = std::to_string(static_cast<int>(head.frequency)).c_str();
     ch.append_attribute("fileName") = fileName.c_str();
-    ++mAppended;
+    ++m_appended;
 }
 
 int CChannelList::Save(const std::filesystem::path& file) const {
-    return mDoc->doc.save_file(file.c_str(), "\t", pugi::format_default, pugi::encoding_utf8) ? 1 : 0;
+    return m_doc->doc.save_file(file.c_str(), "\t", pugi::format_default, pugi::encoding_utf8) ? 1 : 0;
 }
 
 } // namespace QEL::VY7::Buffer::internal

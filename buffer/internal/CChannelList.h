@@ -31,11 +31,11 @@ public:
 
     // Every child element of the document's first element, in document order.
     int Load(const std::filesystem::path& file);
-    const std::vector<Entry>& GetEntries() const { return mEntries; }
+    const std::vector<Entry>& GetEntries() const { return m_entries; }
 
     // Building a new list: one "channel" element per head, six attributes in order.
     void AppendChannel(const FileDataHead& head, const std::string& fileName);
-    int GetChannelCount() const { return mAppended; }
+    int GetChannelCount() const { return m_appended; }
     // UTF-8 without byte-order mark, one tab per level.
     int Save(const std::filesystem::path& file) const;
 
@@ -44,9 +44,9 @@ public:
 
 private:
     struct Document;
-    std::unique_ptr<Document> mDoc;
-    std::vector<Entry> mEntries;
-    int mAppended = 0;
+    std::unique_ptr<Document> m_doc;
+    std::vector<Entry> m_entries;
+    int m_appended = 0;
 };
 
 } // namespace QEL::VY7::Buffer::internal

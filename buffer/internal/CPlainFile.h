@@ -30,7 +30,7 @@ public:
     // Share flags have no meaning here and are ignored.
     int Open(const std::filesystem::path& path, unsigned int openFlags);
     void Close();
-    int IsOpen() const { return mFd >= 0 ? 1 : 0; }
+    int IsOpen() const { return m_fd >= 0 ? 1 : 0; }
 
     std::int64_t Length();
     // All n bytes at pos, or 0.
@@ -39,13 +39,13 @@ public:
     int Truncate(std::int64_t length);
     int Sync();
 
-    const std::filesystem::path& GetPath() const { return mPath; }
-    int LastError() const { return mLastError; }
+    const std::filesystem::path& GetPath() const { return m_path; }
+    int LastError() const { return m_lastError; }
 
 private:
-    int mFd = -1;
-    int mLastError = 0;
-    std::filesystem::path mPath;
+    int m_fd = -1;
+    int m_lastError = 0;
+    std::filesystem::path m_path;
 };
 
 } // namespace QEL::VY7::Buffer::internal

@@ -5,13 +5,13 @@
 namespace QEL::VY7::Buffer::internal {
 
 void CTimeIndex::Clear() {
-    mDevice.clear();
-    mLocal.clear();
-    mContinuums.clear();
+    m_device.clear();
+    m_local.clear();
+    m_continuums.clear();
 }
 
 void CTimeIndex::AdjustTime() {
-    auto& v = mDevice;
+    auto& v = m_device;
     if (v.size() < 2)
         return;
     // 64-bit arithmetic: stored values come from files and may be anything.
@@ -22,7 +22,7 @@ void CTimeIndex::AdjustTime() {
         const std::int64_t stored = v[i];
         if (stored - previousStored > kGapMs) {
             if (start < previous)
-                mContinuums.push_back(
+                m_continuums.push_back(
                     {static_cast<std::int32_t>(start), static_cast<std::int32_t>(previous)});
             if (stored <= previous)
                 v[i] = static_cast<std::int32_t>(previous + 1000);
@@ -34,17 +34,17 @@ void CTimeIndex::AdjustTime() {
         previous = v[i];
     }
     if (start < previous)
-        mContinuums.push_back({static_cast<std::int32_t>(start), static_cast<std::int32_t>(previous)});
+        m_continuums.push_back({static_cast<std::int32_t>(start), static_cast<std::int32_t>(previous)});
 }
 
 void CTimeIndex::UpdateTimeContinuum() {
-    if (mContinuums.empty()) {
+    if (m_continuums.empty()) {
         AdjustTime();
         return;
     }
-    auto& v = mDevice;
-    std::int64_t previous = mContinuums.back().end;
-    std::int64_t start = mContinuums.back().start;
+    auto& v = m_device;
+    std::int64_t previous = m_continuums.back().end;
+    std::int64_t start = m_continuums.back().start;
     bool lastExtendable = true;
     auto it = std::upper_bound(v.begin(), v.end(), static_cast<std::int32_t>(previous));
     if (it == v.end())
@@ -55,9 +55,9 @@ void CTimeIndex::UpdateTimeContinuum() {
         if (stored - previousStored > kGapMs) {
             if (start < previous) {
                 if (lastExtendable)
-                    mContinuums.back().end = static_cast<std::int32_t>(previous);
+                    m_continuums.back().end = static_cast<std::int32_t>(previous);
                 else
-                    mContinuums.push_back(
+                    m_continuums.push_back(
                         {static_cast<std::int32_t>(start), static_cast<std::int32_t>(previous)});
             }
             lastExtendable = false;
@@ -72,9 +72,9 @@ void CTimeIndex::UpdateTimeContinuum() {
     }
     if (start < previous) {
         if (lastExtendable)
-            mContinuums.back().end = static_cast<std::int32_t>(previous);
+            m_continuums.back().end = static_cast<std::int32_t>(previous);
         else
-            mContinuums.push_back({static_cast<std::int32_t>(start), static_cast<std::int32_t>(previous)});
+            m_continuums.push_back({static_cast<std::int32_t>(start), static_cast<std::int32_t>(previous)});
     }
 }
 

@@ -13,12 +13,12 @@ class CTimeIndex {
 public:
     static constexpr int kGapMs = 2000;
 
-    std::vector<std::int32_t>& Device() { return mDevice; }
-    std::vector<std::int32_t>& Local() { return mLocal; }
-    std::vector<Continuum>& Continuums() { return mContinuums; }
-    const std::vector<std::int32_t>& Device() const { return mDevice; }
-    const std::vector<std::int32_t>& Local() const { return mLocal; }
-    const std::vector<Continuum>& Continuums() const { return mContinuums; }
+    std::vector<std::int32_t>& Device() { return m_device; }
+    std::vector<std::int32_t>& Local() { return m_local; }
+    std::vector<Continuum>& Continuums() { return m_continuums; }
+    const std::vector<std::int32_t>& Device() const { return m_device; }
+    const std::vector<std::int32_t>& Local() const { return m_local; }
+    const std::vector<Continuum>& Continuums() const { return m_continuums; }
 
     void Clear();
     // Makes the device index rise by 1000 ms per second within each stretch and
@@ -33,9 +33,9 @@ public:
     static int LastAtOrBefore(const std::vector<std::int32_t>& index, std::int32_t ms);
 
 private:
-    std::vector<std::int32_t> mDevice;
-    std::vector<std::int32_t> mLocal;
-    std::vector<Continuum> mContinuums;
+    std::vector<std::int32_t> m_device;
+    std::vector<std::int32_t> m_local;
+    std::vector<Continuum> m_continuums;
 };
 
 } // namespace QEL::VY7::Buffer::internal

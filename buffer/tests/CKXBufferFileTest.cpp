@@ -38,15 +38,15 @@ class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
         std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit lim = old_;
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lim = m_old;
         lim.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &lim);
     }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
 
 private:
-    rlimit old_{};
+    rlimit m_old{};
 };
 
 class ReporterCapture {
@@ -60,7 +60,7 @@ public:
 
 class CKXBufferFileTest : public TempFolderTest {
 protected:
-    fs::path file() const { return root_ / "f.dat"; }
+    fs::path file() const { return m_root / "f.dat"; }
 };
 
 TEST_F(CKXBufferFileTest, ReadsAreLimitedToTheCacheSizeAndRefusedWhenClosedOrOutside) {

@@ -38,19 +38,19 @@ class CKXBufferTest : public TempFolderTest {};
 TEST_F(CKXBufferTest, HeadsAndCountMustComeTogether) {
     auto heads = ThreeHeads();
     CKXBuffer rec(10, 1, 0);
-    EXPECT_EQ(rec.Open(dir_, 1, heads.data(), 0), 0);
-    EXPECT_EQ(rec.Open(dir_, 1, nullptr, 3), 0);
-    EXPECT_FALSE(fs::exists(dir_));
-    EXPECT_EQ(rec.Open(dir_, 3, heads.data(), 3), 0);
+    EXPECT_EQ(rec.Open(m_dir, 1, heads.data(), 0), 0);
+    EXPECT_EQ(rec.Open(m_dir, 1, nullptr, 3), 0);
+    EXPECT_FALSE(fs::exists(m_dir));
+    EXPECT_EQ(rec.Open(m_dir, 3, heads.data(), 3), 0);
 }
 
 TEST_F(CKXBufferTest, CreateMakesChannelFilesTimeFileAndChannelList) {
     auto heads = ThreeHeads();
     CKXBuffer rec(10, 1, 0);
-    ASSERT_EQ(rec.Open(dir_, 1, heads.data(), 3), 1);
+    ASSERT_EQ(rec.Open(m_dir, 1, heads.data(), 3), 1);
     for (int i = 1; i <= 3; ++i)
-        EXPECT_EQ(fs::file_size(dir_ / ("Signal" + std::to_string(i) + ".dat")), 512u);
-    EXPECT_EQ(fs::file_size(dir_ / "Signal.time"), 512u);
+        EXPECT_EQ(fs::file_size(m_dir / ("Signal" + std::to_string(i) + ".dat")), 512u);
+    EXPECT_EQ(fs::file_size(m_dir / "Signal.time"), 512u);
     const FileDataHead* t = rec.GetTimeFileHead();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->dataID, 0u);
@@ -62,7 +62,7 @@ TEST_F(CKXBufferTest, CreateMakesChannelFilesTimeFileAndChannelList) {
     ASSERT_EQ(count, 3);
     EXPECT_EQ(config[1], (50u << 16) | 2u);
     rec.Close();
-    const std::string list = ReadText(dir_ / "SignalCfg.kxft");
+    const std::string list = ReadText(m_dir / "SignalCfg.kxft");
     EXPECT_EQ(list.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<channels>\n\t<channel dataID=\"1\" "
                          "dataName=\"C3\" convertCoef=\"0.500000\" zoom=\"16.000000\" frequency=\"100\" "
                          "fileName=\"Signal1.dat\" />",
@@ -76,7 +76,7 @@ TEST_F(CKXBufferTest, WrittenSecondsReadBackByTime) {
     auto heads = ThreeHeads();
     {
         CKXBuffer rec(10, 2, 1);
-        ASSERT_EQ(rec.Open(dir_, 1, heads.data(), 3), 1);
+        ASSERT_EQ(rec.Open(m_dir, 1, heads.data(), 3), 1);
         WriteSeconds(rec, heads, 0, 5);
         int count = 0;
         const std::uint16_t* live = rec.GetData(1, 0, 3000, count);
@@ -84,10 +84,10 @@ TEST_F(CKXBufferTest, WrittenSecondsReadBackByTime) {
         EXPECT_EQ(count, 300);
         EXPECT_EQ(live[299], 2);
     }
-    EXPECT_EQ(fs::file_size(dir_ / "Signal1.dat"), 512u + 5 * 200);
-    EXPECT_EQ(fs::file_size(dir_ / "Signal.time"), 512u + 5 * 8);
+    EXPECT_EQ(fs::file_size(m_dir / "Signal1.dat"), 512u + 5 * 200);
+    EXPECT_EQ(fs::file_size(m_dir / "Signal.time"), 512u + 5 * 8);
     CKXBuffer rec(10, 1, 0);
-    ASSERT_EQ(rec.Open(dir_, 2, nullptr, 0), 1);
+    ASSERT_EQ(rec.Open(m_dir, 2, nullptr, 0), 1);
     int count = 0;
     const std::uint16_t* s = rec.GetData(2, 1000, 4000, count);
     ASSERT_NE(s, nullptr);
@@ -109,55 +109,55 @@ TEST_F(CKXBufferTest, WrittenSecondsReadBackByTime) {
 
 TEST_F(CKXBufferTest, CreateRefusesAFolderThatHoldsARecording) {
     auto heads = ThreeHeads();
-    fs::create_directories(dir_);
-    WriteChannelFile(dir_ / "signal1.DAT", heads[0], 3);
+    fs::create_directories(m_dir);
+    WriteChannelFile(m_dir / "signal1.DAT", heads[0], 3);
     CKXBuffer rec(10, 1, 0);
-    EXPECT_EQ(rec.Open(dir_, 1, heads.data(), 3), 0);
-    EXPECT_EQ(fs::file_size(dir_ / "signal1.DAT"), 512u + 3 * 200);
+    EXPECT_EQ(rec.Open(m_dir, 1, heads.data(), 3), 0);
+    EXPECT_EQ(fs::file_size(m_dir / "signal1.DAT"), 512u + 3 * 200);
 }
 
 TEST_F(CKXBufferTest, CreateFailsAndReleasesEverythingWhenTheTimeFileCannotBeMade) {
     std::vector<std::string> ops;
     CFileErrorReporter::SetHandler([&](const fs::path&, const char* op, int) { ops.push_back(op); });
     auto heads = ThreeHeads();
-    fs::create_directories(dir_ / "Signal.time"); // a folder where the file must go
+    fs::create_directories(m_dir / "Signal.time"); // a folder where the file must go
     CKXBuffer rec(10, 1, 0);
-    EXPECT_EQ(rec.Open(dir_, 1, heads.data(), 3), 0);
+    EXPECT_EQ(rec.Open(m_dir, 1, heads.data(), 3), 0);
     CFileErrorReporter::SetHandler({});
     EXPECT_EQ(rec.IsOpen(), 0);
     EXPECT_EQ(rec.HasChannel(1), 0);
     EXPECT_TRUE(rec.GetFolder().empty());
-    EXPECT_FALSE(fs::exists(dir_ / "Signal1.dat"));
+    EXPECT_FALSE(fs::exists(m_dir / "Signal1.dat"));
     EXPECT_EQ(ops, std::vector<std::string>{"open"});
 }
 
 TEST_F(CKXBufferTest, AppendAlignsUnequalChannelsAndContinuesAfterTheShortest) {
     auto heads = ThreeHeads();
-    fs::create_directories(dir_);
-    WriteChannelFile(dir_ / "Signal1.dat", heads[0], 100);
-    WriteChannelFile(dir_ / "Signal2.dat", heads[1], 101, 30);
-    WriteChannelFile(dir_ / "Signal3.dat", heads[2], 99);
+    fs::create_directories(m_dir);
+    WriteChannelFile(m_dir / "Signal1.dat", heads[0], 100);
+    WriteChannelFile(m_dir / "Signal2.dat", heads[1], 101, 30);
+    WriteChannelFile(m_dir / "Signal3.dat", heads[2], 99);
     std::vector<std::int32_t> times(100);
     for (int i = 0; i < 100; ++i)
         times[static_cast<std::size_t>(i)] = i;
-    WriteTimeFile(dir_ / "Signal.time", heads[0], times);
-    WriteText(dir_ / "SignalCfg.kxft",
+    WriteTimeFile(m_dir / "Signal.time", heads[0], times);
+    WriteText(m_dir / "SignalCfg.kxft",
               ChannelList(ChannelElement(3, 10, "Signal3.dat") + ChannelElement(1, 100, "Signal1.dat") +
                           ChannelElement(2, 50, "Signal2.dat")));
     {
         CKXBuffer rec(10, 1, 0);
-        ASSERT_EQ(rec.Open(dir_, 4, heads.data(), 3), 1); // other order still matches
-        EXPECT_EQ(fs::file_size(dir_ / "Signal1.dat"), 512u + 99 * 200);
-        EXPECT_EQ(fs::file_size(dir_ / "Signal2.dat"), 512u + 99 * 100);
-        EXPECT_EQ(fs::file_size(dir_ / "Signal.time"), 512u + 99 * 8);
+        ASSERT_EQ(rec.Open(m_dir, 4, heads.data(), 3), 1); // other order still matches
+        EXPECT_EQ(fs::file_size(m_dir / "Signal1.dat"), 512u + 99 * 200);
+        EXPECT_EQ(fs::file_size(m_dir / "Signal2.dat"), 512u + 99 * 100);
+        EXPECT_EQ(fs::file_size(m_dir / "Signal.time"), 512u + 99 * 8);
         int count = 0;
         rec.GetDeviceTime(count);
         EXPECT_EQ(count, 99);
         WriteSeconds(rec, heads, 99, 1);
     }
-    EXPECT_EQ(fs::file_size(dir_ / "Signal3.dat"), 512u + 100 * 20);
+    EXPECT_EQ(fs::file_size(m_dir / "Signal3.dat"), 512u + 100 * 20);
     CKXBuffer rec(10, 1, 0);
-    ASSERT_EQ(rec.Open(dir_, 2, nullptr, 0), 1);
+    ASSERT_EQ(rec.Open(m_dir, 2, nullptr, 0), 1);
     int count = 0;
     const std::uint16_t* s = rec.GetData(1, 98000, 99000, count);
     ASSERT_NE(s, nullptr);
@@ -169,25 +169,25 @@ TEST_F(CKXBufferTest, AppendWithAnotherFrequencyFailsWithoutTouchingTheFolder) {
     auto heads = ThreeHeads();
     {
         CKXBuffer rec(10, 1, 0);
-        ASSERT_EQ(rec.Open(dir_, 1, heads.data(), 3), 1);
+        ASSERT_EQ(rec.Open(m_dir, 1, heads.data(), 3), 1);
         WriteSeconds(rec, heads, 0, 3);
     }
     heads[1].frequency = 64;
     CKXBuffer rec(10, 1, 0);
-    EXPECT_EQ(rec.Open(dir_, 4, heads.data(), 3), 0);
-    EXPECT_EQ(fs::file_size(dir_ / "Signal2.dat"), 512u + 3 * 100);
-    EXPECT_EQ(rec.Open(dir_, 4, heads.data(), 2), 0);
+    EXPECT_EQ(rec.Open(m_dir, 4, heads.data(), 3), 0);
+    EXPECT_EQ(fs::file_size(m_dir / "Signal2.dat"), 512u + 3 * 100);
+    EXPECT_EQ(rec.Open(m_dir, 4, heads.data(), 2), 0);
 }
 
 TEST_F(CKXBufferTest, MissingTimeFileAndChannelListAreRebuilt) {
     auto heads = ThreeHeads();
-    fs::create_directories(dir_);
-    WriteChannelFile(dir_ / "Signal1.dat", heads[0], 7);
-    WriteChannelFile(dir_ / "Signal2.dat", heads[1], 6);
-    WriteChannelFile(dir_ / "Signal10.dat", heads[2], 8);
+    fs::create_directories(m_dir);
+    WriteChannelFile(m_dir / "Signal1.dat", heads[0], 7);
+    WriteChannelFile(m_dir / "Signal2.dat", heads[1], 6);
+    WriteChannelFile(m_dir / "Signal10.dat", heads[2], 8);
     CKXBuffer rec(10, 1, 0);
-    ASSERT_EQ(rec.Open(dir_, 2, nullptr, 0), 1);
-    EXPECT_EQ(fs::file_size(dir_ / "Signal.time"), 512u + 6 * 8);
+    ASSERT_EQ(rec.Open(m_dir, 2, nullptr, 0), 1);
+    EXPECT_EQ(fs::file_size(m_dir / "Signal.time"), 512u + 6 * 8);
     int count = 0;
     const int* t = rec.GetDeviceTime(count);
     ASSERT_EQ(count, 6);
@@ -198,27 +198,27 @@ TEST_F(CKXBufferTest, MissingTimeFileAndChannelListAreRebuilt) {
     EXPECT_EQ(config[0] & 0xFFFF, 1u);
     EXPECT_EQ(config[1] & 0xFFFF, 3u);
     EXPECT_EQ(config[2] & 0xFFFF, 2u);
-    EXPECT_NE(ReadText(dir_ / "SignalCfg.kxft").find("fileName=\"Signal10.dat\""), std::string::npos);
+    EXPECT_NE(ReadText(m_dir / "SignalCfg.kxft").find("fileName=\"Signal10.dat\""), std::string::npos);
 }
 
 TEST_F(CKXBufferTest, ChannelListEntriesThatReadersIgnore) {
     auto heads = ThreeHeads();
-    fs::create_directories(dir_);
-    fs::create_directories(root_ / "outside");
-    WriteChannelFile(root_ / "outside" / "Signal9.dat", heads[0], 3);
-    WriteChannelFile(dir_ / "Signal1.dat", heads[0], 3);
-    WriteChannelFile(dir_ / "Signal2.dat", heads[1], 3);
-    WriteTimeFile(dir_ / "Signal.time", heads[0], {0, 1, 2});
+    fs::create_directories(m_dir);
+    fs::create_directories(m_root / "outside");
+    WriteChannelFile(m_root / "outside" / "Signal9.dat", heads[0], 3);
+    WriteChannelFile(m_dir / "Signal1.dat", heads[0], 3);
+    WriteChannelFile(m_dir / "Signal2.dat", heads[1], 3);
+    WriteTimeFile(m_dir / "Signal.time", heads[0], {0, 1, 2});
     const std::string noZoom =
         "\t<channel dataID=\"5\" convertCoef=\"1\" frequency=\"100\" fileName=\"Signal1.dat\"/>\n";
-    WriteText(dir_ / "SignalCfg.kxft",
+    WriteText(m_dir / "SignalCfg.kxft",
               ChannelList(ChannelElement(1, 100, "Signal1.dat") + ChannelElement(0, 100, "Signal1.dat") +
                           ChannelElement(6, 0, "Signal1.dat") + noZoom +
                           ChannelElement(7, 100, "../outside/Signal9.dat") +
                           ChannelElement(8, 100, "/etc/passwd") + ChannelElement(9, 100, "Signal1.dat.bak") +
                           ChannelElement(4, 50, "Signal4.dat")));
     CKXBuffer rec(10, 1, 0);
-    ASSERT_EQ(rec.Open(dir_, 2, nullptr, 0), 1);
+    ASSERT_EQ(rec.Open(m_dir, 2, nullptr, 0), 1);
     int count = 0;
     rec.GetChannelConfig(count);
     EXPECT_EQ(count, 1);
@@ -231,27 +231,27 @@ TEST_F(CKXBufferTest, ChannelListEntriesThatReadersIgnore) {
 
 TEST_F(CKXBufferTest, OldLayoutOpensReadOnly) {
     auto heads = ThreeHeads();
-    fs::create_directories(dir_);
+    fs::create_directories(m_dir);
     FileDataHead old = heads[0];
     old.frequency = 0; // not relied on
-    WriteChannelFile(dir_ / "Signal1.dat", heads[0], 10);
+    WriteChannelFile(m_dir / "Signal1.dat", heads[0], 10);
     { // overwrite the head with the unreliable frequency
-        std::fstream f(dir_ / "Signal1.dat", std::ios::in | std::ios::out | std::ios::binary);
+        std::fstream f(m_dir / "Signal1.dat", std::ios::in | std::ios::out | std::ios::binary);
         auto raw = Encoded(old);
         f.write(reinterpret_cast<const char*>(raw.data()), 512);
     }
     {
-        std::ofstream out(dir_ / "Signal.time", std::ios::binary);
+        std::ofstream out(m_dir / "Signal.time", std::ios::binary);
         auto raw = Encoded(heads[0]);
         out.write(reinterpret_cast<const char*>(raw.data()), 512);
         const unsigned char date[8] = {0xE8, 0x07, 3, 1, 22, 0, 0, 0}; // 2024-03-01 22:00:00
         out.write(reinterpret_cast<const char*>(date), 8);
         out.write(std::string(72, '\0').data(), 72);
     }
-    WriteText(dir_ / "SignalCfg.xml", ChannelList(ChannelElement(1, 100, "Signal1.dat")));
+    WriteText(m_dir / "SignalCfg.xml", ChannelList(ChannelElement(1, 100, "Signal1.dat")));
     CKXBuffer rec(10, 1, 0);
-    EXPECT_EQ(rec.Open(dir_, 4, heads.data(), 1), 0);
-    ASSERT_EQ(rec.Open(dir_, 2, nullptr, 0), 1);
+    EXPECT_EQ(rec.Open(m_dir, 4, heads.data(), 1), 0);
+    ASSERT_EQ(rec.Open(m_dir, 2, nullptr, 0), 1);
     int count = 0;
     const int* t = rec.GetDeviceTime(count);
     ASSERT_EQ(count, 10);
@@ -266,29 +266,29 @@ TEST_F(CKXBufferTest, OldLayoutOpensReadOnly) {
 
 TEST_F(CKXBufferTest, FilesWithoutTheMagicAreNotRecordingFiles) {
     auto heads = ThreeHeads();
-    fs::create_directories(dir_);
+    fs::create_directories(m_dir);
     FileDataHead bad = heads[0];
     bad.magic = 0x12345678;
-    WriteChannelFile(dir_ / "Signal1.dat", bad, 5);
+    WriteChannelFile(m_dir / "Signal1.dat", bad, 5);
     CKXBuffer rec(10, 1, 0);
-    EXPECT_EQ(rec.Open(dir_, 2, nullptr, 0), 0);
-    EXPECT_FALSE(fs::exists(dir_ / "Signal.time"));
+    EXPECT_EQ(rec.Open(m_dir, 2, nullptr, 0), 0);
+    EXPECT_FALSE(fs::exists(m_dir / "Signal.time"));
 }
 
 TEST_F(CKXBufferTest, ShortTimeFileFailsAndBareHeadOpensEmpty) {
     auto heads = ThreeHeads();
-    fs::create_directories(dir_);
-    WriteChannelFile(dir_ / "Signal1.dat", heads[0], 0);
-    WriteText(dir_ / "SignalCfg.kxft", ChannelList(ChannelElement(1, 100, "Signal1.dat")));
-    WriteTimeFile(dir_ / "Signal.time", heads[0], {});
+    fs::create_directories(m_dir);
+    WriteChannelFile(m_dir / "Signal1.dat", heads[0], 0);
+    WriteText(m_dir / "SignalCfg.kxft", ChannelList(ChannelElement(1, 100, "Signal1.dat")));
+    WriteTimeFile(m_dir / "Signal.time", heads[0], {});
     CKXBuffer rec(10, 1, 0);
-    ASSERT_EQ(rec.Open(dir_, 2, nullptr, 0), 1);
+    ASSERT_EQ(rec.Open(m_dir, 2, nullptr, 0), 1);
     int count = 0;
     EXPECT_EQ(rec.GetDeviceTime(count), nullptr);
     EXPECT_EQ(rec.GetDeviceEndTime(), rec.GetDeviceStartTime());
     rec.Close();
-    fs::resize_file(dir_ / "Signal.time", 100);
-    EXPECT_EQ(rec.Open(dir_, 2, nullptr, 0), 0);
+    fs::resize_file(m_dir / "Signal.time", 100);
+    EXPECT_EQ(rec.Open(m_dir, 2, nullptr, 0), 0);
 }
 
 struct GapCase {
@@ -304,7 +304,7 @@ TEST_P(TimeIndexTest, BuildsRisingIndexAndContinuums) {
     const GapCase& c = GetParam();
     auto heads = ThreeHeads();
     CKXBuffer rec(10, 1, 0);
-    ASSERT_EQ(rec.Open(dir_, 1, heads.data(), 1), 1);
+    ASSERT_EQ(rec.Open(m_dir, 1, heads.data(), 1), 1);
     // Written through the record form the stored device parts are whole seconds,
     // so the cases that need sub-second steps patch the index in the file.
     for (std::int32_t s : c.deviceSeconds)
@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CKXBufferTest, IncrementalContinuumsFollowTheRecording) {
     auto heads = ThreeHeads();
     CKXBuffer rec(10, 1, 0);
-    ASSERT_EQ(rec.Open(dir_, 1, heads.data(), 1), 1);
+    ASSERT_EQ(rec.Open(m_dir, 1, heads.data(), 1), 1);
     for (int s : {0, 1, 2})
         rec.WriteTime(s, 0);
     rec.UpdateTimeContinuum();
@@ -349,7 +349,7 @@ TEST_F(CKXBufferTest, IncrementalContinuumsFollowTheRecording) {
 TEST_F(CKXBufferTest, RememberedRangeIsForgottenWhenTheIndexChanges) {
     std::vector<FileDataHead> heads{MakeHead(1, 100)};
     CKXBuffer rec(10, 1, 1);
-    ASSERT_EQ(rec.Open(dir_, 1, heads.data(), 1), 1);
+    ASSERT_EQ(rec.Open(m_dir, 1, heads.data(), 1), 1);
     WriteSeconds(rec, heads, 0, 1);
     int count = 0;
     EXPECT_EQ(rec.GetData(1, 0, 5000, count), nullptr);
@@ -361,7 +361,7 @@ TEST_F(CKXBufferTest, RememberedRangeIsForgottenWhenTheIndexChanges) {
 TEST_F(CKXBufferTest, InMemoryAlignCutsChannelsAndTime) {
     auto heads = ThreeHeads();
     CKXBuffer rec(20, 4, 1);
-    ASSERT_EQ(rec.Open(dir_, 1, heads.data(), 3), 1);
+    ASSERT_EQ(rec.Open(m_dir, 1, heads.data(), 3), 1);
     WriteSeconds(rec, heads, 0, 9);
     std::vector<unsigned char> second(200, 0);
     rec.WriteData(1, second.data(), 200);
@@ -374,14 +374,14 @@ TEST_F(CKXBufferTest, InMemoryAlignCutsChannelsAndTime) {
     EXPECT_EQ(count, 9);
     EXPECT_EQ(rec.GetChannelByID(1)->GetLength(), 512 + 9 * 200);
     rec.Close();
-    EXPECT_EQ(fs::file_size(dir_ / "Signal.time"), 512u + 9 * 8);
-    EXPECT_EQ(fs::file_size(dir_ / "Signal2.dat"), 512u + 9 * 100);
+    EXPECT_EQ(fs::file_size(m_dir / "Signal.time"), 512u + 9 * 8);
+    EXPECT_EQ(fs::file_size(m_dir / "Signal2.dat"), 512u + 9 * 100);
 }
 
 TEST_F(CKXBufferTest, WriteTimeWithoutWriteBufferTimeStoresNothing) {
     auto heads = ThreeHeads();
     CKXBuffer rec(10, 0, 0);
-    ASSERT_EQ(rec.Open(dir_, 1, heads.data(), 1), 1);
+    ASSERT_EQ(rec.Open(m_dir, 1, heads.data(), 1), 1);
     rec.WriteTime(0, 0);
     int count = 0;
     EXPECT_EQ(rec.GetDeviceTime(count), nullptr);
@@ -391,7 +391,7 @@ TEST_F(CKXBufferTest, CardRecordingHasNoLocalTimeMapping) {
     auto heads = ThreeHeads();
     heads[0].timeKind = 2;
     CKXBuffer rec(10, 1, 0);
-    ASSERT_EQ(rec.Open(dir_, 1, heads.data(), 1), 1);
+    ASSERT_EQ(rec.Open(m_dir, 1, heads.data(), 1), 1);
     rec.WriteTime(0, 0);
     int a = 0, b = 0;
     EXPECT_EQ(rec.GetLocalTimeByDeviceTime(0, 1000, a, b), -1);
@@ -414,11 +414,11 @@ TEST_F(CKXBufferTest, AddChannelSizesBuffersAndReplacesTheOldChannel) {
 
     auto heads = ThreeHeads();
     CKXBuffer rec(10, 8, 0);
-    ASSERT_EQ(rec.Open(dir_, 1, heads.data(), 1), 1);
+    ASSERT_EQ(rec.Open(m_dir, 1, heads.data(), 1), 1);
     std::vector<unsigned char> second(200, 1);
     ASSERT_EQ(rec.WriteData(1, second.data(), 200), 1);
     rec.AddChannel(1, 200); // the old channel writes its pending bytes as it goes
-    EXPECT_EQ(fs::file_size(dir_ / "Signal1.dat"), 712u);
+    EXPECT_EQ(fs::file_size(m_dir / "Signal1.dat"), 712u);
     EXPECT_EQ(rec.WriteData(1, second.data(), 200), 0); // the new one has no file open
 }
 

@@ -1,6 +1,7 @@
 #include "buffer/FileDataHead.h"
 
 #include "buffer/CKXBuffer.h"
+#include "foundation/devicemodels/DeviceModels.h"
 #include "foundation/uitoolkit/CEncoding.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ unsigned Le32(const unsigned char* p) {
 TEST(FileDataHeadTest, EncodesEveryFieldAtItsOffsetLittleEndian) {
     FileDataHead h;
     h.version = 2;
-    h.deviceType = 0x60003;
+    h.deviceType = kDeviceJ8Elite;
     h.timeKind = 3;
     h.dataID = 1025;
     h.frequency = 0x1234;
@@ -38,7 +39,7 @@ TEST(FileDataHeadTest, EncodesEveryFieldAtItsOffsetLittleEndian) {
     EXPECT_EQ(raw[0], 0x38);
     EXPECT_EQ(Le32(raw + 4), 2u);
     EXPECT_EQ(Le32(raw + 8), 512u);
-    EXPECT_EQ(Le32(raw + 20), 0x60003u);
+    EXPECT_EQ(Le32(raw + 20), static_cast<unsigned>(kDeviceJ8Elite));
     EXPECT_EQ(Le32(raw + 92), 3u);
     EXPECT_EQ(Le32(raw + 96), 1025u);
     EXPECT_EQ(raw[100], 0x34);

@@ -99,15 +99,15 @@ protected:
         std::string name =
             "buffer-test-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
         std::replace(name.begin(), name.end(), '/', '_');
-        root_ = fs::temp_directory_path() / name;
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        dir_ = root_ / "rec";
+        m_root = fs::temp_directory_path() / name;
+        fs::remove_all(m_root);
+        fs::create_directories(m_root);
+        m_dir = m_root / "rec";
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override { fs::remove_all(m_root); }
 
-    fs::path root_;
-    fs::path dir_;
+    fs::path m_root;
+    fs::path m_dir;
 };
 
 } // namespace BufferTest
