@@ -5,11 +5,13 @@
 #include "buffer/internal/CFolderRepair.h"
 #include "buffer/internal/CPlainFile.h"
 #include "buffer/internal/CRecordingFolder.h"
+#include "buffer/internal/CTimeFile.h"
 #include "buffer/internal/CTimeIndex.h"
 #include "foundation/utility/COleDate.h"
 #include "foundation/utility/CPathHelper.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <system_error>
@@ -24,25 +26,27 @@ namespace {
 constexpr unsigned int kReadFlags = internal::kShareDenyNone;
 constexpr unsigned int kAppendFlags =
     internal::kModeReadWrite | internal::kShareDenyWrite | internal::kModeCreate | internal::kModeNoTruncate;
+// New files of a created recording: never over an existing file.
 constexpr unsigned int kCreateFlags =
-    internal::kModeWrite | internal::kShareDenyWrite | internal::kModeCreate;
-constexpr int kMaxFrequency = 0xFFFF; // the head keeps it in 16 bits
+    internal::kModeWrite | internal::kShareDenyWrite | internal::kModeCreate | internal::kCreateNew;
 constexpr double kMsPerDay = 86400000.0;
-
-std::int32_t Int32At(const unsigned char* p) {
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-        static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-}
+// How far the time file may run ahead of the longest channel: a crash can
+// leave the channels' write buffers (at most a few thousand seconds) unwritten.
+// A time file further ahead is damaged, whatever its length says.
+constexpr std::int64_t kMaxTimeLeadSeconds = 86400;
 
 std::uint32_t ConfigEntry(int frequency, std::uint32_t dataID) {
     return static_cast<std::uint32_t>(frequency) << 16 | (dataID & 0xFFFF);
 }
 
+std::string Reason(int error) {
+    return error == ELOOP || error == EEXIST ? "it is a symbolic link" : std::strerror(error);
+}
+
 } // namespace
 
 CKXBuffer::CKXBuffer(int readBufTime, int writeBufTime, int keepTail)
-    : m_timeFile(std::make_unique<internal::CPlainFile>()), m_keepTail(keepTail),
+    : m_timeFile(std::make_unique<internal::CTimeFile>()), m_keepTail(keepTail),
       m_index(std::make_unique<internal::CTimeIndex>()), m_readBufTime(std::max(readBufTime, 0)),
       m_writeBufTime(std::max(writeBufTime, 0)) {}
 
@@ -52,7 +56,17 @@ CKXBuffer::~CKXBuffer() {
     m_channels.clear();
 }
 
+int CKXBuffer::Fail(Error error, std::string text) {
+    m_error = error;
+    m_errorText = std::move(text);
+    return 0;
+}
+
 CKXChannel* CKXBuffer::AddChannel(std::uint32_t dataID, int bytesPerSecond) {
+    if (dataID > kMaxChannelCode) {
+        Fail(kErrorChannelCode, "channel code " + std::to_string(dataID) + " is outside 1 to 65535");
+        return nullptr; // it would alias another channel in the 16-bit configuration
+    }
     m_channels.erase(dataID); // a replaced channel flushes and closes on destruction
     if (bytesPerSecond < 0)
         return nullptr;
@@ -76,19 +90,27 @@ CKXChannel* CKXBuffer::AddChannel(std::uint32_t dataID, int bytesPerSecond) {
 
 int CKXBuffer::Open(const fs::path& folder, unsigned int mode, const FileDataHead* heads,
                     unsigned int count) {
+    m_error = kErrorNone;
+    m_errorText.clear();
     if ((heads == nullptr) != (count == 0) || m_isOpen || folder.empty())
-        return 0;
+        return Fail(kErrorArguments, "heads and their count come together, on a closed recording");
+    if (mode != kModeCreate && mode != kModeRead && mode != kModeAppend)
+        return Fail(kErrorArguments, "open mode " + std::to_string(mode) + " is not 1, 2 or 4");
+    for (unsigned int i = 0; mode != kModeRead && i < count; ++i) {
+        if (heads[i].dataID > kMaxChannelCode)
+            return Fail(kErrorChannelCode,
+                        "channel code " + std::to_string(heads[i].dataID) + " is outside 1 to 65535");
+    }
     if (!QEL::Util::CPathHelper::CreateDeepDirectory(folder))
-        return 0;
+        return Fail(kErrorFolder, folder.string() + " cannot be made");
     m_isOpen = 0;
     ForgetLastQuery();
     int result = 0;
     if (!CRecordingFolder::Exists(folder, "SignalCfg.xml")) {
         m_mode = mode;
         if (mode == kModeCreate) {
-            // Creating over an existing recording would truncate it.
-            result = CRecordingFolder::HoldsRecordingFiles(folder) ? 0 : OpenCreate(folder, heads, count);
-        } else if (mode == kModeRead || mode == kModeAppend) {
+            result = OpenCreate(folder, heads, count);
+        } else {
             if (internal::CFolderRepair::Align(folder, false) > 0) {
                 if (!CRecordingFolder::Exists(folder, "Signal.time"))
                     internal::CFolderRepair::TryRecoveryTimeFile(folder);
@@ -100,11 +122,15 @@ int CKXBuffer::Open(const fs::path& folder, unsigned int mode, const FileDataHea
     } else if (mode == kModeRead) {
         m_mode = mode;
         result = OpenOldVersion(folder);
+    } else {
+        Fail(kErrorOldLayout, "SignalCfg.xml: folders of the old layout open for reading only");
     }
     if (!result) {
         Close();
         m_folder.clear();
         m_mode = 0;
+        if (m_error == kErrorNone)
+            Fail(kErrorFileFailed, folder.string() + " cannot be opened");
         return 0;
     }
     m_isOpen = 1;
@@ -114,15 +140,20 @@ int CKXBuffer::Open(const fs::path& folder, unsigned int mode, const FileDataHea
 
 int CKXBuffer::OpenCreate(const fs::path& folder, const FileDataHead* heads, unsigned int count) {
     if (heads == nullptr || count == 0)
-        return 0;
+        return Fail(kErrorChannelList, "SignalCfg.kxft is missing and no channels were given to create it");
+    // The one guard against truncating a night: every path to creation comes here.
+    const std::string existing = CRecordingFolder::FindRecordingFile(folder);
+    if (!existing.empty())
+        return Fail(kErrorRecordingExists,
+                    existing + ": the folder holds a recording; a new one is never created over it");
     internal::CChannelList list;
     std::vector<fs::path> created;
-    auto fail = [&] {
+    auto fail = [&](const fs::path& file, const char* what, int error) {
         Close();
         std::error_code ec;
         for (const auto& path : created)
             fs::remove(path, ec);
-        return 0;
+        return Fail(kErrorFileFailed, file.filename().string() + " cannot be " + what + ": " + Reason(error));
     };
     for (unsigned int i = 0; i < count; ++i) {
         const FileDataHead& head = heads[i];
@@ -133,18 +164,18 @@ int CKXBuffer::OpenCreate(const fs::path& folder, const FileDataHead* heads, uns
         head.Encode(raw);
         internal::CPlainFile file;
         if (!file.Open(path, kCreateFlags)) {
-            CFileErrorReporter::Report(path, "open", file.LastError());
-            return fail();
+            file.ReportFailure("open");
+            return fail(path, "created", file.LastError());
         }
         created.push_back(path);
         if (!file.WriteAt(0, raw, FileDataHead::kSize)) {
-            CFileErrorReporter::Report(path, "write", file.LastError());
-            return fail();
+            file.ReportFailure("write");
+            return fail(path, "written", file.LastError());
         }
         file.Close();
         CKXChannel* channel = AddChannel(head.dataID, head.GetBytesPerSecond());
         if (channel == nullptr || !channel->Open(path, kAppendFlags))
-            return fail();
+            return fail(path, "opened", ENOENT);
         m_channelConfig.push_back(ConfigEntry(head.frequency, head.dataID));
     }
 
@@ -156,24 +187,18 @@ int CKXBuffer::OpenCreate(const fs::path& folder, const FileDataHead* heads, uns
     m_localStartTime = GetOleDateTime(m_timeHead->localStartTime);
 
     const fs::path timePath = folder / "Signal.time";
-    unsigned char raw[FileDataHead::kSize];
-    m_timeHead->Encode(raw);
-    if (!m_timeFile->Open(timePath, kCreateFlags)) {
-        CFileErrorReporter::Report(timePath, "open", m_timeFile->LastError());
-        return fail(); // without the time file every recorded second would be lost
+    if (!m_timeFile->Create(timePath, *m_timeHead)) {
+        const int error = m_timeFile->LastError();
+        if (m_timeFile->IsOpen())
+            created.push_back(timePath);
+        return fail(timePath, "created", error); // without it every recorded second would be lost
     }
     created.push_back(timePath);
-    if (!m_timeFile->WriteAt(0, raw, FileDataHead::kSize)) {
-        CFileErrorReporter::Report(timePath, "write", m_timeFile->LastError());
-        return fail();
-    }
-    m_timeFileLength = FileDataHead::kSize;
 
     const fs::path listPath = folder / "SignalCfg.kxft";
     if (!list.Save(listPath)) {
         CFileErrorReporter::Report(listPath, "save", 0);
-        created.push_back(listPath);
-        return fail();
+        return fail(listPath, "saved", EIO);
     }
     return 1;
 }
@@ -182,17 +207,21 @@ int CKXBuffer::OpenChannels(const fs::path& folder, const fs::path& listFile, un
                             bool oldLayout) {
     internal::CChannelList list;
     if (!list.Load(listFile))
-        return 0;
+        return Fail(kErrorChannelList, listFile.filename().string() + " is missing or unreadable");
+    const bool appending = (openFlags & (internal::kModeWrite | internal::kModeReadWrite)) != 0;
     for (const auto& e : list.GetEntries()) {
-        if (!e.hasDataId || !e.hasCoefAndZoom || !e.hasFrequency || !e.hasFileName || e.dataID == 0 ||
-            e.frequency <= 0 || e.frequency > kMaxFrequency)
-            continue;
-        // A crafted list must not reach files outside the folder.
-        if (!CRecordingFolder::IsBareChannelFileName(e.fileName))
+        if (!e.IsChannel())
             continue;
         CKXChannel* channel = AddChannel(e.dataID, e.frequency * 2);
-        if (channel == nullptr || !channel->Open(CRecordingFolder::Find(folder, e.fileName), openFlags))
+        if (channel == nullptr)
             continue;
+        const fs::path path = CRecordingFolder::Find(folder, e.fileName);
+        if (!channel->Open(path, openFlags)) {
+            // A reader goes on without the channel; an append must not.
+            if (appending)
+                return Fail(kErrorChannelFile, path.filename().string() + " cannot be opened for appending");
+            continue;
+        }
         if (oldLayout) {
             const FileDataHead* head = channel->GetFileHead();
             if (head == nullptr)
@@ -211,24 +240,41 @@ int CKXBuffer::OpenRead(const fs::path& folder, unsigned int openFlags) {
     m_isOpen = 0;
     if (!OpenChannels(folder, CRecordingFolder::Find(folder, "SignalCfg.kxft"), openFlags, false))
         return 0;
-    return CRecordingFolder::Exists(folder, "Signal.time") && LoadTimeFile(folder, openFlags, false) ? 1 : 0;
+    if (!CRecordingFolder::Exists(folder, "Signal.time"))
+        return Fail(kErrorTimeFile,
+                    "Signal.time is missing and no channel holds a whole second to rebuild it");
+    return LoadTimeFile(folder, openFlags, false);
 }
 
 int CKXBuffer::OpenWrite(const fs::path& folder, const FileDataHead* heads, unsigned int count) {
-    if (CRecordingFolder::Exists(folder, "SignalCfg.kxft")) {
-        if (!IsMatched(folder, heads, count))
-            return 0;
-        internal::CFolderRepair::Align(folder, true);
-        return OpenRead(folder, kAppendFlags);
+    if (!CRecordingFolder::Exists(folder, "SignalCfg.kxft")) {
+        const std::string existing = CRecordingFolder::FindRecordingFile(folder);
+        if (!existing.empty())
+            return Fail(kErrorChannelList,
+                        "SignalCfg.kxft is missing and cannot be rebuilt: no channel file holds "
+                        "a readable head and a whole second; the folder (" +
+                            existing + " ...) is neither appended to nor created over");
+        return OpenCreate(folder, heads, count); // which refuses a folder that holds recording files too
     }
-    return OpenCreate(folder, heads, count);
+    if (!IsMatched(folder, heads, count))
+        return Fail(kErrorChannelMismatch, "the channels to append differ from those in SignalCfg.kxft "
+                                           "(number, codes or rates); the folder is left as it is");
+    std::string problem;
+    bool timeFileAtFault = false;
+    if (!internal::CFolderRepair::CheckAppendable(folder, problem, timeFileAtFault))
+        return Fail(timeFileAtFault ? kErrorTimeFile : kErrorChannelFile, problem);
+    if (!OpenRead(folder, kAppendFlags))
+        return 0;
+    return BringToOneLength();
 }
 
 int CKXBuffer::OpenOldVersion(const fs::path& folder) {
     m_isOpen = 0;
     if (!OpenChannels(folder, CRecordingFolder::Find(folder, "SignalCfg.xml"), kReadFlags, true))
         return 0;
-    return CRecordingFolder::Exists(folder, "Signal.time") && LoadTimeFile(folder, kReadFlags, true) ? 1 : 0;
+    if (!CRecordingFolder::Exists(folder, "Signal.time"))
+        return Fail(kErrorTimeFile, "Signal.time is missing");
+    return LoadTimeFile(folder, kReadFlags, true);
 }
 
 int CKXBuffer::IsMatched(const fs::path& folder, const FileDataHead* heads, unsigned int count) {
@@ -249,61 +295,99 @@ int CKXBuffer::IsMatched(const fs::path& folder, const FileDataHead* heads, unsi
     return 1;
 }
 
+int CKXBuffer::LongestChannelSeconds() const {
+    int longest = 0;
+    for (std::uint32_t entry : m_channelConfig) {
+        const CKXChannel* channel = GetChannelByID(entry & 0xFFFF);
+        if (channel != nullptr && channel->GetDataBytesPerSecond() > 0)
+            longest = std::max(longest, (channel->GetLength() - FileDataHead::kSize) /
+                                            channel->GetDataBytesPerSecond());
+    }
+    return longest;
+}
+
 int CKXBuffer::LoadTimeFile(const fs::path& folder, unsigned int openFlags, bool oldLayout) {
     const fs::path path = CRecordingFolder::Find(folder, "Signal.time");
+    const std::string name = path.filename().string();
     if (!m_timeFile->Open(path, openFlags))
-        return 0;
-    const std::int64_t length = m_timeFile->Length();
-    if (length < FileDataHead::kSize || length > INT_MAX)
-        return 0;
-    m_timeFileLength = length;
-    const auto records = static_cast<int>((length - FileDataHead::kSize) / 8);
-    std::vector<unsigned char> bytes(FileDataHead::kSize + static_cast<std::size_t>(records) * 8);
-    if (!m_timeFile->ReadAt(0, bytes.data(), static_cast<int>(bytes.size()))) {
-        CFileErrorReporter::Report(path, "read", m_timeFile->LastError());
-        return 0;
-    }
+        return Fail(kErrorTimeFile, name + " cannot be opened: " + Reason(m_timeFile->LastError()));
     m_timeHead = std::make_unique<FileDataHead>();
-    FileDataHead::Decode(bytes.data(), FileDataHead::kSize, *m_timeHead);
-    const unsigned char* area = bytes.data() + FileDataHead::kSize;
+    if (m_timeFile->GetDiskLength() < FileDataHead::kSize || !m_timeFile->ReadHead(*m_timeHead) ||
+        !m_timeHead->HasMagic())
+        return Fail(kErrorTimeFile, name + " is not a time file (too short, or without the recording mark); "
+                                           "repairing the folder rebuilds it from the channels");
+    // Checked against what the channels can hold before any memory is taken.
+    const std::int64_t records = m_timeFile->GetDiskRecords();
+    const std::int64_t longest = LongestChannelSeconds();
+    if (records > std::min(longest + kMaxTimeLeadSeconds, internal::CTimeIndex::kMaxSeconds))
+        return Fail(kErrorTimeFile, name + " holds " + std::to_string(records) +
+                                        " seconds where the channels hold at most " +
+                                        std::to_string(longest) +
+                                        ": it is damaged; repairing the folder cuts it to the channels");
+    _DateTime start;
+    const int read = m_index->Load(*m_timeFile, records, *m_timeHead, oldLayout, start);
+    if (!read)
+        return Fail(kErrorTimeFile, name + " cannot be read: " + Reason(m_timeFile->LastError()));
     if (oldLayout) {
-        _DateTime start;
-        if (records > 0) {
-            start.year = static_cast<std::uint16_t>(area[0] | area[1] << 8);
-            start.month = area[2];
-            start.day = area[3];
-            start.hour = area[4];
-            start.minute = area[5];
-            start.second = area[6];
-        }
         m_deviceStartTime = records > 0 ? GetOleDateTime(start) : 0.0;
         m_localStartTime = m_deviceStartTime;
     } else {
         m_deviceStartTime = GetOleDateTime(m_timeHead->deviceStartTime);
         m_localStartTime = GetOleDateTime(m_timeHead->localStartTime);
     }
-    auto& device = m_index->Device();
-    auto& local = m_index->Local();
-    device.resize(static_cast<std::size_t>(records));
-    local.resize(static_cast<std::size_t>(records));
-    const bool live = m_timeHead->timeKind == 3;
-    for (int i = 0; i < records; ++i) {
-        // Wrapping 64-bit products keep crafted values defined.
-        const std::int64_t d = Int32At(area + i * 8);
-        const std::int64_t l = Int32At(area + i * 8 + 4);
-        if (oldLayout) {
-            device[i] = local[i] = static_cast<std::int32_t>(static_cast<std::int64_t>(i) * 1000);
-        } else {
-            device[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(d * 1000));
-            if (!live)
-                local[i] = device[i];
-            else
-                local[i] = m_timeHead->version > 1
-                               ? static_cast<std::int32_t>(l)
-                               : static_cast<std::int32_t>(static_cast<std::uint32_t>(l * 1000));
-        }
-    }
     m_index->AdjustTime();
+    return 1;
+}
+
+int CKXBuffer::BringToOneLength() {
+    // Channels hold whole seconds from their head on; a torn last second or time
+    // record (a crash mid-write) goes first.
+    if (!m_timeFile->CutTornRecord())
+        return Fail(kErrorTimeFile, "Signal.time cannot be cut to whole records");
+    std::int64_t shortest = static_cast<std::int64_t>(m_index->Device().size());
+    bool anyChannel = false;
+    for (std::uint32_t entry : m_channelConfig) {
+        const CKXChannel* channel = GetChannelByID(entry & 0xFFFF);
+        const int seconds = (channel->GetLength() - FileDataHead::kSize) / channel->GetDataBytesPerSecond();
+        shortest = anyChannel ? std::min<std::int64_t>(shortest, seconds) : seconds;
+        anyChannel = true;
+    }
+    if (shortest > internal::CTimeIndex::kMaxSeconds)
+        return Fail(kErrorChannelFile, "the channel files hold more seconds than a recording can index");
+    // A time index shorter than the channels (a head-only or cut time file) is
+    // continued; cutting the channels to it would give up recorded samples.
+    const int missing = static_cast<int>(shortest) - static_cast<int>(m_index->Device().size());
+    if (missing > 0 && !m_index->Continue(missing, *m_timeHead, *m_timeFile))
+        return Fail(kErrorTimeFile, "Signal.time cannot be continued to the length of the channels: " +
+                                        Reason(m_timeFile->LastError()));
+    m_isOpen = 1; // Align works on an open recording
+    Align();
+    m_isOpen = 0;
+    return 1;
+}
+
+int CKXBuffer::Repair(const fs::path& folder) {
+    m_error = kErrorNone;
+    m_errorText.clear();
+    if (m_isOpen)
+        return Fail(kErrorArguments,
+                    "a recording is open on this object; close it before repairing a folder");
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return Fail(kErrorFolder, folder.string() + " is not a folder");
+    if (CRecordingFolder::Exists(folder, "SignalCfg.xml"))
+        return Fail(kErrorOldLayout, "SignalCfg.xml: folders of the old layout are only read");
+    if (!CRecordingFolder::Exists(folder, "SignalCfg.kxft") &&
+        (!internal::CFolderRepair::TryRecoveryProfile(folder) ||
+         !CRecordingFolder::Exists(folder, "SignalCfg.kxft")))
+        return Fail(kErrorChannelList, "SignalCfg.kxft is missing and no channel file holds a readable head "
+                                       "to rebuild it from");
+    std::string problem;
+    if (!internal::CFolderRepair::RepairTimeFile(folder, problem))
+        return Fail(kErrorTimeFile, problem);
+    if (!Open(folder, kModeRead, nullptr, 0))
+        return 0;
+    Close();
     return 1;
 }
 
@@ -311,8 +395,6 @@ void CKXBuffer::Close() {
     if (m_isOpen)
         Flush(1);
     m_timeFile->Close();
-    m_timeFileLength = 0;
-    m_timeWriteBuffer.SetIndex(0, 0);
     m_channels.clear();
     m_index->Clear();
     m_channelConfig.clear();
@@ -320,29 +402,21 @@ void CKXBuffer::Close() {
     ForgetLastQuery();
 }
 
-void CKXBuffer::FlushTime(int toDisk) {
+int CKXBuffer::FlushTime(int toDisk) {
     if (!m_isOpen || !m_timeFile->IsOpen())
-        return;
-    const int pending = m_timeWriteBuffer.ReadableBytes();
-    if (pending > 0) {
-        if (!m_timeFile->WriteAt(m_timeFileLength, m_timeWriteBuffer.GetBuffer(), pending)) {
-            CFileErrorReporter::Report(m_timeFile->GetPath(), "flush", m_timeFile->LastError());
-            m_timeFile->Truncate(m_timeFileLength);
-            return; // the records stay buffered for the next try
-        }
-        m_timeFileLength += pending;
-        m_timeWriteBuffer.SetIndex(0, 0);
-    }
-    if (toDisk != 0 && pending > 0 && !m_timeFile->Sync())
-        CFileErrorReporter::Report(m_timeFile->GetPath(), "flush", m_timeFile->LastError());
+        return 0;
+    return m_timeFile->Flush(toDisk);
 }
 
-void CKXBuffer::Flush(int toDisk) {
+int CKXBuffer::Flush(int toDisk) {
     if (!m_isOpen)
-        return;
-    FlushTime(toDisk);
-    for (auto& [id, channel] : m_channels)
-        channel->Flush(toDisk);
+        return 0;
+    int ok = FlushTime(toDisk);
+    for (auto& [id, channel] : m_channels) {
+        if (channel->IsOpen() && !channel->Flush(toDisk))
+            ok = 0;
+    }
+    return ok;
 }
 
 int CKXBuffer::Align() {
@@ -370,18 +444,8 @@ int CKXBuffer::Align() {
         auto& local = m_index->Local();
         if (!local.empty())
             local.resize(local.size() > static_cast<std::size_t>(drop) ? local.size() - drop : 0);
-        const int buffered = m_timeWriteBuffer.ReadableBytes() / 8;
-        if (buffered >= drop) {
-            m_timeWriteBuffer.SetIndex(0, (buffered - drop) * 8);
-        } else if (IsWritable()) {
-            m_timeWriteBuffer.SetIndex(0, 0);
-            const std::int64_t cut = std::max<std::int64_t>(
-                FileDataHead::kSize, m_timeFileLength - std::int64_t{drop - buffered} * 8);
-            if (m_timeFile->Truncate(cut))
-                m_timeFileLength = cut;
-            else
-                CFileErrorReporter::Report(m_timeFile->GetPath(), "truncate", m_timeFile->LastError());
-        }
+        if (IsWritable())
+            m_timeFile->DropLast(drop);
     }
     m_index->Continuums().clear();
     m_index->AdjustTime();
@@ -397,10 +461,9 @@ void CKXBuffer::WriteTime(std::int64_t deviceSeconds, std::int64_t localMs) {
     m_index->Device().push_back(
         static_cast<std::int32_t>(static_cast<std::uint32_t>(std::int64_t{seconds} * 1000)));
     m_index->Local().push_back(local);
-    if (m_timeWriteBuffer.ReadableBytes() >= m_writeBufTime * 8)
+    if (m_timeFile->GetPendingRecords() >= m_writeBufTime)
         FlushTime(0);
-    m_timeWriteBuffer.WriteInt(seconds);
-    m_timeWriteBuffer.WriteInt(local);
+    m_timeFile->Append(seconds, local);
 }
 
 void CKXBuffer::WriteTime(std::int64_t record) {
@@ -410,9 +473,9 @@ void CKXBuffer::WriteTime(std::int64_t record) {
     const auto seconds = static_cast<std::int32_t>(record & 0xFFFFFFFF);
     m_index->Device().push_back(
         static_cast<std::int32_t>(static_cast<std::uint32_t>(std::int64_t{seconds} * 1000)));
-    if (m_timeWriteBuffer.ReadableBytes() >= m_writeBufTime * 8)
+    if (m_timeFile->GetPendingRecords() >= m_writeBufTime)
         FlushTime(0);
-    m_timeWriteBuffer.WriteInt64(record);
+    m_timeFile->Append(record);
 }
 
 int CKXBuffer::WriteData(std::uint32_t dataID, const void* data, int bytes) {
@@ -431,15 +494,7 @@ void CKXBuffer::GetOffsetAndTotalSeconds(int startMs, int endMs, int& offset, in
     m_lastQueryValid = true;
     m_lastQueryStart = startMs;
     m_lastQueryEnd = endMs;
-    const auto& device = m_index->Device();
-    const int first = internal::CTimeIndex::FirstAtOrAfter(device, startMs);
-    if (first < 0) {
-        offset = total = 0;
-    } else {
-        auto last = std::upper_bound(device.begin() + first, device.end(), endMs);
-        offset = first;
-        total = std::max(static_cast<int>(last - device.begin()) - first - 1, 0);
-    }
+    m_index->SecondsBetween(startMs, endMs, offset, total);
     m_lastOffset = offset;
     m_lastTotal = total;
 }
@@ -472,14 +527,7 @@ const int* CKXBuffer::GetDeviceTime(int& count) const {
 
 const int* CKXBuffer::GetDeviceTime(int startMs, int& count) const {
     count = 0;
-    if (!m_isOpen)
-        return nullptr;
-    const auto& v = m_index->Device();
-    const int first = internal::CTimeIndex::FirstAtOrAfter(v, startMs);
-    if (first < 0)
-        return nullptr;
-    count = static_cast<int>(v.size()) - first;
-    return v.data() + first;
+    return m_isOpen ? internal::CTimeIndex::From(m_index->Device(), startMs, count) : nullptr;
 }
 
 const int* CKXBuffer::GetLocalTime(int& count) const {
@@ -489,48 +537,23 @@ const int* CKXBuffer::GetLocalTime(int& count) const {
 
 const int* CKXBuffer::GetLocalTime(int startMs, int& count) const {
     count = 0;
-    if (!m_isOpen)
-        return nullptr;
-    const auto& v = m_index->Local();
-    const int first = internal::CTimeIndex::FirstAtOrAfter(v, startMs);
-    if (first < 0)
-        return nullptr;
-    count = static_cast<int>(v.size()) - first;
-    return v.data() + first;
+    return m_isOpen ? internal::CTimeIndex::From(m_index->Local(), startMs, count) : nullptr;
 }
-
-namespace {
-
-// Maps a range found on one index to the entries of the other.
-int MapRange(const std::vector<std::int32_t>& from, const std::vector<std::int32_t>& to, int startMs,
-             int endMs, int& outStart, int& outEnd) {
-    const int first = internal::CTimeIndex::FirstAtOrAfter(from, startMs);
-    if (first < 0)
-        return -1;
-    int last = internal::CTimeIndex::LastAtOrBefore(from, endMs);
-    if (last < first)
-        last = first;
-    if (static_cast<std::size_t>(last) >= to.size())
-        return -1;
-    outStart = to[first];
-    outEnd = to[last];
-    return from[first] - startMs;
-}
-
-} // namespace
 
 int CKXBuffer::GetLocalTimeByDeviceTime(int deviceStartMs, int deviceEndMs, int& localStart,
                                         int& localEnd) const {
     if (!m_isOpen || !m_timeHead || m_timeHead->timeKind != 3)
         return -1;
-    return MapRange(m_index->Device(), m_index->Local(), deviceStartMs, deviceEndMs, localStart, localEnd);
+    return internal::CTimeIndex::MapRange(m_index->Device(), m_index->Local(), deviceStartMs, deviceEndMs,
+                                          localStart, localEnd);
 }
 
 int CKXBuffer::GetDeviceTimeByLocalTime(int localStartMs, int localEndMs, int& deviceStart,
                                         int& deviceEnd) const {
     if (!m_isOpen || !m_timeHead || m_timeHead->timeKind != 3)
         return -1;
-    return MapRange(m_index->Local(), m_index->Device(), localStartMs, localEndMs, deviceStart, deviceEnd);
+    return internal::CTimeIndex::MapRange(m_index->Local(), m_index->Device(), localStartMs, localEndMs,
+                                          deviceStart, deviceEnd);
 }
 
 void CKXBuffer::GetTimeContinuums(int startMs, int endMs, std::vector<Continuum>& continuums) const {

@@ -8,7 +8,14 @@
 // handed out point into the object's buffers: index pointers stay valid until
 // the next write, align or close; sample pointers until the next read or write
 // of the same channel. Failed file operations go to CFileErrorReporter and the
-// data stays buffered; every other failure is a 0 or null result.
+// data stays buffered; every other failure is a 0 or null result, and
+// GetError/GetErrorText say why an open failed.
+//
+// No recorded byte is given up on a guess: a folder that holds recording files
+// is never created over; an append first brings channels and time index to one
+// length without shortening channel data (a short time index is continued
+// second by second) or is refused; recording files are never reached through
+// symbolic links; sizes read from files are checked before memory is taken.
 // Not thread-safe: one thread uses an object at a time.
 
 #include "buffer/CKXChannel.h"
@@ -16,24 +23,41 @@
 #include "buffer/FileDataHead.h"
 #include "buffer/_DateTime.h"
 #include "buffer/buffer_export.h"
-#include "foundation/utility/CByteBuf.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace QEL::VY7::Buffer {
 
 namespace internal {
-class CPlainFile;
+class CTimeFile;
 class CTimeIndex;
 } // namespace internal
 
 class BUFFER_EXPORT CKXBuffer {
 public:
     enum Mode : unsigned int { kModeCreate = 1, kModeRead = 2, kModeAppend = 4 };
+    // Channel codes are 16 bits wide in the channel configuration.
+    static constexpr std::uint32_t kMaxChannelCode = 0xFFFF;
+
+    // Why the last Open, Repair or AddChannel failed.
+    enum Error : int {
+        kErrorNone = 0,
+        kErrorArguments,       // heads without a count, an unknown mode, already open
+        kErrorChannelCode,     // a channel code outside 1 to 65535
+        kErrorFolder,          // the folder cannot be made
+        kErrorRecordingExists, // creating where a recording lies already
+        kErrorOldLayout,       // old-layout folders open for reading only
+        kErrorChannelList,     // no readable channel list, and none could be rebuilt
+        kErrorChannelMismatch, // appending channels other than the stored ones
+        kErrorChannelFile,     // a channel file is missing, a link or damaged
+        kErrorTimeFile,        // the time file is missing or damaged (Repair)
+        kErrorFileFailed,      // a file operation failed while creating
+    };
 
     // Seconds each channel caches for reading and buffers before writing; a
     // negative time is taken as 0. keepTail: channels keep their newest bytes.
@@ -43,13 +67,25 @@ public:
     CKXBuffer& operator=(const CKXBuffer&) = delete;
 
     // heads and count come together (create and append) or not at all (read).
-    // Mode 1 refuses a folder that already holds recording files.
+    // Creating (also an append to a folder without a channel list) refuses a
+    // folder that already holds recording files.
     int Open(const std::filesystem::path& folder, unsigned int mode, const FileDataHead* heads,
              unsigned int count);
     int IsOpen() const { return m_isOpen; }
     void Close();
-    void Flush(int toDisk);
-    void FlushTime(int toDisk);
+    // 0 when a file could not take its bytes; they stay buffered.
+    int Flush(int toDisk);
+    int FlushTime(int toDisk);
+    Error GetError() const { return m_error; }
+    // One line for the user: the file and what is wrong with it.
+    const std::string& GetErrorText() const { return m_errorText; }
+
+    // Repairs a closed folder that Open refused with kErrorTimeFile or
+    // kErrorChannelList: rebuilds a missing channel list from the channel heads;
+    // rebuilds a missing time file, moves one that is no time file aside and
+    // rebuilds it, cuts one longer than the channels to them. Channel files are
+    // never shortened. 1 when the folder then opens for reading.
+    int Repair(const std::filesystem::path& folder);
     // Cuts channels and time index to their common number of whole seconds.
     int Align();
     int GetReadBufTime() const { return m_readBufTime; }
@@ -88,7 +124,8 @@ public:
     static double GetOleDateTime(const _DateTime& date);
     static _DateTime GetVY7DateTime(double oleDate);
 
-    // Makes (or replaces) the channel object of a code, with no file open.
+    // Makes (or replaces) the channel object of a code, with no file open. Null
+    // for a code above kMaxChannelCode.
     CKXChannel* AddChannel(std::uint32_t dataID, int bytesPerSecond);
 
 private:
@@ -100,18 +137,20 @@ private:
     int OpenChannels(const std::filesystem::path& folder, const std::filesystem::path& listFile,
                      unsigned int openFlags, bool oldLayout);
     int LoadTimeFile(const std::filesystem::path& folder, unsigned int openFlags, bool oldLayout);
+    // After an append opened the folder: channels and time index to one length.
+    int BringToOneLength();
+    int LongestChannelSeconds() const;
     void GetOffsetAndTotalSeconds(int startMs, int endMs, int& offset, int& total);
     void ForgetLastQuery() { m_lastQueryValid = false; }
     bool IsWritable() const { return m_isOpen != 0 && (m_mode == kModeCreate || m_mode == kModeAppend); }
+    int Fail(Error error, std::string text);
 
     std::filesystem::path m_folder;
-    std::unique_ptr<internal::CPlainFile> m_timeFile;
-    std::int64_t m_timeFileLength = 0;
+    std::unique_ptr<internal::CTimeFile> m_timeFile; // with the time records not yet written
     int m_keepTail = 0;
     int m_isOpen = 0;
     unsigned int m_mode = 0;
     std::unique_ptr<internal::CTimeIndex> m_index;
-    QEL::Util::CByteBuf m_timeWriteBuffer;
     double m_deviceStartTime = 0.0;
     double m_localStartTime = 0.0;
     std::vector<std::uint32_t> m_channelConfig;
@@ -124,6 +163,8 @@ private:
     int m_lastQueryEnd = 0;
     int m_lastOffset = 0;
     int m_lastTotal = 0;
+    Error m_error = kErrorNone;
+    std::string m_errorText;
 };
 
 } // namespace QEL::VY7::Buffer

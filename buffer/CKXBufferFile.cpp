@@ -1,14 +1,19 @@
 #include "buffer/CKXBufferFile.h"
 
-#include "buffer/CFileErrorReporter.h"
 #include "buffer/internal/CPlainFile.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace QEL::VY7::Buffer {
 
 namespace {
+
+// A refill after a jump reads this many requests ahead of or behind the
+// request (by the miss direction), and at least kMinFillBytes.
+constexpr std::int64_t kRequestsPerFill = 8;
+constexpr std::int64_t kMinFillBytes = 64 * 1024;
 
 int AtLeastOne(int size) {
     return size > 0 ? size : 1;
@@ -17,8 +22,7 @@ int AtLeastOne(int size) {
 } // namespace
 
 CKXBufferFile::CKXBufferFile(int readCacheSize, int writeBufSize, int keepTail)
-    : m_file(std::make_unique<internal::CPlainFile>()),
-      m_readCache(AtLeastOne(readCacheSize), AtLeastOne(readCacheSize)),
+    : m_file(std::make_unique<internal::CPlainFile>()), m_readCacheSize(AtLeastOne(readCacheSize)),
       m_writeBuffer(AtLeastOne(writeBufSize), AtLeastOne(writeBufSize)) {
     if (keepTail != 0) {
         int tailSize = 2 * AtLeastOne(writeBufSize);
@@ -34,12 +38,16 @@ CKXBufferFile::~CKXBufferFile() {
 void CKXBufferFile::ResetState() {
     m_diskLength = 0;
     m_cachePos = 0;
-    m_readCache.SetIndex(0, 0);
+    m_cachedBytes = 0;
+    m_fillSize = 0;
+    m_readCache.reset();
+    m_cacheAllocated = 0;
     m_writeBuffer.SetIndex(0, 0);
     if (m_tail)
         m_tail->SetIndex(0, 0);
     std::memset(m_misses, 0, sizeof(m_misses));
     m_missPos = 0;
+    m_unsynced = false;
 }
 
 int CKXBufferFile::Open(const std::filesystem::path& path, unsigned int openFlags) {
@@ -77,10 +85,11 @@ int CKXBufferFile::SetLength(int length) {
         return 0;
     if (length < m_diskLength) {
         if (!m_file->Truncate(length)) {
-            CFileErrorReporter::Report(m_file->GetPath(), "truncate", m_file->LastError());
+            m_file->ReportFailure("truncate");
             return 0;
         }
         m_diskLength = length;
+        m_unsynced = true;
         m_writeBuffer.SetIndex(0, 0);
         if (m_tail)
             m_tail->SetIndex(0, 0);
@@ -94,13 +103,28 @@ int CKXBufferFile::SetLength(int length) {
             }
         }
     }
-    if (length < m_cachePos + m_readCache.GetWriterIndex())
-        m_readCache.SetIndex(0, 0);
+    if (length < m_cachePos + m_cachedBytes)
+        m_cachedBytes = 0;
     return 1;
 }
 
+int CKXBufferFile::FillSizeFor(int pos, int len) const {
+    std::int64_t window = std::max<std::int64_t>(kRequestsPerFill * len, kMinFillBytes);
+    if (m_cachedBytes > 0 && m_fillSize > 0) {
+        // Reading on from either edge of the cache is a stream: read further ahead.
+        const std::int64_t cacheStart = m_cachePos;
+        const std::int64_t cacheEnd = cacheStart + m_cachedBytes;
+        const std::int64_t end = static_cast<std::int64_t>(pos) + len;
+        const bool onward = pos >= cacheStart && pos <= cacheEnd + len;
+        const bool backward = pos < cacheStart && end >= cacheStart - len;
+        if (onward || backward)
+            window = std::max<std::int64_t>(window, 2 * static_cast<std::int64_t>(m_fillSize));
+    }
+    return static_cast<int>(std::clamp<std::int64_t>(window, len, m_readCacheSize));
+}
+
 const unsigned char* CKXBufferFile::Read(int pos, int& len) {
-    if (!m_file->IsOpen() || pos < 0 || len <= 0 || len > m_readCache.GetMaxCapacity()) {
+    if (!m_file->IsOpen() || pos < 0 || len <= 0 || len > m_readCacheSize) {
         len = 0;
         return nullptr;
     }
@@ -117,34 +141,36 @@ const unsigned char* CKXBufferFile::Read(int pos, int& len) {
         if (pos >= tailStart)
             return m_tail->GetBuffer() + (pos - tailStart);
     }
-    const int cached = m_readCache.GetWriterIndex();
     if (pos >= m_cachePos &&
-        static_cast<std::int64_t>(pos) + len <= static_cast<std::int64_t>(m_cachePos) + cached)
-        return m_readCache.GetBuffer() + (pos - m_cachePos);
+        static_cast<std::int64_t>(pos) + len <= static_cast<std::int64_t>(m_cachePos) + m_cachedBytes)
+        return m_readCache.get() + (pos - m_cachePos);
 
+    const int window = FillSizeFor(pos, len);
     AddCacheMiss(pos < m_cachePos ? -1 : 0);
     const int direction = GetCacheMiss();
-    const int capacity = m_readCache.GetMaxCapacity();
-    std::int64_t start = pos + (static_cast<std::int64_t>(capacity - len) * direction) / 100;
-    if (start + capacity > total)
-        start = total - capacity;
+    std::int64_t start = pos + (static_cast<std::int64_t>(window - len) * direction) / 100;
+    if (start + window > total)
+        start = total - window;
     if (start < 0)
         start = 0;
-    // Even refill positions keep 16-bit samples aligned in the cache.
-    start &= ~static_cast<std::int64_t>(1);
+    // Even refill positions keep 16-bit samples aligned in the cache, but only
+    // where the window still holds the whole request.
+    if ((start & 1) != 0 && start - 1 + window >= static_cast<std::int64_t>(pos) + len)
+        --start;
+    m_fillSize = window;
 
-    if (Cache(static_cast<int>(start), capacity) < 0 || pos < m_cachePos) {
+    if (Cache(static_cast<int>(start), window) < 0 || pos < m_cachePos) {
         len = 0;
         return nullptr;
     }
-    const std::int64_t available = static_cast<std::int64_t>(m_cachePos) + m_readCache.GetWriterIndex() - pos;
+    const std::int64_t available = static_cast<std::int64_t>(m_cachePos) + m_cachedBytes - pos;
     if (available <= 0) {
         len = 0;
         return nullptr;
     }
     if (len > available)
         len = static_cast<int>(available);
-    return m_readCache.GetBuffer() + (pos - m_cachePos);
+    return m_readCache.get() + (pos - m_cachePos);
 }
 
 int CKXBufferFile::Write(const void* data, int len) {
@@ -159,11 +185,12 @@ int CKXBufferFile::Write(const void* data, int len) {
             return 0; // pending bytes must reach the file first
         if (m_writeBuffer.WritableBytes() < len) {
             if (!m_file->WriteAt(m_diskLength, bytes, len)) {
-                CFileErrorReporter::Report(m_file->GetPath(), "write", m_file->LastError());
+                m_file->ReportFailure("write");
                 m_file->Truncate(m_diskLength); // no partial block stays behind
                 return 0;
             }
             m_diskLength += len;
+            m_unsynced = true;
             TakeIntoTail(bytes, len);
             return 1;
         }
@@ -200,35 +227,52 @@ int CKXBufferFile::Flush(int toDisk) {
     const int pending = m_writeBuffer.ReadableBytes();
     if (pending > 0) {
         if (!m_file->WriteAt(m_diskLength, m_writeBuffer.GetBuffer(), pending)) {
-            CFileErrorReporter::Report(m_file->GetPath(), "flush", m_file->LastError());
+            m_file->ReportFailure("flush");
             m_file->Truncate(m_diskLength);
             return 0;
         }
         m_diskLength += pending;
         m_writeBuffer.SetIndex(0, 0);
+        m_unsynced = true;
     }
-    if (toDisk != 0 && !m_file->Sync()) {
-        CFileErrorReporter::Report(m_file->GetPath(), "flush", m_file->LastError());
-        return 0;
+    // Only bytes written since the last sync need one: a file read or left
+    // unchanged is never synced.
+    if (toDisk != 0 && m_unsynced) {
+        if (!m_file->Sync()) {
+            m_file->ReportFailure("flush");
+            return 0;
+        }
+        m_unsynced = false;
     }
+    m_file->Recovered();
     return 1;
 }
 
 int CKXBufferFile::Cache(int pos, int size) {
-    const int cached = m_readCache.GetWriterIndex();
     if (pos >= m_cachePos &&
-        static_cast<std::int64_t>(pos) + size <= static_cast<std::int64_t>(m_cachePos) + cached)
-        return cached - (pos - m_cachePos);
+        static_cast<std::int64_t>(pos) + size <= static_cast<std::int64_t>(m_cachePos) + m_cachedBytes)
+        return m_cachedBytes - (pos - m_cachePos);
     if (pos < 0)
         return -1;
-    size = std::min(size, m_readCache.GetMaxCapacity());
-    unsigned char* dst = m_readCache.GetBuffer();
+    // Never more than the cache size, nor than the file holds from pos.
+    size = std::clamp(std::min(size, GetLength() - pos), 0, m_readCacheSize);
+    if (size > m_cacheAllocated) {
+        m_cachedBytes = 0; // the old bytes go with the old memory
+        m_readCache.reset();
+        m_cacheAllocated = 0;
+        auto* memory = new (std::nothrow) unsigned char[static_cast<std::size_t>(size)];
+        if (memory == nullptr)
+            return -1;
+        m_readCache.reset(memory);
+        m_cacheAllocated = size;
+    }
+    unsigned char* dst = m_readCache.get();
     int filled = 0;
     if (pos < m_diskLength) {
         const int fromDisk = std::min(size, m_diskLength - pos);
         if (!m_file->ReadAt(pos, dst, fromDisk)) {
-            CFileErrorReporter::Report(m_file->GetPath(), "read", m_file->LastError());
-            m_readCache.SetIndex(0, 0); // the old bytes were overwritten
+            m_file->ReportFailure("read");
+            m_cachedBytes = 0; // the old bytes were overwritten
             return -1;
         }
         filled = fromDisk;
@@ -244,7 +288,7 @@ int CKXBufferFile::Cache(int pos, int size) {
             filled = fromBuffer;
         }
     }
-    m_readCache.SetIndex(0, filled);
+    m_cachedBytes = filled;
     m_cachePos = pos;
     return filled;
 }
@@ -265,7 +309,7 @@ int CKXBufferFile::ReadFromDisk(int pos, void* dst, int n) {
     if (!m_file->IsOpen() || pos < 0 || n < 0 || static_cast<std::int64_t>(pos) + n > m_diskLength)
         return 0;
     if (!m_file->ReadAt(pos, dst, n)) {
-        CFileErrorReporter::Report(m_file->GetPath(), "read", m_file->LastError());
+        m_file->ReportFailure("read");
         return 0;
     }
     return 1;

@@ -4,6 +4,13 @@
 // recent misses), a write-behind buffer that collects appended bytes, and
 // optionally a tail of the newest written bytes for live views.
 //
+// The read cache size is the most one refill reads. A refill after a jump reads
+// a few requests' worth (at least 64 KiB); refills that continue the previous
+// one (reading on, forwards or backwards) double until they fill the whole
+// cache. So a jump costs what is shown, and streaming reads still come from
+// memory in large pieces. The cache memory is taken when first filled and never
+// exceeds what the file holds.
+//
 // Sizes are bytes; positions are byte offsets from the start of the file, the
 // head included. Reads hand out a pointer into the tail or the cache, valid
 // until the next read, write or length change of the same object. The buffers
@@ -53,12 +60,14 @@ public:
     // toDisk is set). 0 when a write failed; the bytes then stay pending.
     int Flush(int toDisk);
 
-    int GetReadCacheSize() const { return m_readCache.GetMaxCapacity(); }
+    int GetReadCacheSize() const { return m_readCacheSize; }
     int GetWriteBufferSize() const { return m_writeBuffer.GetMaxCapacity(); }
     // Bytes held by the tail; -1 when no tail is kept.
     int GetTailBytes() const { return m_tail ? m_tail->ReadableBytes() : -1; }
     int GetCachePos() const { return m_cachePos; }
-    int GetCachedBytes() const { return m_readCache.GetWriterIndex(); }
+    int GetCachedBytes() const { return m_cachedBytes; }
+    // Bytes the last refill asked for; 0 before the first.
+    int GetFillSize() const { return m_fillSize; }
 
 protected:
     // Fills the cache from pos with up to size bytes; the number of cached
@@ -74,15 +83,22 @@ protected:
 private:
     void TakeIntoTail(const unsigned char* data, int len);
     void ResetState();
+    // Bytes the refill for a missed request of len bytes at pos reads.
+    int FillSizeFor(int pos, int len) const;
 
     std::unique_ptr<internal::CPlainFile> m_file;
-    QEL::Util::CByteBuf m_readCache;
+    std::unique_ptr<unsigned char[]> m_readCache;
+    int m_readCacheSize = 1;
+    int m_cacheAllocated = 0;
+    int m_cachedBytes = 0;
     int m_cachePos = 0;
+    int m_fillSize = 0;
     QEL::Util::CByteBuf m_writeBuffer;
     int m_diskLength = 0;
     std::unique_ptr<QEL::Util::CByteBuf> m_tail;
     signed char m_misses[8] = {};
     int m_missPos = 0;
+    bool m_unsynced = false; // bytes reached the file since its last sync
 };
 
 } // namespace QEL::VY7::Buffer

@@ -1,11 +1,15 @@
 #include "buffer/internal/CChannelList.h"
 
+#include "buffer/internal/CPlainFile.h"
+#include "buffer/internal/CRecordingFolder.h"
 #include "foundation/uitoolkit/CEncoding.h"
 
 #include <pugixml.hpp>
 
 #include <charconv>
 #include <cstring>
+#include <sstream>
+#include <vector>
 
 namespace QEL::VY7::Buffer::internal {
 
@@ -13,6 +17,11 @@ struct CChannelList::Document {
     pugi::xml_document doc;
     pugi::xml_node root;
 };
+
+bool CChannelList::Entry::IsChannel() const {
+    return hasDataId && hasCoefAndZoom && hasFrequency && hasFileName && dataID != 0 && dataID <= 0xFFFF &&
+           frequency > 0 && frequency <= 0xFFFF && CRecordingFolder::IsBareChannelFileName(fileName);
+}
 
 CChannelList::CChannelList() : m_doc(std::make_unique<Document>()) {
     pugi::xml_node decl = m_doc->doc.append_child(pugi::node_declaration);
@@ -33,8 +42,17 @@ std::string CChannelList::FormatFixed6(double value) {
 
 int CChannelList::Load(const std::filesystem::path& file) {
     m_entries.clear();
+    CPlainFile f;
+    if (!f.Open(file, kShareDenyNone))
+        return 0;
+    const std::int64_t length = f.Length();
+    if (length <= 0 || length > kMaxFileBytes)
+        return 0;
+    std::vector<unsigned char> text(static_cast<std::size_t>(length));
+    if (!f.ReadAt(0, text.data(), static_cast<int>(length)))
+        return 0;
     pugi::xml_document doc;
-    if (!doc.load_file(file.c_str()))
+    if (!doc.load_buffer(text.data(), text.size()))
         return 0;
     pugi::xml_node root = doc.document_element();
     if (!root)
@@ -74,7 +92,20 @@ void CChannelList::AppendChannel(const FileDataHead& head, const std::string& fi
 }
 
 int CChannelList::Save(const std::filesystem::path& file) const {
-    return m_doc->doc.save_file(file.c_str(), "\t", pugi::format_default, pugi::encoding_utf8) ? 1 : 0;
+    std::ostringstream out;
+    m_doc->doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+    const std::string text = out.str();
+    CPlainFile f;
+    if (!f.Open(file, kModeWrite | kShareDenyWrite | kModeCreate | kCreateNew) ||
+        !f.WriteAt(0, text.data(), static_cast<int>(text.size()))) {
+        if (f.IsOpen()) {
+            f.Close();
+            std::error_code ec;
+            std::filesystem::remove(file, ec); // a half-written list would not parse
+        }
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace QEL::VY7::Buffer::internal

@@ -14,6 +14,10 @@ namespace QEL::VY7::Buffer::internal {
 
 class CChannelList {
 public:
+    // A list of a few hundred channels is a few tens of kilobytes; a file far
+    // beyond that is not a channel list.
+    static constexpr std::int64_t kMaxFileBytes = 4 * 1024 * 1024;
+
     struct Entry {
         std::string elementName;
         bool hasDataId = false;
@@ -24,19 +28,26 @@ public:
         int frequency = 0;
         bool hasFileName = false;
         std::string fileName;
+
+        // A channel readers open: every attribute present, a code of 1 to 65535
+        // (the channel configuration keeps 16 bits), a rate of 1 to 65535, and a
+        // bare "Signal<n>.dat" name (never a file outside the folder).
+        bool IsChannel() const;
     };
 
     CChannelList();
     ~CChannelList();
 
     // Every child element of the document's first element, in document order.
+    // The file is read without following a link.
     int Load(const std::filesystem::path& file);
     const std::vector<Entry>& GetEntries() const { return m_entries; }
 
     // Building a new list: one "channel" element per head, six attributes in order.
     void AppendChannel(const FileDataHead& head, const std::string& fileName);
     int GetChannelCount() const { return m_appended; }
-    // UTF-8 without byte-order mark, one tab per level.
+    // UTF-8 without byte-order mark, one tab per level, into a new file (never
+    // over an existing one or through a link).
     int Save(const std::filesystem::path& file) const;
 
     // "%06f" and "%f", independent of the C locale.

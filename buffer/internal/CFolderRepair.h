@@ -1,9 +1,12 @@
 #pragma once
-// Checks and repairs of a recording folder done before it is opened: cutting
-// the files to a common number of whole seconds and rebuilding a missing time
-// file or channel list from the channel files.
+// Checks and repairs of a recording folder done before it is opened: the
+// common number of whole seconds of its files, and rebuilding a missing or
+// damaged time file or a missing channel list from the channel files. Repairs
+// never follow links and never shorten channel data.
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace QEL::VY7::Buffer::internal {
 
@@ -12,10 +15,28 @@ public:
     // Smallest number of whole seconds over the "Signal*" files with the magic
     // number (0 when none); with truncate set, cuts them all to it.
     static int Align(const std::filesystem::path& folder, bool truncate);
-    // Writes "Signal.time" with one record per whole second of the shortest channel.
+    // Writes a new "Signal.time" with one record per whole second of the shortest channel.
     static int TryRecoveryTimeFile(const std::filesystem::path& folder);
-    // Writes "SignalCfg.kxft" from the heads of the channel files.
+    // Whole seconds of the shortest channel file with a readable head (what a
+    // rebuilt time file indexes); -1 when no file has one.
+    static std::int64_t ShortestChannelSeconds(const std::filesystem::path& folder);
+    // Writes a new "SignalCfg.kxft" from the heads of the channel files.
     static int TryRecoveryProfile(const std::filesystem::path& folder);
+
+    // Before an append opens anything for writing: every listed channel file and
+    // the time file are plain files (no links) holding at least their head.
+    // 0 with the reason in `problem` otherwise.
+    static int CheckAppendable(const std::filesystem::path& folder, std::string& problem,
+                               bool& timeFileAtFault);
+    // Whole seconds of the longest channel: by the channel list's rates when it
+    // loads, else by the heads of the channel files.
+    static std::int64_t LongestChannelSeconds(const std::filesystem::path& folder);
+    // Makes "Signal.time" usable: rebuilds a missing one; moves one that is no
+    // time file (shorter than its head, no recording mark) aside as
+    // "Damaged-Signal.time" and rebuilds it; cuts one holding more records than
+    // the longest channel has seconds to that many. 0 with the reason in
+    // `problem` when that cannot be done (a link is never touched).
+    static int RepairTimeFile(const std::filesystem::path& folder, std::string& problem);
 };
 
 } // namespace QEL::VY7::Buffer::internal

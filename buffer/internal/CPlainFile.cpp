@@ -1,5 +1,7 @@
 #include "buffer/internal/CPlainFile.h"
 
+#include "buffer/CFileErrorReporter.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +16,7 @@ CPlainFile::~CPlainFile() {
 int CPlainFile::Open(const std::filesystem::path& path, unsigned int openFlags) {
     Close();
     m_path = path;
-    int flags = O_CLOEXEC;
+    int flags = O_CLOEXEC | O_NOFOLLOW;
     switch (openFlags & 0x3) {
         case kModeWrite:
             flags |= O_WRONLY;
@@ -28,20 +30,29 @@ int CPlainFile::Open(const std::filesystem::path& path, unsigned int openFlags) 
     }
     if ((openFlags & kModeCreate) != 0) {
         flags |= O_CREAT;
-        if ((openFlags & kModeNoTruncate) == 0)
+        if ((openFlags & kCreateNew) != 0)
+            flags |= O_EXCL;
+        else if ((openFlags & kModeNoTruncate) == 0)
             flags |= O_TRUNC;
     }
-    int fd = ::open(path.c_str(), flags, 0644);
+    // Non-blocking only for the open itself: a FIFO in the folder must not hang us.
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0644);
     if (fd < 0) {
         m_lastError = errno;
         return 0;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        m_lastError = errno != 0 ? errno : EISDIR;
+    if (::fstat(fd, &st) != 0) {
+        m_lastError = errno;
         ::close(fd);
         return 0;
     }
+    if (!S_ISREG(st.st_mode)) {
+        m_lastError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return 0;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_fd = fd;
     m_lastError = 0;
     return 1;
@@ -51,6 +62,19 @@ void CPlainFile::Close() {
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
+    }
+    Recovered();
+}
+
+void CPlainFile::ReportFailure(const char* operation) {
+    m_reportedFailure = true;
+    CFileErrorReporter::Report(m_path, operation, m_lastError);
+}
+
+void CPlainFile::Recovered() {
+    if (m_reportedFailure) {
+        m_reportedFailure = false;
+        CFileErrorReporter::Settle(m_path);
     }
 }
 

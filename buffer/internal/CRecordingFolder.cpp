@@ -34,8 +34,18 @@ fs::path CRecordingFolder::Find(const fs::path& folder, const std::string& name)
 }
 
 int CRecordingFolder::Exists(const fs::path& folder, const std::string& name) {
+    const EntryKind kind = KindOf(Find(folder, name));
+    return kind == EntryKind::kFile || kind == EntryKind::kLink ? 1 : 0;
+}
+
+CRecordingFolder::EntryKind CRecordingFolder::KindOf(const fs::path& path) {
     std::error_code ec;
-    return fs::is_regular_file(Find(folder, name), ec) ? 1 : 0;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status))
+        return EntryKind::kMissing;
+    if (fs::is_symlink(status))
+        return EntryKind::kLink;
+    return fs::is_regular_file(status) ? EntryKind::kFile : EntryKind::kOther;
 }
 
 std::vector<CRecordingFolder::FileInfo>
@@ -45,7 +55,8 @@ CRecordingFolder::List(const fs::path& folder, const std::function<bool(const st
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code fileEc;
-        if (!it->is_regular_file(fileEc) || !nameFilter(it->path().filename().string()))
+        if (!it->is_regular_file(fileEc) || it->is_symlink(fileEc) ||
+            !nameFilter(it->path().filename().string()))
             continue;
         std::uint64_t length = it->file_size(fileEc);
         if (fileEc || length <= minLength)
@@ -76,7 +87,7 @@ bool CRecordingFolder::IsChannelFilePattern(const std::string& name) {
     return lower.compare(0, 6, "signal") == 0 && lower.find(".dat", 6) != std::string::npos;
 }
 
-int CRecordingFolder::HoldsRecordingFiles(const fs::path& folder) {
+std::string CRecordingFolder::FindRecordingFile(const fs::path& folder) {
     auto isRecordingFile = [](const std::string& name) {
         const std::string lower = Lower(name);
         return lower == "signal.time" || lower == "signalcfg.kxft" || lower == "signalcfg.xml" ||
@@ -84,11 +95,12 @@ int CRecordingFolder::HoldsRecordingFiles(const fs::path& folder) {
     };
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code fileEc;
-        if (it->is_regular_file(fileEc) && isRecordingFile(it->path().filename().string()))
-            return 1;
+        const EntryKind kind = KindOf(it->path());
+        const std::string name = it->path().filename().string();
+        if ((kind == EntryKind::kFile || kind == EntryKind::kLink) && isRecordingFile(name))
+            return name;
     }
-    return 0;
+    return {};
 }
 
 int CRecordingFolder::ReadHead(const fs::path& file, FileDataHead& head) {

@@ -3,15 +3,22 @@
 // gap-free stretches (continuums) built over the device index.
 
 #include "buffer/Continuum.h"
+#include "buffer/FileDataHead.h"
+#include "buffer/_DateTime.h"
 
 #include <cstdint>
+#include <climits>
 #include <vector>
 
 namespace QEL::VY7::Buffer::internal {
 
+class CTimeFile;
+
 class CTimeIndex {
 public:
     static constexpr int kGapMs = 2000;
+    // Device times are 32-bit milliseconds: no recording indexes more seconds.
+    static constexpr std::int64_t kMaxSeconds = INT32_MAX / 1000;
 
     std::vector<std::int32_t>& Device() { return m_device; }
     std::vector<std::int32_t>& Local() { return m_local; }
@@ -21,6 +28,18 @@ public:
     const std::vector<Continuum>& Continuums() const { return m_continuums; }
 
     void Clear();
+    // Fills both indexes from the first `records` records of the time file, as
+    // its head says (a live recording's local part in ms or s, else the device
+    // time; the old layout numbers its records and keeps its start date, held
+    // in the first record, in oldStart). Reads block by block.
+    int Load(CTimeFile& file, std::int64_t records, const FileDataHead& head, bool oldLayout,
+             _DateTime& oldStart);
+    // Continues both indexes for `seconds` more seconds, one second apart, and
+    // writes their records to the time file.
+    int Continue(int seconds, const FileDataHead& head, CTimeFile& file);
+    // The stored seconds GetData reads between two device times: from the first
+    // entry at or after startMs, up to, not including, the last at or before endMs.
+    void SecondsBetween(int startMs, int endMs, int& offset, int& total) const;
     // Makes the device index rise by 1000 ms per second within each stretch and
     // appends the stretches (the list is not emptied first).
     void AdjustTime();
@@ -31,6 +50,13 @@ public:
     static int FirstAtOrAfter(const std::vector<std::int32_t>& index, std::int32_t ms);
     // Position of the last entry at or before ms; -1 when none.
     static int LastAtOrBefore(const std::vector<std::int32_t>& index, std::int32_t ms);
+    // The entries from the first at or after ms on; null and 0 when none.
+    static const std::int32_t* From(const std::vector<std::int32_t>& index, std::int32_t ms, int& count);
+    // The entries of `to` at the first entry of `from` at or after startMs and
+    // at the last at or before endMs; returns how far the first lies after
+    // startMs, -1 when there is none.
+    static int MapRange(const std::vector<std::int32_t>& from, const std::vector<std::int32_t>& to,
+                        int startMs, int endMs, int& outStart, int& outEnd);
 
 private:
     std::vector<std::int32_t> m_device;

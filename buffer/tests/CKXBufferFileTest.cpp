@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <vector>
 
 using QEL::VY7::Buffer::CFileErrorReporter;
@@ -18,10 +16,11 @@ namespace {
 constexpr unsigned kAppend = 0x3022;
 constexpr unsigned kRead = 0x40;
 
-// Exposes the protected miss ring for the placement checks.
+// Exposes the protected miss ring and cache fill for the placement checks.
 class ProbeFile : public CKXBufferFile {
 public:
     using CKXBufferFile::AddCacheMiss;
+    using CKXBufferFile::Cache;
     using CKXBufferFile::CKXBufferFile;
     using CKXBufferFile::GetCacheMiss;
 };
@@ -33,30 +32,11 @@ std::vector<unsigned char> Ramp(int n, int from = 0) {
     return v;
 }
 
-// Makes every write past `bytes` fail with EFBIG for the life of the object.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lim = m_old;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    rlimit m_old{};
-};
-
-class ReporterCapture {
-public:
-    ReporterCapture() {
-        CFileErrorReporter::SetHandler([this](const fs::path&, const char* op, int) { ops.push_back(op); });
-    }
-    ~ReporterCapture() { CFileErrorReporter::SetHandler({}); }
-    std::vector<std::string> ops;
-};
+void WriteRamp(const fs::path& path, int n) {
+    auto data = Ramp(n);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data.data()), n);
+}
 
 class CKXBufferFileTest : public TempFolderTest {
 protected:
@@ -272,6 +252,163 @@ TEST_F(CKXBufferFileTest, FailedCacheFillReturnsNullNotAPointerOutsideTheCache) 
     EXPECT_EQ(f.Read(50, len), nullptr);
     EXPECT_EQ(len, 0);
     EXPECT_EQ(reporter.ops, std::vector<std::string>{"read"});
+}
+
+enum class History { kForward, kBackward, kMixed };
+
+struct ReadCase {
+    const char* name;
+    int fileLength;
+    int cacheSize;
+    History history; // of the eight misses before each read, the read's own included
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReadTableTest : public TempFolderTest, public ::testing::WithParamInterface<ReadCase> {};
+
+// Every read of every position and length returns exactly the bytes the file
+// holds in the range asked, whatever the misses before it.
+TEST_P(ReadTableTest, EveryReadReturnsExactlyTheBytesTheFileHoldsInTheRange) {
+    const ReadCase& c = GetParam();
+    const fs::path path = m_root / "channel.dat";
+    WriteRamp(path, c.fileLength);
+    ProbeFile f(c.cacheSize, 8, 0);
+    for (int pos = 0; pos < c.fileLength; ++pos) {
+        for (int len = 1; len <= c.cacheSize; ++len) {
+            // A fresh cache after the request makes a backward miss, one before it a forward one.
+            ASSERT_EQ(f.Open(path, kRead), 1);
+            const bool backward =
+                c.history == History::kBackward || (c.history == History::kMixed && pos % 2 == 1);
+            if (backward)
+                f.Cache(pos + 1, 1);
+            for (int i = 0; i < 7; ++i)
+                f.AddCacheMiss(c.history == History::kForward    ? 0
+                               : c.history == History::kBackward ? -1
+                                                                 : -(i % 2));
+            int got = len;
+            const unsigned char* p = f.Read(pos, got);
+            const int expected = std::min(len, c.fileLength - pos);
+            ASSERT_NE(p, nullptr) << "pos " << pos << " len " << len;
+            ASSERT_EQ(got, expected) << "pos " << pos << " len " << len;
+            ASSERT_EQ(p[0], pos & 0xFF);
+            ASSERT_EQ(p[got - 1], (pos + got - 1) & 0xFF);
+            // Whole 16-bit samples stay aligned for the recording's readers.
+            if (c.cacheSize % 2 == 0 && pos % 2 == 0 && len % 2 == 0 && pos + len <= (c.fileLength & ~1)) {
+                ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % 2, 0u) << "pos " << pos << " len " << len;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallFiles, ReadTableTest,
+                         ::testing::Values(ReadCase{"Odd71Forward", 71, 64, History::kForward},
+                                           ReadCase{"Odd71Backward", 71, 64, History::kBackward},
+                                           ReadCase{"Even72Forward", 72, 64, History::kForward},
+                                           ReadCase{"Even72Backward", 72, 64, History::kBackward},
+                                           ReadCase{"Odd71Mixed", 71, 64, History::kMixed},
+                                           ReadCase{"Odd9CacheLargerThanFile", 9, 16, History::kBackward},
+                                           ReadCase{"Odd301Backward", 301, 64, History::kBackward},
+                                           ReadCase{"Even300Mixed", 300, 64, History::kMixed},
+                                           ReadCase{"Odd101OddCache", 101, 33, History::kBackward}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CKXBufferFileTest, ReadsNamedInTheFaultReportReturnEveryByte) {
+    WriteRamp(file(), 71);
+    ProbeFile small(64, 8, 0);
+    ASSERT_EQ(small.Open(file(), kRead), 1);
+    int len = 43;
+    ASSERT_NE(small.Read(34, len), nullptr);
+    EXPECT_EQ(len, 37);
+
+    WriteRamp(file(), 1001);
+    ProbeFile f(64, 8, 0);
+    ASSERT_EQ(f.Open(file(), kRead), 1);
+    f.Cache(900, 64);
+    for (int pos = 890; pos > 340; pos -= 60) { // eight backward misses
+        len = 9;
+        ASSERT_NE(f.Read(pos, len), nullptr);
+    }
+    EXPECT_EQ(f.GetCacheMiss(), -100);
+    len = 9;
+    ASSERT_NE(f.Read(340, len), nullptr);
+    EXPECT_EQ(len, 9);
+}
+
+TEST_F(CKXBufferFileTest, AJumpReadsAFewRequestsNotTheWholeCache) {
+    const int total = 4 << 20;
+    WriteRamp(file(), total);
+    CKXBufferFile f(1 << 20, 8, 0);
+    ASSERT_EQ(f.Open(file(), kRead), 1);
+    int len = 20000;
+    ASSERT_NE(f.Read(total / 2, len), nullptr);
+    EXPECT_EQ(len, 20000);
+    EXPECT_EQ(f.GetCachedBytes(), 8 * 20000) << "a jump reads eight requests' worth";
+    len = 100;
+    ASSERT_NE(f.Read(100000, len), nullptr);
+    EXPECT_EQ(f.GetCachedBytes(), 64 * 1024) << "small requests still read 64 KiB";
+}
+
+TEST_F(CKXBufferFileTest, ReadingOnGrowsTheRefillToTheWholeCacheInEitherDirection) {
+    const int total = 4 << 20;
+    const int step = 10000;
+    WriteRamp(file(), total);
+    for (bool forward : {true, false}) {
+        CKXBufferFile f(1 << 20, 8, 0);
+        ASSERT_EQ(f.Open(file(), kRead), 1);
+        int misses = 0;
+        int steps = 0;
+        for (int pos = forward ? 0 : total - step; pos >= 0 && pos + step <= total;
+             pos += forward ? step : -step) {
+            const int cachePos = f.GetCachePos();
+            const int cached = f.GetCachedBytes();
+            int len = step;
+            const unsigned char* p = f.Read(pos, len);
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(len, step);
+            ASSERT_EQ(p[0], pos & 0xFF);
+            misses += f.GetCachePos() != cachePos || f.GetCachedBytes() != cached;
+            ++steps;
+        }
+        EXPECT_EQ(f.GetFillSize(), 1 << 20) << (forward ? "forward" : "backward");
+        EXPECT_LT(misses, 12) << "of " << steps << " steps " << (forward ? "forward" : "backward");
+    }
+}
+
+TEST_F(CKXBufferFileTest, CacheNeverTakesMoreMemoryThanTheFileHolds) {
+    WriteRamp(file(), 1000);
+    CKXBufferFile f(1 << 30, 8, 0);
+    ASSERT_EQ(f.Open(file(), kRead), 1);
+    int len = 10;
+    ASSERT_NE(f.Read(500, len), nullptr);
+    EXPECT_EQ(f.GetReadCacheSize(), 1 << 30);
+    EXPECT_LE(f.GetCachedBytes(), 1000);
+}
+
+TEST_F(CKXBufferFileTest, RepeatedFlushFailuresAreReportedOnceThenCounted) {
+    ReporterCapture reporter;
+    CKXBufferFile f(256, 8, 0);
+    ASSERT_EQ(f.Open(file(), kAppend), 1);
+    auto data = Ramp(8);
+    ASSERT_EQ(f.Write(data.data(), 8), 1);
+    {
+        FileSizeLimit limit(4);
+        for (int i = 0; i < 50; ++i)
+            EXPECT_EQ(f.Flush(0), 0);
+    }
+    EXPECT_EQ(reporter.ops, std::vector<std::string>{"flush"});
+    EXPECT_EQ(f.Flush(0), 1); // room again: the count of the repeats follows
+    EXPECT_EQ(reporter.ops, (std::vector<std::string>{"flush", "flush"}));
+    EXPECT_EQ(reporter.counts, (std::vector<int>{0, 49}));
+    {
+        FileSizeLimit limit(4);
+        ASSERT_EQ(f.Write(data.data(), 8), 1);
+        EXPECT_EQ(f.Flush(0), 0); // a new run of failures is reported afresh
+    }
+    EXPECT_EQ(reporter.ops.size(), 3u);
+    f.Close();
 }
 
 } // namespace

@@ -118,7 +118,7 @@ TEST_F(CKXBufferTest, CreateRefusesAFolderThatHoldsARecording) {
 
 TEST_F(CKXBufferTest, CreateFailsAndReleasesEverythingWhenTheTimeFileCannotBeMade) {
     std::vector<std::string> ops;
-    CFileErrorReporter::SetHandler([&](const fs::path&, const char* op, int) { ops.push_back(op); });
+    CFileErrorReporter::SetHandler([&](const fs::path&, const char* op, int, int) { ops.push_back(op); });
     auto heads = ThreeHeads();
     fs::create_directories(m_dir / "Signal.time"); // a folder where the file must go
     CKXBuffer rec(10, 1, 0);

@@ -1,15 +1,18 @@
 #pragma once
 // Small recording folders made by the tests.
 
+#include "buffer/CFileErrorReporter.h"
 #include "buffer/FileDataHead.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -91,6 +94,39 @@ inline std::string ChannelElement(std::uint32_t id, int frequency, const std::st
 inline std::string ChannelList(const std::string& elements) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<channels>\n" + elements + "</channels>\n";
 }
+
+// Makes every write past `bytes` fail with EFBIG for the life of the object.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lim = m_old;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old{};
+};
+
+// Collects what the store reports: the operation and the count of repeats.
+class ReporterCapture {
+public:
+    ReporterCapture() {
+        QEL::VY7::Buffer::CFileErrorReporter::SetHandler(
+            [this](const fs::path& file, const char* op, int, int repeats) {
+                files.push_back(file.filename().string());
+                ops.push_back(op);
+                counts.push_back(repeats);
+            });
+    }
+    ~ReporterCapture() { QEL::VY7::Buffer::CFileErrorReporter::SetHandler({}); }
+    std::vector<std::string> files;
+    std::vector<std::string> ops;
+    std::vector<int> counts;
+};
 
 class TempFolderTest : public ::testing::Test {
 protected:

@@ -1,0 +1,217 @@
+// Damaged recording folders: each gives a clear error or a consistent folder,
+// and never fewer seconds of channel data than it held.
+
+#include "buffer/CKXBuffer.h"
+#include "buffer/tests/DamagedFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using QEL::VY7::Buffer::CKXBuffer;
+using namespace BufferTest;
+
+namespace {
+
+enum class Repair { kNotTried, kOpens, kRefused };
+
+struct FaultCase {
+    const char* name;
+    std::function<void(DamagedFolder&)> damage;
+    unsigned mode;
+    CKXBuffer::Error error; // of the first open; kErrorNone when it opens
+    Repair repair;          // after a refused open
+    int indexedSeconds;     // once open
+    std::function<void(CKXBuffer&, DamagedFolder&)> check = nullptr;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr unsigned kCreate = CKXBuffer::kModeCreate;
+constexpr unsigned kRead = CKXBuffer::kModeRead;
+constexpr unsigned kAppend = CKXBuffer::kModeAppend;
+constexpr std::uintmax_t kTwoGigabytes = std::uintmax_t{2} << 30;
+
+std::vector<unsigned char> Second(int rate, int value) {
+    std::vector<unsigned char> bytes;
+    for (int i = 0; i < rate; ++i) {
+        bytes.push_back(static_cast<unsigned char>(value & 0xFF));
+        bytes.push_back(static_cast<unsigned char>(value >> 8));
+    }
+    return bytes;
+}
+
+// Every channel delivers `value` for the second starting at `second`.
+void ExpectSecond(CKXBuffer& rec, const std::vector<FileDataHead>& heads, int second, int value) {
+    for (const auto& h : heads) {
+        int count = 0;
+        const std::uint16_t* s = rec.GetData(h.dataID, second * 1000, (second + 1) * 1000, count);
+        ASSERT_NE(s, nullptr) << "channel " << h.dataID << " second " << second;
+        ASSERT_EQ(count, h.frequency);
+        EXPECT_EQ(s[0], value) << "channel " << h.dataID << " second " << second;
+        EXPECT_EQ(s[count - 1], value) << "channel " << h.dataID << " second " << second;
+    }
+}
+
+class FolderFaultTest : public TempFolderTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FolderFaultTest, GivesAClearErrorOrAConsistentFolderAndKeepsEveryRecordedSecond) {
+    const FaultCase& c = GetParam();
+    DamagedFolder folder(m_dir, m_root / "outside");
+    c.damage(folder);
+    std::vector<FileDataHead> heads = folder.Heads();
+    const auto secondsBefore = folder.WholeSeconds();
+    const auto contentsBefore = folder.Contents();
+    const FileDataHead* given = c.mode == kRead ? nullptr : heads.data();
+    const unsigned count = c.mode == kRead ? 0 : static_cast<unsigned>(heads.size());
+
+    CKXBuffer rec(20, 1, 0);
+    int opened = rec.Open(m_dir, c.mode, given, count);
+    if (c.error != CKXBuffer::kErrorNone) {
+        ASSERT_EQ(opened, 0);
+        EXPECT_EQ(rec.GetError(), c.error) << rec.GetErrorText();
+        EXPECT_FALSE(rec.GetErrorText().empty());
+        EXPECT_EQ(folder.Contents(), contentsBefore) << "a refused open changed files";
+        if (c.repair == Repair::kNotTried)
+            return;
+        const int repaired = rec.Repair(m_dir);
+        EXPECT_FALSE(repaired == 0 && rec.GetErrorText().empty());
+        if (c.repair == Repair::kRefused) {
+            EXPECT_EQ(repaired, 0);
+            EXPECT_EQ(folder.Contents(), contentsBefore) << "a refused repair changed files";
+            return;
+        }
+        ASSERT_EQ(repaired, 1) << rec.GetErrorText();
+        opened = rec.Open(m_dir, c.mode, given, count);
+    }
+    ASSERT_EQ(opened, 1) << rec.GetErrorText();
+    int indexed = 0;
+    rec.GetDeviceTime(indexed);
+    EXPECT_EQ(indexed, c.indexedSeconds);
+    if (c.check)
+        c.check(rec, folder);
+
+    if (c.mode == kAppend) {
+        // Channels and time index have one length, and new seconds follow it.
+        for (const auto& h : heads)
+            EXPECT_EQ((rec.GetChannelByID(h.dataID)->GetLength() - 512) / (h.frequency * 2), indexed)
+                << h.dataID;
+        for (int s = indexed; s < indexed + 2; ++s) {
+            rec.WriteTime(s, s * 1000);
+            for (const auto& h : heads) {
+                auto bytes = Second(h.frequency, 100 + s);
+                ASSERT_EQ(rec.WriteData(h.dataID, bytes.data(), static_cast<int>(bytes.size())), 1);
+            }
+        }
+        rec.Close();
+        ASSERT_EQ(rec.Open(m_dir, kRead, nullptr, 0), 1) << rec.GetErrorText();
+        rec.GetDeviceTime(indexed);
+        EXPECT_EQ(indexed, c.indexedSeconds + 2);
+        ExpectSecond(rec, heads, 0, 0);
+        ExpectSecond(rec, heads, c.indexedSeconds - 1, c.indexedSeconds - 1);
+        ExpectSecond(rec, heads, c.indexedSeconds, 100 + c.indexedSeconds);
+    }
+    rec.Close();
+    const auto secondsAfter = folder.WholeSeconds();
+    for (const auto& [channel, seconds] : secondsBefore) {
+        ASSERT_EQ(secondsAfter.count(channel), 1u);
+        EXPECT_GE(secondsAfter.at(channel), seconds) << "channel file " << channel << " lost seconds";
+    }
+}
+
+void NoChannelData(CKXBuffer& rec, std::uint32_t code) {
+    int count = 0;
+    EXPECT_EQ(rec.HasChannel(code), 1);
+    EXPECT_EQ(rec.GetData(code, 0, 5000, count), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedFolders, FolderFaultTest,
+    ::testing::Values(
+        FaultCase{"MissingListAndUnreadableHeadsRefuseAppend",
+                  [](DamagedFolder& f) {
+                      f.RemoveChannelList();
+                      for (int i = 1; i <= 3; ++i)
+                          f.ZeroHead(f.Channel(i));
+                      f.ZeroHead(f.Time());
+                  },
+                  kAppend, CKXBuffer::kErrorChannelList, Repair::kRefused, 0},
+        FaultCase{"CreateNeverTruncatesARecording", [](DamagedFolder& f) { f.RemoveChannelList(); }, kCreate,
+                  CKXBuffer::kErrorRecordingExists, Repair::kNotTried, 0},
+        FaultCase{"MissingListIsRebuiltBeforeAppend", [](DamagedFolder& f) { f.RemoveChannelList(); }, kAppend,
+                  CKXBuffer::kErrorNone, Repair::kNotTried, 10},
+        FaultCase{"HeadOnlyTimeFileIsContinuedBeforeAppend", [](DamagedFolder& f) { f.Resize(f.Time(), 512); },
+                  kAppend, CKXBuffer::kErrorNone, Repair::kNotTried, 10},
+        FaultCase{"HeadOnlyTimeFileReadsAsNoSecond", [](DamagedFolder& f) { f.Resize(f.Time(), 512); }, kRead,
+                  CKXBuffer::kErrorNone, Repair::kNotTried, 0},
+        FaultCase{"CutTimeFileIsContinuedInsteadOfCuttingTheChannels",
+                  [](DamagedFolder& f) { f.Resize(f.Time(), 512 + 4 * 8); }, kAppend, CKXBuffer::kErrorNone,
+                  Repair::kNotTried, 10},
+        FaultCase{"TornTimeRecordIsCutBeforeAppend", [](DamagedFolder& f) { f.Resize(f.Time(), 512 + 10 * 8 + 3); },
+                  kAppend, CKXBuffer::kErrorNone, Repair::kNotTried, 10},
+        FaultCase{"OversizedTimeFileIsRefusedUntilRepairCutsIt",
+                  [](DamagedFolder& f) { f.Resize(f.Time(), kTwoGigabytes); }, kRead, CKXBuffer::kErrorTimeFile,
+                  Repair::kOpens, 10,
+                  [](CKXBuffer&, DamagedFolder& f) { EXPECT_EQ(fs::file_size(f.Time()), 512u + 10 * 8); }},
+        FaultCase{"OversizedTimeFileRefusesAppendUntilRepaired",
+                  [](DamagedFolder& f) { f.Resize(f.Time(), kTwoGigabytes); }, kAppend, CKXBuffer::kErrorTimeFile,
+                  Repair::kOpens, 10},
+        FaultCase{"TimeFileCutInsideItsHeadIsRebuilt", [](DamagedFolder& f) { f.Resize(f.Time(), 100); }, kRead,
+                  CKXBuffer::kErrorTimeFile, Repair::kOpens, 10,
+                  [](CKXBuffer&, DamagedFolder& f) {
+                      EXPECT_EQ(fs::file_size(f.Time().parent_path() / "Damaged-Signal.time"), 100u);
+                  }},
+        FaultCase{"TimeFileWithoutTheMarkIsRebuilt", [](DamagedFolder& f) { f.ZeroHead(f.Time()); }, kAppend,
+                  CKXBuffer::kErrorTimeFile, Repair::kOpens, 10},
+        FaultCase{"ZeroedChannelHeadStillAlignsTheAppend",
+                  [](DamagedFolder& f) {
+                      f.ZeroHead(f.Channel(2));
+                      f.AppendBytes(f.Channel(2), 37); // a torn second the folder scan cannot see
+                  },
+                  kAppend, CKXBuffer::kErrorNone, Repair::kNotTried, 10},
+        FaultCase{"ZeroedChannelHeadsAreReadByTheListsRates",
+                  [](DamagedFolder& f) {
+                      for (int i = 1; i <= 3; ++i)
+                          f.ZeroHead(f.Channel(i));
+                  },
+                  kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10},
+        FaultCase{"LinkInPlaceOfAChannelFileRefusesAppend", [](DamagedFolder& f) { f.ReplaceByLink(f.Channel(2)); },
+                  kAppend, CKXBuffer::kErrorChannelFile, Repair::kNotTried, 0},
+        FaultCase{"LinkInPlaceOfAChannelFileIsNotFollowed", [](DamagedFolder& f) { f.ReplaceByLink(f.Channel(2)); },
+                  kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
+                  [](CKXBuffer& rec, DamagedFolder&) { NoChannelData(rec, 2); }},
+        FaultCase{"LinkInPlaceOfTheTimeFileIsNeverRepaired", [](DamagedFolder& f) { f.ReplaceByLink(f.Time()); },
+                  kRead, CKXBuffer::kErrorTimeFile, Repair::kRefused, 0},
+        FaultCase{"FifoInPlaceOfAChannelFileDoesNotHang", [](DamagedFolder& f) { f.ReplaceByFifo(f.Channel(3)); },
+                  kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
+                  [](CKXBuffer& rec, DamagedFolder&) { NoChannelData(rec, 3); }},
+        FaultCase{"ChannelCode70000IsRefusedOnCreate",
+                  [](DamagedFolder& f) {
+                      f.RemoveEverything();
+                      f.Heads()[1].dataID = 70000;
+                  },
+                  kCreate, CKXBuffer::kErrorChannelCode, Repair::kNotTried, 0},
+        FaultCase{"ChannelCode70000IsRefusedOnAppend", [](DamagedFolder& f) { f.Heads()[1].dataID = 70000; },
+                  kAppend, CKXBuffer::kErrorChannelCode, Repair::kNotTried, 0},
+        FaultCase{"ListedChannelCode70000AliasesNoChannel", [](DamagedFolder& f) { f.ListCode(2, 70000); }, kRead,
+                  CKXBuffer::kErrorNone, Repair::kNotTried, 10,
+                  [](CKXBuffer& rec, DamagedFolder&) {
+                      EXPECT_EQ(rec.HasChannel(70000), 0);
+                      EXPECT_EQ(rec.HasChannel(70000 & 0xFFFF), 0);
+                      int count = 0;
+                      rec.GetChannelConfig(count);
+                      EXPECT_EQ(count, 2);
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ChannelCodeTest, CodesAbove16BitsGetNoChannel) {
+    CKXBuffer rec(10, 1, 0);
+    EXPECT_EQ(rec.AddChannel(70000, 200), nullptr);
+    EXPECT_EQ(rec.GetError(), CKXBuffer::kErrorChannelCode);
+    EXPECT_NE(rec.AddChannel(0xFFFF, 200), nullptr);
+    EXPECT_EQ(rec.HasChannel(70000 & 0xFFFF), 0);
+}
+
+} // namespace
