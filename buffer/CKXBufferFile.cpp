@@ -10,10 +10,16 @@ namespace QEL::VY7::Buffer {
 
 namespace {
 
-// A refill after a jump reads this many requests ahead of or behind the
-// request (by the miss direction), and at least kMinFillBytes.
-constexpr std::int64_t kRequestsPerFill = 8;
-constexpr std::int64_t kMinFillBytes = 64 * 1024;
+// A refill after a jump reads a few requests' worth around the request (placed
+// by the miss direction), from kMinFillBytes up to kMaxFillBytes; reading on from
+// an edge of the cache doubles a smaller refill up to kMaxFillBytes; a larger
+// request is read whole. Refills stay this small on purpose: reading into many
+// channel caches larger than the processor's caches runs at a fraction of the
+// speed of a plain read, and more read-ahead buys nothing (BufferBench).
+constexpr std::int64_t kRequestsPerFill = 4;
+constexpr std::int64_t kMinFillBytes = 32 * 1024;
+constexpr std::int64_t kMaxFillBytes = 64 * 1024;
+constexpr std::int64_t kPageBytes = 4096;
 
 int AtLeastOne(int size) {
     return size > 0 ? size : 1;
@@ -109,7 +115,7 @@ int CKXBufferFile::SetLength(int length) {
 }
 
 int CKXBufferFile::FillSizeFor(int pos, int len) const {
-    std::int64_t window = std::max<std::int64_t>(kRequestsPerFill * len, kMinFillBytes);
+    std::int64_t window = std::clamp(kRequestsPerFill * len, kMinFillBytes, kMaxFillBytes);
     if (m_cachedBytes > 0 && m_fillSize > 0) {
         // Reading on from either edge of the cache is a stream: read further ahead.
         const std::int64_t cacheStart = m_cachePos;
@@ -118,7 +124,7 @@ int CKXBufferFile::FillSizeFor(int pos, int len) const {
         const bool onward = pos >= cacheStart && pos <= cacheEnd + len;
         const bool backward = pos < cacheStart && end >= cacheStart - len;
         if (onward || backward)
-            window = std::max<std::int64_t>(window, 2 * static_cast<std::int64_t>(m_fillSize));
+            window = std::max(window, std::min(2 * static_cast<std::int64_t>(m_fillSize), kMaxFillBytes));
     }
     return static_cast<int>(std::clamp<std::int64_t>(window, len, m_readCacheSize));
 }
@@ -181,7 +187,7 @@ int CKXBufferFile::Write(const void* data, int len) {
     const auto* bytes = static_cast<const unsigned char*>(data);
 
     if (m_writeBuffer.WritableBytes() < len) {
-        if (!Flush(0))
+        if (!FlushForRoom(len))
             return 0; // pending bytes must reach the file first
         if (m_writeBuffer.WritableBytes() < len) {
             if (!m_file->WriteAt(m_diskLength, bytes, len)) {
@@ -219,6 +225,30 @@ void CKXBufferFile::TakeIntoTail(const unsigned char* data, int len) {
         m_tail->SetIndex(0, 0);
         m_tail->WriteBytes(data + (len - half), half);
     }
+}
+
+int CKXBufferFile::FlushForRoom(int len) {
+    // Writing up to a page boundary of the file, and keeping the few bytes past
+    // it, keeps every later flush page-aligned: a file appended in misaligned
+    // pieces takes markedly longer to reach the disk (BufferBench).
+    const int pending = m_writeBuffer.ReadableBytes();
+    const std::int64_t alignedEnd = (static_cast<std::int64_t>(m_diskLength) + pending) & ~(kPageBytes - 1);
+    const int now = static_cast<int>(alignedEnd - m_diskLength);
+    const int keep = pending - now;
+    if (now <= 0 || keep == 0 || m_writeBuffer.GetMaxCapacity() - keep < len)
+        return Flush(0);
+    unsigned char* buf = m_writeBuffer.GetBuffer();
+    if (!m_file->WriteAt(m_diskLength, buf, now)) {
+        m_file->ReportFailure("flush");
+        m_file->Truncate(m_diskLength);
+        return 0;
+    }
+    m_diskLength += now;
+    m_unsynced = true;
+    std::memmove(buf, buf + now, static_cast<std::size_t>(keep));
+    m_writeBuffer.SetIndex(0, keep);
+    m_file->Recovered();
+    return 1;
 }
 
 int CKXBufferFile::Flush(int toDisk) {

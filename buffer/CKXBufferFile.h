@@ -4,12 +4,16 @@
 // recent misses), a write-behind buffer that collects appended bytes, and
 // optionally a tail of the newest written bytes for live views.
 //
-// The read cache size is the most one refill reads. A refill after a jump reads
-// a few requests' worth (at least 64 KiB); refills that continue the previous
-// one (reading on, forwards or backwards) double until they fill the whole
-// cache. So a jump costs what is shown, and streaming reads still come from
-// memory in large pieces. The cache memory is taken when first filled and never
-// exceeds what the file holds.
+// When the write buffer is full, it is written up to a page boundary of the
+// file and the few bytes past it stay buffered, so appends reach the file in
+// page-aligned pieces; Flush writes everything.
+//
+// The read cache size is the most one read may ask for. A refill reads what is
+// asked plus read-ahead placed by the miss direction: a few requests' worth,
+// 32 to 64 KiB, growing while reading goes on from an edge of the cache; a
+// larger request is read whole. So a jump costs what is shown and streaming
+// runs near the speed of a plain read. The cache memory is taken when first
+// filled and never exceeds what the file holds.
 //
 // Sizes are bytes; positions are byte offsets from the start of the file, the
 // head included. Reads hand out a pointer into the tail or the cache, valid
@@ -82,6 +86,8 @@ protected:
 
 private:
     void TakeIntoTail(const unsigned char* data, int len);
+    // Makes room for len more bytes in the write buffer; 0 when a write failed.
+    int FlushForRoom(int len);
     void ResetState();
     // Bytes the refill for a missed request of len bytes at pos reads.
     int FillSizeFor(int pos, int len) const;

@@ -1,18 +1,24 @@
-// Recording store figures for a night of 32 channels at 256 Hz.
-//
-// Scale: the default run records 1 hour (59 MB); set BUFFER_BENCH_HOURS=10 for
-// the full 10-hour night (590 MB). Data lives in a folder under /tmp that is
-// deleted at exit. Targets (printed, not enforced):
-//   - BM_AppendNight bytes/s at least 0.8 of BM_PlainSequentialWrite;
-//   - BM_ReadPageWarm under 1 ms, BM_ReadPageCold under 20 ms per 30-second page;
-//   - peak_rss_MB of the append does not grow with BUFFER_BENCH_HOURS.
+// Recording store figures for a night of 32 channels at 256 Hz (8 hours, 472 MB;
+// set BUFFER_BENCH_HOURS to change the length). Every figure is wall time, and
+// each ratio is taken against a plain reference measured in the same run:
+//   - BM_AppendNightVsPlainWrite: the acquisition's append of the night, closed
+//     and flushed to the disk, against a plain sequential write of the same bytes,
+//     file after file, each flushed. Target: ratio (plain time / store time) >= 0.8.
+//   - BM_ReadPageColdJump: a jump to a random 30-s page of all 32 channels on a
+//     recording just opened (nothing cached by the store). Target: under 20 ms.
+//   - BM_ReadPageWarm: a page served from the caches.
+//   - BM_StreamNightVsPlainRead: the whole night page by page, as the review
+//     scrolls, against a plain read of the same files. Target: ratio >= 0.8.
+// Data lives in a folder under /tmp that is deleted at exit.
 
 #include "buffer/CKXBuffer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -31,10 +37,20 @@ constexpr int kRateHz = 256;
 constexpr int kBytesPerSecond = kRateHz * 2;
 constexpr int kPageSeconds = 30;
 
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 int NightSeconds() {
     const char* hours = std::getenv("BUFFER_BENCH_HOURS");
-    const int h = hours != nullptr ? std::atoi(hours) : 1;
-    return (h > 0 ? h : 1) * 3600;
+    const int h = hours != nullptr ? std::atoi(hours) : 8;
+    return (h > 0 ? h : 8) * 3600;
+}
+
+std::int64_t NightBytes() {
+    return static_cast<std::int64_t>(NightSeconds()) * kChannels * kBytesPerSecond;
 }
 
 // Scratch folder under /tmp, removed when the program ends.
@@ -65,9 +81,14 @@ std::vector<FileDataHead> Heads() {
     return heads;
 }
 
-void RecordNight(const fs::path& dir, int seconds) {
+void Remove(const fs::path& dir) {
     std::error_code ec;
     fs::remove_all(dir, ec);
+    ::sync(); // the removal's disk work is not charged to the next write
+}
+
+// The acquisition's way: second by second, every channel, closed (flushed to the disk) at the end.
+void RecordNight(const fs::path& dir, int seconds) {
     auto heads = Heads();
     CKXBuffer rec(1806, 32, 1); // the acquisition's settings
     if (!rec.Open(dir, CKXBuffer::kModeCreate, heads.data(), kChannels))
@@ -76,9 +97,36 @@ void RecordNight(const fs::path& dir, int seconds) {
     for (int s = 0; s < seconds; ++s) {
         rec.WriteTime(s, static_cast<std::int64_t>(s) * 1000);
         for (int c = 1; c <= kChannels; ++c)
-            rec.WriteData(static_cast<std::uint32_t>(c), second.data(), kBytesPerSecond);
+            if (!rec.WriteData(static_cast<std::uint32_t>(c), second.data(), kBytesPerSecond))
+                std::abort();
     }
+    if (!rec.Flush(1))
+        std::abort();
     rec.Close();
+}
+
+// The same bytes written plainly: each file in turn, in 32 KiB blocks, flushed to the disk.
+void PlainWriteNight(const fs::path& dir, int seconds) {
+    fs::create_directories(dir);
+    std::vector<unsigned char> block(32768, 0x5A);
+    auto writeFile = [&](const fs::path& path, std::int64_t bytes) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            std::abort();
+        for (std::int64_t done = 0; done < bytes;) {
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(block.size(), bytes - done));
+            if (::write(fd, block.data(), n) != static_cast<ssize_t>(n))
+                std::abort();
+            done += static_cast<std::int64_t>(n);
+        }
+        if (::fdatasync(fd) != 0)
+            std::abort();
+        ::close(fd);
+    };
+    for (int c = 1; c <= kChannels; ++c)
+        writeFile(dir / ("Signal" + std::to_string(c) + ".dat"),
+                  512 + std::int64_t{seconds} * kBytesPerSecond);
+    writeFile(dir / "Signal.time", 512 + std::int64_t{seconds} * 8);
 }
 
 const fs::path& ReadNight() {
@@ -96,41 +144,42 @@ double PeakRssMb() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_AppendNight(benchmark::State& state) {
+void BM_AppendNightVsPlainWrite(benchmark::State& state) {
     const int seconds = NightSeconds();
-    const fs::path dir = TheScratch().root / "append";
-    for (auto _ : state)
-        RecordNight(dir, seconds);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(seconds) * kChannels *
-                            kBytesPerSecond);
-    state.counters["peak_rss_MB"] = PeakRssMb();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-}
-BENCHMARK(BM_AppendNight)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-// The same bytes written with stdio, file after file, in 32 KiB blocks.
-void BM_PlainSequentialWrite(benchmark::State& state) {
-    const int seconds = NightSeconds();
-    const fs::path dir = TheScratch().root / "plain";
-    std::vector<unsigned char> block(32768, 0x5A);
-    const std::int64_t perFile = static_cast<std::int64_t>(seconds) * kBytesPerSecond;
+    const fs::path storeDir = TheScratch().root / "append";
+    const fs::path plainDir = TheScratch().root / "plain";
+    double storeBest = 1e9;
+    double plainBest = 1e9;
     for (auto _ : state) {
-        fs::create_directories(dir);
-        for (int c = 1; c <= kChannels; ++c) {
-            FILE* f = std::fopen((dir / ("Signal" + std::to_string(c) + ".dat")).c_str(), "wb");
-            for (std::int64_t done = 0; done < perFile; done += static_cast<std::int64_t>(block.size()))
-                std::fwrite(block.data(), 1,
-                            static_cast<std::size_t>(std::min<std::int64_t>(block.size(), perFile - done)),
-                            f);
-            std::fclose(f);
+        // Alternating which goes first keeps the disk's state from favouring one.
+        const bool storeFirst = state.iterations() % 2 == 0;
+        double storeTime = 0.0;
+        double plainTime = 0.0;
+        for (int turn = 0; turn < 2; ++turn) {
+            Remove(storeDir);
+            Remove(plainDir);
+            const auto start = Clock::now();
+            if ((turn == 0) == storeFirst) {
+                RecordNight(storeDir, seconds);
+                storeTime = SecondsSince(start);
+            } else {
+                PlainWriteNight(plainDir, seconds);
+                plainTime = SecondsSince(start);
+            }
         }
+        state.SetIterationTime(storeTime);
+        storeBest = std::min(storeBest, storeTime);
+        plainBest = std::min(plainBest, plainTime);
     }
-    state.SetBytesProcessed(state.iterations() * perFile * kChannels);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    state.SetBytesProcessed(state.iterations() * NightBytes());
+    state.counters["store_s"] = storeBest;
+    state.counters["plain_s"] = plainBest;
+    state.counters["ratio"] = plainBest / storeBest;
+    state.counters["peak_rss_MB"] = PeakRssMb();
+    Remove(storeDir);
+    Remove(plainDir);
 }
-BENCHMARK(BM_PlainSequentialWrite)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_AppendNightVsPlainWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 std::int64_t ReadPage(CKXBuffer& rec, int startSecond) {
     std::int64_t samples = 0;
@@ -138,43 +187,90 @@ std::int64_t ReadPage(CKXBuffer& rec, int startSecond) {
         int count = 0;
         const std::uint16_t* p = rec.GetData(static_cast<std::uint32_t>(c), startSecond * 1000,
                                              (startSecond + kPageSeconds) * 1000, count);
+        if (p == nullptr)
+            std::abort();
         benchmark::DoNotOptimize(p);
         samples += count;
     }
     return samples;
 }
 
-// Paging forward through the night with the review program's settings.
-void BM_ReadPageWarm(benchmark::State& state) {
-    CKXBuffer rec(3602, 1, 0);
-    if (!rec.Open(ReadNight(), CKXBuffer::kModeRead, nullptr, 0))
-        std::abort();
-    const int pages = NightSeconds() / kPageSeconds - 1;
-    int page = 0;
-    ReadPage(rec, 0);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ReadPage(rec, page * kPageSeconds));
-        page = (page + 1) % 100 % pages; // stays inside one cache fill
-    }
-}
-BENCHMARK(BM_ReadPageWarm)->Unit(benchmark::kMicrosecond);
-
-// A jump to a random page: every channel refills its cache from the file.
-void BM_ReadPageCold(benchmark::State& state) {
-    CKXBuffer rec(3602, 1, 0);
-    if (!rec.Open(ReadNight(), CKXBuffer::kModeRead, nullptr, 0))
-        std::abort();
+// A jump to a random page right after opening: every channel fills its cache.
+void BM_ReadPageColdJump(benchmark::State& state) {
+    CKXBuffer rec(3602, 1, 0); // the review program's settings
     std::mt19937 random(7);
     const int pages = NightSeconds() / kPageSeconds - 1;
     for (auto _ : state) {
         state.PauseTiming();
         rec.Close();
-        rec.Open(ReadNight(), CKXBuffer::kModeRead, nullptr, 0);
+        if (!rec.Open(ReadNight(), CKXBuffer::kModeRead, nullptr, 0))
+            std::abort();
         const int page = static_cast<int>(random() % static_cast<unsigned>(pages));
         state.ResumeTiming();
         benchmark::DoNotOptimize(ReadPage(rec, page * kPageSeconds));
     }
 }
-BENCHMARK(BM_ReadPageCold)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ReadPageColdJump)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+
+// Paging back and forth over a few pages already read.
+void BM_ReadPageWarm(benchmark::State& state) {
+    CKXBuffer rec(3602, 1, 0);
+    if (!rec.Open(ReadNight(), CKXBuffer::kModeRead, nullptr, 0))
+        std::abort();
+    const int first = NightSeconds() / kPageSeconds / 2;
+    for (int p = 0; p < 4; ++p)
+        ReadPage(rec, (first + p) * kPageSeconds);
+    int page = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadPage(rec, (first + page) * kPageSeconds));
+        page = (page + 1) % 4;
+    }
+}
+BENCHMARK(BM_ReadPageWarm)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The whole night page by page through the store, against reading its files
+// plainly. The machine is shared: each side runs several times, interleaved, and
+// the fastest run of each counts.
+void BM_StreamNightVsPlainRead(benchmark::State& state) {
+    const fs::path& dir = ReadNight();
+    const int pages = NightSeconds() / kPageSeconds - 1;
+    std::vector<unsigned char> block(1 << 20);
+    double storeBest = 1e9;
+    double plainBest = 1e9;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        {
+            CKXBuffer rec(3602, 1, 0);
+            if (!rec.Open(dir, CKXBuffer::kModeRead, nullptr, 0))
+                std::abort();
+            std::int64_t samples = 0;
+            for (int page = 0; page < pages; ++page)
+                samples += ReadPage(rec, page * kPageSeconds);
+            benchmark::DoNotOptimize(samples);
+        }
+        const double storeTime = SecondsSince(start);
+        start = Clock::now();
+        std::int64_t sum = 0;
+        for (int c = 1; c <= kChannels; ++c) {
+            const int fd =
+                ::open((dir / ("Signal" + std::to_string(c) + ".dat")).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                std::abort();
+            for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0;)
+                sum += block[static_cast<std::size_t>(got) - 1];
+            ::close(fd);
+        }
+        benchmark::DoNotOptimize(sum);
+        const double plainTime = SecondsSince(start);
+        state.SetIterationTime(storeTime);
+        storeBest = std::min(storeBest, storeTime);
+        plainBest = std::min(plainBest, plainTime);
+    }
+    state.SetBytesProcessed(state.iterations() * NightBytes());
+    state.counters["store_s"] = storeBest;
+    state.counters["plain_s"] = plainBest;
+    state.counters["ratio"] = plainBest / storeBest;
+}
+BENCHMARK(BM_StreamNightVsPlainRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 } // namespace

@@ -120,6 +120,31 @@ TEST_F(CKXBufferFileTest, LargeWriteGoesStraightToTheFileAfterPendingBytes) {
         ASSERT_EQ(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]), i);
 }
 
+TEST_F(CKXBufferFileTest, FullWriteBufferReachesTheFileInPageAlignedPiecesAndInOrder) {
+    auto data = Ramp(512 + 100 * 512);
+    {
+        CKXBufferFile f(4096, 32768, 1);
+        ASSERT_EQ(f.Open(file(), kAppend), 1);
+        ASSERT_EQ(f.Write(data.data(), 512), 1); // a head, then seconds of 512 bytes
+        for (int s = 0; s < 100; ++s) {
+            ASSERT_EQ(f.Write(data.data() + 512 + s * 512, 512), 1);
+            EXPECT_EQ(fs::file_size(file()) % 4096, 0u) << "second " << s;
+            EXPECT_EQ(f.GetLength(), 512 + (s + 1) * 512);
+        }
+        EXPECT_GT(fs::file_size(file()), 0u);
+        int len = 512;
+        const unsigned char* p = f.Read(512 + 99 * 512, len); // from the tail
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p[0], (512 + 99 * 512) & 0xFF);
+        ASSERT_EQ(f.Flush(0), 1);
+        EXPECT_EQ(fs::file_size(file()), data.size());
+    }
+    const std::string bytes = ReadText(file());
+    ASSERT_EQ(bytes.size(), data.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), data.begin(),
+                           [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }));
+}
+
 TEST_F(CKXBufferFileTest, WriteBufferOfOneByteWritesEveryBlockStraightThrough) {
     CKXBufferFile f(256, 1, 0);
     ASSERT_EQ(f.Open(file(), kAppend), 1);
@@ -342,18 +367,27 @@ TEST_F(CKXBufferFileTest, AJumpReadsAFewRequestsNotTheWholeCache) {
     WriteRamp(file(), total);
     CKXBufferFile f(1 << 20, 8, 0);
     ASSERT_EQ(f.Open(file(), kRead), 1);
-    int len = 20000;
-    ASSERT_NE(f.Read(total / 2, len), nullptr);
-    EXPECT_EQ(len, 20000);
-    EXPECT_EQ(f.GetCachedBytes(), 8 * 20000) << "a jump reads eight requests' worth";
-    len = 100;
-    ASSERT_NE(f.Read(100000, len), nullptr);
-    EXPECT_EQ(f.GetCachedBytes(), 64 * 1024) << "small requests still read 64 KiB";
+    const std::vector<std::pair<int, int>> requestAndRefill{
+        {15360, 61440},  // a 30-s page of a 256 Hz channel: four pages
+        {100, 32768},    // small requests: at least 32 KiB
+        {40000, 65536},  // at most 64 KiB after a jump
+        {300000, 300000} // a larger request is read whole
+    };
+    int pos = 0;
+    for (const auto& [request, refill] : requestAndRefill) {
+        pos += 500000; // far from the cache: a jump
+        int len = request;
+        const unsigned char* p = f.Read(pos, len);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(len, request);
+        EXPECT_EQ(p[0], pos & 0xFF);
+        EXPECT_EQ(f.GetCachedBytes(), refill) << request;
+    }
 }
 
-TEST_F(CKXBufferFileTest, ReadingOnGrowsTheRefillToTheWholeCacheInEitherDirection) {
+TEST_F(CKXBufferFileTest, ReadingOnGrowsTheRefillInEitherDirection) {
     const int total = 4 << 20;
-    const int step = 10000;
+    const int step = 512; // one second of a 256 Hz channel
     WriteRamp(file(), total);
     for (bool forward : {true, false}) {
         CKXBufferFile f(1 << 20, 8, 0);
@@ -372,8 +406,9 @@ TEST_F(CKXBufferFileTest, ReadingOnGrowsTheRefillToTheWholeCacheInEitherDirectio
             misses += f.GetCachePos() != cachePos || f.GetCachedBytes() != cached;
             ++steps;
         }
-        EXPECT_EQ(f.GetFillSize(), 1 << 20) << (forward ? "forward" : "backward");
-        EXPECT_LT(misses, 12) << "of " << steps << " steps " << (forward ? "forward" : "backward");
+        EXPECT_EQ(f.GetFillSize(), 64 * 1024) << (forward ? "forward" : "backward");
+        EXPECT_LE(misses, total / (64 * 1024) + 4)
+            << "of " << steps << " steps " << (forward ? "forward" : "backward");
     }
 }
 
