@@ -29,11 +29,19 @@ int AtLeastOne(int size) {
 
 CKXBufferFile::CKXBufferFile(int readCacheSize, int writeBufSize, int keepTail)
     : m_file(std::make_unique<internal::CPlainFile>()), m_readCacheSize(AtLeastOne(readCacheSize)),
-      m_writeBuffer(AtLeastOne(writeBufSize), AtLeastOne(writeBufSize)) {
+      m_writeBuffer(0, AtLeastOne(writeBufSize)) {
+    // The buffers take their memory with the first write: a file only read
+    // (a channel of a recording under review) never needs them.
     if (keepTail != 0) {
         int tailSize = 2 * AtLeastOne(writeBufSize);
-        m_tail = std::make_unique<QEL::Util::CByteBuf>(tailSize, tailSize);
+        m_tail = std::make_unique<QEL::Util::CByteBuf>(0, tailSize);
     }
+}
+
+int CKXBufferFile::ReserveWriteBuffers() {
+    if (!m_writeBuffer.EnsureWritable(m_writeBuffer.MaxWritableBytes()))
+        return 0;
+    return !m_tail || m_tail->EnsureWritable(m_tail->MaxWritableBytes());
 }
 
 CKXBufferFile::~CKXBufferFile() {
@@ -184,6 +192,8 @@ int CKXBufferFile::Write(const void* data, int len) {
         return 0;
     if (len == 0)
         return 1;
+    if (!ReserveWriteBuffers())
+        return 0;
     const auto* bytes = static_cast<const unsigned char*>(data);
 
     if (m_writeBuffer.WritableBytes() < len) {

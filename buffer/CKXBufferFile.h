@@ -18,9 +18,9 @@
 // Sizes are bytes; positions are byte offsets from the start of the file, the
 // head included. Reads hand out a pointer into the tail or the cache, valid
 // until the next read, write or length change of the same object. The buffers
-// never grow. Appended bytes always reach the file in order: when a flush fails
-// the pending bytes stay buffered and a write that cannot be queued behind them
-// is refused. File errors go to CFileErrorReporter. One thread at a time.
+// take their memory when first used and never grow beyond their size. Appended bytes always reach the file in
+// order: when a flush fails the pending bytes stay buffered and a write that cannot be queued behind them is
+// refused. File errors go to CFileErrorReporter. One thread at a time.
 
 #include "buffer/buffer_export.h"
 #include "foundation/utility/CByteBuf.h"
@@ -86,6 +86,8 @@ protected:
 
 private:
     void TakeIntoTail(const unsigned char* data, int len);
+    // Gives the write buffer and the tail their full size; 0 without memory.
+    int ReserveWriteBuffers();
     // Makes room for len more bytes in the write buffer; 0 when a write failed.
     int FlushForRoom(int len);
     void ResetState();
