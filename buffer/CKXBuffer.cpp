@@ -64,7 +64,8 @@ int CKXBuffer::Fail(Error error, std::string text) {
 
 CKXChannel* CKXBuffer::AddChannel(std::uint32_t dataID, int bytesPerSecond) {
     if (dataID > kMaxChannelCode) {
-        Fail(kErrorChannelCode, "channel code " + std::to_string(dataID) + " is outside 1 to 65535");
+        Fail(kErrorChannelCode, "channel code " + std::to_string(dataID) +
+                                    " is above 65535, the widest code a channel list keeps");
         return nullptr; // it would alias another channel in the 16-bit configuration
     }
     m_channels.erase(dataID); // a replaced channel flushes and closes on destruction
@@ -98,8 +99,8 @@ int CKXBuffer::Open(const fs::path& folder, unsigned int mode, const FileDataHea
         return Fail(kErrorArguments, "open mode " + std::to_string(mode) + " is not 1, 2 or 4");
     for (unsigned int i = 0; mode != kModeRead && i < count; ++i) {
         if (heads[i].dataID > kMaxChannelCode)
-            return Fail(kErrorChannelCode,
-                        "channel code " + std::to_string(heads[i].dataID) + " is outside 1 to 65535");
+            return Fail(kErrorChannelCode, "channel code " + std::to_string(heads[i].dataID) +
+                                               " is above 65535, the widest code a channel list keeps");
     }
     if (!QEL::Util::CPathHelper::CreateDeepDirectory(folder))
         return Fail(kErrorFolder, folder.string() + " cannot be made");

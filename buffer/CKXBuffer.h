@@ -13,9 +13,10 @@
 //
 // No recorded byte is given up on a guess: a folder that holds recording files
 // is never created over; an append first brings channels and time index to one
-// length without shortening channel data (a short time index is continued
-// second by second) or is refused; recording files are never reached through
-// symbolic links; sizes read from files are checked before memory is taken.
+// length (the channels to the shortest of them; a time index shorter than the
+// channels is continued second by second rather than cutting them) or is
+// refused; recording files are never reached through symbolic links; sizes read
+// from files are checked before memory is taken.
 // Not thread-safe: one thread uses an object at a time.
 
 #include "buffer/CKXChannel.h"
@@ -48,7 +49,7 @@ public:
     enum Error : int {
         kErrorNone = 0,
         kErrorArguments,       // heads without a count, an unknown mode, already open
-        kErrorChannelCode,     // a channel code outside 1 to 65535
+        kErrorChannelCode,     // a channel code above 65535
         kErrorFolder,          // the folder cannot be made
         kErrorRecordingExists, // creating where a recording lies already
         kErrorOldLayout,       // old-layout folders open for reading only
