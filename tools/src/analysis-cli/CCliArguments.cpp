@@ -1,0 +1,36 @@
+#include "tools/src/analysis-cli/CCliArguments.h"
+
+namespace QEL::Tools::AnalysisCli {
+
+const std::string& CliArguments::Get(const std::string& name) const {
+    static const std::string empty;
+    const auto it = options.find(name);
+    return it == options.end() ? empty : it->second;
+}
+
+bool CCliArguments::Parse(int argc, char** argv, int first, const std::set<std::string>& known,
+                          CliArguments& args, std::string& error) {
+    for (int i = first; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--", 0) != 0) {
+            args.positional.push_back(arg);
+            continue;
+        }
+        const std::string name = arg.substr(2);
+        if (!known.count(name)) {
+            error = "unknown option " + arg;
+            return false;
+        }
+        if (i + 1 >= argc) {
+            error = arg + " needs a value";
+            return false;
+        }
+        if (!args.options.insert({name, argv[++i]}).second) {
+            error = arg + " is given twice";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace QEL::Tools::AnalysisCli

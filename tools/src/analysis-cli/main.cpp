@@ -1,0 +1,68 @@
+// analysis-cli: the headless driver of the review program's logic on study
+// folders laid out by make-study. One source file per command; it grows with
+// the review program.
+// Exit codes: 0 done, 1 the command failed (reason on standard error), 2 usage.
+
+#include "tools/src/analysis-cli/CContextSplitCommand.h"
+#include "tools/src/analysis-cli/CLangCommand.h"
+#include "tools/src/analysis-cli/CSqlCommand.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+using namespace QEL::Tools::AnalysisCli;
+
+namespace {
+
+std::string UsageText() {
+    return std::string("usage: analysis-cli COMMAND [options]\n"
+                       "\n"
+                       "commands:\n") +
+           CContextSplitCommand::Usage() + CLangCommand::Usage() + CSqlCommand::Usage() +
+           "\n"
+           "OUT is a data root written by tools/make-study --root OUT.\n"
+           "exit codes: 0 done, 1 the command failed, 2 usage\n";
+}
+
+struct Command {
+    const char* name;
+    const std::set<std::string>& (*options)();
+    int (*run)(const CliArguments&, std::string&, std::string&);
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Command commands[] = {
+        {"context-split", &CContextSplitCommand::Options, &CContextSplitCommand::Run},
+        {"lang", &CLangCommand::Options, &CLangCommand::Run},
+        {"sql", &CSqlCommand::Options, &CSqlCommand::Run},
+    };
+    if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    std::string error = argc < 2 ? "no command" : "unknown command " + std::string(argv[1]);
+    for (const Command& command : commands) {
+        if (argc < 2 || command.name != std::string(argv[1]))
+            continue;
+        CliArguments args;
+        error.clear();
+        std::string output;
+        int result = 2;
+        if (CCliArguments::Parse(argc, argv, 2, command.options(), args, error))
+            result = command.run(args, output, error);
+        if (result == 0) {
+            std::fputs(output.c_str(), stdout);
+            return 0;
+        }
+        if (result == 1) {
+            std::fprintf(stderr, "analysis-cli: %s\n", error.c_str());
+            return 1;
+        }
+        break;
+    }
+    std::fprintf(stderr, "analysis-cli: %s\n%s", error.c_str(), UsageText().c_str());
+    return 2;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Everything the modes of make-study are told on the command line. The night
+// options are synth-night's; the others describe the cases of a data root.
+
+#include "tools/src/synth-night/SynthOptions.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace QEL::Tools::MakeStudy {
+
+enum class Mode {
+    // --root OUT: a whole data root with system database and record folders.
+    DataRoot,
+};
+
+struct MakeStudyOptions {
+    Mode mode = Mode::DataRoot;
+    std::filesystem::path root;
+    SynthNight::SynthOptions night;
+    // The model text stored for the case when it should differ from the recording's.
+    std::optional<std::string> patientModel;
+    // Data source of the patient row: low 16 bits 1 PC, 2 device, 3 communication,
+    // 4 converted; high 16 bits 1 for a case from the cloud.
+    int dataSource = 1;
+    // The duration stored in the patient row (seconds); the night's when unset.
+    std::optional<std::uint32_t> storedDuration;
+    bool noTimeFile = false;
+    int cases = 1;
+};
+
+} // namespace QEL::Tools::MakeStudy
