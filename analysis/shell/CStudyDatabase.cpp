@@ -81,34 +81,41 @@ CStudyConnection& CStudyDatabase::Connection(StudyDb db) const {
     return *m_analysis;
 }
 
-int CStudyDatabase::OpenSystemDb(const fs::path& file) {
-    if (m_system->IsOpen() && m_system->GetFile() == file)
+namespace {
+
+// An open connection stays on its file; another file closes it first, which is
+// refused while a transaction of the old file is open.
+int OpenOn(CStudyConnection& connection, const fs::path& file, const char* purpose) {
+    if (connection.IsOpen() && connection.GetFile() == file)
         return 1;
-    return m_system->Open(file);
+    if (connection.InTransaction()) {
+        connection.LogFailure(purpose, "another file is open with a transaction");
+        return 0;
+    }
+    return connection.Open(file);
+}
+
+} // namespace
+
+int CStudyDatabase::OpenSystemDb(const fs::path& file) {
+    return OpenOn(*m_system, file, "OpenSystemDb");
 }
 
 int CStudyDatabase::OpenPersonalDb(const fs::path& recordFolder) {
-    m_patientFolder = recordFolder;
-    const fs::path file = recordFolder / kPersonalDbFile;
-    if (m_patient->IsOpen() && m_patient->GetFile() == file)
-        return 1;
-    return m_patient->Open(file);
+    const int opened = OpenOn(*m_patient, recordFolder / kPersonalDbFile, "OpenPersonalDb");
+    if (opened)
+        m_patientFolder = recordFolder;
+    return opened;
 }
 
 int CStudyDatabase::OpenAnalysisDb(const fs::path& analysisFolder) {
     const fs::path file = analysisFolder / kAnalysisDbFile;
-    if (m_analysis->IsOpen() && m_analysis->GetFile() == file) {
+    const int opened = OpenOn(*m_analysis, file, "OpenAnalysisDb");
+    if (opened) {
         m_analysisFolder = analysisFolder;
         m_analysisDbPath = file;
-        return 1;
     }
-    if (m_analysis->InTransaction()) {
-        m_analysis->LogFailure("OpenAnalysisDb", "another analysis is open with a transaction");
-        return 0;
-    }
-    m_analysisFolder = analysisFolder;
-    m_analysisDbPath = file;
-    return m_analysis->Open(file);
+    return opened;
 }
 
 void CStudyDatabase::CloseSystemDb() {

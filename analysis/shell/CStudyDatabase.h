@@ -54,9 +54,11 @@ public:
     int OpenSystemDb(const std::filesystem::path& file);
     // Opens `recordFolder`/"PersonalDB".
     int OpenPersonalDb(const std::filesystem::path& recordFolder);
-    // Opens `analysisFolder`/"SingleAnalysis". Opening again with the same
-    // folder keeps the one connection; another folder closes the old
-    // connection and opens the new file (refused while a transaction is open).
+    // Opens `analysisFolder`/"SingleAnalysis".
+    // Opening the same file again keeps the one connection; another file
+    // closes the old connection and opens the new one (refused, 0, while a
+    // transaction of the old file is open). The folder getters follow the
+    // open file.
     int OpenAnalysisDb(const std::filesystem::path& analysisFolder);
     // Each rolls back an open transaction of its connection first.
     void CloseSystemDb();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -383,4 +384,23 @@ TEST_F(CStudyDatabaseQueryTest, AnAnalysisConnectionFollowsTheFolderItIsOpenedWi
     m_db.CloseAnalysisDb();
     m_db.CloseAnalysisDb();
     EXPECT_FALSE(m_db.IsOpen(StudyDb::Analysis));
+}
+
+TEST_F(CStudyDatabaseQueryTest, AnAccessorOnAnotherThreadWorksOnConnectionsOfItsOwn) {
+    const auto countOnAnotherThread = [this] {
+        int count = -2;
+        std::thread worker([&] {
+            CStudyDatabase own;
+            if (own.OpenAnalysisDb(m_files.AnalysisFolder()))
+                count = own.QueryInt("SELECT COUNT(*) FROM EventsLogTable");
+        });
+        worker.join();
+        return count;
+    };
+    ASSERT_EQ(m_db.BeginTransaction(), 1);
+    ASSERT_EQ(m_db.ExecuteSql("INSERT INTO EventsLogTable (ID) VALUES (?1)", {1}), 1);
+    // The worker's connection does not see what this one has not committed.
+    EXPECT_EQ(countOnAnotherThread(), 0);
+    ASSERT_EQ(m_db.CommitTransaction(), 1);
+    EXPECT_EQ(countOnAnotherThread(), 1);
 }
