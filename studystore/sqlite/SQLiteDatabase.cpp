@@ -4,7 +4,34 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
+
 namespace Kompex {
+
+namespace {
+
+std::atomic<long long> g_busyTimeoutMs{SQLiteDatabase::kDefaultBusyTimeout.count()};
+
+int ClampedMs(std::chrono::milliseconds timeout) {
+    return static_cast<int>(std::clamp<long long>(timeout.count(), 0, INT_MAX));
+}
+
+} // namespace
+
+void SQLiteDatabase::SetBusyTimeoutSetting(std::chrono::milliseconds timeout) {
+    g_busyTimeoutMs = ClampedMs(timeout);
+}
+
+std::chrono::milliseconds SQLiteDatabase::GetBusyTimeoutSetting() {
+    return std::chrono::milliseconds(g_busyTimeoutMs.load());
+}
+
+void SQLiteDatabase::SetBusyTimeout(std::chrono::milliseconds timeout) {
+    if (mHandle)
+        sqlite3_busy_timeout(mHandle, ClampedMs(timeout));
+}
 
 SQLiteDatabase::SQLiteDatabase() = default;
 
@@ -36,6 +63,7 @@ void SQLiteDatabase::Open(const std::filesystem::path& path) {
         KOMPEX_EXCEPT(message, code);
     }
     sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, ClampedMs(GetBusyTimeoutSetting()));
     mHandle = handle;
     mPath = path;
 }

@@ -3,9 +3,15 @@
 #include "studystore/sqlite/SQLiteStatement.h"
 #include "studystore/tests/CDatabaseTestFixture.h"
 
-#include <gtest/gtest.h>
+#include "studystore/CConfigDao.h"
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 #include <ostream>
 #include <memory>
 
@@ -214,6 +220,93 @@ TEST_F(SQLiteWrapperTest, RollbackUndoesTheTransaction) {
     mStmt.Prepare(std::string("SELECT 1"));
     mStmt.RollbackTransaction();
     EXPECT_EQ(Query(mPath, "SELECT COUNT(*) FROM T"), std::vector<std::string>{"3"});
+}
+
+// Another program's connection holding the write lock: BEGIN EXCLUSIVE on
+// its own thread until Release (or, with a hold time, for that long).
+class CExclusiveHolder {
+public:
+    CExclusiveHolder(const std::filesystem::path& db, std::chrono::milliseconds hold) {
+        std::promise<bool> held;
+        auto heldFuture = held.get_future();
+        m_thread = std::thread([this, db, hold, &held] {
+            sqlite3* handle = nullptr;
+            const bool ok = sqlite3_open(db.c_str(), &handle) == SQLITE_OK &&
+                            sqlite3_exec(handle, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK;
+            held.set_value(ok);
+            if (hold.count() > 0)
+                std::this_thread::sleep_for(hold);
+            else
+                m_releaseFuture.wait();
+            sqlite3_exec(handle, "COMMIT;", nullptr, nullptr, nullptr);
+            sqlite3_close(handle);
+        });
+        m_held = heldFuture.get();
+    }
+    ~CExclusiveHolder() {
+        Release();
+        m_thread.join();
+    }
+    bool Held() const { return m_held; }
+    void Release() {
+        if (!m_released) {
+            m_released = true;
+            m_release.set_value();
+        }
+    }
+
+private:
+    std::promise<void> m_release;
+    std::future<void> m_releaseFuture = m_release.get_future();
+    bool m_released = false;
+    bool m_held = false;
+    std::thread m_thread;
+};
+
+class SQLiteBusyTest : public SQLiteWrapperTest {
+protected:
+    void TearDown() override {
+        SQLiteDatabase::SetBusyTimeoutSetting(SQLiteDatabase::kDefaultBusyTimeout);
+        SQLiteWrapperTest::TearDown();
+    }
+};
+
+TEST_F(SQLiteBusyTest, AWriteWaitsForAnotherProgramsLockAndThenSucceeds) {
+    using namespace std::chrono;
+    ASSERT_GE(SQLiteDatabase::GetBusyTimeoutSetting(), seconds(2));
+    const auto start = steady_clock::now();
+    CExclusiveHolder holder(mPath, seconds(1));
+    ASSERT_TRUE(holder.Held());
+    EXPECT_NO_THROW(mStmt.ExecuteSql(std::string("INSERT INTO T VALUES (4, 'vier', 4.5);")));
+    EXPECT_GE(steady_clock::now() - start, milliseconds(900));
+    EXPECT_EQ(Query(mPath, "SELECT b FROM T WHERE a = 4"), std::vector<std::string>{"vier"});
+}
+
+TEST_F(SQLiteBusyTest, ALockHeldLongerThanTheTimeoutFailsWithSQLitesBusyError) {
+    using namespace std::chrono;
+    SQLiteDatabase::SetBusyTimeoutSetting(milliseconds(100));
+    mDb.Open(mPath); // the setting applies to connections opened from now on
+    QEL::VY7::DAL::CConfigDao dao(mPath);
+    CExclusiveHolder holder(mPath, milliseconds(0));
+    ASSERT_TRUE(holder.Held());
+
+    const auto start = steady_clock::now();
+    try {
+        mStmt.ExecuteSql(std::string("INSERT INTO T VALUES (4, 'vier', 4.5);"));
+        ADD_FAILURE() << "no exception";
+    } catch (const SQLiteException& e) {
+        EXPECT_EQ(e.GetSqliteResultCode() & 0xff, SQLITE_BUSY);
+        EXPECT_EQ(e.GetErrorDescription(), "database is locked");
+    }
+    EXPECT_GE(steady_clock::now() - start, milliseconds(90));
+    EXPECT_LT(steady_clock::now() - start, seconds(3));
+
+    // A table class reports it as a failure, with SQLite's text in its log entry.
+    EXPECT_EQ(dao.CreateTable(), 0);
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_NE(Errors().back().message.find("database is locked"), std::string::npos)
+        << Errors().back().message;
+    holder.Release();
 }
 
 } // namespace
