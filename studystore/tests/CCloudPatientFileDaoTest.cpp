@@ -161,15 +161,16 @@ TEST_F(CCloudPatientFileDaoTest, ListsFilterByStateAndCreationNewestChangeFirst)
     EXPECT_TRUE(out.empty());
 }
 
-TEST_F(CCloudPatientFileDaoTest, RepeatedDownloadResetsTheRowsOfItsCaseId) {
+TEST_F(CCloudPatientFileDaoTest, RepeatedDownloadResetsTheRowsOfItsGuidOnly) {
     CCloudPatientFileDao dao(mDb);
     ASSERT_EQ(dao.AddOneDownloadRecord(Record("{D}", 11, 0)), 1);
     ASSERT_EQ(dao.AddOneDownloadRecord(Record("{E}", 22, 0)), 1);
     ASSERT_EQ(dao.UpdateDownloadRecordIntColumn("state", "2", "{D}", 0), 1);
     ASSERT_EQ(dao.UpdateDownloadRecordIntColumn("state", "2", "{E}", 0), 1);
+    // {D} again, under the case id that {E} carries: only {D} starts over.
     ASSERT_EQ(dao.AddOneDownloadRecord(Record("{D}", 22, 0)), 1);
     EXPECT_EQ(Query(mDb, "select guid, state from DownloadPatientFile order by id"),
-              (std::vector<std::string>{"{D}|2", "{E}|0"}));
+              (std::vector<std::string>{"{D}|0", "{E}|2"}));
     _CloudUpAndDownRecord read;
     ASSERT_EQ(dao.GetOneDownloadRecordByGuid(read, "{E}"), 1);
     EXPECT_EQ(read.case_id, 22u);
