@@ -1,5 +1,5 @@
 #pragma once
-// The default channel table "J8PlusChannelInfoTable" of the J8 Plus recorder (device type 0x60002) in the
+// The default channel table "J8PlusChannelInfoTable" of the J8 Plus recorder (device type kDeviceJ8Plus) in the
 // system database; CreateTable writes the model's 17 channel definitions.
 
 #include "studystore/CChannelInfoDao.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The default channel table "RQ1000CChannelInfoTable" of the RQ-1000C recorder (device type 0x40000) in the
+// The default channel table "RQ1000CChannelInfoTable" of the RQ-1000C recorder (device type kDeviceRQ1000C) in the
 // system database; CreateTable writes the model's 8 channel definitions.
 
 #include "studystore/CChannelInfoDao.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The default channel table "RQ600AChannelInfoTable" of the RQ-600A recorder (device type 0x30001) in the
+// The default channel table "RQ600AChannelInfoTable" of the RQ-600A recorder (device type kDeviceRQ600A) in the
 // system database; CreateTable writes the model's 5 channel definitions.
 
 #include "studystore/CChannelInfoDao.h"

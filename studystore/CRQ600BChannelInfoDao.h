@@ -1,5 +1,5 @@
 #pragma once
-// The default channel table "RQ600BChannelInfoTable" of the RQ-600B recorder (device type 0x30002) in the
+// The default channel table "RQ600BChannelInfoTable" of the RQ-600B recorder (device type kDeviceRQ600B) in the
 // system database; CreateTable writes the model's 7 channel definitions.
 
 #include "studystore/CChannelInfoDao.h"

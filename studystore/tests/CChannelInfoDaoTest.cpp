@@ -1,4 +1,6 @@
 #include "studystore/CChannelInfoDao.h"
+
+#include "foundation/devicemodels/DeviceModels.h"
 #include "studystore/tests/CDatabaseTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -113,13 +115,13 @@ const std::vector<std::string> kRQ1000CRows = CDatabaseTestFixture::JoinRuns(
 using ModelCase = CDatabaseTestFixture::ModelTable;
 
 const ModelCase kModels[] = {
-    {"J8", 0x60001, "J8ChannelInfoTable", &kJ8Rows},
-    {"J8Plus", 0x60002, "J8PlusChannelInfoTable", &kJ8PlusRows},
-    {"J8Elite", 0x60003, "J8EliteChannelInfoTable", &kJ8EliteRows},
-    {"J8Pro", 0x60004, "J8ProChannelInfoTable", &kJ8ProRows},
-    {"RQ600A", 0x30001, "RQ600AChannelInfoTable", &kRQ600ARows},
-    {"RQ600B", 0x30002, "RQ600BChannelInfoTable", &kRQ600BRows},
-    {"RQ1000C", 0x40000, "RQ1000CChannelInfoTable", &kRQ1000CRows},
+    {"J8", kDeviceJ8, "J8ChannelInfoTable", &kJ8Rows},
+    {"J8Plus", kDeviceJ8Plus, "J8PlusChannelInfoTable", &kJ8PlusRows},
+    {"J8Elite", kDeviceJ8Elite, "J8EliteChannelInfoTable", &kJ8EliteRows},
+    {"J8Pro", kDeviceJ8Pro, "J8ProChannelInfoTable", &kJ8ProRows},
+    {"RQ600A", kDeviceRQ600A, "RQ600AChannelInfoTable", &kRQ600ARows},
+    {"RQ600B", kDeviceRQ600B, "RQ600BChannelInfoTable", &kRQ600BRows},
+    {"RQ1000C", kDeviceRQ1000C, "RQ1000CChannelInfoTable", &kRQ1000CRows},
 };
 
 ChannelInfo Channel(int code, const std::string& name) {
@@ -216,13 +218,14 @@ INSTANTIATE_TEST_SUITE_P(Models, CChannelInfoModelTest, ::testing::ValuesIn(kMod
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CChannelInfoDaoFactory, GivesNothingForCodesOutsideTheSevenModels) {
-    for (unsigned int code :
-         {0x0u, 0x10001u, 0x10000u, 0x30003u, 0x40001u, 0x50000u, 0x50001u, 0x60000u, 0x60005u})
+    for (unsigned int code : std::initializer_list<unsigned int>{
+             0u, kDeviceVentilator + 1, kDeviceVentilator, kFamilyRQ600 | 3u, kDeviceRQ1000C + 1,
+             kDeviceRQ2000A, kFamilyRQ2000 | 1u, kFamilyVY7, kDeviceJ8Pro + 1})
         EXPECT_EQ(CChannelInfoDao::GetChannelInfoDao(code), nullptr) << std::hex << code;
 }
 
 TEST_F(CChannelInfoDaoTest, J8ProSpO2RowKeepsItsStoredForms) {
-    auto dao = CChannelInfoDao::GetChannelInfoDao(0x60004);
+    auto dao = CChannelInfoDao::GetChannelInfoDao(kDeviceJ8Pro);
     const fs::path sys = DbPath("SysDB");
     ASSERT_EQ(dao->Open(sys), 1);
     ASSERT_EQ(dao->CreateTable(), 1);
@@ -358,7 +361,7 @@ TEST_F(CChannelInfoDaoTest, VentilatorChannelsAreFoundInTheStudyTableOnly) {
     EXPECT_TRUE(Errors().empty());
 
     // A model object asks the study's table too: missing in the system database.
-    auto model = CChannelInfoDao::GetChannelInfoDao(0x60001);
+    auto model = CChannelInfoDao::GetChannelInfoDao(kDeviceJ8);
     ASSERT_EQ(model->Open(DbPath("SysDB")), 1);
     ASSERT_EQ(model->CreateTable(), 1);
     EXPECT_EQ(model->IsHasVtltInfo(), 0);
@@ -389,7 +392,7 @@ protected:
 };
 
 TEST_F(CChannelInfoUpgradeTest, J8VersionZeroTableReplacesTheStudyTableByPosition) {
-    EXPECT_EQ(mDao->Upgrade(1, 0, mOld, 0x60001), 1);
+    EXPECT_EQ(mDao->Upgrade(1, 0, mOld, kDeviceJ8), 1);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Flow", "Snore"}));
     const ChannelInfoMap map = ReadAll();
     EXPECT_EQ(map.at(6)->HighPassFilterRecommend, 0.1);
@@ -398,9 +401,9 @@ TEST_F(CChannelInfoUpgradeTest, J8VersionZeroTableReplacesTheStudyTableByPositio
 }
 
 TEST_F(CChannelInfoUpgradeTest, OtherVersionsAndModelsChangeNothing) {
-    EXPECT_EQ(mDao->Upgrade(1, 1, mOld, 0x60001), 1);
-    EXPECT_EQ(mDao->Upgrade(2, 0, mOld, 0x60001), 1);
-    EXPECT_EQ(mDao->Upgrade(0x100000001ull, 0, mOld, 0x60001), 1);
+    EXPECT_EQ(mDao->Upgrade(1, 1, mOld, kDeviceJ8), 1);
+    EXPECT_EQ(mDao->Upgrade(2, 0, mOld, kDeviceJ8), 1);
+    EXPECT_EQ(mDao->Upgrade(0x100000001ull, 0, mOld, kDeviceJ8), 1);
     EXPECT_EQ(mDao->Upgrade(1, 0, mOld, 0x12345), 1);
     EXPECT_EQ(Names(), std::vector<std::string>{"C4-M1"});
     EXPECT_TRUE(Errors().empty());
@@ -408,17 +411,17 @@ TEST_F(CChannelInfoUpgradeTest, OtherVersionsAndModelsChangeNothing) {
 
 TEST_F(CChannelInfoUpgradeTest, FailedCopyReportsAndKeepsTheTable) {
     // J8 Pro's version-0 table is missing in the old file.
-    EXPECT_EQ(mDao->Upgrade(1, 0, mOld, 0x60004), 0);
-    EXPECT_EQ(mDao->Upgrade(1, 0, DbPath("no such file"), 0x60001), 0);
+    EXPECT_EQ(mDao->Upgrade(1, 0, mOld, kDeviceJ8Pro), 0);
+    EXPECT_EQ(mDao->Upgrade(1, 0, DbPath("no such file"), kDeviceJ8), 0);
     EXPECT_FALSE(fs::exists(DbPath("no such file")));
     // A row that does not fit rolls the whole copy back.
     Exec(mOld, "CREATE TABLE J8PlusWaveNumberToWaveIndexTable (a, b);");
     Exec(mOld, "INSERT INTO J8PlusWaveNumberToWaveIndexTable VALUES (1, 2);");
-    EXPECT_EQ(mDao->Upgrade(1, 0, mOld, 0x60002), 0);
+    EXPECT_EQ(mDao->Upgrade(1, 0, mOld, kDeviceJ8Plus), 0);
     EXPECT_EQ(Names(), std::vector<std::string>{"C4-M1"});
     EXPECT_EQ(Errors().size(), 3u);
     // The old file is detached again: a later upgrade works.
-    EXPECT_EQ(mDao->Upgrade(1, 0, mOld, 0x60001), 1);
+    EXPECT_EQ(mDao->Upgrade(1, 0, mOld, kDeviceJ8), 1);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Flow", "Snore"}));
 }
 

@@ -1,4 +1,6 @@
 #include "studystore/CTrendInfoDao.h"
+
+#include "foundation/devicemodels/DeviceModels.h"
 #include "studystore/tests/CDatabaseTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -87,13 +89,13 @@ const std::vector<std::string> kRQ1000CRows =
 using ModelCase = CDatabaseTestFixture::ModelTable;
 
 const ModelCase kModels[] = {
-    {"J8", 0x60001, "J8TrendTable", &kJ8Rows},
-    {"J8Plus", 0x60002, "J8PlusTrendTable", &kJ8PlusRows},
-    {"J8Elite", 0x60003, "J8EliteTrendTable", &kJ8EliteRows},
-    {"J8Pro", 0x60004, "J8ProTrendTable", &kJ8ProRows},
-    {"RQ600A", 0x30001, "RQ600ATrendTable", &kRQ600ARows},
-    {"RQ600B", 0x30002, "RQ600BTrendTable", &kRQ600BRows},
-    {"RQ1000C", 0x40000, "RQ1000CTrendTable", &kRQ1000CRows},
+    {"J8", kDeviceJ8, "J8TrendTable", &kJ8Rows},
+    {"J8Plus", kDeviceJ8Plus, "J8PlusTrendTable", &kJ8PlusRows},
+    {"J8Elite", kDeviceJ8Elite, "J8EliteTrendTable", &kJ8EliteRows},
+    {"J8Pro", kDeviceJ8Pro, "J8ProTrendTable", &kJ8ProRows},
+    {"RQ600A", kDeviceRQ600A, "RQ600ATrendTable", &kRQ600ARows},
+    {"RQ600B", kDeviceRQ600B, "RQ600BTrendTable", &kRQ600BRows},
+    {"RQ1000C", kDeviceRQ1000C, "RQ1000CTrendTable", &kRQ1000CRows},
 };
 
 TrendInfo Trend(int index, const std::string& name) {
@@ -176,7 +178,9 @@ INSTANTIATE_TEST_SUITE_P(Models, CTrendInfoModelTest, ::testing::ValuesIn(kModel
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CTrendInfoDaoFactory, GivesNothingForCodesOutsideTheSevenModels) {
-    for (unsigned int code : {0x0u, 0x10000u, 0x30003u, 0x40001u, 0x50000u, 0x50001u, 0x60005u})
+    for (unsigned int code :
+         std::initializer_list<unsigned int>{0u, kDeviceVentilator, kFamilyRQ600 | 3u, kDeviceRQ1000C + 1,
+                                             kDeviceRQ2000A, kFamilyRQ2000 | 1u, kDeviceJ8Pro + 1})
         EXPECT_EQ(CTrendInfoDao::GetTrendInfoDao(code), nullptr) << std::hex << code;
 }
 
@@ -249,20 +253,20 @@ TEST_F(CTrendInfoDaoTest, IsTableEmptyAnswersNoWhenTheTableCannotBeRead) {
 
 TEST_F(CTrendInfoDaoTest, UpgradeCopiesTheModelNamedTableOfVersionZero) {
     const fs::path old = DbPath("old SingleAnalysis");
-    auto model = CTrendInfoDao::GetTrendInfoDao(0x60004);
+    auto model = CTrendInfoDao::GetTrendInfoDao(kDeviceJ8Pro);
     ASSERT_EQ(model->Open(old), 1);
     ASSERT_EQ(model->CreateTable(), 1);
     model->Close();
     ASSERT_EQ(mDao->SaveTrendInfo(MapOf({Trend(6, "stale")})), 1);
 
-    EXPECT_EQ(mDao->Upgrade(1, 1, old, 0x60004), 1);
-    EXPECT_EQ(mDao->Upgrade(1, 0, old, 0x50001), 1);
+    EXPECT_EQ(mDao->Upgrade(1, 1, old, kDeviceJ8Pro), 1);
+    EXPECT_EQ(mDao->Upgrade(1, 0, old, kFamilyRQ2000 | 1), 1);
     EXPECT_EQ(ReadAll(*mDao).size(), 1u);
 
-    EXPECT_EQ(mDao->Upgrade(1, 0, old, 0x60004), 1);
+    EXPECT_EQ(mDao->Upgrade(1, 0, old, kDeviceJ8Pro), 1);
     EXPECT_EQ(Query(mPath, "SELECT * FROM TrendInfoTable"), kJ8ProRows);
     // The J8 table is not in the old file: nothing changes, the failure is reported.
-    EXPECT_EQ(mDao->Upgrade(1, 0, old, 0x60001), 0);
+    EXPECT_EQ(mDao->Upgrade(1, 0, old, kDeviceJ8), 0);
     EXPECT_EQ(Query(mPath, "SELECT * FROM TrendInfoTable"), kJ8ProRows);
     EXPECT_EQ(Errors().size(), 1u);
 }

@@ -40,7 +40,8 @@ TEST_F(CWorkspaceSUMDaoTest, HoldsOneDefaultWorkspacePerModel) {
     EXPECT_EQ(Query(mSys, "SELECT * FROM WorkspaceDataTable"), expected);
 
     // Each row's model is found by the name the device catalogue gives its code.
-    const unsigned int codes[] = {0x60004, 0x60003, 0x60002, 0x60001, 0x30001, 0x30002, 0x40000};
+    const unsigned int codes[] = {kDeviceJ8Pro,  kDeviceJ8Elite, kDeviceJ8Plus, kDeviceJ8,
+                                  kDeviceRQ600A, kDeviceRQ600B,  kDeviceRQ1000C};
     for (int i = 0; i < 7; ++i) {
         std::vector<WorkspaceSum> found;
         ASSERT_EQ(mDao.GetWorkspaceInfo(found, GetDeviceName(codes[i])), 1);

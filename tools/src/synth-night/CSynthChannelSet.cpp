@@ -10,7 +10,7 @@ namespace QEL::Tools::SynthNight {
 
 namespace {
 
-constexpr unsigned int kModels[] = {0x60001, 0x60002, 0x60003, 0x60004, 0x30001, 0x30002, 0x40000};
+constexpr unsigned int kModels[] = {kDeviceJ8, kDeviceJ8Plus, kDeviceJ8Elite, kDeviceJ8Pro, kDeviceRQ600A, kDeviceRQ600B, kDeviceRQ1000C};
 
 std::string Normalised(const std::string& text) {
     std::string out;

@@ -3,6 +3,7 @@
 // installed), byte-identical output for the same seed, and usage errors.
 
 #include "buffer/CKXBuffer.h"
+#include "foundation/devicemodels/DeviceModels.h"
 #include "tools/src/synth-night/CEdfWriter.h"
 #include "tools/src/synth-night/CSynthChannelSet.h"
 #include "tools/src/synth-night/tests/CSynthNightTestFixture.h"
@@ -62,7 +63,7 @@ TEST_F(OutputFiles, RecordingFolderPassesTheRecordingStoreAndListsTheTruth) {
     const fs::path out = mDir / "night";
     ASSERT_EQ(RunTool("--model J8Pro --hours 0.1 --seed 1 --ahi 20 --plmi 15 " + Quoted(out)), 0);
     std::vector<SynthChannel> channels;
-    ASSERT_EQ(CSynthChannelSet::Load(0x60004, channels), 1);
+    ASSERT_EQ(CSynthChannelSet::Load(kDeviceJ8Pro, channels), 1);
 
     CKXBuffer rec(20, 0, 0);
     ASSERT_EQ(rec.Open(out, CKXBuffer::kModeRead, nullptr, 0), 1);
@@ -78,7 +79,7 @@ TEST_F(OutputFiles, RecordingFolderPassesTheRecordingStoreAndListsTheTruth) {
         ASSERT_NE(head, nullptr) << ch.code;
         EXPECT_EQ(head->HasMagic(), 1);
         EXPECT_EQ(head->frequency, ch.rateHz);
-        EXPECT_EQ(head->deviceType, 0x60004);
+        EXPECT_EQ(head->deviceType, kDeviceJ8Pro);
         EXPECT_EQ(head->GetLabel(), ch.name);
         EXPECT_EQ(rec.GetChannelDataBytesPerSecond(ch.code), 2 * ch.rateHz);
         EXPECT_EQ(fs::file_size(out / ("Signal" + std::to_string(c + 1) + ".dat")),
@@ -144,7 +145,7 @@ TEST_F(OutputFiles, EdfPlusReadsBackWithEdflibAndBiosig) {
     edf_hdr_struct header{};
     ASSERT_EQ(edfopen_file_readonly(edf.c_str(), &header, EDFLIB_READ_ALL_ANNOTATIONS), 0);
     std::vector<SynthChannel> channels;
-    ASSERT_EQ(CSynthChannelSet::Load(0x60004, channels), 1);
+    ASSERT_EQ(CSynthChannelSet::Load(kDeviceJ8Pro, channels), 1);
     EXPECT_EQ(header.filetype, EDFLIB_FILETYPE_EDFPLUS);
     ASSERT_EQ(header.edfsignals, static_cast<int>(channels.size()));
     for (int s = 0; s < header.edfsignals; ++s) {
