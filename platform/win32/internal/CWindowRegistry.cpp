@@ -34,10 +34,18 @@ HWND CWindowRegistry::Create(CIMessageLoop& loop, WindowProc proc) {
 bool CWindowRegistry::Destroy(HWND hwnd) {
     std::unique_lock lock(mutex_);
     const auto found = windows_.find(IdOf(hwnd));
-    if (found == windows_.end())
+    if (found == windows_.end() || found->second->destroying)
         return false;
     auto window = found->second;
-    windows_.erase(found);
+    window->destroying = true;
+    lock.unlock();
+    // As Win32 does: the window hears of its end while its handle still works.
+    Send(MSG{hwnd, WM_DESTROY, 0, 0});
+    lock.lock();
+    const auto still = windows_.find(IdOf(hwnd));
+    if (still == windows_.end()) // its loop went away meanwhile
+        return true;
+    windows_.erase(still);
     window->loop->DiscardWindow(hwnd);
     WaitIdle(lock, window);
     return true;

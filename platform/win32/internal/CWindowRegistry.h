@@ -31,6 +31,7 @@ private:
         WindowProc proc;
         CIMessageLoop* loop = nullptr;
         int activeCalls = 0;
+        bool destroying = false; // DestroyWindow runs: WM_DESTROY on its way
     };
 
     // Waits (lock held) until no handler call of the window runs; not on the
