@@ -40,8 +40,9 @@ int CRecordingWriter::Open(const std::filesystem::path& folder, const std::vecto
         h.dataID = c.code;
         h.frequency = static_cast<std::uint16_t>(c.rateHz);
         h.bytesPerSample = 2;
-        h.convertCoef = c.k;
-        h.zoom = 1.0;
+        // As a live recording writes them: K is convertCoef times zoom.
+        h.zoom = c.zoom;
+        h.convertCoef = c.k / c.zoom;
         h.SetLabel(c.name);
         h.SetUnit(c.unit);
         h.SetDeviceId("SYNTH");
@@ -57,6 +58,8 @@ int CRecordingWriter::Open(const std::filesystem::path& folder, const std::vecto
         heads.push_back(h);
         mCodes.push_back(c.code);
     }
+    mFolder = folder;
+    mSeconds = 0;
     mBuffer = std::make_unique<CKXBuffer>(0, 60, 0);
     if (heads.empty() ||
         !mBuffer->Open(folder, CKXBuffer::kModeCreate, heads.data(), static_cast<unsigned>(heads.size()))) {
@@ -80,14 +83,23 @@ int CRecordingWriter::WriteSecond(int second, const std::vector<std::vector<std:
         if (!mBuffer->WriteData(mCodes[c], mBytes.data(), static_cast<int>(mBytes.size())))
             return 0;
     }
+    mSeconds = second + 1;
     return 1;
 }
 
-void CRecordingWriter::Close() {
-    if (mBuffer) {
-        mBuffer->Close();
-        mBuffer.reset();
-    }
+int CRecordingWriter::Close() {
+    if (!mBuffer)
+        return 1;
+    mBuffer->Close();
+    mBuffer.reset();
+    // The store reports no failure of its last flush: read the folder back.
+    CKXBuffer check(0, 0, 0);
+    if (!check.Open(mFolder, CKXBuffer::kModeRead, nullptr, 0))
+        return 0;
+    int seconds = 0;
+    const bool complete = check.GetDeviceTime(seconds) != nullptr && seconds == mSeconds;
+    check.Close();
+    return complete ? 1 : 0;
 }
 
 } // namespace QEL::Tools::SynthNight

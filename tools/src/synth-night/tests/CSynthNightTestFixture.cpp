@@ -29,8 +29,9 @@ CSynthNightTestFixture::CSynthNightTestFixture() : mGenerator(TwoHourOptions()) 
             if (it == mSignals.end())
                 continue;
             const double zero = channels[c].IsLevelChannel() ? 0.0 : channels[c].baseValue;
+            const double perStep = channels[c].k / channels[c].unitsPerMicrovolt;
             for (std::uint16_t v : samples[c])
-                it->second.push_back((v - zero) * channels[c].k);
+                it->second.push_back((v - zero) * perStep);
         }
         return true;
     });

@@ -16,7 +16,8 @@ public:
 
     const CNightGenerator& Generator() const { return mGenerator; }
     const SynthPlan& Plan() const { return mGenerator.GetPlan(); }
-    // Physical values (stored value minus zero, times K), all seconds in a row.
+    // Physical values (stored value minus zero, times K), all seconds in a
+    // row; electrode channels in microvolts whatever their unit.
     const std::vector<double>& Signal(std::uint32_t code) const { return mSignals.at(code); }
     int RateOf(std::uint32_t code) const;
 

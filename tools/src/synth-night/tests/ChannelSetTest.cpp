@@ -33,9 +33,11 @@ TEST(ChannelSet, RatesAndScalingComeFromTheTable) {
         int rateHz;
         const char* name;
         const char* unit;
+        double k; // per stored step: electrodes 1 uV times SignalPrep's zoom, in their unit
     };
-    const Case cases[] = {{1025, 250, "C4-M1", "uV"}, {4882, 250, "LL-RA", "mV"}, {6, 50, "Flow", "-"},
-                          {21, 1, "SpO2", "%"},       {31, 1, "PR", "Bpm"},       {19, 1, "Position", "-"}};
+    const Case cases[] = {{1025, 250, "C4-M1", "uV", 1.0}, {4882, 250, "LL-RA", "mV", 0.008},
+                          {6, 50, "Flow", "-", 1.0},       {21, 1, "SpO2", "%", 1.0},
+                          {31, 1, "PR", "Bpm", 1.0},       {19, 1, "Position", "-", 1.0}};
     for (const Case& c : cases) {
         const auto it = std::find_if(channels.begin(), channels.end(),
                                      [&](const SynthChannel& ch) { return ch.code == c.code; });
@@ -43,7 +45,7 @@ TEST(ChannelSet, RatesAndScalingComeFromTheTable) {
         EXPECT_EQ(it->rateHz, c.rateHz) << c.code;
         EXPECT_EQ(it->name, c.name);
         EXPECT_EQ(it->unit, c.unit);
-        EXPECT_DOUBLE_EQ(it->k, 1.0);
+        EXPECT_DOUBLE_EQ(it->k, c.k) << c.code;
         EXPECT_EQ(it->baseValue, 32768);
     }
 }

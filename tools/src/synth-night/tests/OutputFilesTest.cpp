@@ -11,8 +11,11 @@
 #include <edflib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -36,6 +39,22 @@ std::vector<std::string> Lines(const fs::path& path) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+bool IsEcg(std::uint32_t code) {
+    return code == 4370 || code == 4882 || code == 5650;
+}
+
+// Smallest and largest value of a column of numbers (one per line).
+std::pair<double, double> RangeOfFile(const fs::path& path) {
+    std::ifstream in(path);
+    double lowest = 1e300;
+    double highest = -1e300;
+    for (double value = 0; in >> value;) {
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+    }
+    return {lowest, highest};
 }
 
 class OutputFiles : public ::testing::Test {
@@ -87,7 +106,13 @@ TEST_F(OutputFiles, RecordingFolderPassesTheRecordingStoreAndListsTheTruth) {
         int samples = 0;
         EXPECT_NE(rec.GetData(ch.code, 0, 10000, samples), nullptr);
         EXPECT_EQ(samples, 10 * ch.rateHz);
+        // The zoom of SignalPrep's zoom groups (ECG 8); zoom times coefficient is the channel's K.
+        EXPECT_EQ(head->zoom, IsEcg(ch.code) ? 8.0 : 1.0) << ch.code;
+        EXPECT_DOUBLE_EQ(head->zoom * head->convertCoef, ch.k) << ch.code;
     }
+    const std::string list = ReadFile(out / "SignalCfg.kxft");
+    EXPECT_NE(list.find("dataID=\"4882\""), std::string::npos);
+    EXPECT_NE(list.find("zoom=\"8.000000\""), std::string::npos) << list;
     // SpO2 is stored as the percentage itself.
     int n = 0;
     const std::uint16_t* spo2 = rec.GetData(21, 0, 10000, n);
@@ -171,6 +196,25 @@ TEST_F(OutputFiles, EdfPlusReadsBackWithEdflibAndBiosig) {
     ASSERT_EQ(edfread_digital_samples(header.handle, index, 750, digital.data()), 750);
     for (int i = 0; i < 750; ++i)
         ASSERT_EQ(digital[i] + 32768, stored[i]) << i;
+
+    // An EDF reader shows the ECG leads in the unit of their label, as a plausible ECG.
+    std::map<int, std::pair<double, double>> ecgRanges; // by signal number
+    for (int s = 0; s < header.edfsignals; ++s) {
+        if (!IsEcg(channels[s].code))
+            continue;
+        EXPECT_EQ(std::string(header.signalparam[s].physdimension).substr(0, 2), "mV");
+        std::vector<double> physical(360 * static_cast<std::size_t>(channels[s].rateHz));
+        edfrewind(header.handle, s);
+        ASSERT_EQ(
+            edfread_physical_samples(header.handle, s, static_cast<int>(physical.size()), physical.data()),
+            static_cast<int>(physical.size()));
+        const auto [lo, hi] = std::minmax_element(physical.begin(), physical.end());
+        EXPECT_GT(*lo, -5.0) << channels[s].name;
+        EXPECT_LT(*hi, 5.0) << channels[s].name;
+        EXPECT_GT(*hi, 0.3) << channels[s].name << ": R waves of a few tenths of a millivolt at least";
+        ecgRanges[s] = {*lo, *hi};
+    }
+    EXPECT_EQ(ecgRanges.size(), 2u); // LL-RA and LA-RA of the J8 Pro
     edfclose_file(header.handle);
 
     if (std::system("command -v save2gdf >/dev/null 2>&1") != 0)
@@ -182,6 +226,19 @@ TEST_F(OutputFiles, EdfPlusReadsBackWithEdflibAndBiosig) {
     const std::string text = ReadFile(json);
     EXPECT_NE(text.find("\"NumberOfChannels\""), std::string::npos) << text.substr(0, 400);
     EXPECT_NE(text.find("C4-M1"), std::string::npos);
+
+    // biosig's own reading of the ECG samples, in physical units, agrees.
+    const fs::path ascii = mDir / "ascii" / "night.txt";
+    fs::create_directories(ascii.parent_path());
+    const std::string dump = "save2gdf -f=ASCII " + Quoted(edf) + " " + Quoted(ascii) + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(dump.c_str()), 0);
+    for (const auto& [signal, range] : ecgRanges) {
+        char suffix[8];
+        std::snprintf(suffix, sizeof(suffix), ".a%02d", signal + 1);
+        const auto [lo, hi] = RangeOfFile(mDir / "ascii" / ("night" + std::string(suffix)));
+        EXPECT_NEAR(lo, range.first, 1e-3) << channels[signal].name;
+        EXPECT_NEAR(hi, range.second, 1e-3) << channels[signal].name;
+    }
 }
 
 TEST_F(OutputFiles, RefusesBadUsageAndAnExistingRecording) {
