@@ -128,7 +128,10 @@ int Create(const std::vector<DaoFactory>& tables, const fs::path& file) {
     }
     for (const DaoFactory& make : tables) {
         std::unique_ptr<CBaseDao> dao = make();
-        dao->OpenAndTakeover(holder.get());
+        if (!dao || !dao->OpenAndTakeover(holder.get())) {
+            std::fprintf(stderr, "cannot chain a table class on %s\n", file.c_str());
+            return 1;
+        }
         if (!dao->IsTableExist(dao->GetTableName()) && !dao->CreateTable()) {
             std::fprintf(stderr, "cannot create %s\n", dao->GetTableName());
             return 1;
@@ -158,6 +161,12 @@ std::vector<DaoFactory> WithCatalogues(const std::string& kind, std::vector<DaoF
 }
 
 int ListTables(const fs::path& file) {
+    // Opening would create a missing file.
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) {
+        std::fprintf(stderr, "no database file %s\n", file.c_str());
+        return 1;
+    }
     try {
         Kompex::SQLiteDatabase db(file);
         Kompex::SQLiteStatement st(&db);
@@ -172,14 +181,23 @@ int ListTables(const fs::path& file) {
     }
 }
 
+constexpr const char* kUsage = "usage: studystore-probe create-sys FILE\n"
+                               "       studystore-probe create-personal FILE\n"
+                               "       studystore-probe create-analysis FILE [DEVICE_TYPE_CODE]\n"
+                               "       studystore-probe tables FILE\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: studystore-probe create-sys|create-personal|create-analysis|tables FILE\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (argc == 4 && std::string(argv[1]) == "create-analysis") {
         char* end = nullptr;
         const unsigned long code = std::strtoul(argv[3], &end, 0);
