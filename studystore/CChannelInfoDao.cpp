@@ -46,9 +46,12 @@ constexpr std::string_view kColumnNames =
 
 // The study's tables of version 0 carried the model's name.
 constexpr CDefinitionDao::ModelTable kOldTables[] = {
-    {kDeviceJ8, "J8WaveNumberToWaveIndexTable"},      {kDeviceJ8Plus, "J8PlusWaveNumberToWaveIndexTable"},
-    {kDeviceJ8Elite, "J8EliteWaveNumberToWaveIndexTable"}, {kDeviceJ8Pro, "J8ProWaveNumberToWaveIndexTable"},
-    {kDeviceRQ600A, "RQ600AWaveNumberToWaveIndexTable"},  {kDeviceRQ600B, "RQ600BWaveNumberToWaveIndexTable"},
+    {kDeviceJ8, "J8WaveNumberToWaveIndexTable"},
+    {kDeviceJ8Plus, "J8PlusWaveNumberToWaveIndexTable"},
+    {kDeviceJ8Elite, "J8EliteWaveNumberToWaveIndexTable"},
+    {kDeviceJ8Pro, "J8ProWaveNumberToWaveIndexTable"},
+    {kDeviceRQ600A, "RQ600AWaveNumberToWaveIndexTable"},
+    {kDeviceRQ600B, "RQ600BWaveNumberToWaveIndexTable"},
     {kDeviceRQ1000C, "RQ1000CWaveNumberToWaveIndexTable"},
 };
 

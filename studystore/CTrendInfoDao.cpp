@@ -41,8 +41,9 @@ constexpr std::string_view kColumnNames =
 
 // In version 0 the study's trend table carried the model's table name.
 constexpr CDefinitionDao::ModelTable kOldTables[] = {
-    {kDeviceJ8, "J8TrendTable"},      {kDeviceJ8Plus, "J8PlusTrendTable"}, {kDeviceJ8Elite, "J8EliteTrendTable"},
-    {kDeviceJ8Pro, "J8ProTrendTable"},   {kDeviceRQ600A, "RQ600ATrendTable"}, {kDeviceRQ600B, "RQ600BTrendTable"},
+    {kDeviceJ8, "J8TrendTable"},           {kDeviceJ8Plus, "J8PlusTrendTable"},
+    {kDeviceJ8Elite, "J8EliteTrendTable"}, {kDeviceJ8Pro, "J8ProTrendTable"},
+    {kDeviceRQ600A, "RQ600ATrendTable"},   {kDeviceRQ600B, "RQ600BTrendTable"},
     {kDeviceRQ1000C, "RQ1000CTrendTable"},
 };
 

@@ -29,8 +29,8 @@ std::chrono::milliseconds SQLiteDatabase::GetBusyTimeoutSetting() {
 }
 
 void SQLiteDatabase::SetBusyTimeout(std::chrono::milliseconds timeout) {
-    if (mHandle)
-        sqlite3_busy_timeout(mHandle, ClampedMs(timeout));
+    if (m_handle)
+        sqlite3_busy_timeout(m_handle, ClampedMs(timeout));
 }
 
 SQLiteDatabase::SQLiteDatabase() = default;
@@ -45,13 +45,13 @@ SQLiteDatabase::~SQLiteDatabase() {
     } catch (const SQLiteException&) {
         // Statements still alive: let SQLite close once they are finalised
         // rather than leaking the handle or throwing from a destructor.
-        sqlite3_close_v2(mHandle);
-        mHandle = nullptr;
+        sqlite3_close_v2(m_handle);
+        m_handle = nullptr;
     }
 }
 
 void SQLiteDatabase::Open(const std::filesystem::path& path) {
-    if (mHandle)
+    if (m_handle)
         Close();
     sqlite3* handle = nullptr;
     const int rc =
@@ -64,8 +64,8 @@ void SQLiteDatabase::Open(const std::filesystem::path& path) {
     }
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, ClampedMs(GetBusyTimeoutSetting()));
-    mHandle = handle;
-    mPath = path;
+    m_handle = handle;
+    m_path = path;
 }
 
 void SQLiteDatabase::Open(const std::u16string& path) {
@@ -73,12 +73,12 @@ void SQLiteDatabase::Open(const std::u16string& path) {
 }
 
 void SQLiteDatabase::Close() {
-    if (mHandle) {
-        if (sqlite3_close(mHandle) != SQLITE_OK)
-            KOMPEX_EXCEPT(sqlite3_errmsg(mHandle), sqlite3_extended_errcode(mHandle));
+    if (m_handle) {
+        if (sqlite3_close(m_handle) != SQLITE_OK)
+            KOMPEX_EXCEPT(sqlite3_errmsg(m_handle), sqlite3_extended_errcode(m_handle));
     }
-    mHandle = nullptr;
-    mPath.clear();
+    m_handle = nullptr;
+    m_path.clear();
 }
 
 } // namespace Kompex

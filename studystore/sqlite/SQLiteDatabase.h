@@ -31,10 +31,10 @@ public:
     // connection are alive.
     void Close();
 
-    bool IsOpen() const { return mHandle != nullptr; }
-    sqlite3* GetDatabaseHandle() const { return mHandle; }
+    bool IsOpen() const { return m_handle != nullptr; }
+    sqlite3* GetDatabaseHandle() const { return m_handle; }
     // The path of the last successful Open; empty after Close.
-    const std::filesystem::path& GetPath() const { return mPath; }
+    const std::filesystem::path& GetPath() const { return m_path; }
 
     // How long a statement waits for another connection's lock (the system
     // database is shared by several programs) before it fails with
@@ -47,8 +47,8 @@ public:
     void SetBusyTimeout(std::chrono::milliseconds timeout);
 
 private:
-    sqlite3* mHandle = nullptr;
-    std::filesystem::path mPath;
+    sqlite3* m_handle = nullptr;
+    std::filesystem::path m_path;
 };
 
 } // namespace Kompex

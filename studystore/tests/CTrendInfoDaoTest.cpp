@@ -127,12 +127,12 @@ class CTrendInfoDaoTest : public CDatabaseTestFixture {
 protected:
     void SetUp() override {
         CDatabaseTestFixture::SetUp();
-        mPath = DbPath("SingleAnalysis");
-        mDao = std::make_unique<CTrendInfoDao>(mPath);
-        ASSERT_EQ(mDao->CreateTable(), 1);
+        m_path = DbPath("SingleAnalysis");
+        m_dao = std::make_unique<CTrendInfoDao>(m_path);
+        ASSERT_EQ(m_dao->CreateTable(), 1);
     }
     void TearDown() override {
-        mDao.reset();
+        m_dao.reset();
         CDatabaseTestFixture::TearDown();
     }
     TrendInfoMap ReadAll(CTrendInfoDao& dao) {
@@ -140,8 +140,8 @@ protected:
         EXPECT_EQ(dao.GetAllTrendInfo(map), 1);
         return map;
     }
-    fs::path mPath;
-    std::unique_ptr<CTrendInfoDao> mDao;
+    fs::path m_path;
+    std::unique_ptr<CTrendInfoDao> m_dao;
 };
 
 class CTrendInfoModelTest : public CTrendInfoDaoTest, public ::testing::WithParamInterface<ModelCase> {};
@@ -158,7 +158,7 @@ TEST_P(CTrendInfoModelTest, FactoryGivesTheModelTableWithItsDefaultRows) {
     ASSERT_EQ(dao->CreateTable(), 1);
     EXPECT_EQ(Query(sys, std::string("SELECT * FROM ") + c.table), *c.rows);
     std::string modelSchema = SchemaOf(sys, c.table);
-    const std::string studySchema = SchemaOf(mPath, "TrendInfoTable");
+    const std::string studySchema = SchemaOf(m_path, "TrendInfoTable");
     EXPECT_EQ(modelSchema.substr(modelSchema.find('(')), studySchema.substr(studySchema.find('(')));
 
     const TrendInfoMap map = ReadAll(*dao);
@@ -191,11 +191,11 @@ TEST_F(CTrendInfoDaoTest, SavedTrendsRoundTripWithFlagsReducedToZeroOrOne) {
     osa.AutoAdjust = 5;
     osa.Zoom = 7684.0;
     osa.BaseValue = 168;
-    ASSERT_EQ(mDao->SaveTrendInfo(MapOf({osa, Trend(8, "HYP")})), 1);
-    EXPECT_EQ(Query(mPath, "SELECT EventTypeNumber, typeof(EventTypeNumber), Reversal FROM TrendInfoTable "
-                           "WHERE WaveIndex = 6"),
+    ASSERT_EQ(m_dao->SaveTrendInfo(MapOf({osa, Trend(8, "HYP")})), 1);
+    EXPECT_EQ(Query(m_path, "SELECT EventTypeNumber, typeof(EventTypeNumber), Reversal FROM TrendInfoTable "
+                            "WHERE WaveIndex = 6"),
               std::vector<std::string>{"5|text|2"});
-    const TrendInfoMap map = ReadAll(*mDao);
+    const TrendInfoMap map = ReadAll(*m_dao);
     ASSERT_EQ(map.size(), 2u);
     const TrendInfo& t = *map.at(6);
     EXPECT_EQ(t.WaveName, "CSA");
@@ -213,17 +213,17 @@ TEST_F(CTrendInfoDaoTest, SavedTrendsRoundTripWithFlagsReducedToZeroOrOne) {
 
     // Appends, and a later row of the same index wins.
     TrendInfo again = Trend(6, "CSA again");
-    ASSERT_EQ(mDao->SaveTrendInfo(MapOf({again})), 1);
-    EXPECT_EQ(ReadAll(*mDao).at(6)->WaveName, "CSA again");
-    EXPECT_EQ(Query(mPath, "SELECT COUNT(*) FROM TrendInfoTable"), std::vector<std::string>{"3"});
+    ASSERT_EQ(m_dao->SaveTrendInfo(MapOf({again})), 1);
+    EXPECT_EQ(ReadAll(*m_dao).at(6)->WaveName, "CSA again");
+    EXPECT_EQ(Query(m_path, "SELECT COUNT(*) FROM TrendInfoTable"), std::vector<std::string>{"3"});
 }
 
 TEST_F(CTrendInfoDaoTest, UpdateChangesOnlyLabelColourScalePolarityAndZoom) {
-    ASSERT_EQ(mDao->SaveTrendInfo(MapOf({Trend(6, "CSA"), Trend(8, "HYP")})), 1);
-    const std::vector<std::string> before = Query(mPath, "SELECT * FROM TrendInfoTable ORDER BY WaveIndex");
+    ASSERT_EQ(m_dao->SaveTrendInfo(MapOf({Trend(6, "CSA"), Trend(8, "HYP")})), 1);
+    const std::vector<std::string> before = Query(m_path, "SELECT * FROM TrendInfoTable ORDER BY WaveIndex");
     TrendInfo change = Trend(99, "x");
-    EXPECT_EQ(mDao->UpdateTrendInfo(&change), 1);
-    EXPECT_EQ(Query(mPath, "SELECT * FROM TrendInfoTable ORDER BY WaveIndex"), before);
+    EXPECT_EQ(m_dao->UpdateTrendInfo(&change), 1);
+    EXPECT_EQ(Query(m_path, "SELECT * FROM TrendInfoTable ORDER BY WaveIndex"), before);
 
     change = Trend(6, "CSA");
     change.WaveLabel = "central";
@@ -234,20 +234,20 @@ TEST_F(CTrendInfoDaoTest, UpdateChangesOnlyLabelColourScalePolarityAndZoom) {
     change.EventTypeNumber = 9;
     change.WaveNumber = 12;
     change.Sensitivity = 40;
-    ASSERT_EQ(mDao->UpdateTrendInfo(&change), 1);
-    EXPECT_EQ(Query(mPath, "SELECT * FROM TrendInfoTable WHERE WaveIndex = 6"),
+    ASSERT_EQ(m_dao->UpdateTrendInfo(&change), 1);
+    EXPECT_EQ(Query(m_path, "SELECT * FROM TrendInfoTable WHERE WaveIndex = 6"),
               std::vector<std::string>{"CSA|-1|central|6|-1|1|5|2|-|1|0|3.0|1|7|-1.0|2.0|0|0"});
-    EXPECT_EQ(Query(mPath, "SELECT * FROM TrendInfoTable WHERE WaveIndex = 8")[0], before[1]);
-    EXPECT_EQ(mDao->UpdateTrendInfo(nullptr), 0);
+    EXPECT_EQ(Query(m_path, "SELECT * FROM TrendInfoTable WHERE WaveIndex = 8")[0], before[1]);
+    EXPECT_EQ(m_dao->UpdateTrendInfo(nullptr), 0);
 }
 
 TEST_F(CTrendInfoDaoTest, IsTableEmptyAnswersNoWhenTheTableCannotBeRead) {
-    EXPECT_EQ(mDao->IsTableEmpty(), 1);
-    ASSERT_EQ(mDao->SaveTrendInfo(MapOf({Trend(1, "Position")})), 1);
-    EXPECT_EQ(mDao->IsTableEmpty(), 0);
+    EXPECT_EQ(m_dao->IsTableEmpty(), 1);
+    ASSERT_EQ(m_dao->SaveTrendInfo(MapOf({Trend(1, "Position")})), 1);
+    EXPECT_EQ(m_dao->IsTableEmpty(), 0);
     EXPECT_TRUE(Errors().empty());
-    Exec(mPath, "DROP TABLE TrendInfoTable;");
-    EXPECT_EQ(mDao->IsTableEmpty(), 0);
+    Exec(m_path, "DROP TABLE TrendInfoTable;");
+    EXPECT_EQ(m_dao->IsTableEmpty(), 0);
     EXPECT_EQ(Errors().size(), 1u);
 }
 
@@ -257,17 +257,17 @@ TEST_F(CTrendInfoDaoTest, UpgradeCopiesTheModelNamedTableOfVersionZero) {
     ASSERT_EQ(model->Open(old), 1);
     ASSERT_EQ(model->CreateTable(), 1);
     model->Close();
-    ASSERT_EQ(mDao->SaveTrendInfo(MapOf({Trend(6, "stale")})), 1);
+    ASSERT_EQ(m_dao->SaveTrendInfo(MapOf({Trend(6, "stale")})), 1);
 
-    EXPECT_EQ(mDao->Upgrade(1, 1, old, kDeviceJ8Pro), 1);
-    EXPECT_EQ(mDao->Upgrade(1, 0, old, kFamilyRQ2000 | 1), 1);
-    EXPECT_EQ(ReadAll(*mDao).size(), 1u);
+    EXPECT_EQ(m_dao->Upgrade(1, 1, old, kDeviceJ8Pro), 1);
+    EXPECT_EQ(m_dao->Upgrade(1, 0, old, kFamilyRQ2000 | 1), 1);
+    EXPECT_EQ(ReadAll(*m_dao).size(), 1u);
 
-    EXPECT_EQ(mDao->Upgrade(1, 0, old, kDeviceJ8Pro), 1);
-    EXPECT_EQ(Query(mPath, "SELECT * FROM TrendInfoTable"), kJ8ProRows);
+    EXPECT_EQ(m_dao->Upgrade(1, 0, old, kDeviceJ8Pro), 1);
+    EXPECT_EQ(Query(m_path, "SELECT * FROM TrendInfoTable"), kJ8ProRows);
     // The J8 table is not in the old file: nothing changes, the failure is reported.
-    EXPECT_EQ(mDao->Upgrade(1, 0, old, kDeviceJ8), 0);
-    EXPECT_EQ(Query(mPath, "SELECT * FROM TrendInfoTable"), kJ8ProRows);
+    EXPECT_EQ(m_dao->Upgrade(1, 0, old, kDeviceJ8), 0);
+    EXPECT_EQ(Query(m_path, "SELECT * FROM TrendInfoTable"), kJ8ProRows);
     EXPECT_EQ(Errors().size(), 1u);
 }
 

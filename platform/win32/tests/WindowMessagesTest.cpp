@@ -42,28 +42,28 @@ public:
     LoopThread() {
         std::promise<HWND> ready;
         auto readyFuture = ready.get_future();
-        thread_ = std::thread([this, &ready] {
+        m_thread = std::thread([this, &ready] {
             CQueueMessageLoop loop;
             RecordingWindow window(loop);
-            loopThread_ = std::this_thread::get_id();
+            m_loopThread = std::this_thread::get_id();
             ready.set_value(window.hwnd);
-            while (!stop_)
+            while (!m_stop)
                 loop.PumpFor(5ms);
         });
         hwnd = readyFuture.get();
     }
     ~LoopThread() {
-        stop_ = true;
-        thread_.join();
+        m_stop = true;
+        m_thread.join();
     }
-    std::thread::id Id() const { return loopThread_; }
+    std::thread::id Id() const { return m_loopThread; }
 
     HWND hwnd = nullptr;
 
 private:
-    std::atomic<bool> stop_{false};
-    std::thread::id loopThread_;
-    std::thread thread_;
+    std::atomic<bool> m_stop{false};
+    std::thread::id m_loopThread;
+    std::thread m_thread;
 };
 
 TEST(WindowMessagesTest, PostingFromEightThreadsKeepsEachSendersOrder) {

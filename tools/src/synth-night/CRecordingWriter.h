@@ -32,11 +32,11 @@ public:
     int Close();
 
 private:
-    std::unique_ptr<QEL::VY7::Buffer::CKXBuffer> mBuffer;
-    std::vector<std::uint32_t> mCodes;
-    std::vector<unsigned char> mBytes;
-    std::filesystem::path mFolder;
-    int mSeconds = 0;
+    std::unique_ptr<QEL::VY7::Buffer::CKXBuffer> m_buffer;
+    std::vector<std::uint32_t> m_codes;
+    std::vector<unsigned char> m_bytes;
+    std::filesystem::path m_folder;
+    int m_seconds = 0;
 };
 
 } // namespace QEL::Tools::SynthNight

@@ -170,8 +170,8 @@ struct CSignalRenderer::State {
 
 CSignalRenderer::CSignalRenderer(const SynthPlan& plan, const std::vector<SynthChannel>& channels,
                                  const SynthOptions& options)
-    : mState(std::make_unique<State>(plan, channels, options)) {
-    State& st = *mState;
+    : m_state(std::make_unique<State>(plan, channels, options)) {
+    State& st = *m_state;
     for (const SynthChannel& c : channels) {
         st.roles.push_back(RoleOf(c.code));
         st.noise.emplace_back(options.seed, 0x10000 + c.code);
@@ -220,7 +220,7 @@ CSignalRenderer::CSignalRenderer(const SynthPlan& plan, const std::vector<SynthC
 CSignalRenderer::~CSignalRenderer() = default;
 
 void CSignalRenderer::RenderSecond(int second, std::vector<std::vector<std::uint16_t>>& out) {
-    State& st = *mState;
+    State& st = *m_state;
     const SynthPlan& plan = st.plan;
     out.resize(st.channels.size());
     for (auto& [rate, brain] : st.brains)

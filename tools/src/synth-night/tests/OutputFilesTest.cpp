@@ -62,9 +62,9 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/synth-night-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDir = pattern;
+        m_dir = pattern;
     }
-    void TearDown() override { fs::remove_all(mDir); }
+    void TearDown() override { fs::remove_all(m_dir); }
 
     // Runs the tool; the exit code, or -1 when it did not exit normally.
     static int RunTool(const std::string& arguments) {
@@ -75,11 +75,11 @@ protected:
     }
     std::string Quoted(const fs::path& p) const { return "'" + p.string() + "'"; }
 
-    fs::path mDir;
+    fs::path m_dir;
 };
 
 TEST_F(OutputFiles, RecordingFolderPassesTheRecordingStoreAndListsTheTruth) {
-    const fs::path out = mDir / "night";
+    const fs::path out = m_dir / "night";
     ASSERT_EQ(RunTool("--model J8Pro --hours 0.1 --seed 1 --ahi 20 --plmi 15 " + Quoted(out)), 0);
     std::vector<SynthChannel> channels;
     ASSERT_EQ(CSynthChannelSet::Load(kDeviceJ8Pro, channels), 1);
@@ -131,16 +131,16 @@ TEST_F(OutputFiles, RecordingFolderPassesTheRecordingStoreAndListsTheTruth) {
 }
 
 TEST_F(OutputFiles, SameSeedGivesByteIdenticalFiles) {
-    ASSERT_EQ(RunTool("--hours 0.1 --seed 3 --ahi 30 --bad-data --edf " + Quoted(mDir / "a.edf") + " " +
-                      Quoted(mDir / "a")),
+    ASSERT_EQ(RunTool("--hours 0.1 --seed 3 --ahi 30 --bad-data --edf " + Quoted(m_dir / "a.edf") + " " +
+                      Quoted(m_dir / "a")),
               0);
-    ASSERT_EQ(RunTool("--hours 0.1 --seed 3 --ahi 30 --bad-data --edf " + Quoted(mDir / "b.edf") + " " +
-                      Quoted(mDir / "b")),
+    ASSERT_EQ(RunTool("--hours 0.1 --seed 3 --ahi 30 --bad-data --edf " + Quoted(m_dir / "b.edf") + " " +
+                      Quoted(m_dir / "b")),
               0);
-    EXPECT_EQ(ReadFile(mDir / "a.edf"), ReadFile(mDir / "b.edf"));
+    EXPECT_EQ(ReadFile(m_dir / "a.edf"), ReadFile(m_dir / "b.edf"));
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(mDir / "a")) {
-        EXPECT_EQ(ReadFile(entry.path()), ReadFile(mDir / "b" / entry.path().filename())) << entry.path();
+    for (const auto& entry : fs::directory_iterator(m_dir / "a")) {
+        EXPECT_EQ(ReadFile(entry.path()), ReadFile(m_dir / "b" / entry.path().filename())) << entry.path();
         ++files;
     }
     EXPECT_GE(files, 27 + 4);
@@ -163,9 +163,9 @@ TEST(NightHash, SameSeedSameSamplesOtherSeedOtherSamples) {
 }
 
 TEST_F(OutputFiles, EdfPlusReadsBackWithEdflibAndBiosig) {
-    const fs::path edf = mDir / "night.edf";
+    const fs::path edf = m_dir / "night.edf";
     ASSERT_EQ(
-        RunTool("--hours 0.1 --seed 2 --ahi 30 --plmi 20 --edf " + Quoted(edf) + " " + Quoted(mDir / "rec")),
+        RunTool("--hours 0.1 --seed 2 --ahi 30 --plmi 20 --edf " + Quoted(edf) + " " + Quoted(m_dir / "rec")),
         0);
     edf_hdr_struct header{};
     ASSERT_EQ(edfopen_file_readonly(edf.c_str(), &header, EDFLIB_READ_ALL_ANNOTATIONS), 0);
@@ -179,13 +179,13 @@ TEST_F(OutputFiles, EdfPlusReadsBackWithEdflibAndBiosig) {
                   channels[s].name);
     }
     EXPECT_EQ(header.file_duration, 360LL * EDFLIB_TIME_DIMENSION);
-    const auto events = Lines(mDir / "rec" / "events.csv");
+    const auto events = Lines(m_dir / "rec" / "events.csv");
     const long long expected = static_cast<long long>(events.size() - 1) + 12; // events and epochs
     EXPECT_EQ(header.annotations_in_file, expected);
 
     // The samples are those of the recording folder.
     CKXBuffer rec(20, 0, 0);
-    ASSERT_EQ(rec.Open(mDir / "rec", CKXBuffer::kModeRead, nullptr, 0), 1);
+    ASSERT_EQ(rec.Open(m_dir / "rec", CKXBuffer::kModeRead, nullptr, 0), 1);
     int n = 0;
     const std::uint16_t* stored = rec.GetData(1025, 0, 3000, n);
     ASSERT_EQ(n, 750);
@@ -219,7 +219,7 @@ TEST_F(OutputFiles, EdfPlusReadsBackWithEdflibAndBiosig) {
 
     if (std::system("command -v save2gdf >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "biosig-tools is not installed";
-    const fs::path json = mDir / "night.json";
+    const fs::path json = m_dir / "night.json";
     const std::string command = "save2gdf -JSON " + Quoted(edf) + " > " + Quoted(json) + " 2>/dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -228,14 +228,14 @@ TEST_F(OutputFiles, EdfPlusReadsBackWithEdflibAndBiosig) {
     EXPECT_NE(text.find("C4-M1"), std::string::npos);
 
     // biosig's own reading of the ECG samples, in physical units, agrees.
-    const fs::path ascii = mDir / "ascii" / "night.txt";
+    const fs::path ascii = m_dir / "ascii" / "night.txt";
     fs::create_directories(ascii.parent_path());
     const std::string dump = "save2gdf -f=ASCII " + Quoted(edf) + " " + Quoted(ascii) + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(dump.c_str()), 0);
     for (const auto& [signal, range] : ecgRanges) {
         char suffix[8];
         std::snprintf(suffix, sizeof(suffix), ".a%02d", signal + 1);
-        const auto [lo, hi] = RangeOfFile(mDir / "ascii" / ("night" + std::string(suffix)));
+        const auto [lo, hi] = RangeOfFile(m_dir / "ascii" / ("night" + std::string(suffix)));
         EXPECT_NEAR(lo, range.first, 1e-3) << channels[signal].name;
         EXPECT_NEAR(hi, range.second, 1e-3) << channels[signal].name;
     }
@@ -252,7 +252,7 @@ TEST_F(OutputFiles, RefusesBadUsageAndAnExistingRecording) {
                           {"--unknown out", 2},     {"--help", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(RunTool(std::string(c.arguments)), c.exitCode) << c.arguments;
-    const fs::path out = mDir / "night";
+    const fs::path out = m_dir / "night";
     ASSERT_EQ(RunTool("--hours 0.05 " + Quoted(out)), 0);
     const auto before = fs::file_size(out / "Signal1.dat");
     EXPECT_EQ(RunTool("--hours 0.05 --seed 5 " + Quoted(out)), 1);
