@@ -57,7 +57,7 @@ void RollbackQuietly(SQLiteStatement& statement) {
 
 } // namespace
 
-CBaseDao::CBaseDao(const char* logName, const fs::path& path) : mLogName(logName) {
+CBaseDao::CBaseDao(const char* logName, const fs::path& path) : m_logName(logName) {
     if (!path.empty())
         Open(path);
 }
@@ -78,29 +78,29 @@ void CBaseDao::LogAs(const char* logName, const std::string& message, const std:
 }
 
 void CBaseDao::LogFailure(const std::string& message, const std::source_location& where) const {
-    LogAs(mLogName, message, where);
+    LogAs(m_logName, message, where);
 }
 
 SQLiteStatement& CBaseDao::RequireStatement() const {
-    if (!mConnection || !mConnection->database.IsOpen())
+    if (!m_connection || !m_connection->database.IsOpen())
         KOMPEX_EXCEPT("no database connection", -1);
-    return mConnection->statement;
+    return m_connection->statement;
 }
 
 int CBaseDao::CreateConn(const fs::path& path) {
     try {
         // Reopen our own objects only when nobody shares them; a shared or
         // cached connection must keep pointing at its file.
-        if (!mConnection || mConnection.use_count() > 1 || mConnection->cached)
-            mConnection = std::make_shared<Connection>();
-        mConnection->statement.FinalizeQuery();
-        mConnection->database.Open(path);
-        mDBPath = path;
+        if (!m_connection || m_connection.use_count() > 1 || m_connection->cached)
+            m_connection = std::make_shared<Connection>();
+        m_connection->statement.FinalizeQuery();
+        m_connection->database.Open(path);
+        m_dbPath = path;
         return 1;
     } catch (const SQLiteException& e) {
         LogAs(kBaseLogName, e.GetErrorDescription(), std::source_location::current());
-        mConnection.reset();
-        mDBPath.clear();
+        m_connection.reset();
+        m_dbPath.clear();
         return 0;
     }
 }
@@ -112,42 +112,42 @@ int CBaseDao::Open(const fs::path& path) {
         tCache = std::make_unique<ConnectionMap>();
     const auto it = tCache->find(path.native());
     if (it != tCache->end()) {
-        mConnection = std::static_pointer_cast<Connection>(it->second);
+        m_connection = std::static_pointer_cast<Connection>(it->second);
         return 1;
     }
     // Never reopen a connection that may be cached under another path.
-    mConnection.reset();
+    m_connection.reset();
     if (!CreateConn(path))
         return 0;
-    mConnection->cached = true;
-    (*tCache)[path.native()] = mConnection;
+    m_connection->cached = true;
+    (*tCache)[path.native()] = m_connection;
     return 1;
 }
 
 int CBaseDao::IsOpen() const {
-    return mConnection ? 1 : 0;
+    return m_connection ? 1 : 0;
 }
 
 void CBaseDao::Close() {
-    if (!mConnection || mConnection->cached)
+    if (!m_connection || m_connection->cached)
         return;
     try {
-        mConnection->statement.FinalizeQuery();
-        mConnection->database.Close();
+        m_connection->statement.FinalizeQuery();
+        m_connection->database.Close();
     } catch (const SQLiteException& e) {
         LogAs(kBaseLogName, e.GetErrorDescription(), std::source_location::current());
     }
 }
 
 fs::path CBaseDao::GetDBPath() const {
-    return mDBPath;
+    return m_dbPath;
 }
 
 int CBaseDao::OpenAndTakeover(CBaseDao* other) {
     if (!other || other == this)
         return 0;
-    mConnection = std::move(other->mConnection);
-    other->mConnection.reset();
+    m_connection = std::move(other->m_connection);
+    other->m_connection.reset();
     return 1;
 }
 

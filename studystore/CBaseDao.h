@@ -118,7 +118,7 @@ protected:
 
     // One ERROR entry for a failure of operation `where`.
     void LogFailure(const std::string& message, const std::source_location& where) const;
-    const char* LogName() const { return mLogName; }
+    const char* LogName() const { return m_logName; }
 
 private:
     struct Connection;
@@ -133,9 +133,9 @@ private:
                  const std::source_location& where);
     static void LogAs(const char* logName, const std::string& message, const std::source_location& where);
 
-    const char* mLogName;
-    std::filesystem::path mDBPath;
-    std::shared_ptr<Connection> mConnection;
+    const char* m_logName;
+    std::filesystem::path m_dbPath;
+    std::shared_ptr<Connection> m_connection;
 };
 
 } // namespace QEL::VY7::DAL

@@ -2,6 +2,10 @@
 
 #include "studystore/CAASMSleepStageDefineDao.h"
 #include "studystore/CAASMSleepStageInfoDao.h"
+#include "studystore/CEcgHRVDao.h"
+#include "studystore/CEcgPTTDao.h"
+#include "studystore/CEcgRWaveDao.h"
+#include "studystore/CEcgSTDao.h"
 #include "studystore/CJ8EliteCharacteristicWaveSelectDao.h"
 #include "studystore/CJ8EliteEventTypeToSubTypeDao.h"
 #include "studystore/CJ8EliteEventWaveSelectDao.h"
@@ -22,6 +26,9 @@
 #include "studystore/CRQ600AEventWaveSelectDao.h"
 #include "studystore/CRQ600BEventTypeToSubTypeDao.h"
 #include "studystore/CRQ600BEventWaveSelectDao.h"
+#include "studystore/CRuleEcgEventDao.h"
+#include "studystore/CRuleEcgSTDao.h"
+#include "studystore/CRuleLMEventDao.h"
 
 #include "studystore/internal/CRecorderModel.h"
 
@@ -33,6 +40,10 @@ using Model = CRecorderModel::Model;
 
 bool RecordsEeg(Model model) {
     return model == Model::J8Elite || model == Model::J8Pro;
+}
+
+bool RecordsEcg(Model model) {
+    return model == Model::J8Plus || RecordsEeg(model);
 }
 
 } // namespace
@@ -90,6 +101,34 @@ CCatalogueDaoFactory::CreateSleepStageDefineDao(unsigned int deviceCode) {
     if (RecordsEeg(CRecorderModel::Of(deviceCode)))
         return std::make_unique<CAASMSleepStageDefineDao>();
     return std::make_unique<CNoEEGSleepStageDefineDao>();
+}
+
+std::vector<CCatalogueDaoFactory::AnalysisTable>
+CCatalogueDaoFactory::CreateAnalysisTableDaos(unsigned int deviceCode) {
+    std::vector<AnalysisTable> tables;
+    const Model model = CRecorderModel::Of(deviceCode);
+    if (model == Model::None)
+        return tables;
+    const auto add = [&tables](std::unique_ptr<CBaseDao> dao, bool createAlways = false) {
+        if (dao)
+            tables.push_back({std::move(dao), createAlways});
+    };
+    add(CreateEventTypeToSubTypeDao(deviceCode));
+    add(CreateEventWaveSelectDao(deviceCode));
+    add(CreateCharacteristicWaveSelectDao(deviceCode));
+    add(CreateSleepStageInfoDao(deviceCode));
+    add(CreateSleepStageWaveSelectDao(deviceCode));
+    if (RecordsEcg(model)) {
+        add(std::make_unique<CEcgRWaveDao>(), true);
+        add(std::make_unique<CEcgHRVDao>(), true);
+        add(std::make_unique<CEcgPTTDao>(), true);
+        add(std::make_unique<CEcgSTDao>(), true);
+        add(std::make_unique<CRuleEcgEventDao>());
+        add(std::make_unique<CRuleEcgSTDao>());
+    }
+    if (RecordsEeg(model))
+        add(std::make_unique<CRuleLMEventDao>());
+    return tables;
 }
 
 } // namespace QEL::VY7::DAL

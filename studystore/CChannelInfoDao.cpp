@@ -1,5 +1,6 @@
 #include "studystore/CChannelInfoDao.h"
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "studystore/CJ8ChannelInfoDao.h"
 #include "studystore/CJ8EliteChannelInfoDao.h"
 #include "studystore/CJ8PlusChannelInfoDao.h"
@@ -45,10 +46,13 @@ constexpr std::string_view kColumnNames =
 
 // The study's tables of version 0 carried the model's name.
 constexpr CDefinitionDao::ModelTable kOldTables[] = {
-    {0x60001, "J8WaveNumberToWaveIndexTable"},      {0x60002, "J8PlusWaveNumberToWaveIndexTable"},
-    {0x60003, "J8EliteWaveNumberToWaveIndexTable"}, {0x60004, "J8ProWaveNumberToWaveIndexTable"},
-    {0x30001, "RQ600AWaveNumberToWaveIndexTable"},  {0x30002, "RQ600BWaveNumberToWaveIndexTable"},
-    {0x40000, "RQ1000CWaveNumberToWaveIndexTable"},
+    {kDeviceJ8, "J8WaveNumberToWaveIndexTable"},
+    {kDeviceJ8Plus, "J8PlusWaveNumberToWaveIndexTable"},
+    {kDeviceJ8Elite, "J8EliteWaveNumberToWaveIndexTable"},
+    {kDeviceJ8Pro, "J8ProWaveNumberToWaveIndexTable"},
+    {kDeviceRQ600A, "RQ600AWaveNumberToWaveIndexTable"},
+    {kDeviceRQ600B, "RQ600BWaveNumberToWaveIndexTable"},
+    {kDeviceRQ1000C, "RQ1000CWaveNumberToWaveIndexTable"},
 };
 
 // "-", empty or NULL: no filter.

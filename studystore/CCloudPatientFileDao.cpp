@@ -222,8 +222,10 @@ int CCloudPatientFileDao::AddOneDownloadRecord(_CloudUpAndDownRecord record) {
     if (!CountByGuid(Transfer::Download, record.guid, count))
         return 0;
     if (count != 0) {
-        // The known GUID's rows are found through the record's case id only.
-        UpdateIntColumn(Transfer::Download, "state", "0", {}, record.case_id);
+        // The known GUID's own rows go back to state 0: another study may
+        // share the case id. Without a GUID only the case id can tell.
+        UpdateIntColumn(Transfer::Download, "state", "0", record.guid,
+                        record.guid.empty() ? record.case_id : 0);
         return 1;
     }
     return ExecBound(

@@ -62,8 +62,8 @@ public:
     int GetOneUploadRecordByCaseId(_CloudUpAndDownRecord& record, std::uint64_t caseId);
     int DeleteOneUploadRecordByGuid(std::string_view guid);
 
-    // A GUID already listed gets no second row; the rows of the record's case
-    // id go back to state 0.
+    // A GUID already listed gets no second row; its rows go back to state 0
+    // (the rows of the record's case id when the record has no GUID).
     int AddOneDownloadRecord(_CloudUpAndDownRecord record);
     int UpdateDownloadRecordIntColumn(std::string_view column, std::string_view value, std::string_view guid,
                                       std::uint64_t caseId);

@@ -56,14 +56,14 @@ std::string SealOrThrow(const std::string& password) {
 CConnSettingDao::CConnSettingDao(const std::filesystem::path& path) : CConnSettingDao(path, {}) {}
 
 CConnSettingDao::CConnSettingDao(const std::filesystem::path& path, std::filesystem::path settingsFolder)
-    : CBaseDao("ConnSettingDao", path), mSettingsFolder(std::move(settingsFolder)) {
+    : CBaseDao("ConnSettingDao", path), m_settingsFolder(std::move(settingsFolder)) {
     if (IsOpen() && !IsTableExist(GetTableName()))
         CreateTable();
 }
 
 std::filesystem::path CConnSettingDao::SettingsFolder() const {
-    if (!mSettingsFolder.empty())
-        return mSettingsFolder;
+    if (!m_settingsFolder.empty())
+        return m_settingsFolder;
     std::filesystem::path folder;
     QEL::Util::CPathHelper::GetAppPath(folder);
     return folder;

@@ -41,7 +41,7 @@ private:
     std::filesystem::path SettingsFolder() const;
     void GetDefaultCameraAccount(std::string& username, std::string& password) const;
 
-    std::filesystem::path mSettingsFolder;
+    std::filesystem::path m_settingsFolder;
 };
 
 } // namespace QEL::VY7::DAL

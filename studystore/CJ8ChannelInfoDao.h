@@ -1,5 +1,5 @@
 #pragma once
-// The default channel table "J8ChannelInfoTable" of the J8 recorder (device type 0x60001) in the
+// The default channel table "J8ChannelInfoTable" of the J8 recorder (device type kDeviceJ8) in the
 // system database; CreateTable writes the model's 14 channel definitions.
 
 #include "studystore/CChannelInfoDao.h"

@@ -1,6 +1,6 @@
 #pragma once
-// The default channel table "J8EliteChannelInfoTable" of the J8 Elite recorder (device type 0x60003) in the
-// system database; CreateTable writes the model's 21 channel definitions.
+// The default channel table "J8EliteChannelInfoTable" of the J8 Elite recorder (device type kDeviceJ8Elite)
+// in the system database; CreateTable writes the model's 21 channel definitions.
 
 #include "studystore/CChannelInfoDao.h"
 #include "studystore/studystore_export.h"

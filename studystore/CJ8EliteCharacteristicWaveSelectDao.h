@@ -1,5 +1,5 @@
 #pragma once
-// The characteristic-wave channel selection of the J8 Elite (0x60003): creates
+// The characteristic-wave channel selection of the J8 Elite (kDeviceJ8Elite): creates
 // "CharacteristicWaveToWaveNumber" with the model's 4 default rows.
 
 #include "studystore/CCharacteristicWaveSelectDao.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Event catalogue of the J8 Elite (0x60003): creates "EventTypeToEventSubtype" with the
+// Event catalogue of the J8 Elite (kDeviceJ8Elite): creates "EventTypeToEventSubtype" with the
 // model's 61 default rows. Everything else is the base class's.
 
 #include "studystore/CEventTypeToSubTypeDao.h"

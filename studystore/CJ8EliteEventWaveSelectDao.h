@@ -1,5 +1,5 @@
 #pragma once
-// Event channel selection of the J8 Elite (0x60003): creates
+// Event channel selection of the J8 Elite (kDeviceJ8Elite): creates
 // "EventTypeNumberToWaveNumberTable" with the model's 13 default rows.
 
 #include "studystore/CEventWaveSelectDao.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The sleep-staging channel selection of the J8 Elite (0x60003): creates
+// The sleep-staging channel selection of the J8 Elite (kDeviceJ8Elite): creates
 // "SleepStageToWaveNumber" with the model's 4 default rows.
 
 #include "studystore/CSleepStageWaveSelectDao.h"

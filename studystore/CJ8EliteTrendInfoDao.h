@@ -1,5 +1,5 @@
 #pragma once
-// The default trend table "J8EliteTrendTable" of the J8 Elite recorder (device type 0x60003) in the
+// The default trend table "J8EliteTrendTable" of the J8 Elite recorder (device type kDeviceJ8Elite) in the
 // system database; CreateTable writes the model's 20 trend definitions.
 
 #include "studystore/CTrendInfoDao.h"

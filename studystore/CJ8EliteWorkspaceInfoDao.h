@@ -1,6 +1,7 @@
 #pragma once
 // The default workspace property table "J8EliteWorkspacePropertyTableDefault" of the J8 Elite recorder
-// (device type 0x60003) in the system database; CreateTable writes the model's 18 default workspace channels.
+// (device type kDeviceJ8Elite) in the system database; CreateTable writes the model's 18 default workspace
+// channels.
 
 #include "studystore/CWorkspaceInfoDao.h"
 #include "studystore/studystore_export.h"

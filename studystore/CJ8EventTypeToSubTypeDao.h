@@ -1,5 +1,5 @@
 #pragma once
-// Event catalogue of the J8 (0x60001): creates "EventTypeToEventSubtype" with the
+// Event catalogue of the J8 (kDeviceJ8): creates "EventTypeToEventSubtype" with the
 // model's 26 default rows. Everything else is the base class's.
 
 #include "studystore/CEventTypeToSubTypeDao.h"

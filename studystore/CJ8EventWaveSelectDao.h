@@ -1,5 +1,5 @@
 #pragma once
-// Event channel selection of the J8 (0x60001): creates
+// Event channel selection of the J8 (kDeviceJ8): creates
 // "EventTypeNumberToWaveNumberTable" with the model's 7 default rows.
 
 #include "studystore/CEventWaveSelectDao.h"

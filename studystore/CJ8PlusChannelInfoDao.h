@@ -1,6 +1,6 @@
 #pragma once
-// The default channel table "J8PlusChannelInfoTable" of the J8 Plus recorder (device type 0x60002) in the
-// system database; CreateTable writes the model's 17 channel definitions.
+// The default channel table "J8PlusChannelInfoTable" of the J8 Plus recorder (device type kDeviceJ8Plus) in
+// the system database; CreateTable writes the model's 17 channel definitions.
 
 #include "studystore/CChannelInfoDao.h"
 #include "studystore/studystore_export.h"

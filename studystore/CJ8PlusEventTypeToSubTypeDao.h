@@ -1,5 +1,5 @@
 #pragma once
-// Event catalogue of the J8 Plus (0x60002): creates "EventTypeToEventSubtype" with the
+// Event catalogue of the J8 Plus (kDeviceJ8Plus): creates "EventTypeToEventSubtype" with the
 // model's 36 default rows. Everything else is the base class's.
 
 #include "studystore/CEventTypeToSubTypeDao.h"

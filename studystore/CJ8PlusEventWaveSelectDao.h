@@ -1,5 +1,5 @@
 #pragma once
-// Event channel selection of the J8 Plus (0x60002): creates
+// Event channel selection of the J8 Plus (kDeviceJ8Plus): creates
 // "EventTypeNumberToWaveNumberTable" with the model's 10 default rows.
 
 #include "studystore/CEventWaveSelectDao.h"

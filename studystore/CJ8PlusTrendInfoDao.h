@@ -1,5 +1,5 @@
 #pragma once
-// The default trend table "J8PlusTrendTable" of the J8 Plus recorder (device type 0x60002) in the
+// The default trend table "J8PlusTrendTable" of the J8 Plus recorder (device type kDeviceJ8Plus) in the
 // system database; CreateTable writes the model's 18 trend definitions.
 
 #include "studystore/CTrendInfoDao.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The default workspace property table "J8PlusWorkspacePropertyTableDefault" of the J8 Plus recorder (device
-// type 0x60002) in the system database; CreateTable writes the model's 14 default workspace channels.
+// type kDeviceJ8Plus) in the system database; CreateTable writes the model's 14 default workspace channels.
 
 #include "studystore/CWorkspaceInfoDao.h"
 #include "studystore/studystore_export.h"

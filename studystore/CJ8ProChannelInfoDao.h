@@ -1,5 +1,5 @@
 #pragma once
-// The default channel table "J8ProChannelInfoTable" of the J8 Pro recorder (device type 0x60004) in the
+// The default channel table "J8ProChannelInfoTable" of the J8 Pro recorder (device type kDeviceJ8Pro) in the
 // system database; CreateTable writes the model's 30 channel definitions.
 
 #include "studystore/CChannelInfoDao.h"

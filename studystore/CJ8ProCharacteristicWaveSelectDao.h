@@ -1,5 +1,5 @@
 #pragma once
-// The characteristic-wave channel selection of the J8 Pro (0x60004): creates
+// The characteristic-wave channel selection of the J8 Pro (kDeviceJ8Pro): creates
 // "CharacteristicWaveToWaveNumber" with the model's 12 default rows.
 
 #include "studystore/CCharacteristicWaveSelectDao.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Event catalogue of the J8 Pro (0x60004): creates "EventTypeToEventSubtype" with the
+// Event catalogue of the J8 Pro (kDeviceJ8Pro): creates "EventTypeToEventSubtype" with the
 // model's 62 default rows. Everything else is the base class's.
 
 #include "studystore/CEventTypeToSubTypeDao.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Event channel selection of the J8 Pro (0x60004): creates
+// Event channel selection of the J8 Pro (kDeviceJ8Pro): creates
 // "EventTypeNumberToWaveNumberTable" with the model's 19 default rows.
 
 #include "studystore/CEventWaveSelectDao.h"

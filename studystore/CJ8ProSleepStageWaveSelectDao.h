@@ -1,5 +1,5 @@
 #pragma once
-// The sleep-staging channel selection of the J8 Pro (0x60004): creates
+// The sleep-staging channel selection of the J8 Pro (kDeviceJ8Pro): creates
 // "SleepStageToWaveNumber" with the model's 8 default rows.
 
 #include "studystore/CSleepStageWaveSelectDao.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The default trend table "J8ProTrendTable" of the J8 Pro recorder (device type 0x60004) in the
+// The default trend table "J8ProTrendTable" of the J8 Pro recorder (device type kDeviceJ8Pro) in the
 // system database; CreateTable writes the model's 21 trend definitions.
 
 #include "studystore/CTrendInfoDao.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The default workspace property table "J8ProWorkspacePropertyTableDefault" of the J8 Pro recorder (device
-// type 0x60004) in the system database; CreateTable writes the model's 27 default workspace channels.
+// type kDeviceJ8Pro) in the system database; CreateTable writes the model's 27 default workspace channels.
 
 #include "studystore/CWorkspaceInfoDao.h"
 #include "studystore/studystore_export.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The default trend table "J8TrendTable" of the J8 recorder (device type 0x60001) in the
+// The default trend table "J8TrendTable" of the J8 recorder (device type kDeviceJ8) in the
 // system database; CreateTable writes the model's 12 trend definitions.
 
 #include "studystore/CTrendInfoDao.h"

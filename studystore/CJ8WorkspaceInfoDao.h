@@ -1,6 +1,6 @@
 #pragma once
 // The default workspace property table "J8WorkspacePropertyTableDefault" of the J8 recorder (device type
-// 0x60001) in the system database; CreateTable writes the model's 11 default workspace channels.
+// kDeviceJ8) in the system database; CreateTable writes the model's 11 default workspace channels.
 
 #include "studystore/CWorkspaceInfoDao.h"
 #include "studystore/studystore_export.h"

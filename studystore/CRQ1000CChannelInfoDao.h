@@ -1,6 +1,6 @@
 #pragma once
-// The default channel table "RQ1000CChannelInfoTable" of the RQ-1000C recorder (device type 0x40000) in the
-// system database; CreateTable writes the model's 8 channel definitions.
+// The default channel table "RQ1000CChannelInfoTable" of the RQ-1000C recorder (device type kDeviceRQ1000C)
+// in the system database; CreateTable writes the model's 8 channel definitions.
 
 #include "studystore/CChannelInfoDao.h"
 #include "studystore/studystore_export.h"

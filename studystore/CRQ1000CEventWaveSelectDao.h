@@ -1,5 +1,5 @@
 #pragma once
-// Event channel selection of the RQ-1000C (0x40000): creates
+// Event channel selection of the RQ-1000C (kDeviceRQ1000C): creates
 // "EventTypeNumberToWaveNumberTable" with the model's 5 default rows.
 
 #include "studystore/CEventWaveSelectDao.h"

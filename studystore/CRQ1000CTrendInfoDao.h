@@ -1,5 +1,5 @@
 #pragma once
-// The default trend table "RQ1000CTrendTable" of the RQ-1000C recorder (device type 0x40000) in the
+// The default trend table "RQ1000CTrendTable" of the RQ-1000C recorder (device type kDeviceRQ1000C) in the
 // system database; CreateTable writes the model's 10 trend definitions.
 
 #include "studystore/CTrendInfoDao.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Event catalogue of the RQ-1000C (0x40000): creates "EventTypeToEventSubtype" with the
+// Event catalogue of the RQ-1000C (kDeviceRQ1000C): creates "EventTypeToEventSubtype" with the
 // model's 23 default rows. Everything else is the base class's.
 
 #include "studystore/CEventTypeToSubTypeDao.h"

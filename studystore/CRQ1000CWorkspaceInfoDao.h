@@ -1,6 +1,7 @@
 #pragma once
 // The default workspace property table "RQ1000CWorkspacePropertyTableDefault" of the RQ-1000C recorder
-// (device type 0x40000) in the system database; CreateTable writes the model's 8 default workspace channels.
+// (device type kDeviceRQ1000C) in the system database; CreateTable writes the model's 8 default workspace
+// channels.
 
 #include "studystore/CWorkspaceInfoDao.h"
 #include "studystore/studystore_export.h"

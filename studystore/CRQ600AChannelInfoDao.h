@@ -1,6 +1,6 @@
 #pragma once
-// The default channel table "RQ600AChannelInfoTable" of the RQ-600A recorder (device type 0x30001) in the
-// system database; CreateTable writes the model's 5 channel definitions.
+// The default channel table "RQ600AChannelInfoTable" of the RQ-600A recorder (device type kDeviceRQ600A) in
+// the system database; CreateTable writes the model's 5 channel definitions.
 
 #include "studystore/CChannelInfoDao.h"
 #include "studystore/studystore_export.h"

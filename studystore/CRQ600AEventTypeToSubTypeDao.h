@@ -1,5 +1,5 @@
 #pragma once
-// Event catalogue of the RQ-600A (0x30001): creates "EventTypeToEventSubtype" with the
+// Event catalogue of the RQ-600A (kDeviceRQ600A): creates "EventTypeToEventSubtype" with the
 // model's 20 default rows. Everything else is the base class's.
 
 #include "studystore/CEventTypeToSubTypeDao.h"

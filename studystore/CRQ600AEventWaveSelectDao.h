@@ -1,5 +1,5 @@
 #pragma once
-// Event channel selection of the RQ-600A (0x30001): creates
+// Event channel selection of the RQ-600A (kDeviceRQ600A): creates
 // "EventTypeNumberToWaveNumberTable" with the model's 3 default rows.
 
 #include "studystore/CEventWaveSelectDao.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The default trend table "RQ600ATrendTable" of the RQ-600A recorder (device type 0x30001) in the
+// The default trend table "RQ600ATrendTable" of the RQ-600A recorder (device type kDeviceRQ600A) in the
 // system database; CreateTable writes the model's 6 trend definitions.
 
 #include "studystore/CTrendInfoDao.h"

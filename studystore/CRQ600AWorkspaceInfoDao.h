@@ -1,6 +1,6 @@
 #pragma once
 // The default workspace property table "RQ600AWorkspacePropertyTableDefault" of the RQ-600A recorder (device
-// type 0x30001) in the system database; CreateTable writes the model's 5 default workspace channels.
+// type kDeviceRQ600A) in the system database; CreateTable writes the model's 5 default workspace channels.
 
 #include "studystore/CWorkspaceInfoDao.h"
 #include "studystore/studystore_export.h"

@@ -1,6 +1,6 @@
 #pragma once
-// The default channel table "RQ600BChannelInfoTable" of the RQ-600B recorder (device type 0x30002) in the
-// system database; CreateTable writes the model's 7 channel definitions.
+// The default channel table "RQ600BChannelInfoTable" of the RQ-600B recorder (device type kDeviceRQ600B) in
+// the system database; CreateTable writes the model's 7 channel definitions.
 
 #include "studystore/CChannelInfoDao.h"
 #include "studystore/studystore_export.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Event catalogue of the RQ-600B (0x30002): creates "EventTypeToEventSubtype" with the
+// Event catalogue of the RQ-600B (kDeviceRQ600B): creates "EventTypeToEventSubtype" with the
 // model's 23 default rows. Everything else is the base class's.
 
 #include "studystore/CEventTypeToSubTypeDao.h"

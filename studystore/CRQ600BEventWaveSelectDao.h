@@ -1,5 +1,5 @@
 #pragma once
-// Event channel selection of the RQ-600B (0x30002): creates
+// Event channel selection of the RQ-600B (kDeviceRQ600B): creates
 // "EventTypeNumberToWaveNumberTable" with the model's 4 default rows.
 
 #include "studystore/CEventWaveSelectDao.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The default trend table "RQ600BTrendTable" of the RQ-600B recorder (device type 0x30002) in the
+// The default trend table "RQ600BTrendTable" of the RQ-600B recorder (device type kDeviceRQ600B) in the
 // system database; CreateTable writes the model's 10 trend definitions.
 
 #include "studystore/CTrendInfoDao.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The default workspace property table "RQ600BWorkspacePropertyTableDefault" of the RQ-600B recorder (device
-// type 0x30002) in the system database; CreateTable writes the model's 7 default workspace channels.
+// type kDeviceRQ600B) in the system database; CreateTable writes the model's 7 default workspace channels.
 
 #include "studystore/CWorkspaceInfoDao.h"
 #include "studystore/studystore_export.h"

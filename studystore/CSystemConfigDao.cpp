@@ -13,11 +13,11 @@ using Kompex::SQLiteStatement;
 CSystemConfigDao::CSystemConfigDao(const std::filesystem::path& path) : CBaseDao("SystemConfigDao", path) {}
 
 CSystemConfigDao::CSystemConfigDao(const std::filesystem::path& path, std::filesystem::path settingsFolder)
-    : CBaseDao("SystemConfigDao", path), mSettingsFolder(std::move(settingsFolder)) {}
+    : CBaseDao("SystemConfigDao", path), m_settingsFolder(std::move(settingsFolder)) {}
 
 std::filesystem::path CSystemConfigDao::SettingsFolder() const {
-    if (!mSettingsFolder.empty())
-        return mSettingsFolder;
+    if (!m_settingsFolder.empty())
+        return m_settingsFolder;
     std::filesystem::path folder;
     QEL::Util::CPathHelper::GetAppPath(folder);
     return folder;

@@ -33,7 +33,7 @@ public:
 private:
     std::filesystem::path SettingsFolder() const;
 
-    std::filesystem::path mSettingsFolder;
+    std::filesystem::path m_settingsFolder;
 };
 
 } // namespace QEL::VY7::DAL

@@ -1,5 +1,6 @@
 #include "studystore/CTrendInfoDao.h"
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "studystore/CJ8EliteTrendInfoDao.h"
 #include "studystore/CJ8PlusTrendInfoDao.h"
 #include "studystore/CJ8ProTrendInfoDao.h"
@@ -40,9 +41,10 @@ constexpr std::string_view kColumnNames =
 
 // In version 0 the study's trend table carried the model's table name.
 constexpr CDefinitionDao::ModelTable kOldTables[] = {
-    {0x60001, "J8TrendTable"},      {0x60002, "J8PlusTrendTable"}, {0x60003, "J8EliteTrendTable"},
-    {0x60004, "J8ProTrendTable"},   {0x30001, "RQ600ATrendTable"}, {0x30002, "RQ600BTrendTable"},
-    {0x40000, "RQ1000CTrendTable"},
+    {kDeviceJ8, "J8TrendTable"},           {kDeviceJ8Plus, "J8PlusTrendTable"},
+    {kDeviceJ8Elite, "J8EliteTrendTable"}, {kDeviceJ8Pro, "J8ProTrendTable"},
+    {kDeviceRQ600A, "RQ600ATrendTable"},   {kDeviceRQ600B, "RQ600BTrendTable"},
+    {kDeviceRQ1000C, "RQ1000CTrendTable"},
 };
 
 int Flag(SQLiteStatement& st, const char* column) {

@@ -3,10 +3,9 @@
 #include "foundation/devicemodels/DeviceModels.h"
 #include "foundation/uitoolkit/CQelRegex.h"
 #include "platform/log/CQelLog.h"
-#include "studystore/CAASMSleepStageDefineDao.h"
-#include "studystore/CAASMSleepStageInfoDao.h"
 #include "studystore/CAnalysisDataDao.h"
 #include "studystore/CBPIFragmentDao.h"
+#include "studystore/CCatalogueDaoFactory.h"
 #include "studystore/CChannelInfoDao.h"
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CConfigDao.h"
@@ -17,44 +16,24 @@
 #include "studystore/CEventsLogDao.h"
 #include "studystore/CJ8ChannelInfoDao.h"
 #include "studystore/CJ8EliteChannelInfoDao.h"
-#include "studystore/CJ8EliteCharacteristicWaveSelectDao.h"
-#include "studystore/CJ8EliteEventTypeToSubTypeDao.h"
-#include "studystore/CJ8EliteEventWaveSelectDao.h"
-#include "studystore/CJ8EliteSleepStageWaveSelectDao.h"
 #include "studystore/CJ8EliteTrendInfoDao.h"
 #include "studystore/CJ8EliteWorkspaceInfoDao.h"
-#include "studystore/CJ8EventTypeToSubTypeDao.h"
-#include "studystore/CJ8EventWaveSelectDao.h"
 #include "studystore/CJ8PlusChannelInfoDao.h"
-#include "studystore/CJ8PlusEventTypeToSubTypeDao.h"
-#include "studystore/CJ8PlusEventWaveSelectDao.h"
 #include "studystore/CJ8PlusTrendInfoDao.h"
 #include "studystore/CJ8PlusWorkspaceInfoDao.h"
 #include "studystore/CJ8ProChannelInfoDao.h"
-#include "studystore/CJ8ProCharacteristicWaveSelectDao.h"
-#include "studystore/CJ8ProEventTypeToSubTypeDao.h"
-#include "studystore/CJ8ProEventWaveSelectDao.h"
-#include "studystore/CJ8ProSleepStageWaveSelectDao.h"
 #include "studystore/CJ8ProTrendInfoDao.h"
 #include "studystore/CJ8ProWorkspaceInfoDao.h"
 #include "studystore/CJ8TrendInfoDao.h"
 #include "studystore/CJ8WorkspaceInfoDao.h"
-#include "studystore/CNoEEGSleepStageDefineDao.h"
-#include "studystore/CNoEEGSleepStageInfoDao.h"
 #include "studystore/CPatientDao.h"
 #include "studystore/CRQ1000CChannelInfoDao.h"
-#include "studystore/CRQ1000CEventWaveSelectDao.h"
 #include "studystore/CRQ1000CTrendInfoDao.h"
-#include "studystore/CRQ1000CTypeToSubTypeDao.h"
 #include "studystore/CRQ1000CWorkspaceInfoDao.h"
 #include "studystore/CRQ600AChannelInfoDao.h"
-#include "studystore/CRQ600AEventTypeToSubTypeDao.h"
-#include "studystore/CRQ600AEventWaveSelectDao.h"
 #include "studystore/CRQ600ATrendInfoDao.h"
 #include "studystore/CRQ600AWorkspaceInfoDao.h"
 #include "studystore/CRQ600BChannelInfoDao.h"
-#include "studystore/CRQ600BEventTypeToSubTypeDao.h"
-#include "studystore/CRQ600BEventWaveSelectDao.h"
 #include "studystore/CRQ600BTrendInfoDao.h"
 #include "studystore/CRQ600BWorkspaceInfoDao.h"
 #include "studystore/CRuleAnaRangeDao.h"
@@ -240,18 +219,27 @@ bool CarryOver(CDaoChain& chain, const std::vector<std::string>& oldTables, cons
     }
 }
 
+// The tables an analysis upgrade carries over, in the order they are copied.
 template <typename... Daos>
-bool CarryOverAll(CDaoChain& chain, const std::vector<std::string>& oldTables, const fs::path& backup,
-                  std::uint64_t oldVersion, unsigned deviceType) {
-    return (CarryOver<Daos>(chain, oldTables, backup, oldVersion, deviceType) && ...);
-}
+struct CCarriedTables {
+    static std::vector<std::string> Names() { return {Daos().GetTableName()...}; }
+    static bool CarryOverAll(CDaoChain& chain, const std::vector<std::string>& oldTables,
+                             const fs::path& backup, std::uint64_t oldVersion, unsigned deviceType) {
+        return (CarryOver<Daos>(chain, oldTables, backup, oldVersion, deviceType) && ...);
+    }
+};
+using CarriedAnalysisTables =
+    CCarriedTables<CChannelInfoDao, CTrendInfoDao, CEventsLogDao, CEcgHRVDao, CEcgPTTDao, CRuleBadDataDao,
+                   CRuleEcgSTDao, CRuleEcgEventDao, CRuleLMEventDao, CRuleResEventDao, CRuleSnoreEventDao,
+                   CRuleSpO2EventDao, CEcgRWaveDao, CSleepStageLogDao, CEcgSTDao, CTechnicianMarkerLogDao,
+                   CRuleAnaRangeDao>;
 
-std::vector<std::string> TablesOf(const fs::path& database, const std::vector<const char*>& names) {
+std::vector<std::string> TablesOf(const fs::path& database, const std::vector<std::string>& names) {
     std::vector<std::string> present;
     CConfigDao probe;
     if (!probe.Open(database))
         return present;
-    for (const char* name : names) {
+    for (const std::string& name : names) {
         if (probe.IsTableExist(name))
             present.push_back(name);
     }
@@ -279,38 +267,12 @@ bool UpgradeAnalysis(const fs::path& database, unsigned deviceType, CUpgradeRoll
     rollback.Renamed(database, backup);
     if (!CInitDatabase::InitSingleAnalysisDB(database, deviceType))
         return false;
-    // Table names of the carried-over classes, to skip those the old file lacks.
-    std::vector<const char*> names;
-    {
-        CChannelInfoDao a;
-        CTrendInfoDao b;
-        CEventsLogDao c;
-        CEcgHRVDao d;
-        CEcgPTTDao e;
-        CRuleBadDataDao f;
-        CRuleEcgSTDao g;
-        CRuleEcgEventDao h;
-        CRuleLMEventDao i;
-        CRuleResEventDao j;
-        CRuleSnoreEventDao k;
-        CRuleSpO2EventDao l;
-        CEcgRWaveDao m;
-        CSleepStageLogDao n;
-        CEcgSTDao o;
-        CTechnicianMarkerLogDao p;
-        CRuleAnaRangeDao q;
-        for (const CBaseDao* dao : std::initializer_list<const CBaseDao*>{&a, &b, &c, &d, &e, &f, &g, &h, &i,
-                                                                          &j, &k, &l, &m, &n, &o, &p, &q})
-            names.push_back(dao->GetTableName());
-    }
-    const std::vector<std::string> oldTables = TablesOf(backup, names);
+    // Tables the old file lacks are skipped.
+    const std::vector<std::string> oldTables = TablesOf(backup, CarriedAnalysisTables::Names());
     CDaoChain chain(database);
     if (!chain.IsOpen())
         return false;
-    return CarryOverAll<CChannelInfoDao, CTrendInfoDao, CEventsLogDao, CEcgHRVDao, CEcgPTTDao,
-                        CRuleBadDataDao, CRuleEcgSTDao, CRuleEcgEventDao, CRuleLMEventDao, CRuleResEventDao,
-                        CRuleSnoreEventDao, CRuleSpO2EventDao, CEcgRWaveDao, CSleepStageLogDao, CEcgSTDao,
-                        CTechnicianMarkerLogDao, CRuleAnaRangeDao>(chain, oldTables, backup, 0, deviceType);
+    return CarriedAnalysisTables::CarryOverAll(chain, oldTables, backup, 0, deviceType);
 }
 
 int RegisterPatient(const Entity::Patient& patient, const fs::path& sysDBPath) {
@@ -379,10 +341,7 @@ int CInitDatabase::InitPersonalDB(const fs::path& path, unsigned deviceType) {
     chain.Create<CTechnicianMarkerLogDao>(kAlways);
     chain.Create<CSleepStageLogDao>(kAlways);
     chain.Create<CEventsLogDao>(kAlways);
-    if (deviceType == 0x60003 || deviceType == 0x60004)
-        chain.Create<CAASMSleepStageDefineDao>(kIfMissing);
-    else
-        chain.Create<CNoEEGSleepStageDefineDao>(kIfMissing);
+    chain.Create(CCatalogueDaoFactory::CreateSleepStageDefineDao(deviceType), kIfMissing);
     return chain.Result();
 }
 
@@ -407,62 +366,8 @@ int CInitDatabase::InitSingleAnalysisDB(const fs::path& path, unsigned deviceTyp
     chain.Create<CChannelInfoDao>(kAlways);
     chain.Create<CTrendInfoDao>(kAlways);
     chain.Create<CSleepStageLogDao>(kAlways);
-    const auto ecgTables = [&chain] {
-        chain.Create<CEcgRWaveDao>(kAlways);
-        chain.Create<CEcgHRVDao>(kAlways);
-        chain.Create<CEcgPTTDao>(kAlways);
-        chain.Create<CEcgSTDao>(kAlways);
-        chain.Create<CRuleEcgEventDao>(kIfMissing);
-        chain.Create<CRuleEcgSTDao>(kIfMissing);
-    };
-    switch (deviceType) {
-        case 0x30001:
-            chain.Create<CRQ600AEventTypeToSubTypeDao>(kIfMissing);
-            chain.Create<CRQ600AEventWaveSelectDao>(kIfMissing);
-            chain.Create<CNoEEGSleepStageInfoDao>(kIfMissing);
-            break;
-        case 0x30002:
-            chain.Create<CRQ600BEventTypeToSubTypeDao>(kIfMissing);
-            chain.Create<CRQ600BEventWaveSelectDao>(kIfMissing);
-            chain.Create<CNoEEGSleepStageInfoDao>(kIfMissing);
-            break;
-        case 0x40000:
-            chain.Create<CRQ1000CTypeToSubTypeDao>(kIfMissing);
-            chain.Create<CRQ1000CEventWaveSelectDao>(kIfMissing);
-            chain.Create<CNoEEGSleepStageInfoDao>(kIfMissing);
-            break;
-        case 0x60001:
-            chain.Create<CJ8EventTypeToSubTypeDao>(kIfMissing);
-            chain.Create<CJ8EventWaveSelectDao>(kIfMissing);
-            chain.Create<CNoEEGSleepStageInfoDao>(kIfMissing);
-            break;
-        case 0x60002:
-            chain.Create<CJ8PlusEventTypeToSubTypeDao>(kIfMissing);
-            chain.Create<CJ8PlusEventWaveSelectDao>(kIfMissing);
-            chain.Create<CNoEEGSleepStageInfoDao>(kIfMissing);
-            ecgTables();
-            break;
-        case 0x60003:
-            chain.Create<CJ8EliteEventTypeToSubTypeDao>(kIfMissing);
-            chain.Create<CJ8EliteEventWaveSelectDao>(kIfMissing);
-            chain.Create<CJ8EliteCharacteristicWaveSelectDao>(kIfMissing);
-            chain.Create<CAASMSleepStageInfoDao>(kIfMissing);
-            chain.Create<CJ8EliteSleepStageWaveSelectDao>(kIfMissing);
-            ecgTables();
-            chain.Create<CRuleLMEventDao>(kIfMissing);
-            break;
-        case 0x60004:
-            chain.Create<CJ8ProEventTypeToSubTypeDao>(kIfMissing);
-            chain.Create<CJ8ProEventWaveSelectDao>(kIfMissing);
-            chain.Create<CJ8ProCharacteristicWaveSelectDao>(kIfMissing);
-            chain.Create<CAASMSleepStageInfoDao>(kIfMissing);
-            chain.Create<CJ8ProSleepStageWaveSelectDao>(kIfMissing);
-            ecgTables();
-            chain.Create<CRuleLMEventDao>(kIfMissing);
-            break;
-        default:
-            break;
-    }
+    for (auto& table : CCatalogueDaoFactory::CreateAnalysisTableDaos(deviceType))
+        chain.Create(std::move(table.dao), table.createAlways ? kAlways : kIfMissing);
     return chain.Result();
 }
 
@@ -476,102 +381,144 @@ bool CInitDatabase::IsSafeAnalysisName(const std::string& name) {
     return !CAppPath::IsReservedDirName(name);
 }
 
-int CInitDatabase::Upgrade(const fs::path& recordFolder, const fs::path& sysDBPath) {
-    const fs::path personalDB = recordFolder / "PersonalDB";
-    std::error_code error;
-    if (!fs::is_regular_file(personalDB, error))
-        return 0;
-    std::uint64_t version = 0;
-    if (!ReadVersion(personalDB, version))
-        return 0;
-    Entity::Patient patient;
-    if (!ReadSinglePatient(personalDB, patient))
-        return 0;
-    if (version != CBaseDao::GetDBVersion()) {
-        // Only 0 to 1 is known; a newer file is left alone.
-        if (version != 0 || CBaseDao::GetDBVersion() != 1)
-            return 0;
-        CUpgradeRollback rollback;
-        const fs::path backup = BackupPathOf(personalDB);
-        if (!fs::copy_file(personalDB, backup, fs::copy_options::overwrite_existing, error))
-            return 0;
-        rollback.Copied(personalDB, backup);
-        std::vector<Entity::AnalysisData> analyses;
-        bool ok = false;
-        {
-            CAnalysisDataDao analysisList(personalDB);
-            ok = analysisList.Upgrade(1, 0, {}) == 1 && analysisList.GetAllAnaData(analyses) == 1;
-        }
-        const unsigned deviceType = static_cast<unsigned>(GetDeviceType(patient.DeviceModel.c_str()));
-        for (std::size_t i = 0; ok && i < analyses.size(); ++i) {
-            const std::string& name = analyses[i].AnalysisName;
-            if (!IsSafeAnalysisName(name) || !StaysInside(recordFolder, recordFolder / name)) {
-                QEL_LOG_ERROR("Record %s names an analysis folder outside itself; not upgraded",
-                              recordFolder.c_str());
-                ok = false;
-                break;
-            }
-            ok = UpgradeAnalysis(recordFolder / name / "SingleAnalysis", deviceType, rollback);
-        }
-        if (ok)
-            ok = WriteCurrentVersion(personalDB) == 1;
-        if (!ok) {
-            rollback.Restore();
-            return 0;
-        }
+const char* CInitDatabase::DescribeImportProblem(ImportProblem problem) {
+    switch (problem) {
+        case ImportProblem::None:
+            return "imported";
+        case ImportProblem::NotARecordFolder:
+            return "not a record folder";
+        case ImportProblem::CopyFailed:
+            return "the copy into the data folder failed";
+        case ImportProblem::PatientUnreadable:
+            return "the personal database is unreadable or does not hold exactly one patient";
+        case ImportProblem::UnknownVersion:
+            return "the databases are of a version that cannot be upgraded";
+        case ImportProblem::UnsafeAnalysisName:
+            return "an analysis names a folder outside the record";
+        case ImportProblem::AnalysisUpgradeFailed:
+            return "an analysis database could not be upgraded";
+        case ImportProblem::RegisterFailed:
+            return "the patient could not be registered in the system database";
     }
-    return RegisterPatient(patient, sysDBPath) == 1 ? 1 : 0;
+    return "unknown problem";
+}
+
+int CInitDatabase::Upgrade(const fs::path& recordFolder, const fs::path& sysDBPath) {
+    return UpgradeRecord(recordFolder, sysDBPath) == ImportProblem::None ? 1 : 0;
 }
 
 int CInitDatabase::ImportSingleRecord(const fs::path& recordFolder, const fs::path& dataRoot,
                                       const fs::path& sysDBPath) {
-    if (dataRoot.empty())
-        return Upgrade(recordFolder, sysDBPath);
-    const fs::path name = FolderName(recordFolder);
-    if (name.empty() || name == "." || name == "..")
-        return 0;
-    const fs::path target = dataRoot / name;
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(target, error)))
-        return 1;
-    if (!CopyTreeWithoutLinks(recordFolder, target)) {
-        QEL_LOG_ERROR("Cannot copy record %s into %s", recordFolder.c_str(), dataRoot.c_str());
-        fs::remove_all(target, error);
-        return 0;
-    }
-    Entity::Patient patient;
-    bool ok = ReadSinglePatient(target / "PersonalDB", patient);
-    if (ok) {
-        patient.FilePath = dataRoot.string();
-        CPatientDao dao(target / "PersonalDB");
-        ok = dao.UpdatePatient(patient) == 1;
-    }
-    if (ok)
-        ok = Upgrade(target, sysDBPath) == 1;
-    if (!ok) {
-        // A half-imported copy would make a later import believe it is done.
-        fs::remove_all(target, error);
-        return 0;
-    }
-    return 1;
+    return ImportRecord(recordFolder, dataRoot, sysDBPath) == ImportProblem::None ? 1 : 0;
 }
 
-int CInitDatabase::ImportData(const fs::path& folder, const fs::path& dataRoot, const fs::path& sysDBPath) {
+int CInitDatabase::ImportData(const fs::path& folder, const fs::path& dataRoot, const fs::path& sysDBPath,
+                              std::vector<ImportFailure>* failures) {
     std::error_code error;
     if (!fs::is_directory(folder, error))
         return 0;
     const QEL::Util::CQelRegex regex;
+    std::vector<fs::path> records;
     if (regex.IsGUID(FolderName(folder).string(), 1) && fs::is_regular_file(folder / "PersonalDB", error)) {
-        ImportSingleRecord(folder, dataRoot, sysDBPath);
-        return 1;
+        records.push_back(folder);
+    } else {
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            if (!entry.is_symlink(error) && entry.is_directory(error) &&
+                regex.IsGUID(entry.path().filename().string(), 1))
+                records.push_back(entry.path());
+        }
     }
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (entry.is_symlink(error) || !entry.is_directory(error))
+    int result = 1;
+    for (const fs::path& record : records) {
+        const ImportProblem problem = ImportRecord(record, dataRoot, sysDBPath);
+        if (problem == ImportProblem::None)
             continue;
-        if (regex.IsGUID(entry.path().filename().string(), 1))
-            ImportSingleRecord(entry.path(), dataRoot, sysDBPath);
+        result = 0;
+        QEL_LOG_ERROR("Record %s not imported: %s", record.c_str(), DescribeImportProblem(problem));
+        if (failures != nullptr)
+            failures->push_back({record, problem});
     }
-    return 1;
+    return result;
+}
+
+CInitDatabase::ImportProblem CInitDatabase::UpgradeRecord(const fs::path& recordFolder,
+                                                          const fs::path& sysDBPath) {
+    const fs::path personalDB = recordFolder / "PersonalDB";
+    std::error_code error;
+    if (!fs::is_regular_file(personalDB, error))
+        return ImportProblem::NotARecordFolder;
+    std::uint64_t version = 0;
+    if (!ReadVersion(personalDB, version))
+        return ImportProblem::PatientUnreadable;
+    Entity::Patient patient;
+    if (!ReadSinglePatient(personalDB, patient))
+        return ImportProblem::PatientUnreadable;
+    if (version != CBaseDao::GetDBVersion()) {
+        // Only 0 to 1 is known; a newer file is left alone.
+        if (version != 0 || CBaseDao::GetDBVersion() != 1)
+            return ImportProblem::UnknownVersion;
+        CUpgradeRollback rollback;
+        const fs::path backup = BackupPathOf(personalDB);
+        if (!fs::copy_file(personalDB, backup, fs::copy_options::overwrite_existing, error))
+            return ImportProblem::CopyFailed;
+        rollback.Copied(personalDB, backup);
+        std::vector<Entity::AnalysisData> analyses;
+        ImportProblem problem = ImportProblem::None;
+        {
+            CAnalysisDataDao analysisList(personalDB);
+            if (analysisList.Upgrade(1, 0, {}) != 1 || analysisList.GetAllAnaData(analyses) != 1)
+                problem = ImportProblem::PatientUnreadable;
+        }
+        const unsigned deviceType = static_cast<unsigned>(GetDeviceType(patient.DeviceModel.c_str()));
+        for (std::size_t i = 0; problem == ImportProblem::None && i < analyses.size(); ++i) {
+            const std::string& name = analyses[i].AnalysisName;
+            if (!IsSafeAnalysisName(name) || !StaysInside(recordFolder, recordFolder / name)) {
+                QEL_LOG_ERROR("Record %s names an analysis folder outside itself; not upgraded",
+                              recordFolder.c_str());
+                problem = ImportProblem::UnsafeAnalysisName;
+            } else if (!UpgradeAnalysis(recordFolder / name / "SingleAnalysis", deviceType, rollback)) {
+                problem = ImportProblem::AnalysisUpgradeFailed;
+            }
+        }
+        if (problem == ImportProblem::None && WriteCurrentVersion(personalDB) != 1)
+            problem = ImportProblem::AnalysisUpgradeFailed;
+        if (problem != ImportProblem::None) {
+            rollback.Restore();
+            return problem;
+        }
+    }
+    return RegisterPatient(patient, sysDBPath) == 1 ? ImportProblem::None : ImportProblem::RegisterFailed;
+}
+
+CInitDatabase::ImportProblem CInitDatabase::ImportRecord(const fs::path& recordFolder,
+                                                         const fs::path& dataRoot,
+                                                         const fs::path& sysDBPath) {
+    if (dataRoot.empty())
+        return UpgradeRecord(recordFolder, sysDBPath);
+    const fs::path name = FolderName(recordFolder);
+    if (name.empty() || name == "." || name == "..")
+        return ImportProblem::NotARecordFolder;
+    const fs::path target = dataRoot / name;
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(target, error)))
+        return ImportProblem::None;
+    if (!CopyTreeWithoutLinks(recordFolder, target)) {
+        QEL_LOG_ERROR("Cannot copy record %s into %s", recordFolder.c_str(), dataRoot.c_str());
+        fs::remove_all(target, error);
+        return ImportProblem::CopyFailed;
+    }
+    Entity::Patient patient;
+    ImportProblem problem = ImportProblem::PatientUnreadable;
+    if (ReadSinglePatient(target / "PersonalDB", patient)) {
+        patient.FilePath = dataRoot.string();
+        CPatientDao dao(target / "PersonalDB");
+        if (dao.UpdatePatient(patient) == 1)
+            problem = UpgradeRecord(target, sysDBPath);
+    }
+    // A half-imported copy would make a later import believe it is done.
+    if (problem != ImportProblem::None)
+        fs::remove_all(target, error);
+    return problem;
 }
 
 } // namespace QEL::VY7::Common

@@ -1,5 +1,6 @@
 #include "suitecommon/CVY7Battery.h"
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "foundation/utility/CPathHelper.h"
 #include "platform/log/CQelLog.h"
 #include "suitecommon/CAppPath.h"
@@ -62,16 +63,16 @@ const std::vector<CVY7Battery::TimeAndAD>* CVY7Battery::GetTable(unsigned device
         return nullptr;
     int model = -1;
     switch (deviceType) {
-        case 0x60001:
+        case kDeviceJ8:
             model = 0;
             break;
-        case 0x60002:
+        case kDeviceJ8Plus:
             model = 1;
             break;
-        case 0x60003:
+        case kDeviceJ8Elite:
             model = 2;
             break;
-        case 0x60004:
+        case kDeviceJ8Pro:
             model = 3;
             break;
         default:

@@ -66,6 +66,12 @@ Delivery SendOne(const fs::path& socketPath, unsigned code, const std::string& p
 int CVY7ProcessComm::SendToAll(const std::string& windowClass, unsigned code, const std::string& payload) {
     int handled = 0;
     for (const fs::path& socketPath : CProcessChannel::FindSockets(windowClass)) {
+        // A window of this very process: handed over directly, never through
+        // its socket, whose answer could need the thread that sends.
+        if (const auto local = CProcessChannel::DeliverLocally(socketPath, code, payload)) {
+            handled += *local ? 1 : 0;
+            continue;
+        }
         switch (SendOne(socketPath, code, payload)) {
             case Delivery::Handled:
                 ++handled;

@@ -6,7 +6,9 @@
 //
 // Every operation waits until each instance has handled the message (or a
 // time-out passes) and returns how many instances handled it. A program
-// that is not running is no error (0). Called on the UI thread.
+// that is not running is no error (0). Called on the UI thread. Listeners of
+// the sending process itself get the message directly, as SendMessage
+// delivers it: a program never waits on itself.
 
 #include "suitecommon/suitecommon_export.h"
 

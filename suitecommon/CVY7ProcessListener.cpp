@@ -75,10 +75,13 @@ int CVY7ProcessListener::Start() {
         return 0;
     }
     m_thread = std::thread([this] { Run(); });
+    CProcessChannel::RegisterLocal(m_socketPath, {m_target, m_windowClass, &m_allowedUid, &m_dropped});
     return 1;
 }
 
 void CVY7ProcessListener::Stop() {
+    if (!m_socketPath.empty())
+        CProcessChannel::UnregisterLocal(m_socketPath);
     if (m_thread.joinable()) {
         const char stop = 1;
         [[maybe_unused]] const ssize_t written = ::write(m_wakePipe[1], &stop, 1);
@@ -139,8 +142,6 @@ void CVY7ProcessListener::Serve(int connection) {
     CProcessChannel::DecodeHeader(header, code, payloadBytes);
 
     std::string payload;
-    QEL::Win32::COPYDATASTRUCT data;
-    data.dwData = code;
     if (code == CProcessChannel::kCodeExit) {
         if (payloadBytes != 0) {
             Drop("exit request with data");
@@ -161,14 +162,12 @@ void CVY7ProcessListener::Serve(int connection) {
             Drop("language name not valid");
             return;
         }
-        data.cbData = payloadBytes + 1;
-        data.lpData = payload.data(); // the string's own NUL follows
     } else {
         Drop("unknown code");
         return;
     }
-    QEL::Win32::SendMessage(m_target, QEL::Win32::WM_COPYDATA, 0,
-                            reinterpret_cast<QEL::Win32::LPARAM>(&data));
+    if (!CProcessChannel::HandToWindow(m_target, code, std::move(payload)))
+        return;
     const unsigned char handled = 1;
     ::send(connection, &handled, 1, MSG_NOSIGNAL);
 }

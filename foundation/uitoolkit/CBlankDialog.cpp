@@ -27,7 +27,7 @@ void Put32(unsigned char* at, std::uint32_t value) {
 } // namespace
 
 CBlankDialog::CBlankDialog(QEL::Win32::CIMessageLoop& loop)
-    : loop_(loop), templateBuffer_(new unsigned char[kTemplateSize]()) {}
+    : m_loop(loop), m_templateBuffer(new unsigned char[kTemplateSize]()) {}
 
 CBlankDialog::~CBlankDialog() {
     DestroyWindow();
@@ -36,35 +36,35 @@ CBlankDialog::~CBlankDialog() {
 void CBlankDialog::InitDialog(int modal, const char* caption, const RECT* rect, unsigned long style,
                               QEL::Win32::HWND parent) {
     CreateTemplate(style, rect, caption, 0);
-    parent_ = parent;
-    if (modal != 0 || hwnd_ != nullptr)
+    m_parent = parent;
+    if (modal != 0 || m_hwnd != nullptr)
         return;
-    hwnd_ = QEL::Win32::CreateWindowHandle(loop_, *this);
-    if (hwnd_ != nullptr && (style & WS_VISIBLE) != 0)
+    m_hwnd = QEL::Win32::CreateWindowHandle(m_loop, *this);
+    if (m_hwnd != nullptr && (style & WS_VISIBLE) != 0)
         ShowWindow(SW_SHOW);
 }
 
 bool CBlankDialog::DestroyWindow() {
-    if (hwnd_ == nullptr)
+    if (m_hwnd == nullptr)
         return false;
-    const bool destroyed = QEL::Win32::DestroyWindow(hwnd_);
-    hwnd_ = nullptr;
-    visible_ = false;
+    const bool destroyed = QEL::Win32::DestroyWindow(m_hwnd);
+    m_hwnd = nullptr;
+    m_visible = false;
     return destroyed;
 }
 
 bool CBlankDialog::ShowWindow(int command) {
-    const bool wasVisible = visible_;
-    if (hwnd_ == nullptr)
+    const bool wasVisible = m_visible;
+    if (m_hwnd == nullptr)
         return wasVisible;
     WINDOWPOS pos;
-    pos.hwnd = hwnd_;
+    pos.hwnd = m_hwnd;
     pos.flags = command == SW_HIDE ? SWP_HIDEWINDOW : SWP_SHOWWINDOW;
     OnWindowPosChanging(&pos);
     if ((pos.flags & SWP_SHOWWINDOW) != 0)
-        visible_ = true;
+        m_visible = true;
     else if ((pos.flags & SWP_HIDEWINDOW) != 0)
-        visible_ = false;
+        m_visible = false;
     return wasVisible;
 }
 
@@ -77,7 +77,7 @@ void CBlankDialog::OnWindowPosChanging(WINDOWPOS* /*pos*/) {}
 
 const unsigned char* CBlankDialog::CreateTemplate(unsigned long style, const RECT* rect, const char* caption,
                                                   unsigned long extendedStyle) {
-    unsigned char* buffer = templateBuffer_.get();
+    unsigned char* buffer = m_templateBuffer.get();
     Put32(buffer, static_cast<std::uint32_t>(style));
     Put32(buffer + 4, static_cast<std::uint32_t>(extendedStyle));
     Put16(buffer + 8, 0); // no controls

@@ -38,19 +38,19 @@ public:
                     QEL::Win32::HWND parent);
 
     // The window, or null before a modeless InitDialog and after DestroyWindow.
-    QEL::Win32::HWND GetSafeHwnd() const { return hwnd_; }
-    QEL::Win32::HWND GetParentHwnd() const { return parent_; }
+    QEL::Win32::HWND GetSafeHwnd() const { return m_hwnd; }
+    QEL::Win32::HWND GetParentHwnd() const { return m_parent; }
     bool DestroyWindow();
 
     // SW_SHOW or SW_HIDE, through OnWindowPosChanging; returns whether the
     // window was visible before. Call on the window's thread.
     bool ShowWindow(int command);
-    bool IsWindowVisible() const { return visible_; }
+    bool IsWindowVisible() const { return m_visible; }
 
     // The template: style, extended style (32 bits each), number of controls,
     // x, y, cx, cy, menu, window class (16 bits each), then the NUL-terminated
     // UTF-16 caption; little-endian, kTemplateSize bytes.
-    const unsigned char* GetTemplate() const { return templateBuffer_.get(); }
+    const unsigned char* GetTemplate() const { return m_templateBuffer.get(); }
 
     // The framework's default handling: nothing, result 0.
     QEL::Win32::LRESULT WndProc(QEL::Win32::HWND hwnd, QEL::Win32::UINT message, QEL::Win32::WPARAM wParam,
@@ -66,11 +66,11 @@ protected:
     virtual void OnWindowPosChanging(WINDOWPOS* pos);
 
 private:
-    QEL::Win32::CIMessageLoop& loop_;
-    std::unique_ptr<unsigned char[]> templateBuffer_;
-    QEL::Win32::HWND hwnd_ = nullptr;
-    QEL::Win32::HWND parent_ = nullptr;
-    bool visible_ = false;
+    QEL::Win32::CIMessageLoop& m_loop;
+    std::unique_ptr<unsigned char[]> m_templateBuffer;
+    QEL::Win32::HWND m_hwnd = nullptr;
+    QEL::Win32::HWND m_parent = nullptr;
+    bool m_visible = false;
 };
 
 } // namespace QEL::Util::UI

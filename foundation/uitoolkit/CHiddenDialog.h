@@ -17,7 +17,8 @@ protected:
     // Drops every request to show the window while showWindow is 0.
     void OnWindowPosChanging(WINDOWPOS* pos) override;
 
-    int showWindow = 0;
+    // The state keeps the names the interface gives it.
+    int showWindow = 0; // NOLINT(readability-identifier-naming)
 };
 
 } // namespace QEL::Util::UI

@@ -45,13 +45,14 @@ public:
 private:
     void Unmap();
 
-    int fileHandle = -1;
-    void* view = nullptr;
-    std::int64_t fileSize = 0;
-    std::int64_t viewStart = 0;
-    std::int64_t viewEnd = 0;
-    int isOpen = 0;
-    std::filesystem::path filePath;
+    // The state keeps the names the interface gives it.
+    int fileHandle = -1;            // NOLINT(readability-identifier-naming)
+    void* view = nullptr;           // NOLINT(readability-identifier-naming)
+    std::int64_t fileSize = 0;      // NOLINT(readability-identifier-naming)
+    std::int64_t viewStart = 0;     // NOLINT(readability-identifier-naming)
+    std::int64_t viewEnd = 0;       // NOLINT(readability-identifier-naming)
+    int isOpen = 0;                 // NOLINT(readability-identifier-naming)
+    std::filesystem::path filePath; // NOLINT(readability-identifier-naming)
 };
 
 } // namespace QEL::Util

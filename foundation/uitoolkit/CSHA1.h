@@ -32,7 +32,8 @@ public:
     // Digest of the bytes of `text` as they are (the caller picks the encoding).
     static std::string GetSHA1String(const std::string& text);
 
-    // Digest of a file's whole content; empty when it cannot be opened or read.
+    // Digest of a regular file's whole content; empty at once for anything
+    // else (folder, FIFO, device) and when it cannot be opened or read.
     static std::string GetFileSHA1String(const std::filesystem::path& path);
 
 private:

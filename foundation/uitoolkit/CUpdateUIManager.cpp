@@ -15,28 +15,28 @@ CUpdateUIManager* CUpdateUIManager::GetInstance() {
 }
 
 CUpdateUIManager::~CUpdateUIManager() {
-    observers_.clear();
+    m_observers.clear();
     g_managerGone = true;
 }
 
 void CUpdateUIManager::UpdateUI() {
     // Walk by successor look-up rather than by iterator, so an observer that
     // removes another one during the broadcast cannot invalidate the walk.
-    auto it = observers_.begin();
-    while (it != observers_.end()) {
+    auto it = m_observers.begin();
+    while (it != m_observers.end()) {
         CIUpdateUI* observer = *it;
         observer->UpdateUI();
-        it = observers_.upper_bound(observer);
+        it = m_observers.upper_bound(observer);
     }
 }
 
 void CUpdateUIManager::AddUI(CIUpdateUI* observer) {
     if (observer != nullptr)
-        observers_.insert(observer);
+        m_observers.insert(observer);
 }
 
 void CUpdateUIManager::RemoveUI(CIUpdateUI* observer) {
-    observers_.erase(observer);
+    m_observers.erase(observer);
 }
 
 void CUpdateUIManager::Forget(CIUpdateUI* observer) {

@@ -27,7 +27,7 @@ public:
     void UpdateUI();
 
     // How many observers are registered.
-    std::size_t GetCount() const { return observers_.size(); }
+    std::size_t GetCount() const { return m_observers.size(); }
 
 protected:
     void AddUI(CIUpdateUI* observer);
@@ -43,7 +43,7 @@ private:
     // gone at process exit, so a late observer cannot touch a destroyed set.
     static void Forget(CIUpdateUI* observer);
 
-    std::set<CIUpdateUI*> observers_;
+    std::set<CIUpdateUI*> m_observers;
 };
 
 } // namespace QEL::Util::UI

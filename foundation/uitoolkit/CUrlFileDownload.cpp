@@ -77,8 +77,8 @@ class CUrlFileDownload::Transfer {
 public:
     Transfer(const CUrlFileDownload& owner, std::FILE* file, unsigned char* memory, unsigned memorySize,
              bool lengthOnly)
-        : owner_(owner), file_(file), memory_(memory), memorySize_(memorySize), lengthOnly_(lengthOnly) {
-        block_.reserve(kBlockSize);
+        : m_owner(owner), m_file(file), m_memory(memory), m_memorySize(memorySize), m_lengthOnly(lengthOnly) {
+        m_block.reserve(kBlockSize);
     }
 
     // 1 when the whole body arrived (or, length only, the headers did).
@@ -86,7 +86,7 @@ public:
         CURL* curl = curl_easy_init();
         if (curl == nullptr)
             return 0;
-        curl_ = curl;
+        m_curl = curl;
         curl_slist* headers = nullptr;
         // Always from the server, never from a cache on the way.
         headers = curl_slist_append(headers, "Cache-Control: no-cache");
@@ -115,21 +115,21 @@ public:
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         curl_slist_free_all(headers);
         curl_easy_cleanup(curl);
-        curl_ = nullptr;
+        m_curl = nullptr;
 
-        if (status < 200 || status > 299 || failed_)
+        if (status < 200 || status > 299 || m_failed)
             return 0;
-        if (lengthOnly_)
-            return code == CURLE_OK || stoppedForLength_ ? 1 : 0;
+        if (m_lengthOnly)
+            return code == CURLE_OK || m_stoppedForLength ? 1 : 0;
         if (code != CURLE_OK || !FlushBlock())
             return 0;
         // A connection that ends early is no complete body.
-        if (announced_ > 0 && received_ != static_cast<std::uint64_t>(announced_))
+        if (m_announced > 0 && m_received != static_cast<std::uint64_t>(m_announced))
             return 0;
         return 1;
     }
 
-    std::int64_t Announced() const { return announced_ > 0 ? announced_ : 0; }
+    std::int64_t Announced() const { return m_announced > 0 ? m_announced : 0; }
 
 private:
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -137,29 +137,29 @@ private:
         const std::size_t bytes = size * count;
         // A new status line starts a new header set.
         if (bytes >= 5 && std::strncmp(data, "HTTP/", 5) == 0)
-            transfer->announced_ = 0;
+            transfer->m_announced = 0;
         const std::int64_t length = ContentLengthOf(data, bytes);
         if (length >= 0)
-            transfer->announced_ = length;
+            transfer->m_announced = length;
         return bytes;
     }
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
         auto* transfer = static_cast<Transfer*>(self);
         const std::size_t bytes = size * count;
-        if (transfer->lengthOnly_) {
-            transfer->stoppedForLength_ = true;
+        if (transfer->m_lengthOnly) {
+            transfer->m_stoppedForLength = true;
             return 0; // the headers were all that was wanted
         }
         if (!transfer->IsWanted())
             return 0;
         std::size_t taken = 0;
         while (taken < bytes) {
-            const std::size_t room = kBlockSize - transfer->block_.size();
+            const std::size_t room = kBlockSize - transfer->m_block.size();
             const std::size_t part = std::min(room, bytes - taken);
-            transfer->block_.insert(transfer->block_.end(), data + taken, data + taken + part);
+            transfer->m_block.insert(transfer->m_block.end(), data + taken, data + taken + part);
             taken += part;
-            if (transfer->block_.size() == kBlockSize && !transfer->FlushBlock())
+            if (transfer->m_block.size() == kBlockSize && !transfer->FlushBlock())
                 return 0;
         }
         return bytes;
@@ -169,62 +169,62 @@ private:
         return static_cast<Transfer*>(self)->IsRunning() ? 0 : 1;
     }
 
-    bool IsRunning() const { return owner_.runFlag != nullptr && owner_.runFlag->load() != 0; }
+    bool IsRunning() const { return m_owner.runFlag != nullptr && m_owner.runFlag->load() != 0; }
 
     // Only a 2xx body that fits is taken; an error page never reaches the target.
     bool IsWanted() {
-        if (failed_)
+        if (m_failed)
             return false;
         long status = 0;
-        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
-        if (status < 200 || status > 299 || (file_ == nullptr && announced_ > memorySize_))
-            failed_ = true;
-        return !failed_;
+        curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200 || status > 299 || (m_file == nullptr && m_announced > m_memorySize))
+            m_failed = true;
+        return !m_failed;
     }
 
     // Stores the collected block, then tests the run flag and reports progress.
     bool FlushBlock() {
-        if (block_.empty())
+        if (m_block.empty())
             return true;
         if (!IsRunning()) {
-            failed_ = true;
+            m_failed = true;
             return false;
         }
-        if (file_ != nullptr) {
-            if (std::fwrite(block_.data(), 1, block_.size(), file_) != block_.size()) {
-                failed_ = true;
+        if (m_file != nullptr) {
+            if (std::fwrite(m_block.data(), 1, m_block.size(), m_file) != m_block.size()) {
+                m_failed = true;
                 return false;
             }
-        } else if (memory_ != nullptr) {
-            if (received_ + block_.size() > memorySize_) {
-                failed_ = true;
+        } else if (m_memory != nullptr) {
+            if (m_received + m_block.size() > m_memorySize) {
+                m_failed = true;
                 return false;
             }
-            std::memcpy(memory_ + received_, block_.data(), block_.size());
+            std::memcpy(m_memory + m_received, m_block.data(), m_block.size());
         }
-        received_ += block_.size();
-        block_.clear();
-        if (owner_.ownerWindow != nullptr && announced_ > 0) {
-            const auto low = static_cast<std::int64_t>(owner_.progressLow);
-            const auto high = static_cast<std::int64_t>(owner_.progressHigh);
-            const auto progress = low + (high - low) * static_cast<std::int64_t>(received_) / announced_;
-            QEL::Win32::SendMessage(owner_.ownerWindow, WM_URL_DOWNLOAD_PROGRESS, 0,
+        m_received += m_block.size();
+        m_block.clear();
+        if (m_owner.ownerWindow != nullptr && m_announced > 0) {
+            const auto low = static_cast<std::int64_t>(m_owner.progressLow);
+            const auto high = static_cast<std::int64_t>(m_owner.progressHigh);
+            const auto progress = low + (high - low) * static_cast<std::int64_t>(m_received) / m_announced;
+            QEL::Win32::SendMessage(m_owner.ownerWindow, WM_URL_DOWNLOAD_PROGRESS, 0,
                                     static_cast<QEL::Win32::LPARAM>(progress));
         }
         return true;
     }
 
-    const CUrlFileDownload& owner_;
-    CURL* curl_ = nullptr;
-    std::FILE* file_;
-    unsigned char* memory_;
-    unsigned memorySize_;
-    bool lengthOnly_;
-    bool stoppedForLength_ = false;
-    bool failed_ = false;
-    std::int64_t announced_ = 0;
-    std::uint64_t received_ = 0;
-    std::vector<unsigned char> block_;
+    const CUrlFileDownload& m_owner;
+    CURL* m_curl = nullptr;
+    std::FILE* m_file;
+    unsigned char* m_memory;
+    unsigned m_memorySize;
+    bool m_lengthOnly;
+    bool m_stoppedForLength = false;
+    bool m_failed = false;
+    std::int64_t m_announced = 0;
+    std::uint64_t m_received = 0;
+    std::vector<unsigned char> m_block;
 };
 
 CUrlFileDownload::CUrlFileDownload() = default;

@@ -50,10 +50,11 @@ private:
     class Transfer;
     friend class Transfer;
 
-    QEL::Win32::HWND ownerWindow = nullptr;
-    const std::atomic<int>* runFlag = nullptr;
-    unsigned progressLow = 0;
-    unsigned progressHigh = 0;
+    // The state keeps the names the interface gives it.
+    QEL::Win32::HWND ownerWindow = nullptr;    // NOLINT(readability-identifier-naming)
+    const std::atomic<int>* runFlag = nullptr; // NOLINT(readability-identifier-naming)
+    unsigned progressLow = 0;                  // NOLINT(readability-identifier-naming)
+    unsigned progressHigh = 0;                 // NOLINT(readability-identifier-naming)
 };
 
 } // namespace QEL::Util

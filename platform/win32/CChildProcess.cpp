@@ -25,9 +25,9 @@ namespace {
 } // namespace
 
 CChildProcess::~CChildProcess() {
-    if (!running_)
+    if (!m_running)
         return;
-    if (binding_ == ChildBinding::DiesWithOwner)
+    if (m_binding == ChildBinding::DiesWithOwner)
         Kill();
     else
         Reap(false);
@@ -35,12 +35,12 @@ CChildProcess::~CChildProcess() {
 
 bool CChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                           const std::filesystem::path& workingDirectory, ChildBinding binding) {
-    if (running_ && !Reap(false)) {
-        lastError_ = EBUSY;
+    if (m_running && !Reap(false)) {
+        m_lastError = EBUSY;
         return false;
     }
     if (program.empty()) {
-        lastError_ = ENOENT;
+        m_lastError = ENOENT;
         return false;
     }
     // Everything the child needs is prepared here: after fork it may only make
@@ -57,7 +57,7 @@ bool CChildProcess::Start(const std::filesystem::path& program, const std::vecto
 
     int errorPipe[2];
     if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
-        lastError_ = errno;
+        m_lastError = errno;
         return false;
     }
     const pid_t ownerPid = ::getpid();
@@ -80,7 +80,7 @@ bool CChildProcess::Start(const std::filesystem::path& program, const std::vecto
     const pid_t pid = CSpawnThread::Run(forkChild);
     ::close(errorPipe[1]);
     if (pid < 0) {
-        lastError_ = errno;
+        m_lastError = errno;
         ::close(errorPipe[0]);
         return false;
     }
@@ -90,29 +90,29 @@ bool CChildProcess::Start(const std::filesystem::path& program, const std::vecto
         got = ::read(errorPipe[0], &childError, sizeof childError);
     } while (got < 0 && errno == EINTR);
     ::close(errorPipe[0]);
-    pid_ = pid;
-    running_ = true;
-    binding_ = binding;
-    exitCode_ = -1;
+    m_pid = pid;
+    m_running = true;
+    m_binding = binding;
+    m_exitCode = -1;
     if (got > 0) {
         // The pipe closes on a successful exec; data means exec or chdir failed.
         Reap(true);
-        running_ = false;
-        pid_ = -1;
-        lastError_ = childError;
+        m_running = false;
+        m_pid = -1;
+        m_lastError = childError;
         return false;
     }
-    lastError_ = 0;
+    m_lastError = 0;
     return true;
 }
 
 bool CChildProcess::IsRunning() {
-    return running_ && !Reap(false);
+    return m_running && !Reap(false);
 }
 
 bool CChildProcess::Wait(std::chrono::milliseconds timeout) {
-    if (!running_)
-        return pid_ > 0;
+    if (!m_running)
+        return m_pid > 0;
     if (timeout.count() < 0)
         return Reap(true);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -128,32 +128,32 @@ bool CChildProcess::Wait(std::chrono::milliseconds timeout) {
 }
 
 bool CChildProcess::Kill() {
-    if (pid_ <= 0)
+    if (m_pid <= 0)
         return false;
-    if (running_) {
-        ::kill(pid_, SIGKILL);
+    if (m_running) {
+        ::kill(m_pid, SIGKILL);
         Reap(true);
     }
     return true;
 }
 
 bool CChildProcess::Reap(bool block) {
-    if (!running_)
+    if (!m_running)
         return true;
     int status = 0;
     pid_t result;
     do {
-        result = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+        result = ::waitpid(m_pid, &status, block ? 0 : WNOHANG);
     } while (result < 0 && errno == EINTR);
     if (result == 0)
         return false;
-    running_ = false;
+    m_running = false;
     if (result < 0) // collected elsewhere; the status is lost
-        exitCode_ = -1;
+        m_exitCode = -1;
     else if (WIFEXITED(status))
-        exitCode_ = WEXITSTATUS(status);
+        m_exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
-        exitCode_ = 128 + WTERMSIG(status);
+        m_exitCode = 128 + WTERMSIG(status);
     return true;
 }
 

@@ -45,20 +45,20 @@ public:
 
     // The exit status once ended; 128 + signal number when a signal ended it;
     // -1 while it runs or when none was started.
-    int ExitCode() const { return exitCode_; }
+    int ExitCode() const { return m_exitCode; }
 
-    pid_t Pid() const { return pid_; }
-    int LastError() const { return lastError_; }
+    pid_t Pid() const { return m_pid; }
+    int LastError() const { return m_lastError; }
 
 private:
     // Collects the child when it has ended; true then.
     bool Reap(bool block);
 
-    pid_t pid_ = -1;
-    bool running_ = false;
-    int exitCode_ = -1;
-    int lastError_ = 0;
-    ChildBinding binding_ = ChildBinding::DiesWithOwner;
+    pid_t m_pid = -1;
+    bool m_running = false;
+    int m_exitCode = -1;
+    int m_lastError = 0;
+    ChildBinding m_binding = ChildBinding::DiesWithOwner;
 };
 
 } // namespace QEL::Win32

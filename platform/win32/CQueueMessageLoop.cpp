@@ -7,50 +7,50 @@
 
 namespace QEL::Win32 {
 
-CQueueMessageLoop::CQueueMessageLoop() : owner_(std::this_thread::get_id()) {}
+CQueueMessageLoop::CQueueMessageLoop() : m_owner(std::this_thread::get_id()) {}
 
 CQueueMessageLoop::~CQueueMessageLoop() {
     DetachMessageLoop(*this);
     std::deque<std::shared_ptr<CSentMessage>> abandoned;
     {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-        abandoned.swap(sent_);
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        abandoned.swap(m_sent);
     }
     for (const auto& sent : abandoned)
         sent->Complete(0);
 }
 
 void CQueueMessageLoop::AttachToCurrentThread() {
-    std::lock_guard lock(mutex_);
-    owner_ = std::this_thread::get_id();
+    std::lock_guard lock(m_mutex);
+    m_owner = std::this_thread::get_id();
 }
 
 bool CQueueMessageLoop::IsLoopThread() const {
-    std::lock_guard lock(mutex_);
-    return owner_ == std::this_thread::get_id();
+    std::lock_guard lock(m_mutex);
+    return m_owner == std::this_thread::get_id();
 }
 
 bool CQueueMessageLoop::Post(const MSG& message) {
     {
-        std::lock_guard lock(mutex_);
-        if (closed_)
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
             return false;
-        posted_.push_back(message);
+        m_posted.push_back(message);
     }
-    changed_.notify_all();
+    m_changed.notify_all();
     Wake();
     return true;
 }
 
 bool CQueueMessageLoop::Send(const std::shared_ptr<CSentMessage>& sent) {
     {
-        std::lock_guard lock(mutex_);
-        if (closed_)
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
             return false;
-        sent_.push_back(sent);
+        m_sent.push_back(sent);
     }
-    changed_.notify_all();
+    m_changed.notify_all();
     Wake();
     return true;
 }
@@ -59,17 +59,17 @@ LRESULT CQueueMessageLoop::WaitForReply(const std::shared_ptr<CSentMessage>& sen
     // The hook takes the loop's lock so its wake-up cannot slip in between the
     // check below and the wait.
     sent->SetCompletionHook([this] {
-        { std::lock_guard lock(mutex_); }
-        changed_.notify_all();
+        { std::lock_guard lock(m_mutex); }
+        m_changed.notify_all();
     });
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(m_mutex);
     while (!sent->IsDone()) {
-        if (sent_.empty()) {
-            changed_.wait(lock, [this, &sent] { return sent->IsDone() || !sent_.empty(); });
+        if (m_sent.empty()) {
+            m_changed.wait(lock, [this, &sent] { return sent->IsDone() || !m_sent.empty(); });
             continue;
         }
-        auto incoming = std::move(sent_.front());
-        sent_.pop_front();
+        auto incoming = std::move(m_sent.front());
+        m_sent.pop_front();
         lock.unlock();
         incoming->Complete(DispatchMessage(incoming->Message()));
         lock.lock();
@@ -80,31 +80,31 @@ LRESULT CQueueMessageLoop::WaitForReply(const std::shared_ptr<CSentMessage>& sen
 
 bool CQueueMessageLoop::SetTimer(HWND hwnd, UINT_PTR id, std::chrono::milliseconds period) {
     {
-        std::lock_guard lock(mutex_);
-        if (closed_)
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
             return false;
-        timers_[{hwnd, id}] = Timer{period, Clock::now() + period};
+        m_timers[{hwnd, id}] = Timer{period, Clock::now() + period};
     }
-    changed_.notify_all();
+    m_changed.notify_all();
     Wake();
     return true;
 }
 
 bool CQueueMessageLoop::KillTimer(HWND hwnd, UINT_PTR id) {
-    std::lock_guard lock(mutex_);
-    return timers_.erase({hwnd, id}) != 0;
+    std::lock_guard lock(m_mutex);
+    return m_timers.erase({hwnd, id}) != 0;
 }
 
 void CQueueMessageLoop::DiscardWindow(HWND hwnd) {
     std::vector<std::shared_ptr<CSentMessage>> abandoned;
     {
-        std::lock_guard lock(mutex_);
-        std::erase_if(posted_, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
-        std::erase_if(timers_, [hwnd](const auto& entry) { return entry.first.first == hwnd; });
-        for (auto it = sent_.begin(); it != sent_.end();) {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+        std::erase_if(m_timers, [hwnd](const auto& entry) { return entry.first.first == hwnd; });
+        for (auto it = m_sent.begin(); it != m_sent.end();) {
             if ((*it)->Message().hwnd == hwnd) {
                 abandoned.push_back(*it);
-                it = sent_.erase(it);
+                it = m_sent.erase(it);
             } else {
                 ++it;
             }
@@ -116,25 +116,25 @@ void CQueueMessageLoop::DiscardWindow(HWND hwnd) {
 
 bool CQueueMessageLoop::TakeReady(std::shared_ptr<CSentMessage>& sent, MSG& message,
                                   bool withThreadMessages) {
-    if (!sent_.empty()) {
-        sent = std::move(sent_.front());
-        sent_.pop_front();
+    if (!m_sent.empty()) {
+        sent = std::move(m_sent.front());
+        m_sent.pop_front();
         return true;
     }
     // Thread messages have no window to go to; a pump that is not GetMessage drops them.
-    while (!posted_.empty()) {
-        message = posted_.front();
-        posted_.pop_front();
+    while (!m_posted.empty()) {
+        message = m_posted.front();
+        m_posted.pop_front();
         if (message.hwnd != nullptr || withThreadMessages)
             return true;
     }
     const auto now = Clock::now();
-    auto earliest = timers_.end();
-    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-        if (it->second.due <= now && (earliest == timers_.end() || it->second.due < earliest->second.due))
+    auto earliest = m_timers.end();
+    for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
+        if (it->second.due <= now && (earliest == m_timers.end() || it->second.due < earliest->second.due))
             earliest = it;
     }
-    if (earliest == timers_.end())
+    if (earliest == m_timers.end())
         return false;
     Timer& timer = earliest->second;
     timer.due += timer.period;
@@ -150,7 +150,7 @@ bool CQueueMessageLoop::PumpOne() {
     std::shared_ptr<CSentMessage> sent;
     MSG message;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(m_mutex);
         if (!TakeReady(sent, message, false))
             return false;
     }
@@ -175,12 +175,12 @@ std::size_t CQueueMessageLoop::PumpFor(std::chrono::milliseconds duration) {
     std::size_t count = 0;
     while (true) {
         count += PumpAll();
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(m_mutex);
         auto wakeAt = deadline;
         if (const auto due = NextTimerDueLocked())
             wakeAt = std::min(wakeAt, *due);
-        changed_.wait_until(lock, wakeAt, [this] { return !sent_.empty() || !posted_.empty(); });
-        if (Clock::now() >= deadline && sent_.empty() && posted_.empty())
+        m_changed.wait_until(lock, wakeAt, [this] { return !m_sent.empty() || !m_posted.empty(); });
+        if (Clock::now() >= deadline && m_sent.empty() && m_posted.empty())
             break;
     }
     return count + PumpAll();
@@ -193,8 +193,8 @@ bool CQueueMessageLoop::GetMessage(MSG& message, std::chrono::milliseconds timeo
     while (true) {
         std::shared_ptr<CSentMessage> sent;
         {
-            std::unique_lock lock(mutex_);
-            if (quitting_)
+            std::unique_lock lock(m_mutex);
+            if (m_quitting)
                 return false;
             if (TakeReady(sent, message, true)) {
                 if (!sent)
@@ -205,8 +205,8 @@ bool CQueueMessageLoop::GetMessage(MSG& message, std::chrono::milliseconds timeo
                 auto wakeAt = deadline;
                 if (const auto due = NextTimerDueLocked())
                     wakeAt = std::min(wakeAt, *due);
-                changed_.wait_until(lock, wakeAt,
-                                    [this] { return quitting_ || !sent_.empty() || !posted_.empty(); });
+                m_changed.wait_until(lock, wakeAt,
+                                     [this] { return m_quitting || !m_sent.empty() || !m_posted.empty(); });
                 continue;
             }
         }
@@ -216,31 +216,31 @@ bool CQueueMessageLoop::GetMessage(MSG& message, std::chrono::milliseconds timeo
 
 void CQueueMessageLoop::PostQuitMessage() {
     {
-        std::lock_guard lock(mutex_);
-        quitting_ = true;
+        std::lock_guard lock(m_mutex);
+        m_quitting = true;
     }
-    changed_.notify_all();
+    m_changed.notify_all();
     Wake();
 }
 
 bool CQueueMessageLoop::IsQuitting() const {
-    std::lock_guard lock(mutex_);
-    return quitting_;
+    std::lock_guard lock(m_mutex);
+    return m_quitting;
 }
 
 void CQueueMessageLoop::SetWakeHandler(std::function<void()> wake) {
-    std::lock_guard lock(mutex_);
-    wake_ = std::move(wake);
+    std::lock_guard lock(m_mutex);
+    m_wake = std::move(wake);
 }
 
 std::optional<CQueueMessageLoop::Clock::time_point> CQueueMessageLoop::NextTimerDue() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     return NextTimerDueLocked();
 }
 
 std::optional<CQueueMessageLoop::Clock::time_point> CQueueMessageLoop::NextTimerDueLocked() const {
     std::optional<Clock::time_point> earliest;
-    for (const auto& [key, timer] : timers_) {
+    for (const auto& [key, timer] : m_timers) {
         if (!earliest || timer.due < *earliest)
             earliest = timer.due;
     }
@@ -250,8 +250,8 @@ std::optional<CQueueMessageLoop::Clock::time_point> CQueueMessageLoop::NextTimer
 void CQueueMessageLoop::Wake() {
     std::function<void()> wake;
     {
-        std::lock_guard lock(mutex_);
-        wake = wake_;
+        std::lock_guard lock(m_mutex);
+        wake = m_wake;
     }
     if (wake)
         wake();

@@ -84,15 +84,15 @@ private:
     std::optional<Clock::time_point> NextTimerDueLocked() const;
     void Wake();
 
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::thread::id owner_;
-    bool closed_ = false;
-    bool quitting_ = false;
-    std::deque<std::shared_ptr<CSentMessage>> sent_;
-    std::deque<MSG> posted_;
-    std::map<TimerKey, Timer> timers_;
-    std::function<void()> wake_;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread::id m_owner;
+    bool m_closed = false;
+    bool m_quitting = false;
+    std::deque<std::shared_ptr<CSentMessage>> m_sent;
+    std::deque<MSG> m_posted;
+    std::map<TimerKey, Timer> m_timers;
+    std::function<void()> m_wake;
 };
 
 } // namespace QEL::Win32

@@ -2,33 +2,33 @@
 
 namespace QEL::Win32 {
 
-CSentMessage::CSentMessage(const MSG& message) : message_(message) {}
+CSentMessage::CSentMessage(const MSG& message) : m_message(message) {}
 
 void CSentMessage::Complete(LRESULT result) {
     std::function<void()> hook;
     {
-        std::lock_guard lock(mutex_);
-        if (done_)
+        std::lock_guard lock(m_mutex);
+        if (m_done)
             return;
-        done_ = true;
-        result_ = result;
-        hook.swap(hook_);
+        m_done = true;
+        m_result = result;
+        hook.swap(m_hook);
     }
-    completed_.notify_all();
+    m_completed.notify_all();
     if (hook)
         hook();
 }
 
 bool CSentMessage::IsDone() {
-    std::lock_guard lock(mutex_);
-    return done_;
+    std::lock_guard lock(m_mutex);
+    return m_done;
 }
 
 void CSentMessage::SetCompletionHook(std::function<void()> hook) {
     {
-        std::lock_guard lock(mutex_);
-        if (!done_) {
-            hook_ = std::move(hook);
+        std::lock_guard lock(m_mutex);
+        if (!m_done) {
+            m_hook = std::move(hook);
             return;
         }
     }
@@ -37,9 +37,9 @@ void CSentMessage::SetCompletionHook(std::function<void()> hook) {
 }
 
 LRESULT CSentMessage::Wait() {
-    std::unique_lock lock(mutex_);
-    completed_.wait(lock, [this] { return done_; });
-    return result_;
+    std::unique_lock lock(m_mutex);
+    m_completed.wait(lock, [this] { return m_done; });
+    return m_result;
 }
 
 } // namespace QEL::Win32

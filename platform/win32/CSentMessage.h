@@ -20,7 +20,7 @@ class WIN32_EXPORT CSentMessage {
 public:
     explicit CSentMessage(const MSG& message);
 
-    const MSG& Message() const { return message_; }
+    const MSG& Message() const { return m_message; }
 
     // Hands the result to the sender; later calls are ignored.
     void Complete(LRESULT result);
@@ -35,12 +35,12 @@ public:
     void SetCompletionHook(std::function<void()> hook);
 
 private:
-    const MSG message_;
-    std::mutex mutex_;
-    std::condition_variable completed_;
-    bool done_ = false;
-    LRESULT result_ = 0;
-    std::function<void()> hook_;
+    const MSG m_message;
+    std::mutex m_mutex;
+    std::condition_variable m_completed;
+    bool m_done = false;
+    LRESULT m_result = 0;
+    std::function<void()> m_hook;
 };
 
 } // namespace QEL::Win32

@@ -57,9 +57,9 @@ bool CSharedMemory::Create(const std::string& name, std::size_t sizeBytes, Share
             ::shm_unlink(object.c_str());
         return false;
     }
-    objectName_ = object;
-    alreadyExisted_ = !created;
-    removeOnClose_ = created && lifetime == SharedMemoryName::RemovedOnClose;
+    m_objectName = object;
+    m_alreadyExisted = !created;
+    m_removeOnClose = created && lifetime == SharedMemoryName::RemovedOnClose;
     return true;
 }
 
@@ -77,21 +77,21 @@ bool CSharedMemory::Open(const std::string& name) {
     ::close(fd);
     if (!ok)
         return false;
-    objectName_ = object;
-    alreadyExisted_ = true;
+    m_objectName = object;
+    m_alreadyExisted = true;
     return true;
 }
 
 void CSharedMemory::Close() {
-    if (data_)
-        ::munmap(data_, sizeBytes_);
-    if (removeOnClose_)
-        ::shm_unlink(objectName_.c_str());
-    data_ = nullptr;
-    sizeBytes_ = 0;
-    objectName_.clear();
-    removeOnClose_ = false;
-    alreadyExisted_ = false;
+    if (m_data)
+        ::munmap(m_data, m_sizeBytes);
+    if (m_removeOnClose)
+        ::shm_unlink(m_objectName.c_str());
+    m_data = nullptr;
+    m_sizeBytes = 0;
+    m_objectName.clear();
+    m_removeOnClose = false;
+    m_alreadyExisted = false;
 }
 
 bool CSharedMemory::Unlink(const std::string& name) {
@@ -102,8 +102,8 @@ bool CSharedMemory::Map(int fd, std::size_t sizeBytes) {
     void* data = ::mmap(nullptr, sizeBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (data == MAP_FAILED)
         return false;
-    data_ = data;
-    sizeBytes_ = sizeBytes;
+    m_data = data;
+    m_sizeBytes = sizeBytes;
     return true;
 }
 

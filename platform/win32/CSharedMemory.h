@@ -38,19 +38,19 @@ public:
     // Removes a name; existing mappings stay valid.
     static bool Unlink(const std::string& name);
 
-    bool IsOpen() const { return data_ != nullptr; }
-    bool AlreadyExisted() const { return alreadyExisted_; }
-    void* Data() const { return data_; }
-    std::size_t Size() const { return sizeBytes_; }
+    bool IsOpen() const { return m_data != nullptr; }
+    bool AlreadyExisted() const { return m_alreadyExisted; }
+    void* Data() const { return m_data; }
+    std::size_t Size() const { return m_sizeBytes; }
 
 private:
     bool Map(int fd, std::size_t sizeBytes);
 
-    void* data_ = nullptr;
-    std::size_t sizeBytes_ = 0;
-    std::string objectName_;
-    bool removeOnClose_ = false;
-    bool alreadyExisted_ = false;
+    void* m_data = nullptr;
+    std::size_t m_sizeBytes = 0;
+    std::string m_objectName;
+    bool m_removeOnClose = false;
+    bool m_alreadyExisted = false;
 };
 
 } // namespace QEL::Win32

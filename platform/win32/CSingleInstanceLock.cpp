@@ -36,7 +36,7 @@ bool IsPrivateFolder(const std::filesystem::path& folder) {
 CSingleInstanceLock::CSingleInstanceLock(const std::string& name) {
     const auto folder = RuntimeFolder();
     if (!folder.empty())
-        lockFile_ = folder / (SafeFileName(name) + ".lock");
+        m_lockFile = folder / (SafeFileName(name) + ".lock");
 }
 
 CSingleInstanceLock::~CSingleInstanceLock() {
@@ -44,11 +44,11 @@ CSingleInstanceLock::~CSingleInstanceLock() {
 }
 
 bool CSingleInstanceLock::Acquire() {
-    if (fd_ >= 0)
+    if (m_fd >= 0)
         return true;
-    if (lockFile_.empty())
+    if (m_lockFile.empty())
         return false;
-    const int fd = ::open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(m_lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     int result;
@@ -59,18 +59,18 @@ bool CSingleInstanceLock::Acquire() {
         ::close(fd);
         return false;
     }
-    fd_ = fd;
+    m_fd = fd;
     return true;
 }
 
 void CSingleInstanceLock::Release() {
-    if (fd_ < 0)
+    if (m_fd < 0)
         return;
     // The file stays: unlinking it would let a newcomer lock a fresh file
     // while a waiting process still locks the old one.
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-    fd_ = -1;
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 std::filesystem::path CSingleInstanceLock::RuntimeFolder() {

@@ -26,16 +26,16 @@ public:
     // false when another holder has it or the file cannot be opened.
     bool Acquire();
     void Release();
-    bool IsHeld() const { return fd_ >= 0; }
+    bool IsHeld() const { return m_fd >= 0; }
 
-    const std::filesystem::path& LockFile() const { return lockFile_; }
+    const std::filesystem::path& LockFile() const { return m_lockFile; }
 
     // The per-user runtime folder; empty when none can be made safely.
     static std::filesystem::path RuntimeFolder();
 
 private:
-    std::filesystem::path lockFile_;
-    int fd_ = -1;
+    std::filesystem::path m_lockFile;
+    int m_fd = -1;
 };
 
 } // namespace QEL::Win32

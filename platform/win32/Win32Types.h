@@ -23,6 +23,7 @@ using UINT_PTR = std::uintptr_t;
 using ULONG_PTR = std::uintptr_t;
 
 inline constexpr UINT WM_NULL = 0x0000;
+inline constexpr UINT WM_DESTROY = 0x0002;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_COPYDATA = 0x004A;

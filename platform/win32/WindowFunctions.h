@@ -25,9 +25,13 @@ WIN32_EXPORT HWND CreateWindowHandle(CIMessageLoop& loop, WindowProc proc);
 // As above with a handler object, which must outlive the window.
 WIN32_EXPORT HWND CreateWindowHandle(CIMessageLoop& loop, CIMessageHandler& handler);
 
-// Makes the handle invalid and drops its pending messages and timers; senders
-// waiting on it get 0. Called from another thread than the loop's, it returns
-// only after a handler call in progress for the window has finished.
+// Sends WM_DESTROY to the window (on its loop's thread, as SendMessage does)
+// while the handle still works, so the window can release what it holds;
+// then makes the handle invalid and drops its pending messages and timers;
+// senders waiting on it get 0. Called from another thread than the loop's, it
+// returns only after a handler call in progress for the window has finished.
+// False for a handle that is gone or already being destroyed (a DestroyWindow
+// from the window's own WM_DESTROY).
 WIN32_EXPORT bool DestroyWindow(HWND hwnd);
 
 WIN32_EXPORT bool IsWindow(HWND hwnd);
@@ -55,7 +59,8 @@ WIN32_EXPORT bool KillTimer(HWND hwnd, UINT_PTR id);
 // calls for every message it takes. 0 when the window is gone.
 WIN32_EXPORT LRESULT DispatchMessage(const MSG& message);
 
-// Destroys every window of the loop; a loop calls it when it goes away.
+// Destroys every window of the loop; a loop calls it when it goes away. The
+// windows get no WM_DESTROY then: their handlers may already be gone.
 WIN32_EXPORT void DetachMessageLoop(CIMessageLoop& loop);
 
 } // namespace QEL::Win32

@@ -102,36 +102,36 @@ fs::path CCredentialCipher::DefaultKeyFile() {
     return base / "kestrov" / "credentials.key";
 }
 
-CCredentialCipher::CCredentialCipher(fs::path keyFile) : mKeyFile(std::move(keyFile)) {}
+CCredentialCipher::CCredentialCipher(fs::path keyFile) : m_keyFile(std::move(keyFile)) {}
 
 bool CCredentialCipher::IsSealed(const std::string& stored) {
     return stored.rfind(kPrefix, 0) == 0;
 }
 
 bool CCredentialCipher::LoadKey(bool createWhenMissing, std::string& key) const {
-    if (mKeyFile.empty())
+    if (m_keyFile.empty())
         return false;
-    int fd = ::open(mKeyFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::open(m_keyFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && createWhenMissing) {
         std::error_code ec;
-        fs::create_directories(mKeyFile.parent_path(), ec);
-        ::chmod(mKeyFile.parent_path().c_str(), 0700);
+        fs::create_directories(m_keyFile.parent_path(), ec);
+        ::chmod(m_keyFile.parent_path().c_str(), 0700);
         unsigned char fresh[kKeyBytes];
         if (RAND_bytes(fresh, sizeof fresh) != 1)
             return false;
-        const int out = ::open(mKeyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int out = ::open(m_keyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (out >= 0) {
             const bool written = WriteAll(out, fresh, sizeof fresh) && ::fsync(out) == 0;
             ::close(out);
             OPENSSL_cleanse(fresh, sizeof fresh);
             if (!written) {
-                ::unlink(mKeyFile.c_str());
+                ::unlink(m_keyFile.c_str());
                 return false;
             }
         }
         OPENSSL_cleanse(fresh, sizeof fresh);
         // Created now, or by a concurrent writer that won the O_EXCL race.
-        fd = ::open(mKeyFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        fd = ::open(m_keyFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     }
     if (fd < 0)
         return false;

@@ -33,7 +33,7 @@ public:
 private:
     bool LoadKey(bool createWhenMissing, std::string& key) const;
 
-    std::filesystem::path mKeyFile;
+    std::filesystem::path m_keyFile;
 };
 
 } // namespace QEL::VY7::DAL

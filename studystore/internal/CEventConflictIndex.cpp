@@ -27,7 +27,7 @@ CEventConflictIndex::Key CEventConflictIndex::KeyOf(int type, int subtype, int w
 
 void CEventConflictIndex::Add(std::int64_t startMs, std::int64_t durationMs, int type, int subtype,
                               int waveNumber) {
-    Group& group = mGroups[KeyOf(type, subtype, waveNumber)];
+    Group& group = m_groups[KeyOf(type, subtype, waveNumber)];
     const Interval interval{startMs, startMs + durationMs};
     if (durationMs < 0)
         group.reversed.push_back(interval);
@@ -36,7 +36,7 @@ void CEventConflictIndex::Add(std::int64_t startMs, std::int64_t durationMs, int
 }
 
 void CEventConflictIndex::Finish() {
-    for (auto& [key, group] : mGroups) {
+    for (auto& [key, group] : m_groups) {
         std::sort(group.byStart.begin(), group.byStart.end());
         group.maxEndUpTo.resize(group.byStart.size());
         std::int64_t maxEnd = INT64_MIN;
@@ -49,8 +49,8 @@ void CEventConflictIndex::Finish() {
 
 bool CEventConflictIndex::Conflicts(std::int64_t startMs, std::int64_t durationMs, int type, int subtype,
                                     int waveNumber) const {
-    const auto it = mGroups.find(KeyOf(type, subtype, waveNumber));
-    if (it == mGroups.end())
+    const auto it = m_groups.find(KeyOf(type, subtype, waveNumber));
+    if (it == m_groups.end())
         return false;
     const Group& group = it->second;
     const std::int64_t a = startMs;

@@ -36,7 +36,7 @@ private:
 
     static Key KeyOf(int type, int subtype, int waveNumber);
 
-    std::map<Key, Group> mGroups;
+    std::map<Key, Group> m_groups;
 };
 
 } // namespace QEL::VY7::DAL

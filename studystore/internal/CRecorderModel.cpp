@@ -17,7 +17,7 @@ CRecorderModel::Model CRecorderModel::Of(unsigned int deviceCode) {
         return Model::RQ600A;
     if (IsRQ600B(deviceCode))
         return Model::RQ600B;
-    if (IsRQ1000(deviceCode) && deviceCode == 0x40000)
+    if (IsRQ1000(deviceCode) && deviceCode == kDeviceRQ1000C)
         return Model::RQ1000C;
     return Model::None;
 }

@@ -11,7 +11,7 @@ public:
     enum class Model { None, J8, J8Plus, J8Elite, J8Pro, RQ600A, RQ600B, RQ1000C };
 
     // None for a code outside the seven models; the RQ-1000 family has one
-    // catalogued model, the RQ-1000C (0x40000).
+    // catalogued model, the RQ-1000C (kDeviceRQ1000C).
     static Model Of(unsigned int deviceCode);
 
     // A new object of the class listed for the code's model; null for None.

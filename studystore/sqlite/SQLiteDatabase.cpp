@@ -4,7 +4,34 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
+
 namespace Kompex {
+
+namespace {
+
+std::atomic<long long> g_busyTimeoutMs{SQLiteDatabase::kDefaultBusyTimeout.count()};
+
+int ClampedMs(std::chrono::milliseconds timeout) {
+    return static_cast<int>(std::clamp<long long>(timeout.count(), 0, INT_MAX));
+}
+
+} // namespace
+
+void SQLiteDatabase::SetBusyTimeoutSetting(std::chrono::milliseconds timeout) {
+    g_busyTimeoutMs = ClampedMs(timeout);
+}
+
+std::chrono::milliseconds SQLiteDatabase::GetBusyTimeoutSetting() {
+    return std::chrono::milliseconds(g_busyTimeoutMs.load());
+}
+
+void SQLiteDatabase::SetBusyTimeout(std::chrono::milliseconds timeout) {
+    if (m_handle)
+        sqlite3_busy_timeout(m_handle, ClampedMs(timeout));
+}
 
 SQLiteDatabase::SQLiteDatabase() = default;
 
@@ -18,13 +45,13 @@ SQLiteDatabase::~SQLiteDatabase() {
     } catch (const SQLiteException&) {
         // Statements still alive: let SQLite close once they are finalised
         // rather than leaking the handle or throwing from a destructor.
-        sqlite3_close_v2(mHandle);
-        mHandle = nullptr;
+        sqlite3_close_v2(m_handle);
+        m_handle = nullptr;
     }
 }
 
 void SQLiteDatabase::Open(const std::filesystem::path& path) {
-    if (mHandle)
+    if (m_handle)
         Close();
     sqlite3* handle = nullptr;
     const int rc =
@@ -36,8 +63,9 @@ void SQLiteDatabase::Open(const std::filesystem::path& path) {
         KOMPEX_EXCEPT(message, code);
     }
     sqlite3_extended_result_codes(handle, 1);
-    mHandle = handle;
-    mPath = path;
+    sqlite3_busy_timeout(handle, ClampedMs(GetBusyTimeoutSetting()));
+    m_handle = handle;
+    m_path = path;
 }
 
 void SQLiteDatabase::Open(const std::u16string& path) {
@@ -45,12 +73,12 @@ void SQLiteDatabase::Open(const std::u16string& path) {
 }
 
 void SQLiteDatabase::Close() {
-    if (mHandle) {
-        if (sqlite3_close(mHandle) != SQLITE_OK)
-            KOMPEX_EXCEPT(sqlite3_errmsg(mHandle), sqlite3_extended_errcode(mHandle));
+    if (m_handle) {
+        if (sqlite3_close(m_handle) != SQLITE_OK)
+            KOMPEX_EXCEPT(sqlite3_errmsg(m_handle), sqlite3_extended_errcode(m_handle));
     }
-    mHandle = nullptr;
-    mPath.clear();
+    m_handle = nullptr;
+    m_path.clear();
 }
 
 } // namespace Kompex

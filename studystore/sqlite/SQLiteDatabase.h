@@ -4,6 +4,7 @@
 
 #include "studystore/studystore_export.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -22,7 +23,7 @@ public:
     virtual ~SQLiteDatabase();
 
     // Opens (read and write, created when missing) after closing any open
-    // handle; switches extended result codes on.
+    // handle; switches extended result codes on and sets the busy timeout.
     void Open(const std::filesystem::path& path);
     void Open(const std::u16string& path);
 
@@ -30,14 +31,24 @@ public:
     // connection are alive.
     void Close();
 
-    bool IsOpen() const { return mHandle != nullptr; }
-    sqlite3* GetDatabaseHandle() const { return mHandle; }
+    bool IsOpen() const { return m_handle != nullptr; }
+    sqlite3* GetDatabaseHandle() const { return m_handle; }
     // The path of the last successful Open; empty after Close.
-    const std::filesystem::path& GetPath() const { return mPath; }
+    const std::filesystem::path& GetPath() const { return m_path; }
+
+    // How long a statement waits for another connection's lock (the system
+    // database is shared by several programs) before it fails with
+    // SQLITE_BUSY. The setting applies to every connection opened afterwards;
+    // default kDefaultBusyTimeout.
+    static constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
+    static void SetBusyTimeoutSetting(std::chrono::milliseconds timeout);
+    static std::chrono::milliseconds GetBusyTimeoutSetting();
+    // Changes the wait of this open connection only.
+    void SetBusyTimeout(std::chrono::milliseconds timeout);
 
 private:
-    sqlite3* mHandle = nullptr;
-    std::filesystem::path mPath;
+    sqlite3* m_handle = nullptr;
+    std::filesystem::path m_path;
 };
 
 } // namespace Kompex

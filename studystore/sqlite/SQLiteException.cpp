@@ -5,13 +5,13 @@
 namespace Kompex {
 
 SQLiteException::SQLiteException(const std::string& file, int line, const char* message, int code)
-    : mMessage(message ? message : ""), mFile(file), mLine(line), mCode(code) {}
+    : m_message(message ? message : ""), m_file(file), m_line(line), m_code(code) {}
 
 SQLiteException::SQLiteException(const std::string& file, int line, const std::string& message, int code)
-    : mMessage(message), mFile(file), mLine(line), mCode(code) {}
+    : m_message(message), m_file(file), m_line(line), m_code(code) {}
 
 void SQLiteException::Show() const {
-    std::cerr << "file: " << mFile << "\nline number: " << mLine << "\nerror: " << mMessage << std::endl;
+    std::cerr << "file: " << m_file << "\nline number: " << m_line << "\nerror: " << m_message << std::endl;
 }
 
 } // namespace Kompex

@@ -19,17 +19,17 @@ public:
     // Writes file, line and message to standard error.
     void Show() const;
 
-    const std::string& GetErrorDescription() const { return mMessage; }
-    const std::string& GetFile() const { return mFile; }
-    int GetLine() const { return mLine; }
+    const std::string& GetErrorDescription() const { return m_message; }
+    const std::string& GetFile() const { return m_file; }
+    int GetLine() const { return m_line; }
     // SQLite's (extended) result code, or -1 for a failure found by the wrapper.
-    int GetSqliteResultCode() const { return mCode; }
+    int GetSqliteResultCode() const { return m_code; }
 
 private:
-    std::string mMessage;
-    std::string mFile;
-    int mLine = 0;
-    int mCode = -1;
+    std::string m_message;
+    std::string m_file;
+    int m_line = 0;
+    int m_code = -1;
 };
 
 } // namespace Kompex

@@ -7,7 +7,7 @@
 
 namespace Kompex {
 
-SQLiteStatement::SQLiteStatement(SQLiteDatabase* db) : mOwnerDatabase(db) {}
+SQLiteStatement::SQLiteStatement(SQLiteDatabase* db) : m_ownerDatabase(db) {}
 
 SQLiteStatement::~SQLiteStatement() {
     FinalizeQuery();
@@ -15,54 +15,54 @@ SQLiteStatement::~SQLiteStatement() {
 }
 
 void SQLiteStatement::ThrowConnectionError(int line) const {
-    sqlite3* db = mOwnerDatabase ? mOwnerDatabase->GetDatabaseHandle() : nullptr;
+    sqlite3* db = m_ownerDatabase ? m_ownerDatabase->GetDatabaseHandle() : nullptr;
     if (!db)
         throw SQLiteException(__FILE_NAME__, line, "database pointer invalid", -1);
     throw SQLiteException(__FILE_NAME__, line, sqlite3_errmsg(db), sqlite3_extended_errcode(db));
 }
 
 void SQLiteStatement::CheckDatabase() const {
-    if (!mOwnerDatabase || !mOwnerDatabase->GetDatabaseHandle())
+    if (!m_ownerDatabase || !m_ownerDatabase->GetDatabaseHandle())
         KOMPEX_EXCEPT("database pointer invalid", -1);
 }
 
 void SQLiteStatement::CheckStatement() const {
-    if (!mStmtHandle)
+    if (!m_stmtHandle)
         KOMPEX_EXCEPT("empty statement pointer", -1);
 }
 
 void SQLiteStatement::CheckColumnNumber(int column, const char* getter) const {
-    const int count = mStmtHandle ? sqlite3_column_count(mStmtHandle) : 0;
+    const int count = m_stmtHandle ? sqlite3_column_count(m_stmtHandle) : 0;
     if (column < 0 || column >= count)
         KOMPEX_EXCEPT(std::string(getter) + " column number does not exists", -1);
 }
 
 void SQLiteStatement::Prepare(const std::string& sqlUtf8) {
-    mColumnIndexBuilt = false;
+    m_columnIndexBuilt = false;
     CheckDatabase();
     // A handle left by a failed operation would keep the connection from closing.
     FinalizeQuery();
-    if (sqlite3_prepare_v2(mOwnerDatabase->GetDatabaseHandle(), sqlUtf8.c_str(), -1, &mStmtHandle, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare_v2(m_ownerDatabase->GetDatabaseHandle(), sqlUtf8.c_str(), -1, &m_stmtHandle,
+                           nullptr) != SQLITE_OK)
         ThrowConnectionError(__LINE__);
-    if (!mStmtHandle)
+    if (!m_stmtHandle)
         KOMPEX_EXCEPT("Prepare() SQL statement failed", -1);
 }
 
 void SQLiteStatement::Prepare(const std::u16string& sql) {
-    mColumnIndexBuilt = false;
+    m_columnIndexBuilt = false;
     CheckDatabase();
     FinalizeQuery();
-    if (sqlite3_prepare16_v2(mOwnerDatabase->GetDatabaseHandle(), sql.c_str(), -1, &mStmtHandle, nullptr) !=
+    if (sqlite3_prepare16_v2(m_ownerDatabase->GetDatabaseHandle(), sql.c_str(), -1, &m_stmtHandle, nullptr) !=
         SQLITE_OK)
         ThrowConnectionError(__LINE__);
-    if (!mStmtHandle)
+    if (!m_stmtHandle)
         KOMPEX_EXCEPT("Prepare() SQL statement failed", -1);
 }
 
 bool SQLiteStatement::Execute() {
     CheckStatement();
-    const int rc = sqlite3_step(mStmtHandle);
+    const int rc = sqlite3_step(m_stmtHandle);
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
@@ -72,7 +72,7 @@ bool SQLiteStatement::Execute() {
 
 bool SQLiteStatement::FetchRow() {
     CheckStatement();
-    const int rc = sqlite3_step(mStmtHandle);
+    const int rc = sqlite3_step(m_stmtHandle);
     switch (rc & 0xff) {
         case SQLITE_ROW:
             return true;
@@ -89,10 +89,10 @@ bool SQLiteStatement::FetchRow() {
 }
 
 void SQLiteStatement::FinalizeQuery() {
-    if (mStmtHandle)
-        sqlite3_finalize(mStmtHandle);
-    mStmtHandle = nullptr;
-    mColumnIndexBuilt = false;
+    if (m_stmtHandle)
+        sqlite3_finalize(m_stmtHandle);
+    m_stmtHandle = nullptr;
+    m_columnIndexBuilt = false;
 }
 
 void SQLiteStatement::ExecuteSql(const std::string& sqlUtf8) {
@@ -125,7 +125,7 @@ float SQLiteStatement::ReadAggregate() {
 
 void SQLiteStatement::Reset() {
     CheckStatement();
-    if (sqlite3_reset(mStmtHandle) != SQLITE_OK)
+    if (sqlite3_reset(m_stmtHandle) != SQLITE_OK)
         ThrowConnectionError(__LINE__);
 }
 
@@ -153,7 +153,7 @@ void SQLiteStatement::BindInt(int index, int value) {
 
 void SQLiteStatement::BindInt64(int index, std::int64_t value) {
     CheckStatement();
-    if (sqlite3_bind_int64(mStmtHandle, index, value) != SQLITE_OK)
+    if (sqlite3_bind_int64(m_stmtHandle, index, value) != SQLITE_OK)
         ThrowConnectionError(__LINE__);
 }
 
@@ -163,7 +163,7 @@ void SQLiteStatement::BindBool(int index, bool value) {
 
 void SQLiteStatement::BindDouble(int index, double value) {
     CheckStatement();
-    if (sqlite3_bind_double(mStmtHandle, index, value) != SQLITE_OK)
+    if (sqlite3_bind_double(m_stmtHandle, index, value) != SQLITE_OK)
         ThrowConnectionError(__LINE__);
 }
 
@@ -173,96 +173,96 @@ void SQLiteStatement::BindString16(int index, const char16_t* value) {
         return;
     }
     CheckStatement();
-    if (sqlite3_bind_text16(mStmtHandle, index, value, -1, SQLITE_TRANSIENT) != SQLITE_OK)
+    if (sqlite3_bind_text16(m_stmtHandle, index, value, -1, SQLITE_TRANSIENT) != SQLITE_OK)
         ThrowConnectionError(__LINE__);
 }
 
 void SQLiteStatement::BindString16(int index, const std::u16string& value) {
     CheckStatement();
-    if (sqlite3_bind_text16(mStmtHandle, index, value.data(),
+    if (sqlite3_bind_text16(m_stmtHandle, index, value.data(),
                             static_cast<int>(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT) != SQLITE_OK)
         ThrowConnectionError(__LINE__);
 }
 
 void SQLiteStatement::BindString(int index, const std::string& valueUtf8) {
     CheckStatement();
-    if (sqlite3_bind_text(mStmtHandle, index, valueUtf8.data(), static_cast<int>(valueUtf8.size()),
+    if (sqlite3_bind_text(m_stmtHandle, index, valueUtf8.data(), static_cast<int>(valueUtf8.size()),
                           SQLITE_TRANSIENT) != SQLITE_OK)
         ThrowConnectionError(__LINE__);
 }
 
 void SQLiteStatement::BindNull(int index) {
     CheckStatement();
-    if (sqlite3_bind_null(mStmtHandle, index) != SQLITE_OK)
+    if (sqlite3_bind_null(m_stmtHandle, index) != SQLITE_OK)
         ThrowConnectionError(__LINE__);
 }
 
 int SQLiteStatement::GetColumnCount() const {
-    return mStmtHandle ? sqlite3_column_count(mStmtHandle) : 0;
+    return m_stmtHandle ? sqlite3_column_count(m_stmtHandle) : 0;
 }
 
 int SQLiteStatement::GetColumnInt(int column) {
     CheckStatement();
     CheckColumnNumber(column, "GetColumnInt()");
-    return sqlite3_column_int(mStmtHandle, column);
+    return sqlite3_column_int(m_stmtHandle, column);
 }
 
 std::int64_t SQLiteStatement::GetColumnInt64(int column) {
     CheckStatement();
     CheckColumnNumber(column, "GetColumnInt64()");
-    return sqlite3_column_int64(mStmtHandle, column);
+    return sqlite3_column_int64(m_stmtHandle, column);
 }
 
 double SQLiteStatement::GetColumnDouble(int column) {
     CheckStatement();
     CheckColumnNumber(column, "GetColumnDouble()");
-    return sqlite3_column_double(mStmtHandle, column);
+    return sqlite3_column_double(m_stmtHandle, column);
 }
 
 bool SQLiteStatement::GetColumnBool(int column) {
     CheckStatement();
     CheckColumnNumber(column, "GetColumnBool()");
-    return sqlite3_column_int64(mStmtHandle, column) != 0;
+    return sqlite3_column_int64(m_stmtHandle, column) != 0;
 }
 
 const char16_t* SQLiteStatement::GetColumnString16(int column) {
     CheckStatement();
     CheckColumnNumber(column, "GetColumnString16()");
-    return static_cast<const char16_t*>(sqlite3_column_text16(mStmtHandle, column));
+    return static_cast<const char16_t*>(sqlite3_column_text16(m_stmtHandle, column));
 }
 
 std::string SQLiteStatement::GetColumnString(int column) {
     CheckStatement();
     CheckColumnNumber(column, "GetColumnString()");
-    const auto* text = sqlite3_column_text(mStmtHandle, column);
+    const auto* text = sqlite3_column_text(m_stmtHandle, column);
     if (!text)
         return {};
     return std::string(reinterpret_cast<const char*>(text),
-                       static_cast<std::size_t>(sqlite3_column_bytes(mStmtHandle, column)));
+                       static_cast<std::size_t>(sqlite3_column_bytes(m_stmtHandle, column)));
 }
 
 bool SQLiteStatement::IsColumnNull(int column) {
     CheckStatement();
     CheckColumnNumber(column, "IsColumnNull()");
-    return sqlite3_column_type(mStmtHandle, column) == SQLITE_NULL;
+    return sqlite3_column_type(m_stmtHandle, column) == SQLITE_NULL;
 }
 
 void SQLiteStatement::AssignColumnNumber() {
     CheckStatement();
-    if (mColumnIndexBuilt)
+    if (m_columnIndexBuilt)
         return;
-    mColumnIndex.clear();
-    const int count = sqlite3_column_count(mStmtHandle);
+    m_columnIndex.clear();
+    const int count = sqlite3_column_count(m_stmtHandle);
     for (int i = 0; i < count; ++i) {
-        const char* name = sqlite3_column_name(mStmtHandle, i);
-        mColumnIndex[name ? name : ""] = i;
+        const char* name = sqlite3_column_name(m_stmtHandle, i);
+        m_columnIndex[name ? name : ""] = i;
     }
-    mColumnIndexBuilt = true;
+    m_columnIndexBuilt = true;
 }
 
 int SQLiteStatement::GetAssignedColumnNumber(const std::string& column) const {
-    const auto it = mColumnIndex.find(column);
-    if (it == mColumnIndex.end())
+    const auto it = m_columnIndex.find(column);
+    if (it == m_columnIndex.end())
         KOMPEX_EXCEPT("GetAssignedColumnNumber() column name '" + column + "' does not exists", -1);
     return it->second;
 }
@@ -273,23 +273,23 @@ int SQLiteStatement::ColumnByName(const std::string& column) {
 }
 
 int SQLiteStatement::GetColumnInt(const std::string& column) {
-    return sqlite3_column_int(mStmtHandle, ColumnByName(column));
+    return sqlite3_column_int(m_stmtHandle, ColumnByName(column));
 }
 
 std::int64_t SQLiteStatement::GetColumnInt64(const std::string& column) {
-    return sqlite3_column_int64(mStmtHandle, ColumnByName(column));
+    return sqlite3_column_int64(m_stmtHandle, ColumnByName(column));
 }
 
 double SQLiteStatement::GetColumnDouble(const std::string& column) {
-    return sqlite3_column_double(mStmtHandle, ColumnByName(column));
+    return sqlite3_column_double(m_stmtHandle, ColumnByName(column));
 }
 
 bool SQLiteStatement::GetColumnBool(const std::string& column) {
-    return sqlite3_column_int64(mStmtHandle, ColumnByName(column)) != 0;
+    return sqlite3_column_int64(m_stmtHandle, ColumnByName(column)) != 0;
 }
 
 const char16_t* SQLiteStatement::GetColumnString16(const std::string& column) {
-    return static_cast<const char16_t*>(sqlite3_column_text16(mStmtHandle, ColumnByName(column)));
+    return static_cast<const char16_t*>(sqlite3_column_text16(m_stmtHandle, ColumnByName(column)));
 }
 
 std::string SQLiteStatement::GetColumnString(const std::string& column) {
@@ -303,12 +303,12 @@ void SQLiteStatement::BeginTransaction() {
 
 void SQLiteStatement::ClearTransactionQueue() {
     // Nothing of this interface queues deferred statements; only the count remains.
-    mTransactionCount = 0;
+    m_transactionCount = 0;
 }
 
 void SQLiteStatement::CommitTransaction() {
     ExecuteSql(std::string("COMMIT;"));
-    mTransactionCount = 0;
+    m_transactionCount = 0;
 }
 
 void SQLiteStatement::RollbackTransaction() {

@@ -92,11 +92,11 @@ private:
     void ExecutePreparedOnce();
     float ReadAggregate();
 
-    sqlite3_stmt* mStmtHandle = nullptr;
-    SQLiteDatabase* mOwnerDatabase = nullptr;
-    std::uint16_t mTransactionCount = 0;
-    std::map<std::string, int> mColumnIndex;
-    bool mColumnIndexBuilt = false;
+    sqlite3_stmt* m_stmtHandle = nullptr;
+    SQLiteDatabase* m_ownerDatabase = nullptr;
+    std::uint16_t m_transactionCount = 0;
+    std::map<std::string, int> m_columnIndex;
+    bool m_columnIndexBuilt = false;
 };
 
 } // namespace Kompex

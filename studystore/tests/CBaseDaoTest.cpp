@@ -17,7 +17,7 @@ class CSampleDao : public CBaseDao {
 public:
     explicit CSampleDao(const fs::path& path = {},
                         std::vector<std::string_view> defaults = {"VALUES (1, 'a')", "VALUES (2, 'b')"})
-        : CBaseDao("SampleDao", path), mDefaults(std::move(defaults)) {}
+        : CBaseDao("SampleDao", path), m_defaults(std::move(defaults)) {}
 
     int Upgrade(std::uint64_t newVersion, std::uint64_t oldVersion, const fs::path& oldPath) override {
         return UpgradeByCopy(newVersion, oldVersion, oldPath);
@@ -25,7 +25,7 @@ public:
     int CreateTable() override {
         return CreateTableWithRows(
             "CREATE TABLE Sample (ID INTEGER NOT NULL, Name TEXT CHECK (length(Name) < 10))",
-            "INSERT INTO Sample (ID, Name) ", mDefaults);
+            "INSERT INTO Sample (ID, Name) ", m_defaults);
     }
     const char* GetTableName() const override { return "Sample"; }
 
@@ -43,7 +43,7 @@ public:
     }
 
 private:
-    std::vector<std::string_view> mDefaults;
+    std::vector<std::string_view> m_defaults;
 };
 
 // How many descriptors of this process have the file open.
@@ -149,46 +149,46 @@ class CBaseDaoCopyTest : public CBaseDaoTest {
 protected:
     void SetUp() override {
         CBaseDaoTest::SetUp();
-        mOld = DbPath("it's old");
-        Exec(mOld, "CREATE TABLE Sample (ID INTEGER, Name TEXT);"
-                   "INSERT INTO Sample VALUES (7, 'x'), (8, 'y');"
-                   "CREATE TABLE Wide (ID INTEGER, Name TEXT, Extra TEXT);"
-                   "INSERT INTO Wide VALUES (9, 'z', 'w');");
-        mNew = DbPath("new");
-        mDao = std::make_unique<CSampleDao>(mNew);
-        ASSERT_EQ(mDao->CreateTable(), 1);
+        m_old = DbPath("it's old");
+        Exec(m_old, "CREATE TABLE Sample (ID INTEGER, Name TEXT);"
+                    "INSERT INTO Sample VALUES (7, 'x'), (8, 'y');"
+                    "CREATE TABLE Wide (ID INTEGER, Name TEXT, Extra TEXT);"
+                    "INSERT INTO Wide VALUES (9, 'z', 'w');");
+        m_new = DbPath("new");
+        m_dao = std::make_unique<CSampleDao>(m_new);
+        ASSERT_EQ(m_dao->CreateTable(), 1);
     }
     void TearDown() override {
-        mDao.reset();
+        m_dao.reset();
         CBaseDaoTest::TearDown();
     }
-    fs::path mOld;
-    fs::path mNew;
-    std::unique_ptr<CSampleDao> mDao;
+    fs::path m_old;
+    fs::path m_new;
+    std::unique_ptr<CSampleDao> m_dao;
 };
 
 TEST_F(CBaseDaoCopyTest, CopyTableAppendsFromAPathWithAnApostrophe) {
-    EXPECT_EQ(mDao->CopyTable("Sample", mOld), 1);
-    EXPECT_EQ(NamesIn(mNew), (std::vector<std::string>{"a", "b", "x", "y"}));
+    EXPECT_EQ(m_dao->CopyTable("Sample", m_old), 1);
+    EXPECT_EQ(NamesIn(m_new), (std::vector<std::string>{"a", "b", "x", "y"}));
     EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(CBaseDaoCopyTest, CopyTableWithMismatchedColumnsFailsAndDetaches) {
-    EXPECT_EQ(mDao->CopyTable("Wide", mOld), 0);
+    EXPECT_EQ(m_dao->CopyTable("Wide", m_old), 0);
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_EQ(Errors()[0].file, "BaseDao");
-    EXPECT_EQ(NamesIn(mNew), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(NamesIn(m_new), (std::vector<std::string>{"a", "b"}));
     // Detached: the next copy can attach again.
-    EXPECT_EQ(mDao->CopyTable("Sample", mOld), 1);
+    EXPECT_EQ(m_dao->CopyTable("Sample", m_old), 1);
     EXPECT_EQ(Errors().size(), 1u);
 }
 
 TEST_F(CBaseDaoCopyTest, CopyTableRefusesNamesTheSourceDoesNotHave) {
-    EXPECT_EQ(mDao->CopyTable("Sample; DROP TABLE Sample", mOld), 0);
-    EXPECT_EQ(mDao->CopyTable("Sample", DbPath("absent")), 0);
+    EXPECT_EQ(m_dao->CopyTable("Sample; DROP TABLE Sample", m_old), 0);
+    EXPECT_EQ(m_dao->CopyTable("Sample", DbPath("absent")), 0);
     EXPECT_FALSE(fs::exists(DbPath("absent")));
-    EXPECT_EQ(NamesIn(mNew), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(mDao->CopyTable("Sample", mOld), 1);
+    EXPECT_EQ(NamesIn(m_new), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(m_dao->CopyTable("Sample", m_old), 1);
 }
 
 TEST_F(CBaseDaoCopyTest, UpgradeActsOnlyForVersionOneOverZero) {
@@ -199,8 +199,8 @@ TEST_F(CBaseDaoCopyTest, UpgradeActsOnlyForVersionOneOverZero) {
     };
     const Case cases[] = {{1, 1, {"a", "b"}}, {2, 0, {"a", "b"}}, {1, 0, {"x", "y"}}, {1, 0, {"x", "y"}}};
     for (const Case& c : cases) {
-        EXPECT_EQ(mDao->Upgrade(c.newVersion, c.oldVersion, mOld), 1);
-        EXPECT_EQ(NamesIn(mNew), c.rows) << c.newVersion << " over " << c.oldVersion;
+        EXPECT_EQ(m_dao->Upgrade(c.newVersion, c.oldVersion, m_old), 1);
+        EXPECT_EQ(NamesIn(m_new), c.rows) << c.newVersion << " over " << c.oldVersion;
     }
     EXPECT_TRUE(Errors().empty());
 }
@@ -209,11 +209,11 @@ TEST_F(CBaseDaoCopyTest, FailedUpgradeKeepsTheTableAsItWas) {
     const fs::path wide = DbPath("wide");
     Exec(wide,
          "CREATE TABLE Sample (ID INTEGER, Name TEXT, Extra TEXT); INSERT INTO Sample VALUES (1, 'q', 'r');");
-    EXPECT_EQ(mDao->Upgrade(1, 0, wide), 0);
-    EXPECT_EQ(NamesIn(mNew), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(m_dao->Upgrade(1, 0, wide), 0);
+    EXPECT_EQ(NamesIn(m_new), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(mDao->Upgrade(1, 0, mOld), 1);
-    EXPECT_EQ(NamesIn(mNew), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(m_dao->Upgrade(1, 0, m_old), 1);
+    EXPECT_EQ(NamesIn(m_new), (std::vector<std::string>{"x", "y"}));
 }
 
 TEST_F(CBaseDaoTest, ThreadCacheSharesOneConnectionPerPathUntilReleased) {

@@ -1,4 +1,6 @@
 #include "studystore/CChannelInfoDao.h"
+
+#include "foundation/devicemodels/DeviceModels.h"
 #include "studystore/tests/CDatabaseTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -113,13 +115,13 @@ const std::vector<std::string> kRQ1000CRows = CDatabaseTestFixture::JoinRuns(
 using ModelCase = CDatabaseTestFixture::ModelTable;
 
 const ModelCase kModels[] = {
-    {"J8", 0x60001, "J8ChannelInfoTable", &kJ8Rows},
-    {"J8Plus", 0x60002, "J8PlusChannelInfoTable", &kJ8PlusRows},
-    {"J8Elite", 0x60003, "J8EliteChannelInfoTable", &kJ8EliteRows},
-    {"J8Pro", 0x60004, "J8ProChannelInfoTable", &kJ8ProRows},
-    {"RQ600A", 0x30001, "RQ600AChannelInfoTable", &kRQ600ARows},
-    {"RQ600B", 0x30002, "RQ600BChannelInfoTable", &kRQ600BRows},
-    {"RQ1000C", 0x40000, "RQ1000CChannelInfoTable", &kRQ1000CRows},
+    {"J8", kDeviceJ8, "J8ChannelInfoTable", &kJ8Rows},
+    {"J8Plus", kDeviceJ8Plus, "J8PlusChannelInfoTable", &kJ8PlusRows},
+    {"J8Elite", kDeviceJ8Elite, "J8EliteChannelInfoTable", &kJ8EliteRows},
+    {"J8Pro", kDeviceJ8Pro, "J8ProChannelInfoTable", &kJ8ProRows},
+    {"RQ600A", kDeviceRQ600A, "RQ600AChannelInfoTable", &kRQ600ARows},
+    {"RQ600B", kDeviceRQ600B, "RQ600BChannelInfoTable", &kRQ600BRows},
+    {"RQ1000C", kDeviceRQ1000C, "RQ1000CChannelInfoTable", &kRQ1000CRows},
 };
 
 ChannelInfo Channel(int code, const std::string& name) {
@@ -155,25 +157,25 @@ class CChannelInfoDaoTest : public CDatabaseTestFixture {
 protected:
     void SetUp() override {
         CDatabaseTestFixture::SetUp();
-        mPath = DbPath("SingleAnalysis");
-        mDao = std::make_unique<CChannelInfoDao>(mPath);
-        ASSERT_EQ(mDao->CreateTable(), 1);
+        m_path = DbPath("SingleAnalysis");
+        m_dao = std::make_unique<CChannelInfoDao>(m_path);
+        ASSERT_EQ(m_dao->CreateTable(), 1);
     }
     void TearDown() override {
-        mDao.reset();
+        m_dao.reset();
         CDatabaseTestFixture::TearDown();
     }
     // A row written behind the DAO's back: the 24 columns in table order.
     void InsertRaw(const std::string& values) {
-        Exec(mPath, "INSERT INTO ChannelInfoTable VALUES (" + values + ");");
+        Exec(m_path, "INSERT INTO ChannelInfoTable VALUES (" + values + ");");
     }
     ChannelInfoMap ReadAll() {
         ChannelInfoMap map;
-        EXPECT_EQ(mDao->GetAllChnnelInfo(map), 1);
+        EXPECT_EQ(m_dao->GetAllChnnelInfo(map), 1);
         return map;
     }
-    fs::path mPath;
-    std::unique_ptr<CChannelInfoDao> mDao;
+    fs::path m_path;
+    std::unique_ptr<CChannelInfoDao> m_dao;
 };
 
 class CChannelInfoModelTest : public CChannelInfoDaoTest, public ::testing::WithParamInterface<ModelCase> {};
@@ -192,7 +194,7 @@ TEST_P(CChannelInfoModelTest, FactoryGivesTheModelTableWithItsDefaultRows) {
     EXPECT_EQ(Query(sys, std::string("SELECT * FROM ") + c.table), *c.rows);
     // The study's table has the same columns in the same order.
     std::string modelSchema = SchemaOf(sys, c.table);
-    const std::string studySchema = SchemaOf(mPath, "ChannelInfoTable");
+    const std::string studySchema = SchemaOf(m_path, "ChannelInfoTable");
     EXPECT_EQ(modelSchema.substr(modelSchema.find('(')), studySchema.substr(studySchema.find('(')));
 
     ChannelInfoMap map;
@@ -216,13 +218,14 @@ INSTANTIATE_TEST_SUITE_P(Models, CChannelInfoModelTest, ::testing::ValuesIn(kMod
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CChannelInfoDaoFactory, GivesNothingForCodesOutsideTheSevenModels) {
-    for (unsigned int code :
-         {0x0u, 0x10001u, 0x10000u, 0x30003u, 0x40001u, 0x50000u, 0x50001u, 0x60000u, 0x60005u})
+    for (unsigned int code : std::initializer_list<unsigned int>{
+             0u, kDeviceVentilator + 1, kDeviceVentilator, kFamilyRQ600 | 3u, kDeviceRQ1000C + 1,
+             kDeviceRQ2000A, kFamilyRQ2000 | 1u, kFamilyVY7, kDeviceJ8Pro + 1})
         EXPECT_EQ(CChannelInfoDao::GetChannelInfoDao(code), nullptr) << std::hex << code;
 }
 
 TEST_F(CChannelInfoDaoTest, J8ProSpO2RowKeepsItsStoredForms) {
-    auto dao = CChannelInfoDao::GetChannelInfoDao(0x60004);
+    auto dao = CChannelInfoDao::GetChannelInfoDao(kDeviceJ8Pro);
     const fs::path sys = DbPath("SysDB");
     ASSERT_EQ(dao->Open(sys), 1);
     ASSERT_EQ(dao->CreateTable(), 1);
@@ -260,8 +263,8 @@ TEST_F(CChannelInfoDaoTest, FilterTextsReadAsNumbersWithDashEmptyAndNullForNoFil
 
 TEST_F(CChannelInfoDaoTest, SavedRecordsRoundTripAndStoreDoublesAsText) {
     const std::vector<ChannelInfo> channels = {Channel(1025, "C4-M1"), Channel(18, "Snore")};
-    ASSERT_EQ(mDao->SaveChnnelInfo(channels), 1);
-    EXPECT_EQ(Query(mPath,
+    ASSERT_EQ(m_dao->SaveChnnelInfo(channels), 1);
+    EXPECT_EQ(Query(m_path,
                     "SELECT Zoom, LowPassFilterRecommend, LowPassFrequencyCurrent, HighPassFilterRecommend "
                     "FROM ChannelInfoTable WHERE WaveNumber = 1025"),
               std::vector<std::string>{"2.0|35.0|-1.0|0.3"});
@@ -293,9 +296,9 @@ TEST_F(CChannelInfoDaoTest, SavedRecordsRoundTripAndStoreDoublesAsText) {
     EXPECT_EQ(c.WaveProtocolConfigItem, expected.WaveProtocolConfigItem);
 
     // Saving appends; the map overload saves the records it holds.
-    ASSERT_EQ(mDao->SaveChnnelInfo(channels), 1);
-    ASSERT_EQ(mDao->SaveChnnelInfo(map), 1);
-    EXPECT_EQ(Query(mPath, "SELECT WaveNumber, COUNT(*) FROM ChannelInfoTable GROUP BY WaveNumber"),
+    ASSERT_EQ(m_dao->SaveChnnelInfo(channels), 1);
+    ASSERT_EQ(m_dao->SaveChnnelInfo(map), 1);
+    EXPECT_EQ(Query(m_path, "SELECT WaveNumber, COUNT(*) FROM ChannelInfoTable GROUP BY WaveNumber"),
               (std::vector<std::string>{"18|3", "1025|3"}));
     EXPECT_TRUE(Errors().empty());
 }
@@ -304,26 +307,26 @@ TEST_F(CChannelInfoDaoTest, LaterRowOfTheSameCodeWins) {
     ChannelInfo first = Channel(18, "Snore");
     ChannelInfo second = Channel(18, "Snore 2");
     second.Color = 255;
-    ASSERT_EQ(mDao->SaveChnnelInfo(std::vector<ChannelInfo>{first, second}), 1);
+    ASSERT_EQ(m_dao->SaveChnnelInfo(std::vector<ChannelInfo>{first, second}), 1);
     const ChannelInfoMap map = ReadAll();
     ASSERT_EQ(map.size(), 1u);
     EXPECT_EQ(map.at(18)->WaveName, "Snore 2");
     EXPECT_EQ(map.at(18)->Color, 255);
 
     ChannelInfoMap empty;
-    ASSERT_EQ(mDao->ClearTable(), 1);
-    EXPECT_EQ(mDao->GetAllChnnelInfo(empty), 1);
+    ASSERT_EQ(m_dao->ClearTable(), 1);
+    EXPECT_EQ(m_dao->GetAllChnnelInfo(empty), 1);
     EXPECT_TRUE(empty.empty());
 }
 
 TEST_F(CChannelInfoDaoTest, UpdateChangesOnlyTheUserSettingsOfTheCode) {
-    ASSERT_EQ(mDao->SaveChnnelInfo(std::vector<ChannelInfo>{Channel(1025, "C4-M1"), Channel(18, "Snore")}),
+    ASSERT_EQ(m_dao->SaveChnnelInfo(std::vector<ChannelInfo>{Channel(1025, "C4-M1"), Channel(18, "Snore")}),
               1);
-    const std::vector<std::string> before = Query(mPath, "SELECT * FROM ChannelInfoTable");
+    const std::vector<std::string> before = Query(m_path, "SELECT * FROM ChannelInfoTable");
 
     ChannelInfo change = Channel(4242, "Renamed");
-    EXPECT_EQ(mDao->UpdateChnnelInfo(&change), 1);
-    EXPECT_EQ(Query(mPath, "SELECT * FROM ChannelInfoTable"), before);
+    EXPECT_EQ(m_dao->UpdateChnnelInfo(&change), 1);
+    EXPECT_EQ(Query(m_path, "SELECT * FROM ChannelInfoTable"), before);
 
     change.WaveNumber = 1025;
     change.WaveLabel = "new label";
@@ -337,28 +340,28 @@ TEST_F(CChannelInfoDaoTest, UpdateChangesOnlyTheUserSettingsOfTheCode) {
     change.Zoom = 8.0;
     change.NotchFilterFlagCurrent = 0;
     change.BadDataSettedFlag = 1;
-    ASSERT_EQ(mDao->UpdateChnnelInfo(&change), 1);
-    EXPECT_EQ(Query(mPath, "SELECT * FROM ChannelInfoTable WHERE WaveNumber = 1025"),
+    ASSERT_EQ(m_dao->UpdateChnnelInfo(&change), 1);
+    EXPECT_EQ(Query(m_path, "SELECT * FROM ChannelInfoTable WHERE WaveNumber = 1025"),
               std::vector<std::string>{
                   "C4-M1|1025|new label|3|EEG28Box|250|1|3|uV|0|1|8.0|35.0|15.0|0.3|-1.0|0|2|4|"
                   "150.0|4.0|32768|1|1"});
-    EXPECT_EQ(Query(mPath, "SELECT * FROM ChannelInfoTable WHERE WaveNumber = 18")[0], before[1]);
-    EXPECT_EQ(mDao->UpdateChnnelInfo(nullptr), 0);
+    EXPECT_EQ(Query(m_path, "SELECT * FROM ChannelInfoTable WHERE WaveNumber = 18")[0], before[1]);
+    EXPECT_EQ(m_dao->UpdateChnnelInfo(nullptr), 0);
 }
 
 TEST_F(CChannelInfoDaoTest, VentilatorChannelsAreFoundInTheStudyTableOnly) {
-    EXPECT_EQ(mDao->IsHasVtltInfo(), 0);
-    ASSERT_EQ(mDao->SaveChnnelInfo(std::vector<ChannelInfo>{Channel(6, "Flow")}), 1);
-    EXPECT_EQ(mDao->IsHasVtltInfo(), 0);
+    EXPECT_EQ(m_dao->IsHasVtltInfo(), 0);
+    ASSERT_EQ(m_dao->SaveChnnelInfo(std::vector<ChannelInfo>{Channel(6, "Flow")}), 1);
+    EXPECT_EQ(m_dao->IsHasVtltInfo(), 0);
     for (int code : {65, 66, 67}) {
-        ASSERT_EQ(mDao->ClearTable(), 1);
-        ASSERT_EQ(mDao->SaveChnnelInfo(std::vector<ChannelInfo>{Channel(code, "Vtlt")}), 1);
-        EXPECT_EQ(mDao->IsHasVtltInfo(), 1) << code;
+        ASSERT_EQ(m_dao->ClearTable(), 1);
+        ASSERT_EQ(m_dao->SaveChnnelInfo(std::vector<ChannelInfo>{Channel(code, "Vtlt")}), 1);
+        EXPECT_EQ(m_dao->IsHasVtltInfo(), 1) << code;
     }
     EXPECT_TRUE(Errors().empty());
 
     // A model object asks the study's table too: missing in the system database.
-    auto model = CChannelInfoDao::GetChannelInfoDao(0x60001);
+    auto model = CChannelInfoDao::GetChannelInfoDao(kDeviceJ8);
     ASSERT_EQ(model->Open(DbPath("SysDB")), 1);
     ASSERT_EQ(model->CreateTable(), 1);
     EXPECT_EQ(model->IsHasVtltInfo(), 0);
@@ -369,27 +372,27 @@ class CChannelInfoUpgradeTest : public CChannelInfoDaoTest {
 protected:
     void SetUp() override {
         CChannelInfoDaoTest::SetUp();
-        mOld = DbPath("old SingleAnalysis");
+        m_old = DbPath("old SingleAnalysis");
         // Version 0 named the study's table after the model; other column
         // names prove that rows travel by position.
         std::string columns;
         for (int i = 1; i <= 24; ++i)
             columns += (i > 1 ? ", c" : "c") + std::to_string(i);
-        Exec(mOld, "CREATE TABLE J8WaveNumberToWaveIndexTable (" + columns + ");");
-        Exec(mOld, "INSERT INTO J8WaveNumberToWaveIndexTable VALUES ('Flow', 6, 'Flow', 15, 'AirflowTube', "
-                   "50, 0, 5, "
-                   "'-', 0, 1, '1', '15', '15', '0.1', '0.1', 0, 1, 15, 1280, 1, 32768, 0, 0);");
-        Exec(mOld, "INSERT INTO J8WaveNumberToWaveIndexTable VALUES ('Snore', 18, 'Snore', 12, "
-                   "'AirflowTube', 50, 0, "
-                   "6, '-', 0, 1, '1', '25', '25', '10', '10', 0, 1, 12, 200, 1, 32768, 0, 0);");
-        ASSERT_EQ(mDao->SaveChnnelInfo(std::vector<ChannelInfo>{Channel(1025, "C4-M1")}), 1);
+        Exec(m_old, "CREATE TABLE J8WaveNumberToWaveIndexTable (" + columns + ");");
+        Exec(m_old, "INSERT INTO J8WaveNumberToWaveIndexTable VALUES ('Flow', 6, 'Flow', 15, 'AirflowTube', "
+                    "50, 0, 5, "
+                    "'-', 0, 1, '1', '15', '15', '0.1', '0.1', 0, 1, 15, 1280, 1, 32768, 0, 0);");
+        Exec(m_old, "INSERT INTO J8WaveNumberToWaveIndexTable VALUES ('Snore', 18, 'Snore', 12, "
+                    "'AirflowTube', 50, 0, "
+                    "6, '-', 0, 1, '1', '25', '25', '10', '10', 0, 1, 12, 200, 1, 32768, 0, 0);");
+        ASSERT_EQ(m_dao->SaveChnnelInfo(std::vector<ChannelInfo>{Channel(1025, "C4-M1")}), 1);
     }
-    std::vector<std::string> Names() { return Query(mPath, "SELECT WaveName FROM ChannelInfoTable"); }
-    fs::path mOld;
+    std::vector<std::string> Names() { return Query(m_path, "SELECT WaveName FROM ChannelInfoTable"); }
+    fs::path m_old;
 };
 
 TEST_F(CChannelInfoUpgradeTest, J8VersionZeroTableReplacesTheStudyTableByPosition) {
-    EXPECT_EQ(mDao->Upgrade(1, 0, mOld, 0x60001), 1);
+    EXPECT_EQ(m_dao->Upgrade(1, 0, m_old, kDeviceJ8), 1);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Flow", "Snore"}));
     const ChannelInfoMap map = ReadAll();
     EXPECT_EQ(map.at(6)->HighPassFilterRecommend, 0.1);
@@ -398,27 +401,27 @@ TEST_F(CChannelInfoUpgradeTest, J8VersionZeroTableReplacesTheStudyTableByPositio
 }
 
 TEST_F(CChannelInfoUpgradeTest, OtherVersionsAndModelsChangeNothing) {
-    EXPECT_EQ(mDao->Upgrade(1, 1, mOld, 0x60001), 1);
-    EXPECT_EQ(mDao->Upgrade(2, 0, mOld, 0x60001), 1);
-    EXPECT_EQ(mDao->Upgrade(0x100000001ull, 0, mOld, 0x60001), 1);
-    EXPECT_EQ(mDao->Upgrade(1, 0, mOld, 0x12345), 1);
+    EXPECT_EQ(m_dao->Upgrade(1, 1, m_old, kDeviceJ8), 1);
+    EXPECT_EQ(m_dao->Upgrade(2, 0, m_old, kDeviceJ8), 1);
+    EXPECT_EQ(m_dao->Upgrade(0x100000001ull, 0, m_old, kDeviceJ8), 1);
+    EXPECT_EQ(m_dao->Upgrade(1, 0, m_old, 0x12345), 1);
     EXPECT_EQ(Names(), std::vector<std::string>{"C4-M1"});
     EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(CChannelInfoUpgradeTest, FailedCopyReportsAndKeepsTheTable) {
     // J8 Pro's version-0 table is missing in the old file.
-    EXPECT_EQ(mDao->Upgrade(1, 0, mOld, 0x60004), 0);
-    EXPECT_EQ(mDao->Upgrade(1, 0, DbPath("no such file"), 0x60001), 0);
+    EXPECT_EQ(m_dao->Upgrade(1, 0, m_old, kDeviceJ8Pro), 0);
+    EXPECT_EQ(m_dao->Upgrade(1, 0, DbPath("no such file"), kDeviceJ8), 0);
     EXPECT_FALSE(fs::exists(DbPath("no such file")));
     // A row that does not fit rolls the whole copy back.
-    Exec(mOld, "CREATE TABLE J8PlusWaveNumberToWaveIndexTable (a, b);");
-    Exec(mOld, "INSERT INTO J8PlusWaveNumberToWaveIndexTable VALUES (1, 2);");
-    EXPECT_EQ(mDao->Upgrade(1, 0, mOld, 0x60002), 0);
+    Exec(m_old, "CREATE TABLE J8PlusWaveNumberToWaveIndexTable (a, b);");
+    Exec(m_old, "INSERT INTO J8PlusWaveNumberToWaveIndexTable VALUES (1, 2);");
+    EXPECT_EQ(m_dao->Upgrade(1, 0, m_old, kDeviceJ8Plus), 0);
     EXPECT_EQ(Names(), std::vector<std::string>{"C4-M1"});
     EXPECT_EQ(Errors().size(), 3u);
     // The old file is detached again: a later upgrade works.
-    EXPECT_EQ(mDao->Upgrade(1, 0, mOld, 0x60001), 1);
+    EXPECT_EQ(m_dao->Upgrade(1, 0, m_old, kDeviceJ8), 1);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Flow", "Snore"}));
 }
 

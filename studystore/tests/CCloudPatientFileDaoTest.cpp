@@ -17,10 +17,10 @@ class CCloudPatientFileDaoTest : public CDatabaseTestFixture {
 protected:
     void SetUp() override {
         CDatabaseTestFixture::SetUp();
-        mConfig = mDir / "config";
-        ::setenv("XDG_CONFIG_HOME", mConfig.c_str(), 1);
-        mDb = DbPath("SysDB");
-        CCloudPatientFileDao dao(mDb);
+        m_config = m_dir / "config";
+        ::setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
+        m_db = DbPath("SysDB");
+        CCloudPatientFileDao dao(m_db);
         ASSERT_EQ(dao.CreateTable(), 1);
     }
     void TearDown() override {
@@ -40,16 +40,16 @@ protected:
         return r;
     }
 
-    std::filesystem::path mConfig;
-    std::filesystem::path mDb;
+    std::filesystem::path m_config;
+    std::filesystem::path m_db;
 };
 
 TEST_F(CCloudPatientFileDaoTest, LastLoginFollowsTheLatestAccount) {
-    CCloudPatientFileDao dao(mDb);
+    CCloudPatientFileDao dao(m_db);
     ASSERT_EQ(dao.LoginAnUser({"anna", "pw-a", 1, 0}), 1);
     ASSERT_EQ(dao.LoginAnUser({"bo'b", "pw-b", 1, 0}), 1);
     ASSERT_EQ(dao.LoginAnUser({"anna", "pw-a2", 1, 0}), 1);
-    EXPECT_EQ(Query(mDb, "select username, last_login from CloudUser order by id"),
+    EXPECT_EQ(Query(m_db, "select username, last_login from CloudUser order by id"),
               (std::vector<std::string>{"anna|1", "bo'b|0"}));
     std::vector<_ColodLoginUser> users;
     ASSERT_EQ(dao.GetLoginUserList(users), 1);
@@ -60,17 +60,17 @@ TEST_F(CCloudPatientFileDaoTest, LastLoginFollowsTheLatestAccount) {
 }
 
 TEST_F(CCloudPatientFileDaoTest, PasswordIsSealedAndKeptOnlyWhenRemembered) {
-    CCloudPatientFileDao dao(mDb);
+    CCloudPatientFileDao dao(m_db);
     ASSERT_EQ(dao.LoginAnUser({"anna", "secret-one", 1, 0}), 1);
     ASSERT_EQ(dao.LoginAnUser({"carl", "secret-two", 0, 0}), 1);
-    const auto stored = Query(mDb, "select password from CloudUser order by id");
+    const auto stored = Query(m_db, "select password from CloudUser order by id");
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].find("secret-one"), std::string::npos);
     EXPECT_EQ(stored[0].rfind("v1:", 0), 0u);
     EXPECT_EQ(stored[1], "");
 
     struct stat info {};
-    const auto keyFile = mConfig / "kestrov" / "credentials.key";
+    const auto keyFile = m_config / "kestrov" / "credentials.key";
     ASSERT_EQ(::stat(keyFile.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(std::filesystem::file_size(keyFile), 32u);
@@ -88,16 +88,16 @@ TEST_F(CCloudPatientFileDaoTest, PasswordIsSealedAndKeptOnlyWhenRemembered) {
 }
 
 TEST_F(CCloudPatientFileDaoTest, RepeatedUploadKeepsOneRowBackAtRequested) {
-    CCloudPatientFileDao dao(mDb);
+    CCloudPatientFileDao dao(m_db);
     ASSERT_EQ(dao.AddOneUploadRecord(Record("{U}", 0, -2)), 1);
     ASSERT_EQ(dao.UpdateUploadRecordIntColumn("state", "1", "{U}", 0), 1);
     ASSERT_EQ(dao.AddOneUploadRecord(Record("{U}", 0, -2)), 1);
-    EXPECT_EQ(Query(mDb, "select state, endTime != '' from UploadPatientFile"),
+    EXPECT_EQ(Query(m_db, "select state, endTime != '' from UploadPatientFile"),
               std::vector<std::string>{"-2|1"});
 }
 
 TEST_F(CCloudPatientFileDaoTest, LargeCaseIdRoundTripsAndZeroSelectsNothing) {
-    CCloudPatientFileDao dao(mDb);
+    CCloudPatientFileDao dao(m_db);
     const std::uint64_t big = 4294967296ull + 17;
     ASSERT_EQ(dao.AddOneUploadRecord(Record("{A}", 0, -2)), 1);
     ASSERT_EQ(dao.AddOneUploadRecord(Record("{B}", 0, -2)), 1);
@@ -105,7 +105,7 @@ TEST_F(CCloudPatientFileDaoTest, LargeCaseIdRoundTripsAndZeroSelectsNothing) {
     ASSERT_EQ(dao.UpdateUploadRecordIntColumn("state", "0", "", big), 1);
     // Case id 0 means "none yet": it must not touch {B}.
     ASSERT_EQ(dao.UpdateUploadRecordIntColumn("state", "1", "{A}", 0), 1);
-    EXPECT_EQ(Query(mDb, "select guid, case_id, state from UploadPatientFile order by id"),
+    EXPECT_EQ(Query(m_db, "select guid, case_id, state from UploadPatientFile order by id"),
               (std::vector<std::string>{"{A}|4294967313|1", "{B}|0|-2"}));
 
     _CloudUpAndDownRecord read;
@@ -125,7 +125,7 @@ TEST_F(CCloudPatientFileDaoTest, LargeCaseIdRoundTripsAndZeroSelectsNothing) {
 }
 
 TEST_F(CCloudPatientFileDaoTest, RefusesColumnsAndValuesOutsideTheAllowList) {
-    CCloudPatientFileDao dao(mDb);
+    CCloudPatientFileDao dao(m_db);
     ASSERT_EQ(dao.AddOneUploadRecord(Record("{A}", 0, -2)), 1);
     EXPECT_EQ(dao.UpdateUploadRecordIntColumn("state=0, guid", "1", "{A}", 0), 0);
     EXPECT_EQ(dao.UpdateUploadRecordIntColumn("state", "1; DROP TABLE CloudUser", "{A}", 0), 0);
@@ -135,17 +135,17 @@ TEST_F(CCloudPatientFileDaoTest, RefusesColumnsAndValuesOutsideTheAllowList) {
     ASSERT_EQ(dao.UpdateUploadRecordStringColumn("report_time", "2024-02-01 08:00:00", "{A}' OR 'x'='x", 0),
               1);
     ASSERT_EQ(dao.UpdateUploadRecordStringColumn("report_time", "it's 8 o'clock", "{A}", 0), 1);
-    EXPECT_EQ(Query(mDb, "select size, report_time from UploadPatientFile"),
+    EXPECT_EQ(Query(m_db, "select size, report_time from UploadPatientFile"),
               std::vector<std::string>{"123|it's 8 o'clock"});
 }
 
 TEST_F(CCloudPatientFileDaoTest, ListsFilterByStateAndCreationNewestChangeFirst) {
-    CCloudPatientFileDao dao(mDb);
+    CCloudPatientFileDao dao(m_db);
     for (const char* guid : {"{1}", "{2}", "{3}"})
         ASSERT_EQ(dao.AddOneUploadRecord(Record(guid, 0, 1)), 1);
-    Exec(mDb, "update UploadPatientFile set endTime='2024-01-0' || id || ' 00:00:00', "
-              "created='2024-01-0' || id || ' 12:00:00'");
-    Exec(mDb, "update UploadPatientFile set state=2 where guid='{2}'");
+    Exec(m_db, "update UploadPatientFile set endTime='2024-01-0' || id || ' 00:00:00', "
+               "created='2024-01-0' || id || ' 12:00:00'");
+    Exec(m_db, "update UploadPatientFile set state=2 where guid='{2}'");
     std::vector<_CloudUpAndDownRecord> out;
     ASSERT_EQ(dao.GetUploadRecords(out, 1), 1);
     ASSERT_EQ(out.size(), 2u);
@@ -161,15 +161,16 @@ TEST_F(CCloudPatientFileDaoTest, ListsFilterByStateAndCreationNewestChangeFirst)
     EXPECT_TRUE(out.empty());
 }
 
-TEST_F(CCloudPatientFileDaoTest, RepeatedDownloadResetsTheRowsOfItsCaseId) {
-    CCloudPatientFileDao dao(mDb);
+TEST_F(CCloudPatientFileDaoTest, RepeatedDownloadResetsTheRowsOfItsGuidOnly) {
+    CCloudPatientFileDao dao(m_db);
     ASSERT_EQ(dao.AddOneDownloadRecord(Record("{D}", 11, 0)), 1);
     ASSERT_EQ(dao.AddOneDownloadRecord(Record("{E}", 22, 0)), 1);
     ASSERT_EQ(dao.UpdateDownloadRecordIntColumn("state", "2", "{D}", 0), 1);
     ASSERT_EQ(dao.UpdateDownloadRecordIntColumn("state", "2", "{E}", 0), 1);
+    // {D} again, under the case id that {E} carries: only {D} starts over.
     ASSERT_EQ(dao.AddOneDownloadRecord(Record("{D}", 22, 0)), 1);
-    EXPECT_EQ(Query(mDb, "select guid, state from DownloadPatientFile order by id"),
-              (std::vector<std::string>{"{D}|2", "{E}|0"}));
+    EXPECT_EQ(Query(m_db, "select guid, state from DownloadPatientFile order by id"),
+              (std::vector<std::string>{"{D}|0", "{E}|2"}));
     _CloudUpAndDownRecord read;
     ASSERT_EQ(dao.GetOneDownloadRecordByGuid(read, "{E}"), 1);
     EXPECT_EQ(read.case_id, 22u);

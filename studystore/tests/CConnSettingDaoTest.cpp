@@ -16,13 +16,13 @@ class CConnSettingDaoTest : public CDatabaseTestFixture {
 protected:
     void SetUp() override {
         CDatabaseTestFixture::SetUp();
-        ::setenv("XDG_CONFIG_HOME", (mDir / "config").c_str(), 1);
-        mSettings = mDir / "program";
-        std::filesystem::create_directories(mSettings);
+        ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+        m_settings = m_dir / "program";
+        std::filesystem::create_directories(m_settings);
         // The defaults file as the build installs it beside the programs.
         std::filesystem::copy(std::filesystem::path(SUITE_SOURCE_DIR) / "resources" / "defaults",
-                              mSettings / "defaults");
-        mDb = DbPath("SysDB");
+                              m_settings / "defaults");
+        m_db = DbPath("SysDB");
     }
     void TearDown() override {
         ::unsetenv("XDG_CONFIG_HOME");
@@ -30,17 +30,17 @@ protected:
     }
 
     std::string Row() const {
-        const auto rows = Query(mDb, "select J8Port, J8SerialEnabled, TitrationEnabled, TitrationPort, "
-                                     "CameraEnabled, CameraIP, CameraPort, CameraUsername from ConnSetting");
+        const auto rows = Query(m_db, "select J8Port, J8SerialEnabled, TitrationEnabled, TitrationPort, "
+                                      "CameraEnabled, CameraIP, CameraPort, CameraUsername from ConnSetting");
         return rows.size() == 1 ? rows[0] : "<" + std::to_string(rows.size()) + " rows>";
     }
 
-    std::filesystem::path mSettings;
-    std::filesystem::path mDb;
+    std::filesystem::path m_settings;
+    std::filesystem::path m_db;
 };
 
 TEST_F(CConnSettingDaoTest, DefaultRowWithoutVideoCfg) {
-    CConnSettingDao dao(mDb, mSettings);
+    CConnSettingDao dao(m_db, m_settings);
     EXPECT_EQ(Row(), "8081|0|1|3388|0|127.0.0.1|8000|admin");
     ConnSetting s;
     ASSERT_EQ(dao.GetConnSetting(s), 1);
@@ -55,17 +55,17 @@ TEST_F(CConnSettingDaoTest, DefaultRowWithoutVideoCfg) {
 }
 
 TEST_F(CConnSettingDaoTest, DefaultRowTakesVideoCfgOnceOnly) {
-    std::ofstream(mSettings / "VideoCfg.ini") << "[config]\nip=192.168.1.64\n";
-    { CConnSettingDao dao(mDb, mSettings); }
+    std::ofstream(m_settings / "VideoCfg.ini") << "[config]\nip=192.168.1.64\n";
+    { CConnSettingDao dao(m_db, m_settings); }
     EXPECT_EQ(Row(), "8081|0|1|3388|1|192.168.1.64|8000|admin");
-    std::ofstream(mSettings / "VideoCfg.ini") << "[config]\nip=10.0.0.1\nport=9000\n";
-    CConnSettingDao again(mDb, mSettings);
+    std::ofstream(m_settings / "VideoCfg.ini") << "[config]\nip=10.0.0.1\nport=9000\n";
+    CConnSettingDao again(m_db, m_settings);
     EXPECT_EQ(Row(), "8081|0|1|3388|1|192.168.1.64|8000|admin");
 }
 
 TEST_F(CConnSettingDaoTest, SetUpdatesTheSingleRowAndSealsThePassword) {
-    CConnSettingDao dao(mDb, mSettings);
-    Exec(mDb, "delete from ConnSetting");
+    CConnSettingDao dao(m_db, m_settings);
+    Exec(m_db, "delete from ConnSetting");
     ConnSetting s;
     ASSERT_EQ(dao.GetDefaultConnSetting(s), 1);
     s.CameraPassword = "cam'pass";
@@ -74,11 +74,11 @@ TEST_F(CConnSettingDaoTest, SetUpdatesTheSingleRowAndSealsThePassword) {
     s.CameraIP = "it's.local";
     ASSERT_EQ(dao.SetConnSetting(s), 1);
     EXPECT_EQ(Row(), "8081|1|1|3388|0|it's.local|8000|admin");
-    const auto stored = Query(mDb, "select CameraPassword from ConnSetting");
+    const auto stored = Query(m_db, "select CameraPassword from ConnSetting");
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].find("cam'pass"), std::string::npos);
     struct stat info {};
-    ASSERT_EQ(::stat((mDir / "config" / "kestrov" / "credentials.key").c_str(), &info), 0);
+    ASSERT_EQ(::stat((m_dir / "config" / "kestrov" / "credentials.key").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ConnSetting read;
     ASSERT_EQ(dao.GetConnSetting(read), 1);
@@ -87,8 +87,8 @@ TEST_F(CConnSettingDaoTest, SetUpdatesTheSingleRowAndSealsThePassword) {
 }
 
 TEST_F(CConnSettingDaoTest, EmptyTableLeavesTheRecordUntouched) {
-    CConnSettingDao dao(mDb, mSettings);
-    Exec(mDb, "delete from ConnSetting");
+    CConnSettingDao dao(m_db, m_settings);
+    Exec(m_db, "delete from ConnSetting");
     ConnSetting s;
     s.J8Port = 1;
     EXPECT_EQ(dao.GetConnSetting(s), 0);

@@ -19,7 +19,7 @@ constexpr const char* kAppenderName = "studystore-test-capture";
 
 class CaptureAppender : public log4cplus::Appender {
 public:
-    explicit CaptureAppender(std::vector<CDatabaseTestFixture::LogEntry>* entries) : mEntries(entries) {
+    explicit CaptureAppender(std::vector<CDatabaseTestFixture::LogEntry>* entries) : m_entries(entries) {
         setName(LOG4CPLUS_TEXT(kAppenderName));
     }
     ~CaptureAppender() override { destructorImpl(); }
@@ -28,13 +28,13 @@ public:
 protected:
     void append(const log4cplus::spi::InternalLoggingEvent& event) override {
         if (event.getLogLevel() >= log4cplus::ERROR_LOG_LEVEL)
-            mEntries->push_back({LOG4CPLUS_TSTRING_TO_STRING(event.getFile()),
-                                 LOG4CPLUS_TSTRING_TO_STRING(event.getFunction()),
-                                 LOG4CPLUS_TSTRING_TO_STRING(event.getMessage())});
+            m_entries->push_back({LOG4CPLUS_TSTRING_TO_STRING(event.getFile()),
+                                  LOG4CPLUS_TSTRING_TO_STRING(event.getFunction()),
+                                  LOG4CPLUS_TSTRING_TO_STRING(event.getMessage())});
     }
 
 private:
-    std::vector<CDatabaseTestFixture::LogEntry>* mEntries;
+    std::vector<CDatabaseTestFixture::LogEntry>* m_entries;
 };
 
 sqlite3* OpenRaw(const fs::path& db) {
@@ -71,18 +71,18 @@ void CDatabaseTestFixture::SetUp() {
     for (char& c : name)
         if (c == '/')
             c = '_';
-    mDir = fs::temp_directory_path() / ("studystore-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(mDir);
-    fs::create_directories(mDir);
-    mCapture = std::make_shared<Capture>();
+    m_dir = fs::temp_directory_path() / ("studystore-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+    m_capture = std::make_shared<Capture>();
     QEL::Log::CQelLog::GetLogger().addAppender(
-        log4cplus::SharedAppenderPtr(new CaptureAppender(&mCapture->entries)));
+        log4cplus::SharedAppenderPtr(new CaptureAppender(&m_capture->entries)));
 }
 
 void CDatabaseTestFixture::TearDown() {
     QEL::Log::CQelLog::GetLogger().removeAppender(LOG4CPLUS_TEXT(kAppenderName));
     const bool haveProgram = fs::exists("/usr/bin/sqlite3");
-    for (const auto& entry : fs::directory_iterator(mDir)) {
+    for (const auto& entry : fs::directory_iterator(m_dir)) {
         if (!entry.is_regular_file() || entry.path().extension() == ".txt")
             continue;
         if (haveProgram) {
@@ -95,11 +95,11 @@ void CDatabaseTestFixture::TearDown() {
             EXPECT_EQ(Query(entry.path(), "pragma integrity_check"), std::vector<std::string>{"ok"});
         }
     }
-    fs::remove_all(mDir);
+    fs::remove_all(m_dir);
 }
 
 const std::vector<CDatabaseTestFixture::LogEntry>& CDatabaseTestFixture::Errors() const {
-    return mCapture->entries;
+    return m_capture->entries;
 }
 
 void CDatabaseTestFixture::Exec(const fs::path& db, const std::string& sql) {

@@ -20,7 +20,7 @@ public:
         std::string message;
     };
 
-    std::filesystem::path DbPath(const std::string& name) const { return mDir / name; }
+    std::filesystem::path DbPath(const std::string& name) const { return m_dir / name; }
 
     // One recorder model's default table in a table-driven test.
     struct ModelTable {
@@ -47,9 +47,9 @@ protected:
     // The CREATE text SQLite keeps for a table.
     static std::string SchemaOf(const std::filesystem::path& db, const std::string& table);
 
-    std::filesystem::path mDir;
+    std::filesystem::path m_dir;
 
 private:
     struct Capture;
-    std::shared_ptr<Capture> mCapture;
+    std::shared_ptr<Capture> m_capture;
 };

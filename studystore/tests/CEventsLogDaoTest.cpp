@@ -38,32 +38,32 @@ class CEventsLogDaoTest : public CDatabaseTestFixture {
 protected:
     void SetUp() override {
         CDatabaseTestFixture::SetUp();
-        mPath = DbPath("SingleAnalysis");
-        mDao = std::make_unique<CEventsLogDao>(mPath);
-        ASSERT_EQ(mDao->CreateTable(), 1);
+        m_path = DbPath("SingleAnalysis");
+        m_dao = std::make_unique<CEventsLogDao>(m_path);
+        ASSERT_EQ(m_dao->CreateTable(), 1);
     }
     void TearDown() override {
-        mDao.reset();
+        m_dao.reset();
         CDatabaseTestFixture::TearDown();
     }
     std::vector<int> StoredIds() {
         std::vector<EventsLog> all;
-        EXPECT_EQ(mDao->GetAllEventLog(all), 1);
+        EXPECT_EQ(m_dao->GetAllEventLog(all), 1);
         return Ids(all);
     }
-    fs::path mPath;
-    std::unique_ptr<CEventsLogDao> mDao;
+    fs::path m_path;
+    std::unique_ptr<CEventsLogDao> m_dao;
 };
 
 TEST_F(CEventsLogDaoTest, CreatesTheTableWithItsExactDefinition) {
     EXPECT_EQ(
-        SchemaOf(mPath, "EventsLogTable"),
+        SchemaOf(m_path, "EventsLogTable"),
         "CREATE TABLE 'EventsLogTable' ('ID' INTEGER DEFAULT (null),'EventsLog_ConfirmedFlag' BOOL DEFAULT "
         "(null),'EventsLog_FrameIndex' INTEGER DEFAULT (null),'EventsLog_EventSubtypeNum' INTEGER DEFAULT "
         "(null),'StartTime' LONG DEFAULT (null),'Duration' LONG DEFAULT (null),'Detail' TEXT DEFAULT "
         "(null),'EventsLog_MarkerType' INTEGER DEFAULT (null),'EventsLog_EventTypeNum' INTEGER DEFAULT "
         "(null),'EventsLog_WaveNumber' INTEGER DEFAULT (null))");
-    EXPECT_EQ(mDao->CreateTable(), 1);
+    EXPECT_EQ(m_dao->CreateTable(), 1);
 }
 
 struct ConflictCase {
@@ -82,11 +82,11 @@ class CEventsLogConflictTest : public CEventsLogDaoTest,
 
 TEST_P(CEventsLogConflictTest, AddManyDropsOnlyEventsOverlappingTheSameKind) {
     const ConflictCase& c = GetParam();
-    ASSERT_EQ(mDao->AddOneEventLog(c.stored), 1);
-    ASSERT_EQ(mDao->AddManyEventLog(&c.incoming, 1), 1);
+    ASSERT_EQ(m_dao->AddOneEventLog(c.stored), 1);
+    ASSERT_EQ(m_dao->AddManyEventLog(&c.incoming, 1), 1);
     EXPECT_EQ(StoredIds().size(), c.written ? 2u : 1u);
     // The single insert never tests for conflicts.
-    EXPECT_EQ(mDao->AddOneEventLog(c.incoming), 1);
+    EXPECT_EQ(m_dao->AddOneEventLog(c.incoming), 1);
     EXPECT_TRUE(Errors().empty());
 }
 
@@ -123,24 +123,24 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CEventsLogConflictTest, ::testing::ValuesIn(kCon
 
 TEST_F(CEventsLogDaoTest, AddManyTestsOnlyAgainstStoredEvents) {
     const EventsLog twoOverlapping[] = {Event(1, 5, 1, 1, 0, 10000), Event(2, 5, 1, 1, 5000, 10000)};
-    EXPECT_EQ(mDao->AddManyEventLog(twoOverlapping, 2), 1);
+    EXPECT_EQ(m_dao->AddManyEventLog(twoOverlapping, 2), 1);
     EXPECT_EQ(StoredIds(), (std::vector<int>{1, 2}));
     // Everything in conflict: nothing written, still success.
     const EventsLog again[] = {Event(3, 5, 2, 2, 1000, 10), Event(4, 5, 1, 1, 14000, 5000)};
-    EXPECT_EQ(mDao->AddManyEventLog(again, 2), 1);
+    EXPECT_EQ(m_dao->AddManyEventLog(again, 2), 1);
     EXPECT_EQ(StoredIds(), (std::vector<int>{1, 2}));
-    EXPECT_EQ(mDao->AddManyEventLog(nullptr, 0), 1);
-    EXPECT_EQ(mDao->AddManyEventLog(again, -1), 0);
+    EXPECT_EQ(m_dao->AddManyEventLog(nullptr, 0), 1);
+    EXPECT_EQ(m_dao->AddManyEventLog(again, -1), 0);
     EXPECT_EQ(Errors().size(), 1u);
 }
 
 TEST_F(CEventsLogDaoTest, AddManyIsAllOrNothing) {
-    Exec(mPath, "CREATE TRIGGER Refuse BEFORE INSERT ON EventsLogTable WHEN NEW.ID = 3 "
-                "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    Exec(m_path, "CREATE TRIGGER Refuse BEFORE INSERT ON EventsLogTable WHEN NEW.ID = 3 "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     std::vector<EventsLog> batch;
     for (int id = 1; id <= 4; ++id)
         batch.push_back(Event(id, 5, 1, 1, id * 60000, 1000));
-    EXPECT_EQ(mDao->AddManyEventLog(batch.data(), 4), 0);
+    EXPECT_EQ(m_dao->AddManyEventLog(batch.data(), 4), 0);
     EXPECT_TRUE(StoredIds().empty());
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_EQ(Errors()[0].file, "EventsLogDao");
@@ -148,51 +148,51 @@ TEST_F(CEventsLogDaoTest, AddManyIsAllOrNothing) {
     EXPECT_EQ(Errors()[0].message, "refused");
     // The connection is usable afterwards.
     batch[2].ID = 30;
-    EXPECT_EQ(mDao->AddManyEventLog(batch.data(), 4), 1);
+    EXPECT_EQ(m_dao->AddManyEventLog(batch.data(), 4), 1);
     EXPECT_EQ(StoredIds(), (std::vector<int>{1, 2, 30, 4}));
 }
 
 TEST_F(CEventsLogDaoTest, ReadsUpdatesAndDeletesByIdAndType) {
     int maxId = -1;
-    EXPECT_EQ(mDao->GetMaxID(maxId), 1);
+    EXPECT_EQ(m_dao->GetMaxID(maxId), 1);
     EXPECT_EQ(maxId, 0);
     EventsLog withText = Event(1, 5, 1, 40, 1000, 2000, 1);
     withText.Detail = "it's \"obstructive\"; DROP TABLE x; -- Größe";
-    ASSERT_EQ(mDao->AddOneEventLog(withText), 1);
-    ASSERT_EQ(mDao->AddOneEventLog(Event(2, 5, 2, 40, 9000, 2000)), 1);
-    ASSERT_EQ(mDao->AddOneEventLog(Event(7, 4, 1, 40, 9000, 2000)), 1);
-    Exec(mPath, "UPDATE EventsLogTable SET Detail = NULL WHERE ID = 2");
+    ASSERT_EQ(m_dao->AddOneEventLog(withText), 1);
+    ASSERT_EQ(m_dao->AddOneEventLog(Event(2, 5, 2, 40, 9000, 2000)), 1);
+    ASSERT_EQ(m_dao->AddOneEventLog(Event(7, 4, 1, 40, 9000, 2000)), 1);
+    Exec(m_path, "UPDATE EventsLogTable SET Detail = NULL WHERE ID = 2");
 
-    EXPECT_EQ(mDao->GetMaxID(maxId), 1);
+    EXPECT_EQ(m_dao->GetMaxID(maxId), 1);
     EXPECT_EQ(maxId, 7);
     EventsLog read;
-    EXPECT_EQ(mDao->GetEventLogByID(1, read), 1);
+    EXPECT_EQ(m_dao->GetEventLogByID(1, read), 1);
     EXPECT_EQ(read.Detail, withText.Detail);
     EXPECT_EQ(read.FrameIndex, 1);
     EXPECT_EQ(read.EventTypeNum, 5);
-    EXPECT_EQ(mDao->GetEventLogByID(2, read), 1);
+    EXPECT_EQ(m_dao->GetEventLogByID(2, read), 1);
     EXPECT_EQ(read.Detail, "");
     EventsLog untouched = Event(99, 9, 9, 9, 9, 9);
-    EXPECT_EQ(mDao->GetEventLogByID(55, untouched), 1);
+    EXPECT_EQ(m_dao->GetEventLogByID(55, untouched), 1);
     EXPECT_EQ(untouched.ID, 99);
 
     std::vector<EventsLog> out;
-    EXPECT_EQ(mDao->GetAllEventLog(out, 5, -1), 1);
+    EXPECT_EQ(m_dao->GetAllEventLog(out, 5, -1), 1);
     EXPECT_EQ(Ids(out), (std::vector<int>{1, 2}));
     out.clear();
-    EXPECT_EQ(mDao->GetAllEventLog(out, 5, 2), 1);
+    EXPECT_EQ(m_dao->GetAllEventLog(out, 5, 2), 1);
     EXPECT_EQ(Ids(out), (std::vector<int>{2}));
 
     EventsLog changed = Event(2, 5, 3, 41, 12000, 500, 1);
-    EXPECT_EQ(mDao->UpdateEventLogByID(changed), 1);
-    EXPECT_EQ(mDao->GetEventLogByID(2, read), 1);
+    EXPECT_EQ(m_dao->UpdateEventLogByID(changed), 1);
+    EXPECT_EQ(m_dao->GetEventLogByID(2, read), 1);
     EXPECT_EQ(read.EventSubtypeNum, 3);
     EXPECT_EQ(read.StartTime, 12000);
     EXPECT_EQ(read.Detail, "d2");
-    EXPECT_EQ(mDao->UpdateEventLogByID(Event(42, 5, 3, 41, 12000, 500)), 1);
+    EXPECT_EQ(m_dao->UpdateEventLogByID(Event(42, 5, 3, 41, 12000, 500)), 1);
 
-    EXPECT_EQ(mDao->DeleteEventLogByID(1), 1);
-    EXPECT_EQ(mDao->DeleteEventLogByID(1), 1);
+    EXPECT_EQ(m_dao->DeleteEventLogByID(1), 1);
+    EXPECT_EQ(m_dao->DeleteEventLogByID(1), 1);
     EXPECT_EQ(StoredIds(), (std::vector<int>{2, 7}));
     EXPECT_TRUE(Errors().empty());
 }
@@ -214,9 +214,9 @@ TEST_P(CEventsLogDeleteTest, BatchDeleteRemovesOnlyTheChosenEvents) {
     const EventsLog events[] = {Event(1, 5, 1, 1, 0, 1), Event(2, 5, 2, 1, 0, 1), Event(3, 5, 1, 1, 0, 1, 1),
                                 Event(4, 4, 1, 1, 0, 1)};
     for (const auto& e : events)
-        ASSERT_EQ(mDao->AddOneEventLog(e), 1);
+        ASSERT_EQ(m_dao->AddOneEventLog(e), 1);
     const DeleteCase& c = GetParam();
-    EXPECT_EQ(mDao->BatchDeleteEvent(c.type, c.subtype, c.flag), 1);
+    EXPECT_EQ(m_dao->BatchDeleteEvent(c.type, c.subtype, c.flag), 1);
     EXPECT_EQ(StoredIds(), c.left);
 }
 
@@ -228,12 +228,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CEventsLogDeleteTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CEventsLogDaoTest, DeleteByWaveNumberKeepsOtherChannels) {
-    ASSERT_EQ(mDao->AddOneEventLog(Event(1, 8, 1, 12, 0, 1)), 1);
-    ASSERT_EQ(mDao->AddOneEventLog(Event(2, 8, 1, 13, 0, 1)), 1);
-    ASSERT_EQ(mDao->AddOneEventLog(Event(3, 8, 1, 12, 0, 1, 1)), 1);
-    EXPECT_EQ(mDao->DeleteEventByWavenumber(8, 1, 12, 0), 1);
+    ASSERT_EQ(m_dao->AddOneEventLog(Event(1, 8, 1, 12, 0, 1)), 1);
+    ASSERT_EQ(m_dao->AddOneEventLog(Event(2, 8, 1, 13, 0, 1)), 1);
+    ASSERT_EQ(m_dao->AddOneEventLog(Event(3, 8, 1, 12, 0, 1, 1)), 1);
+    EXPECT_EQ(m_dao->DeleteEventByWavenumber(8, 1, 12, 0), 1);
     EXPECT_EQ(StoredIds(), (std::vector<int>{2, 3}));
-    EXPECT_EQ(mDao->DeleteEventByWavenumber(8, 1, 12, -1), 1);
+    EXPECT_EQ(m_dao->DeleteEventByWavenumber(8, 1, 12, -1), 1);
     EXPECT_EQ(StoredIds(), (std::vector<int>{2}));
 }
 
@@ -244,8 +244,8 @@ TEST_F(CEventsLogDaoTest, UpgradeReplacesRowsWithTheOldFilesRows) {
         ASSERT_EQ(oldDao.CreateTable(), 1);
         ASSERT_EQ(oldDao.AddOneEventLog(Event(5, 5, 1, 1, 0, 1)), 1);
     }
-    ASSERT_EQ(mDao->AddOneEventLog(Event(1, 5, 1, 1, 0, 1)), 1);
-    EXPECT_EQ(mDao->Upgrade(1, 0, old), 1);
+    ASSERT_EQ(m_dao->AddOneEventLog(Event(1, 5, 1, 1, 0, 1)), 1);
+    EXPECT_EQ(m_dao->Upgrade(1, 0, old), 1);
     EXPECT_EQ(StoredIds(), (std::vector<int>{5}));
 }
 

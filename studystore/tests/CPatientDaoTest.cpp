@@ -13,8 +13,8 @@ class CPatientDaoTest : public CDatabaseTestFixture {
 protected:
     void SetUp() override {
         CDatabaseTestFixture::SetUp();
-        mDb = DbPath("SysDB");
-        CPatientDao dao(mDb);
+        m_db = DbPath("SysDB");
+        CPatientDao dao(m_db);
         ASSERT_EQ(dao.CreateTable(), 1);
     }
 
@@ -29,11 +29,12 @@ protected:
     }
 
     std::string Column(const std::string& column, const std::string& guid) {
-        const auto rows = Query(mDb, "select " + column + " from PatientBasicInfo where GUID='" + guid + "'");
+        const auto rows =
+            Query(m_db, "select " + column + " from PatientBasicInfo where GUID='" + guid + "'");
         return rows.empty() ? "<no row>" : rows.front();
     }
 
-    std::filesystem::path mDb;
+    std::filesystem::path m_db;
 };
 
 struct EncodingCase {
@@ -88,7 +89,7 @@ TEST_P(CPatientEncodingTest, StoresTheTextAndReadsBack) {
     const EncodingCase& c = GetParam();
     Patient p = Make("{A1}");
     c.set(p);
-    CPatientDao dao(mDb);
+    CPatientDao dao(m_db);
     ASSERT_EQ(dao.AddPatient(p), 1);
     EXPECT_EQ(Column(c.column, "{A1}"), c.stored);
     std::vector<Patient> read;
@@ -102,11 +103,11 @@ INSTANTIATE_TEST_SUITE_P(Encodings, CPatientEncodingTest, ::testing::ValuesIn(kE
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CPatientDaoTest, ReadsBirthTextsOfOtherWriters) {
-    CPatientDao dao(mDb);
+    CPatientDao dao(m_db);
     ASSERT_EQ(dao.AddPatient(Make("{A}")), 1);
     ASSERT_EQ(dao.AddPatient(Make("{B}")), 1);
-    Exec(mDb, "update PatientBasicInfo set Birth='1985-7-3' where GUID='{A}'");
-    Exec(mDb, "update PatientBasicInfo set Birth='07/03/1985', Duration='x' where GUID='{B}'");
+    Exec(m_db, "update PatientBasicInfo set Birth='1985-7-3' where GUID='{A}'");
+    Exec(m_db, "update PatientBasicInfo set Birth='07/03/1985', Duration='x' where GUID='{B}'");
     std::vector<Patient> read;
     ASSERT_EQ(dao.GetAllPatient(read), 1);
     ASSERT_EQ(read.size(), 2u);
@@ -116,7 +117,7 @@ TEST_F(CPatientDaoTest, ReadsBirthTextsOfOtherWriters) {
 }
 
 TEST_F(CPatientDaoTest, DateFilterIncludesBothEndsAndNeedsBothBounds) {
-    CPatientDao dao(mDb);
+    CPatientDao dao(m_db);
     for (const char* when :
          {"2023-12-31 23:59:59", "2024-01-01 00:00:00", "2024-01-31 23:59:59", "2024-02-01 00:00:00"})
         ASSERT_EQ(dao.AddPatient(Make(std::string("{") + when + "}", when)), 1);
@@ -133,7 +134,7 @@ TEST_F(CPatientDaoTest, DateFilterIncludesBothEndsAndNeedsBothBounds) {
 }
 
 TEST_F(CPatientDaoTest, UpdateRewritesEveryRowOfTheGuidButNotTheStatus) {
-    CPatientDao dao(mDb);
+    CPatientDao dao(m_db);
     ASSERT_EQ(dao.AddPatient(Make("{G}")), 1);
     ASSERT_EQ(dao.AddPatient(Make("{G}")), 1);
     ASSERT_EQ(dao.AddPatient(Make("{OTHER}")), 1);
@@ -141,14 +142,14 @@ TEST_F(CPatientDaoTest, UpdateRewritesEveryRowOfTheGuidButNotTheStatus) {
     Patient changed = Make("{G}");
     changed.Name = "New";
     ASSERT_EQ(dao.UpdatePatient(changed), 1);
-    EXPECT_EQ(Query(mDb, "select Name, AnalysisStatus from PatientBasicInfo where GUID='{G}'"),
+    EXPECT_EQ(Query(m_db, "select Name, AnalysisStatus from PatientBasicInfo where GUID='{G}'"),
               (std::vector<std::string>{"New|1", "New|1"}));
     EXPECT_EQ(Column("Name", "{OTHER}"), "O'Brien");
     EXPECT_EQ(dao.UpdatePatient(Make("{NONE}")), 1);
 }
 
 TEST_F(CPatientDaoTest, StatusKindsAndUnknownKind) {
-    CPatientDao dao(mDb);
+    CPatientDao dao(m_db);
     ASSERT_EQ(dao.AddPatient(Make("{S}")), 1);
     EXPECT_EQ(dao.UpdateStatus("{S}", CPatientDao::kEDF, 1), 1);
     EXPECT_EQ(dao.UpdateStatus("S", CPatientDao::kVideoExist, 1), 1); // bare GUID matches nothing
@@ -163,7 +164,7 @@ TEST_F(CPatientDaoTest, StatusKindsAndUnknownKind) {
 }
 
 TEST_F(CPatientDaoTest, FolderLookupAddsBracesAndDeleteNeedsARow) {
-    CPatientDao dao(mDb);
+    CPatientDao dao(m_db);
     Patient p = Make("{ABC}");
     p.FilePath = "/data/it's here";
     ASSERT_EQ(dao.AddPatient(p), 1);

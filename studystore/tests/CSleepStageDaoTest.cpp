@@ -30,56 +30,56 @@ class CSleepStageDaoTest : public CDatabaseTestFixture {
 protected:
     void SetUp() override {
         CDatabaseTestFixture::SetUp();
-        mPath = DbPath("SingleAnalysis");
-        mLog = std::make_unique<CSleepStageLogDao>(mPath);
-        ASSERT_EQ(mLog->CreateTable(), 1);
+        m_path = DbPath("SingleAnalysis");
+        m_log = std::make_unique<CSleepStageLogDao>(m_path);
+        ASSERT_EQ(m_log->CreateTable(), 1);
     }
     void TearDown() override {
-        mLog.reset();
+        m_log.reset();
         CDatabaseTestFixture::TearDown();
     }
-    fs::path mPath;
-    std::unique_ptr<CSleepStageLogDao> mLog;
+    fs::path m_path;
+    std::unique_ptr<CSleepStageLogDao> m_log;
 };
 
 TEST_F(CSleepStageDaoTest, CreatesBothTablesWithTheirExactDefinitions) {
-    CSleepStageFragmentDao fragments(mPath);
+    CSleepStageFragmentDao fragments(m_path);
     EXPECT_EQ(
-        SchemaOf(mPath, "SleepStageLogTable"),
+        SchemaOf(m_path, "SleepStageLogTable"),
         "CREATE TABLE 'SleepStageLogTable' ('SleepLog_ConfirmedFlag' BOOL DEFAULT "
         "(null),'SleepLog_FrameIndex' "
         "INTEGER DEFAULT (null),'SleepLog_SleepStage' INTEGER DEFAULT (null),'SleepLog_MarkerType' INTEGER "
         "DEFAULT (null))");
     EXPECT_EQ(
-        SchemaOf(mPath, "SleepStageFragmentTable"),
+        SchemaOf(m_path, "SleepStageFragmentTable"),
         "CREATE TABLE SleepStageFragmentTable ('ID' INTEGER PRIMARY KEY AUTOINCREMENT,'SleepStageSubType' "
         "INTEGER NOT NULL ,'StartTime' INTEGER NOT NULL,'EndTime' INTEGER NOT NULL)");
 }
 
 TEST_F(CSleepStageDaoTest, AddOrUpdateKeepsOneRowPerEpochAddManyDoesNot) {
-    EXPECT_EQ(mLog->AddorUpdateEventLog({1, 3, kWake, 0}), 1);
-    EXPECT_EQ(mLog->AddorUpdateEventLog({1, 3, kN1, 0}), 1);
-    EXPECT_EQ(Query(mPath, "SELECT * FROM SleepStageLogTable"), std::vector<std::string>{"1|3|6|0"});
+    EXPECT_EQ(m_log->AddorUpdateEventLog({1, 3, kWake, 0}), 1);
+    EXPECT_EQ(m_log->AddorUpdateEventLog({1, 3, kN1, 0}), 1);
+    EXPECT_EQ(Query(m_path, "SELECT * FROM SleepStageLogTable"), std::vector<std::string>{"1|3|6|0"});
 
     const auto epochs = Epochs({kWake, kWake});
-    EXPECT_EQ(mLog->AddManyEventLog(epochs.data(), 2), 1);
-    EXPECT_EQ(mLog->AddManyEventLog(epochs.data(), 2), 1);
-    EXPECT_EQ(mLog->UpdateOneEventLogByFrame({1, 2, kN1, 0}), 1);
+    EXPECT_EQ(m_log->AddManyEventLog(epochs.data(), 2), 1);
+    EXPECT_EQ(m_log->AddManyEventLog(epochs.data(), 2), 1);
+    EXPECT_EQ(m_log->UpdateOneEventLogByFrame({1, 2, kN1, 0}), 1);
     std::vector<SleepStageLog> all;
-    EXPECT_EQ(mLog->GetAllEventLog(all), 1);
+    EXPECT_EQ(m_log->GetAllEventLog(all), 1);
     ASSERT_EQ(all.size(), 5u);
-    EXPECT_EQ(Query(mPath, "SELECT COUNT(*) FROM SleepStageLogTable WHERE SleepLog_FrameIndex = 2 AND "
-                           "SleepLog_SleepStage = 6 AND SleepLog_ConfirmedFlag = 1"),
+    EXPECT_EQ(Query(m_path, "SELECT COUNT(*) FROM SleepStageLogTable WHERE SleepLog_FrameIndex = 2 AND "
+                            "SleepLog_SleepStage = 6 AND SleepLog_ConfirmedFlag = 1"),
               std::vector<std::string>{"2"});
     EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(CSleepStageDaoTest, AddManyIsAllOrNothing) {
-    Exec(mPath, "CREATE TRIGGER Refuse BEFORE INSERT ON SleepStageLogTable WHEN NEW.SleepLog_FrameIndex = 3 "
-                "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    Exec(m_path, "CREATE TRIGGER Refuse BEFORE INSERT ON SleepStageLogTable WHEN NEW.SleepLog_FrameIndex = 3 "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     const auto epochs = Epochs({kWake, kWake, kWake, kWake});
-    EXPECT_EQ(mLog->AddManyEventLog(epochs.data(), 4), 0);
-    EXPECT_EQ(Query(mPath, "SELECT COUNT(*) FROM SleepStageLogTable"), std::vector<std::string>{"0"});
+    EXPECT_EQ(m_log->AddManyEventLog(epochs.data(), 4), 0);
+    EXPECT_EQ(Query(m_path, "SELECT COUNT(*) FROM SleepStageLogTable"), std::vector<std::string>{"0"});
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_EQ(Errors()[0].file, "SleepStageLogDao");
 }
@@ -100,8 +100,8 @@ class CStageRunTest : public CSleepStageDaoTest, public ::testing::WithParamInte
 TEST_P(CStageRunTest, RebuildsRunsFromTheEpochs) {
     const RunCase& c = GetParam();
     const auto epochs = Epochs(c.stages);
-    ASSERT_EQ(mLog->AddManyEventLog(epochs.data(), static_cast<int>(epochs.size())), 1);
-    CSleepStageFragmentDao fragments(mPath);
+    ASSERT_EQ(m_log->AddManyEventLog(epochs.data(), static_cast<int>(epochs.size())), 1);
+    CSleepStageFragmentDao fragments(m_path);
     // A second rebuild replaces the first and numbers from 1 again.
     ASSERT_EQ(fragments.Update(c.windowStartMs, c.windowEndMs, c.defaultStage), 1);
     ASSERT_EQ(fragments.Update(c.windowStartMs, c.windowEndMs, c.defaultStage), 1);
@@ -111,7 +111,7 @@ TEST_P(CStageRunTest, RebuildsRunsFromTheEpochs) {
     for (const auto& r : out)
         runs.push_back({r.SleepStageSubType, r.StartTime, r.EndTime});
     EXPECT_EQ(runs, c.runs);
-    EXPECT_EQ(Query(mPath, "SELECT MIN(ID) FROM SleepStageFragmentTable"), std::vector<std::string>{"1"});
+    EXPECT_EQ(Query(m_path, "SELECT MIN(ID) FROM SleepStageFragmentTable"), std::vector<std::string>{"1"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CSleepStageDaoTest, GetStagesFiltersByStage) {
     const auto epochs = Epochs({kWake, kN1, kWake});
-    ASSERT_EQ(mLog->AddManyEventLog(epochs.data(), 3), 1);
-    CSleepStageFragmentDao fragments(mPath);
+    ASSERT_EQ(m_log->AddManyEventLog(epochs.data(), 3), 1);
+    CSleepStageFragmentDao fragments(m_path);
     ASSERT_EQ(fragments.Update(0, 90000, 1), 1);
     std::vector<StageInfo> wake;
     EXPECT_EQ(fragments.GetStages(wake, kWake), 1);

@@ -13,17 +13,17 @@ class CSystemConfigDaoTest : public CDatabaseTestFixture {
 protected:
     void SetUp() override {
         CDatabaseTestFixture::SetUp();
-        mSettings = mDir / "program";
-        std::filesystem::create_directories(mSettings);
-        mDb = DbPath("SysDB");
-        ASSERT_EQ(CSystemConfigDao(mDb, mSettings).CreateTable(), 1);
+        m_settings = m_dir / "program";
+        std::filesystem::create_directories(m_settings);
+        m_db = DbPath("SysDB");
+        ASSERT_EQ(CSystemConfigDao(m_db, m_settings).CreateTable(), 1);
     }
-    std::filesystem::path mSettings;
-    std::filesystem::path mDb;
+    std::filesystem::path m_settings;
+    std::filesystem::path m_db;
 };
 
 TEST_F(CSystemConfigDaoTest, NotchFrequencyDefaultsTo50WithoutRow) {
-    CSystemConfigDao dao(mDb, mSettings);
+    CSystemConfigDao dao(m_db, m_settings);
     int hz = -1;
     EXPECT_EQ(dao.GetDefaultNotchFre(hz), 0);
     EXPECT_EQ(hz, 50);
@@ -33,15 +33,16 @@ TEST_F(CSystemConfigDaoTest, NotchFrequencyDefaultsTo50WithoutRow) {
     ASSERT_EQ(dao.SetDefaultNotchFre(60), 1);
     EXPECT_EQ(dao.GetDefaultNotchFre(hz), 1);
     EXPECT_EQ(hz, 60);
-    EXPECT_EQ(Query(mDb, "select LANGPACK, NotchFilterFre from INI"), std::vector<std::string>{"Deutsch|60"});
+    EXPECT_EQ(Query(m_db, "select LANGPACK, NotchFilterFre from INI"),
+              std::vector<std::string>{"Deutsch|60"});
 }
 
 TEST_F(CSystemConfigDaoTest, LanguageFallsBackToLangIni) {
-    CSystemConfigDao dao(mDb, mSettings);
+    CSystemConfigDao dao(m_db, m_settings);
     std::string name = "x";
     EXPECT_EQ(dao.GetDefaultLanguage(name), 0);
     EXPECT_EQ(name, "");
-    std::ofstream(mSettings / "lang.ini") << "[config]\nlanguage=Français\n";
+    std::ofstream(m_settings / "lang.ini") << "[config]\nlanguage=Français\n";
     EXPECT_EQ(dao.GetDefaultLanguage(name), 0);
     EXPECT_EQ(name, "Français");
     ASSERT_EQ(dao.SetDefaultNotchFre(50), 1); // a row whose LANGPACK is NULL

@@ -93,11 +93,11 @@ class CTechnicianMarkerDaoTest : public CDatabaseTestFixture {
 protected:
     void SetUp() override {
         CDatabaseTestFixture::SetUp();
-        mDao = std::make_unique<CTechnicianMarkerDao>(DbPath("SingleAnalysis"));
-        ASSERT_EQ(mDao->CreateTable(), 1);
+        m_dao = std::make_unique<CTechnicianMarkerDao>(DbPath("SingleAnalysis"));
+        ASSERT_EQ(m_dao->CreateTable(), 1);
     }
     void TearDown() override {
-        mDao.reset();
+        m_dao.reset();
         CDatabaseTestFixture::TearDown();
     }
     static std::vector<int> Subtypes(const std::vector<TechnMarker>& rows) {
@@ -106,7 +106,7 @@ protected:
             subs.push_back(r.EventType_SubtypeNumber);
         return subs;
     }
-    std::unique_ptr<CTechnicianMarkerDao> mDao;
+    std::unique_ptr<CTechnicianMarkerDao> m_dao;
 };
 
 TEST_F(CTechnicianMarkerDaoTest, HoldsExactlyThe43DefaultRows) {
@@ -114,16 +114,16 @@ TEST_F(CTechnicianMarkerDaoTest, HoldsExactlyThe43DefaultRows) {
     ASSERT_EQ(expected.size(), 43u);
     EXPECT_EQ(Query(DbPath("SingleAnalysis"), "SELECT * FROM TechnicianMarkerTable ORDER BY rowid"),
               expected);
-    EXPECT_EQ(mDao->CreateTable(), 0);
+    EXPECT_EQ(m_dao->CreateTable(), 0);
     EXPECT_EQ(Query(DbPath("SingleAnalysis"), "SELECT COUNT(*) FROM TechnicianMarkerTable"),
               std::vector<std::string>{"43"});
 }
 
 TEST_F(CTechnicianMarkerDaoTest, ReadersSelectTheirKindOfRow) {
     std::vector<TechnMarker> all, markers, calibration;
-    ASSERT_EQ(mDao->GetAllMarker(all), 1);
-    ASSERT_EQ(mDao->GetAllTechinicianMarker(markers), 1);
-    ASSERT_EQ(mDao->GetAllCalibration(calibration), 1);
+    ASSERT_EQ(m_dao->GetAllMarker(all), 1);
+    ASSERT_EQ(m_dao->GetAllTechinicianMarker(markers), 1);
+    ASSERT_EQ(m_dao->GetAllCalibration(calibration), 1);
     EXPECT_EQ(all.size(), 43u);
     ASSERT_EQ(markers.size(), 21u);
     for (std::size_t i = 0; i < markers.size(); ++i)
@@ -137,24 +137,24 @@ TEST_F(CTechnicianMarkerDaoTest, ReadersSelectTheirKindOfRow) {
     EXPECT_EQ(all[6].EventType_Subtype, "Grind your teeth, yawn or swallow");
     EXPECT_EQ(all[6].EventType_SubtypeColor, 500);
     int id = 0;
-    ASSERT_EQ(mDao->GetMaxMsgID(id), 1);
+    ASSERT_EQ(m_dao->GetMaxMsgID(id), 1);
     EXPECT_EQ(id, 2879);
-    ASSERT_EQ(mDao->GetMaxSubtypeID(id), 1);
+    ASSERT_EQ(m_dao->GetMaxSubtypeID(id), 1);
     EXPECT_EQ(id, 155);
 }
 
 TEST_F(CTechnicianMarkerDaoTest, UsersAddAndDeleteOnlyTheirOwnMarkers) {
     TechnMarker mine{"TechnicianMarkerEvent", 9, "Usermarker", 156, "", "Door bell", 2880, 3, 255, 4};
-    ASSERT_EQ(mDao->AddOneMarker(mine), 1);
+    ASSERT_EQ(m_dao->AddOneMarker(mine), 1);
     std::vector<TechnMarker> markers;
-    ASSERT_EQ(mDao->GetAllTechinicianMarker(markers), 1);
+    ASSERT_EQ(m_dao->GetAllTechinicianMarker(markers), 1);
     ASSERT_EQ(markers.size(), 22u);
     EXPECT_EQ(markers.back().EventType_SubtypeLabel, "Door bell");
 
-    ASSERT_EQ(mDao->DeleteMarker(9, 101, 3), 1);
-    ASSERT_EQ(mDao->DeleteMarker(9, 156, 3), 1);
+    ASSERT_EQ(m_dao->DeleteMarker(9, 101, 3), 1);
+    ASSERT_EQ(m_dao->DeleteMarker(9, 156, 3), 1);
     std::vector<TechnMarker> all;
-    ASSERT_EQ(mDao->GetAllMarker(all), 1);
+    ASSERT_EQ(m_dao->GetAllMarker(all), 1);
     EXPECT_EQ(all.size(), 43u);
     EXPECT_EQ(Query(DbPath("SingleAnalysis"), "SELECT COUNT(*) FROM TechnicianMarkerTable WHERE "
                                               "EventType_SubtypeNumber IN (101, 156)"),
@@ -163,9 +163,9 @@ TEST_F(CTechnicianMarkerDaoTest, UsersAddAndDeleteOnlyTheirOwnMarkers) {
 
 TEST_F(CTechnicianMarkerDaoTest, MarkerTypeAndUpdateWorkByKey) {
     int type = -1;
-    ASSERT_EQ(mDao->GetMarkerType(151, type), 1);
+    ASSERT_EQ(m_dao->GetMarkerType(151, type), 1);
     EXPECT_EQ(type, 1);
-    ASSERT_EQ(mDao->GetMarkerType(999, type), 1);
+    ASSERT_EQ(m_dao->GetMarkerType(999, type), 1);
     EXPECT_EQ(type, 1);
 
     TechnMarker lightOn;
@@ -173,21 +173,21 @@ TEST_F(CTechnicianMarkerDaoTest, MarkerTypeAndUpdateWorkByKey) {
     lightOn.EventType_SubtypeNumber = 101;
     lightOn.EventType_SubtypeLabel = "Lights on";
     lightOn.EventType_SubtypeColor = 255;
-    ASSERT_EQ(mDao->UpdateMarkerInfo({lightOn}), 1);
+    ASSERT_EQ(m_dao->UpdateMarkerInfo({lightOn}), 1);
     EXPECT_EQ(Query(DbPath("SingleAnalysis"),
                     "SELECT EventType_SubtypeNumber, EventType_SubtypeLabelIni, EventType_SubtypeLabel FROM "
                     "TechnicianMarkerTable WHERE EventType_SubtypeColor <> 500"),
               std::vector<std::string>{"101|TECHNICIAN_MARKER_SUBTYPE_LightOn|Lights on"});
-    EXPECT_EQ(mDao->UpdateMarkerInfo({}), 1);
+    EXPECT_EQ(m_dao->UpdateMarkerInfo({}), 1);
 }
 
 TEST_F(CTechnicianMarkerDaoTest, EmptyAndMissingTables) {
-    ASSERT_EQ(mDao->ClearTable(), 1);
+    ASSERT_EQ(m_dao->ClearTable(), 1);
     int id = 7;
-    ASSERT_EQ(mDao->GetMaxMsgID(id), 1);
+    ASSERT_EQ(m_dao->GetMaxMsgID(id), 1);
     EXPECT_EQ(id, 0);
     id = 7;
-    ASSERT_EQ(mDao->GetMaxSubtypeID(id), 1);
+    ASSERT_EQ(m_dao->GetMaxSubtypeID(id), 1);
     EXPECT_EQ(id, 0);
 
     CTechnicianMarkerDao missing(DbPath("PersonalDB"));

@@ -1,4 +1,6 @@
 #include "studystore/CTrendInfoDao.h"
+
+#include "foundation/devicemodels/DeviceModels.h"
 #include "studystore/tests/CDatabaseTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -87,13 +89,13 @@ const std::vector<std::string> kRQ1000CRows =
 using ModelCase = CDatabaseTestFixture::ModelTable;
 
 const ModelCase kModels[] = {
-    {"J8", 0x60001, "J8TrendTable", &kJ8Rows},
-    {"J8Plus", 0x60002, "J8PlusTrendTable", &kJ8PlusRows},
-    {"J8Elite", 0x60003, "J8EliteTrendTable", &kJ8EliteRows},
-    {"J8Pro", 0x60004, "J8ProTrendTable", &kJ8ProRows},
-    {"RQ600A", 0x30001, "RQ600ATrendTable", &kRQ600ARows},
-    {"RQ600B", 0x30002, "RQ600BTrendTable", &kRQ600BRows},
-    {"RQ1000C", 0x40000, "RQ1000CTrendTable", &kRQ1000CRows},
+    {"J8", kDeviceJ8, "J8TrendTable", &kJ8Rows},
+    {"J8Plus", kDeviceJ8Plus, "J8PlusTrendTable", &kJ8PlusRows},
+    {"J8Elite", kDeviceJ8Elite, "J8EliteTrendTable", &kJ8EliteRows},
+    {"J8Pro", kDeviceJ8Pro, "J8ProTrendTable", &kJ8ProRows},
+    {"RQ600A", kDeviceRQ600A, "RQ600ATrendTable", &kRQ600ARows},
+    {"RQ600B", kDeviceRQ600B, "RQ600BTrendTable", &kRQ600BRows},
+    {"RQ1000C", kDeviceRQ1000C, "RQ1000CTrendTable", &kRQ1000CRows},
 };
 
 TrendInfo Trend(int index, const std::string& name) {
@@ -125,12 +127,12 @@ class CTrendInfoDaoTest : public CDatabaseTestFixture {
 protected:
     void SetUp() override {
         CDatabaseTestFixture::SetUp();
-        mPath = DbPath("SingleAnalysis");
-        mDao = std::make_unique<CTrendInfoDao>(mPath);
-        ASSERT_EQ(mDao->CreateTable(), 1);
+        m_path = DbPath("SingleAnalysis");
+        m_dao = std::make_unique<CTrendInfoDao>(m_path);
+        ASSERT_EQ(m_dao->CreateTable(), 1);
     }
     void TearDown() override {
-        mDao.reset();
+        m_dao.reset();
         CDatabaseTestFixture::TearDown();
     }
     TrendInfoMap ReadAll(CTrendInfoDao& dao) {
@@ -138,8 +140,8 @@ protected:
         EXPECT_EQ(dao.GetAllTrendInfo(map), 1);
         return map;
     }
-    fs::path mPath;
-    std::unique_ptr<CTrendInfoDao> mDao;
+    fs::path m_path;
+    std::unique_ptr<CTrendInfoDao> m_dao;
 };
 
 class CTrendInfoModelTest : public CTrendInfoDaoTest, public ::testing::WithParamInterface<ModelCase> {};
@@ -156,7 +158,7 @@ TEST_P(CTrendInfoModelTest, FactoryGivesTheModelTableWithItsDefaultRows) {
     ASSERT_EQ(dao->CreateTable(), 1);
     EXPECT_EQ(Query(sys, std::string("SELECT * FROM ") + c.table), *c.rows);
     std::string modelSchema = SchemaOf(sys, c.table);
-    const std::string studySchema = SchemaOf(mPath, "TrendInfoTable");
+    const std::string studySchema = SchemaOf(m_path, "TrendInfoTable");
     EXPECT_EQ(modelSchema.substr(modelSchema.find('(')), studySchema.substr(studySchema.find('(')));
 
     const TrendInfoMap map = ReadAll(*dao);
@@ -176,7 +178,9 @@ INSTANTIATE_TEST_SUITE_P(Models, CTrendInfoModelTest, ::testing::ValuesIn(kModel
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CTrendInfoDaoFactory, GivesNothingForCodesOutsideTheSevenModels) {
-    for (unsigned int code : {0x0u, 0x10000u, 0x30003u, 0x40001u, 0x50000u, 0x50001u, 0x60005u})
+    for (unsigned int code :
+         std::initializer_list<unsigned int>{0u, kDeviceVentilator, kFamilyRQ600 | 3u, kDeviceRQ1000C + 1,
+                                             kDeviceRQ2000A, kFamilyRQ2000 | 1u, kDeviceJ8Pro + 1})
         EXPECT_EQ(CTrendInfoDao::GetTrendInfoDao(code), nullptr) << std::hex << code;
 }
 
@@ -187,11 +191,11 @@ TEST_F(CTrendInfoDaoTest, SavedTrendsRoundTripWithFlagsReducedToZeroOrOne) {
     osa.AutoAdjust = 5;
     osa.Zoom = 7684.0;
     osa.BaseValue = 168;
-    ASSERT_EQ(mDao->SaveTrendInfo(MapOf({osa, Trend(8, "HYP")})), 1);
-    EXPECT_EQ(Query(mPath, "SELECT EventTypeNumber, typeof(EventTypeNumber), Reversal FROM TrendInfoTable "
-                           "WHERE WaveIndex = 6"),
+    ASSERT_EQ(m_dao->SaveTrendInfo(MapOf({osa, Trend(8, "HYP")})), 1);
+    EXPECT_EQ(Query(m_path, "SELECT EventTypeNumber, typeof(EventTypeNumber), Reversal FROM TrendInfoTable "
+                            "WHERE WaveIndex = 6"),
               std::vector<std::string>{"5|text|2"});
-    const TrendInfoMap map = ReadAll(*mDao);
+    const TrendInfoMap map = ReadAll(*m_dao);
     ASSERT_EQ(map.size(), 2u);
     const TrendInfo& t = *map.at(6);
     EXPECT_EQ(t.WaveName, "CSA");
@@ -209,17 +213,17 @@ TEST_F(CTrendInfoDaoTest, SavedTrendsRoundTripWithFlagsReducedToZeroOrOne) {
 
     // Appends, and a later row of the same index wins.
     TrendInfo again = Trend(6, "CSA again");
-    ASSERT_EQ(mDao->SaveTrendInfo(MapOf({again})), 1);
-    EXPECT_EQ(ReadAll(*mDao).at(6)->WaveName, "CSA again");
-    EXPECT_EQ(Query(mPath, "SELECT COUNT(*) FROM TrendInfoTable"), std::vector<std::string>{"3"});
+    ASSERT_EQ(m_dao->SaveTrendInfo(MapOf({again})), 1);
+    EXPECT_EQ(ReadAll(*m_dao).at(6)->WaveName, "CSA again");
+    EXPECT_EQ(Query(m_path, "SELECT COUNT(*) FROM TrendInfoTable"), std::vector<std::string>{"3"});
 }
 
 TEST_F(CTrendInfoDaoTest, UpdateChangesOnlyLabelColourScalePolarityAndZoom) {
-    ASSERT_EQ(mDao->SaveTrendInfo(MapOf({Trend(6, "CSA"), Trend(8, "HYP")})), 1);
-    const std::vector<std::string> before = Query(mPath, "SELECT * FROM TrendInfoTable ORDER BY WaveIndex");
+    ASSERT_EQ(m_dao->SaveTrendInfo(MapOf({Trend(6, "CSA"), Trend(8, "HYP")})), 1);
+    const std::vector<std::string> before = Query(m_path, "SELECT * FROM TrendInfoTable ORDER BY WaveIndex");
     TrendInfo change = Trend(99, "x");
-    EXPECT_EQ(mDao->UpdateTrendInfo(&change), 1);
-    EXPECT_EQ(Query(mPath, "SELECT * FROM TrendInfoTable ORDER BY WaveIndex"), before);
+    EXPECT_EQ(m_dao->UpdateTrendInfo(&change), 1);
+    EXPECT_EQ(Query(m_path, "SELECT * FROM TrendInfoTable ORDER BY WaveIndex"), before);
 
     change = Trend(6, "CSA");
     change.WaveLabel = "central";
@@ -230,40 +234,40 @@ TEST_F(CTrendInfoDaoTest, UpdateChangesOnlyLabelColourScalePolarityAndZoom) {
     change.EventTypeNumber = 9;
     change.WaveNumber = 12;
     change.Sensitivity = 40;
-    ASSERT_EQ(mDao->UpdateTrendInfo(&change), 1);
-    EXPECT_EQ(Query(mPath, "SELECT * FROM TrendInfoTable WHERE WaveIndex = 6"),
+    ASSERT_EQ(m_dao->UpdateTrendInfo(&change), 1);
+    EXPECT_EQ(Query(m_path, "SELECT * FROM TrendInfoTable WHERE WaveIndex = 6"),
               std::vector<std::string>{"CSA|-1|central|6|-1|1|5|2|-|1|0|3.0|1|7|-1.0|2.0|0|0"});
-    EXPECT_EQ(Query(mPath, "SELECT * FROM TrendInfoTable WHERE WaveIndex = 8")[0], before[1]);
-    EXPECT_EQ(mDao->UpdateTrendInfo(nullptr), 0);
+    EXPECT_EQ(Query(m_path, "SELECT * FROM TrendInfoTable WHERE WaveIndex = 8")[0], before[1]);
+    EXPECT_EQ(m_dao->UpdateTrendInfo(nullptr), 0);
 }
 
 TEST_F(CTrendInfoDaoTest, IsTableEmptyAnswersNoWhenTheTableCannotBeRead) {
-    EXPECT_EQ(mDao->IsTableEmpty(), 1);
-    ASSERT_EQ(mDao->SaveTrendInfo(MapOf({Trend(1, "Position")})), 1);
-    EXPECT_EQ(mDao->IsTableEmpty(), 0);
+    EXPECT_EQ(m_dao->IsTableEmpty(), 1);
+    ASSERT_EQ(m_dao->SaveTrendInfo(MapOf({Trend(1, "Position")})), 1);
+    EXPECT_EQ(m_dao->IsTableEmpty(), 0);
     EXPECT_TRUE(Errors().empty());
-    Exec(mPath, "DROP TABLE TrendInfoTable;");
-    EXPECT_EQ(mDao->IsTableEmpty(), 0);
+    Exec(m_path, "DROP TABLE TrendInfoTable;");
+    EXPECT_EQ(m_dao->IsTableEmpty(), 0);
     EXPECT_EQ(Errors().size(), 1u);
 }
 
 TEST_F(CTrendInfoDaoTest, UpgradeCopiesTheModelNamedTableOfVersionZero) {
     const fs::path old = DbPath("old SingleAnalysis");
-    auto model = CTrendInfoDao::GetTrendInfoDao(0x60004);
+    auto model = CTrendInfoDao::GetTrendInfoDao(kDeviceJ8Pro);
     ASSERT_EQ(model->Open(old), 1);
     ASSERT_EQ(model->CreateTable(), 1);
     model->Close();
-    ASSERT_EQ(mDao->SaveTrendInfo(MapOf({Trend(6, "stale")})), 1);
+    ASSERT_EQ(m_dao->SaveTrendInfo(MapOf({Trend(6, "stale")})), 1);
 
-    EXPECT_EQ(mDao->Upgrade(1, 1, old, 0x60004), 1);
-    EXPECT_EQ(mDao->Upgrade(1, 0, old, 0x50001), 1);
-    EXPECT_EQ(ReadAll(*mDao).size(), 1u);
+    EXPECT_EQ(m_dao->Upgrade(1, 1, old, kDeviceJ8Pro), 1);
+    EXPECT_EQ(m_dao->Upgrade(1, 0, old, kFamilyRQ2000 | 1), 1);
+    EXPECT_EQ(ReadAll(*m_dao).size(), 1u);
 
-    EXPECT_EQ(mDao->Upgrade(1, 0, old, 0x60004), 1);
-    EXPECT_EQ(Query(mPath, "SELECT * FROM TrendInfoTable"), kJ8ProRows);
+    EXPECT_EQ(m_dao->Upgrade(1, 0, old, kDeviceJ8Pro), 1);
+    EXPECT_EQ(Query(m_path, "SELECT * FROM TrendInfoTable"), kJ8ProRows);
     // The J8 table is not in the old file: nothing changes, the failure is reported.
-    EXPECT_EQ(mDao->Upgrade(1, 0, old, 0x60001), 0);
-    EXPECT_EQ(Query(mPath, "SELECT * FROM TrendInfoTable"), kJ8ProRows);
+    EXPECT_EQ(m_dao->Upgrade(1, 0, old, kDeviceJ8), 0);
+    EXPECT_EQ(Query(m_path, "SELECT * FROM TrendInfoTable"), kJ8ProRows);
     EXPECT_EQ(Errors().size(), 1u);
 }
 

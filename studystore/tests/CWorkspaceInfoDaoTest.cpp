@@ -137,9 +137,9 @@ class CWorkspaceInfoDaoTest : public CDatabaseTestFixture {
 protected:
     void SetUp() override {
         CDatabaseTestFixture::SetUp();
-        mSys = DbPath("SysDB");
+        m_sys = DbPath("SysDB");
     }
-    fs::path mSys;
+    fs::path m_sys;
 };
 
 class CWorkspaceInfoModelTest : public CWorkspaceInfoDaoTest,
@@ -150,9 +150,9 @@ TEST_P(CWorkspaceInfoModelTest, CreatesTheModelTableOnceWithItsDefaultRows) {
     std::unique_ptr<CWorkspaceInfoDao> dao = c.make();
     EXPECT_STREQ(dao->GetTableName(), c.table);
     EXPECT_EQ(dao->IsOpen(), 0);
-    ASSERT_EQ(dao->Open(mSys), 1);
+    ASSERT_EQ(dao->Open(m_sys), 1);
     ASSERT_EQ(dao->CreateTable(), 1);
-    EXPECT_EQ(Query(mSys, std::string("SELECT * FROM ") + c.table), *c.rows);
+    EXPECT_EQ(Query(m_sys, std::string("SELECT * FROM ") + c.table), *c.rows);
 
     WorkspaceInfoMap map;
     ASSERT_EQ(dao->GetAllWSInfo(map), 1);
@@ -163,7 +163,7 @@ TEST_P(CWorkspaceInfoModelTest, CreatesTheModelTableOnceWithItsDefaultRows) {
     EXPECT_EQ(spo2.Voltmeter, 1);
 
     EXPECT_EQ(dao->CreateTable(), 0);
-    EXPECT_EQ(Query(mSys, std::string("SELECT * FROM ") + c.table), *c.rows);
+    EXPECT_EQ(Query(m_sys, std::string("SELECT * FROM ") + c.table), *c.rows);
     EXPECT_EQ(Errors().size(), 1u);
 }
 
@@ -171,10 +171,10 @@ INSTANTIATE_TEST_SUITE_P(Models, CWorkspaceInfoModelTest, ::testing::ValuesIn(kM
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CWorkspaceInfoDaoTest, J8ProRecordsCarryTheStoredSettings) {
-    CJ8ProWorkspaceInfoDao dao(mSys);
+    CJ8ProWorkspaceInfoDao dao(m_sys);
     ASSERT_EQ(dao.CreateTable(), 1);
     EXPECT_EQ(
-        SchemaOf(mSys, "J8ProWorkspacePropertyTableDefault"),
+        SchemaOf(m_sys, "J8ProWorkspacePropertyTableDefault"),
         "CREATE TABLE 'J8ProWorkspacePropertyTableDefault' ( 'WaveName' TEXT DEFAULT (null), 'WaveNumber' "
         "INTERGER DEFAULT (null), 'WaveLabel' TEXT DEFAULT (null), 'WaveIndex' INTERGER DEFAULT (null), "
         "'Color' INTERGER DEFAULT (null), 'Reversal' bool DEFAULT false, 'Voltmeter' BOOL DEFAULT (null), "
@@ -205,13 +205,13 @@ TEST_F(CWorkspaceInfoDaoTest, J8ProRecordsCarryTheStoredSettings) {
 }
 
 TEST_F(CWorkspaceInfoDaoTest, UpdateChangesOneChannelsLabelColourPolarityAndZoom) {
-    CJ8ProWorkspaceInfoDao dao(mSys);
+    CJ8ProWorkspaceInfoDao dao(m_sys);
     ASSERT_EQ(dao.CreateTable(), 1);
     WorkspaceInfo change;
     change.WaveIndex = 99;
     change.WaveLabel = "nowhere";
     EXPECT_EQ(dao.UpdateWSInfo(&change), 1);
-    EXPECT_EQ(Query(mSys, "SELECT * FROM J8ProWorkspacePropertyTableDefault"), kJ8ProRows);
+    EXPECT_EQ(Query(m_sys, "SELECT * FROM J8ProWorkspacePropertyTableDefault"), kJ8ProRows);
 
     change.WaveIndex = 5;
     change.WaveLabel = "C4";
@@ -222,19 +222,19 @@ TEST_F(CWorkspaceInfoDaoTest, UpdateChangesOneChannelsLabelColourPolarityAndZoom
     ASSERT_EQ(dao.UpdateWSInfo(&change), 1);
     std::vector<std::string> expected = kJ8ProRows;
     expected[5] = "C4-M1|1025|C4|5|255|1|1|2.5|35|35|0.3|0.3|0|1|5|150.0|0";
-    EXPECT_EQ(Query(mSys, "SELECT * FROM J8ProWorkspacePropertyTableDefault"), expected);
+    EXPECT_EQ(Query(m_sys, "SELECT * FROM J8ProWorkspacePropertyTableDefault"), expected);
     EXPECT_EQ(dao.UpdateWSInfo(nullptr), 0);
 }
 
 TEST_F(CWorkspaceInfoDaoTest, LaterRowOfTheSameCodeWinsAndEmptyTableGivesNothing) {
-    CRQ600AWorkspaceInfoDao dao(mSys);
+    CRQ600AWorkspaceInfoDao dao(m_sys);
     ASSERT_EQ(dao.CreateTable(), 1);
-    Exec(mSys, "DELETE FROM RQ600AWorkspacePropertyTableDefault;");
+    Exec(m_sys, "DELETE FROM RQ600AWorkspacePropertyTableDefault;");
     WorkspaceInfoMap map;
     EXPECT_EQ(dao.GetAllWSInfo(map), 1);
     EXPECT_TRUE(map.empty());
-    Exec(mSys, "INSERT INTO RQ600AWorkspacePropertyTableDefault (WaveName, WaveNumber, Reversal) "
-               "VALUES ('first', 18, 0), ('second', 18, 3);");
+    Exec(m_sys, "INSERT INTO RQ600AWorkspacePropertyTableDefault (WaveName, WaveNumber, Reversal) "
+                "VALUES ('first', 18, 0), ('second', 18, 3);");
     ASSERT_EQ(dao.GetAllWSInfo(map), 1);
     ASSERT_EQ(map.size(), 1u);
     EXPECT_EQ(map.at(18)->WaveName, "second");

@@ -18,16 +18,16 @@ class CWorkspaceSUMDaoTest : public CDatabaseTestFixture {
 protected:
     void SetUp() override {
         CDatabaseTestFixture::SetUp();
-        mSys = DbPath("SysDB");
-        ASSERT_EQ(mDao.Open(mSys), 1);
-        ASSERT_EQ(mDao.CreateTable(), 1);
+        m_sys = DbPath("SysDB");
+        ASSERT_EQ(m_dao.Open(m_sys), 1);
+        ASSERT_EQ(m_dao.CreateTable(), 1);
     }
-    fs::path mSys;
-    CWorkspaceSUMDao mDao;
+    fs::path m_sys;
+    CWorkspaceSUMDao m_dao;
 };
 
 TEST_F(CWorkspaceSUMDaoTest, HoldsOneDefaultWorkspacePerModel) {
-    EXPECT_STREQ(mDao.GetTableName(), "WorkspaceDataTable");
+    EXPECT_STREQ(m_dao.GetTableName(), "WorkspaceDataTable");
     const std::vector<std::string> expected = {
         "1|DefaultWorkspace|J8ProWorkspacePropertyTableDefault|30|16777215|1|J8 Pro",
         "2|DefaultWorkspace|J8EliteWorkspacePropertyTableDefault|30|16777215|1|J8 Elite",
@@ -37,23 +37,24 @@ TEST_F(CWorkspaceSUMDaoTest, HoldsOneDefaultWorkspacePerModel) {
         "6|DefaultWorkspace|RQ600BWorkspacePropertyTableDefault|30|16777215|1|RQ-600B",
         "7|DefaultWorkspace|RQ1000CWorkspacePropertyTableDefault|30|16777215|1|RQ-1000C",
     };
-    EXPECT_EQ(Query(mSys, "SELECT * FROM WorkspaceDataTable"), expected);
+    EXPECT_EQ(Query(m_sys, "SELECT * FROM WorkspaceDataTable"), expected);
 
     // Each row's model is found by the name the device catalogue gives its code.
-    const unsigned int codes[] = {0x60004, 0x60003, 0x60002, 0x60001, 0x30001, 0x30002, 0x40000};
+    const unsigned int codes[] = {kDeviceJ8Pro,  kDeviceJ8Elite, kDeviceJ8Plus, kDeviceJ8,
+                                  kDeviceRQ600A, kDeviceRQ600B,  kDeviceRQ1000C};
     for (int i = 0; i < 7; ++i) {
         std::vector<WorkspaceSum> found;
-        ASSERT_EQ(mDao.GetWorkspaceInfo(found, GetDeviceName(codes[i])), 1);
+        ASSERT_EQ(m_dao.GetWorkspaceInfo(found, GetDeviceName(codes[i])), 1);
         ASSERT_EQ(found.size(), 1u) << GetDeviceName(codes[i]);
         EXPECT_EQ(found[0].WorkspaceID, i + 1);
     }
-    EXPECT_EQ(mDao.CreateTable(), 0);
-    EXPECT_EQ(Query(mSys, "SELECT COUNT(*) FROM WorkspaceDataTable"), std::vector<std::string>{"7"});
+    EXPECT_EQ(m_dao.CreateTable(), 0);
+    EXPECT_EQ(Query(m_sys, "SELECT COUNT(*) FROM WorkspaceDataTable"), std::vector<std::string>{"7"});
 }
 
 TEST_F(CWorkspaceSUMDaoTest, GetWorkspaceInfoAppendsTheModelsWorkspaces) {
     std::vector<WorkspaceSum> out(1);
-    ASSERT_EQ(mDao.GetWorkspaceInfo(out, "J8 Pro"), 1);
+    ASSERT_EQ(m_dao.GetWorkspaceInfo(out, "J8 Pro"), 1);
     ASSERT_EQ(out.size(), 2u);
     const WorkspaceSum& w = out[1];
     EXPECT_EQ(w.WorkspaceID, 1);
@@ -68,9 +69,9 @@ TEST_F(CWorkspaceSUMDaoTest, GetWorkspaceInfoAppendsTheModelsWorkspaces) {
     mine.WorkspaceID = 8;
     mine.WorkspaceName = "Night's view";
     mine.WorkspacePropertyTableName = "J8ProWorkspacePropertyTable8";
-    ASSERT_EQ(mDao.AddWorkspaceInfo(mine), 1);
+    ASSERT_EQ(m_dao.AddWorkspaceInfo(mine), 1);
     out.clear();
-    ASSERT_EQ(mDao.GetWorkspaceInfo(out, "J8 Pro"), 1);
+    ASSERT_EQ(m_dao.GetWorkspaceInfo(out, "J8 Pro"), 1);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1].WorkspaceName, "Night's view");
     EXPECT_TRUE(Errors().empty());
@@ -80,23 +81,23 @@ TEST_F(CWorkspaceSUMDaoTest, ModelNameIsAValueNeverSql) {
     std::vector<WorkspaceSum> out;
     // The old form with quotes, and an injection attempt, match no model.
     for (const char* name : {"'J8 Pro'", "J8' OR '1'='1", "x'); DROP TABLE WorkspaceDataTable; --", ""}) {
-        EXPECT_EQ(mDao.GetWorkspaceInfo(out, name), 1) << name;
+        EXPECT_EQ(m_dao.GetWorkspaceInfo(out, name), 1) << name;
         EXPECT_TRUE(out.empty()) << name;
     }
-    EXPECT_EQ(Query(mSys, "SELECT COUNT(*) FROM WorkspaceDataTable"), std::vector<std::string>{"7"});
+    EXPECT_EQ(Query(m_sys, "SELECT COUNT(*) FROM WorkspaceDataTable"), std::vector<std::string>{"7"});
 }
 
 TEST_F(CWorkspaceSUMDaoTest, AddingATakenIdFailsAndKeepsTheList) {
     WorkspaceSum taken;
     taken.WorkspaceID = 1;
     taken.WorkspaceName = "clash";
-    EXPECT_EQ(mDao.AddWorkspaceInfo(taken), 0);
+    EXPECT_EQ(m_dao.AddWorkspaceInfo(taken), 0);
     EXPECT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Query(mSys, "SELECT COUNT(*) FROM WorkspaceDataTable"), std::vector<std::string>{"7"});
+    EXPECT_EQ(Query(m_sys, "SELECT COUNT(*) FROM WorkspaceDataTable"), std::vector<std::string>{"7"});
 
     std::vector<WorkspaceSum> out;
-    Exec(mSys, "DROP TABLE WorkspaceDataTable;");
-    EXPECT_EQ(mDao.GetWorkspaceInfo(out, "J8"), 0);
+    Exec(m_sys, "DROP TABLE WorkspaceDataTable;");
+    EXPECT_EQ(m_dao.GetWorkspaceInfo(out, "J8"), 0);
     EXPECT_TRUE(out.empty());
 }
 

@@ -3,9 +3,15 @@
 #include "studystore/sqlite/SQLiteStatement.h"
 #include "studystore/tests/CDatabaseTestFixture.h"
 
-#include <gtest/gtest.h>
+#include "studystore/CConfigDao.h"
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 #include <ostream>
 #include <memory>
 
@@ -19,19 +25,19 @@ class SQLiteWrapperTest : public CDatabaseTestFixture {
 protected:
     void SetUp() override {
         CDatabaseTestFixture::SetUp();
-        mPath = DbPath("wrapper.db");
-        Exec(mPath, "CREATE TABLE T (a INTEGER, b TEXT, c REAL);"
-                    "INSERT INTO T VALUES (1, 'one', 1.5), (2, NULL, 2.5), (3, 'drei', 3.5);");
-        mDb.Open(mPath);
+        m_path = DbPath("wrapper.db");
+        Exec(m_path, "CREATE TABLE T (a INTEGER, b TEXT, c REAL);"
+                     "INSERT INTO T VALUES (1, 'one', 1.5), (2, NULL, 2.5), (3, 'drei', 3.5);");
+        m_db.Open(m_path);
     }
     void TearDown() override {
-        mStmt.FinalizeQuery();
-        mDb.Close();
+        m_stmt.FinalizeQuery();
+        m_db.Close();
         CDatabaseTestFixture::TearDown();
     }
-    std::filesystem::path mPath;
-    SQLiteDatabase mDb;
-    SQLiteStatement mStmt{&mDb};
+    std::filesystem::path m_path;
+    SQLiteDatabase m_db;
+    SQLiteStatement m_stmt{&m_db};
 };
 
 struct FailureCase {
@@ -51,7 +57,7 @@ class SQLiteWrapperFailureTest : public SQLiteWrapperTest,
 TEST_P(SQLiteWrapperFailureTest, ThrowsItsExactTextAndCode) {
     const FailureCase& c = GetParam();
     try {
-        c.action(*this, mDb, mStmt);
+        c.action(*this, m_db, m_stmt);
         FAIL() << "no exception";
     } catch (const SQLiteException& e) {
         EXPECT_EQ(e.GetErrorDescription(), c.message);
@@ -136,84 +142,171 @@ INSTANTIATE_TEST_SUITE_P(Messages, SQLiteWrapperFailureTest, ::testing::ValuesIn
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SQLiteWrapperTest, StepsRowsAndReadsColumnsByIndexAndName) {
-    mStmt.Prepare(std::string("SELECT a, b, c, a AS dup, c AS dup FROM T ORDER BY a"));
-    ASSERT_TRUE(mStmt.FetchRow());
-    EXPECT_EQ(mStmt.GetColumnInt(0), 1);
-    EXPECT_EQ(mStmt.GetColumnString(1), "one");
-    EXPECT_EQ(std::u16string(mStmt.GetColumnString16(std::string("b"))), u"one");
-    EXPECT_DOUBLE_EQ(mStmt.GetColumnDouble(std::string("c")), 1.5);
+    m_stmt.Prepare(std::string("SELECT a, b, c, a AS dup, c AS dup FROM T ORDER BY a"));
+    ASSERT_TRUE(m_stmt.FetchRow());
+    EXPECT_EQ(m_stmt.GetColumnInt(0), 1);
+    EXPECT_EQ(m_stmt.GetColumnString(1), "one");
+    EXPECT_EQ(std::u16string(m_stmt.GetColumnString16(std::string("b"))), u"one");
+    EXPECT_DOUBLE_EQ(m_stmt.GetColumnDouble(std::string("c")), 1.5);
     // Two result columns of one name: the later one wins.
-    EXPECT_DOUBLE_EQ(mStmt.GetColumnDouble(std::string("dup")), 1.5);
-    EXPECT_TRUE(mStmt.GetColumnBool(0));
-    ASSERT_TRUE(mStmt.FetchRow());
-    EXPECT_EQ(mStmt.GetColumnString16(1), nullptr);
-    EXPECT_EQ(mStmt.GetColumnString(1), "");
-    EXPECT_EQ(mStmt.GetColumnInt64(std::string("a")), 2);
-    ASSERT_TRUE(mStmt.FetchRow());
-    EXPECT_FALSE(mStmt.FetchRow());
-    mStmt.FinalizeQuery();
+    EXPECT_DOUBLE_EQ(m_stmt.GetColumnDouble(std::string("dup")), 1.5);
+    EXPECT_TRUE(m_stmt.GetColumnBool(0));
+    ASSERT_TRUE(m_stmt.FetchRow());
+    EXPECT_EQ(m_stmt.GetColumnString16(1), nullptr);
+    EXPECT_EQ(m_stmt.GetColumnString(1), "");
+    EXPECT_EQ(m_stmt.GetColumnInt64(std::string("a")), 2);
+    ASSERT_TRUE(m_stmt.FetchRow());
+    EXPECT_FALSE(m_stmt.FetchRow());
+    m_stmt.FinalizeQuery();
 }
 
 TEST_F(SQLiteWrapperTest, CountRowsRewindsForASecondRead) {
-    mStmt.Prepare(std::string("SELECT a FROM T WHERE a >= ?1"));
-    mStmt.BindInt(1, 2);
-    EXPECT_EQ(mStmt.CountRows(), 2);
-    ASSERT_TRUE(mStmt.FetchRow());
-    EXPECT_EQ(mStmt.GetColumnInt(0), 2);
-    mStmt.FinalizeQuery();
+    m_stmt.Prepare(std::string("SELECT a FROM T WHERE a >= ?1"));
+    m_stmt.BindInt(1, 2);
+    EXPECT_EQ(m_stmt.CountRows(), 2);
+    ASSERT_TRUE(m_stmt.FetchRow());
+    EXPECT_EQ(m_stmt.GetColumnInt(0), 2);
+    m_stmt.FinalizeQuery();
 }
 
 TEST_F(SQLiteWrapperTest, AggregateResultIsLastRowsFirstColumnOrZero) {
-    EXPECT_EQ(mStmt.GetAggregateResult(std::u16string(u"SELECT COUNT(*) FROM T WHERE a > 10")), 0.0f);
-    EXPECT_EQ(mStmt.GetAggregateResult(std::string("SELECT a FROM T WHERE a > 10")), 0.0f);
-    EXPECT_EQ(mStmt.GetAggregateResult(std::string("SELECT c FROM T ORDER BY a")), 3.5f);
+    EXPECT_EQ(m_stmt.GetAggregateResult(std::u16string(u"SELECT COUNT(*) FROM T WHERE a > 10")), 0.0f);
+    EXPECT_EQ(m_stmt.GetAggregateResult(std::string("SELECT a FROM T WHERE a > 10")), 0.0f);
+    EXPECT_EQ(m_stmt.GetAggregateResult(std::string("SELECT c FROM T ORDER BY a")), 3.5f);
 }
 
 TEST_F(SQLiteWrapperTest, BoundTextIsCopiedAtOnceAndNullBindsNull) {
-    mStmt.Prepare(std::u16string(u"INSERT INTO T (a, b) VALUES (?, ?)"));
+    m_stmt.Prepare(std::u16string(u"INSERT INTO T (a, b) VALUES (?, ?)"));
     auto text = std::make_unique<std::u16string>(u"it's Größe");
-    mStmt.BindInt(1, 9);
-    mStmt.BindString16(2, text->c_str());
+    m_stmt.BindInt(1, 9);
+    m_stmt.BindString16(2, text->c_str());
     text.reset();
-    mStmt.Execute();
-    mStmt.Reset();
-    mStmt.BindInt64(1, 10);
-    mStmt.BindString16(2, nullptr);
-    mStmt.Execute();
-    mStmt.Reset();
-    mStmt.BindInt(1, 11);
-    mStmt.BindString16(2, std::u16string(u"z\u00e9"));
-    mStmt.Execute();
-    mStmt.FinalizeQuery();
-    EXPECT_EQ(Query(mPath, "SELECT a, b FROM T WHERE a >= 9 ORDER BY a"),
+    m_stmt.Execute();
+    m_stmt.Reset();
+    m_stmt.BindInt64(1, 10);
+    m_stmt.BindString16(2, nullptr);
+    m_stmt.Execute();
+    m_stmt.Reset();
+    m_stmt.BindInt(1, 11);
+    m_stmt.BindString16(2, std::u16string(u"z\u00e9"));
+    m_stmt.Execute();
+    m_stmt.FinalizeQuery();
+    EXPECT_EQ(Query(m_path, "SELECT a, b FROM T WHERE a >= 9 ORDER BY a"),
               (std::vector<std::string>{"9|it's Größe", "10|NULL", "11|zé"}));
 }
 
 TEST_F(SQLiteWrapperTest, CloseFailsWhileAStatementLivesAndSucceedsAfterFinalize) {
-    mStmt.Prepare(std::string("SELECT a FROM T"));
-    EXPECT_THROW(mDb.Close(), SQLiteException);
-    EXPECT_TRUE(mDb.IsOpen());
-    mStmt.FinalizeQuery();
-    EXPECT_NO_THROW(mDb.Close());
-    EXPECT_FALSE(mDb.IsOpen());
-    EXPECT_TRUE(mDb.GetPath().empty());
+    m_stmt.Prepare(std::string("SELECT a FROM T"));
+    EXPECT_THROW(m_db.Close(), SQLiteException);
+    EXPECT_TRUE(m_db.IsOpen());
+    m_stmt.FinalizeQuery();
+    EXPECT_NO_THROW(m_db.Close());
+    EXPECT_FALSE(m_db.IsOpen());
+    EXPECT_TRUE(m_db.GetPath().empty());
 }
 
 TEST_F(SQLiteWrapperTest, SecondOpenClosesTheFirstFile) {
     const auto second = DbPath("second.db");
     Exec(second, "CREATE TABLE Other (x);");
-    mDb.Open(second);
-    EXPECT_EQ(mDb.GetPath(), second);
-    EXPECT_EQ(mStmt.GetAggregateResult(std::string("SELECT COUNT(*) FROM sqlite_master WHERE name='Other'")),
+    m_db.Open(second);
+    EXPECT_EQ(m_db.GetPath(), second);
+    EXPECT_EQ(m_stmt.GetAggregateResult(std::string("SELECT COUNT(*) FROM sqlite_master WHERE name='Other'")),
               1.0f);
 }
 
 TEST_F(SQLiteWrapperTest, RollbackUndoesTheTransaction) {
-    mStmt.BeginTransaction();
-    mStmt.ExecuteSql(std::string("DELETE FROM T;"));
-    mStmt.Prepare(std::string("SELECT 1"));
-    mStmt.RollbackTransaction();
-    EXPECT_EQ(Query(mPath, "SELECT COUNT(*) FROM T"), std::vector<std::string>{"3"});
+    m_stmt.BeginTransaction();
+    m_stmt.ExecuteSql(std::string("DELETE FROM T;"));
+    m_stmt.Prepare(std::string("SELECT 1"));
+    m_stmt.RollbackTransaction();
+    EXPECT_EQ(Query(m_path, "SELECT COUNT(*) FROM T"), std::vector<std::string>{"3"});
+}
+
+// Another program's connection holding the write lock: BEGIN EXCLUSIVE on
+// its own thread until Release (or, with a hold time, for that long).
+class CExclusiveHolder {
+public:
+    CExclusiveHolder(const std::filesystem::path& db, std::chrono::milliseconds hold) {
+        std::promise<bool> held;
+        auto heldFuture = held.get_future();
+        m_thread = std::thread([this, db, hold, &held] {
+            sqlite3* handle = nullptr;
+            const bool ok = sqlite3_open(db.c_str(), &handle) == SQLITE_OK &&
+                            sqlite3_exec(handle, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK;
+            held.set_value(ok);
+            if (hold.count() > 0)
+                std::this_thread::sleep_for(hold);
+            else
+                m_releaseFuture.wait();
+            sqlite3_exec(handle, "COMMIT;", nullptr, nullptr, nullptr);
+            sqlite3_close(handle);
+        });
+        m_held = heldFuture.get();
+    }
+    ~CExclusiveHolder() {
+        Release();
+        m_thread.join();
+    }
+    bool Held() const { return m_held; }
+    void Release() {
+        if (!m_released) {
+            m_released = true;
+            m_release.set_value();
+        }
+    }
+
+private:
+    std::promise<void> m_release;
+    std::future<void> m_releaseFuture = m_release.get_future();
+    bool m_released = false;
+    bool m_held = false;
+    std::thread m_thread;
+};
+
+class SQLiteBusyTest : public SQLiteWrapperTest {
+protected:
+    void TearDown() override {
+        SQLiteDatabase::SetBusyTimeoutSetting(SQLiteDatabase::kDefaultBusyTimeout);
+        SQLiteWrapperTest::TearDown();
+    }
+};
+
+TEST_F(SQLiteBusyTest, AWriteWaitsForAnotherProgramsLockAndThenSucceeds) {
+    using namespace std::chrono;
+    ASSERT_GE(SQLiteDatabase::GetBusyTimeoutSetting(), seconds(2));
+    const auto start = steady_clock::now();
+    CExclusiveHolder holder(m_path, seconds(1));
+    ASSERT_TRUE(holder.Held());
+    EXPECT_NO_THROW(m_stmt.ExecuteSql(std::string("INSERT INTO T VALUES (4, 'vier', 4.5);")));
+    EXPECT_GE(steady_clock::now() - start, milliseconds(900));
+    EXPECT_EQ(Query(m_path, "SELECT b FROM T WHERE a = 4"), std::vector<std::string>{"vier"});
+}
+
+TEST_F(SQLiteBusyTest, ALockHeldLongerThanTheTimeoutFailsWithSQLitesBusyError) {
+    using namespace std::chrono;
+    SQLiteDatabase::SetBusyTimeoutSetting(milliseconds(100));
+    m_db.Open(m_path); // the setting applies to connections opened from now on
+    QEL::VY7::DAL::CConfigDao dao(m_path);
+    CExclusiveHolder holder(m_path, milliseconds(0));
+    ASSERT_TRUE(holder.Held());
+
+    const auto start = steady_clock::now();
+    try {
+        m_stmt.ExecuteSql(std::string("INSERT INTO T VALUES (4, 'vier', 4.5);"));
+        ADD_FAILURE() << "no exception";
+    } catch (const SQLiteException& e) {
+        EXPECT_EQ(e.GetSqliteResultCode() & 0xff, SQLITE_BUSY);
+        EXPECT_EQ(e.GetErrorDescription(), "database is locked");
+    }
+    EXPECT_GE(steady_clock::now() - start, milliseconds(90));
+    EXPECT_LT(steady_clock::now() - start, seconds(3));
+
+    // A table class reports it as a failure, with SQLite's text in its log entry.
+    EXPECT_EQ(dao.CreateTable(), 0);
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_NE(Errors().back().message.find("database is locked"), std::string::npos)
+        << Errors().back().message;
+    holder.Release();
 }
 
 } // namespace

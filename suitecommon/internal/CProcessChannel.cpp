@@ -1,8 +1,12 @@
 #include "suitecommon/internal/CProcessChannel.h"
 
+#include "platform/log/CQelLog.h"
 #include "platform/win32/CSingleInstanceLock.h"
+#include "platform/win32/WindowFunctions.h"
 
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +15,9 @@ namespace QEL::VY7::Common::internal {
 namespace fs = std::filesystem;
 
 namespace {
+
+std::mutex g_localMutex;
+std::map<fs::path, CProcessChannel::LocalListener> g_localListeners;
 
 bool IsPrivateFolder(const fs::path& folder) {
     struct stat info {};
@@ -119,6 +126,50 @@ long CProcessChannel::CountLanguageChars(const std::string& text) {
         ++count;
     }
     return count;
+}
+
+bool CProcessChannel::HandToWindow(QEL::Win32::HWND target, std::uint32_t code, std::string payload) {
+    if (!QEL::Win32::IsWindow(target))
+        return false;
+    QEL::Win32::COPYDATASTRUCT data;
+    data.dwData = code;
+    if (!payload.empty()) {
+        data.cbData = static_cast<QEL::Win32::DWORD>(payload.size() + 1);
+        data.lpData = payload.data(); // the string's own NUL follows
+    }
+    QEL::Win32::SendMessage(target, QEL::Win32::WM_COPYDATA, 0, reinterpret_cast<QEL::Win32::LPARAM>(&data));
+    return true;
+}
+
+void CProcessChannel::RegisterLocal(const fs::path& socketPath, const LocalListener& listener) {
+    const std::lock_guard lock(g_localMutex);
+    g_localListeners[socketPath] = listener;
+}
+
+void CProcessChannel::UnregisterLocal(const fs::path& socketPath) {
+    const std::lock_guard lock(g_localMutex);
+    g_localListeners.erase(socketPath);
+}
+
+std::optional<bool> CProcessChannel::DeliverLocally(const fs::path& socketPath, std::uint32_t code,
+                                                    const std::string& payload) {
+    QEL::Win32::HWND target = nullptr;
+    {
+        const std::lock_guard lock(g_localMutex);
+        const auto found = g_localListeners.find(socketPath);
+        if (found == g_localListeners.end())
+            return std::nullopt;
+        const LocalListener& listener = found->second;
+        // The same rule as for a message through the socket.
+        if (listener.allowedUid->load() != ::getuid()) {
+            ++*listener.dropped;
+            QEL_LOG_WARN("Dropped a message to %s: sender is another user", listener.windowClass.c_str());
+            return false;
+        }
+        target = listener.target;
+    }
+    // Outside the lock: the window's handler may start or stop listeners.
+    return HandToWindow(target, code, payload);
 }
 
 } // namespace QEL::VY7::Common::internal

@@ -6,8 +6,12 @@
 // name without NUL). The listener answers one byte, 1 when the message was
 // handed to the window.
 
+#include "platform/win32/Win32Types.h"
+
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,27 @@ public:
     // Characters of a UTF-8 text; -1 when it is not UTF-8 or holds a NUL or
     // another control character.
     static long CountLanguageChars(const std::string& text);
+
+    // Hands a checked message to the window as WM_COPYDATA (SendMessage):
+    // dwData the code, lpData the language name with its NUL; false when the
+    // window is gone.
+    static bool HandToWindow(QEL::Win32::HWND target, std::uint32_t code, std::string payload);
+
+    // A listener of this process. A message to its socket is handed to its
+    // window directly: a program must never wait on its own socket, whose
+    // answer may need the very thread that waits.
+    struct LocalListener {
+        QEL::Win32::HWND target = nullptr;
+        std::string windowClass;
+        const std::atomic<unsigned int>* allowedUid = nullptr; // the listener's own, while registered
+        std::atomic<int>* dropped = nullptr;
+    };
+    static void RegisterLocal(const std::filesystem::path& socketPath, const LocalListener& listener);
+    static void UnregisterLocal(const std::filesystem::path& socketPath);
+    // Nothing when no listener of this process owns the socket; otherwise
+    // whether its window took the message.
+    static std::optional<bool> DeliverLocally(const std::filesystem::path& socketPath, std::uint32_t code,
+                                              const std::string& payload);
 };
 
 } // namespace QEL::VY7::Common::internal

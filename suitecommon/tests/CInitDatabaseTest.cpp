@@ -1,5 +1,6 @@
 #include "suitecommon/CInitDatabase.h"
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "studystore/CAnalysisDataDao.h"
 #include "studystore/CConfigDao.h"
 #include "studystore/CPatientDao.h"
@@ -62,14 +63,14 @@ protected:
     // A record folder of schema version 0 with one analysis "Night1", built
     // by taking the version marks out of fresh files with SQL text.
     fs::path MakeVersion0Record(const fs::path& parent, const std::string& analysisName = "Night1",
-                                int patients = 1) {
-        const fs::path record = parent / kGuid;
+                                int patients = 1, const std::string& guid = kGuid) {
+        const fs::path record = parent / guid;
         fs::create_directories(record / "Night1");
         const fs::path personal = record / "PersonalDB";
-        EXPECT_EQ(CInitDatabase::InitPersonalDB(personal, 0x60004), 1);
+        EXPECT_EQ(CInitDatabase::InitPersonalDB(personal, kDeviceJ8Pro), 1);
         for (int i = 0; i < patients; ++i) {
             Entity::Patient patient;
-            patient.GUID = kGuid;
+            patient.GUID = guid;
             patient.Name = "Patient " + std::to_string(i);
             patient.DeviceModel = "J8 Pro";
             DAL::CPatientDao dao(personal);
@@ -79,7 +80,7 @@ protected:
                       "INSERT INTO AnalysisDataTable VALUES('0','" +
                           analysisName + "','2024-01-31 22:00:00','22:00:00',0);");
         const fs::path analysis = record / "Night1" / "SingleAnalysis";
-        EXPECT_EQ(CInitDatabase::InitSingleAnalysisDB(analysis, 0x60004), 1);
+        EXPECT_EQ(CInitDatabase::InitSingleAnalysisDB(analysis, kDeviceJ8Pro), 1);
         Sql(analysis, "DELETE FROM Config WHERE key='DBVersion'; UPDATE RuleSpo2Table SET ODPercent = 7;"
                       "ALTER TABLE ChannelInfoTable RENAME TO J8ProWaveNumberToWaveIndexTable;"
                       "ALTER TABLE TrendInfoTable RENAME TO J8ProTrendTable;"
@@ -110,8 +111,8 @@ TEST_F(CInitDatabaseTest, AnalysisTablesFollowTheDeviceModel) {
         bool ecg;
         bool legMovement;
     };
-    for (const Case c : {Case{0x50000, false, false}, Case{0x60001, false, false}, Case{0x60002, true, false},
-                         Case{0x60004, true, true}}) {
+    for (const Case c : {Case{kDeviceRQ2000A, false, false}, Case{kDeviceJ8, false, false},
+                         Case{kDeviceJ8Plus, true, false}, Case{kDeviceJ8Pro, true, true}}) {
         const fs::path db = m_root / ("analysis-" + std::to_string(c.deviceType));
         ASSERT_EQ(CInitDatabase::InitSingleAnalysisDB(db, c.deviceType), 1);
         EXPECT_TRUE(HasTable(db, "EventsLogTable")) << c.deviceType;
@@ -120,14 +121,14 @@ TEST_F(CInitDatabaseTest, AnalysisTablesFollowTheDeviceModel) {
         EXPECT_EQ(HasTable(db, "RuleECGTable"), c.ecg) << c.deviceType;
         EXPECT_EQ(HasTable(db, "RuleLegMovementTable"), c.legMovement) << c.deviceType;
     }
-    const std::string common =
-        Sql(m_root / "analysis-327680", "SELECT count(*) FROM sqlite_master WHERE type='table'");
-    EXPECT_LT(std::stoi(common), std::stoi(Sql(m_root / "analysis-393217",
+    const std::string common = Sql(m_root / ("analysis-" + std::to_string(kDeviceRQ2000A)),
+                                   "SELECT count(*) FROM sqlite_master WHERE type='table'");
+    EXPECT_LT(std::stoi(common), std::stoi(Sql(m_root / ("analysis-" + std::to_string(kDeviceJ8)),
                                                "SELECT count(*) FROM sqlite_master WHERE type='table'")));
 }
 
 TEST_F(CInitDatabaseTest, PersonalAndTitrationDatabasesAreCreated) {
-    ASSERT_EQ(CInitDatabase::InitPersonalDB(m_root / "p2", 0x60002), 1);
+    ASSERT_EQ(CInitDatabase::InitPersonalDB(m_root / "p2", kDeviceJ8Plus), 1);
     EXPECT_TRUE(HasTable(m_root / "p2", "AnalysisDataTable"));
     EXPECT_TRUE(HasTable(m_root / "p2", "PatientBasicInfo"));
     ASSERT_EQ(CInitDatabase::InitTitrationDB(m_root / "VtltDB"), 1);
@@ -206,4 +207,30 @@ TEST_F(CInitDatabaseTest, ImportOfARecordWithTwoPatientsFailsAndLeavesNoCopy) {
     fs::create_directories(dataRoot);
     EXPECT_EQ(CInitDatabase::ImportSingleRecord(record, dataRoot, m_sysDB), 0);
     EXPECT_FALSE(fs::exists(dataRoot / kGuid));
+}
+
+TEST_F(CInitDatabaseTest, ImportOfThreeRecordsWithOneDamagedImportsTheOthersAndNamesTheDamagedOne) {
+    const fs::path source = m_root / "batch";
+    const std::string good1 = "{11111111-2222-3333-4444-555555555555}";
+    const std::string damaged = "{66666666-7777-8888-9999-AAAAAAAAAAAA}";
+    const std::string good2 = "{BBBBBBBB-CCCC-DDDD-EEEE-FFFFFFFFFFFF}";
+    for (const std::string& guid : {good1, damaged, good2})
+        MakeVersion0Record(source, "Night1", 1, guid);
+    std::ofstream(source / damaged / "PersonalDB", std::ios::trunc) << "not a database";
+    const fs::path dataRoot = m_root / "data3";
+    fs::create_directories(dataRoot);
+
+    std::vector<CInitDatabase::ImportFailure> failures;
+    EXPECT_EQ(CInitDatabase::ImportData(source, dataRoot, m_sysDB, &failures), 0);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].recordFolder.filename(), damaged);
+    EXPECT_EQ(failures[0].problem, CInitDatabase::ImportProblem::PatientUnreadable);
+    EXPECT_STRNE(CInitDatabase::DescribeImportProblem(failures[0].problem), "");
+    DAL::CPatientDao system(m_sysDB);
+    for (const std::string& guid : {good1, good2}) {
+        EXPECT_EQ(Sql(dataRoot / guid / "PersonalDB", "SELECT value FROM Config WHERE key='DBVersion'"), "1");
+        EXPECT_EQ(system.IsDataExistByGUID(guid), 1) << guid;
+    }
+    EXPECT_FALSE(fs::exists(dataRoot / damaged));
+    EXPECT_EQ(system.IsDataExistByGUID(damaged), 0);
 }

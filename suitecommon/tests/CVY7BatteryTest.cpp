@@ -1,5 +1,7 @@
 #include "suitecommon/CVY7Battery.h"
 
+#include "foundation/devicemodels/DeviceModels.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -33,25 +35,25 @@ TEST_F(CVY7BatteryTest, InterpolatesBetweenRowsAndClampsAtTheEnds) {
     };
     for (const Case c : {Case{3100, 3.0}, Case{3200, 4.0}, Case{2900, 2.0}, Case{3300, 4.0}, Case{3000, 2.0},
                          Case{3050, 2.5}})
-        EXPECT_DOUBLE_EQ(battery.GetRemainingTime(0x60004, 0, c.ad), c.hours) << c.ad;
+        EXPECT_DOUBLE_EQ(battery.GetRemainingTime(kDeviceJ8Pro, 0, c.ad), c.hours) << c.ad;
     // The line in between is skipped, the two others remain.
-    EXPECT_DOUBLE_EQ(battery.GetMaxTime(0x60004, 0), 4.0);
+    EXPECT_DOUBLE_EQ(battery.GetMaxTime(kDeviceJ8Pro, 0), 4.0);
 }
 
 TEST_F(CVY7BatteryTest, UnknownModelKindOrMissingTableGivesDefaults) {
     const CVY7Battery battery(m_folder);
-    EXPECT_DOUBLE_EQ(battery.GetRemainingTime(0x40000, 0, 3100), 0.0);
-    EXPECT_DOUBLE_EQ(battery.GetMaxTime(0x40000, 0), 10.0);
-    EXPECT_DOUBLE_EQ(battery.GetRemainingTime(0x60004, 2, 3100), 0.0);
-    EXPECT_DOUBLE_EQ(battery.GetMaxTime(0x60004, 2), 10.0);
-    EXPECT_DOUBLE_EQ(battery.GetMaxTime(0x60001, 1), 10.0); // file absent
+    EXPECT_DOUBLE_EQ(battery.GetRemainingTime(kDeviceRQ1000C, 0, 3100), 0.0);
+    EXPECT_DOUBLE_EQ(battery.GetMaxTime(kDeviceRQ1000C, 0), 10.0);
+    EXPECT_DOUBLE_EQ(battery.GetRemainingTime(kDeviceJ8Pro, 2, 3100), 0.0);
+    EXPECT_DOUBLE_EQ(battery.GetMaxTime(kDeviceJ8Pro, 2), 10.0);
+    EXPECT_DOUBLE_EQ(battery.GetMaxTime(kDeviceJ8, 1), 10.0); // file absent
 }
 
 TEST_F(CVY7BatteryTest, EqualNeighbourValuesTakeTheFoundRow) {
     Write("J8NiMH.bty", "1.00,2400\r\n3.00,2400\r\n5.00,2600\r\n");
     const CVY7Battery battery(m_folder);
-    EXPECT_DOUBLE_EQ(battery.GetRemainingTime(0x60001, 1, 2400), 1.0);
-    EXPECT_DOUBLE_EQ(battery.GetRemainingTime(0x60001, 1, 2500), 4.0);
+    EXPECT_DOUBLE_EQ(battery.GetRemainingTime(kDeviceJ8, 1, 2400), 1.0);
+    EXPECT_DOUBLE_EQ(battery.GetRemainingTime(kDeviceJ8, 1, 2500), 4.0);
 }
 
 TEST(CVY7BatteryShippedTables, EveryTableIsAscendingAndBeside) {
@@ -66,5 +68,5 @@ TEST(CVY7BatteryShippedTables, EveryTableIsAscendingAndBeside) {
             EXPECT_LE(rows[i - 1].hundredthsOfHour, rows[i].hundredthsOfHour) << name;
         }
     }
-    EXPECT_GT(battery.GetMaxTime(0x60001, 0), battery.GetMaxTime(0x60004, 0));
+    EXPECT_GT(battery.GetMaxTime(kDeviceJ8, 0), battery.GetMaxTime(kDeviceJ8Pro, 0));
 }

@@ -206,3 +206,21 @@ TEST_F(CVY7ProcessCommTest, StoppedListenerLeavesNoSocketAndNothingIsSent) {
     EXPECT_FALSE(fs::exists(socketPath));
     EXPECT_EQ(CVY7ProcessComm::ChangeAnalysisLanguage("English"), 0);
 }
+
+TEST_F(CVY7ProcessCommTest, AProgramThatListensToItsOwnMessageHandlesItAtOnceWithoutWaitingOnItself) {
+    // The window's own thread sends and does not pump: the answer must not
+    // have to come from this thread's message loop.
+    CMainWindow window(m_loop);
+    CVY7ProcessListener listener(CVY7ProcessComm::kAnalysisClass, window.m_hwnd);
+    ASSERT_EQ(listener.Start(), 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CVY7ProcessComm::ChangeAnalysisLanguage("Deutsch"), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_EQ(window.m_received.size(), 1u);
+    EXPECT_EQ(window.m_received[0].code, 2u);
+    EXPECT_EQ(window.m_received[0].text, "Deutsch");
+    EXPECT_EQ(CVY7ProcessComm::EixtAnalysis(), 1);
+    ASSERT_EQ(window.m_received.size(), 2u);
+    EXPECT_EQ(window.m_received[1].code, 1u);
+    EXPECT_EQ(m_loop.PumpAll(), 0u) << "nothing left queued for later";
+}

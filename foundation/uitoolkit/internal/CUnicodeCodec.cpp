@@ -88,11 +88,11 @@ void CUnicodeCodec::AppendUtf8(char32_t codePoint, std::string& out) {
     }
 }
 
-bool CUnicodeCodec::Utf8ToUtf16(std::string_view text, std::u16string& out) {
+template <typename Text, typename Append>
+bool CUnicodeCodec::DecodeEach(std::string_view text, Text& out, Append append) {
     out.clear();
     out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
+    for (std::size_t pos = 0; pos < text.size();) {
         char32_t codePoint = 0;
         const std::size_t length = DecodeUtf8(text, pos, codePoint);
         if (length == 0) {
@@ -100,6 +100,13 @@ bool CUnicodeCodec::Utf8ToUtf16(std::string_view text, std::u16string& out) {
             return false;
         }
         pos += length;
+        append(codePoint);
+    }
+    return true;
+}
+
+bool CUnicodeCodec::Utf8ToUtf16(std::string_view text, std::u16string& out) {
+    return DecodeEach(text, out, [&out](char32_t codePoint) {
         if (codePoint < 0x10000) {
             out += static_cast<char16_t>(codePoint);
         } else {
@@ -107,8 +114,7 @@ bool CUnicodeCodec::Utf8ToUtf16(std::string_view text, std::u16string& out) {
             out += static_cast<char16_t>(0xD800 + (codePoint >> 10));
             out += static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
         }
-    }
-    return true;
+    });
 }
 
 bool CUnicodeCodec::Utf16ToUtf8(std::u16string_view text, std::string& out) {
@@ -134,20 +140,7 @@ bool CUnicodeCodec::Utf16ToUtf8(std::u16string_view text, std::string& out) {
 
 bool CUnicodeCodec::Utf8ToWide(std::string_view text, std::wstring& out) {
     static_assert(sizeof(wchar_t) == 4, "wide text is expected to hold whole code points");
-    out.clear();
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        char32_t codePoint = 0;
-        const std::size_t length = DecodeUtf8(text, pos, codePoint);
-        if (length == 0) {
-            out.clear();
-            return false;
-        }
-        out += static_cast<wchar_t>(codePoint);
-        pos += length;
-    }
-    return true;
+    return DecodeEach(text, out, [&out](char32_t codePoint) { out += static_cast<wchar_t>(codePoint); });
 }
 
 } // namespace QEL::Util::Internal

@@ -23,6 +23,12 @@ public:
     static bool Utf16ToUtf8(std::u16string_view text, std::string& out);
     // wchar_t is 32 bits on our platform; the validators match wide text.
     static bool Utf8ToWide(std::string_view text, std::wstring& out);
+
+private:
+    // Hands every code point of `text` to `append`; clears `out` and gives
+    // false at the first malformed sequence.
+    template <typename Text, typename Append>
+    static bool DecodeEach(std::string_view text, Text& out, Append append);
 };
 
 } // namespace QEL::Util::Internal

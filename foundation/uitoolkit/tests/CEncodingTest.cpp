@@ -12,7 +12,7 @@ namespace {
 class CEncodingTest : public ::testing::Test {
 protected:
     void TearDown() override { ASSERT_EQ(CEncoding::SetAnsiCodePage("WINDOWS-1252"), 1); }
-    CEncoding encoding;
+    CEncoding m_encoding;
 };
 
 bool IsUndefinedIn1252(int byte) {
@@ -22,14 +22,14 @@ bool IsUndefinedIn1252(int byte) {
 } // namespace
 
 TEST_F(CEncodingTest, NullAndEmptyGiveEmpty) {
-    EXPECT_EQ(encoding.WideCharToMultiByte(static_cast<const char*>(nullptr)), "");
-    EXPECT_EQ(encoding.WideCharToMultiByte(std::string()), "");
-    EXPECT_EQ(encoding.MultiByteToWideChar(static_cast<const char*>(nullptr)), "");
-    EXPECT_EQ(encoding.MultiByteToWideChar(""), "");
-    EXPECT_EQ(encoding.UnicodeToUTF8(static_cast<const char16_t*>(nullptr)), "");
-    EXPECT_EQ(encoding.UnicodeToUTF8(u""), "");
-    EXPECT_EQ(encoding.UTF8ToUnicode(static_cast<const char*>(nullptr)), u"");
-    EXPECT_EQ(encoding.UTF8ToUnicode(""), u"");
+    EXPECT_EQ(m_encoding.WideCharToMultiByte(static_cast<const char*>(nullptr)), "");
+    EXPECT_EQ(m_encoding.WideCharToMultiByte(std::string()), "");
+    EXPECT_EQ(m_encoding.MultiByteToWideChar(static_cast<const char*>(nullptr)), "");
+    EXPECT_EQ(m_encoding.MultiByteToWideChar(""), "");
+    EXPECT_EQ(m_encoding.UnicodeToUTF8(static_cast<const char16_t*>(nullptr)), "");
+    EXPECT_EQ(m_encoding.UnicodeToUTF8(u""), "");
+    EXPECT_EQ(m_encoding.UTF8ToUnicode(static_cast<const char*>(nullptr)), u"");
+    EXPECT_EQ(m_encoding.UTF8ToUnicode(""), u"");
 }
 
 TEST_F(CEncodingTest, Utf16AndUtf8ConvertExactly) {
@@ -47,26 +47,26 @@ TEST_F(CEncodingTest, Utf16AndUtf8ConvertExactly) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.utf8);
-        EXPECT_EQ(encoding.UnicodeToUTF8(row.utf16), row.utf8);
-        EXPECT_EQ(encoding.UTF8ToUnicode(row.utf8), row.utf16);
+        EXPECT_EQ(m_encoding.UnicodeToUTF8(row.utf16), row.utf8);
+        EXPECT_EQ(m_encoding.UTF8ToUnicode(row.utf8), row.utf16);
     }
 }
 
 TEST_F(CEncodingTest, MalformedInputGivesEmpty) {
     for (const char* bad : {"\xC0\xAF", "a\xC3", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "ok\x80"}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(encoding.UTF8ToUnicode(bad), u"");
-        EXPECT_EQ(encoding.WideCharToMultiByte(bad), "");
+        EXPECT_EQ(m_encoding.UTF8ToUnicode(bad), u"");
+        EXPECT_EQ(m_encoding.WideCharToMultiByte(bad), "");
     }
     const std::u16string loneHigh{u'a', char16_t(0xD800)};
     const std::u16string loneLow{char16_t(0xDC00), u'a'};
-    EXPECT_EQ(encoding.UnicodeToUTF8(loneHigh), "");
-    EXPECT_EQ(encoding.UnicodeToUTF8(loneLow), "");
+    EXPECT_EQ(m_encoding.UnicodeToUTF8(loneHigh), "");
+    EXPECT_EQ(m_encoding.UnicodeToUTF8(loneLow), "");
 }
 
 TEST_F(CEncodingTest, ConversionStopsAtTheFirstNul) {
-    EXPECT_EQ(encoding.WideCharToMultiByte(std::string("ab\0cd", 5)), "ab");
-    EXPECT_EQ(encoding.UnicodeToUTF8(std::u16string(u"ab\0cd", 5)), "ab");
+    EXPECT_EQ(m_encoding.WideCharToMultiByte(std::string("ab\0cd", 5)), "ab");
+    EXPECT_EQ(m_encoding.UnicodeToUTF8(std::u16string(u"ab\0cd", 5)), "ab");
 }
 
 TEST_F(CEncodingTest, AnsiDefaultsToWindows1252) {
@@ -83,17 +83,17 @@ TEST_F(CEncodingTest, AnsiDefaultsToWindows1252) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.utf8);
-        EXPECT_EQ(encoding.WideCharToMultiByte(row.utf8), row.ansi);
-        EXPECT_EQ(encoding.MultiByteToWideChar(row.ansi), row.utf8);
+        EXPECT_EQ(m_encoding.WideCharToMultiByte(row.utf8), row.ansi);
+        EXPECT_EQ(m_encoding.MultiByteToWideChar(row.ansi), row.utf8);
     }
 }
 
 TEST_F(CEncodingTest, CharactersTheCodePageLacksBecomeQuestionMarks) {
-    EXPECT_EQ(encoding.WideCharToMultiByte("a\xE4\xB8\xAD"
-                                           "b\xF0\x9F\x98\x80"),
+    EXPECT_EQ(m_encoding.WideCharToMultiByte("a\xE4\xB8\xAD"
+                                             "b\xF0\x9F\x98\x80"),
               "a?b?");
     // A byte Windows-1252 leaves undefined reads as the replacement character.
-    EXPECT_EQ(encoding.MultiByteToWideChar("x\x81y"), "x\xEF\xBF\xBDy");
+    EXPECT_EQ(m_encoding.MultiByteToWideChar("x\x81y"), "x\xEF\xBF\xBDy");
 }
 
 TEST_F(CEncodingTest, EveryDefinedAnsiByteRoundTrips) {
@@ -103,9 +103,9 @@ TEST_F(CEncodingTest, EveryDefinedAnsiByteRoundTrips) {
             all += static_cast<char>(byte);
         }
     }
-    const std::string utf8 = encoding.MultiByteToWideChar(all);
+    const std::string utf8 = m_encoding.MultiByteToWideChar(all);
     ASSERT_FALSE(utf8.empty());
-    EXPECT_EQ(encoding.WideCharToMultiByte(utf8), all);
+    EXPECT_EQ(m_encoding.WideCharToMultiByte(utf8), all);
 }
 
 TEST_F(CEncodingTest, CodePageIsASetting) {
@@ -116,11 +116,11 @@ TEST_F(CEncodingTest, CodePageIsASetting) {
     ASSERT_EQ(CEncoding::SetAnsiCodePage("GBK"), 1);
     EXPECT_EQ(CEncoding::GetAnsiCodePage(), "GBK");
     const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87";
-    const std::string gbk = encoding.WideCharToMultiByte(chinese);
+    const std::string gbk = m_encoding.WideCharToMultiByte(chinese);
     EXPECT_EQ(gbk, "\xD6\xD0\xCE\xC4");
-    EXPECT_EQ(encoding.MultiByteToWideChar(gbk), chinese);
+    EXPECT_EQ(m_encoding.MultiByteToWideChar(gbk), chinese);
     // A lead byte without its trail byte is not a character.
-    EXPECT_EQ(encoding.MultiByteToWideChar("a\xD6"), "a\xEF\xBF\xBD");
+    EXPECT_EQ(m_encoding.MultiByteToWideChar("a\xD6"), "a\xEF\xBF\xBD");
 }
 
 TEST_F(CEncodingTest, LongTextConverts) {
@@ -130,6 +130,6 @@ TEST_F(CEncodingTest, LongTextConverts) {
         utf8 += "\xC3\xA9t\xE2\x82\xAC";
         ansi += "\xE9t\x80";
     }
-    EXPECT_EQ(encoding.WideCharToMultiByte(utf8), ansi);
-    EXPECT_EQ(encoding.MultiByteToWideChar(ansi), utf8);
+    EXPECT_EQ(m_encoding.WideCharToMultiByte(utf8), ansi);
+    EXPECT_EQ(m_encoding.MultiByteToWideChar(ansi), utf8);
 }

@@ -17,30 +17,30 @@ namespace {
 class CMemFileMappingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("mapping-test-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
-        file_ = folder_ / "data.bin";
+        m_folder = fs::temp_directory_path() / ("mapping-test-" + std::to_string(::getpid()));
+        fs::create_directories(m_folder);
+        m_file = m_folder / "data.bin";
         std::string bytes(1000000, '\0');
         for (std::size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<char>(i % 251);
-        std::ofstream(file_, std::ios::binary) << bytes;
+        std::ofstream(m_file, std::ios::binary) << bytes;
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override { fs::remove_all(m_folder); }
 
     std::string ReadBack() const {
-        std::ifstream in(file_, std::ios::binary);
+        std::ifstream in(m_file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    fs::path folder_;
-    fs::path file_;
+    fs::path m_folder;
+    fs::path m_file;
 };
 
 TEST_F(CMemFileMappingTest, WindowStartsOnTheGranularityAndIsReusedWhenItCovers) {
     CMemFileMapping mapping;
-    ASSERT_EQ(mapping.Open(file_, 0), 1);
+    ASSERT_EQ(mapping.Open(m_file, 0), 1);
     EXPECT_EQ(mapping.GetFileSize(), 1000000);
-    EXPECT_EQ(mapping.GetFilePath(), file_);
+    EXPECT_EQ(mapping.GetFilePath(), m_file);
     EXPECT_EQ(mapping.GetBuffer(100000, 1), nullptr) << "no window yet";
 
     ASSERT_EQ(mapping.ReMapping(100000, 200000), 1);
@@ -60,7 +60,7 @@ TEST_F(CMemFileMappingTest, WindowStartsOnTheGranularityAndIsReusedWhenItCovers)
 TEST_F(CMemFileMappingTest, RefusesEmptyInvertedAndOversizeRanges) {
     CMemFileMapping mapping;
     EXPECT_EQ(mapping.ReMapping(0, 10), 0) << "not open";
-    ASSERT_EQ(mapping.Open(file_, 0), 1);
+    ASSERT_EQ(mapping.Open(m_file, 0), 1);
     EXPECT_EQ(mapping.ReMapping(5, 5), 0);
     EXPECT_EQ(mapping.ReMapping(10, 5), 0);
     EXPECT_EQ(mapping.ReMapping(-1, 5), 0);
@@ -71,7 +71,7 @@ TEST_F(CMemFileMappingTest, RefusesEmptyInvertedAndOversizeRanges) {
 
 TEST_F(CMemFileMappingTest, WritesReachTheFileAfterFlush) {
     CMemFileMapping mapping;
-    ASSERT_EQ(mapping.Open(file_, 0), 1);
+    ASSERT_EQ(mapping.Open(m_file, 0), 1);
     ASSERT_EQ(mapping.ReMapping(300000, 300100), 1);
     std::memcpy(mapping.GetBuffer(300010, 5), "HELLO", 5);
     EXPECT_EQ(mapping.Flush(300010, 5), 1);
@@ -87,10 +87,10 @@ TEST_F(CMemFileMappingTest, WritesReachTheFileAfterFlush) {
 
 TEST_F(CMemFileMappingTest, MissingAndEmptyFilesDoNotOpen) {
     CMemFileMapping mapping;
-    EXPECT_EQ(mapping.Open(folder_ / "missing.bin", 0), 0);
-    std::ofstream(folder_ / "empty.bin").close();
-    EXPECT_EQ(mapping.Open(folder_ / "empty.bin", 0), 0);
-    EXPECT_EQ(mapping.Open(folder_, 0), 0) << "a folder is no file";
+    EXPECT_EQ(mapping.Open(m_folder / "missing.bin", 0), 0);
+    std::ofstream(m_folder / "empty.bin").close();
+    EXPECT_EQ(mapping.Open(m_folder / "empty.bin", 0), 0);
+    EXPECT_EQ(mapping.Open(m_folder, 0), 0) << "a folder is no file";
     EXPECT_EQ(mapping.IsOpen(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -132,4 +133,13 @@ TEST(CSHA1, FileThatCannotBeReadGivesEmpty) {
     EXPECT_EQ(CSHA1::GetFileSHA1String(folder.Path() / "missing.bin"), "");
     EXPECT_EQ(CSHA1::GetFileSHA1String(folder.Path()), ""); // a folder opens but does not read
     EXPECT_EQ(CSHA1::GetFileSHA1String(fs::path()), "");
+}
+
+TEST(CSHA1, AFifoOrADeviceGivesEmptyAtOnceInsteadOfBlocking) {
+    TempFolder folder;
+    const fs::path fifo = folder.Path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // No writer ever opens the FIFO: a blocking open would never return.
+    EXPECT_EQ(CSHA1::GetFileSHA1String(fifo), "");
+    EXPECT_EQ(CSHA1::GetFileSHA1String("/dev/zero"), ""); // would never end
 }

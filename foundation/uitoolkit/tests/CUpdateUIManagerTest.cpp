@@ -14,11 +14,11 @@ namespace {
 // Records each refresh into a shared log.
 class CountingWindow : public CIUpdateUI {
 public:
-    explicit CountingWindow(std::vector<const CIUpdateUI*>* log = nullptr) : log_(log) {}
+    explicit CountingWindow(std::vector<const CIUpdateUI*>* log = nullptr) : m_log(log) {}
     void UpdateUI() override {
         ++calls;
-        if (log_ != nullptr)
-            log_->push_back(this);
+        if (m_log != nullptr)
+            m_log->push_back(this);
         if (onUpdate)
             onUpdate();
     }
@@ -26,7 +26,7 @@ public:
     std::function<void()> onUpdate;
 
 private:
-    std::vector<const CIUpdateUI*>* log_;
+    std::vector<const CIUpdateUI*>* m_log;
 };
 
 CUpdateUIManager& Manager() {

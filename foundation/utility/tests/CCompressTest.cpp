@@ -34,7 +34,9 @@ public:
     Owner() {
         hwnd = QEL::Win32::CreateWindowHandle(
             loop, [this](HWND, QEL::Win32::UINT message, QEL::Win32::WPARAM w, QEL::Win32::LPARAM l) {
-                received.push_back({nullptr, message, w, l});
+                // The window's own end is no message of the compressor's.
+                if (message != QEL::Win32::WM_DESTROY)
+                    received.push_back({nullptr, message, w, l});
                 return QEL::Win32::LRESULT{0};
             });
     }

@@ -135,10 +135,11 @@ TEST_F(CQtMessageLoopTest, TimerTicksByIdUntilKilled) {
 TEST_F(CQtMessageLoopTest, WidgetHandleDiesWithTheWidget) {
     auto widget = std::make_unique<QWidget>();
     int count = 0;
-    HWND hwnd = UI::CWidgetHandle::Attach(widget.get(), m_loop, [&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
-        ++count;
-        return 0;
-    });
+    HWND hwnd =
+        UI::CWidgetHandle::Attach(widget.get(), m_loop, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+            count += message == kMsgValue ? 1 : 0;
+            return 0;
+        });
     ASSERT_NE(hwnd, nullptr);
     EXPECT_EQ(UI::CWidgetHandle::Of(widget.get()), hwnd);
     EXPECT_EQ(UI::CWidgetHandle::Attach(widget.get(), m_loop,

@@ -25,39 +25,47 @@ HWND CWindowRegistry::Create(CIMessageLoop& loop, WindowProc proc) {
     auto window = std::make_shared<Window>();
     window->proc = std::move(proc);
     window->loop = &loop;
-    std::lock_guard lock(mutex_);
-    const std::uintptr_t id = nextId_++;
-    windows_.emplace(id, std::move(window));
+    std::lock_guard lock(m_mutex);
+    const std::uintptr_t id = m_nextId++;
+    m_windows.emplace(id, std::move(window));
     return reinterpret_cast<HWND>(id);
 }
 
 bool CWindowRegistry::Destroy(HWND hwnd) {
-    std::unique_lock lock(mutex_);
-    const auto found = windows_.find(IdOf(hwnd));
-    if (found == windows_.end())
+    std::unique_lock lock(m_mutex);
+    const auto found = m_windows.find(IdOf(hwnd));
+    if (found == m_windows.end() || found->second->destroying)
         return false;
     auto window = found->second;
-    windows_.erase(found);
+    window->destroying = true;
+    lock.unlock();
+    // As Win32 does: the window hears of its end while its handle still works.
+    Send(MSG{hwnd, WM_DESTROY, 0, 0});
+    lock.lock();
+    const auto still = m_windows.find(IdOf(hwnd));
+    if (still == m_windows.end()) // its loop went away meanwhile
+        return true;
+    m_windows.erase(still);
     window->loop->DiscardWindow(hwnd);
     WaitIdle(lock, window);
     return true;
 }
 
 bool CWindowRegistry::IsWindow(HWND hwnd) {
-    std::lock_guard lock(mutex_);
-    return windows_.count(IdOf(hwnd)) != 0;
+    std::lock_guard lock(m_mutex);
+    return m_windows.count(IdOf(hwnd)) != 0;
 }
 
 bool CWindowRegistry::Post(const MSG& message) {
-    std::lock_guard lock(mutex_);
-    const auto found = windows_.find(IdOf(message.hwnd));
-    return found != windows_.end() && found->second->loop->Post(message);
+    std::lock_guard lock(m_mutex);
+    const auto found = m_windows.find(IdOf(message.hwnd));
+    return found != m_windows.end() && found->second->loop->Post(message);
 }
 
 LRESULT CWindowRegistry::Send(const MSG& message) {
-    std::unique_lock lock(mutex_);
-    const auto found = windows_.find(IdOf(message.hwnd));
-    if (found == windows_.end())
+    std::unique_lock lock(m_mutex);
+    const auto found = m_windows.find(IdOf(message.hwnd));
+    if (found == m_windows.end())
         return 0;
     if (found->second->loop->IsLoopThread()) {
         lock.unlock();
@@ -69,7 +77,7 @@ LRESULT CWindowRegistry::Send(const MSG& message) {
     // A loop thread keeps handling what is sent to it while it waits. Its loop
     // is found through its windows: a loop without windows receives nothing.
     CIMessageLoop* ownLoop = nullptr;
-    for (const auto& [id, window] : windows_) {
+    for (const auto& [id, window] : m_windows) {
         if (window->loop->IsLoopThread()) {
             ownLoop = window->loop;
             break;
@@ -82,26 +90,26 @@ LRESULT CWindowRegistry::Send(const MSG& message) {
 bool CWindowRegistry::SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs) {
     if (id == 0)
         return false;
-    std::lock_guard lock(mutex_);
-    const auto found = windows_.find(IdOf(hwnd));
-    if (found == windows_.end())
+    std::lock_guard lock(m_mutex);
+    const auto found = m_windows.find(IdOf(hwnd));
+    if (found == m_windows.end())
         return false;
     const auto period = std::chrono::milliseconds(std::max(elapseMs, USER_TIMER_MINIMUM));
     return found->second->loop->SetTimer(hwnd, id, period);
 }
 
 bool CWindowRegistry::KillTimer(HWND hwnd, UINT_PTR id) {
-    std::lock_guard lock(mutex_);
-    const auto found = windows_.find(IdOf(hwnd));
-    return found != windows_.end() && found->second->loop->KillTimer(hwnd, id);
+    std::lock_guard lock(m_mutex);
+    const auto found = m_windows.find(IdOf(hwnd));
+    return found != m_windows.end() && found->second->loop->KillTimer(hwnd, id);
 }
 
 LRESULT CWindowRegistry::Dispatch(const MSG& message) {
     std::shared_ptr<Window> window;
     {
-        std::lock_guard lock(mutex_);
-        const auto found = windows_.find(IdOf(message.hwnd));
-        if (found == windows_.end())
+        std::lock_guard lock(m_mutex);
+        const auto found = m_windows.find(IdOf(message.hwnd));
+        if (found == m_windows.end())
             return 0;
         window = found->second;
         ++window->activeCalls;
@@ -114,20 +122,20 @@ LRESULT CWindowRegistry::Dispatch(const MSG& message) {
         result = 0;
     }
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(m_mutex);
         --window->activeCalls;
     }
-    idle_.notify_all();
+    m_idle.notify_all();
     return result;
 }
 
 void CWindowRegistry::DetachLoop(CIMessageLoop& loop) {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(m_mutex);
     std::vector<std::shared_ptr<Window>> detached;
-    for (auto it = windows_.begin(); it != windows_.end();) {
+    for (auto it = m_windows.begin(); it != m_windows.end();) {
         if (it->second->loop == &loop) {
             detached.push_back(it->second);
-            it = windows_.erase(it);
+            it = m_windows.erase(it);
         } else {
             ++it;
         }
@@ -139,7 +147,7 @@ void CWindowRegistry::DetachLoop(CIMessageLoop& loop) {
 void CWindowRegistry::WaitIdle(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Window>& window) {
     if (window->loop->IsLoopThread())
         return;
-    idle_.wait(lock, [&window] { return window->activeCalls == 0; });
+    m_idle.wait(lock, [&window] { return window->activeCalls == 0; });
 }
 
 } // namespace QEL::Win32

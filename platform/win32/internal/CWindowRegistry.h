@@ -31,18 +31,19 @@ private:
         WindowProc proc;
         CIMessageLoop* loop = nullptr;
         int activeCalls = 0;
+        bool destroying = false; // DestroyWindow runs: WM_DESTROY on its way
     };
 
     // Waits (lock held) until no handler call of the window runs; not on the
     // loop thread, where the call in progress is the caller's own.
     void WaitIdle(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Window>& window);
 
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    // Loops are called with mutex_ held, so a loop cannot be detached (and
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    // Loops are called with m_mutex held, so a loop cannot be detached (and
     // destroyed) between looking a window up and queueing to its loop.
-    std::unordered_map<std::uintptr_t, std::shared_ptr<Window>> windows_;
-    std::uintptr_t nextId_ = 0x10000;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<Window>> m_windows;
+    std::uintptr_t m_nextId = 0x10000;
 };
 
 } // namespace QEL::Win32

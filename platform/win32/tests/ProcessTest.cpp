@@ -51,11 +51,11 @@ bool EventuallyEnded(pid_t pid) {
 class ChildProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() / UniqueName("win32-proc");
-        std::filesystem::create_directories(folder_);
+        m_folder = std::filesystem::temp_directory_path() / UniqueName("win32-proc");
+        std::filesystem::create_directories(m_folder);
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-    std::filesystem::path folder_;
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    std::filesystem::path m_folder;
 };
 
 TEST_F(ChildProcessTest, ReportsTheExitCode) {
@@ -70,12 +70,12 @@ TEST_F(ChildProcessTest, ReportsTheExitCode) {
 TEST_F(ChildProcessTest, PassesArgumentsLiterallyWithoutAShell) {
     const std::string tricky = "a b; touch injected $(touch injected2) \"q\" *";
     CChildProcess child;
-    ASSERT_TRUE(child.Start("sh", {"-c", "printf '%s' \"$1\" > out.txt", "sh", tricky}, folder_));
+    ASSERT_TRUE(child.Start("sh", {"-c", "printf '%s' \"$1\" > out.txt", "sh", tricky}, m_folder));
     ASSERT_TRUE(child.Wait(10s));
     EXPECT_EQ(child.ExitCode(), 0);
-    EXPECT_EQ(ReadText(folder_ / "out.txt"), tricky);
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "injected"));
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "injected2"));
+    EXPECT_EQ(ReadText(m_folder / "out.txt"), tricky);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "injected"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "injected2"));
 }
 
 TEST_F(ChildProcessTest, WaitTimesOutAndKillEndsTheChild) {
@@ -92,9 +92,9 @@ TEST_F(ChildProcessTest, WaitTimesOutAndKillEndsTheChild) {
 
 TEST_F(ChildProcessTest, StartFailuresAreReported) {
     CChildProcess child;
-    EXPECT_FALSE(child.Start(folder_ / "no-such-program", {}));
+    EXPECT_FALSE(child.Start(m_folder / "no-such-program", {}));
     EXPECT_EQ(child.LastError(), ENOENT);
-    EXPECT_FALSE(child.Start("/bin/sh", {"-c", "exit 0"}, folder_ / "no-such-folder"));
+    EXPECT_FALSE(child.Start("/bin/sh", {"-c", "exit 0"}, m_folder / "no-such-folder"));
     EXPECT_EQ(child.LastError(), ENOENT);
     EXPECT_FALSE(child.Start("", {}));
     EXPECT_FALSE(child.Kill()) << "nothing was started";
@@ -115,7 +115,7 @@ TEST_F(ChildProcessTest, BoundChildDiesWithItsObject) {
 }
 
 TEST_F(ChildProcessTest, ChildThatOutlivesItsOwnerProcessIsKilled) {
-    const auto pidFile = folder_ / "child.pid";
+    const auto pidFile = m_folder / "child.pid";
     CChildProcess owner;
     ASSERT_TRUE(owner.Start(TestHelper::TestProgram(), TestHelper::Arguments("owner", pidFile.string())));
     ASSERT_TRUE(owner.Wait(20s));

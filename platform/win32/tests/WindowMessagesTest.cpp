@@ -42,28 +42,28 @@ public:
     LoopThread() {
         std::promise<HWND> ready;
         auto readyFuture = ready.get_future();
-        thread_ = std::thread([this, &ready] {
+        m_thread = std::thread([this, &ready] {
             CQueueMessageLoop loop;
             RecordingWindow window(loop);
-            loopThread_ = std::this_thread::get_id();
+            m_loopThread = std::this_thread::get_id();
             ready.set_value(window.hwnd);
-            while (!stop_)
+            while (!m_stop)
                 loop.PumpFor(5ms);
         });
         hwnd = readyFuture.get();
     }
     ~LoopThread() {
-        stop_ = true;
-        thread_.join();
+        m_stop = true;
+        m_thread.join();
     }
-    std::thread::id Id() const { return loopThread_; }
+    std::thread::id Id() const { return m_loopThread; }
 
     HWND hwnd = nullptr;
 
 private:
-    std::atomic<bool> stop_{false};
-    std::thread::id loopThread_;
-    std::thread thread_;
+    std::atomic<bool> m_stop{false};
+    std::thread::id m_loopThread;
+    std::thread m_thread;
 };
 
 TEST(WindowMessagesTest, PostingFromEightThreadsKeepsEachSendersOrder) {
@@ -107,7 +107,9 @@ TEST(WindowMessagesTest, DestroyedWindowRejectsEverythingAndGetsNothing) {
     ASSERT_TRUE(DestroyWindow(hwnd));
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(loop.PumpAll(), 0u) << "queued message and timer are dropped";
-    EXPECT_TRUE(window.received.empty());
+    // Only the WM_DESTROY that DestroyWindow itself delivers.
+    ASSERT_EQ(window.received.size(), 1u);
+    EXPECT_EQ(window.received[0].message, WM_DESTROY);
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_FALSE(PostMessage(hwnd, WM_USER, 1, 0));
     EXPECT_EQ(SendMessage(hwnd, WM_USER, 1, 0), 0);
@@ -118,6 +120,60 @@ TEST(WindowMessagesTest, DestroyedWindowRejectsEverythingAndGetsNothing) {
     EXPECT_FALSE(IsWindow(nullptr));
     EXPECT_FALSE(PostMessage(nullptr, WM_USER, 0, 0));
     EXPECT_FALSE(PostMessage(reinterpret_cast<HWND>(std::uintptr_t{0xDEAD}), WM_USER, 0, 0));
+}
+
+TEST(WindowMessagesTest, DestroyWindowDeliversWmDestroyOnTheLoopThreadWhileTheHandleStillWorks) {
+    for (const bool fromOtherThread : {false, true}) {
+        SCOPED_TRACE(fromOtherThread ? "destroyed from another thread" : "destroyed on the loop thread");
+        std::promise<HWND> created;
+        std::atomic<bool> stop{false};
+        struct Seen {
+            std::thread::id thread;
+            bool handleValid = false;
+            bool timerKilled = false;
+            bool secondDestroy = true;
+        };
+        std::vector<Seen> destroys;
+        std::thread::id loopThread;
+        auto run = [&] {
+            CQueueMessageLoop loop;
+            loopThread = std::this_thread::get_id();
+            HWND hwnd =
+                CreateWindowHandle(loop, [&destroys](HWND self, UINT message, WPARAM, LPARAM) -> LRESULT {
+                    if (message == WM_DESTROY)
+                        destroys.push_back({std::this_thread::get_id(), IsWindow(self),
+                                            KillTimer(self, 5) != 0, DestroyWindow(self)});
+                    return 0;
+                });
+            SetTimer(hwnd, 5, 60000);
+            created.set_value(hwnd);
+            if (!fromOtherThread) {
+                EXPECT_TRUE(DestroyWindow(hwnd));
+                return;
+            }
+            while (!stop)
+                loop.PumpFor(5ms);
+        };
+        std::thread owner;
+        if (fromOtherThread)
+            owner = std::thread(run);
+        else
+            run();
+        const HWND hwnd = created.get_future().get();
+        if (fromOtherThread) {
+            EXPECT_TRUE(DestroyWindow(hwnd));
+            stop = true;
+            owner.join();
+        }
+        // Delivered once, before DestroyWindow returned, on the window's own thread.
+        ASSERT_EQ(destroys.size(), 1u);
+        EXPECT_EQ(destroys[0].thread, loopThread);
+        EXPECT_TRUE(destroys[0].handleValid);
+        EXPECT_TRUE(destroys[0].timerKilled);
+        EXPECT_FALSE(destroys[0].secondDestroy);
+        EXPECT_FALSE(IsWindow(hwnd));
+        EXPECT_FALSE(DestroyWindow(hwnd));
+    }
 }
 
 TEST(WindowMessagesTest, WindowsOfADestroyedLoopBecomeInvalid) {
@@ -199,8 +255,8 @@ TEST(WindowMessagesTest, WaitingSenderGetsZeroWhenTheWindowOrLoopGoesAway) {
         SCOPED_TRACE(destroyLoop ? "loop destroyed" : "window destroyed");
         auto loop = std::make_unique<CQueueMessageLoop>();
         std::atomic<int> calls{0};
-        HWND hwnd = CreateWindowHandle(*loop, [&calls](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
-            ++calls;
+        HWND hwnd = CreateWindowHandle(*loop, [&calls](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+            calls += message == WM_USER ? 1 : 0;
             return 5;
         });
         // The loop thread (this one) never pumps, so the sender waits until released.

@@ -1,4 +1,4 @@
-#include "CNightData.h"
+#include "tools/src/chart-gallery/CNightData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,18 +99,16 @@ CNightData::CNightData(int hours, std::uint32_t seed) : m_durationMs(hours * 360
         m_spo2.push_back(static_cast<unsigned short>(std::clamp(std::lround(value), 60L, 100L)));
     }
 
-    // Body position changes a few times a night.
+    // Body position changes every 40 to 80 minutes, through a few positions in
+    // turn, from lights off to lights on.
     const int positions[] = {3, 4, 3, 5, 3, 2, 4};
-    int from = 0;
-    for (const int position : positions) {
+    for (int from = 0, turn = 0; from < m_durationMs; ++turn) {
         const int to =
             std::min(m_durationMs, from + 40 * 60 * 1000 + static_cast<int>(unit(random) * 40 * 60 * 1000));
+        const int position = positions[static_cast<std::size_t>(turn) % std::size(positions)];
         m_positions.push_back(
             {static_cast<double>(position), static_cast<double>(from), static_cast<double>(to)});
         from = to;
-        if (from >= m_durationMs) {
-            break;
-        }
     }
 }
 

@@ -25,7 +25,8 @@ public:
     const std::vector<Event>& Events() const { return m_events; }
     // SpO2 per second, in per cent.
     const std::vector<unsigned short>& SpO2() const { return m_spo2; }
-    // Body-position runs (level 2 prone, 3 supine, 4 left, 5 right).
+    // Body-position runs (level 2 prone, 3 supine, 4 left, 5 right), one after
+    // the other from 0 to DurationMs().
     const std::vector<QEL::VY7::ReportCharts::_ReportChartsVirtualInfo>& PositionRuns() const {
         return m_positions;
     }

@@ -1,7 +1,7 @@
 // chart-gallery OUT_DIR: draws one picture of each report chart kind from a
 // made-up night into OUT_DIR, so a person can look at them.
 
-#include "CNightData.h"
+#include "tools/src/chart-gallery/CNightData.h"
 
 #include "reportcharts/CReportChartsBarCtrl.h"
 #include "reportcharts/CReportChartsHistogramEvtCtrl.h"
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -172,11 +173,22 @@ void DrawStageShares(const CNightData& night, const fs::path& out, Outcome& outc
     Save(doughnut, out / "stage-shares-doughnut.png", outcome);
 }
 
+constexpr const char* kUsage = "usage: chart-gallery OUT_DIR\n"
+                               "Draws one picture of each report chart kind from a made-up 8-hour night\n"
+                               "into OUT_DIR (made when missing). Exit codes: 0 done, 1 a picture failed,\n"
+                               "2 usage.\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: chart-gallery OUT_DIR\n");
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    // A folder name starting with "-" is taken for a mistyped option.
+    if (argc != 2 || first.empty() || first.front() == '-') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -201,5 +213,5 @@ int main(int argc, char** argv) {
     DrawEventCounts(night, out, outcome);
     DrawStageShares(night, out, outcome);
     std::printf("%d pictures written, %d failed\n", outcome.written, outcome.failed);
-    return outcome.failed == 0 ? 0 : 1;
+    return outcome.failed == 0 && std::fflush(stdout) == 0 ? 0 : 1;
 }

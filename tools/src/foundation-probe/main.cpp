@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,13 +19,15 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+constexpr const char* kUsage =
+    "usage: foundation-probe crc16 [--init HEX] TEXT\n"
+    "       foundation-probe sha1 FILE       (a regular file)\n"
+    "       foundation-probe guid\n"
+    "       foundation-probe label CODE      (channel label; CODE decimal or 0x-hex)\n"
+    "       foundation-probe devname CODE    (device model name)\n";
+
 int Usage() {
-    std::fputs("usage: foundation-probe crc16 [--init HEX] TEXT\n"
-               "       foundation-probe sha1 FILE\n"
-               "       foundation-probe guid\n"
-               "       foundation-probe label CODE      (channel label; CODE decimal or 0x-hex)\n"
-               "       foundation-probe devname CODE    (device model name)\n",
-               stderr);
+    std::fputs(kUsage, stderr);
     return kExitUsage;
 }
 
@@ -104,6 +107,11 @@ int Sha1(int argc, char** argv) {
     if (argc != 3) {
         return Usage();
     }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(argv[2], error)) {
+        std::fprintf(stderr, "foundation-probe: '%s' is not a regular file\n", argv[2]);
+        return kExitFailure;
+    }
     const std::string digest = QEL::Util::CSHA1::GetFileSHA1String(argv[2]);
     if (digest.empty()) {
         std::fprintf(stderr, "foundation-probe: cannot read '%s'\n", argv[2]);
@@ -146,6 +154,10 @@ int main(int argc, char** argv) {
         return Usage();
     }
     const std::string_view command(argv[1]);
+    if (command == "--help" || command == "-h") {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+    }
     if (command == "crc16") {
         return Crc16(argc, argv);
     }

@@ -34,6 +34,13 @@ for f in "$work/empty" "$work/abc" "$work/big"; do
 done
 rc=0; "$probe" sha1 "$work/missing" >/dev/null 2>&1 || rc=$?
 [ "$rc" -eq 1 ] || { echo "FAIL: sha1 of a missing file exited $rc"; failures=$((failures + 1)); }
+# A FIFO without a writer and a folder: exit 1 at once with a message (timeout's 124 means it hung).
+mkfifo "$work/fifo"
+mkdir "$work/folder"
+for f in "$work/fifo" "$work/folder"; do
+  rc=0; message=$(timeout 5 "$probe" sha1 "$f" 2>&1 >/dev/null) || rc=$?
+  [ "$rc" -eq 1 ] && [ -n "$message" ] || { echo "FAIL: sha1 of $f exited $rc with '$message'"; failures=$((failures + 1)); }
+done
 
 expect 31C3 crc16 123456789
 expect 29B1 crc16 --init FFFF 123456789
@@ -48,6 +55,10 @@ expect "Unknown Device" devname 0x30000
 
 guid=$("$probe" guid)
 [[ "$guid" =~ ^\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}$ ]] || { echo "FAIL: guid '$guid'"; failures=$((failures + 1)); }
+
+# --help: the usage on standard output, exit 0.
+help=$("$probe" --help) || { echo "FAIL: --help exited $?"; failures=$((failures + 1)); }
+case "$help" in usage:*) ;; *) echo "FAIL: --help printed '$help'"; failures=$((failures + 1)) ;; esac
 
 expect_usage_error
 expect_usage_error label

@@ -11,6 +11,7 @@
 // Each create command runs the suite's set-up chain: one connection handed
 // from table class to table class, each table created when it is missing.
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "studystore/CAnalysisDataDao.h"
 #include "studystore/CBPIFragmentDao.h"
 #include "studystore/CBaseDao.h"
@@ -76,7 +77,8 @@ DaoFactory Make() {
 // Appends the system database's channel, trend and workspace tables of every
 // recorder model, with their default rows.
 std::vector<DaoFactory> WithDefinitionTables(std::vector<DaoFactory> tables) {
-    for (unsigned int deviceType : {0x60001u, 0x60002u, 0x60003u, 0x60004u, 0x30001u, 0x30002u, 0x40000u}) {
+    for (unsigned int deviceType : {kDeviceJ8, kDeviceJ8Plus, kDeviceJ8Elite, kDeviceJ8Pro, kDeviceRQ600A,
+                                    kDeviceRQ600B, kDeviceRQ1000C}) {
         tables.push_back([deviceType] {
             return std::unique_ptr<CBaseDao>(CChannelInfoDao::GetChannelInfoDao(deviceType));
         });
@@ -126,7 +128,10 @@ int Create(const std::vector<DaoFactory>& tables, const fs::path& file) {
     }
     for (const DaoFactory& make : tables) {
         std::unique_ptr<CBaseDao> dao = make();
-        dao->OpenAndTakeover(holder.get());
+        if (!dao || !dao->OpenAndTakeover(holder.get())) {
+            std::fprintf(stderr, "cannot chain a table class on %s\n", file.c_str());
+            return 1;
+        }
         if (!dao->IsTableExist(dao->GetTableName()) && !dao->CreateTable()) {
             std::fprintf(stderr, "cannot create %s\n", dao->GetTableName());
             return 1;
@@ -146,21 +151,22 @@ std::vector<DaoFactory> WithCatalogues(const std::string& kind, std::vector<DaoF
     tables.push_back(Make<CTechnicianMarkerDao>());
     if (kind != "create-analysis" || !deviceCode)
         return tables;
+    // The tables of the model, as the suite's analysis set-up picks them.
     const unsigned int code = *deviceCode;
-    using F = CCatalogueDaoFactory;
-    for (const DaoFactory& make : std::vector<DaoFactory>{
-             [code] { return std::unique_ptr<CBaseDao>(F::CreateEventTypeToSubTypeDao(code)); },
-             [code] { return std::unique_ptr<CBaseDao>(F::CreateEventWaveSelectDao(code)); },
-             [code] { return std::unique_ptr<CBaseDao>(F::CreateSleepStageInfoDao(code)); },
-             [code] { return std::unique_ptr<CBaseDao>(F::CreateCharacteristicWaveSelectDao(code)); },
-             [code] { return std::unique_ptr<CBaseDao>(F::CreateSleepStageWaveSelectDao(code)); }})
-        // A model without such a table gets none.
-        if (make())
-            tables.push_back(make);
+    const std::size_t count = CCatalogueDaoFactory::CreateAnalysisTableDaos(code).size();
+    for (std::size_t i = 0; i < count; ++i)
+        tables.push_back(
+            [code, i] { return std::move(CCatalogueDaoFactory::CreateAnalysisTableDaos(code)[i].dao); });
     return tables;
 }
 
 int ListTables(const fs::path& file) {
+    // Opening would create a missing file.
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) {
+        std::fprintf(stderr, "no database file %s\n", file.c_str());
+        return 1;
+    }
     try {
         Kompex::SQLiteDatabase db(file);
         Kompex::SQLiteStatement st(&db);
@@ -175,14 +181,23 @@ int ListTables(const fs::path& file) {
     }
 }
 
+constexpr const char* kUsage = "usage: studystore-probe create-sys FILE\n"
+                               "       studystore-probe create-personal FILE\n"
+                               "       studystore-probe create-analysis FILE [DEVICE_TYPE_CODE]\n"
+                               "       studystore-probe tables FILE\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: studystore-probe create-sys|create-personal|create-analysis|tables FILE\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (argc == 4 && std::string(argv[1]) == "create-analysis") {
         char* end = nullptr;
         const unsigned long code = std::strtoul(argv[3], &end, 0);

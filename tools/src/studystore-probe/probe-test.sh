@@ -61,4 +61,21 @@ fi
 if "$probe" create-sys "$dir/missing/SysDB" 2>/dev/null; then
   echo "no failure for an unopenable file"; exit 1
 fi
+
+# Usage on --help (standard output, exit 0) and on wrong arguments (exit 2);
+# neither writes a file, nor does listing the tables of a missing file.
+mkdir "$dir/quiet"
+cd "$dir/quiet"
+help=$("$probe" --help) || { echo "--help exited $?"; exit 1; }
+case "$help" in usage:*) ;; *) echo "--help printed: $help"; exit 1 ;; esac
+for args in "" "frobnicate x" "create-sys" "--bogus x" "create-analysis x 6x"; do
+  rc=0
+  # shellcheck disable=SC2086
+  "$probe" $args >/dev/null 2>&1 || rc=$?
+  [ "$rc" -eq 2 ] || { echo "'$args' exited $rc, wanted 2"; exit 1; }
+done
+if "$probe" tables missing.db 2>/dev/null; then
+  echo "no failure listing a missing file"; exit 1
+fi
+[ -z "$(ls -A .)" ] || { echo "usage runs wrote: $(ls -A .)"; exit 1; }
 echo ok

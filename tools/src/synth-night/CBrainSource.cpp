@@ -23,81 +23,81 @@ constexpr float kWeights[7][3] = {
 } // namespace
 
 CBrainSource::CBrainSource(const SynthPlan& plan, std::uint64_t seed, int rateHz)
-    : mPlan(plan), mRateHz(rateHz), mRandom(seed, 0xB2A1) {
-    for (auto& part : mParts)
+    : m_plan(plan), m_rateHz(rateHz), m_random(seed, 0xB2A1) {
+    for (auto& part : m_parts)
         part.assign(static_cast<std::size_t>(rateHz), 0.0f);
     for (const SynthEvent& e : plan.events) {
         if (e.kind == SynthKind::Spindle)
-            mSpindles.Add(&e);
+            m_spindles.Add(&e);
         else if (e.kind == SynthKind::KComplex)
-            mKComplexes.Add(&e);
+            m_kComplexes.Add(&e);
         else if (e.kind == SynthKind::Sawtooth)
-            mSawtooth.Add(&e);
+            m_sawtooth.Add(&e);
         else if (e.kind == SynthKind::Arousal)
-            mArousals.Add(&e);
+            m_arousals.Add(&e);
     }
 }
 
 void CBrainSource::Render(int second) {
-    const int stage = mPlan.StageAt(second);
-    const double dt = 1.0 / mRateHz;
+    const int stage = m_plan.StageAt(second);
+    const double dt = 1.0 / m_rateHz;
     const double smooth = std::min(1.0, dt / 1.5);
     const double deltaSmooth = std::min(1.0, dt / 0.3);
     bool aroused = false;
-    mArousals.ForOverlapping(second, second + 1.0, [&](const SynthEvent&) { aroused = true; });
+    m_arousals.ForOverlapping(second, second + 1.0, [&](const SynthEvent&) { aroused = true; });
     const double bgTarget = stage == Stages::kWake  ? 8
                             : stage == Stages::kN1  ? 9
                             : stage == Stages::kRem ? 7
                                                     : 11;
     const double alphaTarget = stage == Stages::kWake ? 18 : aroused ? 16 : stage == Stages::kN1 ? 3 : 0;
     const double thetaTarget = stage == Stages::kN1 ? 12 : stage == Stages::kRem ? 7 : 2;
-    const double deltaTarget = mPlan.deltaUv.empty() ? 4.0 : mPlan.deltaUv[second];
+    const double deltaTarget = m_plan.deltaUv.empty() ? 4.0 : m_plan.deltaUv[second];
 
-    float* bg = mParts[kBackground].data();
-    float* alpha = mParts[kAlpha].data();
-    float* theta = mParts[kTheta].data();
-    float* delta = mParts[kDelta].data();
-    for (int i = 0; i < mRateHz; ++i) {
+    float* bg = m_parts[kBackground].data();
+    float* alpha = m_parts[kAlpha].data();
+    float* theta = m_parts[kTheta].data();
+    float* delta = m_parts[kDelta].data();
+    for (int i = 0; i < m_rateHz; ++i) {
         const double t = second + i * dt;
-        mBgAmp += (bgTarget - mBgAmp) * smooth;
-        mAlphaAmp += (alphaTarget - mAlphaAmp) * smooth;
-        mThetaAmp += (thetaTarget - mThetaAmp) * smooth;
-        mDeltaAmp += (deltaTarget - mDeltaAmp) * deltaSmooth;
+        m_bgAmp += (bgTarget - m_bgAmp) * smooth;
+        m_alphaAmp += (alphaTarget - m_alphaAmp) * smooth;
+        m_thetaAmp += (thetaTarget - m_thetaAmp) * smooth;
+        m_deltaAmp += (deltaTarget - m_deltaAmp) * deltaSmooth;
         // Three first-order stages with unit variance each: a rough 1/f spectrum.
-        mAr[0] = 0.995 * mAr[0] + 0.0999 * mRandom.Normal();
-        mAr[1] = 0.95 * mAr[1] + 0.3122 * mRandom.Normal();
-        mAr[2] = 0.7 * mAr[2] + 0.7141 * mRandom.Normal();
-        bg[i] = static_cast<float>(mBgAmp * (mAr[0] + mAr[1] + mAr[2]) * 0.577);
-        mAlphaPhase += kTwoPi * (10.0 + 0.4 * std::sin(t * 0.05)) * dt;
-        mThetaPhase += kTwoPi * (5.5 + 1.0 * std::sin(t * 0.07)) * dt;
-        mDeltaPhase += kTwoPi * (1.1 + 0.3 * std::sin(t * 0.3)) * dt;
-        alpha[i] = static_cast<float>(mAlphaAmp * (0.7 + 0.3 * std::sin(t * 0.6)) * std::sin(mAlphaPhase));
-        theta[i] = static_cast<float>(mThetaAmp * std::sin(mThetaPhase));
-        delta[i] = static_cast<float>(mDeltaAmp * std::sin(mDeltaPhase));
+        m_ar[0] = 0.995 * m_ar[0] + 0.0999 * m_random.Normal();
+        m_ar[1] = 0.95 * m_ar[1] + 0.3122 * m_random.Normal();
+        m_ar[2] = 0.7 * m_ar[2] + 0.7141 * m_random.Normal();
+        bg[i] = static_cast<float>(m_bgAmp * (m_ar[0] + m_ar[1] + m_ar[2]) * 0.577);
+        m_alphaPhase += kTwoPi * (10.0 + 0.4 * std::sin(t * 0.05)) * dt;
+        m_thetaPhase += kTwoPi * (5.5 + 1.0 * std::sin(t * 0.07)) * dt;
+        m_deltaPhase += kTwoPi * (1.1 + 0.3 * std::sin(t * 0.3)) * dt;
+        alpha[i] = static_cast<float>(m_alphaAmp * (0.7 + 0.3 * std::sin(t * 0.6)) * std::sin(m_alphaPhase));
+        theta[i] = static_cast<float>(m_thetaAmp * std::sin(m_thetaPhase));
+        delta[i] = static_cast<float>(m_deltaAmp * std::sin(m_deltaPhase));
     }
-    mAlphaPhase = std::fmod(mAlphaPhase, kTwoPi);
-    mThetaPhase = std::fmod(mThetaPhase, kTwoPi);
-    mDeltaPhase = std::fmod(mDeltaPhase, kTwoPi);
+    m_alphaPhase = std::fmod(m_alphaPhase, kTwoPi);
+    m_thetaPhase = std::fmod(m_thetaPhase, kTwoPi);
+    m_deltaPhase = std::fmod(m_deltaPhase, kTwoPi);
 
     for (int c : {kSawtooth, kSpindle, kKComplex})
-        std::fill(mParts[c].begin(), mParts[c].end(), 0.0f);
+        std::fill(m_parts[c].begin(), m_parts[c].end(), 0.0f);
     auto span = [&](const SynthEvent& e, auto&& shape, float* out) {
-        const int first = std::max(0, static_cast<int>(std::ceil((e.startS - second) * mRateHz)));
-        const int last = std::min(mRateHz, static_cast<int>(std::ceil((e.EndS() - second) * mRateHz)));
+        const int first = std::max(0, static_cast<int>(std::ceil((e.startS - second) * m_rateHz)));
+        const int last = std::min(m_rateHz, static_cast<int>(std::ceil((e.EndS() - second) * m_rateHz)));
         for (int i = first; i < last; ++i)
             out[i] += static_cast<float>(
                 shape((second + i * dt - e.startS) / e.durationS, second + i * dt - e.startS));
     };
-    mSpindles.ForOverlapping(second, second + 1.0, [&](const SynthEvent& e) {
+    m_spindles.ForOverlapping(second, second + 1.0, [&](const SynthEvent& e) {
         span(
             e,
             [&](double x, double u) {
                 const double window = std::sin(M_PI * x);
                 return e.amplitude * window * window * std::sin(kTwoPi * e.frequencyHz * u);
             },
-            mParts[kSpindle].data());
+            m_parts[kSpindle].data());
     });
-    mKComplexes.ForOverlapping(second, second + 1.0, [&](const SynthEvent& e) {
+    m_kComplexes.ForOverlapping(second, second + 1.0, [&](const SynthEvent& e) {
         // A sharp negative wave, then a broader positive one.
         span(
             e,
@@ -105,9 +105,9 @@ void CBrainSource::Render(int second) {
                 return x < 0.35 ? -e.amplitude * std::sin(M_PI * x / 0.35)
                                 : 0.6 * e.amplitude * std::sin(M_PI * (x - 0.35) / 0.65);
             },
-            mParts[kKComplex].data());
+            m_parts[kKComplex].data());
     });
-    mSawtooth.ForOverlapping(second, second + 1.0, [&](const SynthEvent& e) {
+    m_sawtooth.ForOverlapping(second, second + 1.0, [&](const SynthEvent& e) {
         span(
             e,
             [&](double x, double u) {
@@ -115,7 +115,7 @@ void CBrainSource::Render(int second) {
                 const double saw = cycle < 0.8 ? cycle / 0.8 : (1.0 - cycle) / 0.2;
                 return e.amplitude * std::sin(M_PI * x) * (2.0 * saw - 1.0);
             },
-            mParts[kSawtooth].data());
+            m_parts[kSawtooth].data());
     });
 }
 
@@ -123,8 +123,8 @@ void CBrainSource::Mix(Region region, float gain, float* out) const {
     const int r = static_cast<int>(region);
     for (int c = 0; c < kComponents; ++c) {
         const float w = kWeights[c][r] * gain;
-        const float* part = mParts[c].data();
-        for (int i = 0; i < mRateHz; ++i)
+        const float* part = m_parts[c].data();
+        for (int i = 0; i < m_rateHz; ++i)
             out[i] += w * part[i];
     }
 }

@@ -22,19 +22,19 @@ public:
     void Render(int second);
     // Adds the second's activity as seen from a region, times `gain`, in µV.
     void Mix(Region region, float gain, float* out) const;
-    int RateHz() const { return mRateHz; }
+    int RateHz() const { return m_rateHz; }
 
 private:
     enum Component { kBackground, kAlpha, kTheta, kDelta, kSawtooth, kSpindle, kKComplex, kComponents };
 
-    const SynthPlan& mPlan;
-    int mRateHz;
-    CSynthRandom mRandom;
-    std::vector<float> mParts[kComponents];
-    CEventTrack mSpindles, mKComplexes, mSawtooth, mArousals;
-    double mAr[3] = {};
-    double mAlphaPhase = 0.0, mThetaPhase = 0.0, mDeltaPhase = 0.0;
-    double mBgAmp = 8.0, mAlphaAmp = 0.0, mThetaAmp = 0.0, mDeltaAmp = 4.0;
+    const SynthPlan& m_plan;
+    int m_rateHz;
+    CSynthRandom m_random;
+    std::vector<float> m_parts[kComponents];
+    CEventTrack m_spindles, m_kComplexes, m_sawtooth, m_arousals;
+    double m_ar[3] = {};
+    double m_alphaPhase = 0.0, m_thetaPhase = 0.0, m_deltaPhase = 0.0;
+    double m_bgAmp = 8.0, m_alphaAmp = 0.0, m_thetaAmp = 0.0, m_deltaAmp = 4.0;
 };
 
 } // namespace QEL::Tools::SynthNight

@@ -19,41 +19,41 @@ double Bump(double u, double centre, double width) {
 
 } // namespace
 
-CCardiacSource::CCardiacSource(const SynthPlan& plan) : mPlan(plan) {
+CCardiacSource::CCardiacSource(const SynthPlan& plan) : m_plan(plan) {
     const int n = static_cast<int>((kBefore + kAfter) * kTableHz);
-    mQrs.resize(n);
-    mEctopicQrs.resize(n);
+    m_qrs.resize(n);
+    m_ectopicQrs.resize(n);
     for (int i = 0; i < n; ++i) {
         const double u = double(i) / kTableHz - kBefore;
-        mQrs[i] = static_cast<float>(0.15 * Bump(u, -0.16, 0.025) - 0.12 * Bump(u, -0.025, 0.008) +
-                                     Bump(u, 0.0, 0.009) - 0.28 * Bump(u, 0.027, 0.009) +
-                                     0.32 * Bump(u, 0.26, 0.045));
-        mEctopicQrs[i] = static_cast<float>(-0.2 * Bump(u, -0.04, 0.02) + 1.1 * Bump(u, 0.0, 0.025) -
-                                            0.45 * Bump(u, 0.06, 0.025) - 0.35 * Bump(u, 0.3, 0.06));
+        m_qrs[i] = static_cast<float>(0.15 * Bump(u, -0.16, 0.025) - 0.12 * Bump(u, -0.025, 0.008) +
+                                      Bump(u, 0.0, 0.009) - 0.28 * Bump(u, 0.027, 0.009) +
+                                      0.32 * Bump(u, 0.26, 0.045));
+        m_ectopicQrs[i] = static_cast<float>(-0.2 * Bump(u, -0.04, 0.02) + 1.1 * Bump(u, 0.0, 0.025) -
+                                             0.45 * Bump(u, 0.06, 0.025) - 0.35 * Bump(u, 0.3, 0.06));
     }
     const int m = static_cast<int>(kPulseLength * kTableHz);
-    mPulse.resize(m);
+    m_pulse.resize(m);
     double mean = 0.0;
     for (int i = 0; i < m; ++i) {
         const double u = double(i) / kTableHz;
-        mPulse[i] = static_cast<float>(Bump(u, 0.15, 0.07) + 0.35 * Bump(u, 0.4, 0.1));
-        mean += mPulse[i];
+        m_pulse[i] = static_cast<float>(Bump(u, 0.15, 0.07) + 0.35 * Bump(u, 0.4, 0.1));
+        mean += m_pulse[i];
     }
     // Remove the average a beat contributes at 60 per minute, so the wave sits about zero.
     mean /= kTableHz;
-    for (float& v : mPulse)
+    for (float& v : m_pulse)
         v -= static_cast<float>(mean);
 }
 
 void CCardiacSource::AddBeats(int second, int rateHz, float gain, double before, double after, double delay,
                               const std::vector<float>& normal, const std::vector<float>* ectopic,
                               float* out) const {
-    const auto& beats = mPlan.beats;
+    const auto& beats = m_plan.beats;
     auto it = std::lower_bound(beats.begin(), beats.end(), second - after - delay);
     for (; it != beats.end() && *it + delay - before < second + 1.0; ++it) {
         const std::size_t index = static_cast<std::size_t>(it - beats.begin());
         const std::vector<float>& table =
-            ectopic != nullptr && index < mPlan.ectopic.size() && mPlan.ectopic[index] ? *ectopic : normal;
+            ectopic != nullptr && index < m_plan.ectopic.size() && m_plan.ectopic[index] ? *ectopic : normal;
         const double origin = *it + delay - before; // time of table entry 0
         const int first = std::max(0, static_cast<int>(std::ceil((origin - second) * rateHz)));
         const int last =
@@ -67,15 +67,15 @@ void CCardiacSource::AddBeats(int second, int rateHz, float gain, double before,
 }
 
 void CCardiacSource::AddEcg(int second, int rateHz, float gain, float* out) const {
-    AddBeats(second, rateHz, gain, kBefore, kAfter, 0.0, mQrs, &mEctopicQrs, out);
+    AddBeats(second, rateHz, gain, kBefore, kAfter, 0.0, m_qrs, &m_ectopicQrs, out);
 }
 
 void CCardiacSource::AddPulse(int second, int rateHz, float gain, float* out) const {
-    AddBeats(second, rateHz, gain, 0.0, kPulseLength, kPulseDelay, mPulse, nullptr, out);
+    AddBeats(second, rateHz, gain, 0.0, kPulseLength, kPulseDelay, m_pulse, nullptr, out);
 }
 
 double CCardiacSource::RateAt(int second) const {
-    const auto& beats = mPlan.beats;
+    const auto& beats = m_plan.beats;
     const auto end = std::upper_bound(beats.begin(), beats.end(), second + 1.0);
     const auto count = end - beats.begin();
     if (count < 2)

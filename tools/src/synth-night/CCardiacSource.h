@@ -25,8 +25,8 @@ private:
     void AddBeats(int second, int rateHz, float gain, double before, double after, double delay,
                   const std::vector<float>& normal, const std::vector<float>* ectopic, float* out) const;
 
-    const SynthPlan& mPlan;
-    std::vector<float> mQrs, mEctopicQrs, mPulse;
+    const SynthPlan& m_plan;
+    std::vector<float> m_qrs, m_ectopicQrs, m_pulse;
 };
 
 } // namespace QEL::Tools::SynthNight

@@ -30,10 +30,10 @@ public:
     static int AnnotationCount(const SynthPlan& plan);
 
 private:
-    int mHandle = -1;
-    const SynthPlan* mPlan = nullptr;
-    std::vector<int> mOffsets; // stored value of digital 0, per channel
-    std::vector<short> mRecord;
+    int m_handle = -1;
+    const SynthPlan* m_plan = nullptr;
+    std::vector<int> m_offsets; // stored value of digital 0, per channel
+    std::vector<short> m_record;
 };
 
 } // namespace QEL::Tools::SynthNight

@@ -10,17 +10,17 @@ namespace {
 
 class StageRun {
 public:
-    StageRun(int epochs, std::vector<int>& out) : mEpochs(epochs), mOut(out) {}
+    StageRun(int epochs, std::vector<int>& out) : m_epochs(epochs), m_out(out) {}
     void Add(int stage, double minutes) {
         const int count = std::max(1, static_cast<int>(minutes * 2.0 + 0.5));
-        for (int i = 0; i < count && static_cast<int>(mOut.size()) < mEpochs; ++i)
-            mOut.push_back(stage);
+        for (int i = 0; i < count && static_cast<int>(m_out.size()) < m_epochs; ++i)
+            m_out.push_back(stage);
     }
-    bool Full() const { return static_cast<int>(mOut.size()) >= mEpochs; }
+    bool Full() const { return static_cast<int>(m_out.size()) >= m_epochs; }
 
 private:
-    int mEpochs;
-    std::vector<int>& mOut;
+    int m_epochs;
+    std::vector<int>& m_out;
 };
 
 } // namespace

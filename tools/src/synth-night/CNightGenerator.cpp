@@ -6,24 +6,25 @@
 
 namespace QEL::Tools::SynthNight {
 
-CNightGenerator::CNightGenerator(const SynthOptions& options) : mOptions(options) {}
+CNightGenerator::CNightGenerator(const SynthOptions& options) : m_options(options) {}
 
 int CNightGenerator::Prepare() {
-    if (!(mOptions.hours >= 0.05 && mOptions.hours <= 24.0) || !(mOptions.ahi >= 0 && mOptions.ahi <= 100) ||
-        !(mOptions.plmi >= 0 && mOptions.plmi <= 150) || (mOptions.mainsHz != 50 && mOptions.mainsHz != 60))
+    if (!(m_options.hours >= 0.05 && m_options.hours <= 24.0) ||
+        !(m_options.ahi >= 0 && m_options.ahi <= 100) || !(m_options.plmi >= 0 && m_options.plmi <= 150) ||
+        (m_options.mainsHz != 50 && m_options.mainsHz != 60))
         return 0;
-    if (!CSynthChannelSet::Load(mOptions.deviceType, mChannels))
+    if (!CSynthChannelSet::Load(m_options.deviceType, m_channels))
         return 0;
-    mPlan = CNightPlanner::Plan(mOptions, mChannels);
+    m_plan = CNightPlanner::Plan(m_options, m_channels);
     return 1;
 }
 
 int CNightGenerator::Render(const SecondSink& sink) const {
-    if (mChannels.empty())
+    if (m_channels.empty())
         return 0;
-    CSignalRenderer renderer(mPlan, mChannels, mOptions);
+    CSignalRenderer renderer(m_plan, m_channels, m_options);
     std::vector<std::vector<std::uint16_t>> samples;
-    for (int second = 0; second < mPlan.seconds; ++second) {
+    for (int second = 0; second < m_plan.seconds; ++second) {
         renderer.RenderSecond(second, samples);
         if (!sink(second, samples))
             return 0;

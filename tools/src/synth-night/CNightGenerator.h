@@ -26,14 +26,14 @@ public:
     // refuses a second (the night stops there).
     int Render(const SecondSink& sink) const;
 
-    const SynthOptions& GetOptions() const { return mOptions; }
-    const std::vector<SynthChannel>& GetChannels() const { return mChannels; }
-    const SynthPlan& GetPlan() const { return mPlan; }
+    const SynthOptions& GetOptions() const { return m_options; }
+    const std::vector<SynthChannel>& GetChannels() const { return m_channels; }
+    const SynthPlan& GetPlan() const { return m_plan; }
 
 private:
-    SynthOptions mOptions;
-    std::vector<SynthChannel> mChannels;
-    SynthPlan mPlan;
+    SynthOptions m_options;
+    std::vector<SynthChannel> m_channels;
+    SynthPlan m_plan;
 };
 
 } // namespace QEL::Tools::SynthNight

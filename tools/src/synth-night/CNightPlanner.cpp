@@ -39,14 +39,14 @@ std::uint32_t FirstPresent(const std::vector<SynthChannel>& channels,
 class Planner {
 public:
     Planner(const SynthOptions& options, const std::vector<SynthChannel>& channels)
-        : mOptions(options), mChannels(channels) {}
+        : m_options(options), m_channels(channels) {}
 
     SynthPlan Run() {
-        mPlan.seconds = std::max(30, static_cast<int>(std::lround(mOptions.hours * 3600.0)));
-        const int epochs = (mPlan.seconds + kEpochSeconds - 1) / kEpochSeconds;
-        CSynthRandom hypno(mOptions.seed, kHypnogram);
-        mPlan.stages = CHypnogramBuilder::BuildStages(epochs, hypno);
-        mPlan.positions = CHypnogramBuilder::BuildPositions(mPlan.stages, hypno);
+        m_plan.seconds = std::max(30, static_cast<int>(std::lround(m_options.hours * 3600.0)));
+        const int epochs = (m_plan.seconds + kEpochSeconds - 1) / kEpochSeconds;
+        CSynthRandom hypno(m_options.seed, kHypnogram);
+        m_plan.stages = CHypnogramBuilder::BuildStages(epochs, hypno);
+        m_plan.positions = CHypnogramBuilder::BuildPositions(m_plan.stages, hypno);
         PlanBreathing();
         PlanRespiration();
         PlanSpontaneousArousals();
@@ -57,56 +57,56 @@ public:
         PlanBadData();
         PlanSpO2();
         PlanHeart();
-        std::stable_sort(mPlan.events.begin(), mPlan.events.end(),
+        std::stable_sort(m_plan.events.begin(), m_plan.events.end(),
                          [](const SynthEvent& a, const SynthEvent& b) { return a.startS < b.startS; });
-        return std::move(mPlan);
+        return std::move(m_plan);
     }
 
 private:
     bool AsleepOver(double from, double to) const {
         for (int s = std::max(0, static_cast<int>(from));
-             s < std::min(mPlan.seconds, static_cast<int>(to) + 1); ++s)
-            if (!mPlan.IsAsleep(s))
+             s < std::min(m_plan.seconds, static_cast<int>(to) + 1); ++s)
+            if (!m_plan.IsAsleep(s))
                 return false;
-        return from >= 0 && to < mPlan.seconds;
+        return from >= 0 && to < m_plan.seconds;
     }
     bool NremOver(double from, double to) const {
         if (!AsleepOver(from, to))
             return false;
         for (int s = static_cast<int>(from); s <= static_cast<int>(to); ++s)
-            if (mPlan.StageAt(s) == kRem)
+            if (m_plan.StageAt(s) == kRem)
                 return false;
         return true;
     }
     void Add(SynthKind kind, int type, int subtype, std::uint32_t channel, double start, double duration,
              double amplitude = 0, double frequency = 0, double extra = 0) {
-        mPlan.events.push_back({kind, type, subtype, channel, start, duration, amplitude, frequency, extra});
+        m_plan.events.push_back({kind, type, subtype, channel, start, duration, amplitude, frequency, extra});
     }
 
     void PlanBreathing() {
-        CSynthRandom random(mOptions.seed, kBreath);
-        mPlan.breathPhase.resize(mPlan.seconds);
-        mPlan.breathRateHz.resize(mPlan.seconds);
+        CSynthRandom random(m_options.seed, kBreath);
+        m_plan.breathPhase.resize(m_plan.seconds);
+        m_plan.breathRateHz.resize(m_plan.seconds);
         double phase = 0.0;
         double epochOffset = 0.0;
-        for (int s = 0; s < mPlan.seconds; ++s) {
+        for (int s = 0; s < m_plan.seconds; ++s) {
             if (s % kEpochSeconds == 0)
                 epochOffset = random.Range(-0.02, 0.02);
-            const int stage = mPlan.StageAt(s);
+            const int stage = m_plan.StageAt(s);
             double rate = stage == kWake ? 0.27 : stage == kN3 ? 0.225 : stage == kRem ? 0.26 : 0.24;
             rate += epochOffset + (stage == kRem ? random.Range(-0.03, 0.03) : 0.0);
-            mPlan.breathPhase[s] = phase;
-            mPlan.breathRateHz[s] = rate;
+            m_plan.breathPhase[s] = phase;
+            m_plan.breathRateHz[s] = rate;
             phase += rate;
         }
     }
 
     void PlanRespiration() {
-        const std::uint32_t flow = FirstPresent(mChannels, {6, 26, 7});
-        if (flow == 0 || mOptions.ahi <= 0)
+        const std::uint32_t flow = FirstPresent(m_channels, {6, 26, 7});
+        if (flow == 0 || m_options.ahi <= 0)
             return;
-        CSynthRandom random(mOptions.seed, kResp);
-        const int total = static_cast<int>(std::lround(mOptions.ahi * mPlan.SleepHours()));
+        CSynthRandom random(m_options.seed, kResp);
+        const int total = static_cast<int>(std::lround(m_options.ahi * m_plan.SleepHours()));
         std::vector<int> subtypes;
         const int obstructive = static_cast<int>(std::lround(total * 0.45));
         const int central = static_cast<int>(std::lround(total * 0.10));
@@ -120,9 +120,9 @@ private:
             std::swap(subtypes[i - 1],
                       subtypes[static_cast<std::size_t>(random.Int(0, static_cast<int>(i) - 1))]);
 
-        mRespBusy.assign(mPlan.seconds, 0);
-        const std::uint32_t spo2 = FirstPresent(mChannels, {21});
-        const std::uint32_t central_ = FirstPresent(mChannels, {1025, 770, 1537, 1282});
+        m_respBusy.assign(m_plan.seconds, 0);
+        const std::uint32_t spo2 = FirstPresent(m_channels, {21});
+        const std::uint32_t central_ = FirstPresent(m_channels, {1025, 770, 1537, 1282});
         long attempts = 0;
         for (int subtype : subtypes) {
             const bool apnea = subtype != kHypopnea;
@@ -134,24 +134,24 @@ private:
                     return;
                 const int duration = apnea ? (random.Chance(0.12) ? random.Int(40, 60) : random.Int(12, 38))
                                            : random.Int(12, 36);
-                const int start = random.Int(0, mPlan.seconds - 1);
+                const int start = random.Int(0, m_plan.seconds - 1);
                 if (!AsleepOver(start - 2, start + duration + 2))
                     continue;
                 bool free = true;
                 for (int s = std::max(0, start - gapBefore);
-                     s < std::min(mPlan.seconds, start + duration + gapAfter); ++s)
-                    free = free && mRespBusy[s] == 0;
+                     s < std::min(m_plan.seconds, start + duration + gapAfter); ++s)
+                    free = free && m_respBusy[s] == 0;
                 if (!free)
                     continue;
                 for (int s = start; s < start + duration; ++s)
-                    mRespBusy[s] = static_cast<std::uint8_t>(subtype);
+                    m_respBusy[s] = static_cast<std::uint8_t>(subtype);
                 const double drop = apnea ? random.Range(0.92, 0.98) : random.Range(0.36, 0.44);
                 Add(SynthKind::Respiration, kRespiration, subtype, flow, start, duration, 0, 0, drop);
                 // Oxygen falls after a circulation delay of 20 to 30 s.
                 const int lag = random.Int(20, 30);
                 const double depth = apnea ? random.Int(4, 10) : random.Int(3, 5);
                 if (spo2 != 0 && (!apnea || random.Chance(0.9)) &&
-                    start + lag + duration + 10 < mPlan.seconds)
+                    start + lag + duration + 10 < m_plan.seconds)
                     Add(SynthKind::Desaturation, kSpO2, 1, spo2, start + lag, duration + 10, depth, 0, lag);
                 if (central_ != 0 && random.Chance(0.6))
                     Add(SynthKind::Arousal, kArousal, 1, central_, start + duration - 1, random.Range(3, 12));
@@ -161,16 +161,16 @@ private:
     }
 
     void PlanSpontaneousArousals() {
-        const std::uint32_t central = FirstPresent(mChannels, {1025, 770, 1537, 1282});
+        const std::uint32_t central = FirstPresent(m_channels, {1025, 770, 1537, 1282});
         if (central == 0)
             return;
-        CSynthRandom random(mOptions.seed, kResp + 100);
-        const int count = static_cast<int>(std::lround(4.0 * mPlan.SleepHours()));
+        CSynthRandom random(m_options.seed, kResp + 100);
+        const int count = static_cast<int>(std::lround(4.0 * m_plan.SleepHours()));
         for (int i = 0, tries = 0; i < count && tries < 100 * (count + 1); ++tries) {
-            const double start = random.Range(0, mPlan.seconds - 20);
+            const double start = random.Range(0, m_plan.seconds - 20);
             const double duration = random.Range(3, 12);
             const int s = static_cast<int>(start);
-            if (!AsleepOver(start - 10, start + duration) || (!mRespBusy.empty() && mRespBusy[s] != 0))
+            if (!AsleepOver(start - 10, start + duration) || (!m_respBusy.empty() && m_respBusy[s] != 0))
                 continue;
             Add(SynthKind::Arousal, kArousal, 1, central, start, duration);
             ++i;
@@ -179,22 +179,22 @@ private:
 
     // Breath onsets (inspiration starts) within [from, to).
     void ForEachBreath(int from, int to, auto&& fn) const {
-        for (int s = std::max(0, from); s < std::min(to, mPlan.seconds); ++s) {
-            const double p0 = mPlan.breathPhase[s];
+        for (int s = std::max(0, from); s < std::min(to, m_plan.seconds); ++s) {
+            const double p0 = m_plan.breathPhase[s];
             const double next = std::ceil(p0);
-            if (next < p0 + mPlan.breathRateHz[s] && next > p0)
-                fn(s + (next - p0) / mPlan.breathRateHz[s], 1.0 / mPlan.breathRateHz[s]);
+            if (next < p0 + m_plan.breathRateHz[s] && next > p0)
+                fn(s + (next - p0) / m_plan.breathRateHz[s], 1.0 / m_plan.breathRateHz[s]);
         }
     }
 
     void PlanSnoring() {
-        const std::uint32_t snore = FirstPresent(mChannels, {18, 27});
+        const std::uint32_t snore = FirstPresent(m_channels, {18, 27});
         if (snore == 0)
             return;
-        CSynthRandom random(mOptions.seed, kSnoreStream);
-        for (int epoch = 0; epoch < static_cast<int>(mPlan.stages.size()); ++epoch) {
-            const int stage = mPlan.stages[epoch];
-            const bool supine = mPlan.positions[epoch] == Positions::kSupine;
+        CSynthRandom random(m_options.seed, kSnoreStream);
+        for (int epoch = 0; epoch < static_cast<int>(m_plan.stages.size()); ++epoch) {
+            const int stage = m_plan.stages[epoch];
+            const bool supine = m_plan.positions[epoch] == Positions::kSupine;
             if ((stage != kN2 && stage != kN3) || !random.Chance(supine ? 0.06 : 0.02))
                 continue;
             const int from = epoch * kEpochSeconds;
@@ -203,8 +203,8 @@ private:
                 const int s = static_cast<int>(onset);
                 const int sEnd = static_cast<int>(onset + period);
                 if (!NremOver(onset, onset + period) ||
-                    (!mRespBusy.empty() &&
-                     (mRespBusy[s] != 0 || mRespBusy[std::min(sEnd, mPlan.seconds - 1)] != 0)))
+                    (!m_respBusy.empty() &&
+                     (m_respBusy[s] != 0 || m_respBusy[std::min(sEnd, m_plan.seconds - 1)] != 0)))
                     return;
                 if (random.Chance(0.85))
                     Add(SynthKind::Snore, kSnore, 1, snore, onset, 0.4 * period, random.Range(60, 110));
@@ -214,26 +214,26 @@ private:
     }
 
     void PlanLegs() {
-        const std::uint32_t left = FirstPresent(mChannels, {3342});
-        const std::uint32_t right = FirstPresent(mChannels, {3856, 3342});
+        const std::uint32_t left = FirstPresent(m_channels, {3342});
+        const std::uint32_t right = FirstPresent(m_channels, {3856, 3342});
         if (left == 0)
             return;
-        CSynthRandom random(mOptions.seed, kLegs);
-        mLegBusy.assign(mPlan.seconds, 0);
-        int remaining = static_cast<int>(std::lround(mOptions.plmi * mPlan.SleepHours()));
+        CSynthRandom random(m_options.seed, kLegs);
+        m_legBusy.assign(m_plan.seconds, 0);
+        int remaining = static_cast<int>(std::lround(m_options.plmi * m_plan.SleepHours()));
         for (int tries = 0; remaining > 0 && tries < 20000; ++tries) {
             int size = remaining <= 24 ? remaining : random.Int(6, 20);
             if (remaining - size > 0 && remaining - size < 4)
                 size = remaining - 4;
             size = std::max(size, 4);
             const double interval = random.Range(18, 40);
-            const double start = random.Range(0, mPlan.seconds - 1);
+            const double start = random.Range(0, m_plan.seconds - 1);
             const double span = interval * size + 10;
             if (!NremOver(start, start + span))
                 continue;
             bool free = true;
             for (int s = static_cast<int>(start) - 100; s < static_cast<int>(start + span) + 100; ++s)
-                free = free && (s < 0 || s >= mPlan.seconds || mLegBusy[s] == 0);
+                free = free && (s < 0 || s >= m_plan.seconds || m_legBusy[s] == 0);
             if (!free)
                 continue;
             const int pattern = random.Int(0, 2);
@@ -246,39 +246,39 @@ private:
                 t += std::clamp(interval + random.Range(-5, 5), 5.0, 90.0);
             }
             for (int s = static_cast<int>(start); s < static_cast<int>(t); ++s)
-                mLegBusy[s] = 1;
+                m_legBusy[s] = 1;
             remaining -= size;
         }
         // Isolated movements, far from any series so that they never read as periodic.
-        const int singles = static_cast<int>(std::lround(3.0 * mPlan.SleepHours()));
+        const int singles = static_cast<int>(std::lround(3.0 * m_plan.SleepHours()));
         for (int i = 0, tries = 0; i < singles && tries < 1000; ++tries) {
-            const double start = random.Range(0, mPlan.seconds - 10);
+            const double start = random.Range(0, m_plan.seconds - 10);
             if (!AsleepOver(start, start + 10))
                 continue;
             bool free = true;
             for (int s = static_cast<int>(start) - 120; s < static_cast<int>(start) + 120; ++s)
-                free = free && (s < 0 || s >= mPlan.seconds || mLegBusy[s] == 0);
+                free = free && (s < 0 || s >= m_plan.seconds || m_legBusy[s] == 0);
             if (!free)
                 continue;
             const bool onLeft = random.Chance(0.5);
             Add(SynthKind::LegMovement, kLegMovement, onLeft ? kLegLeft : kLegRight, onLeft ? left : right,
                 start, random.Range(0.5, 10.0), random.Range(40, 90));
             for (int s = static_cast<int>(start); s < static_cast<int>(start) + 10; ++s)
-                mLegBusy[s] = 1;
+                m_legBusy[s] = 1;
             ++i;
         }
     }
 
     void PlanWaves() {
-        const std::uint32_t central = FirstPresent(mChannels, {1025, 770, 1537, 1282, 2049, 1794});
+        const std::uint32_t central = FirstPresent(m_channels, {1025, 770, 1537, 1282, 2049, 1794});
         if (central == 0)
             return;
-        CSynthRandom random(mOptions.seed, kWaves);
-        mPlan.deltaUv.assign(mPlan.seconds, 4.0f);
-        for (int epoch = 0; epoch < static_cast<int>(mPlan.stages.size()); ++epoch) {
-            const int stage = mPlan.stages[epoch];
+        CSynthRandom random(m_options.seed, kWaves);
+        m_plan.deltaUv.assign(m_plan.seconds, 4.0f);
+        for (int epoch = 0; epoch < static_cast<int>(m_plan.stages.size()); ++epoch) {
+            const int stage = m_plan.stages[epoch];
             const double from = epoch * kEpochSeconds;
-            const double to = std::min<double>(from + kEpochSeconds, mPlan.seconds);
+            const double to = std::min<double>(from + kEpochSeconds, m_plan.seconds);
             if (stage == kN2 || stage == kN3) {
                 // Spindles about four a minute in N2, fewer in N3; K-complexes in N2.
                 const double meanGap = stage == kN2 ? 8.5 : 28.0;
@@ -297,18 +297,18 @@ private:
                 }
             }
             for (int s = static_cast<int>(from); s < static_cast<int>(to); ++s)
-                mPlan.deltaUv[s] = stage == kN2 ? 12.0f : stage == kWake ? 3.0f : 5.0f;
+                m_plan.deltaUv[s] = stage == kN2 ? 12.0f : stage == kWake ? 3.0f : 5.0f;
             if (stage == kN3) {
                 // Runs of high-amplitude delta over more than half of each N3 epoch.
                 for (double t = from; t < to;) {
                     const double high = random.Range(3, 9);
                     const float amp = static_cast<float>(random.Range(52, 75));
                     for (int s = static_cast<int>(t); s < std::min<int>(static_cast<int>(t + high), to); ++s)
-                        mPlan.deltaUv[s] = amp;
+                        m_plan.deltaUv[s] = amp;
                     t += high;
                     const double low = random.Range(1, 4);
                     for (int s = static_cast<int>(t); s < std::min<int>(static_cast<int>(t + low), to); ++s)
-                        mPlan.deltaUv[s] = 22.0f;
+                        m_plan.deltaUv[s] = 22.0f;
                     t += low;
                 }
             }
@@ -319,15 +319,15 @@ private:
     }
 
     void PlanEyes() {
-        const std::uint32_t eog = FirstPresent(mChannels, {2306, 2562});
+        const std::uint32_t eog = FirstPresent(m_channels, {2306, 2562});
         if (eog == 0)
             return;
-        CSynthRandom random(mOptions.seed, kEyes);
-        const int epochs = static_cast<int>(mPlan.stages.size());
+        CSynthRandom random(m_options.seed, kEyes);
+        const int epochs = static_cast<int>(m_plan.stages.size());
         for (int epoch = 0; epoch < epochs; ++epoch) {
-            const int stage = mPlan.stages[epoch];
+            const int stage = m_plan.stages[epoch];
             const double from = epoch * kEpochSeconds;
-            const double to = std::min<double>(from + kEpochSeconds, mPlan.seconds);
+            const double to = std::min<double>(from + kEpochSeconds, m_plan.seconds);
             if (stage == kRem) {
                 for (double t = from + random.Exponential(10); t < to - 1;) {
                     const int burst = random.Int(2, 6);
@@ -341,8 +341,8 @@ private:
                 }
             }
             // Slow rolling movements while drowsing off: the last wake epoch before N1 and early N1.
-            const bool beforeN1 = stage == kWake && epoch + 1 < epochs && mPlan.stages[epoch + 1] == kN1;
-            const bool earlyN1 = stage == kN1 && epoch > 0 && mPlan.stages[epoch - 1] != kN2;
+            const bool beforeN1 = stage == kWake && epoch + 1 < epochs && m_plan.stages[epoch + 1] == kN1;
+            const bool earlyN1 = stage == kN1 && epoch > 0 && m_plan.stages[epoch - 1] != kN2;
             if (beforeN1 || earlyN1) {
                 for (double t = from + random.Range(1, 8); t < to - 5;) {
                     const double duration = random.Range(2, 5);
@@ -355,16 +355,16 @@ private:
     }
 
     void PlanBadData() {
-        if (!mOptions.badData)
+        if (!m_options.badData)
             return;
         std::vector<std::uint32_t> electrodes;
-        for (const SynthChannel& c : mChannels)
+        for (const SynthChannel& c : m_channels)
             if (c.code >= 256)
                 electrodes.push_back(c.code);
         if (electrodes.empty())
             return;
-        CSynthRandom random(mOptions.seed, kBad);
-        const int count = std::max(1, static_cast<int>(std::ceil(mOptions.hours * 3)));
+        CSynthRandom random(m_options.seed, kBad);
+        const int count = std::max(1, static_cast<int>(std::ceil(m_options.hours * 3)));
         for (int i = 0; i < count; ++i) {
             const int kind = random.Int(0, 3);
             const std::uint32_t channel =
@@ -373,76 +373,76 @@ private:
                                     : kind == 1 ? random.Range(1, 3)
                                     : kind == 2 ? random.Range(10, 90)
                                                 : random.Range(5, 30);
-            const double start = random.Range(0, std::max(1.0, mPlan.seconds - duration - 1));
+            const double start = random.Range(0, std::max(1.0, m_plan.seconds - duration - 1));
             const SynthKind kinds[] = {SynthKind::BadHum, SynthKind::BadPop, SynthKind::BadFlat,
                                        SynthKind::BadClip};
             Add(kinds[kind], kBadData, 1, channel, start, duration, kind == 1 ? random.Range(400, 800) : 100,
-                mOptions.mainsHz);
+                m_options.mainsHz);
         }
     }
 
     void PlanSpO2() {
-        CSynthRandom random(mOptions.seed, kHeart + 1);
-        mPlan.spo2.assign(mPlan.seconds, 96.0f);
-        for (int s = 0; s < mPlan.seconds; s += 3600) {
+        CSynthRandom random(m_options.seed, kHeart + 1);
+        m_plan.spo2.assign(m_plan.seconds, 96.0f);
+        for (int s = 0; s < m_plan.seconds; s += 3600) {
             const float baseline = static_cast<float>(random.Int(95, 97));
-            std::fill(mPlan.spo2.begin() + s, mPlan.spo2.begin() + std::min(mPlan.seconds, s + 3600),
+            std::fill(m_plan.spo2.begin() + s, m_plan.spo2.begin() + std::min(m_plan.seconds, s + 3600),
                       baseline);
         }
-        std::vector<float> drop(mPlan.seconds, 0.0f);
-        for (const SynthEvent& e : mPlan.events) {
+        std::vector<float> drop(m_plan.seconds, 0.0f);
+        for (const SynthEvent& e : m_plan.events) {
             if (e.kind != SynthKind::Desaturation)
                 continue;
             const int a = static_cast<int>(e.startS);
             const int nadir = static_cast<int>(e.EndS()) - 10;
             const int end = static_cast<int>(e.EndS());
-            for (int s = a; s <= end && s < mPlan.seconds; ++s) {
+            for (int s = a; s <= end && s < m_plan.seconds; ++s) {
                 const double f = s <= nadir ? double(s - a) / std::max(1, nadir - a) : double(end - s) / 10.0;
                 drop[s] = std::max(drop[s], static_cast<float>(e.amplitude * f));
             }
         }
-        for (int s = 0; s < mPlan.seconds; ++s)
-            mPlan.spo2[s] -= drop[s];
+        for (int s = 0; s < m_plan.seconds; ++s)
+            m_plan.spo2[s] -= drop[s];
     }
 
     void PlanHeart() {
-        CSynthRandom random(mOptions.seed, kHeart);
-        mPlan.heartRate.assign(mPlan.seconds, 60.0f);
+        CSynthRandom random(m_options.seed, kHeart);
+        m_plan.heartRate.assign(m_plan.seconds, 60.0f);
         double drift = 0.0;
-        for (int s = 0; s < mPlan.seconds; ++s) {
-            const int stage = mPlan.StageAt(s);
+        for (int s = 0; s < m_plan.seconds; ++s) {
+            const int stage = m_plan.StageAt(s);
             drift = std::clamp(drift + random.Normal() * 0.15, -6.0, 6.0);
             const double base = stage == kWake ? 70
                                 : stage == kN1 ? 65
                                 : stage == kN2 ? 61
                                 : stage == kN3 ? 58
                                                : 66;
-            mPlan.heartRate[s] = static_cast<float>(base + drift);
+            m_plan.heartRate[s] = static_cast<float>(base + drift);
         }
-        for (const SynthEvent& e : mPlan.events) {
+        for (const SynthEvent& e : m_plan.events) {
             if (e.kind == SynthKind::Respiration) {
                 for (int s = static_cast<int>(e.startS); s < static_cast<int>(e.EndS()); ++s)
-                    mPlan.heartRate[s] -= 4.0f;
-                for (int i = 0; i < 15 && static_cast<int>(e.EndS()) + i < mPlan.seconds; ++i)
-                    mPlan.heartRate[static_cast<int>(e.EndS()) + i] +=
+                    m_plan.heartRate[s] -= 4.0f;
+                for (int i = 0; i < 15 && static_cast<int>(e.EndS()) + i < m_plan.seconds; ++i)
+                    m_plan.heartRate[static_cast<int>(e.EndS()) + i] +=
                         static_cast<float>(12.0 * (15 - i) / 15.0);
             } else if (e.kind == SynthKind::Arousal) {
                 for (int s = static_cast<int>(e.startS);
-                     s < std::min<int>(static_cast<int>(e.EndS()) + 1, mPlan.seconds); ++s)
-                    mPlan.heartRate[s] += 6.0f;
+                     s < std::min<int>(static_cast<int>(e.EndS()) + 1, m_plan.seconds); ++s)
+                    m_plan.heartRate[s] += 6.0f;
             }
         }
-        const double end = mPlan.seconds;
+        const double end = m_plan.seconds;
         bool compensate = false;
         for (double t = random.Range(0.2, 0.8); t < end;) {
-            mPlan.beats.push_back(t);
-            const int s = std::min(static_cast<int>(t), mPlan.seconds - 1);
-            const double phase = mPlan.breathPhase[s] + mPlan.breathRateHz[s] * (t - s);
+            m_plan.beats.push_back(t);
+            const int s = std::min(static_cast<int>(t), m_plan.seconds - 1);
+            const double phase = m_plan.breathPhase[s] + m_plan.breathRateHz[s] * (t - s);
             // Respiratory sinus arrhythmia: shorter intervals while breathing in.
-            double rr = 60.0 / mPlan.heartRate[s] * (1.0 - 0.045 * std::sin(2.0 * M_PI * phase)) *
+            double rr = 60.0 / m_plan.heartRate[s] * (1.0 - 0.045 * std::sin(2.0 * M_PI * phase)) *
                         (1.0 + 0.01 * random.Normal());
             const bool early = !compensate && random.Chance(1.0 / 700.0);
-            mPlan.ectopic.push_back(compensate ? 1 : 0);
+            m_plan.ectopic.push_back(compensate ? 1 : 0);
             if (compensate)
                 rr *= 1.38;
             compensate = early;
@@ -450,11 +450,11 @@ private:
         }
     }
 
-    const SynthOptions& mOptions;
-    const std::vector<SynthChannel>& mChannels;
-    SynthPlan mPlan;
-    std::vector<std::uint8_t> mRespBusy;
-    std::vector<std::uint8_t> mLegBusy;
+    const SynthOptions& m_options;
+    const std::vector<SynthChannel>& m_channels;
+    SynthPlan m_plan;
+    std::vector<std::uint8_t> m_respBusy;
+    std::vector<std::uint8_t> m_legBusy;
 };
 
 } // namespace

@@ -30,7 +30,7 @@ int CRecordingWriter::Open(const std::filesystem::path& folder, const std::vecto
                                             0,
                                             0};
     std::vector<FileDataHead> heads;
-    mCodes.clear();
+    m_codes.clear();
     for (const SynthChannel& c : channels) {
         FileDataHead h;
         h.version = 2;
@@ -40,8 +40,9 @@ int CRecordingWriter::Open(const std::filesystem::path& folder, const std::vecto
         h.dataID = c.code;
         h.frequency = static_cast<std::uint16_t>(c.rateHz);
         h.bytesPerSample = 2;
-        h.convertCoef = c.k;
-        h.zoom = 1.0;
+        // As a live recording writes them: K is convertCoef times zoom.
+        h.zoom = c.zoom;
+        h.convertCoef = c.k / c.zoom;
         h.SetLabel(c.name);
         h.SetUnit(c.unit);
         h.SetDeviceId("SYNTH");
@@ -55,39 +56,50 @@ int CRecordingWriter::Open(const std::filesystem::path& folder, const std::vecto
         h.deviceStartTime = start;
         h.localStartTime = start;
         heads.push_back(h);
-        mCodes.push_back(c.code);
+        m_codes.push_back(c.code);
     }
-    mBuffer = std::make_unique<CKXBuffer>(0, 60, 0);
+    m_folder = folder;
+    m_seconds = 0;
+    m_buffer = std::make_unique<CKXBuffer>(0, 60, 0);
     if (heads.empty() ||
-        !mBuffer->Open(folder, CKXBuffer::kModeCreate, heads.data(), static_cast<unsigned>(heads.size()))) {
-        mBuffer.reset();
+        !m_buffer->Open(folder, CKXBuffer::kModeCreate, heads.data(), static_cast<unsigned>(heads.size()))) {
+        m_buffer.reset();
         return 0;
     }
     return 1;
 }
 
 int CRecordingWriter::WriteSecond(int second, const std::vector<std::vector<std::uint16_t>>& samples) {
-    if (!mBuffer || samples.size() != mCodes.size())
+    if (!m_buffer || samples.size() != m_codes.size())
         return 0;
-    mBuffer->WriteTime(second, static_cast<std::int64_t>(second) * 1000);
-    for (std::size_t c = 0; c < mCodes.size(); ++c) {
+    m_buffer->WriteTime(second, static_cast<std::int64_t>(second) * 1000);
+    for (std::size_t c = 0; c < m_codes.size(); ++c) {
         // Samples are stored little-endian, whatever the host.
-        mBytes.resize(samples[c].size() * 2);
+        m_bytes.resize(samples[c].size() * 2);
         for (std::size_t i = 0; i < samples[c].size(); ++i) {
-            mBytes[2 * i] = static_cast<unsigned char>(samples[c][i] & 0xFF);
-            mBytes[2 * i + 1] = static_cast<unsigned char>(samples[c][i] >> 8);
+            m_bytes[2 * i] = static_cast<unsigned char>(samples[c][i] & 0xFF);
+            m_bytes[2 * i + 1] = static_cast<unsigned char>(samples[c][i] >> 8);
         }
-        if (!mBuffer->WriteData(mCodes[c], mBytes.data(), static_cast<int>(mBytes.size())))
+        if (!m_buffer->WriteData(m_codes[c], m_bytes.data(), static_cast<int>(m_bytes.size())))
             return 0;
     }
+    m_seconds = second + 1;
     return 1;
 }
 
-void CRecordingWriter::Close() {
-    if (mBuffer) {
-        mBuffer->Close();
-        mBuffer.reset();
-    }
+int CRecordingWriter::Close() {
+    if (!m_buffer)
+        return 1;
+    m_buffer->Close();
+    m_buffer.reset();
+    // The store reports no failure of its last flush: read the folder back.
+    CKXBuffer check(0, 0, 0);
+    if (!check.Open(m_folder, CKXBuffer::kModeRead, nullptr, 0))
+        return 0;
+    int seconds = 0;
+    const bool complete = check.GetDeviceTime(seconds) != nullptr && seconds == m_seconds;
+    check.Close();
+    return complete ? 1 : 0;
 }
 
 } // namespace QEL::Tools::SynthNight

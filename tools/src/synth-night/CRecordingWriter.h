@@ -27,12 +27,16 @@ public:
              const SynthOptions& options);
     // One second of every channel, in channel order.
     int WriteSecond(int second, const std::vector<std::vector<std::uint16_t>>& samples);
-    void Close();
+    // Closes the recording and opens it again to read: 1 when it holds every
+    // second written (also when nothing was open).
+    int Close();
 
 private:
-    std::unique_ptr<QEL::VY7::Buffer::CKXBuffer> mBuffer;
-    std::vector<std::uint32_t> mCodes;
-    std::vector<unsigned char> mBytes;
+    std::unique_ptr<QEL::VY7::Buffer::CKXBuffer> m_buffer;
+    std::vector<std::uint32_t> m_codes;
+    std::vector<unsigned char> m_bytes;
+    std::filesystem::path m_folder;
+    int m_seconds = 0;
 };
 
 } // namespace QEL::Tools::SynthNight

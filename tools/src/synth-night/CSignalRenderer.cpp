@@ -170,8 +170,8 @@ struct CSignalRenderer::State {
 
 CSignalRenderer::CSignalRenderer(const SynthPlan& plan, const std::vector<SynthChannel>& channels,
                                  const SynthOptions& options)
-    : mState(std::make_unique<State>(plan, channels, options)) {
-    State& st = *mState;
+    : m_state(std::make_unique<State>(plan, channels, options)) {
+    State& st = *m_state;
     for (const SynthChannel& c : channels) {
         st.roles.push_back(RoleOf(c.code));
         st.noise.emplace_back(options.seed, 0x10000 + c.code);
@@ -220,7 +220,7 @@ CSignalRenderer::CSignalRenderer(const SynthPlan& plan, const std::vector<SynthC
 CSignalRenderer::~CSignalRenderer() = default;
 
 void CSignalRenderer::RenderSecond(int second, std::vector<std::vector<std::uint16_t>>& out) {
-    State& st = *mState;
+    State& st = *m_state;
     const SynthPlan& plan = st.plan;
     out.resize(st.channels.size());
     for (auto& [rate, brain] : st.brains)
@@ -374,6 +374,8 @@ void CSignalRenderer::RenderSecond(int second, std::vector<std::vector<std::uint
                 break;
         }
 
+        // Artefacts grow with the channel's zoom group, as its signal does.
+        const double artefactScale = ch.zoom;
         st.bad.ForOverlapping(second, second + 1.0, [&](const SynthEvent& e) {
             if (e.channel != ch.code)
                 return;
@@ -382,21 +384,22 @@ void CSignalRenderer::RenderSecond(int second, std::vector<std::vector<std::uint
                 if (u < 0 || u >= e.durationS)
                     continue;
                 if (e.kind == SynthKind::BadHum)
-                    v[i] += static_cast<float>(e.amplitude *
+                    v[i] += static_cast<float>(artefactScale * e.amplitude *
                                                std::sin(kTwoPi * e.frequencyHz * (second + i * dt)));
                 else if (e.kind == SynthKind::BadPop)
-                    v[i] += static_cast<float>(e.amplitude * std::exp(-u / 0.4));
+                    v[i] += static_cast<float>(artefactScale * e.amplitude * std::exp(-u / 0.4));
                 else if (e.kind == SynthKind::BadFlat)
                     v[i] = 0.0f;
                 else // a swinging electrode drives the amplifier into both rails
-                    v[i] = static_cast<float>(v[i] * 50.0 + 60000.0 * std::sin(kTwoPi * 0.5 * u));
+                    v[i] = static_cast<float>(v[i] * 50.0 +
+                                              artefactScale * 60000.0 * std::sin(kTwoPi * 0.5 * u));
             }
         });
 
         std::vector<std::uint16_t>& samples = out[c];
         samples.resize(static_cast<std::size_t>(n));
         const double base = ch.IsLevelChannel() ? 0.0 : ch.baseValue;
-        const double perStep = 1.0 / ch.k;
+        const double perStep = ch.unitsPerMicrovolt / ch.k;
         for (int i = 0; i < n; ++i) {
             const double stored = std::nearbyint(base + v[i] * perStep);
             samples[i] = static_cast<std::uint16_t>(std::clamp(stored, 0.0, 65535.0));

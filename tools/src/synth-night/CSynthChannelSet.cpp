@@ -1,6 +1,7 @@
 #include "tools/src/synth-night/CSynthChannelSet.h"
 
 #include "foundation/devicemodels/DeviceModels.h"
+#include "signalprep/SignalPrep.h"
 #include "studystore/CChannelInfoDao.h"
 
 #include <algorithm>
@@ -10,7 +11,8 @@ namespace QEL::Tools::SynthNight {
 
 namespace {
 
-constexpr unsigned int kModels[] = {0x60001, 0x60002, 0x60003, 0x60004, 0x30001, 0x30002, 0x40000};
+constexpr unsigned int kModels[] = {kDeviceJ8,     kDeviceJ8Plus, kDeviceJ8Elite, kDeviceJ8Pro,
+                                    kDeviceRQ600A, kDeviceRQ600B, kDeviceRQ1000C};
 
 std::string Normalised(const std::string& text) {
     std::string out;
@@ -22,6 +24,15 @@ std::string Normalised(const std::string& text) {
 
 bool IsVentilatorChannel(int code) {
     return code == 65 || code == 66 || code == 67;
+}
+
+// The unit of an electrode channel per microvolt; 0 for a unit that is no voltage.
+double UnitsPerMicrovolt(const std::string& unit) {
+    if (unit == "uV")
+        return 1.0;
+    if (unit == "mV")
+        return 0.001;
+    return 0.0;
 }
 
 } // namespace
@@ -46,6 +57,14 @@ int CSynthChannelSet::Load(unsigned int deviceType, std::vector<SynthChannel>& c
         channel.unit = info->DataUnit;
         channel.rateHz = info->WaveSampleFrequency;
         channel.k = info->K > 0.0 ? info->K : 1.0;
+        channel.zoom = DataPrep_Convert_GetZoomVal(info->WaveNumber);
+        // The default table's K is a placeholder (the review copies K from the
+        // recording): an electrode channel stores one converter step per
+        // microvolt divided by its zoom, shown in the unit its row names.
+        if (channel.IsElectrodeChannel() && UnitsPerMicrovolt(channel.unit) > 0.0) {
+            channel.unitsPerMicrovolt = UnitsPerMicrovolt(channel.unit);
+            channel.k = channel.unitsPerMicrovolt * channel.zoom;
+        }
         channel.baseValue = info->BaseValue >= 0 ? info->BaseValue : 32768;
         channel.waveIndex = info->WaveIndex;
         channel.sensitivity = info->Sensitivity;

@@ -21,19 +21,19 @@ std::uint64_t Rotl(std::uint64_t x, int k) {
 
 CSynthRandom::CSynthRandom(std::uint64_t seed, std::uint64_t stream) {
     std::uint64_t x = seed ^ (stream * 0xD1B54A32D192ED03ULL);
-    for (auto& s : mState)
+    for (auto& s : m_state)
         s = SplitMix(x);
 }
 
 std::uint64_t CSynthRandom::Next() {
-    const std::uint64_t result = Rotl(mState[1] * 5, 7) * 9;
-    const std::uint64_t t = mState[1] << 17;
-    mState[2] ^= mState[0];
-    mState[3] ^= mState[1];
-    mState[1] ^= mState[2];
-    mState[0] ^= mState[3];
-    mState[2] ^= t;
-    mState[3] = Rotl(mState[3], 45);
+    const std::uint64_t result = Rotl(m_state[1] * 5, 7) * 9;
+    const std::uint64_t t = m_state[1] << 17;
+    m_state[2] ^= m_state[0];
+    m_state[3] ^= m_state[1];
+    m_state[1] ^= m_state[2];
+    m_state[0] ^= m_state[3];
+    m_state[2] ^= t;
+    m_state[3] = Rotl(m_state[3], 45);
     return result;
 }
 

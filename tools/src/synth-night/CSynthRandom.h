@@ -24,7 +24,7 @@ public:
     double Exponential(double mean);
 
 private:
-    std::uint64_t mState[4];
+    std::uint64_t m_state[4];
 };
 
 } // namespace QEL::Tools::SynthNight

@@ -12,8 +12,15 @@ struct SynthChannel {
     std::string name;
     std::string unit;
     int rateHz = 0;
-    // Physical value per sample step.
+    // Physical value, in `unit`, per stored sample step: for electrode channels
+    // one converter step per microvolt times the zoom (a live recording's K).
     double k = 1.0;
+    // The signal-preparation zoom of the channel code: raw samples are divided
+    // by it before they are stored (ECG 8).
+    int zoom = 1;
+    // The renderer draws electrode channels in microvolts: the channel's unit
+    // per microvolt (0.001 for "mV"). 1 for every other channel.
+    double unitsPerMicrovolt = 1.0;
     // Stored value of a physical zero for waveform channels.
     int baseValue = 32768;
     int waveIndex = 0;
@@ -24,6 +31,8 @@ struct SynthChannel {
     // One-sample-per-second channels (SpO2, pulse rate, position, CPAP) store
     // their value as it is, without the waveform offset.
     bool IsLevelChannel() const { return code == 16 || code == 19 || code == 21 || code == 31; }
+    // Codes from 256 on are electrode pairs.
+    bool IsElectrodeChannel() const { return code >= 256; }
 };
 
 } // namespace QEL::Tools::SynthNight

@@ -2,13 +2,15 @@
 // What one synthetic night is made of. Every value has a usable default; the
 // same options always give the same night.
 
+#include "foundation/devicemodels/DeviceModels.h"
+
 #include <cstdint>
 
 namespace QEL::Tools::SynthNight {
 
 struct SynthOptions {
     // Device type code of the recorder model whose default channel table is used.
-    unsigned int deviceType = 0x60004;
+    unsigned int deviceType = kDeviceJ8Pro;
     double hours = 8.0;
     std::uint64_t seed = 1;
     // Apneas and hypopneas per hour of sleep.

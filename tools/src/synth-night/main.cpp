@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
             options.deviceType = CSynthChannelSet::DeviceTypeOfModel(argv[++i]);
             if (options.deviceType == 0) {
                 std::fprintf(stderr, "synth-night: unknown model %s\n", argv[i]);
-                return 2;
+                return Usage();
             }
         } else if (arg == "--hours" && hasValue) {
             if (!ParseNumber(argv[++i], 0.05, 24.0, options.hours))
@@ -138,9 +138,10 @@ int main(int argc, char** argv) {
         return (folder.empty() || recording.WriteSecond(second, samples)) &&
                (edf.empty() || edfWriter.WriteSecond(samples));
     });
-    recording.Close();
+    const int recordingClosed = recording.Close();
     const int edfClosed = edf.empty() ? 1 : edfWriter.Close();
-    if (!rendered || !edfClosed || (!folder.empty() && !CTruthWriter::Write(folder, generator.GetPlan()))) {
+    if (!rendered || !recordingClosed || !edfClosed ||
+        (!folder.empty() && !CTruthWriter::Write(folder, generator.GetPlan()))) {
         std::fprintf(stderr, "synth-night: writing the night failed\n");
         return 1;
     }

@@ -17,20 +17,21 @@ constexpr std::uint32_t kKept[] = {1282, 1025, 2306, 2562, 3083, 4882, 6, 26, 7,
 
 } // namespace
 
-CSynthNightTestFixture::CSynthNightTestFixture() : mGenerator(TwoHourOptions()) {
-    if (!mGenerator.Prepare())
+CSynthNightTestFixture::CSynthNightTestFixture() : m_generator(TwoHourOptions()) {
+    if (!m_generator.Prepare())
         return;
-    const auto& channels = mGenerator.GetChannels();
+    const auto& channels = m_generator.GetChannels();
     for (std::uint32_t code : kKept)
-        mSignals[code].reserve(static_cast<std::size_t>(RateOf(code)) * mGenerator.GetPlan().seconds);
-    mGenerator.Render([&](int, const std::vector<std::vector<std::uint16_t>>& samples) {
+        m_signals[code].reserve(static_cast<std::size_t>(RateOf(code)) * m_generator.GetPlan().seconds);
+    m_generator.Render([&](int, const std::vector<std::vector<std::uint16_t>>& samples) {
         for (std::size_t c = 0; c < channels.size(); ++c) {
-            auto it = mSignals.find(channels[c].code);
-            if (it == mSignals.end())
+            auto it = m_signals.find(channels[c].code);
+            if (it == m_signals.end())
                 continue;
             const double zero = channels[c].IsLevelChannel() ? 0.0 : channels[c].baseValue;
+            const double perStep = channels[c].k / channels[c].unitsPerMicrovolt;
             for (std::uint16_t v : samples[c])
-                it->second.push_back((v - zero) * channels[c].k);
+                it->second.push_back((v - zero) * perStep);
         }
         return true;
     });
@@ -42,7 +43,7 @@ const CSynthNightTestFixture& CSynthNightTestFixture::TwoHourNight() {
 }
 
 int CSynthNightTestFixture::RateOf(std::uint32_t code) const {
-    for (const SynthChannel& c : mGenerator.GetChannels())
+    for (const SynthChannel& c : m_generator.GetChannels())
         if (c.code == code)
             return c.rateHz;
     return 0;

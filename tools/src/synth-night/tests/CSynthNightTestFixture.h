@@ -14,17 +14,18 @@ class CSynthNightTestFixture {
 public:
     static const CSynthNightTestFixture& TwoHourNight();
 
-    const CNightGenerator& Generator() const { return mGenerator; }
-    const SynthPlan& Plan() const { return mGenerator.GetPlan(); }
-    // Physical values (stored value minus zero, times K), all seconds in a row.
-    const std::vector<double>& Signal(std::uint32_t code) const { return mSignals.at(code); }
+    const CNightGenerator& Generator() const { return m_generator; }
+    const SynthPlan& Plan() const { return m_generator.GetPlan(); }
+    // Physical values (stored value minus zero, times K), all seconds in a
+    // row; electrode channels in microvolts whatever their unit.
+    const std::vector<double>& Signal(std::uint32_t code) const { return m_signals.at(code); }
     int RateOf(std::uint32_t code) const;
 
 private:
     CSynthNightTestFixture();
 
-    CNightGenerator mGenerator;
-    std::map<std::uint32_t, std::vector<double>> mSignals;
+    CNightGenerator m_generator;
+    std::map<std::uint32_t, std::vector<double>> m_signals;
 };
 
 // 64-bit FNV-1a over every sample of a rendered night.

@@ -1,5 +1,6 @@
 #include "tools/src/synth-night/CSynthChannelSet.h"
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "studystore/CBaseDao.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace {
 
 TEST(ChannelSet, J8ProTakesEveryRecordedChannelOfTheDefaultTable) {
     std::vector<SynthChannel> channels;
-    ASSERT_EQ(CSynthChannelSet::Load(0x60004, channels), 1);
+    ASSERT_EQ(CSynthChannelSet::Load(kDeviceJ8Pro, channels), 1);
     std::set<std::uint32_t> codes;
     for (const SynthChannel& c : channels)
         codes.insert(c.code);
@@ -26,15 +27,17 @@ TEST(ChannelSet, J8ProTakesEveryRecordedChannelOfTheDefaultTable) {
 
 TEST(ChannelSet, RatesAndScalingComeFromTheTable) {
     std::vector<SynthChannel> channels;
-    ASSERT_EQ(CSynthChannelSet::Load(0x60004, channels), 1);
+    ASSERT_EQ(CSynthChannelSet::Load(kDeviceJ8Pro, channels), 1);
     struct Case {
         std::uint32_t code;
         int rateHz;
         const char* name;
         const char* unit;
+        double k; // per stored step: electrodes 1 uV times SignalPrep's zoom, in their unit
     };
-    const Case cases[] = {{1025, 250, "C4-M1", "uV"}, {4882, 250, "LL-RA", "mV"}, {6, 50, "Flow", "-"},
-                          {21, 1, "SpO2", "%"},       {31, 1, "PR", "Bpm"},       {19, 1, "Position", "-"}};
+    const Case cases[] = {{1025, 250, "C4-M1", "uV", 1.0}, {4882, 250, "LL-RA", "mV", 0.008},
+                          {6, 50, "Flow", "-", 1.0},       {21, 1, "SpO2", "%", 1.0},
+                          {31, 1, "PR", "Bpm", 1.0},       {19, 1, "Position", "-", 1.0}};
     for (const Case& c : cases) {
         const auto it = std::find_if(channels.begin(), channels.end(),
                                      [&](const SynthChannel& ch) { return ch.code == c.code; });
@@ -42,7 +45,7 @@ TEST(ChannelSet, RatesAndScalingComeFromTheTable) {
         EXPECT_EQ(it->rateHz, c.rateHz) << c.code;
         EXPECT_EQ(it->name, c.name);
         EXPECT_EQ(it->unit, c.unit);
-        EXPECT_DOUBLE_EQ(it->k, 1.0);
+        EXPECT_DOUBLE_EQ(it->k, c.k) << c.code;
         EXPECT_EQ(it->baseValue, 32768);
     }
 }
@@ -52,19 +55,19 @@ TEST(ChannelSet, ModelNamesAndUnknownModels) {
         const char* name;
         unsigned int code;
     };
-    const Case cases[] = {{"J8Pro", 0x60004},
-                          {"J8 Pro", 0x60004},
-                          {"j8-elite", 0x60003},
-                          {"J8", 0x60001},
-                          {"RQ1000C", 0x40000},
+    const Case cases[] = {{"J8Pro", kDeviceJ8Pro},
+                          {"J8 Pro", kDeviceJ8Pro},
+                          {"j8-elite", kDeviceJ8Elite},
+                          {"J8", kDeviceJ8},
+                          {"RQ1000C", kDeviceRQ1000C},
                           {"X9", 0},
                           {"", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(CSynthChannelSet::DeviceTypeOfModel(c.name), c.code) << c.name;
     std::vector<SynthChannel> channels;
-    EXPECT_EQ(CSynthChannelSet::Load(0x10000, channels), 0);
+    EXPECT_EQ(CSynthChannelSet::Load(kDeviceVentilator, channels), 0);
     EXPECT_TRUE(channels.empty());
-    ASSERT_EQ(CSynthChannelSet::Load(0x60001, channels), 1);
+    ASSERT_EQ(CSynthChannelSet::Load(kDeviceJ8, channels), 1);
     EXPECT_EQ(channels.size(), 11u); // the J8 has no electrodes: sensors only
 }
 
@@ -78,8 +81,8 @@ TEST(ChannelSet, LoadsAgainOverACachedConnection) {
     // With the per-thread connection cache on, the second load meets the table of the first.
     ASSERT_EQ(QEL::VY7::DAL::CBaseDao::GloblaInit(), 1);
     std::vector<SynthChannel> first, second;
-    EXPECT_EQ(CSynthChannelSet::Load(0x60004, first), 1);
-    EXPECT_EQ(CSynthChannelSet::Load(0x60004, second), 1);
+    EXPECT_EQ(CSynthChannelSet::Load(kDeviceJ8Pro, first), 1);
+    EXPECT_EQ(CSynthChannelSet::Load(kDeviceJ8Pro, second), 1);
     EXPECT_EQ(first.size(), second.size());
     QEL::VY7::DAL::CBaseDao::RealeseTls();
     QEL::VY7::DAL::CBaseDao::GloblaFree();

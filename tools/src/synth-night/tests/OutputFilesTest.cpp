@@ -3,6 +3,7 @@
 // installed), byte-identical output for the same seed, and usage errors.
 
 #include "buffer/CKXBuffer.h"
+#include "foundation/devicemodels/DeviceModels.h"
 #include "tools/src/synth-night/CEdfWriter.h"
 #include "tools/src/synth-night/CSynthChannelSet.h"
 #include "tools/src/synth-night/tests/CSynthNightTestFixture.h"
@@ -10,8 +11,11 @@
 #include <edflib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -37,14 +41,30 @@ std::vector<std::string> Lines(const fs::path& path) {
     return lines;
 }
 
+bool IsEcg(std::uint32_t code) {
+    return code == 4370 || code == 4882 || code == 5650;
+}
+
+// Smallest and largest value of a column of numbers (one per line).
+std::pair<double, double> RangeOfFile(const fs::path& path) {
+    std::ifstream in(path);
+    double lowest = 1e300;
+    double highest = -1e300;
+    for (double value = 0; in >> value;) {
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+    }
+    return {lowest, highest};
+}
+
 class OutputFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/synth-night-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDir = pattern;
+        m_dir = pattern;
     }
-    void TearDown() override { fs::remove_all(mDir); }
+    void TearDown() override { fs::remove_all(m_dir); }
 
     // Runs the tool; the exit code, or -1 when it did not exit normally.
     static int RunTool(const std::string& arguments) {
@@ -55,14 +75,14 @@ protected:
     }
     std::string Quoted(const fs::path& p) const { return "'" + p.string() + "'"; }
 
-    fs::path mDir;
+    fs::path m_dir;
 };
 
 TEST_F(OutputFiles, RecordingFolderPassesTheRecordingStoreAndListsTheTruth) {
-    const fs::path out = mDir / "night";
+    const fs::path out = m_dir / "night";
     ASSERT_EQ(RunTool("--model J8Pro --hours 0.1 --seed 1 --ahi 20 --plmi 15 " + Quoted(out)), 0);
     std::vector<SynthChannel> channels;
-    ASSERT_EQ(CSynthChannelSet::Load(0x60004, channels), 1);
+    ASSERT_EQ(CSynthChannelSet::Load(kDeviceJ8Pro, channels), 1);
 
     CKXBuffer rec(20, 0, 0);
     ASSERT_EQ(rec.Open(out, CKXBuffer::kModeRead, nullptr, 0), 1);
@@ -78,7 +98,7 @@ TEST_F(OutputFiles, RecordingFolderPassesTheRecordingStoreAndListsTheTruth) {
         ASSERT_NE(head, nullptr) << ch.code;
         EXPECT_EQ(head->HasMagic(), 1);
         EXPECT_EQ(head->frequency, ch.rateHz);
-        EXPECT_EQ(head->deviceType, 0x60004);
+        EXPECT_EQ(head->deviceType, kDeviceJ8Pro);
         EXPECT_EQ(head->GetLabel(), ch.name);
         EXPECT_EQ(rec.GetChannelDataBytesPerSecond(ch.code), 2 * ch.rateHz);
         EXPECT_EQ(fs::file_size(out / ("Signal" + std::to_string(c + 1) + ".dat")),
@@ -86,7 +106,13 @@ TEST_F(OutputFiles, RecordingFolderPassesTheRecordingStoreAndListsTheTruth) {
         int samples = 0;
         EXPECT_NE(rec.GetData(ch.code, 0, 10000, samples), nullptr);
         EXPECT_EQ(samples, 10 * ch.rateHz);
+        // The zoom of SignalPrep's zoom groups (ECG 8); zoom times coefficient is the channel's K.
+        EXPECT_EQ(head->zoom, IsEcg(ch.code) ? 8.0 : 1.0) << ch.code;
+        EXPECT_DOUBLE_EQ(head->zoom * head->convertCoef, ch.k) << ch.code;
     }
+    const std::string list = ReadFile(out / "SignalCfg.kxft");
+    EXPECT_NE(list.find("dataID=\"4882\""), std::string::npos);
+    EXPECT_NE(list.find("zoom=\"8.000000\""), std::string::npos) << list;
     // SpO2 is stored as the percentage itself.
     int n = 0;
     const std::uint16_t* spo2 = rec.GetData(21, 0, 10000, n);
@@ -105,16 +131,16 @@ TEST_F(OutputFiles, RecordingFolderPassesTheRecordingStoreAndListsTheTruth) {
 }
 
 TEST_F(OutputFiles, SameSeedGivesByteIdenticalFiles) {
-    ASSERT_EQ(RunTool("--hours 0.1 --seed 3 --ahi 30 --bad-data --edf " + Quoted(mDir / "a.edf") + " " +
-                      Quoted(mDir / "a")),
+    ASSERT_EQ(RunTool("--hours 0.1 --seed 3 --ahi 30 --bad-data --edf " + Quoted(m_dir / "a.edf") + " " +
+                      Quoted(m_dir / "a")),
               0);
-    ASSERT_EQ(RunTool("--hours 0.1 --seed 3 --ahi 30 --bad-data --edf " + Quoted(mDir / "b.edf") + " " +
-                      Quoted(mDir / "b")),
+    ASSERT_EQ(RunTool("--hours 0.1 --seed 3 --ahi 30 --bad-data --edf " + Quoted(m_dir / "b.edf") + " " +
+                      Quoted(m_dir / "b")),
               0);
-    EXPECT_EQ(ReadFile(mDir / "a.edf"), ReadFile(mDir / "b.edf"));
+    EXPECT_EQ(ReadFile(m_dir / "a.edf"), ReadFile(m_dir / "b.edf"));
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(mDir / "a")) {
-        EXPECT_EQ(ReadFile(entry.path()), ReadFile(mDir / "b" / entry.path().filename())) << entry.path();
+    for (const auto& entry : fs::directory_iterator(m_dir / "a")) {
+        EXPECT_EQ(ReadFile(entry.path()), ReadFile(m_dir / "b" / entry.path().filename())) << entry.path();
         ++files;
     }
     EXPECT_GE(files, 27 + 4);
@@ -137,14 +163,14 @@ TEST(NightHash, SameSeedSameSamplesOtherSeedOtherSamples) {
 }
 
 TEST_F(OutputFiles, EdfPlusReadsBackWithEdflibAndBiosig) {
-    const fs::path edf = mDir / "night.edf";
+    const fs::path edf = m_dir / "night.edf";
     ASSERT_EQ(
-        RunTool("--hours 0.1 --seed 2 --ahi 30 --plmi 20 --edf " + Quoted(edf) + " " + Quoted(mDir / "rec")),
+        RunTool("--hours 0.1 --seed 2 --ahi 30 --plmi 20 --edf " + Quoted(edf) + " " + Quoted(m_dir / "rec")),
         0);
     edf_hdr_struct header{};
     ASSERT_EQ(edfopen_file_readonly(edf.c_str(), &header, EDFLIB_READ_ALL_ANNOTATIONS), 0);
     std::vector<SynthChannel> channels;
-    ASSERT_EQ(CSynthChannelSet::Load(0x60004, channels), 1);
+    ASSERT_EQ(CSynthChannelSet::Load(kDeviceJ8Pro, channels), 1);
     EXPECT_EQ(header.filetype, EDFLIB_FILETYPE_EDFPLUS);
     ASSERT_EQ(header.edfsignals, static_cast<int>(channels.size()));
     for (int s = 0; s < header.edfsignals; ++s) {
@@ -153,13 +179,13 @@ TEST_F(OutputFiles, EdfPlusReadsBackWithEdflibAndBiosig) {
                   channels[s].name);
     }
     EXPECT_EQ(header.file_duration, 360LL * EDFLIB_TIME_DIMENSION);
-    const auto events = Lines(mDir / "rec" / "events.csv");
+    const auto events = Lines(m_dir / "rec" / "events.csv");
     const long long expected = static_cast<long long>(events.size() - 1) + 12; // events and epochs
     EXPECT_EQ(header.annotations_in_file, expected);
 
     // The samples are those of the recording folder.
     CKXBuffer rec(20, 0, 0);
-    ASSERT_EQ(rec.Open(mDir / "rec", CKXBuffer::kModeRead, nullptr, 0), 1);
+    ASSERT_EQ(rec.Open(m_dir / "rec", CKXBuffer::kModeRead, nullptr, 0), 1);
     int n = 0;
     const std::uint16_t* stored = rec.GetData(1025, 0, 3000, n);
     ASSERT_EQ(n, 750);
@@ -170,17 +196,49 @@ TEST_F(OutputFiles, EdfPlusReadsBackWithEdflibAndBiosig) {
     ASSERT_EQ(edfread_digital_samples(header.handle, index, 750, digital.data()), 750);
     for (int i = 0; i < 750; ++i)
         ASSERT_EQ(digital[i] + 32768, stored[i]) << i;
+
+    // An EDF reader shows the ECG leads in the unit of their label, as a plausible ECG.
+    std::map<int, std::pair<double, double>> ecgRanges; // by signal number
+    for (int s = 0; s < header.edfsignals; ++s) {
+        if (!IsEcg(channels[s].code))
+            continue;
+        EXPECT_EQ(std::string(header.signalparam[s].physdimension).substr(0, 2), "mV");
+        std::vector<double> physical(360 * static_cast<std::size_t>(channels[s].rateHz));
+        edfrewind(header.handle, s);
+        ASSERT_EQ(
+            edfread_physical_samples(header.handle, s, static_cast<int>(physical.size()), physical.data()),
+            static_cast<int>(physical.size()));
+        const auto [lo, hi] = std::minmax_element(physical.begin(), physical.end());
+        EXPECT_GT(*lo, -5.0) << channels[s].name;
+        EXPECT_LT(*hi, 5.0) << channels[s].name;
+        EXPECT_GT(*hi, 0.3) << channels[s].name << ": R waves of a few tenths of a millivolt at least";
+        ecgRanges[s] = {*lo, *hi};
+    }
+    EXPECT_EQ(ecgRanges.size(), 2u); // LL-RA and LA-RA of the J8 Pro
     edfclose_file(header.handle);
 
     if (std::system("command -v save2gdf >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "biosig-tools is not installed";
-    const fs::path json = mDir / "night.json";
+    const fs::path json = m_dir / "night.json";
     const std::string command = "save2gdf -JSON " + Quoted(edf) + " > " + Quoted(json) + " 2>/dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const std::string text = ReadFile(json);
     EXPECT_NE(text.find("\"NumberOfChannels\""), std::string::npos) << text.substr(0, 400);
     EXPECT_NE(text.find("C4-M1"), std::string::npos);
+
+    // biosig's own reading of the ECG samples, in physical units, agrees.
+    const fs::path ascii = m_dir / "ascii" / "night.txt";
+    fs::create_directories(ascii.parent_path());
+    const std::string dump = "save2gdf -f=ASCII " + Quoted(edf) + " " + Quoted(ascii) + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(dump.c_str()), 0);
+    for (const auto& [signal, range] : ecgRanges) {
+        char suffix[8];
+        std::snprintf(suffix, sizeof(suffix), ".a%02d", signal + 1);
+        const auto [lo, hi] = RangeOfFile(m_dir / "ascii" / ("night" + std::string(suffix)));
+        EXPECT_NEAR(lo, range.first, 1e-3) << channels[signal].name;
+        EXPECT_NEAR(hi, range.second, 1e-3) << channels[signal].name;
+    }
 }
 
 TEST_F(OutputFiles, RefusesBadUsageAndAnExistingRecording) {
@@ -194,7 +252,7 @@ TEST_F(OutputFiles, RefusesBadUsageAndAnExistingRecording) {
                           {"--unknown out", 2},     {"--help", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(RunTool(std::string(c.arguments)), c.exitCode) << c.arguments;
-    const fs::path out = mDir / "night";
+    const fs::path out = m_dir / "night";
     ASSERT_EQ(RunTool("--hours 0.05 " + Quoted(out)), 0);
     const auto before = fs::file_size(out / "Signal1.dat");
     EXPECT_EQ(RunTool("--hours 0.05 --seed 5 " + Quoted(out)), 1);

@@ -21,24 +21,24 @@ public:
         const double w = 2 * M_PI * f0 / rateHz, alpha = std::sin(w) / (2 * q), c = std::cos(w);
         const double a0 = 1 + alpha;
         if (type == kBandPass)
-            b0 = alpha / a0, b1 = 0, b2 = -alpha / a0;
+            m_b0 = alpha / a0, m_b1 = 0, m_b2 = -alpha / a0;
         else if (type == kLowPass)
-            b0 = (1 - c) / 2 / a0, b1 = (1 - c) / a0, b2 = b0;
+            m_b0 = (1 - c) / 2 / a0, m_b1 = (1 - c) / a0, m_b2 = m_b0;
         else
-            b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, b2 = b0;
-        a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+            m_b0 = (1 + c) / 2 / a0, m_b1 = -(1 + c) / a0, m_b2 = m_b0;
+        m_a1 = -2 * c / a0, m_a2 = (1 - alpha) / a0;
     }
     std::vector<double> Run(const std::vector<double>& x) {
         std::vector<double> y(x.size());
         for (std::size_t i = 0; i < x.size(); ++i) {
-            y[i] = b0 * x[i] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1, x1 = x[i], y2 = y1, y1 = y[i];
+            y[i] = m_b0 * x[i] + m_b1 * m_x1 + m_b2 * m_x2 - m_a1 * m_y1 - m_a2 * m_y2;
+            m_x2 = m_x1, m_x1 = x[i], m_y2 = m_y1, m_y1 = y[i];
         }
         return y;
     }
 
 private:
-    double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double m_b0, m_b1, m_b2, m_a1, m_a2, m_x1 = 0, m_x2 = 0, m_y1 = 0, m_y2 = 0;
 };
 
 double Rms(const std::vector<double>& x, double fromS, double toS, int rate) {
@@ -71,30 +71,30 @@ std::vector<const SynthEvent*> EventsOf(const SynthPlan& plan, int type, int sub
 
 class SignalStatistics : public ::testing::Test {
 protected:
-    const CSynthNightTestFixture& night = CSynthNightTestFixture::TwoHourNight();
-    const SynthPlan& plan = night.Plan();
+    const CSynthNightTestFixture& m_night = CSynthNightTestFixture::TwoHourNight();
+    const SynthPlan& m_plan = m_night.Plan();
 };
 
 TEST_F(SignalStatistics, SpindlesInN2HaveTheirDensityAndSigmaPower) {
     int n2Epochs = 0, spindles = 0;
-    for (int stage : plan.stages)
+    for (int stage : m_plan.stages)
         n2Epochs += stage == Stages::kN2 ? 1 : 0;
-    for (const SynthEvent* e : EventsOf(plan, EventCodes::kWave, EventCodes::kSpindle))
-        spindles += plan.StageAt(static_cast<int>(e->startS)) == Stages::kN2 ? 1 : 0;
+    for (const SynthEvent* e : EventsOf(m_plan, EventCodes::kWave, EventCodes::kSpindle))
+        spindles += m_plan.StageAt(static_cast<int>(e->startS)) == Stages::kN2 ? 1 : 0;
     ASSERT_GT(n2Epochs, 40);
     const double perMinute = spindles / (n2Epochs / 2.0);
     EXPECT_GE(perMinute, 2.5);
     EXPECT_LE(perMinute, 6.5);
 
     // Sigma-band power on C4-M1 inside the spindles against N2 seconds without them.
-    const int rate = night.RateOf(1025);
-    const std::vector<double> sigma = Biquad(Biquad::kBandPass, rate, 13.5, 2.5).Run(night.Signal(1025));
-    std::vector<char> inSpindle(static_cast<std::size_t>(plan.seconds), 0);
+    const int rate = m_night.RateOf(1025);
+    const std::vector<double> sigma = Biquad(Biquad::kBandPass, rate, 13.5, 2.5).Run(m_night.Signal(1025));
+    std::vector<char> inSpindle(static_cast<std::size_t>(m_plan.seconds), 0);
     double inside = 0;
     int insideCount = 0;
-    for (const SynthEvent* e : EventsOf(plan, EventCodes::kWave, EventCodes::kSpindle)) {
+    for (const SynthEvent* e : EventsOf(m_plan, EventCodes::kWave, EventCodes::kSpindle)) {
         for (int s = static_cast<int>(e->startS) - 1; s <= static_cast<int>(e->EndS()) + 1; ++s)
-            inSpindle[std::clamp(s, 0, plan.seconds - 1)] = 1;
+            inSpindle[std::clamp(s, 0, m_plan.seconds - 1)] = 1;
         if (e->durationS >= 1.0) {
             inside += Rms(sigma, e->startS + 0.25 * e->durationS, e->EndS() - 0.25 * e->durationS, rate);
             ++insideCount;
@@ -102,8 +102,8 @@ TEST_F(SignalStatistics, SpindlesInN2HaveTheirDensityAndSigmaPower) {
     }
     double outside = 0;
     int outsideCount = 0;
-    for (int s = 0; s < plan.seconds; ++s)
-        if (plan.StageAt(s) == Stages::kN2 && !inSpindle[s]) {
+    for (int s = 0; s < m_plan.seconds; ++s)
+        if (m_plan.StageAt(s) == Stages::kN2 && !inSpindle[s]) {
             outside += Rms(sigma, s, s + 1, rate);
             ++outsideCount;
         }
@@ -112,8 +112,8 @@ TEST_F(SignalStatistics, SpindlesInN2HaveTheirDensityAndSigmaPower) {
 }
 
 TEST_F(SignalStatistics, HighAmplitudeDeltaCoversAtLeastAFifthOfEveryN3Epoch) {
-    const int rate = night.RateOf(1282);
-    std::vector<double> delta = Biquad(Biquad::kHighPass, rate, 0.5, 0.707).Run(night.Signal(1282));
+    const int rate = m_night.RateOf(1282);
+    std::vector<double> delta = Biquad(Biquad::kHighPass, rate, 0.5, 0.707).Run(m_night.Signal(1282));
     delta = Biquad(Biquad::kLowPass, rate, 2.0, 0.707).Run(delta);
     // Share of half-second steps whose 1.5-s window swings more than 75 µV peak to peak.
     auto shareOfHighDelta = [&](int epoch) {
@@ -128,11 +128,11 @@ TEST_F(SignalStatistics, HighAmplitudeDeltaCoversAtLeastAFifthOfEveryN3Epoch) {
     int n3 = 0, n3Passing = 0;
     double n2Share = 0;
     int n2 = 0;
-    for (int epoch = 0; epoch < static_cast<int>(plan.stages.size()); ++epoch) {
-        if (plan.stages[epoch] == Stages::kN3) {
+    for (int epoch = 0; epoch < static_cast<int>(m_plan.stages.size()); ++epoch) {
+        if (m_plan.stages[epoch] == Stages::kN3) {
             ++n3;
             n3Passing += shareOfHighDelta(epoch) >= 0.2 ? 1 : 0;
-        } else if (plan.stages[epoch] == Stages::kN2) {
+        } else if (m_plan.stages[epoch] == Stages::kN2) {
             n2Share += shareOfHighDelta(epoch);
             ++n2;
         }
@@ -143,9 +143,9 @@ TEST_F(SignalStatistics, HighAmplitudeDeltaCoversAtLeastAFifthOfEveryN3Epoch) {
 }
 
 TEST_F(SignalStatistics, SpO2FallsThreeToTenPercentTwentyToThirtySecondsAfterEvents) {
-    const std::vector<double>& spo2 = night.Signal(21);
-    const auto resp = EventsOf(plan, EventCodes::kRespiration);
-    const auto desats = EventsOf(plan, EventCodes::kSpO2);
+    const std::vector<double>& spo2 = m_night.Signal(21);
+    const auto resp = EventsOf(m_plan, EventCodes::kRespiration);
+    const auto desats = EventsOf(m_plan, EventCodes::kSpO2);
     ASSERT_GT(resp.size(), 20u);
     EXPECT_GE(desats.size(), static_cast<std::size_t>(0.8 * resp.size()));
     for (const SynthEvent* d : desats) {
@@ -154,7 +154,7 @@ TEST_F(SignalStatistics, SpO2FallsThreeToTenPercentTwentyToThirtySecondsAfterEve
         });
         ASSERT_NE(cause, resp.end());
         const int from = static_cast<int>(d->startS);
-        const int to = std::min(plan.seconds, static_cast<int>(d->EndS()) + 1);
+        const int to = std::min(m_plan.seconds, static_cast<int>(d->EndS()) + 1);
         const auto lowest = std::min_element(spo2.begin() + from, spo2.begin() + to);
         const double drop = spo2[from] - *lowest;
         EXPECT_GE(drop, 3) << d->startS;
@@ -169,14 +169,14 @@ TEST_F(SignalStatistics, SpO2FallsThreeToTenPercentTwentyToThirtySecondsAfterEve
 }
 
 TEST_F(SignalStatistics, FlowDropsAndEffortFollowTheEventKind) {
-    const int rate = night.RateOf(6);
-    const auto& flow = night.Signal(6);
-    const auto& chest = night.Signal(7);
-    const auto& belly = night.Signal(8);
-    const auto resp = EventsOf(plan, EventCodes::kRespiration);
-    std::vector<char> disturbed(static_cast<std::size_t>(plan.seconds), 0);
+    const int rate = m_night.RateOf(6);
+    const auto& flow = m_night.Signal(6);
+    const auto& chest = m_night.Signal(7);
+    const auto& belly = m_night.Signal(8);
+    const auto resp = EventsOf(m_plan, EventCodes::kRespiration);
+    std::vector<char> disturbed(static_cast<std::size_t>(m_plan.seconds), 0);
     for (const SynthEvent* e : resp)
-        for (int s = static_cast<int>(e->startS) - 1; s < std::min<int>(plan.seconds, e->EndS() + 20); ++s)
+        for (int s = static_cast<int>(e->startS) - 1; s < std::min<int>(m_plan.seconds, e->EndS() + 20); ++s)
             disturbed[std::max(0, s)] = 1;
     int checked[5] = {};
     for (const SynthEvent* e : resp) {
@@ -225,11 +225,11 @@ TEST_F(SignalStatistics, FlowDropsAndEffortFollowTheEventKind) {
 
 TEST_F(SignalStatistics, ChinToneEyesLegsAndHeartAsScored) {
     // Chin EMG is lowest in REM (median of the epochs' RMS per stage).
-    const auto& chin = night.Signal(3083);
-    const int rate = night.RateOf(3083);
+    const auto& chin = m_night.Signal(3083);
+    const int rate = m_night.RateOf(3083);
     std::vector<double> byStage[9];
-    for (int epoch = 0; epoch < static_cast<int>(plan.stages.size()); ++epoch)
-        byStage[plan.stages[epoch]].push_back(Rms(chin, epoch * 30.0, epoch * 30.0 + 30, rate));
+    for (int epoch = 0; epoch < static_cast<int>(m_plan.stages.size()); ++epoch)
+        byStage[m_plan.stages[epoch]].push_back(Rms(chin, epoch * 30.0, epoch * 30.0 + 30, rate));
     auto median = [](std::vector<double> v) {
         std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
         return v[v.size() / 2];
@@ -243,26 +243,26 @@ TEST_F(SignalStatistics, ChinToneEyesLegsAndHeartAsScored) {
     }
 
     // Rapid eye movements: opposite deflections on the two EOG channels.
-    const auto rems = EventsOf(plan, EventCodes::kEyeMovement, EventCodes::kRapidEye);
+    const auto rems = EventsOf(m_plan, EventCodes::kEyeMovement, EventCodes::kRapidEye);
     ASSERT_GT(rems.size(), 5u);
     for (const SynthEvent* e : rems)
-        EXPECT_LT(Correlation(night.Signal(2306), night.Signal(2562), e->startS, e->EndS(), rate), -0.5);
+        EXPECT_LT(Correlation(m_night.Signal(2306), m_night.Signal(2562), e->startS, e->EndS(), rate), -0.5);
 
     // Leg EMG bursts stand far above the resting level.
-    for (const SynthEvent* e : EventsOf(plan, EventCodes::kLegMovement)) {
-        const auto& leg = night.Signal(e->channel);
+    for (const SynthEvent* e : EventsOf(m_plan, EventCodes::kLegMovement)) {
+        const auto& leg = m_night.Signal(e->channel);
         EXPECT_GT(Rms(leg, e->startS, e->EndS(), rate), 5 * Rms(leg, e->startS - 3, e->startS - 1, rate));
     }
 
     // R peaks on lead II: as many as planned, with a plausible rate and sinus arrhythmia.
-    const auto& ecg = night.Signal(4882);
+    const auto& ecg = m_night.Signal(4882);
     std::vector<double> peaks;
     for (std::size_t i = 1; i + 1 < ecg.size(); ++i)
         if (ecg[i] > 500 && ecg[i] >= ecg[i - 1] && ecg[i] > ecg[i + 1] &&
             (peaks.empty() || i / double(rate) - peaks.back() > 0.25))
             peaks.push_back(i / double(rate));
-    EXPECT_NEAR(static_cast<double>(peaks.size()), static_cast<double>(plan.beats.size()),
-                0.01 * plan.beats.size());
+    EXPECT_NEAR(static_cast<double>(peaks.size()), static_cast<double>(m_plan.beats.size()),
+                0.01 * m_plan.beats.size());
     std::vector<double> rr;
     for (std::size_t i = 1; i < peaks.size(); ++i)
         rr.push_back(peaks[i] - peaks[i - 1]);
@@ -274,7 +274,7 @@ TEST_F(SignalStatistics, ChinToneEyesLegsAndHeartAsScored) {
     EXPECT_LT(60 / mean, 80);
     EXPECT_GT(std::sqrt(var / rr.size()), 0.02);
     int ectopic = 0;
-    for (std::uint8_t e : plan.ectopic)
+    for (std::uint8_t e : m_plan.ectopic)
         ectopic += e;
     EXPECT_GE(ectopic, 1);
 }
