@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace QEL::VY7::Curve;
 using Element::CKXPoint;
 
@@ -157,7 +159,8 @@ TEST_F(CurveFixture, CloneWithoutPointsAndEventsKeepsTheSettings) {
     curve->AddPoint(0, 1, 0);
     curve->AddEvent(CKXCurve::EventGroup0, 0x0501, 1, 0, 100);
     curve->Select(1);
-    CKXCurve* copy = curve->Clone(CKXCurve::kCloneNoPoints | CKXCurve::kCloneNoEvents, nullptr);
+    const std::unique_ptr<CKXCurve> copy(
+        curve->Clone(CKXCurve::kCloneNoPoints | CKXCurve::kCloneNoEvents, nullptr));
     EXPECT_EQ(copy->GetMainTitleText(), "Flow");
     EXPECT_EQ(copy->GetCurveColor(), 0x0000FFu);
     EXPECT_EQ(copy->GetVAxisTitleMax(), 100);
@@ -165,12 +168,10 @@ TEST_F(CurveFixture, CloneWithoutPointsAndEventsKeepsTheSettings) {
     EXPECT_EQ(copy->GetPointCount(), 0);
     EXPECT_EQ(copy->GetUniqueEvent(), nullptr);
     EXPECT_TRUE(copy->IsSelected());
-    delete copy;
-    CKXCurve* full = curve->Clone(CKXCurve::kCloneNoSelection, nullptr);
+    const std::unique_ptr<CKXCurve> full(curve->Clone(CKXCurve::kCloneNoSelection, nullptr));
     EXPECT_EQ(full->GetPointCount(), 1);
     EXPECT_NE(full->GetEventByID(1), nullptr);
     EXPECT_FALSE(full->IsSelected());
-    delete full;
 }
 
 TEST_F(CurveFixture, HitTestsFollowTheRowAndTitle) {

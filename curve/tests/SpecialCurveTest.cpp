@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -176,11 +177,10 @@ TEST_F(SpecialFixture, GroupCreatesSubCurvesOnDemandAndForwardsSettings) {
     g->SetRefreshLine(150);
     EXPECT_NE(sub->GetRefreshLine(), 150);
     sub->AddPoint(1, 1, 0);
-    CKXCurve* copy = g->Clone(0, nullptr);
-    auto* groupCopy = dynamic_cast<CKXCurveGroup*>(copy);
+    const std::unique_ptr<CKXCurve> copy(g->Clone(0, nullptr));
+    auto* groupCopy = dynamic_cast<CKXCurveGroup*>(copy.get());
     ASSERT_NE(groupCopy, nullptr);
     CKXCurve* subCopy = groupCopy->GetCurve(3, CKXCurve::TypeWaveform, 1);
     EXPECT_NE(subCopy, sub);
     EXPECT_EQ(subCopy->GetPointCount(), 1);
-    delete copy;
 }
