@@ -33,40 +33,40 @@ QString RunTool(const QString& program, const QStringList& arguments) {
 class PrintFixture : public testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("curve-print-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
+        m_dir = std::filesystem::temp_directory_path() / ("curve-print-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_dir);
         const CKXRect rect(0, 0, 1160, 400);
-        window.SetDrawRect(&rect);
-        window.SetTitleWidth(160);
-        window.SetBackgroundColor(0xFFFFFF);
-        window.SetHAxisBase(45000.0 + 22.5 / 24.0);
-        window.SetHAxisRange(0, 30000);
-        window.EnableDrawTime(1);
-        window.SetElementAttr(0x0501, 0x00C08040, "Obstructive apnea");
+        m_window.SetDrawRect(&rect);
+        m_window.SetTitleWidth(160);
+        m_window.SetBackgroundColor(0xFFFFFF);
+        m_window.SetHAxisBase(45000.0 + 22.5 / 24.0);
+        m_window.SetHAxisRange(0, 30000);
+        m_window.EnableDrawTime(1);
+        m_window.SetElementAttr(0x0501, 0x00C08040, "Obstructive apnea");
         const char* titles[] = {"EEG C3", "Flow", "SpO2"};
         for (unsigned id = 0; id < 3; ++id) {
-            CKXCurve* curve = window.AddCurve(id, CKXCurve::TypeWaveform, 1);
+            CKXCurve* curve = m_window.AddCurve(id, CKXCurve::TypeWaveform, 1);
             curve->SetMainTitleText(titles[id]);
             curve->SetVAxisTitleRange(-100, 100);
             for (int t = 0; t <= 30000; t += 20)
                 curve->AddPoint(t, (t / 20) % 7 * 20 - 60, t == 0 ? 0 : 1);
         }
-        window.GetCurveByID(1)->AddEvent(CKXCurve::EventGroup0, 0x0501, 1, 5000, 15000);
-        window.HypodispersionCurves();
-        window.AdjustSize();
+        m_window.GetCurveByID(1)->AddEvent(CKXCurve::EventGroup0, 0x0501, 1, 5000, 15000);
+        m_window.HypodispersionCurves();
+        m_window.AdjustSize();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-    std::filesystem::path dir;
-    CKXContainer window;
+    std::filesystem::path m_dir;
+    CKXContainer m_window;
 };
 
 TEST_F(PrintFixture, APageOfCurvesPrintsToAPdfFileWithoutAScreen) {
-    const std::filesystem::path file = dir / "page.pdf";
+    const std::filesystem::path file = m_dir / "page.pdf";
     QPrinter printer(QPrinter::HighResolution);
-    ASSERT_EQ(window.GetPrinterDevice(file.string(), &printer), 1);
+    ASSERT_EQ(m_window.GetPrinterDevice(file.string(), &printer), 1);
     EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
-    ASSERT_EQ(window.PrintPage(printer), 1);
+    ASSERT_EQ(m_window.PrintPage(printer), 1);
     ASSERT_TRUE(std::filesystem::exists(file));
 
     const QString info = RunTool(QStringLiteral("pdfinfo"), {QString::fromStdString(file.string())});
@@ -86,15 +86,15 @@ TEST_F(PrintFixture, APageOfCurvesPrintsToAPdfFileWithoutAScreen) {
 TEST_F(PrintFixture, AnUnknownPrinterGivesNoDeviceAndLeavesItAlone) {
     QPrinter printer;
     const auto format = printer.outputFormat();
-    EXPECT_EQ(window.GetPrinterDevice("no printer of this name", &printer), 0);
+    EXPECT_EQ(m_window.GetPrinterDevice("no printer of this name", &printer), 0);
     EXPECT_EQ(printer.outputFormat(), format);
     EXPECT_TRUE(printer.outputFileName().isEmpty());
-    EXPECT_EQ(window.GetPrinterDevice((dir / "page.pdf").string(), nullptr), 0);
+    EXPECT_EQ(m_window.GetPrinterDevice((m_dir / "page.pdf").string(), nullptr), 0);
 }
 
 TEST_F(PrintFixture, ThePrintGridIsForPaperOnly) {
     QPrinter printer(QPrinter::HighResolution);
-    ASSERT_EQ(window.GetPrinterDevice((dir / "grid.pdf").string(), &printer), 1);
+    ASSERT_EQ(m_window.GetPrinterDevice((m_dir / "grid.pdf").string(), &printer), 1);
     QPainter onPaper(&printer);
     EXPECT_TRUE(CBaseCurve::IsPrinting(&onPaper));
     onPaper.end();

@@ -22,25 +22,25 @@ class SelectionFixture : public testing::Test {
 protected:
     void SetUp() override {
         const CKXRect rect(0, 0, 400, 100);
-        window.SetDrawRect(&rect);
-        window.SetHAxisRange(0, 10000);
-        curve = window.AddCurve(0, CKXCurve::TypeWaveform, 1);
-        window.HypodispersionCurves();
-        event = curve->AddEvent(CKXCurve::EventGroup0, 0x301, 7, 1000, 2000);
-        label = window.AddLabel(5000, 0x901, 3);
+        m_window.SetDrawRect(&rect);
+        m_window.SetHAxisRange(0, 10000);
+        m_curve = m_window.AddCurve(0, CKXCurve::TypeWaveform, 1);
+        m_window.HypodispersionCurves();
+        m_event = m_curve->AddEvent(CKXCurve::EventGroup0, 0x301, 7, 1000, 2000);
+        m_label = m_window.AddLabel(5000, 0x901, 3);
     }
     void Select(Kind kind) {
         if (kind == Curve)
-            window.SelectCurve(curve);
+            m_window.SelectCurve(m_curve);
         else if (kind == Event)
-            window.SelectEvent(curve, event);
+            m_window.SelectEvent(m_curve, m_event);
         else
-            window.SelectLabel(label);
+            m_window.SelectLabel(m_label);
     }
-    CKXContainer window;
-    CKXCurve* curve = nullptr;
-    CKXCurve::CKXEvent* event = nullptr;
-    CKXContainer::CKXLabel* label = nullptr;
+    CKXContainer m_window;
+    CKXCurve* m_curve = nullptr;
+    CKXCurve::CKXEvent* m_event = nullptr;
+    CKXContainer::CKXLabel* m_label = nullptr;
 };
 
 class SelectionTest : public SelectionFixture, public testing::WithParamInterface<SelectCase> {};
@@ -49,13 +49,13 @@ TEST_P(SelectionTest, SelectingOneKindClearsTheOthersAndTheirMarks) {
     Select(GetParam().first);
     Select(GetParam().then);
     const Kind kept = GetParam().then;
-    EXPECT_EQ(window.GetSelectedCurve(), kept == Curve ? curve : nullptr);
-    EXPECT_EQ(window.GetSelectedEvent(), kept == Event ? event : nullptr);
-    EXPECT_EQ(window.GetSelectedEventCurve(), kept == Event ? curve : nullptr);
-    EXPECT_EQ(window.GetSelectedLabel(), kept == Label ? label : nullptr);
-    EXPECT_EQ(curve->IsSelected(), kept == Curve ? 1 : 0);
-    EXPECT_EQ(event->IsSelected(), kept == Event ? 1 : 0);
-    EXPECT_EQ(label->IsSelected(), kept == Label ? 1 : 0);
+    EXPECT_EQ(m_window.GetSelectedCurve(), kept == Curve ? m_curve : nullptr);
+    EXPECT_EQ(m_window.GetSelectedEvent(), kept == Event ? m_event : nullptr);
+    EXPECT_EQ(m_window.GetSelectedEventCurve(), kept == Event ? m_curve : nullptr);
+    EXPECT_EQ(m_window.GetSelectedLabel(), kept == Label ? m_label : nullptr);
+    EXPECT_EQ(m_curve->IsSelected(), kept == Curve ? 1 : 0);
+    EXPECT_EQ(m_event->IsSelected(), kept == Event ? 1 : 0);
+    EXPECT_EQ(m_label->IsSelected(), kept == Label ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,11 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SelectionFixture, RemovingTheSelectedEventsCurveLeavesNoSelectionBehind) {
-    window.SelectEvent(curve, event);
-    window.RemoveCurve(0);
-    EXPECT_EQ(window.GetSelectedEvent(), nullptr);
-    EXPECT_EQ(window.GetSelectedEventCurve(), nullptr);
-    EXPECT_EQ(window.GetCurveCount(), 0);
+    m_window.SelectEvent(m_curve, m_event);
+    m_window.RemoveCurve(0);
+    EXPECT_EQ(m_window.GetSelectedEvent(), nullptr);
+    EXPECT_EQ(m_window.GetSelectedEventCurve(), nullptr);
+    EXPECT_EQ(m_window.GetCurveCount(), 0);
 }
 
 } // namespace

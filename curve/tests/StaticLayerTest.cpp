@@ -30,25 +30,25 @@ class StaticLayerFixture {
 protected:
     void Build(CBaseCurve::Modes mode = CBaseCurve::History) {
         const CKXRect rect(0, 0, 360, 80);
-        window.SetDrawRect(&rect);
-        window.SetTitleWidth(160);
-        window.SetHAxisRange(0, 2000);
-        window.SetBackgroundColor(0xFFFFFF);
-        window.SetDrawMode(mode);
-        curve = window.AddCurve(0, CKXCurve::TypeWaveform, 1);
-        window.HypodispersionCurves();
-        curve->SetVAxisTitleRange(-100, 100);
+        m_window.SetDrawRect(&rect);
+        m_window.SetTitleWidth(160);
+        m_window.SetHAxisRange(0, 2000);
+        m_window.SetBackgroundColor(0xFFFFFF);
+        m_window.SetDrawMode(mode);
+        m_curve = m_window.AddCurve(0, CKXCurve::TypeWaveform, 1);
+        m_window.HypodispersionCurves();
+        m_curve->SetVAxisTitleRange(-100, 100);
         for (int t = 0; t <= 1000; t += 10)
-            curve->AddPoint(t, (t / 10) % 2 ? 60 : -60, t == 0 ? 0 : 1);
+            m_curve->AddPoint(t, (t / 10) % 2 ? 60 : -60, t == 0 ? 0 : 1);
     }
     QImage Paint() {
         QImage image(360, 80, QImage::Format_RGB32);
         QPainter painter(&image);
-        window.Draw(&painter);
+        m_window.Draw(&painter);
         return image;
     }
-    CountingWindow window;
-    CKXCurve* curve = nullptr;
+    CountingWindow m_window;
+    CKXCurve* m_curve = nullptr;
 };
 
 struct ChangeCase {
@@ -62,12 +62,12 @@ class StaticLayerTest : public testing::TestWithParam<ChangeCase>, public Static
 TEST_P(StaticLayerTest, IsRenewedOnlyWhenItsContentChangedAndShowsTheChange) {
     Build();
     Paint();
-    const int before = window.renewals;
-    GetParam().change(window, curve);
+    const int before = m_window.renewals;
+    GetParam().change(m_window, m_curve);
     const QImage cached = Paint();
-    EXPECT_EQ(window.renewals - before, GetParam().renews ? 1 : 0);
+    EXPECT_EQ(m_window.renewals - before, GetParam().renews ? 1 : 0);
     // What a paint shows equals a picture drawn from scratch.
-    window.InvalRect();
+    m_window.InvalRect();
     EXPECT_EQ(cached, Paint());
 }
 
@@ -101,17 +101,17 @@ class StaticLayerModes : public testing::Test, public StaticLayerFixture {};
 
 TEST_F(StaticLayerModes, NewPointsOfTheSweepLeaveTheStaticLayerAlone) {
     Build(CBaseCurve::Realtime);
-    window.SetRefreshLine(1200);
+    m_window.SetRefreshLine(1200);
     Paint();
-    const int before = window.renewals;
-    curve->AddPoint(1100, 30, 1);
+    const int before = m_window.renewals;
+    m_curve->AddPoint(1100, 30, 1);
     const QImage cached = Paint();
-    EXPECT_EQ(window.renewals, before);
-    window.InvalRect();
+    EXPECT_EQ(m_window.renewals, before);
+    m_window.InvalRect();
     EXPECT_EQ(cached, Paint());
-    curve->SetVAxisTitleRange(-200, 200);
+    m_curve->SetVAxisTitleRange(-200, 200);
     Paint();
-    EXPECT_EQ(window.renewals, before + 2);
+    EXPECT_EQ(m_window.renewals, before + 2);
 }
 
 } // namespace

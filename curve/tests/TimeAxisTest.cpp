@@ -23,23 +23,23 @@ class TimeAxisFixture : public testing::Test {
 protected:
     void Build(int spanMs, int width, int curves = 4) {
         const CKXRect rect(0, 0, width, 600);
-        window.SetDrawRect(&rect);
-        window.SetTitleWidth(160);
-        window.SetBackgroundColor(0xFFFFFF);
-        window.SetHAxisBase(kNightStart);
-        window.SetHAxisRange(0, spanMs);
-        window.EnableDrawTime(1);
+        m_window.SetDrawRect(&rect);
+        m_window.SetTitleWidth(160);
+        m_window.SetBackgroundColor(0xFFFFFF);
+        m_window.SetHAxisBase(kNightStart);
+        m_window.SetHAxisRange(0, spanMs);
+        m_window.EnableDrawTime(1);
         for (int i = 0; i < curves; ++i)
-            window.AddCurve(static_cast<unsigned>(i), CKXCurve::TypeWaveform, 1)
+            m_window.AddCurve(static_cast<unsigned>(i), CKXCurve::TypeWaveform, 1)
                 ->SetVAxisTitleRange(-100, 100);
-        window.HypodispersionCurves();
-        window.AdjustSize();
-        first = window.GetCurveByID(0);
+        m_window.HypodispersionCurves();
+        m_window.AdjustSize();
+        m_first = m_window.GetCurveByID(0);
     }
-    CCurveRowPainter::TimeAxisLayout Layout() { return CCurveRowPainter(*first).LayOutTimeAxis(); }
+    CCurveRowPainter::TimeAxisLayout Layout() { return CCurveRowPainter(*m_first).LayOutTimeAxis(); }
 
-    CKXContainer window;
-    CKXCurve* first = nullptr;
+    CKXContainer m_window;
+    CKXCurve* m_first = nullptr;
 };
 
 struct PageCase {
@@ -63,14 +63,14 @@ TEST_P(TimeAxisPages, LabelsAreDistinctApartAndInsideTheirBand) {
             << label.text.toStdString();
         EXPECT_GT(label.box.left(), previousRight)
             << label.text.toStdString() << " overprints the one before";
-        EXPECT_GE(label.box.left(), window.GetTitleWidth());
+        EXPECT_GE(label.box.left(), m_window.GetTitleWidth());
         EXPECT_LT(label.box.right(), GetParam().width);
         EXPECT_TRUE(layout.band.contains(label.box)) << label.text.toStdString();
         previousRight = label.box.right();
     }
     // The band lies above the first row: no caption or signal of a row shares it.
-    EXPECT_EQ(layout.band.bottom() + 1, first->GetTitleRect()->top);
-    EXPECT_EQ(first->GetTitleRect()->top, window.PlotTop());
+    EXPECT_EQ(layout.band.bottom() + 1, m_first->GetTitleRect()->top);
+    EXPECT_EQ(m_first->GetTitleRect()->top, m_window.PlotTop());
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, TimeAxisPages,
@@ -94,14 +94,14 @@ TEST_F(TimeAxisFixture, AThirtySecondPageReadsSecondsAndTheDateOfThePage) {
 
 TEST_F(TimeAxisFixture, TheSignalNeverDrawsIntoTheBand) {
     Build(30000, 1160, 1);
-    first->SetCurveColorAndWidth(0x0000FF, 1);
+    m_first->SetCurveColorAndWidth(0x0000FF, 1);
     // Far above its range: the line leaves its row upwards.
     for (int t = 0; t <= 30000; t += 50)
-        first->AddPoint(t, (t / 50) % 2 ? 100000 : -100, t == 0 ? 0 : 1);
+        m_first->AddPoint(t, (t / 50) % 2 ? 100000 : -100, t == 0 ? 0 : 1);
     QImage image(1160, 600, QImage::Format_RGB32);
     {
         QPainter painter(&image);
-        window.Draw(&painter);
+        m_window.Draw(&painter);
     }
     const QRect band = Layout().band;
     int red = 0;
@@ -111,17 +111,17 @@ TEST_F(TimeAxisFixture, TheSignalNeverDrawsIntoTheBand) {
     EXPECT_EQ(red, 0);
     int redInRow = 0;
     for (int x = band.left(); x <= band.right(); ++x)
-        redInRow += image.pixel(x, first->GetTitleRect()->top) == qRgb(255, 0, 0) ? 1 : 0;
+        redInRow += image.pixel(x, m_first->GetTitleRect()->top) == qRgb(255, 0, 0) ? 1 : 0;
     EXPECT_GT(redInRow, 100); // the line does reach the top of its row
 }
 
 TEST_F(TimeAxisFixture, SwitchingTheTimeOffGivesTheBandBackToTheRows) {
     Build(30000, 1160);
-    EXPECT_GT(window.PlotTop(), 0);
-    window.EnableDrawTime(0);
-    EXPECT_EQ(window.PlotTop(), 0);
-    EXPECT_EQ(first->GetTitleRect()->top, 0);
-    EXPECT_EQ(window.GetCurveByID(3)->GetTitleRect()->bottom, 600);
+    EXPECT_GT(m_window.PlotTop(), 0);
+    m_window.EnableDrawTime(0);
+    EXPECT_EQ(m_window.PlotTop(), 0);
+    EXPECT_EQ(m_first->GetTitleRect()->top, 0);
+    EXPECT_EQ(m_window.GetCurveByID(3)->GetTitleRect()->bottom, 600);
 }
 
 TEST(TimeAxisText, ShowsHoursMinutesAndSecondsOfTheClock) {
