@@ -1,7 +1,5 @@
 #include "curve/CKXContainer.h"
 
-#include "curve/CKXContainerMagnifier.h"
-#include "curve/CKXCurveStage.h"
 #include "curve/internal/CAxisPainter.h"
 #include "curve/internal/CContainerHost.h"
 #include "curve/internal/CCurveFactory.h"
@@ -17,7 +15,6 @@
 #include "curve/internal/CTimeAxisBand.h"
 #include "curve/internal/CToolGestures.h"
 
-#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>

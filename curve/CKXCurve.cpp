@@ -7,10 +7,8 @@
 #include "curve/internal/CLineStroke.h"
 #include "curve/internal/CPointSearch.h"
 
-#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-#include <QString>
 
 #include <algorithm>
 #include <cmath>

@@ -89,6 +89,7 @@ void DrawReference(QImage& image, const CKXContainer& window) {
     const int plotLeft = window.GetTitleWidth();
     const long long plotWidth = kWidth - plotLeft;
     const long long span = window.GetHAxisSpan();
+    const long long hMin = window.GetHAxisMin();
     std::vector<QLine> lines;
     int count = 0;
     CKXCurve* const* curves = window.GetAllCurves(count);
@@ -104,7 +105,7 @@ void DrawReference(QImage& image, const CKXContainer& window) {
         int high = 0;
         int last = 0;
         for (const CKXPoint& p : curves[c]->GetPoints()) {
-            const long long t = p.GetHAxisValue() - window.GetHAxisMin();
+            const long long t = p.GetHAxisValue() - hMin;
             if (t < 0 || t > span)
                 continue;
             const int x = static_cast<int>(plotLeft + t * plotWidth / span);
