@@ -68,8 +68,8 @@ public:
     virtual void DrawCurve(QPainter* dc, std::vector<CKXPoint>& points);
     virtual void DrawCurve(QPainter* dc, int from, int to);
     virtual void DrawCurve(QPainter* dc);
-    // Events. The four DrawEvent overloads of the Parts' interface stay as
-    // the short names of the four named operations below.
+    // Events, named by what they draw; the four DrawEvent overloads that
+    // hosts know stay as short names of them.
     // Every visible event in view of the three groups (of each group's main curve) in this row.
     virtual void DrawEventsInView(QPainter* dc);
     // The visible events of one list that lie in view, in this row.
