@@ -3,13 +3,19 @@
 #include "curve/CKXNotifyEvent.h"
 
 #include <QCoreApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QString>
 #include <QWidget>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace QEL::VY7::Curve {
@@ -33,6 +39,7 @@ void CBaseCurve::Reset() {
     m_hAxisMin = m_marked.hAxisMin;
     m_hAxisMax = m_marked.hAxisMax;
     m_refreshLine = m_marked.refreshLine;
+    OnDrawingChanged();
 }
 
 void CBaseCurve::SetDrawWnd(QWidget* wnd) {
@@ -73,7 +80,9 @@ void CBaseCurve::SyncNotifyListener(unsigned msg, std::uintptr_t wParam, std::in
 void CBaseCurve::AsyncNotifyListener(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
     if (!m_listenerWnd)
         return;
-    QCoreApplication::postEvent(m_listenerWnd.data(), new CKXNotifyEvent(msg, wParam, lParam));
+    // The event loop owns a posted event.
+    QCoreApplication::postEvent(m_listenerWnd.data(),
+                                std::make_unique<CKXNotifyEvent>(msg, wParam, lParam).release());
 }
 
 void CBaseCurve::SetHandler(CKXHandler* handler) {
@@ -83,8 +92,10 @@ CKXHandler* CBaseCurve::GetHandler() const {
     return m_handler;
 }
 void CBaseCurve::SetDrawRect(const CKXRect* rect) {
-    if (rect)
-        m_drawRect = *rect;
+    if (!rect)
+        return;
+    m_drawRect = *rect;
+    OnDrawingChanged();
 }
 const CKXRect* CBaseCurve::GetDrawRect() const {
     return &m_drawRect;
@@ -94,24 +105,28 @@ int CBaseCurve::GetPointSize() const {
 }
 void CBaseCurve::SetDrawMode(Modes mode) {
     m_drawMode = mode;
+    OnDrawingChanged();
 }
 CBaseCurve::Modes CBaseCurve::GetDrawMode() const {
     return m_drawMode;
 }
 void CBaseCurve::SetTitleWidth(int width) {
     m_titleWidth = width;
+    OnDrawingChanged();
 }
 int CBaseCurve::GetTitleWidth() const {
     return m_titleWidth;
 }
 void CBaseCurve::SetTitleColor(COLORREF colour) {
     m_titleColor = colour;
+    OnDrawingChanged();
 }
 COLORREF CBaseCurve::GetTitleColor() const {
     return m_titleColor;
 }
 void CBaseCurve::SetHAxisBase(double oleDate) {
     m_hAxisBase = oleDate;
+    OnDrawingChanged();
 }
 double CBaseCurve::GetHAxisBase() const {
     return m_hAxisBase;
@@ -129,6 +144,7 @@ std::uintptr_t CBaseCurve::GetUserData() const {
 void CBaseCurve::SetHAxisRange(int min, int max) {
     m_hAxisMin = min;
     m_hAxisMax = max;
+    OnDrawingChanged();
 }
 
 void CBaseCurve::GetHAxisRange(int& min, int& max) const {
@@ -147,9 +163,11 @@ int CBaseCurve::GetHAxisSpan() const {
 }
 void CBaseCurve::SetHAxisMin(int min) {
     m_hAxisMin = min;
+    OnDrawingChanged();
 }
 void CBaseCurve::SetHAxisMax(int max) {
     m_hAxisMax = max;
+    OnDrawingChanged();
 }
 void CBaseCurve::SetRefreshLine(int ms) {
     m_refreshLine = ms;
@@ -161,6 +179,7 @@ int CBaseCurve::GetRefreshLine() const {
 void CBaseCurve::SetWatermark(const std::string& text, COLORREF colour) {
     m_watermarkText = text;
     m_watermarkColor = colour;
+    OnDrawingChanged();
 }
 
 const std::string& CBaseCurve::GetWatermarkText() const {
@@ -316,6 +335,37 @@ QPoint CBaseCurve::GetHandle(const CKXRect* rect, int number) const {
         default:
             return QPoint();
     }
+}
+
+int CBaseCurve::GetPrinterDevice(const std::string& printer, QPrinter* device) const {
+    if (!device)
+        return 0;
+    const QString name = QString::fromStdString(printer);
+    const QMarginsF margins(10, 10, 10, 10);
+    if (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+        device->setOutputFormat(QPrinter::PdfFormat);
+        device->setOutputFileName(name);
+        device->setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, margins, QPageLayout::Millimeter));
+        return 1;
+    }
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (name.isEmpty() || info.isNull())
+        return 0;
+    device->setOutputFormat(QPrinter::NativeFormat);
+    device->setPrinterName(name);
+    device->setPageLayout(
+        QPageLayout(info.defaultPageSize(), QPageLayout::Landscape, margins, QPageLayout::Millimeter));
+    return 1;
+}
+
+bool CBaseCurve::IsPrinting(const QPainter* dc) {
+    if (!dc || !dc->device())
+        return false;
+    if (dc->device()->devType() == QInternal::Printer)
+        return true;
+    const QPaintEngine* engine = dc->paintEngine();
+    return engine && engine->type() == QPaintEngine::Pdf;
 }
 
 int CBaseCurve::HAxisValueToPoint(int ms) const {

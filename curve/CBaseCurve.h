@@ -22,6 +22,8 @@
 #include <string>
 
 class QObject;
+class QPainter;
+class QPrinter;
 class QWidget;
 
 namespace QEL::VY7::Curve {
@@ -95,6 +97,15 @@ public:
     virtual int BitMapToFile(const QImage& image, const std::filesystem::path& path) const;
     // Drag handle 1 top-left, clockwise to 8 left-middle.
     virtual QPoint GetHandle(const CKXRect* rect, int number) const;
+    // Sets `device` up for the printer named `printer` (its default paper,
+    // landscape, 10 mm margins) and returns 1; 0, with `device` untouched,
+    // when it is null or no such printer exists. A name ending in ".pdf" is
+    // the PDF printer: the pages go to that file (A4), with or without a screen.
+    virtual int GetPrinterDevice(const std::string& printer, QPrinter* device) const;
+
+    // True when the painter draws onto a printer or a PDF page: the
+    // background then carries the print grid.
+    static bool IsPrinting(const QPainter* dc);
 
     int HAxisValueToPoint(int ms) const;
     int HAxisPointToValue(int x) const;
@@ -103,6 +114,10 @@ public:
     static std::uint32_t GetSystemTickCount();
 
 protected:
+    // Something this object draws with changed (geometry, axis, colours,
+    // watermark); the container renews its picture, a curve tells its window.
+    virtual void OnDrawingChanged() {}
+
     CKXRect m_drawRect;
     int m_titleWidth = 160;
     COLORREF m_titleColor = 0x00F0E2D3;

@@ -6,7 +6,9 @@
 //
 // The container owns its curves. The host sets draw window, handler, mode,
 // axis, title width, colours and attributes, adds curves, lays them out and
-// feeds points, events, labels and stages. GUI thread only.
+// feeds points, events, labels and stages. Its drawing layers, mouse
+// gestures, tools, realtime sweep and auto-scroll live in internal parts;
+// curves reach it only through CKXCurveHost. GUI thread only.
 
 #include "curve/CBaseCurve.h"
 #include "curve/CKXCurve.h"
@@ -15,27 +17,36 @@
 #include "curve/CKXLabel.h"
 #include "curve/CKXStage.h"
 #include "curve/curve_export.h"
-#include "curve/internal/COperation.h"
-#include "curve/internal/CStageRuns.h"
 
-#include <QFont>
 #include <QImage>
-#include <QRegion>
-
-#include <functional>
 
 #include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
+
+class QPrinter;
 
 namespace QEL::VY7::Curve {
 
-class CKXCurveStage;
-class CContainerTimers;
-class CDragCurveDlg;
-class CMagnifierDlg;
+class CAxisPainter;
+class CContainerHost;
+class CKXCurveHost;
+class CCurveTable;
+class CEventBindings;
+class CGestureController;
+class CGestureFeedback;
 class CKXContainerMagnifier;
+class CKXCurveStage;
+class CLayerPainter;
+class CSelection;
+class CStageRuns;
+class CSweepScroll;
+class CToolGestures;
 
 class CURVE_EXPORT CKXContainer : public CBaseCurve {
 public:
@@ -52,8 +63,9 @@ public:
     CKXContainer& operator=(const CKXContainer&) = delete;
     ~CKXContainer() override;
 
-    // Renews the static and the composite layer and copies the composite
-    // layer over the draw rectangle of `dc`.
+    // Renews the static layer when it is invalid and the composite layer, and
+    // copies the composite layer over the draw rectangle of `dc`. On a
+    // printer everything is drawn straight onto the page, with the print grid.
     void Draw(QPainter* dc) override;
     // Renews the composite layer (labels, events, tools, titles, refresh
     // line) and shows it; for changed events, labels or selection.
@@ -64,7 +76,14 @@ public:
     // strips the window was given since the last paint are asked for.
     void PaintWindow(QPainter* dc, const QRect& area);
     // The picture the window shows (client coordinates).
-    const QImage& GetWindowImage() const { return m_layerWindow; }
+    const QImage& GetWindowImage() const;
+    // The content changed (points, stages, settings): the static layer is
+    // renewed at the next paint, which is asked for.
+    void InvalRect(const CKXRect* rect) override;
+    void InvalRect() override;
+    // Prints the draw rectangle on one page of the printer, fitted to the
+    // page with its proportions kept; 1 when the page was printed.
+    int PrintPage(QPrinter& printer);
 
     // Realtime sweep (timer 1) and auto-scroll (timer 2).
     void AdjustRefreshFrequency();
@@ -74,7 +93,7 @@ public:
     void StopAutoScroll();
     // Running period of a timer in ms, 0 when stopped.
     int GetTimerPeriod(unsigned id) const;
-    int GetAutoScrollStep() const { return m_autoScrollStep; }
+    int GetAutoScrollStep() const;
     virtual void OnTimerEvent(unsigned id);
     virtual void OnSizeEvent(unsigned type, int cx, int cy);
     // The millisecond clock of the sweep; tests and benchmarks give their own.
@@ -103,10 +122,10 @@ public:
     virtual void OnMagnifierHide();
     virtual void OnMagnifierRangeChange(int start, int end);
 
-    int IsOperating() const { return m_op.inProgress; }
+    int IsOperating() const;
     // The pending or running gesture kind (0 none, 1-8, 10-12).
-    int GetOperationKind() const { return m_op.kind; }
-    int IsContextMenuAllowed() const { return m_contextMenuAllowed; }
+    int GetOperationKind() const;
+    int IsContextMenuAllowed() const;
     // Renders the draw rectangle and saves it by extension; 1 when written.
     int SaveImage(const std::filesystem::path& path);
 
@@ -122,8 +141,8 @@ public:
     CKXCurve* GetCurveByID(unsigned id) const;
     CKXCurve* FirstVisibleCurve() const;
     // Takes a curve made elsewhere (a clone) and adds it last; a curve whose id
-    // is taken is deleted.
-    void AdoptCurve(CKXCurve* curve);
+    // is taken is dropped.
+    void AdoptCurve(std::unique_ptr<CKXCurve> curve);
     CKXCurve* const* GetAllCurves(int& count) const;
     int GetCurveCount() const;
     int GetTopCurveID() const;
@@ -140,7 +159,7 @@ public:
     virtual void ReleaseExcessMemory();
     virtual void Clone(CKXContainer& target);
 
-    // Layout
+    // Layout (below the time axis band when the time is drawn).
     void HypodispersionCurves();
     void RecalculateCurves();
 
@@ -168,7 +187,7 @@ public:
 
     // Stages over [start, end); (0, INT_MAX, -1) clears them.
     void AddOrUpdateStage(int start, int end, int type);
-    const std::vector<CKXStage>& GetStages() const { return m_stages.Runs(); }
+    const std::vector<CKXStage>& GetStages() const;
 
     // Element attributes: 1 when the type addresses a record (category 1-16, item 1-255).
     int SetElementAttr(unsigned type, COLORREF colour, const std::string& name);
@@ -196,11 +215,12 @@ public:
     int IsEventEnabled() const { return m_drawMode == Realtime ? 0 : m_enableEvent; }
     void EnableMoveCurve(int e) { m_enableMoveCurve = e; }
     int IsMoveCurveEnabled() const { return m_enableMoveCurve; }
-    void EnableDrawBackground(int e) { m_enableDrawBackground = e; }
+    void EnableDrawBackground(int e);
     int IsDrawBackgroundEnabled() const { return m_enableDrawBackground; }
-    void EnableDrawStage(int e) { m_enableDrawStage = e; }
+    void EnableDrawStage(int e);
     int IsDrawStageEnabled() const { return m_enableDrawStage; }
-    void EnableDrawTime(int e) { m_enableDrawTime = e; }
+    // The time axis takes a band of its own above the first curve.
+    void EnableDrawTime(int e);
     int IsDrawTimeEnabled() const { return m_enableDrawTime; }
     void Freeze() { m_frozen = 1; }
     void Unfreeze() { m_frozen = 0; }
@@ -216,28 +236,28 @@ public:
     COLORREF GetTrackLineColor() const { return m_trackLineColor; }
     // Leaving a tool whose drawing is shown clears it.
     void SetTool(Tools tool);
-    Tools GetTool() const { return m_tool; }
-    CKXCurve* GetToolCurve() const { return m_toolCurve; }
+    Tools GetTool() const;
+    CKXCurve* GetToolCurve() const;
     // 1000 ms on pages below one minute, else 10000 ms.
     int GetStraightedgeRange(CKXCurve* curve) const;
     // The straightedge's length in pixels on the curve.
     int GetStraightedgeLength(CKXCurve* curve) const;
-    const Element::CKXPoint& GetStraightedgeAnchor() const { return m_straightedgeAnchor; }
-    int GetStraightedgeHeight() const { return m_straightedgeHeight; }
-    const std::string& GetCallipersText() const { return m_callipersText; }
+    const Element::CKXPoint& GetStraightedgeAnchor() const;
+    int GetStraightedgeHeight() const;
+    const std::string& GetCallipersText() const;
     void GetMagnifierRange(int& start, int& end) const;
     // The magnifier's content, null before the first magnifier selection.
     CKXContainerMagnifier* GetMagnifier() const;
     int IsMagnifierVisible() const;
     QWidget* GetDragWindow() const;
-    int GetDeviation() const { return m_deviation; }
+    int GetDeviation() const;
     // 0 not running, 1 forward, -1 backward.
     int GetAutoScrollState() const;
-    std::uint32_t GetAxisChangeTick() const { return m_axisChangeTick; }
-    CKXCurve* GetSelectedCurve() const { return m_selectedCurve; }
-    Element::CKXEvent* GetSelectedEvent() const { return m_selectedEvent; }
-    CKXCurve* GetSelectedEventCurve() const { return m_selectedEventCurve; }
-    CKXLabel* GetSelectedLabel() const { return m_selectedLabel; }
+    std::uint32_t GetAxisChangeTick() const;
+    CKXCurve* GetSelectedCurve() const;
+    Element::CKXEvent* GetSelectedEvent() const;
+    CKXCurve* GetSelectedEventCurve() const;
+    CKXLabel* GetSelectedLabel() const;
 
     // Selection; each returns the previous selection of its kind.
     CKXCurve* SelectCurve(CKXCurve* curve);
@@ -267,6 +287,8 @@ public:
 
     // The grid step in seconds of a screen page of `spanMs`; 0 when no grid.
     static int GridStepSeconds(int spanMs);
+    // Top of the curve rows: below the time axis band when the time is drawn.
+    int PlotTop() const;
 
 protected:
     void DrawStatic(QPainter* dc);
@@ -276,67 +298,55 @@ protected:
     virtual void DrawAutoScroll(int step);
     virtual void DrawAutoScrollCurve(int step);
     void StopAutoScroll(int byEnd);
-    void OnRealtimeTick();
-    void OnAutoScrollTick();
-    // Layers at the client size of the draw rectangle; 0 when there is none.
-    int EnsureLayers();
-    // Copies the area of the image to what the window shows and asks for a paint of it.
-    void Present(const QImage& source, const CKXRect& area);
-    void SetWindowCursor(int shape);
 
     CKXCurve* IsPointOnTitleTop(QPoint point) const;
     CKXLabel* IsPointOnLabel(QPoint point);
     CKXLabel* IsPointOnLabelText(QPoint point);
-    CKXRect GetLabelTextRect(const CKXLabel& label) const;
     void GetAnimationRect(CKXRect* rect, QPoint point);
     void DrawAnimation(QPoint point);
-    void DrawFeedback(QPainter* dc, QPoint point);
-    void DrawTrackLine(QPainter* dc, QPoint point);
-    void EndGesture(QPoint point);
-    void StartEventGesture(CKXCurve* curve, Element::CKXEvent* event, int kind);
-    // The time slot of a hypnogram period under time t; 1 when it moved.
-    int JumpStageEvent(CKXCurve* curve, Element::CKXEvent* event, int t);
-    void MoveRefreshLine(int time);
     void DrawStraightedge(QPainter* dc, int x, int y, CKXCurve* curve);
     void DrawMagnifierRgn(QPainter* dc, CKXCurve* curve);
     void ShowMagnifier(CKXCurve* curve, int start, int end);
     void HideMagnifier();
     void GetCallipersTipRect(QPoint point);
     void BeginDragCurve(CKXCurve* curve, const QImage& picture);
-    CKXRect MagnifierRect(QPoint point) const;
 
     void RecalculateCurves(int first, int last, int top, int bottom);
-    void RemoveLabel(std::list<CKXLabel>::iterator it);
-    int DisplayIndexOf(unsigned id) const;
+    CKXLabel* AddLabel(const CKXLabel& label);
+    void RemoveLabel(CKXLabel* label);
 
-    std::vector<CKXCurve*> m_order;
-    std::array<CKXCurve*, kMaxCurves> m_table{};
+    // The mouse state machine, for windows that add gestures of their own.
+    CGestureController& Gestures() const { return *m_gestures; }
+    void OnDrawingChanged() override;
+
+private:
+    friend class CAxisPainter;
+    friend class CContainerHost;
+    friend class CGestureController;
+    friend class CGestureFeedback;
+    friend class CKXCurveHost;
+    friend class CLayerPainter;
+    friend class CSweepScroll;
+    friend class CToolGestures;
+
+    // Gives a curve made for this window the shared settings and files it.
+    CKXCurve* Install(std::unique_ptr<CKXCurve> curve);
+    const std::vector<CKXCurve*>& Order() const;
+    void RemoveCurveEvent(CKXCurve* curve, Element::CKXEvent* event);
+
+    // What the curves see of this window; made first, so that it outlives them.
+    std::unique_ptr<CContainerHost> m_curveHost;
+    std::unique_ptr<CCurveTable> m_curves;
     COLORREF m_backgroundColor = 0x00FFFFFF;
 
-    QFont m_watermarkFont;
-    std::uint32_t m_axisChangeTick = 0;
     COLORREF m_refreshLineColor = 0x002B1EA0;
     int m_refreshLineWidth = 4;
-    int m_realtimePeriodMs = 41;
     COLORREF m_trackLineColor = 0;
-    QFont m_trackLineFont;
-
-    CKXCurve* m_selectedCurve = nullptr;
-    Element::CKXEvent* m_selectedEvent = nullptr;
-    CKXCurve* m_selectedEventCurve = nullptr;
-    CKXLabel* m_selectedLabel = nullptr;
 
     CKXHandler m_builtInHandler;
-    int m_deviation = 0;
     int m_rotatingCounter = 0;
 
-    QFont m_labelFont;
     std::list<CKXLabel> m_labels;
-
-    COLORREF m_stagePenColor = 0x00A8A8A8;
-    int m_stagePenWidth = 2;
-    QFont m_stageFont;
-    CStageRuns m_stages;
 
     int m_enableTitle = 1;
     int m_enableLabel = 1;
@@ -351,38 +361,16 @@ protected:
     int m_enableDrawStage = 1;
 
     Element::CKXElementAttrs m_attrs;
-    std::array<std::vector<std::unique_ptr<CKXCurve::Binding>>, CKXCurve::kEventGroupCount> m_bindings;
+    std::unique_ptr<CEventBindings> m_bindings;
 
-    int m_autoScrollStep = 0;
-    int m_autoScrollRunning = 0;
-
-    Tools m_tool = None;
-    CKXCurve* m_toolCurve = nullptr;
-
-    // Layers: static, composite, scratch, curve, and the window's picture.
-    QImage m_layerStatic;
-    QImage m_layerComposite;
-    QImage m_layerScratch;
-    QImage m_layerCurve;
-    QImage m_layerWindow;
-    int m_staticValid = 0;
-    int m_curveLayerInvalid = 1;
-    QRegion m_presented;
-    std::unique_ptr<CContainerTimers> m_timers;
-    std::function<std::uint32_t()> m_clock;
-    int m_autoScrollLimit = INT_MIN;
-
-    COperation m_op;
-    int m_contextMenuAllowed = 0;
-    Element::CKXPoint m_straightedgeAnchor;
-    int m_straightedgeHeight = 0;
-    CKXRect m_callipersTip;
-    std::string m_callipersText;
-    QFont m_callipersFont;
-    int m_magnifierStart = 0;
-    int m_magnifierEnd = 0;
-    std::unique_ptr<CMagnifierDlg> m_magnifier;
-    std::unique_ptr<CDragCurveDlg> m_dragWindow;
+    std::unique_ptr<CStageRuns> m_stages;
+    std::unique_ptr<CSelection> m_selection;
+    std::unique_ptr<CAxisPainter> m_axis;
+    std::unique_ptr<CLayerPainter> m_layers;
+    std::unique_ptr<CSweepScroll> m_sweep;
+    std::unique_ptr<CGestureController> m_gestures;
+    std::unique_ptr<CGestureFeedback> m_feedback;
+    std::unique_ptr<CToolGestures> m_tools;
 };
 
 } // namespace QEL::VY7::Curve

@@ -1,5 +1,7 @@
 #include "curve/CKXContainerMagnifier.h"
 
+#include "curve/internal/CGestureController.h"
+
 #include <QWidget>
 
 namespace QEL::VY7::Curve {
@@ -17,31 +19,33 @@ void CKXContainerMagnifier::GetHAxisLimit(int& min, int& max) const {
 }
 
 void CKXContainerMagnifier::OnLButtonDownEvent(unsigned flags, QPoint point) {
-    if (m_op.kind != COperation::KindNone) {
+    COperation& op = Gestures().Op();
+    if (op.kind != COperation::KindNone) {
         CKXContainer::OnLButtonDownEvent(flags, point);
         return;
     }
     CKXCurve* curve = GetCurveByPos(point);
     if (curve && !curve->IsPointInTitle(point)) {
-        m_op.inProgress = 1;
-        m_op.kind = COperation::KindDragCurve;
-        m_op.curve = curve;
+        op.inProgress = 1;
+        op.kind = COperation::KindDragCurve;
+        op.curve = curve;
     }
-    m_op.anchor = point;
-    m_op.last = point;
+    op.anchor = point;
+    op.last = point;
 }
 
 void CKXContainerMagnifier::OnMouseMoveEvent(unsigned flags, QPoint point) {
-    if (!m_op.inProgress || m_op.kind != COperation::KindDragCurve || !m_op.curve) {
+    COperation& op = Gestures().Op();
+    if (!op.inProgress || op.kind != COperation::KindDragCurve || !op.curve) {
         CKXContainer::OnMouseMoveEvent(flags, point);
         return;
     }
-    CKXCurve* curve = m_op.curve;
+    CKXCurve* curve = op.curve;
     if (curve->IsPointInTitle(point))
         return;
     CKXCurve::CKXPoint a;
     CKXCurve::CKXPoint b;
-    curve->PointToValue(m_op.last, a);
+    curve->PointToValue(op.last, a);
     curve->PointToValue(point, b);
     const long long min = curve->GetHAxisMin();
     const long long max = curve->GetHAxisMax();
@@ -68,7 +72,7 @@ void CKXContainerMagnifier::OnMouseMoveEvent(unsigned flags, QPoint point) {
         curve->SetVAxisTitleRange(static_cast<int>(vMin), static_cast<int>(vMax));
     InvalRect();
     UpdateWnd();
-    m_op.last = point;
+    op.last = point;
 }
 
 void CKXContainerMagnifier::OnMouseWheelEvent(unsigned, short delta, QPoint screenPoint) {

@@ -3,8 +3,10 @@
 // and a plot area to its right, its points, three event lists and the
 // mapping between values and pixels. Base of the special curves.
 //
-// Created by CKXContainer::AddCurve (ids 0-63), which owns it. Setters store
-// their value only; the caller redraws. GUI thread only.
+// Created by CKXContainer::AddCurve (ids 0-63), which owns it. The curve
+// reaches its window only through the narrow CKXCurveHost. Setters store
+// their value and tell the window that the curve's picture is stale; the
+// caller decides when to paint. GUI thread only.
 
 #include "curve/CBaseCurve.h"
 #include "curve/CKXEvent.h"
@@ -21,6 +23,7 @@
 namespace QEL::VY7::Curve {
 
 class CKXContainer;
+class CKXCurveHost;
 
 class CURVE_EXPORT CKXCurve : public CBaseCurve {
 public:
@@ -65,10 +68,25 @@ public:
     virtual void DrawCurve(QPainter* dc, std::vector<CKXPoint>& points);
     virtual void DrawCurve(QPainter* dc, int from, int to);
     virtual void DrawCurve(QPainter* dc);
-    virtual void DrawEvent(QPainter* dc, CKXEvent* event);
-    virtual void DrawEvent(QPainter* dc, CKXEvent* event, int onBoundCurves);
-    virtual void DrawEvent(QPainter* dc, EventList& events);
-    virtual void DrawEvent(QPainter* dc);
+    // Events, named by what they draw; the four DrawEvent overloads that
+    // hosts know stay as short names of them.
+    // Every visible event in view of the three groups (of each group's main curve) in this row.
+    virtual void DrawEventsInView(QPainter* dc);
+    // The visible events of one list that lie in view, in this row.
+    virtual void DrawEventListInView(QPainter* dc, EventList& events);
+    // One event on every visible curve of its group's binding; in this row when the group is not bound.
+    virtual void DrawEventOnBoundCurves(QPainter* dc, CKXEvent* event);
+    // One event in this row: a translucent labelled box (groups 0 and 2) or a hatched one (group 1).
+    virtual void DrawEventBox(QPainter* dc, CKXEvent* event);
+    void DrawEvent(QPainter* dc) { DrawEventsInView(dc); }
+    void DrawEvent(QPainter* dc, EventList& events) { DrawEventListInView(dc, events); }
+    void DrawEvent(QPainter* dc, CKXEvent* event, int onBoundCurves) {
+        if (onBoundCurves)
+            DrawEventOnBoundCurves(dc, event);
+        else
+            DrawEventBox(dc, event);
+    }
+    void DrawEvent(QPainter* dc, CKXEvent* event) { DrawEventBox(dc, event); }
     virtual void DrawCurveText(QPainter* dc, std::vector<CKXPoint>& points, int mapping);
     virtual void DrawCurveText(QPainter* dc, int mapping);
     // mapping 1: ValueToPoint; 0: ValueToPointBeforeRefresh (previous sweep).
@@ -77,23 +95,23 @@ public:
     virtual void DrawSmoothCurveLine(QPainter* dc, std::vector<CKXPoint>& points, int first, int last,
                                      int xFrom, int xTo, int mapping);
 
-    virtual unsigned GetID() const;
-    virtual CurveTypes GetType() const;
+    virtual unsigned GetID() const { return m_id; }
+    virtual CurveTypes GetType() const { return TypeWaveform; }
 
-    virtual void SetMainTitleText(const std::string& text);
-    virtual const std::string& GetMainTitleText() const;
-    virtual void SetSubTitleText(const std::string& text);
-    virtual const std::string& GetSubTitleText() const;
-    virtual void SetMainTitleTextColor(COLORREF colour);
-    virtual COLORREF GetMainTitleTextColor() const;
-    virtual void SetSubTitleTextColor(COLORREF colour);
-    virtual COLORREF GetSubTitleTextColor() const;
+    virtual void SetMainTitleText(const std::string& text) { m_mainTitle = text; }
+    virtual const std::string& GetMainTitleText() const { return m_mainTitle; }
+    virtual void SetSubTitleText(const std::string& text) { m_subTitle = text; }
+    virtual const std::string& GetSubTitleText() const { return m_subTitle; }
+    virtual void SetMainTitleTextColor(COLORREF colour) { m_mainTitleColor = colour; }
+    virtual COLORREF GetMainTitleTextColor() const { return m_mainTitleColor; }
+    virtual void SetSubTitleTextColor(COLORREF colour) { m_subTitleColor = colour; }
+    virtual COLORREF GetSubTitleTextColor() const { return m_subTitleColor; }
     virtual void SetTitleHeight(int height);
-    virtual int GetTitleHeight() const;
+    virtual int GetTitleHeight() const { return m_titleRect.Height(); }
 
     virtual void AddPoint(int h, int value, int flag);
-    virtual int HasPoints() const;
-    virtual int GetPointCount() const;
+    virtual int HasPoints() const { return m_points.empty() ? 0 : 1; }
+    virtual int GetPointCount() const { return static_cast<int>(m_points.size()); }
     virtual void ReservePoints(int count);
     // With removal > 0, reaching `max` points drops the `removal` oldest.
     virtual void SetMaxPoints(int max, int removal);
@@ -102,8 +120,8 @@ public:
     virtual void ShrinkPoints(int h, int capacity);
     virtual void ReleaseExcessMemory();
     virtual void CopyPoints(CKXCurve* source, int from, int to);
-    virtual int GetHAxisDataMin() const;
-    virtual int GetHAxisDataMax() const;
+    virtual int GetHAxisDataMin() const { return m_points.empty() ? 0 : m_points.front().GetHAxisValue(); }
+    virtual int GetHAxisDataMax() const { return m_points.empty() ? 0 : m_points.back().GetHAxisValue(); }
     virtual void OffsetCurve(int dh, int dv);
 
     virtual int VAxisValueToPoint(int value) const;
@@ -132,15 +150,15 @@ public:
     virtual int IsEventConflict(EventGroups group, int start, int end) const;
     virtual void RemoveAllData();
     virtual int SetDefaultEvent(EventGroups group, unsigned type);
-    virtual EventGroups GetDefaultEventGroup() const;
-    virtual unsigned GetDefaultEventType() const;
+    virtual EventGroups GetDefaultEventGroup() const { return m_defaultEventGroup; }
+    virtual unsigned GetDefaultEventType() const { return m_defaultEventType; }
 
     virtual void SetTitleRect(const CKXRect* rect);
-    virtual const CKXRect* GetTitleRect() const;
+    virtual const CKXRect* GetTitleRect() const { return &m_titleRect; }
     virtual std::string GetScaleText(int value) const;
     virtual void SetCurveColorAndWidth(COLORREF colour, int width);
-    virtual COLORREF GetCurveColor() const;
-    virtual int GetCurveWidth() const;
+    virtual COLORREF GetCurveColor() const { return m_curveColor; }
+    virtual int GetCurveWidth() const { return m_curveWidth; }
     virtual int IsPointOnTitleTop(QPoint p) const;
     virtual int IsPointInCurve(QPoint p) const;
     virtual int IsPointInTitle(QPoint p) const;
@@ -152,19 +170,19 @@ public:
     virtual void SetVAxisTitleMin(int min);
     virtual void SetVAxisTitleMax(int max);
     virtual void GetVAxisTitleRange(int& min, int& max) const;
-    virtual int GetVAxisTitleMin() const;
-    virtual int GetVAxisTitleMax() const;
-    virtual void SetTitlePrecision(int precision);
-    virtual int GetTitlePrecision() const;
+    virtual int GetVAxisTitleMin() const { return m_vAxisMin; }
+    virtual int GetVAxisTitleMax() const { return m_vAxisMax; }
+    virtual void SetTitlePrecision(int precision) { m_titlePrecision = precision; }
+    virtual int GetTitlePrecision() const { return m_titlePrecision; }
     virtual void SetCurveTextPrecision(int precision);
-    virtual int GetCurveTextPrecision() const;
+    virtual int GetCurveTextPrecision() const { return m_curveTextPrecision; }
     virtual void SetValueRatio(double ratio);
-    virtual double GetValueRatio() const;
+    virtual double GetValueRatio() const { return m_valueRatio; }
     // 0 straight, 1 smooth, 2 automatic by points per pixel column.
     virtual void SetSmoothingMode(int mode);
-    virtual int GetSmoothingMode() const;
+    virtual int GetSmoothingMode() const { return m_smoothingMode; }
     virtual void SetSmoothingCoefficient(double coefficient);
-    virtual double GetSmoothingCoefficient() const;
+    virtual double GetSmoothingCoefficient() const { return m_smoothingCoefficient; }
     virtual void VAxisReverse(int reverse);
 
     // Fonts by the window's draw height.
@@ -175,9 +193,15 @@ public:
     CKXContainer* GetContainer() const { return m_window; }
     void Select(int selected) { m_selected = selected; }
     int IsSelected() const { return m_selected; }
-    void Visible(int visible) { m_visible = visible; }
+    void Visible(int visible) {
+        m_visible = visible;
+        Touch();
+    }
     int IsVisible() const { return m_visible; }
-    void EnableDrawBackground(int enable) { m_drawBackground = enable; }
+    void EnableDrawBackground(int enable) {
+        m_drawBackground = enable;
+        Touch();
+    }
     int IsDrawBackgroundEnabled() const { return m_drawBackground; }
     void EnableZoom(int enable) { m_zoomEnabled = enable; }
     int IsZoomEnabled() const { return m_zoomEnabled; }
@@ -213,13 +237,27 @@ public:
 
 protected:
     friend class CKXContainer;
+    friend class CCurveRowPainter;
+    friend class CCurveTable;
+    friend class CKXCurveGroup;
+    friend class CEventBindings;
+
+    // Draws the points of the time range [from, to] between the columns xFrom
+    // and xTo, straight or smooth as the smoothing mode chooses.
+    void DrawRange(QPainter* dc, std::vector<CKXPoint>& points, int from, int to, int xFrom, int xTo,
+                   int mapping);
 
     // The tallest point drawn in pixel column x, or null. x is moved back past
     // the refresh line in realtime mode; index is the first point at or after
     // the column's time.
     const CKXPoint* TallestPointInColumn(int& x, std::size_t& index, int& time) const;
 
-    void SetContainer(CKXContainer* window) { m_window = window; }
+    // The window that holds the curve, and with it the host it talks to.
+    virtual void SetContainer(CKXContainer* window);
+    CKXCurveHost* Host() const { return m_host; }
+    // Tells the window that what the curve draws changed.
+    void Touch(int dataOnly = 0);
+    void OnDrawingChanged() override { Touch(); }
     void BindCurves(EventGroups group, const Binding* binding) { m_bindings[group] = binding; }
     const Binding* GetBindCurves(EventGroups group) const { return m_bindings[group]; }
     CKXEvent* AddEvent(EventList& list, const CKXEvent& event);
@@ -227,7 +265,6 @@ protected:
     // Clears the window's selection when it points into the event about to go.
     void ReleaseSelection(const CKXEvent* event);
     QFont MakeFont(int pixelHeight, int weight = QFont::Normal) const;
-    void DrawEventBox(QPainter* dc, CKXEvent* event);
 
     // Curve drawing shared by the special curves.
     void StrokeStraight(QPainter* dc, const std::vector<CKXPoint>& points, int first, int last, int xFrom,
@@ -276,6 +313,7 @@ protected:
     EventGroups m_defaultEventGroup = EventGroup0;
     unsigned m_defaultEventType = 0;
     CKXContainer* m_window;
+    CKXCurveHost* m_host;
     CKXRect m_markedTitleRect;
 };
 

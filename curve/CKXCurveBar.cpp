@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace QEL::VY7::Curve {
 
@@ -16,6 +17,7 @@ CKXCurve::CurveTypes CKXCurveBar::GetType() const {
 void CKXCurveBar::SetBarColorAndWidth(COLORREF colour, int width) {
     m_barColor = colour;
     m_barWidth = width;
+    Touch();
 }
 
 void CKXCurveBar::DrawCurveLine(QPainter* dc, std::vector<CKXPoint>& points, int first, int last, int, int,
@@ -60,7 +62,7 @@ int CKXCurveBar::GetUniqueVAxisValue(int x, CKXPoint& out) const {
 
 CKXCurve* CKXCurveBar::Clone(unsigned flags, CKXCurve* target) {
     if (!target)
-        target = new CKXCurveBar(m_id, m_window);
+        target = std::make_unique<CKXCurveBar>(m_id, m_window).release();
     CKXCurve::Clone(flags, target);
     if (auto* bar = dynamic_cast<CKXCurveBar*>(target)) {
         bar->m_barWidth = m_barWidth;

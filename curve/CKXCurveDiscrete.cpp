@@ -1,11 +1,14 @@
 #include "curve/CKXCurveDiscrete.h"
 
+#include "curve/internal/CPointSearch.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace QEL::VY7::Curve {
 
@@ -23,17 +26,21 @@ void CKXCurveDiscrete::AddOrUpdateScale(int value, const std::string& text, COLO
         if (entry.value == value) {
             entry.text = text;
             entry.colour = colour;
+            Touch();
             return;
         }
     }
     m_scales.push_back({value, text, colour});
+    Touch();
 }
 
 void CKXCurveDiscrete::RemoveScale(int value) {
     auto it = std::find_if(m_scales.begin(), m_scales.end(),
                            [value](const ScaleEntry& e) { return e.value == value; });
-    if (it != m_scales.end())
-        m_scales.erase(it);
+    if (it == m_scales.end())
+        return;
+    m_scales.erase(it);
+    Touch();
 }
 
 std::vector<int> CKXCurveDiscrete::GetLevelPositions() const {
@@ -108,6 +115,7 @@ void CKXCurveDiscrete::DrawBackground(QPainter* dc) {
 void CKXCurveDiscrete::AddPoint(int h, int value, int flag) {
     if (m_removalCount > 0)
         CheckPoints();
+    Touch(1);
     if (flag == 0 || m_points.empty()) {
         m_points.emplace_back(h, value, flag);
         return;
@@ -135,15 +143,8 @@ void CKXCurveDiscrete::ShrinkPoints(int h, int capacity) {
         --keep;
         keep->SetHAxisValue(h);
     }
-    const auto first = keep - m_points.begin();
-    if (capacity >= 0 && static_cast<std::size_t>(capacity) == m_points.capacity()) {
-        m_points.erase(m_points.begin(), m_points.begin() + first);
-        return;
-    }
-    std::vector<CKXPoint> kept;
-    kept.reserve(static_cast<std::size_t>(std::max(capacity, 0)));
-    kept.assign(m_points.begin() + first, m_points.end());
-    m_points.swap(kept);
+    CPointSearch::DropBefore(m_points, static_cast<std::size_t>(keep - m_points.begin()), capacity);
+    Touch(1);
 }
 
 int CKXCurveDiscrete::GetUniqueVAxisValue(int x, CKXPoint& out) const {
@@ -166,7 +167,7 @@ void CKXCurveDiscrete::DrawSmoothCurveLine(QPainter* dc, std::vector<CKXPoint>& 
 
 CKXCurve* CKXCurveDiscrete::Clone(unsigned flags, CKXCurve* target) {
     if (!target)
-        target = new CKXCurveDiscrete(m_id, m_window);
+        target = std::make_unique<CKXCurveDiscrete>(m_id, m_window).release();
     CKXCurve::Clone(flags, target);
     if (auto* discrete = dynamic_cast<CKXCurveDiscrete*>(target))
         discrete->m_scales = m_scales;

@@ -5,12 +5,14 @@
 namespace QEL::VY7::Curve {
 
 CKXCurveGroup::CKXCurveGroup(unsigned id, CKXContainer* window) : CKXCurve(id, window) {
-    m_curves.push_back(this);
+    m_subCurves.resize(1);
 }
 
-CKXCurveGroup::~CKXCurveGroup() {
-    for (std::size_t i = 1; i < m_curves.size(); ++i)
-        delete m_curves[i];
+CKXCurveGroup::~CKXCurveGroup() = default;
+
+void CKXCurveGroup::SetContainer(CKXContainer* window) {
+    CKXCurve::SetContainer(window);
+    ForEachSub([window](CKXCurve* c) { c->SetContainer(window); });
 }
 
 CKXCurve::CurveTypes CKXCurveGroup::GetType() const {
@@ -22,12 +24,12 @@ CKXCurve* CKXCurveGroup::GetCurve(int index, CurveTypes type, int visible) {
         return nullptr;
     if (index == 0)
         return this;
-    if (m_curves.size() <= static_cast<std::size_t>(index))
-        m_curves.resize(static_cast<std::size_t>(index) + 1, nullptr);
-    CKXCurve*& slot = m_curves[static_cast<std::size_t>(index)];
+    if (m_subCurves.size() <= static_cast<std::size_t>(index))
+        m_subCurves.resize(static_cast<std::size_t>(index) + 1);
+    std::unique_ptr<CKXCurve>& slot = m_subCurves[static_cast<std::size_t>(index)];
     if (slot)
-        return slot;
-    CKXCurve* curve = CCurveFactory::Create(m_id, type, m_window);
+        return slot.get();
+    std::unique_ptr<CKXCurve> curve = CCurveFactory::Create(m_id, type, m_window);
     if (!curve)
         return nullptr;
     curve->CBaseCurve::SetDrawRect(&m_drawRect);
@@ -44,10 +46,11 @@ CKXCurve* CKXCurveGroup::GetCurve(int index, CurveTypes type, int visible) {
     curve->SetRefreshLine(m_refreshLine);
     curve->Visible(visible);
     curve->AdjustSize();
-    slot = curve;
+    slot = std::move(curve);
+    Touch();
     if (visible)
         InvalRect();
-    return curve;
+    return slot.get();
 }
 
 void CKXCurveGroup::DrawCurve(QPainter* dc) {
@@ -135,17 +138,15 @@ void CKXCurveGroup::ReleaseExcessMemory() {
 
 CKXCurve* CKXCurveGroup::Clone(unsigned flags, CKXCurve* target) {
     if (!target)
-        target = new CKXCurveGroup(m_id, m_window);
+        target = std::make_unique<CKXCurveGroup>(m_id, m_window).release();
     CKXCurve::Clone(flags, target);
     auto* group = dynamic_cast<CKXCurveGroup*>(target);
     if (!group)
         return target;
-    if (group->m_curves.size() < m_curves.size())
-        group->m_curves.resize(m_curves.size(), nullptr);
-    for (std::size_t i = 1; i < m_curves.size(); ++i) {
-        delete group->m_curves[i];
-        group->m_curves[i] = m_curves[i] ? m_curves[i]->Clone(flags, nullptr) : nullptr;
-    }
+    if (group->m_subCurves.size() < m_subCurves.size())
+        group->m_subCurves.resize(m_subCurves.size());
+    for (std::size_t i = 1; i < m_subCurves.size(); ++i)
+        group->m_subCurves[i].reset(m_subCurves[i] ? m_subCurves[i]->Clone(flags, nullptr) : nullptr);
     return target;
 }
 

@@ -6,6 +6,7 @@
 #include "curve/CKXCurve.h"
 #include "curve/curve_export.h"
 
+#include <memory>
 #include <vector>
 
 namespace QEL::VY7::Curve {
@@ -22,7 +23,7 @@ public:
     // The sub-curve at index, created with the type when missing (null for
     // an unknown type); index 0 is the group itself.
     CKXCurve* GetCurve(int index, CurveTypes type, int visible);
-    int GetCurveSlots() const { return static_cast<int>(m_curves.size()); }
+    int GetCurveSlots() const { return static_cast<int>(m_subCurves.size()); }
 
     void DrawCurve(QPainter* dc) override;
     void DrawCurve(QPainter* dc, int from, int to) override;
@@ -47,15 +48,19 @@ public:
     void ReleaseExcessMemory() override;
     CKXCurve* Clone(unsigned flags, CKXCurve* target) override;
 
+protected:
+    void SetContainer(CKXContainer* window) override;
+
 private:
     template <class F>
     void ForEachSub(F f) {
-        for (std::size_t i = 1; i < m_curves.size(); ++i)
-            if (m_curves[i])
-                f(m_curves[i]);
+        for (auto& sub : m_subCurves)
+            if (sub)
+                f(sub.get());
     }
 
-    std::vector<CKXCurve*> m_curves;
+    // Slot 0 stands for the group itself and stays empty.
+    std::vector<std::unique_ptr<CKXCurve>> m_subCurves;
 };
 
 } // namespace QEL::VY7::Curve

@@ -1,12 +1,11 @@
 #include "curve/CKXCurveHeart.h"
 
-#include "curve/CKXContainer.h"
-
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
 
 #include <algorithm>
+#include <memory>
 
 namespace QEL::VY7::Curve {
 
@@ -27,6 +26,7 @@ void CKXCurveHeart::ReserveTags(int count) {
 
 CKXTag* CKXCurveHeart::AddTag(int h, int value, unsigned char tag, unsigned id) {
     const CKXTag item(h, value, tag, id);
+    Touch(1);
     if (m_tags.empty() || h >= m_tags.back().GetHAxisValue()) {
         m_tags.push_back(item);
         return &m_tags.back();
@@ -37,12 +37,15 @@ CKXTag* CKXCurveHeart::AddTag(int h, int value, unsigned char tag, unsigned id) 
 
 void CKXCurveHeart::RemoveTag(unsigned long id) {
     auto it = std::find_if(m_tags.begin(), m_tags.end(), [id](const CKXTag& t) { return t.GetID() == id; });
-    if (it != m_tags.end())
-        m_tags.erase(it);
+    if (it == m_tags.end())
+        return;
+    m_tags.erase(it);
+    Touch(1);
 }
 
 void CKXCurveHeart::RemoveAllTag() {
     m_tags.clear();
+    Touch(1);
 }
 
 COLORREF CKXCurveHeart::TagColor(unsigned char tag) {
@@ -110,13 +113,13 @@ void CKXCurveHeart::RemoveAllData() {
 
 void CKXCurveHeart::AdjustSize() {
     CKXCurve::AdjustSize();
-    const int h = m_window ? m_window->GetDrawRect()->Height() : m_drawRect.Height();
+    const int h = m_drawRect.Height();
     m_tagFont = MakeFont(std::max(14, h / 50), QFont::Bold);
 }
 
 CKXCurve* CKXCurveHeart::Clone(unsigned flags, CKXCurve* target) {
     if (!target)
-        target = new CKXCurveHeart(m_id, m_window);
+        target = std::make_unique<CKXCurveHeart>(m_id, m_window).release();
     CKXCurve::Clone(flags, target);
     if (auto* heart = dynamic_cast<CKXCurveHeart*>(target)) {
         heart->m_tags = m_tags;

@@ -1,11 +1,12 @@
 #include "curve/CKXCurveStage.h"
 
-#include "curve/CKXContainer.h"
+#include "curve/CKXCurveHost.h"
 
 #include <QPainter>
 #include <QPolygon>
 
 #include <algorithm>
+#include <memory>
 
 namespace QEL::VY7::Curve {
 
@@ -18,11 +19,16 @@ CKXCurve::CurveTypes CKXCurveStage::GetType() const {
 }
 
 void CKXCurveStage::DrawCurve(QPainter* dc) {
-    if (!m_scales.empty() && m_window)
-        m_window->DrawStageCurve(dc, this);
+    if (!m_scales.empty() && m_host)
+        m_host->DrawHypnogram(dc, this);
 }
 
-void CKXCurveStage::DrawEvent(QPainter* dc, CKXEvent* event) {
+void CKXCurveStage::SetBaseLine(int value) {
+    m_baseLine = value;
+    Touch();
+}
+
+void CKXCurveStage::DrawEventBox(QPainter* dc, CKXEvent* event) {
     if (!event)
         return;
     const int left = HAxisValueToPoint(event->GetStart());
@@ -71,7 +77,7 @@ void CKXCurveStage::DrawEvent(QPainter* dc, CKXEvent* event) {
 
 CKXCurve* CKXCurveStage::Clone(unsigned flags, CKXCurve* target) {
     if (!target)
-        target = new CKXCurveStage(m_id, m_window);
+        target = std::make_unique<CKXCurveStage>(m_id, m_window).release();
     CKXCurveDiscrete::Clone(flags, target);
     if (auto* stage = dynamic_cast<CKXCurveStage*>(target))
         stage->m_baseLine = m_baseLine;

@@ -13,17 +13,16 @@ public:
     CKXCurveStage(unsigned id, CKXContainer* window);
 
     using CKXCurve::DrawCurve;
-    using CKXCurve::DrawEvent;
 
     CurveTypes GetType() const override;
     // The stage code from which the stage bars rise.
-    void SetBaseLine(int value) { m_baseLine = value; }
+    void SetBaseLine(int value);
     int GetBaseLine() const { return m_baseLine; }
 
     void DrawCurve(QPainter* dc) override;
     // Type 1: a translucent period in the colour given as the event's id;
     // any other type: the review page marker.
-    void DrawEvent(QPainter* dc, CKXEvent* event) override;
+    void DrawEventBox(QPainter* dc, CKXEvent* event) override;
     CKXCurve* Clone(unsigned flags, CKXCurve* target) override;
 
 protected:

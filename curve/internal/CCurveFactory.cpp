@@ -8,20 +8,20 @@
 
 namespace QEL::VY7::Curve {
 
-CKXCurve* CCurveFactory::Create(unsigned id, int type, CKXContainer* window) {
+std::unique_ptr<CKXCurve> CCurveFactory::Create(unsigned id, int type, CKXContainer* window) {
     switch (type) {
         case CKXCurve::TypeWaveform:
-            return new CKXCurve(id, window);
+            return std::make_unique<CKXCurve>(id, window);
         case CKXCurve::TypeDiscrete:
-            return new CKXCurveDiscrete(id, window);
+            return std::make_unique<CKXCurveDiscrete>(id, window);
         case CKXCurve::TypeHeart:
-            return new CKXCurveHeart(id, window);
+            return std::make_unique<CKXCurveHeart>(id, window);
         case CKXCurve::TypeStage:
-            return new CKXCurveStage(id, window);
+            return std::make_unique<CKXCurveStage>(id, window);
         case CKXCurve::TypeBar:
-            return new CKXCurveBar(id, window);
+            return std::make_unique<CKXCurveBar>(id, window);
         case CKXCurve::TypeGroup:
-            return new CKXCurveGroup(id, window);
+            return std::make_unique<CKXCurveGroup>(id, window);
         default:
             return nullptr;
     }

@@ -1,5 +1,7 @@
 #include "curve/internal/CCurveStroker.h"
 
+#include "curve/internal/CPixelTarget.h"
+
 #include <QPainter>
 #include <QPen>
 
@@ -51,9 +53,29 @@ void CCurveStroker::SmoothRun(const std::vector<QPoint>& run) {
     }
 }
 
+void CCurveStroker::WriteDirect() {
+    CPixelTarget target(m_dc);
+    if (!target.IsValid())
+        return;
+    const std::uint32_t pixel = CPixelTarget::PixelOf(m_colour);
+    // Lines the target cannot take stay for the painter.
+    std::size_t kept = 0;
+    for (const QLine& line : m_lines)
+        if (!target.Line(line, pixel))
+            m_lines[kept++] = line;
+    m_lines.resize(kept);
+    for (const QPoint& p : m_pixels)
+        target.Dot(p, pixel);
+    m_pixels.clear();
+}
+
 void CCurveStroker::Flush() {
     if (!m_dc)
         return;
+    if (m_lines.empty() && m_pixels.empty() && m_smooth.isEmpty())
+        return;
+    if (m_width == 1 && (!m_lines.empty() || !m_pixels.empty()))
+        WriteDirect();
     if (m_lines.empty() && m_pixels.empty() && m_smooth.isEmpty())
         return;
     m_dc->save();

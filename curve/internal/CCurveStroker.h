@@ -1,7 +1,7 @@
 #pragma once
 // Internal: collects the moves, lines and single pixels of a curve line the
-// way a GDI pen would receive them, and paints them in batches (one
-// drawLines call per curve keeps dense pages fast).
+// way a GDI pen would receive them, and paints them in batches: straight
+// into the image where the painter allows it, else one drawLines call.
 
 #include "curve/CKXColor.h"
 #include "curve/curve_export.h"
@@ -35,6 +35,9 @@ public:
     void Flush();
 
 private:
+    // Writes what it can straight into the painter's image.
+    void WriteDirect();
+
     QPainter* m_dc;
     COLORREF m_colour;
     int m_width;

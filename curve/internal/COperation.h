@@ -1,6 +1,6 @@
 #pragma once
 // Internal: the state of one mouse gesture of a curve window, from the hover
-// that makes it pending to the release that ends it.
+// that makes it pending to the release that ends it (a record: public fields).
 
 #include "curve/CKXEvent.h"
 #include "curve/CKXLabel.h"
@@ -12,8 +12,7 @@ namespace QEL::VY7::Curve {
 
 class CKXCurve;
 
-class COperation {
-public:
+struct COperation {
     enum Kinds {
         KindNone = 0,
         KindTitleWidth = 1,

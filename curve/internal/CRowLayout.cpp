@@ -1,5 +1,7 @@
 #include "curve/internal/CRowLayout.h"
 
+#include "curve/CKXCurve.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -42,6 +44,26 @@ void CRowLayout::Fit(std::vector<int>& heights, int space, int& counter) {
         h += w;
         diff -= w;
         skipped = 0;
+    }
+}
+
+std::vector<CKXCurve*> CRowLayout::VisibleRows(const std::vector<CKXCurve*>& order, int first, int last) {
+    std::vector<CKXCurve*> rows;
+    first = std::max(first, 0);
+    last = std::min(last, static_cast<int>(order.size()) - 1);
+    for (int i = first; i <= last; ++i)
+        if (order[static_cast<std::size_t>(i)]->IsVisible())
+            rows.push_back(order[static_cast<std::size_t>(i)]);
+    return rows;
+}
+
+void CRowLayout::Stack(const std::vector<CKXCurve*>& rows, const std::vector<int>& heights, int left, int top,
+                       int titleWidth) {
+    int y = top;
+    for (std::size_t i = 0; i < rows.size() && i < heights.size(); ++i) {
+        const CKXRect rect(left, y, left + titleWidth, y + heights[i]);
+        rows[i]->SetTitleRect(&rect);
+        y += heights[i];
     }
 }
 

@@ -17,19 +17,19 @@ class TooltipTest : public testing::Test, public CurveWindowFixture {
 protected:
     void SetUp() override {
         Build();
-        first->AddEvent(CKXCurve::EventGroup0, 0x301, 7, 9000, 12000);
+        m_first->AddEvent(CKXCurve::EventGroup0, 0x301, 7, 9000, 12000);
     }
     std::string Tip(QPoint p) {
         std::string text;
         QPoint at;
-        window.OnSetCursorEvent(p);
-        return window.QueryToolTip(p, window.mapToGlobal(p), text, at) ? text : std::string("(none)");
+        m_window.OnSetCursorEvent(p);
+        return m_window.QueryToolTip(p, m_window.mapToGlobal(p), text, at) ? text : std::string("(none)");
     }
 };
 
 TEST_F(TooltipTest, EventTipOnlyWhenTheCurveIsNotSelected) {
     EXPECT_EQ(Tip(QPoint(X(10500), 60)), "event <7>");
-    window.SelectCurve(first);
+    m_window.SelectCurve(m_first);
     EXPECT_EQ(Tip(QPoint(X(10500), 60)), "curve & <tip>");
 }
 
@@ -37,7 +37,7 @@ TEST_F(TooltipTest, NoTipOnEdgesTitleBorderOrWithTooltipsOff) {
     EXPECT_EQ(Tip(QPoint(X(9000), 60)), "(none)");
     EXPECT_EQ(Tip(QPoint(161, 60)), "(none)");
     EXPECT_EQ(Tip(QPoint(X(20000), 60)), "curve & <tip>");
-    window.EnableTooltip(0);
+    m_window.EnableTooltip(0);
     EXPECT_EQ(Tip(QPoint(X(20000), 60)), "(none)");
 }
 
@@ -45,7 +45,7 @@ TEST_F(TooltipTest, NoTipDuringAGesture) {
     Press(QPoint(X(20000), 60));
     std::string text;
     QPoint at;
-    EXPECT_EQ(window.QueryToolTip(QPoint(X(20000), 60), QPoint(), text, at), 0);
+    EXPECT_EQ(m_window.QueryToolTip(QPoint(X(20000), 60), QPoint(), text, at), 0);
     Release(QPoint(X(20000), 60));
 }
 
@@ -53,12 +53,12 @@ TEST_F(TooltipTest, PaintShowsTheSameAsDraw) {
     QImage painted(1160, 400, QImage::Format_RGB32);
     {
         QPainter painter(&painted);
-        window.PaintWindow(&painter, QRect(0, 0, 1160, 400));
+        m_window.PaintWindow(&painter, QRect(0, 0, 1160, 400));
     }
     QImage drawn(1160, 400, QImage::Format_RGB32);
     {
         QPainter painter(&drawn);
-        window.Draw(&painter);
+        m_window.Draw(&painter);
     }
     EXPECT_EQ(painted, drawn);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace QEL::VY7::Curve;
 using Element::CKXPoint;
 
@@ -13,15 +15,15 @@ class CurveFixture : public testing::Test {
 protected:
     void SetUp() override {
         const CKXRect rect(0, 0, 1160, 100);
-        window.SetDrawRect(&rect);
-        window.SetTitleWidth(160);
-        window.SetHAxisRange(0, 10000);
-        curve = window.AddCurve(0, CKXCurve::TypeWaveform, 1);
-        window.HypodispersionCurves();
-        curve->SetVAxisTitleRange(0, 100);
+        m_window.SetDrawRect(&rect);
+        m_window.SetTitleWidth(160);
+        m_window.SetHAxisRange(0, 10000);
+        m_curve = m_window.AddCurve(0, CKXCurve::TypeWaveform, 1);
+        m_window.HypodispersionCurves();
+        m_curve->SetVAxisTitleRange(0, 100);
     }
-    CKXContainer window;
-    CKXCurve* curve = nullptr;
+    CKXContainer m_window;
+    CKXCurve* m_curve = nullptr;
 };
 
 } // namespace
@@ -64,25 +66,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScaleText,
                                          ScaleCase{5, 1.0, 1, "5.0"}, ScaleCase{1, 0.5, 9, "0.500000000"}));
 
 TEST_F(CurveFixture, PointLimitDropsTheOldestBeforeAppending) {
-    curve->SetMaxPoints(1000, 100);
+    m_curve->SetMaxPoints(1000, 100);
     for (int i = 0; i < 1001; ++i)
-        curve->AddPoint(i, i, 1);
-    EXPECT_EQ(curve->GetPointCount(), 901);
-    EXPECT_EQ(curve->GetPoints().front().GetHAxisValue(), 100);
-    EXPECT_EQ(curve->GetPoints().back().GetHAxisValue(), 1000);
+        m_curve->AddPoint(i, i, 1);
+    EXPECT_EQ(m_curve->GetPointCount(), 901);
+    EXPECT_EQ(m_curve->GetPoints().front().GetHAxisValue(), 100);
+    EXPECT_EQ(m_curve->GetPoints().back().GetHAxisValue(), 1000);
 }
 
 TEST_F(CurveFixture, ShrinkKeepsThePointsFromTheTimeOn) {
     for (int t : {0, 10, 20, 30})
-        curve->AddPoint(t, t, 1);
-    curve->ShrinkPoints(-5, 0);
-    EXPECT_EQ(curve->GetPointCount(), 4);
-    curve->ShrinkPoints(15, 0);
-    ASSERT_EQ(curve->GetPointCount(), 2);
-    EXPECT_EQ(curve->GetHAxisDataMin(), 20);
-    curve->ShrinkPoints(25, static_cast<int>(curve->GetPoints().capacity()));
-    EXPECT_EQ(curve->GetPointCount(), 1);
-    EXPECT_EQ(curve->GetHAxisDataMax(), 30);
+        m_curve->AddPoint(t, t, 1);
+    m_curve->ShrinkPoints(-5, 0);
+    EXPECT_EQ(m_curve->GetPointCount(), 4);
+    m_curve->ShrinkPoints(15, 0);
+    ASSERT_EQ(m_curve->GetPointCount(), 2);
+    EXPECT_EQ(m_curve->GetHAxisDataMin(), 20);
+    m_curve->ShrinkPoints(25, static_cast<int>(m_curve->GetPoints().capacity()));
+    EXPECT_EQ(m_curve->GetPointCount(), 1);
+    EXPECT_EQ(m_curve->GetHAxisDataMax(), 30);
 }
 
 struct VMapCase {
@@ -108,77 +110,76 @@ INSTANTIATE_TEST_SUITE_P(Cases, VerticalMapping,
                                          VMapCase{1, 0, 0}, VMapCase{1, 100, 100}, VMapCase{1, 25, 25}));
 
 TEST_F(CurveFixture, UniqueValueInterpolatesOnlyAcrossJoinedPoints) {
-    curve->AddPoint(0, 0, 0);
-    curve->AddPoint(1000, 100, 1);
-    curve->AddPoint(2000, 0, 0);
+    m_curve->AddPoint(0, 0, 0);
+    m_curve->AddPoint(1000, 100, 1);
+    m_curve->AddPoint(2000, 0, 0);
     CKXPoint out;
     // x 210 is 500 ms: half way up the joined segment.
-    ASSERT_EQ(curve->GetUniqueVAxisValue(210, out), 1);
+    ASSERT_EQ(m_curve->GetUniqueVAxisValue(210, out), 1);
     EXPECT_EQ(out.GetHAxisValue(), 500);
     EXPECT_EQ(out.GetVAxisValue(), 50);
     // x 310 is 1500 ms, before a point that starts a new run.
-    EXPECT_EQ(curve->GetUniqueVAxisValue(310, out), 0);
+    EXPECT_EQ(m_curve->GetUniqueVAxisValue(310, out), 0);
     // A column with a point returns that point.
-    ASSERT_EQ(curve->GetUniqueVAxisValue(260, out), 1);
+    ASSERT_EQ(m_curve->GetUniqueVAxisValue(260, out), 1);
     EXPECT_EQ(out.GetVAxisValue(), 100);
 }
 
 TEST_F(CurveFixture, MinDistanceMeasuresToTheJoinedLine) {
-    EXPECT_EQ(curve->GetMinDistance(QPoint(300, 50)), 46341);
-    curve->AddPoint(0, 50, 0);
-    curve->AddPoint(2000, 50, 1);
+    EXPECT_EQ(m_curve->GetMinDistance(QPoint(300, 50)), 46341);
+    m_curve->AddPoint(0, 50, 0);
+    m_curve->AddPoint(2000, 50, 1);
     // The line runs at y 50 from x 160 to 360.
-    EXPECT_EQ(curve->GetMinDistance(QPoint(260, 40)), 10);
+    EXPECT_EQ(m_curve->GetMinDistance(QPoint(260, 40)), 10);
 }
 
 TEST_F(CurveFixture, CopyPointsIncludesOneNeighbourOnEachSide) {
-    CKXCurve target(1, &window);
+    CKXCurve target(1, &m_window);
     for (int t = 0; t <= 50; t += 10)
-        curve->AddPoint(t, t, 1);
-    target.CopyPoints(curve, 60, 70);
+        m_curve->AddPoint(t, t, 1);
+    target.CopyPoints(m_curve, 60, 70);
     EXPECT_EQ(target.GetPointCount(), 0); // all source points lie at or before `from`
-    target.CopyPoints(curve, 15, 35);
+    target.CopyPoints(m_curve, 15, 35);
     ASSERT_EQ(target.GetPointCount(), 4);
     EXPECT_EQ(target.GetPoints().front().GetHAxisValue(), 10);
     EXPECT_EQ(target.GetPoints().back().GetHAxisValue(), 40);
 }
 
 TEST_F(CurveFixture, OffsetWrapsValuesWithin24Bits) {
-    curve->AddPoint(10, 8388607, 1);
-    curve->OffsetCurve(5, 1);
-    EXPECT_EQ(curve->GetPoints().front().GetHAxisValue(), 15);
-    EXPECT_EQ(curve->GetPoints().front().GetVAxisValue(), -8388608);
-    EXPECT_EQ(curve->GetPoints().front().IsContinuous(), 1);
+    m_curve->AddPoint(10, 8388607, 1);
+    m_curve->OffsetCurve(5, 1);
+    EXPECT_EQ(m_curve->GetPoints().front().GetHAxisValue(), 15);
+    EXPECT_EQ(m_curve->GetPoints().front().GetVAxisValue(), -8388608);
+    EXPECT_EQ(m_curve->GetPoints().front().IsContinuous(), 1);
 }
 
 TEST_F(CurveFixture, CloneWithoutPointsAndEventsKeepsTheSettings) {
-    curve->SetMainTitleText("Flow");
-    curve->SetCurveColorAndWidth(0x0000FF, 2);
-    curve->AddPoint(0, 1, 0);
-    curve->AddEvent(CKXCurve::EventGroup0, 0x0501, 1, 0, 100);
-    curve->Select(1);
-    CKXCurve* copy = curve->Clone(CKXCurve::kCloneNoPoints | CKXCurve::kCloneNoEvents, nullptr);
+    m_curve->SetMainTitleText("Flow");
+    m_curve->SetCurveColorAndWidth(0x0000FF, 2);
+    m_curve->AddPoint(0, 1, 0);
+    m_curve->AddEvent(CKXCurve::EventGroup0, 0x0501, 1, 0, 100);
+    m_curve->Select(1);
+    const std::unique_ptr<CKXCurve> copy(
+        m_curve->Clone(CKXCurve::kCloneNoPoints | CKXCurve::kCloneNoEvents, nullptr));
     EXPECT_EQ(copy->GetMainTitleText(), "Flow");
     EXPECT_EQ(copy->GetCurveColor(), 0x0000FFu);
     EXPECT_EQ(copy->GetVAxisTitleMax(), 100);
-    EXPECT_EQ(*copy->GetTitleRect(), *curve->GetTitleRect());
+    EXPECT_EQ(*copy->GetTitleRect(), *m_curve->GetTitleRect());
     EXPECT_EQ(copy->GetPointCount(), 0);
     EXPECT_EQ(copy->GetUniqueEvent(), nullptr);
     EXPECT_TRUE(copy->IsSelected());
-    delete copy;
-    CKXCurve* full = curve->Clone(CKXCurve::kCloneNoSelection, nullptr);
+    const std::unique_ptr<CKXCurve> full(m_curve->Clone(CKXCurve::kCloneNoSelection, nullptr));
     EXPECT_EQ(full->GetPointCount(), 1);
     EXPECT_NE(full->GetEventByID(1), nullptr);
     EXPECT_FALSE(full->IsSelected());
-    delete full;
 }
 
 TEST_F(CurveFixture, HitTestsFollowTheRowAndTitle) {
-    const CKXRect* title = curve->GetTitleRect();
-    EXPECT_EQ(curve->IsPointInTitle(QPoint(0, 0)), 1);
-    EXPECT_EQ(curve->IsPointInTitle(QPoint(title->right, 0)), 0);
-    EXPECT_EQ(curve->IsPointInCurve(QPoint(500, 100)), 1);
-    EXPECT_EQ(curve->IsPointInCurve(QPoint(500, 0)), 0);
-    EXPECT_EQ(curve->IsPointOnTitleTop(QPoint(10, 3)), 1);
-    EXPECT_EQ(curve->IsPointOnTitleTop(QPoint(10, 4)), 0);
+    const CKXRect* title = m_curve->GetTitleRect();
+    EXPECT_EQ(m_curve->IsPointInTitle(QPoint(0, 0)), 1);
+    EXPECT_EQ(m_curve->IsPointInTitle(QPoint(title->right, 0)), 0);
+    EXPECT_EQ(m_curve->IsPointInCurve(QPoint(500, 100)), 1);
+    EXPECT_EQ(m_curve->IsPointInCurve(QPoint(500, 0)), 0);
+    EXPECT_EQ(m_curve->IsPointOnTitleTop(QPoint(10, 3)), 1);
+    EXPECT_EQ(m_curve->IsPointOnTitleTop(QPoint(10, 4)), 0);
 }

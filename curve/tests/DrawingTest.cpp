@@ -25,19 +25,19 @@ class DrawingFixture : public testing::Test {
 protected:
     void SetUp() override {
         const CKXRect rect(0, 0, 260, 50);
-        window.SetDrawRect(&rect);
-        window.SetTitleWidth(160);
-        window.SetHAxisRange(0, 1000);
-        window.SetBackgroundColor(0xFFFFFF);
-        curve = window.AddCurve(0, CKXCurve::TypeWaveform, 1);
-        window.HypodispersionCurves();
-        curve->SetVAxisTitleRange(0, 100);
+        m_window.SetDrawRect(&rect);
+        m_window.SetTitleWidth(160);
+        m_window.SetHAxisRange(0, 1000);
+        m_window.SetBackgroundColor(0xFFFFFF);
+        m_curve = m_window.AddCurve(0, CKXCurve::TypeWaveform, 1);
+        m_window.HypodispersionCurves();
+        m_curve->SetVAxisTitleRange(0, 100);
     }
     QImage DrawCurveOnly() {
         QImage image(260, 50, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);
-        curve->DrawCurve(&p);
+        m_curve->DrawCurve(&p);
         return image;
     }
     static std::vector<QPoint> Inked(const QImage& image, int fromX = 160) {
@@ -54,14 +54,14 @@ protected:
                 return true;
         return false;
     }
-    CKXContainer window;
-    CKXCurve* curve = nullptr;
+    CKXContainer m_window;
+    CKXCurve* m_curve = nullptr;
 };
 
 } // namespace
 
 TEST_F(DrawingFixture, OnePointDrawsOnePixel) {
-    curve->AddPoint(500, 50, 0);
+    m_curve->AddPoint(500, 50, 0);
     const auto inked = Inked(DrawCurveOnly());
     ASSERT_EQ(inked.size(), 1u);
     EXPECT_EQ(inked[0], QPoint(210, 25));
@@ -70,7 +70,7 @@ TEST_F(DrawingFixture, OnePointDrawsOnePixel) {
 TEST_F(DrawingFixture, PointsJoinedByFlagsDrawSeparateSegments) {
     const int flags[] = {0, 1, 0, 1};
     for (int i = 0; i < 4; ++i)
-        curve->AddPoint(100 + 100 * i, i % 2 ? 40 : 20, flags[i]);
+        m_curve->AddPoint(100 + 100 * i, i % 2 ? 40 : 20, flags[i]);
     const QImage image = DrawCurveOnly();
     EXPECT_TRUE(ColumnInked(image, 175));
     EXPECT_FALSE(ColumnInked(image, 185));
@@ -80,7 +80,7 @@ TEST_F(DrawingFixture, PointsJoinedByFlagsDrawSeparateSegments) {
 
 TEST_F(DrawingFixture, APointBetweenTwoUnjoinedPointsIsASinglePixel) {
     for (int t : {100, 200, 300})
-        curve->AddPoint(t, 50, 0);
+        m_curve->AddPoint(t, 50, 0);
     const auto inked = Inked(DrawCurveOnly());
     EXPECT_EQ(inked, (std::vector<QPoint>{{170, 25}, {180, 25}, {190, 25}}));
 }
@@ -88,7 +88,7 @@ TEST_F(DrawingFixture, APointBetweenTwoUnjoinedPointsIsASinglePixel) {
 TEST_F(DrawingFixture, DenseDataCollapsesToOneVerticalLinePerColumn) {
     // 10 points per pixel column swinging over the full range.
     for (int t = 0; t <= 1000; ++t)
-        curve->AddPoint(t, (t % 2) ? 100 : 0, t == 0 ? 0 : 1);
+        m_curve->AddPoint(t, (t % 2) ? 100 : 0, t == 0 ? 0 : 1);
     const QImage image = DrawCurveOnly();
     for (int x : {170, 200, 250}) {
         EXPECT_NE(image.pixel(x, 1), kWhite) << x;
@@ -97,10 +97,10 @@ TEST_F(DrawingFixture, DenseDataCollapsesToOneVerticalLinePerColumn) {
 }
 
 TEST_F(DrawingFixture, SmoothModeDrawsThroughThePoints) {
-    curve->SetSmoothingMode(1);
-    curve->AddPoint(100, 20, 0);
-    curve->AddPoint(500, 80, 1);
-    curve->AddPoint(900, 20, 1);
+    m_curve->SetSmoothingMode(1);
+    m_curve->AddPoint(100, 20, 0);
+    m_curve->AddPoint(500, 80, 1);
+    m_curve->AddPoint(900, 20, 1);
     const QImage image = DrawCurveOnly();
     EXPECT_TRUE(ColumnInked(image, 210));
     EXPECT_FALSE(ColumnInked(image, 165));
@@ -110,23 +110,23 @@ TEST_F(DrawingFixture, SmoothModeDrawsThroughThePoints) {
 TEST_F(DrawingFixture, CurveTextLabelsFollowThePrecision) {
     // Labels need room: a 1000-px plot over 10 s, a point every 2.5 s.
     const CKXRect wide(0, 0, 1160, 50);
-    window.SetDrawRect(&wide);
-    window.SetHAxisRange(0, 10000);
+    m_window.SetDrawRect(&wide);
+    m_window.SetHAxisRange(0, 10000);
     for (int t = 0; t <= 10000; t += 2500)
-        curve->AddPoint(t, 100, t == 0 ? 0 : 1);
+        m_curve->AddPoint(t, 100, t == 0 ? 0 : 1);
     auto ink = [this] {
         QImage image(1160, 50, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);
-        curve->DrawCurve(&p);
+        m_curve->DrawCurve(&p);
         p.end();
         return Inked(image).size();
     };
-    curve->SetCurveTextPrecision(-1);
+    m_curve->SetCurveTextPrecision(-1);
     const auto plain = ink();
-    curve->SetCurveTextPrecision(0);
+    m_curve->SetCurveTextPrecision(0);
     const auto whole = ink();
-    curve->SetCurveTextPrecision(2);
+    m_curve->SetCurveTextPrecision(2);
     const auto decimals = ink();
     EXPECT_GT(whole, plain);
     EXPECT_GT(decimals, whole);
@@ -135,17 +135,17 @@ TEST_F(DrawingFixture, CurveTextLabelsFollowThePrecision) {
 TEST_F(DrawingFixture, ScaleTextsNeedRoomForBoth) {
     auto titleInk = [this](int height) {
         const CKXRect row(0, 0, 160, height);
-        curve->SetTitleRect(&row);
+        m_curve->SetTitleRect(&row);
         QImage image(260, 200, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);
-        curve->DrawScale(&p);
+        m_curve->DrawScale(&p);
         p.end();
         return Inked(image, 0).size();
     };
     EXPECT_EQ(titleInk(20), 0u);
     EXPECT_GT(titleInk(120), 0u);
-    curve->SetTitlePrecision(-1);
+    m_curve->SetTitlePrecision(-1);
     EXPECT_EQ(titleInk(120), 0u);
 }
 
@@ -203,15 +203,15 @@ TEST(DrawingTimeAxis, StepsFollowTheSpanAndPlotWidth) {
 }
 
 TEST_F(DrawingFixture, EventsDrawTranslucentBoxesOrHatching) {
-    window.SetElementAttr(0x0501, 0x0000FF, "Apnea");
-    window.SetElementAttr(0x0101, 0x0000FF, "Bad");
-    curve->AddEvent(CKXCurve::EventGroup0, 0x0501, 1, 100, 400);
-    curve->AddEvent(CKXCurve::EventGroup1, 0x0101, 2, 600, 900);
+    m_window.SetElementAttr(0x0501, 0x0000FF, "Apnea");
+    m_window.SetElementAttr(0x0101, 0x0000FF, "Bad");
+    m_curve->AddEvent(CKXCurve::EventGroup0, 0x0501, 1, 100, 400);
+    m_curve->AddEvent(CKXCurve::EventGroup1, 0x0101, 2, 600, 900);
     QImage image(260, 50, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
         QPainter p(&image);
-        curve->DrawEvent(&p);
+        m_curve->DrawEvent(&p);
     }
     const QRgb inside = image.pixel(185, 45);
     EXPECT_GT(qRed(inside), 200);
@@ -220,51 +220,51 @@ TEST_F(DrawingFixture, EventsDrawTranslucentBoxesOrHatching) {
 }
 
 TEST_F(DrawingFixture, LabelsAtTheRangeEdgeAreNotDrawn) {
-    window.SetElementAttr(0x0901, 0xFF0000, "Lights off");
-    window.AddLabel(0, 0x0901, 1);
-    window.AddLabel(500, 0x0901, 2);
-    window.EnableDrawBackground(0);
+    m_window.SetElementAttr(0x0901, 0xFF0000, "Lights off");
+    m_window.AddLabel(0, 0x0901, 1);
+    m_window.AddLabel(500, 0x0901, 2);
+    m_window.EnableDrawBackground(0);
     QImage image(260, 50, QImage::Format_RGB32);
     {
         QPainter p(&image);
-        window.Draw(&p);
+        m_window.Draw(&p);
     }
     EXPECT_EQ(image.pixel(210, 2), qRgb(0, 0, 255));
     EXPECT_EQ(image.pixel(161, 2), qRgb(255, 255, 255));
 }
 
 TEST_F(DrawingFixture, RefreshLineIsDrawnOnlyInsideTheRange) {
-    window.EnableDrawBackground(0);
+    m_window.EnableDrawBackground(0);
     QImage image(260, 50, QImage::Format_RGB32);
-    window.SetRefreshLine(1000);
+    m_window.SetRefreshLine(1000);
     {
         QPainter p(&image);
-        window.Draw(&p);
+        m_window.Draw(&p);
     }
     EXPECT_EQ(image.pixel(259, 10), qRgb(255, 255, 255));
-    window.SetRefreshLine(500);
+    m_window.SetRefreshLine(500);
     {
         QPainter p(&image);
-        window.Draw(&p);
+        m_window.Draw(&p);
     }
     EXPECT_EQ(image.pixel(210, 10), qRgb(160, 30, 43));
 }
 
 TEST_F(DrawingFixture, SavingACurvePictureRestoresTheGeometryAndReportsFailure) {
-    curve->AddPoint(100, 10, 0);
-    curve->AddPoint(900, 90, 1);
-    const CKXRect title = *curve->GetTitleRect();
-    const CKXRect draw = *curve->GetDrawRect();
+    m_curve->AddPoint(100, 10, 0);
+    m_curve->AddPoint(900, 90, 1);
+    const CKXRect title = *m_curve->GetTitleRect();
+    const CKXRect draw = *m_curve->GetDrawRect();
     const auto dir = std::filesystem::temp_directory_path() / "curve-drawing-test";
     std::filesystem::create_directories(dir);
-    EXPECT_EQ(curve->SaveImage(dir / "curve.png", 400, 80), 1);
-    EXPECT_EQ(*curve->GetTitleRect(), title);
-    EXPECT_EQ(*curve->GetDrawRect(), draw);
+    EXPECT_EQ(m_curve->SaveImage(dir / "curve.png", 400, 80), 1);
+    EXPECT_EQ(*m_curve->GetTitleRect(), title);
+    EXPECT_EQ(*m_curve->GetDrawRect(), draw);
     QImage saved(QString::fromStdString((dir / "curve.png").string()));
     EXPECT_EQ(saved.width(), 400);
     EXPECT_EQ(saved.height(), 80);
-    EXPECT_EQ(curve->SaveImage(dir / "no-such-folder" / "curve.png"), 0);
-    EXPECT_EQ(window.SaveImage(dir / "window.bmp"), 1);
+    EXPECT_EQ(m_curve->SaveImage(dir / "no-such-folder" / "curve.png"), 0);
+    EXPECT_EQ(m_window.SaveImage(dir / "window.bmp"), 1);
     std::filesystem::remove_all(dir);
 }
 
@@ -307,21 +307,21 @@ std::vector<QPoint> Differing(const QImage& a, const QImage& b) {
 TEST_F(DrawingFixture, DecimatedDenseCurveDiffersFromEverySegmentOnlyAtItsPoints) {
     const std::vector<CKXPoint> points = DenseWaveform();
     for (const CKXPoint& p : points)
-        curve->AddPoint(p.GetHAxisValue(), p.GetVAxisValue(), p.IsJoined());
+        m_curve->AddPoint(p.GetHAxisValue(), p.GetVAxisValue(), p.IsJoined());
     const QImage decimated = DrawCurveOnly();
 
     // Every segment of the raw data drawn on its own, in the curve's pen.
     std::vector<QPoint> mapped;
     for (const CKXPoint& p : points) {
         QPoint at;
-        curve->ValueToPoint(p, at);
+        m_curve->ValueToPoint(p, at);
         mapped.push_back(at);
     }
     QImage plain(260, 50, QImage::Format_RGB32);
     plain.fill(Qt::white);
     {
         QPainter painter(&plain);
-        painter.setPen(QPen(CKXColor::ToQColor(curve->GetCurveColor()), 1, Qt::SolidLine, Qt::FlatCap));
+        painter.setPen(QPen(CKXColor::ToQColor(m_curve->GetCurveColor()), 1, Qt::SolidLine, Qt::FlatCap));
         for (std::size_t i = 1; i < mapped.size(); ++i)
             painter.drawLine(mapped[i - 1], mapped[i]);
     }

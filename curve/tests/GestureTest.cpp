@@ -34,10 +34,10 @@ class GestureTest : public testing::TestWithParam<GestureCase>, public CurveWind
 TEST_P(GestureTest, MakesTheHandlerCallsAndLeavesTheState) {
     const GestureCase& c = GetParam();
     Build();
-    handler.accept = c.accept;
+    m_handler.accept = c.accept;
     if (c.setUp)
-        c.setUp(window, first);
-    handler.log.clear();
+        c.setUp(m_window, m_first);
+    m_handler.log.clear();
     for (const Step& s : c.steps) {
         const QPoint p(s.pixelX ? s.ms : X(s.ms), s.y);
         switch (s.kind) {
@@ -62,10 +62,10 @@ TEST_P(GestureTest, MakesTheHandlerCallsAndLeavesTheState) {
                 break;
         }
     }
-    EXPECT_EQ(handler.Collapsed(), c.expectedLog);
-    EXPECT_EQ(window.IsOperating(), 0);
+    EXPECT_EQ(m_handler.Collapsed(), c.expectedLog);
+    EXPECT_EQ(m_window.IsOperating(), 0);
     if (c.check)
-        c.check(window, first);
+        c.check(m_window, m_first);
 }
 
 const CKXCurve::EventList& Events(CKXCurve* curve) {
@@ -248,9 +248,9 @@ class BuiltInHandlerTest : public testing::Test, public CurveWindowFixture {};
 
 TEST_F(BuiltInHandlerTest, UndoesDrawnAndMovedEventsAndMovedLabels) {
     Build();
-    window.SetHandler(nullptr);
-    TwoEvents(window, first);
-    window.AddLabel(15000, 0x901, 5);
+    m_window.SetHandler(nullptr);
+    TwoEvents(m_window, m_first);
+    m_window.AddLabel(15000, 0x901, 5);
     Press(QPoint(X(20000), 60));
     Move(QPoint(X(25000), 60));
     Release(QPoint(X(25000), 60));
@@ -261,22 +261,22 @@ TEST_F(BuiltInHandlerTest, UndoesDrawnAndMovedEventsAndMovedLabels) {
     Press(QPoint(X(15000), 60));
     Move(QPoint(X(17000), 60));
     Release(QPoint(X(17000), 60));
-    EXPECT_EQ(Events(first).size(), 2u);
-    ExpectEvent(first, 2, 9000, 12000);
-    EXPECT_EQ(window.GetLabels().front().GetTime(), 15000);
+    EXPECT_EQ(Events(m_first).size(), 2u);
+    ExpectEvent(m_first, 2, 9000, 12000);
+    EXPECT_EQ(m_window.GetLabels().front().GetTime(), 15000);
 }
 
 TEST_F(BuiltInHandlerTest, PressOnBodyDuringAutoScrollOnlyFocuses) {
     Build();
-    handler.dataLimit = 1;
-    handler.dataEnd = 100000;
-    ASSERT_EQ(window.StartAutoScroll(125, 3000), 1);
-    handler.log.clear();
+    m_handler.dataLimit = 1;
+    m_handler.dataEnd = 100000;
+    ASSERT_EQ(m_window.StartAutoScroll(125, 3000), 1);
+    m_handler.log.clear();
     Press(QPoint(X(12000), 60));
     Release(QPoint(X(12000), 60));
-    EXPECT_TRUE(handler.log.empty());
-    EXPECT_EQ(window.GetRefreshLine(), 0);
-    window.StopAutoScroll();
+    EXPECT_TRUE(m_handler.log.empty());
+    EXPECT_EQ(m_window.GetRefreshLine(), 0);
+    m_window.StopAutoScroll();
 }
 
 } // namespace

@@ -41,132 +41,132 @@ INSTANTIATE_TEST_SUITE_P(AutoScroll, AutoScrollStepTest,
 class TimerTest : public testing::Test, public CurveWindowFixture {
 protected:
     void UseClock() {
-        window.SetClock([this] { return now; });
+        m_window.SetClock([this] { return m_now; });
     }
-    std::uint32_t now = 0;
+    std::uint32_t m_now = 0;
 };
 
 TEST_F(TimerTest, RealtimeTimerPeriodFollowsSpanAndPlotWidth) {
     Build();
-    window.SetDrawMode(CBaseCurve::Realtime);
-    window.AdjustRefreshFrequency();
-    EXPECT_EQ(window.GetTimerPeriod(1), 41);
-    window.SetHAxisRange(0, 120000);
-    window.AdjustRefreshFrequency();
-    EXPECT_EQ(window.GetTimerPeriod(1), 120);
+    m_window.SetDrawMode(CBaseCurve::Realtime);
+    m_window.AdjustRefreshFrequency();
+    EXPECT_EQ(m_window.GetTimerPeriod(1), 41);
+    m_window.SetHAxisRange(0, 120000);
+    m_window.AdjustRefreshFrequency();
+    EXPECT_EQ(m_window.GetTimerPeriod(1), 120);
     // A title column that leaves no plot stops the sweep at once.
-    window.SetTitleWidth(1160);
-    EXPECT_EQ(window.GetTimerPeriod(1), 0);
+    m_window.SetTitleWidth(1160);
+    EXPECT_EQ(m_window.GetTimerPeriod(1), 0);
 }
 
 TEST_F(TimerTest, StartAutoScrollForwardStepsEvery125MsAndStopsWithReason0) {
     Build();
-    window.StartAutoScroll(1);
-    EXPECT_EQ(window.GetTimerPeriod(2), 125);
-    EXPECT_EQ(window.GetAutoScrollStep(), 3000);
-    EXPECT_EQ(window.GetAutoScrollState(), 1);
-    window.StartAutoScroll(-1);
-    EXPECT_EQ(window.GetAutoScrollStep(), -3000);
-    EXPECT_EQ(window.GetAutoScrollState(), -1);
-    handler.log.clear();
-    window.StopAutoScroll();
-    EXPECT_EQ(window.GetAutoScrollState(), 0);
-    EXPECT_EQ(window.GetTimerPeriod(2), 0);
-    EXPECT_EQ(handler.log, std::vector<std::string>{"AutoScrollStop -1 0"});
-    EXPECT_EQ(window.StartAutoScroll(125, 0), 0);
+    m_window.StartAutoScroll(1);
+    EXPECT_EQ(m_window.GetTimerPeriod(2), 125);
+    EXPECT_EQ(m_window.GetAutoScrollStep(), 3000);
+    EXPECT_EQ(m_window.GetAutoScrollState(), 1);
+    m_window.StartAutoScroll(-1);
+    EXPECT_EQ(m_window.GetAutoScrollStep(), -3000);
+    EXPECT_EQ(m_window.GetAutoScrollState(), -1);
+    m_handler.log.clear();
+    m_window.StopAutoScroll();
+    EXPECT_EQ(m_window.GetAutoScrollState(), 0);
+    EXPECT_EQ(m_window.GetTimerPeriod(2), 0);
+    EXPECT_EQ(m_handler.log, std::vector<std::string>{"AutoScrollStop -1 0"});
+    EXPECT_EQ(m_window.StartAutoScroll(125, 0), 0);
 }
 
 TEST_F(TimerTest, AutoScrollMovesByStepsThenByTheRestAndStopsAtTheDataEnd) {
     Build();
-    handler.dataLimit = 1;
-    handler.dataEnd = 34000;
-    ASSERT_EQ(window.StartAutoScroll(125, 3000), 1);
-    handler.log.clear();
-    window.OnTimerEvent(2);
-    window.OnTimerEvent(2);
-    window.OnTimerEvent(2);
-    EXPECT_EQ(handler.log, (std::vector<std::string>{"AutoScroll 3000 33000", "AutoScrollRequireData 1",
-                                                     "AutoScroll 4000 34000", "AutoScrollRequireData 1",
-                                                     "AutoScrollStop 1 1"}));
-    EXPECT_EQ(window.GetAutoScrollState(), 0);
-    EXPECT_EQ(window.GetHAxisMin(), 4000);
+    m_handler.dataLimit = 1;
+    m_handler.dataEnd = 34000;
+    ASSERT_EQ(m_window.StartAutoScroll(125, 3000), 1);
+    m_handler.log.clear();
+    m_window.OnTimerEvent(2);
+    m_window.OnTimerEvent(2);
+    m_window.OnTimerEvent(2);
+    EXPECT_EQ(m_handler.log, (std::vector<std::string>{"AutoScroll 3000 33000", "AutoScrollRequireData 1",
+                                                       "AutoScroll 4000 34000", "AutoScrollRequireData 1",
+                                                       "AutoScrollStop 1 1"}));
+    EXPECT_EQ(m_window.GetAutoScrollState(), 0);
+    EXPECT_EQ(m_window.GetHAxisMin(), 4000);
 }
 
 TEST_F(TimerTest, RefusedDataEndsAutoScrollAfterOneLastUndrawnStep) {
     Build();
-    handler.dataLimit = 1;
-    handler.dataEnd = 31000;
-    handler.dataAnswer = 0;
-    ASSERT_EQ(window.StartAutoScroll(125, 3000), 1);
-    handler.log.clear();
-    window.OnTimerEvent(2);
-    EXPECT_EQ(handler.log, (std::vector<std::string>{"AutoScrollRequireData 1", "AutoScrollStop 1 1",
-                                                     "AutoScroll 1000 31000"}));
-    EXPECT_EQ(window.GetHAxisMax(), 31000);
+    m_handler.dataLimit = 1;
+    m_handler.dataEnd = 31000;
+    m_handler.dataAnswer = 0;
+    ASSERT_EQ(m_window.StartAutoScroll(125, 3000), 1);
+    m_handler.log.clear();
+    m_window.OnTimerEvent(2);
+    EXPECT_EQ(m_handler.log, (std::vector<std::string>{"AutoScrollRequireData 1", "AutoScrollStop 1 1",
+                                                       "AutoScroll 1000 31000"}));
+    EXPECT_EQ(m_window.GetHAxisMax(), 31000);
 }
 
 TEST_F(TimerTest, BackwardAutoScrollGrowsTooSmallStepsToMoreThanFivePixels) {
     Build(3600000);
-    handler.dataLimit = 1;
-    handler.dataStart = -3600000;
-    ASSERT_EQ(window.StartAutoScroll(125, -1000), 1);
-    window.OnTimerEvent(2);
+    m_handler.dataLimit = 1;
+    m_handler.dataStart = -3600000;
+    ASSERT_EQ(m_window.StartAutoScroll(125, -1000), 1);
+    m_window.OnTimerEvent(2);
     // 1000 ms are 0.3 px on a one-hour page: the step grows by whole seconds
     // until it moves the picture by 6 px.
-    EXPECT_EQ(window.GetAutoScrollStep(), -24000);
-    EXPECT_EQ(window.GetHAxisMin(), -24000);
-    window.StopAutoScroll();
+    EXPECT_EQ(m_window.GetAutoScrollStep(), -24000);
+    EXPECT_EQ(m_window.GetHAxisMin(), -24000);
+    m_window.StopAutoScroll();
 }
 
 TEST_F(TimerTest, SweepWaitsAtTheRightEdgeUntilDataIsTwoSecondsAhead) {
     UseClock();
     Build();
-    window.SetDrawMode(CBaseCurve::Realtime);
-    window.SetHAxisRange(0, 30000);
-    window.AdjustRefreshFrequency();
-    now = 15000;
-    window.OnTimerEvent(1);
-    EXPECT_EQ(window.GetRefreshLine(), 15000);
-    handler.log.clear();
-    now = 30500;
-    window.OnTimerEvent(1);
-    now = 30541;
-    window.OnTimerEvent(1);
-    EXPECT_EQ(handler.log, (std::vector<std::string>{"RefreshLineReachEnd", "RefreshLineReachEnd"}));
-    EXPECT_EQ(window.GetRefreshLine(), 30000);
-    EXPECT_EQ(window.GetHAxisMin(), 0);
+    m_window.SetDrawMode(CBaseCurve::Realtime);
+    m_window.SetHAxisRange(0, 30000);
+    m_window.AdjustRefreshFrequency();
+    m_now = 15000;
+    m_window.OnTimerEvent(1);
+    EXPECT_EQ(m_window.GetRefreshLine(), 15000);
+    m_handler.log.clear();
+    m_now = 30500;
+    m_window.OnTimerEvent(1);
+    m_now = 30541;
+    m_window.OnTimerEvent(1);
+    EXPECT_EQ(m_handler.log, (std::vector<std::string>{"RefreshLineReachEnd", "RefreshLineReachEnd"}));
+    EXPECT_EQ(m_window.GetRefreshLine(), 30000);
+    EXPECT_EQ(m_window.GetHAxisMin(), 0);
 
-    first->AddPoint(32500, 0, 1);
-    window.OnTimerEvent(1);
-    EXPECT_EQ(window.GetHAxisMin(), 30000);
-    EXPECT_EQ(window.GetHAxisMax(), 60000);
-    EXPECT_EQ(window.GetDeviation(), 0);
+    m_first->AddPoint(32500, 0, 1);
+    m_window.OnTimerEvent(1);
+    EXPECT_EQ(m_window.GetHAxisMin(), 30000);
+    EXPECT_EQ(m_window.GetHAxisMax(), 60000);
+    EXPECT_EQ(m_window.GetDeviation(), 0);
 }
 
 TEST_F(TimerTest, SweepJumpsToTheNewestDataWhenFarBehind) {
     UseClock();
     Build();
-    window.SetDrawMode(CBaseCurve::Realtime);
-    window.SetHAxisRange(0, 30000);
-    second->AddPoint(34000, 0, 1);
-    now = 31000;
-    window.OnTimerEvent(1);
-    EXPECT_EQ(window.GetHAxisMin(), 31500);
-    EXPECT_EQ(window.GetRefreshLine(), 31500);
-    EXPECT_EQ(window.GetDeviation(), 1500);
+    m_window.SetDrawMode(CBaseCurve::Realtime);
+    m_window.SetHAxisRange(0, 30000);
+    m_second->AddPoint(34000, 0, 1);
+    m_now = 31000;
+    m_window.OnTimerEvent(1);
+    EXPECT_EQ(m_window.GetHAxisMin(), 31500);
+    EXPECT_EQ(m_window.GetRefreshLine(), 31500);
+    EXPECT_EQ(m_window.GetDeviation(), 1500);
 }
 
 TEST_F(TimerTest, FrozenSweepDoesNothing) {
     UseClock();
     Build();
-    window.SetDrawMode(CBaseCurve::Realtime);
-    window.Freeze();
-    now = 10000;
-    window.OnTimerEvent(1);
-    EXPECT_EQ(window.GetRefreshLine(), 0);
-    window.Unfreeze();
-    window.OnTimerEvent(1);
-    EXPECT_EQ(window.GetRefreshLine(), 10000);
+    m_window.SetDrawMode(CBaseCurve::Realtime);
+    m_window.Freeze();
+    m_now = 10000;
+    m_window.OnTimerEvent(1);
+    EXPECT_EQ(m_window.GetRefreshLine(), 0);
+    m_window.Unfreeze();
+    m_window.OnTimerEvent(1);
+    EXPECT_EQ(m_window.GetRefreshLine(), 10000);
 }
 
 TEST_F(TimerTest, NeverSizedWindowHasNoLayersUntilItsFirstSize) {

@@ -25,6 +25,8 @@ private:
     std::unique_ptr<QApplication> m_app;
 };
 
-const auto* const g_environment = testing::AddGlobalTestEnvironment(new QtTestEnvironment);
+// GoogleTest owns the environments it is given.
+const auto* const g_environment =
+    testing::AddGlobalTestEnvironment(std::make_unique<QtTestEnvironment>().release());
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,14 +23,14 @@ class SpecialFixture : public testing::Test {
 protected:
     void SetUp() override {
         const CKXRect rect(0, 0, 1160, 100);
-        window.SetDrawRect(&rect);
-        window.SetTitleWidth(160);
-        window.SetHAxisRange(0, 10000);
+        m_window.SetDrawRect(&rect);
+        m_window.SetTitleWidth(160);
+        m_window.SetHAxisRange(0, 10000);
     }
     template <class T>
     T* Add(unsigned id, CKXCurve::CurveTypes type) {
-        auto* c = static_cast<T*>(window.AddCurve(id, type, 1));
-        window.HypodispersionCurves();
+        auto* c = static_cast<T*>(m_window.AddCurve(id, type, 1));
+        m_window.HypodispersionCurves();
         return c;
     }
     static std::vector<std::pair<int, int>> Points(const CKXCurve* c) {
@@ -38,7 +39,7 @@ protected:
             out.emplace_back(p.GetHAxisValue(), p.GetVAxisValue());
         return out;
     }
-    CKXContainer window;
+    CKXContainer m_window;
 };
 
 } // namespace
@@ -85,8 +86,8 @@ TEST_F(SpecialFixture, StageCurveWithoutScalesDrawsNoHypnogram) {
     auto* c = Add<CKXCurveStage>(0, CKXCurve::TypeStage);
     EXPECT_EQ(c->GetType(), CKXCurve::TypeStage);
     EXPECT_FALSE(c->IsDrawBackgroundEnabled());
-    window.SetElementAttr(0x202, 0x0000FF, "N1");
-    window.AddOrUpdateStage(0, 5000, 0x202);
+    m_window.SetElementAttr(0x202, 0x0000FF, "N1");
+    m_window.AddOrUpdateStage(0, 5000, 0x202);
     QImage image(1160, 100, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
@@ -171,16 +172,15 @@ TEST_F(SpecialFixture, GroupCreatesSubCurvesOnDemandAndForwardsSettings) {
     EXPECT_EQ(g->GetCurve(1, static_cast<CKXCurve::CurveTypes>(7), 1), nullptr);
     g->SetVAxisTitleRange(-5, 5);
     EXPECT_EQ(sub->GetVAxisTitleMax(), 5);
-    window.SetHAxisRange(100, 200);
+    m_window.SetHAxisRange(100, 200);
     EXPECT_EQ(sub->GetHAxisMin(), 100);
     g->SetRefreshLine(150);
     EXPECT_NE(sub->GetRefreshLine(), 150);
     sub->AddPoint(1, 1, 0);
-    CKXCurve* copy = g->Clone(0, nullptr);
-    auto* groupCopy = dynamic_cast<CKXCurveGroup*>(copy);
+    const std::unique_ptr<CKXCurve> copy(g->Clone(0, nullptr));
+    auto* groupCopy = dynamic_cast<CKXCurveGroup*>(copy.get());
     ASSERT_NE(groupCopy, nullptr);
     CKXCurve* subCopy = groupCopy->GetCurve(3, CKXCurve::TypeWaveform, 1);
     EXPECT_NE(subCopy, sub);
     EXPECT_EQ(subCopy->GetPointCount(), 1);
-    delete copy;
 }

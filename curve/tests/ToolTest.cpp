@@ -17,8 +17,8 @@ class StraightedgeLengthTest : public testing::TestWithParam<StraightedgeCase>, 
 
 TEST_P(StraightedgeLengthTest, IsOneSecondOnShortPagesAndTenSecondsOnLongOnes) {
     Build(GetParam().spanMs);
-    EXPECT_EQ(window.GetStraightedgeRange(first), GetParam().rangeMs);
-    EXPECT_EQ(window.GetStraightedgeLength(first), GetParam().lengthPx);
+    EXPECT_EQ(m_window.GetStraightedgeRange(m_first), GetParam().rangeMs);
+    EXPECT_EQ(m_window.GetStraightedgeLength(m_first), GetParam().lengthPx);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, StraightedgeLengthTest,
@@ -39,41 +39,41 @@ protected:
 };
 
 TEST_F(ToolTest, StraightedgeIsPlacedOnTheCurveUnderTheRelease) {
-    window.SetTool(CKXContainer::Straightedge);
+    m_window.SetTool(CKXContainer::Straightedge);
     RightDrag(6000, 6000);
-    EXPECT_EQ(handler.Collapsed(), std::vector<std::string>{"StraightedgeHeight 0"});
-    EXPECT_EQ(window.GetToolCurve(), first);
-    EXPECT_EQ(window.GetStraightedgeAnchor().GetHAxisValue(), 6000);
-    EXPECT_EQ(window.GetStraightedgeHeight(), 200);
-    window.SetTool(CKXContainer::None);
-    EXPECT_EQ(window.GetToolCurve(), nullptr);
+    EXPECT_EQ(m_handler.Collapsed(), std::vector<std::string>{"StraightedgeHeight 0"});
+    EXPECT_EQ(m_window.GetToolCurve(), m_first);
+    EXPECT_EQ(m_window.GetStraightedgeAnchor().GetHAxisValue(), 6000);
+    EXPECT_EQ(m_window.GetStraightedgeHeight(), 200);
+    m_window.SetTool(CKXContainer::None);
+    EXPECT_EQ(m_window.GetToolCurve(), nullptr);
 }
 
 TEST_F(ToolTest, CallipersClickLeavesTheMenuAllowedAndAMeasureSuppressesIt) {
-    window.SetTool(CKXContainer::Callipers);
+    m_window.SetTool(CKXContainer::Callipers);
     RightDrag(6000, 6000);
-    EXPECT_EQ(window.IsContextMenuAllowed(), 1);
-    EXPECT_TRUE(handler.Has("ContextMenuOnCurve 0 0"));
-    handler.log.clear();
+    EXPECT_EQ(m_window.IsContextMenuAllowed(), 1);
+    EXPECT_TRUE(m_handler.Has("ContextMenuOnCurve 0 0"));
+    m_handler.log.clear();
     RightDrag(6000, 9000);
-    EXPECT_EQ(window.IsContextMenuAllowed(), 0);
-    EXPECT_TRUE(handler.Has("Callipers"));
-    EXPECT_FALSE(handler.Has("ContextMenuOnCurve 0 0"));
-    EXPECT_NE(window.GetCallipersText().find("h:3000"), std::string::npos);
+    EXPECT_EQ(m_window.IsContextMenuAllowed(), 0);
+    EXPECT_TRUE(m_handler.Has("Callipers"));
+    EXPECT_FALSE(m_handler.Has("ContextMenuOnCurve 0 0"));
+    EXPECT_NE(m_window.GetCallipersText().find("h:3000"), std::string::npos);
 }
 
 TEST_F(ToolTest, MagnifierShowsTheSelectionAndZeroWidthHidesIt) {
-    window.SetTool(CKXContainer::Magnifier);
+    m_window.SetTool(CKXContainer::Magnifier);
     RightDrag(3000, 6000);
-    EXPECT_TRUE(handler.Has("Magnifier 0"));
-    EXPECT_EQ(window.IsMagnifierVisible(), 1);
-    EXPECT_EQ(window.GetToolCurve(), first);
+    EXPECT_TRUE(m_handler.Has("Magnifier 0"));
+    EXPECT_EQ(m_window.IsMagnifierVisible(), 1);
+    EXPECT_EQ(m_window.GetToolCurve(), m_first);
     int start = 0;
     int end = 0;
-    window.GetMagnifierRange(start, end);
+    m_window.GetMagnifierRange(start, end);
     EXPECT_EQ(start, 3000);
     EXPECT_EQ(end, 6000);
-    CKXContainerMagnifier* magnifier = window.GetMagnifier();
+    CKXContainerMagnifier* magnifier = m_window.GetMagnifier();
     ASSERT_NE(magnifier, nullptr);
     ASSERT_EQ(magnifier->GetCurveCount(), 1);
     EXPECT_EQ(magnifier->GetHAxisMin(), 3000);
@@ -81,14 +81,14 @@ TEST_F(ToolTest, MagnifierShowsTheSelectionAndZeroWidthHidesIt) {
     EXPECT_EQ(magnifier->GetAllCurves(start)[0]->IsAddEventEnabled(CKXCurve::EventGroup0), 0);
 
     RightDrag(9000, 9000);
-    EXPECT_EQ(window.IsMagnifierVisible(), 0);
-    EXPECT_EQ(window.IsContextMenuAllowed(), 1);
+    EXPECT_EQ(m_window.IsMagnifierVisible(), 0);
+    EXPECT_EQ(m_window.IsContextMenuAllowed(), 1);
 }
 
 TEST_F(ToolTest, PanningTheMagnifierStopsAtItsLimitWithTheSpanUnchanged) {
-    window.SetTool(CKXContainer::Magnifier);
+    m_window.SetTool(CKXContainer::Magnifier);
     RightDrag(3000, 6000);
-    CKXContainerMagnifier* magnifier = window.GetMagnifier();
+    CKXContainerMagnifier* magnifier = m_window.GetMagnifier();
     ASSERT_NE(magnifier, nullptr);
     const CKXRect* rect = magnifier->GetDrawRect();
     ASSERT_GT(rect->Width(), magnifier->GetTitleWidth() + 100);
@@ -101,7 +101,7 @@ TEST_F(ToolTest, PanningTheMagnifierStopsAtItsLimitWithTheSpanUnchanged) {
         magnifier->OnLButtonUpEvent(0, QPoint(right, y));
         int start = 0;
         int end = 0;
-        window.GetMagnifierRange(start, end);
+        m_window.GetMagnifierRange(start, end);
         EXPECT_EQ(start, magnifier->GetHAxisMin()) << "pan " << pan;
         EXPECT_EQ(end, magnifier->GetHAxisMax()) << "pan " << pan;
     }
@@ -110,14 +110,14 @@ TEST_F(ToolTest, PanningTheMagnifierStopsAtItsLimitWithTheSpanUnchanged) {
 }
 
 TEST_F(ToolTest, ClosingTheMagnifierRemovesItsRegion) {
-    window.SetTool(CKXContainer::Magnifier);
+    m_window.SetTool(CKXContainer::Magnifier);
     RightDrag(3000, 6000);
-    auto* magnifierWindow = dynamic_cast<QWidget*>(window.GetMagnifier());
+    auto* magnifierWindow = dynamic_cast<QWidget*>(m_window.GetMagnifier());
     ASSERT_NE(magnifierWindow, nullptr);
     magnifierWindow->close();
-    EXPECT_EQ(window.IsMagnifierVisible(), 0);
-    EXPECT_EQ(window.GetToolCurve(), nullptr);
-    EXPECT_NE(window.GetMagnifier(), nullptr);
+    EXPECT_EQ(m_window.IsMagnifierVisible(), 0);
+    EXPECT_EQ(m_window.GetToolCurve(), nullptr);
+    EXPECT_NE(m_window.GetMagnifier(), nullptr);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
-// curve-render: draws a curve window of N synthetic curves into a PNG so a
-// person can look at the drawing, or, with --interactive, opens the curve
-// window on a synthetic night to scroll, zoom, draw events on and measure.
+// curve-render: draws a curve window of N synthetic curves into a PNG (and,
+// with --pdf, prints it as one PDF page) so a person can look at the drawing,
+// or, with --interactive, opens the curve window on a synthetic night to
+// scroll, zoom, draw events on and measure.
 //
 //   curve-render [--curves N] [--rate HZ] [--span S] [--width PX] [--height PX]
-//                [--smooth] [--out FILE] [--interactive [--night S]]
+//                [--smooth] [--out FILE] [--pdf FILE.pdf] [--interactive [--night S]]
 //
 // Interactive keys: 1 magnifier, 2 straightedge, 3 callipers, 0 no tool
 // (tools use the right button); F / B auto-scroll forward / backward, S stop.
@@ -16,11 +17,11 @@
 #include "curve/CKXCurveControl.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 #include <QtGlobal>
 
 #include <cmath>
@@ -43,6 +44,7 @@ struct Options {
     bool interactive = false;
     int nightSeconds = 600;
     std::string out = "curve-render.png";
+    std::string pdf;
 };
 
 bool ParseInt(const char* text, int low, int high, int& value) {
@@ -76,6 +78,8 @@ bool Parse(int argc, char** argv, Options& o) {
             continue;
         else if (arg == "--out" && hasValue)
             o.out = argv[++i];
+        else if (arg == "--pdf" && hasValue && std::string(argv[i + 1]).ends_with(".pdf"))
+            o.pdf = argv[++i];
         else
             return false;
     }
@@ -176,14 +180,15 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: curve-render [--curves 1-64] [--rate HZ] [--span SECONDS] [--width PX] [--height PX] "
-            "[--smooth] [--out FILE.png] [--interactive [--night SECONDS]]\n");
+            "[--smooth] [--out FILE.png] [--pdf FILE.pdf] [--interactive [--night SECONDS]]\n");
         return 2;
     }
     if (o.interactive)
         return RunInteractive(argc, argv, o);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Printing needs the widgets' application object.
+    QApplication app(argc, argv);
 
     CKXContainer window;
     const CKXRect rect(0, 0, o.width, o.height);
@@ -202,5 +207,13 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: %d curves, %d Hz, %d s, %dx%d\n", o.out.c_str(), o.curves, o.rateHz, o.spanSeconds,
                 o.width, o.height);
+    if (!o.pdf.empty()) {
+        QPrinter printer(QPrinter::HighResolution);
+        if (!window.GetPrinterDevice(o.pdf, &printer) || !window.PrintPage(printer)) {
+            std::fprintf(stderr, "curve-render: cannot print to %s\n", o.pdf.c_str());
+            return 1;
+        }
+        std::printf("%s: one page\n", o.pdf.c_str());
+    }
     return 0;
 }
