@@ -92,6 +92,10 @@ function(suite_add_tool name)
   suite_add_executable(${name} TIER 6 ${ARGN})
 endfunction()
 
+# SUITE_TEST_PER_CASE=ON registers every test case with CTest on its own
+# (handy to pick cases with ctest -R); by default a test program is one CTest test.
+option(SUITE_TEST_PER_CASE "Register each GoogleTest case as its own CTest test" OFF)
+
 function(suite_add_tests name)
   if(NOT BUILD_TESTING)
     return()
@@ -115,10 +119,20 @@ function(suite_add_tests name)
   endif()
   set_property(TARGET ${name} PROPERTY SUITE_ALLOW_WIDGETS ON)
   _suite_register(${name} 7)
-  gtest_discover_tests(${name}
-    PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT}
-    DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(SUITE_TEST_PER_CASE)
+    gtest_discover_tests(${name}
+      PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT}
+      DISCOVERY_TIMEOUT 60
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  else()
+    # One process runs all cases of the program: starting a sanitised Qt
+    # program costs more than most cases, so a process per case would
+    # multiply the run time. The time-out covers the whole program.
+    math(EXPR whole_timeout "${A_TIMEOUT} * 8")
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${whole_timeout})
+  endif()
 endfunction()
 
 function(suite_add_benchmark name)
