@@ -1,0 +1,245 @@
+#include "suitecommon/channels/CVY7ChannelHistory.h"
+
+#include "buffer/CKXBuffer.h"
+#include "curve/CKXContainer.h"
+#include "curve/CKXCurve.h"
+#include "platform/log/CQelLog.h"
+#include "suitecommon/channels/internal/CPointAdder.h"
+#include "suitecommon/channels/internal/CSampleClock.h"
+#include "suitecommon/channels/internal/CViewFilterSetup.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+using QEL::VY7::Buffer::Continuum;
+using QEL::VY7::Common::internal::CPointAdder;
+using QEL::VY7::Common::internal::CSampleClock;
+using QEL::VY7::Common::internal::CViewFilterSetup;
+
+namespace {
+
+constexpr int kStatusRate = 50;
+// Stretch margins the display filters need around what they draw.
+constexpr int kLeadMs = 2000;
+constexpr int kTailMs = 1000;
+constexpr int kPieceMarginSeconds = 3;
+constexpr double kMsPerDay = 86400000.0;
+
+int HalfPlusOne(int on, int order) {
+    return on ? order / 2 + 1 : 0;
+}
+
+} // namespace
+
+CVY7ChannelHistory::CVY7ChannelHistory() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            SetScreenWidth(screen->size().width());
+}
+
+CVY7ChannelHistory::~CVY7ChannelHistory() {
+    CVY7ChannelHistory::Clear();
+}
+
+int CVY7ChannelHistory::LoadAllChannel(unsigned int deviceModel) {
+    Clear();
+    GetAllChannelInfo(deviceModel);
+    BuildBuffers();
+    return 1;
+}
+
+void CVY7ChannelHistory::BuildBuffers() {
+    m_buffers.clear();
+    for (const auto& [code, info] : m_channels) {
+        const int rate = info->WaveSampleFrequency;
+        auto buffer = std::make_unique<Buffer>();
+        buffer->Allocate(rate * kPieceSeconds, 0, 1);
+        buffer->ready = 1;
+        auto& handler = buffer->handler;
+        handler.SetConversion(0, info->WaveNumber);
+        if (rate > kStatusRate) {
+            // Never run on stored samples: only its delay is taken off when drawing.
+            handler.DesignCompensation();
+            handler.SetCompensation(1);
+        }
+        if (rate >= kStatusRate)
+            CViewFilterSetup::Apply(
+                handler, rate, info->LowPassFrequencyCurrent >= 0 ? &info->LowPassFrequencyCurrent : nullptr,
+                info->HighPassFrequencyCurrent >= 0 ? &info->HighPassFrequencyCurrent : nullptr,
+                info->NotchFilterFlagCurrent == 1, 50);
+        handler.SetRate(rate);
+        m_buffers[code] = std::move(buffer);
+    }
+}
+
+int CVY7ChannelHistory::FilterChannelByProtocol(const std::uint32_t* codes, int count) {
+    SetProtocol(codes, count);
+    for (auto it = m_buffers.begin(); it != m_buffers.end();)
+        it = IsInProtocol(it->first) ? std::next(it) : m_buffers.erase(it);
+    return 1;
+}
+
+void CVY7ChannelHistory::OnViewFilterChange(unsigned int code, const double* lowPass, const double* highPass,
+                                            int notch, int mains) {
+    Buffer* buffer = GetChannelByID(code);
+    const ChannelInfo* info = GetChannelInfo(code);
+    if (buffer == nullptr || info == nullptr)
+        return;
+    CViewFilterSetup::Apply(buffer->handler, info->WaveSampleFrequency, lowPass, highPass, notch, mains);
+}
+
+CVY7ChannelHistory::Buffer* CVY7ChannelHistory::GetChannelByID(std::uint32_t code) const {
+    const auto it = m_buffers.find(code);
+    return it != m_buffers.end() ? it->second.get() : nullptr;
+}
+
+void CVY7ChannelHistory::SetScreenWidth(int pixels) {
+    if (pixels > 0)
+        m_screenWidth = pixels;
+}
+
+void CVY7ChannelHistory::Clear() {
+    m_buffers.clear();
+    CVY7Channel::Clear();
+}
+
+void CVY7ChannelHistory::FillData(int from, int to, CKXContainer* container, CKXCurve* curve,
+                                  CKXBuffer* recording, CKXBuffer* second, unsigned int mode) {
+    m_lastFill.clear();
+    if (recording == nullptr || !recording->IsOpen())
+        return;
+    FillData(from, from, to, container, curve, recording, 1, mode);
+    if (second == nullptr || !second->IsOpen())
+        return;
+    int localFrom = 0;
+    int localTo = 0;
+    if (recording->GetLocalTimeByDeviceTime(from, to, localFrom, localTo) < 0)
+        return;
+    // The two recordings meet on the computers' clock, in whole seconds.
+    const double days = second->GetLocalStartTime() - recording->GetLocalStartTime();
+    const int offset = static_cast<int>(std::lround(days * kMsPerDay / 1000.0)) * 1000;
+    int deviceFrom = 0;
+    int deviceTo = 0;
+    const int found =
+        second->GetDeviceTimeByLocalTime(localFrom - offset - 1000, localTo - offset, deviceFrom, deviceTo);
+    if (found < 0)
+        return;
+    const auto* head = second->GetTimeFileHead();
+    const int alignOffset = head != nullptr ? head->alignOffset : 0;
+    FillData((found / 1000) * 1000 + from - alignOffset, deviceFrom, deviceTo, container, curve, second, 0,
+             mode);
+}
+
+int CVY7ChannelHistory::PieceLimitMs(const CKXBuffer* recording) const {
+    const int cacheSeconds = recording->GetReadBufTime() - kPieceMarginSeconds;
+    return std::min(kPieceSeconds, cacheSeconds) * 1000;
+}
+
+void CVY7ChannelHistory::FillData(int start, int from, int to, CKXContainer* container, CKXCurve* curve,
+                                  CKXBuffer* recording, int margins, unsigned int mode) {
+    const int pieceMs = PieceLimitMs(recording);
+    if (pieceMs <= 0) {
+        QEL_LOG_ERROR("The recording's read cache of %d s is too small to draw from",
+                      recording->GetReadBufTime());
+        return;
+    }
+    recording->UpdateTimeContinuum();
+    std::vector<Continuum> stretches;
+    recording->GetTimeContinuums(from, to, stretches);
+    for (const Continuum& stretch : stretches) {
+        int g = std::max(stretch.start, from);
+        int f = stretch.end;
+        if (margins) {
+            g = std::max(stretch.start + kLeadMs, from);
+            f = stretch.end - kTailMs;
+        }
+        f = std::min(f, to);
+        int join = 0;
+        while (g < f) {
+            const int h = f - g > pieceMs ? g + pieceMs : f;
+            if (container != nullptr)
+                FillData(g - from + start, g, h, container, recording, join, mode);
+            else
+                FillData(g - from + start, g, h, curve, recording, join, mode);
+            join = 1;
+            g = h;
+        }
+    }
+}
+
+void CVY7ChannelHistory::FillData(int start, int from, int to, CKXContainer* container, CKXBuffer* recording,
+                                  int join, unsigned int mode) {
+    int count = 0;
+    CKXCurve* const* curves = container->GetAllCurves(count);
+    for (int i = 0; i < count; ++i)
+        FillData(start, from, to, curves[i], recording, join, mode);
+}
+
+void CVY7ChannelHistory::FillData(int start, int from, int to, CKXCurve* curve, CKXBuffer* recording,
+                                  int join, unsigned int mode) {
+    const auto* info =
+        curve != nullptr ? reinterpret_cast<const ChannelInfo*>(curve->GetUserData()) : nullptr;
+    if (info == nullptr)
+        return;
+    const auto code = static_cast<std::uint32_t>(info->WaveNumber);
+    const int rate = info->WaveSampleFrequency;
+    if (!recording->HasChannel(code) || rate <= 0)
+        return;
+    // Samples drawn at the definition's rate must have been stored at it.
+    if (recording->GetChannelDataBytesPerSecond(code) != 2 * rate) {
+        QEL_LOG_ERROR("Channel %u is stored at %d bytes per second, not at %d samples per second; not drawn",
+                      code, recording->GetChannelDataBytesPerSecond(code), rate);
+        return;
+    }
+    FillPiece piece;
+    piece.code = code;
+    piece.join = join;
+    Buffer* buffer = GetChannelByID(code);
+    const unsigned short* data = nullptr;
+    int count = 0;
+    std::int64_t firstIndex = 0;
+    if (buffer != nullptr) {
+        auto& handler = buffer->handler;
+        const int c = HalfPlusOne(handler.IsCompensationOn(), handler.GetCompensation().GetOrder());
+        const int n = HalfPlusOne(handler.IsNotchOn(), handler.GetNotch().GetOrder());
+        const int d = HalfPlusOne(handler.IsDisplayFilterOn(), handler.GetDisplayFilter().GetOrder());
+        piece.readFrom = from - kLeadMs;
+        piece.readTo = to + kTailMs;
+        int got = 0;
+        data = recording->GetData(code, piece.readFrom, piece.readTo, got);
+        piece.got = got;
+        const int skip = 2 * rate - n - d;
+        // A slow channel cannot give its filters the samples they need before the page.
+        if (skip < 0) {
+            QEL_LOG_WARN("Channel %u at %d samples per second cannot run its display filters", code, rate);
+            return;
+        }
+        count = got - skip - (rate - (d > 0 ? d - 1 : 0) - (n > 0 ? n - 1 : 0));
+        if (data == nullptr || count <= 0)
+            return;
+        data += skip;
+        piece.passed = count;
+        if (handler.IsNotchOn() || handler.IsDisplayFilterOn()) {
+            if (count > buffer->capacity)
+                buffer->Allocate(count, 0, 1);
+            handler.Handle(data, buffer->samples.get(), count);
+            data = buffer->samples.get();
+        }
+        firstIndex = -static_cast<std::int64_t>(n + d + c);
+    } else {
+        piece.readFrom = from;
+        piece.readTo = to;
+        data = recording->GetData(code, from, to, piece.got);
+        count = piece.got;
+        piece.passed = count;
+        if (data == nullptr || count <= 0)
+            return;
+    }
+    piece.drawn = std::max(count, 0);
+    piece.firstMs = CSampleClock::TimeOf(start, firstIndex, rate);
+    m_lastFill.push_back(piece);
+    CPointAdder::Add(curve, start, firstIndex, data, count, rate, join, mode, m_screenWidth);
+}
