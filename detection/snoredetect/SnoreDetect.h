@@ -12,10 +12,9 @@
 // a run of windows above floor x 6 x 50 / Sensibility (Sensibility 50, the
 // default row, puts the threshold 15.6 dB over the floor; higher values find
 // more), delimited by the windows around it above half that threshold (at
-// least 3 x the floor), runs
-// less than 250 ms apart joined, lasting 0.3 to 5 s. The device
-// type is accepted; the detection adapts to the sample rate (windows in ms),
-// not to the model.
+// least 3 x the floor), runs less than 250 ms apart joined, lasting 0.3 to
+// 5 s. The device type is accepted; the detection adapts to the sample rate
+// (windows in ms), not to the model.
 //
 // An aid for the scorer, who reviews every event; not clinically validated.
 //
