@@ -1,0 +1,31 @@
+#pragma once
+// A night held in memory as a night source: one sample vector per channel,
+// one stored second every 1000 ms of device time from 0. Benchmarks fill it
+// from the synthetic-night generator without writing a recording.
+
+#include "tools/src/detect-eval/CNightSource.h"
+
+namespace QEL::Tools::DetectEval {
+
+class CMemorySource : public CNightSource {
+public:
+    CMemorySource(unsigned int deviceType, int seconds);
+
+    // Whole seconds of samples, `rate` per second.
+    void Add(std::uint32_t code, int rate, std::vector<std::uint16_t> samples);
+
+    unsigned int DeviceType() const override { return m_deviceType; }
+    const std::vector<SourceChannel>& Channels() const override { return m_channels; }
+    const std::vector<int>& DeviceTimes() const override { return m_times; }
+    bool Read(std::uint32_t code, int fromMs, int toMs, std::vector<std::uint16_t>& out) override;
+
+    std::size_t Bytes() const;
+
+private:
+    unsigned int m_deviceType;
+    std::vector<SourceChannel> m_channels;
+    std::vector<std::vector<std::uint16_t>> m_samples;
+    std::vector<int> m_times;
+};
+
+} // namespace QEL::Tools::DetectEval

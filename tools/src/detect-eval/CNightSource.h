@@ -1,0 +1,34 @@
+#pragma once
+// Where detect-eval reads a night from: the stored samples of a recording
+// by channel and device time, as the analysis passes read them.
+
+#include <cstdint>
+#include <vector>
+
+namespace QEL::Tools::DetectEval {
+
+struct SourceChannel {
+    std::uint32_t code = 0;
+    // Samples per second: the channel's bytes per second, halved.
+    int rate = 0;
+};
+
+class CNightSource {
+public:
+    virtual ~CNightSource() = default;
+
+    virtual unsigned int DeviceType() const = 0;
+    virtual const std::vector<SourceChannel>& Channels() const = 0;
+    // Device time of every stored second, in ms.
+    virtual const std::vector<int>& DeviceTimes() const = 0;
+    // Samples of the stored seconds from the first at or after `fromMs` up
+    // to, not including, the last at or before `toMs` (the recording store's
+    // rule). False when the channel has none there.
+    virtual bool Read(std::uint32_t code, int fromMs, int toMs, std::vector<std::uint16_t>& out) = 0;
+
+    bool Has(std::uint32_t code) const;
+    // 0 when the channel is missing.
+    int RateOf(std::uint32_t code) const;
+};
+
+} // namespace QEL::Tools::DetectEval

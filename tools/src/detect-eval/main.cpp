@@ -1,0 +1,182 @@
+// detect-eval: runs one family of detection libraries over a synthetic night
+// as the analysis passes run them and compares what they find with the
+// events planted in the night. A test aid, not shipped.
+// Exit codes: 0 done, 1 the night could not be evaluated, 2 usage.
+
+#include "tools/src/detect-eval/CAnalysisTables.h"
+#include "tools/src/detect-eval/CBadDataFamily.h"
+#include "tools/src/detect-eval/CRecordingSource.h"
+#include "tools/src/detect-eval/CReportTable.h"
+#include "tools/src/detect-eval/CRespFamily.h"
+#include "tools/src/detect-eval/CSnoreFamily.h"
+#include "tools/src/detect-eval/CSpo2Family.h"
+#include "tools/src/detect-eval/CTruthSet.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace QEL::Tools::DetectEval;
+
+namespace {
+
+constexpr const char* kHelp =
+    "usage: detect-eval resp|spo2|snore|baddata NIGHT [options]\n"
+    "\n"
+    "Runs one family of detection libraries over NIGHT, a recording folder written by\n"
+    "tools/synth-night, as the automatic analysis runs them (the model's default channel\n"
+    "table and channel selection, each channel's filter chain with its read-ahead, the\n"
+    "default analysed range in one-hour blocks, the default rule rows unless given), and\n"
+    "matches what they find one to one, by overlap, with the events planted in the\n"
+    "night (events.csv beside the channel files).\n"
+    "\n"
+    "families:\n"
+    "  resp      RespDetect: apneas and hypopneas; also the type of the matched apneas\n"
+    "            and the AHI of truth and detection per hour of sleep\n"
+    "  spo2      Spo2Detect: desaturations\n"
+    "  snore     SnoreDetect: snores\n"
+    "  baddata   BadDataDetect on every electrode channel and SpO2; prints the limits\n"
+    "\n"
+    "options:\n"
+    "  --od N             ODPercent, 1 to 10 (resp and spo2; default row 4)\n"
+    "  --apn N --hyp N    APNDropThresh and HYPDropThresh, percent of the baseline that\n"
+    "                     remains, 1 to 99 (default row 10 and 70)\n"
+    "  --min S --max S    MinTime and MaxTime of respiratory events, 1 to 300 s (10, 150)\n"
+    "  --no-spo2          score hypopneas on flow alone (the user went on without SpO2)\n"
+    "  --sensibility N    snore Sensibility, 10 to 100 (default row 50)\n"
+    "  --limits CODE:UPPER:LOWER ...\n"
+    "                     bad-data limits of a channel in stored steps; several may follow\n"
+    "  --notch 50|60      mains frequency of the study's notch (default 50)\n"
+    "  --list             also list every planted event missed and every false detection\n"
+    "                     (\"missed KIND START_MS DURATION_MS\", \"false ...\"), times from the\n"
+    "                     recording start\n"
+    "  --help             this text\n"
+    "\n"
+    "output: the header\n"
+    "  kind truth found matched sensitivity ppv f1 onset_ms\n"
+    "and one row per kind (apnea, hypopnea, obstructive, central, mixed, desaturation,\n"
+    "snore; hum, pop, flat, clip, dropout), onset_ms being the median signed onset error\n"
+    "(found minus planted) of the matched events; \"-\" where nothing is counted.\n"
+    "\n"
+    "Synthetic nights are far easier than real ones: human scorers agree on 93.9 % of\n"
+    "respiratory events overall but only on 65.4 % of hypopneas (Rosenberg and Van Hout\n"
+    "2014, J Clin Sleep Med 10:447-454). These figures show that the rules are built\n"
+    "right, not how accurate the detectors are on patients.\n"
+    "\n"
+    "exit codes: 0 done, 1 the night could not be evaluated, 2 usage\n";
+
+int Usage() {
+    std::fputs(kHelp, stderr);
+    return 2;
+}
+
+bool Whole(const char* text, int minimum, int maximum, int& value) {
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < minimum || parsed > maximum) {
+        return false;
+    }
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+bool Limits(const std::string& text, EvalOptions& options) {
+    const std::size_t a = text.find(':');
+    const std::size_t b = text.find(':', a == std::string::npos ? a : a + 1);
+    if (a == std::string::npos || b == std::string::npos) {
+        return false;
+    }
+    int code = 0;
+    int upper = 0;
+    int lower = 0;
+    if (!Whole(text.substr(0, a).c_str(), 1, 0xFFFF, code) ||
+        !Whole(text.substr(a + 1, b - a - 1).c_str(), 0, 65535, upper) ||
+        !Whole(text.substr(b + 1).c_str(), -65535, 65535, lower)) {
+        return false;
+    }
+    options.limits[static_cast<std::uint32_t>(code)] = {upper, lower};
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    EvalOptions options;
+    std::string family;
+    std::string night;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        int value = 0;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (arg == "--od" && hasValue && Whole(argv[i + 1], 1, 10, value)) {
+            options.odPercent = value;
+            ++i;
+        } else if (arg == "--apn" && hasValue && Whole(argv[i + 1], 1, 99, value)) {
+            options.apnDrop = value;
+            ++i;
+        } else if (arg == "--hyp" && hasValue && Whole(argv[i + 1], 1, 99, value)) {
+            options.hypDrop = value;
+            ++i;
+        } else if (arg == "--min" && hasValue && Whole(argv[i + 1], 1, 300, value)) {
+            options.minSeconds = value;
+            ++i;
+        } else if (arg == "--max" && hasValue && Whole(argv[i + 1], 1, 300, value)) {
+            options.maxSeconds = value;
+            ++i;
+        } else if (arg == "--sensibility" && hasValue && Whole(argv[i + 1], 10, 100, value)) {
+            options.sensibility = value;
+            ++i;
+        } else if (arg == "--notch" && hasValue && Whole(argv[i + 1], 50, 60, value) &&
+                   (value == 50 || value == 60)) {
+            options.notchHz = value;
+            ++i;
+        } else if (arg == "--list") {
+            options.list = true;
+        } else if (arg == "--no-spo2") {
+            options.noSpo2 = true;
+        } else if (arg == "--limits" && hasValue && Limits(argv[i + 1], options)) {
+            for (++i; i + 1 < argc && argv[i + 1][0] != '-'; ++i) {
+                if (!Limits(argv[i + 1], options)) {
+                    return Usage();
+                }
+            }
+        } else if (family.empty() && (arg == "resp" || arg == "spo2" || arg == "snore" || arg == "baddata")) {
+            family = arg;
+        } else if (!family.empty() && night.empty() && !arg.empty() && arg[0] != '-') {
+            night = arg;
+        } else {
+            return Usage();
+        }
+    }
+    if (family.empty() || night.empty()) {
+        return Usage();
+    }
+
+    CRecordingSource source;
+    if (!source.Open(night)) {
+        std::fprintf(stderr, "detect-eval: %s holds no readable recording\n", night.c_str());
+        return 1;
+    }
+    std::string error;
+    CTruthSet truth;
+    CAnalysisTables tables;
+    if (!truth.Load(night, error) || !tables.Load(source.DeviceType(), error)) {
+        std::fprintf(stderr, "detect-eval: %s\n", error.c_str());
+        return 1;
+    }
+    EvalContext context{source, truth, tables, options};
+    FamilyReport report;
+    const int done = family == "resp"    ? CRespFamily::Run(context, report, error)
+                     : family == "spo2"  ? CSpo2Family::Run(context, report, error)
+                     : family == "snore" ? CSnoreFamily::Run(context, report, error)
+                                         : CBadDataFamily::Run(context, report, error);
+    if (!done) {
+        std::fprintf(stderr, "detect-eval: %s\n", error.c_str());
+        return 1;
+    }
+    std::fputs(CReportTable::Text(report).c_str(), stdout);
+    return 0;
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The eight-hour accuracy runs of detect-eval: writes the nights of the
+# targets (seeds 1, 2, 3 at AHI 30 with bad data, and one RQ600A night) into
+# DIR (default: a new temporary folder) and prints every family's table for
+# each. Takes a few minutes; not part of the CI test run.
+#   tools/src/detect-eval/run-nights.sh [DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+case "${1:-}" in
+  -h|--help) sed -n '2,6p' "$0"; exit 0 ;;
+  -*) sed -n '2,6p' "$0" >&2; exit 2 ;;
+esac
+dir=${1:-$(mktemp -d)}
+mkdir -p "$dir"
+nights=("seed1:--seed 1" "seed2:--seed 2" "seed3:--seed 3" "rq600a:--seed 1 --model RQ600A")
+for night in "${nights[@]}"; do
+  name=${night%%:*}
+  options=${night#*:}
+  if [ ! -d "$dir/$name" ]; then
+    # shellcheck disable=SC2086
+    "$root/tools/synth-night" --hours 8 --ahi 30 --bad-data $options "$dir/$name"
+  fi
+  for family in resp spo2 snore baddata; do
+    echo "== $name $family"
+    "$root/tools/detect-eval" "$family" "$dir/$name" || true
+  done
+done
