@@ -15,6 +15,8 @@ constexpr double kRefallPercent = 2.0;
 constexpr double kRecoveredWithin = 1.0;
 // A value counts as at the baseline when it rounds to it.
 constexpr double kAtBaseline = 0.5;
+// How far before the last value at the baseline a fall may be placed.
+constexpr double kFurthestFallBack = 10.0;
 
 class Scan {
 public:
@@ -155,22 +157,51 @@ private:
             }
         }
         if (end < 0) {
-            if (withOpen && n - 1 - start >= m_rules.minSeconds && n - 1 - start <= m_rules.maxSeconds) {
-                Add(start, n - 1, nadir, baseline, false);
+            const double fallStart = FallStartTime(start, nadir, baseline);
+            if (withOpen && n - 1 - fallStart >= m_rules.minSeconds &&
+                n - 1 - fallStart <= m_rules.maxSeconds) {
+                Add(fallStart, start, n - 1, nadir, baseline, false);
             }
             return n;
         }
-        const double duration = end - start;
+        const double fallStart = FallStartTime(start, nadir, baseline);
+        const double duration = end - fallStart;
         if (duration >= m_rules.minSeconds && duration <= m_rules.maxSeconds) {
-            Add(start, end, nadir, baseline, true);
+            Add(fallStart, start, end, nadir, baseline, true);
         }
         m_earliestStart = end;
         return end + 1;
     }
 
-    void Add(int start, int end, int nadir, double baseline, bool complete) {
+    // Whole-percent values stay at the baseline for a while after a slow fall has
+    // begun: the fall starts where the line through the falling values meets the
+    // baseline, between 10 s before the last value at it and one second after.
+    double FallStartTime(int lastAtBaseline, int nadir, double baseline) const {
+        double n = 0.0, st = 0.0, sv = 0.0, stt = 0.0, stv = 0.0;
+        for (int i = lastAtBaseline + 1; i <= nadir; ++i) {
+            n += 1.0;
+            st += i;
+            sv += V(i);
+            stt += static_cast<double>(i) * i;
+            stv += i * V(i);
+        }
+        const double spread = n * stt - st * st;
+        if (n < 2.0 || spread <= 0.0) {
+            return lastAtBaseline;
+        }
+        const double slope = (n * stv - st * sv) / spread;
+        if (slope >= 0.0) {
+            return lastAtBaseline;
+        }
+        const double offset = (sv - slope * st) / n;
+        const double crossing = (baseline - offset) / slope;
+        const double earliest = std::max<double>(m_previousEnd, lastAtBaseline - kFurthestFallBack);
+        return std::clamp(crossing, earliest, lastAtBaseline + 1.0);
+    }
+
+    void Add(double fallStart, int start, int end, int nadir, double baseline, bool complete) {
         Desaturation d;
-        d.start = start;
+        d.start = fallStart;
         d.end = end;
         d.nadir = nadir;
         d.baseline = baseline;
@@ -182,6 +213,7 @@ private:
         for (int i = start + 1; i < end; ++i) {
             m_inEvent[static_cast<std::size_t>(i)] = 1;
         }
+        m_previousEnd = end;
     }
 
     const std::vector<float>& m_v;
@@ -192,6 +224,7 @@ private:
     std::deque<int> m_maxQueue;
     int m_fed = 0;
     int m_earliestStart = 0;
+    int m_previousEnd = 0;
 };
 
 } // namespace

@@ -2,11 +2,14 @@
 // Oxygen desaturations in a per-second SpO2 series (CSpo2Series: NaN for
 // gaps). A desaturation is a fall of at least `dropPercent` below the
 // pre-event baseline, lasting `minSeconds` to `maxSeconds`. It runs from the
-// start of the fall (the last value at the baseline) to the end of the
-// recovery: the first value after the nadir that is back within 1 % of the
-// baseline, or the highest value of a recovery that stops rising (no new
-// high for 10 s, or a fall of 2 % from it); a new desaturation from there
-// needs a fresh fall of 2 % (or of `dropPercent` when smaller).
+// start of the fall (the last value at the baseline; whole-percent values
+// hide the first tenths of a slow fall, so the start is placed where the
+// line through the falling values meets the baseline, at most 10 s before
+// that value) to the end of the recovery: the first value after the nadir
+// that is back within 1 % of the baseline, or the highest value of a
+// recovery that stops rising (no new high for 10 s, or a fall of 2 % from
+// it); a new desaturation from there needs a fresh fall of 2 % (or of
+// `dropPercent` when smaller).
 //
 // Baseline: the median of the good values of the 120 s before the fall that
 // lie outside earlier desaturations (reached further back, up to 10 min, when
