@@ -99,7 +99,8 @@ std::vector<unsigned short> CRespNight::Channel(int code, int rate) const {
         bool paradox = false;
         Factors(t, flow, effort, paradox);
         const double phase = 2.0 * std::numbers::pi * t / kBreathSeconds;
-        const double factor = code == 6 || code == 26 ? flow : effort;
+        const bool isFlow = code == 6 || code == 26 || code == 65;
+        const double factor = isFlow ? flow : effort;
         double v =
             Amplitude(code) * factor * std::sin(code == 8 && paradox ? phase + std::numbers::pi : phase);
         v += noise(rng);
@@ -112,10 +113,10 @@ std::vector<RespEvent> CRespNight::Detect(const Feed& feed) const {
     std::vector<RespChannelDesc> descs;
     std::vector<std::vector<unsigned short>> data;
     for (int code : feed.channels) {
-        const int rate = code == 6 || code == 26 ? feed.flowRate : 50;
-        descs.push_back({0x60004, code, static_cast<int16_t>(rate), 255, static_cast<int16_t>(feed.apn),
-                         static_cast<int16_t>(feed.hyp), static_cast<int16_t>(feed.minTime * 10),
-                         static_cast<int16_t>(feed.maxTime * 10)});
+        const int rate = code == 6 || code == 26 || code == 65 ? feed.flowRate : 50;
+        descs.push_back({code == 65 ? 0x10000 : 0x60004, code, static_cast<int16_t>(rate), 255,
+                         static_cast<int16_t>(feed.apn), static_cast<int16_t>(feed.hyp),
+                         static_cast<int16_t>(feed.minTime * 10), static_cast<int16_t>(feed.maxTime * 10)});
         data.push_back(Channel(code, rate));
     }
     const RespSpo2Desc spo2{static_cast<int16_t>(feed.odPercent), 1, 5000, 180000};
@@ -136,7 +137,7 @@ std::vector<RespEvent> CRespNight::Detect(const Feed& feed) const {
             const int rate = descs[c].rate;
             const std::size_t a = static_cast<std::size_t>(from * rate);
             const std::size_t b = static_cast<std::size_t>(to * rate);
-            const bool flow = descs[c].channel == 6 || descs[c].channel == 26;
+            const bool flow = descs[c].channel == 6 || descs[c].channel == 26 || descs[c].channel == 65;
             records.push_back({descs[c].deviceType, descs[c].channel, 0,
                                missing && flow ? 0 : static_cast<int32_t>(b - a),
                                missing && flow ? nullptr : data[c].data() + a});

@@ -52,7 +52,7 @@ TEST_P(RespEvents, AreScoredByTheAasmRules) {
     ExpectEvent(GetParam().night.Detect(GetParam().setup), GetParam().expected);
 }
 
-Feed Without(std::vector<int> channels) {
+Feed Channels(std::vector<int> channels) {
     Feed s;
     s.channels = std::move(channels);
     return s;
@@ -67,6 +67,14 @@ Feed AtOd(int percent) {
 Feed NoSpo2() {
     Feed s;
     s.spo2 = false;
+    return s;
+}
+
+// A titration study: the ventilator's flow at 25 Hz and the belts.
+Feed Ventilator() {
+    Feed s = NoSpo2();
+    s.channels = {65, 7, 8};
+    s.flowRate = 25;
     return s;
 }
 
@@ -93,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   Expected{RespMixed, 300, 30}},
         EventCase{"ApneaWithoutEffortChannelsIsNotClassified", CRespNight(600).Event(300, 21, 0.95),
-                  Without({6, 26}), Expected{RespApnea, 300, 21}},
+                  Channels({6, 26}), Expected{RespApnea, 300, 21}},
         EventCase{"HypopneaWithAFourPercentDesaturation",
                   CRespNight(600).Event(300, 21, 0.4).Desaturation(320, 15, 4),
                   {},
@@ -115,9 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"OneHundredSixtySecondsAtMaxTime150", CRespNight(900).Event(300, 159, 0.95), Times(10, 150),
                   std::nullopt},
         EventCase{"ThermistorAloneServesBothSensors", CRespNight(600).Event(300, 21, 0.95),
-                  Without({26, 7, 8}), Expected{RespObstructive, 300, 21}},
-        EventCase{"PressureAloneServesBothSensors", CRespNight(600).Event(300, 21, 0.95), Without({6, 7, 8}),
-                  Expected{RespObstructive, 300, 21}}),
+                  Channels({26, 7, 8}), Expected{RespObstructive, 300, 21}},
+        EventCase{"PressureAloneServesBothSensors", CRespNight(600).Event(300, 21, 0.95), Channels({6, 7, 8}),
+                  Expected{RespObstructive, 300, 21}},
+        EventCase{"VentilatorFlowServesBothSensors", CRespNight(600).Event(300, 21, 0.4), Ventilator(),
+                  Expected{RespHypopnea, 300, 21}}),
     [](const testing::TestParamInfo<EventCase>& info) { return info.param.name; });
 
 TEST(RespDetection, FindsTheSameEventsAtTwentyFiveAndFiftySamplesPerSecond) {
