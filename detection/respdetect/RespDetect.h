@@ -12,13 +12,15 @@
 // reduced breathing and the 10 s of recovery after it; the mean of the three
 // largest breaths when breathing is irregular). The rule values are the
 // remaining excursion as a percentage of that baseline:
-// - an event runs from the first clearly reduced breath (at or below
-//   HYPDropThresh %) to the first breath back near the baseline (above it;
-//   a single breath up to 20 points above it between reduced ones does not
-//   end the event, as long as the event's mean stays at or below it);
+// - an event runs from the nadir before the first clearly reduced breath (at
+//   or below HYPDropThresh %) to the first breath back near the baseline
+//   (above it; one or two breaths up to 20 points above it between
+//   reduced ones do not end the event, as long as the event's mean stays at
+//   or below it);
 // - an apnea: at or below APNDropThresh % on the apnea sensor for at least
 //   MinTime s (the remaining amplitude measured over half a breath on either
-//   side of every instant); the whole event it lies in is the apnea;
+//   side of every instant, blips under 1 s above it ignored); the whole
+//   event it lies in is the apnea;
 // - a hypopnea: an event of at least MinTime s on the hypopnea sensor
 //   without an apnea in it. With an SpO2 descriptor it needs a desaturation
 //   of at least ODPercent % (MinOD to MaxOD s long, found as Spo2Detect finds

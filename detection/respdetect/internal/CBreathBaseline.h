@@ -22,6 +22,8 @@ enum class RecordKind {
 struct BreathRecord {
     double start = 0.0;
     double end = 0.0;
+    // Where the signal is lowest in the record (the nadir of a breath).
+    double troughTime = 0.0;
     float excursion = 0.0f; // peak to peak
     float baseline = 0.0f;  // 0 when too little breathing came before
     float ratio = 0.0f;     // excursion / baseline; 1 when the baseline is unknown

@@ -139,20 +139,22 @@ void CBreathTracker::Filtered(double time, double y) {
         m_ys.pop_front();
     }
 
-    // Envelope at the sample `half` back, from the samples on both sides of it.
+    // Envelope at the sample `half` back: half the range of the samples around it,
+    // which no offset left in the signal (a pause shifts the drift estimate) can raise.
     const int half =
         std::clamp(static_cast<int>(std::lround(Period() / 4.0 * m_decimatedRate)), 1, kMaxEnvelopeHalf);
-    m_absWindow.push_back({time, std::fabs(y)});
-    while (static_cast<int>(m_absWindow.size()) > 2 * kMaxEnvelopeHalf + 1) {
-        m_absWindow.pop_front();
+    m_envelopeWindow.push_back({time, y});
+    while (static_cast<int>(m_envelopeWindow.size()) > 2 * kMaxEnvelopeHalf + 1) {
+        m_envelopeWindow.pop_front();
     }
-    if (static_cast<int>(m_absWindow.size()) >= 2 * half + 1) {
-        double peak = 0.0;
-        for (auto it = m_absWindow.end() - (2 * half + 1); it != m_absWindow.end(); ++it) {
-            peak = std::max(peak, it->value);
-        }
-        const double centre = (m_absWindow.end() - (half + 1))->time;
-        m_envelope.push_back({centre, static_cast<float>(peak)});
+    if (static_cast<int>(m_envelopeWindow.size()) >= 2 * half + 1) {
+        const auto first = m_envelopeWindow.end() - (2 * half + 1);
+        const auto [low, high] =
+            std::minmax_element(first, m_envelopeWindow.end(),
+                                [](const Sample& a, const Sample& b) { return a.value < b.value; });
+        const double centre = (m_envelopeWindow.end() - (half + 1))->time;
+        m_envelope.push_back({centre, static_cast<float>((high->value - low->value) / 2.0),
+                              static_cast<float>((half + 0.5) / m_decimatedRate)});
     }
 
     Segment(time, y);
@@ -183,10 +185,11 @@ void CBreathTracker::Segment(double time, double y) {
     }
 }
 
-double CBreathTracker::Excursion(double from, double to) const {
+double CBreathTracker::Excursion(double from, double to, double& troughTime) const {
     double low = 0.0;
     double high = 0.0;
     bool any = false;
+    troughTime = from;
     for (const Sample& s : m_ys) {
         if (s.time < from) {
             continue;
@@ -194,7 +197,10 @@ double CBreathTracker::Excursion(double from, double to) const {
         if (s.time >= to) {
             break;
         }
-        low = any ? std::min(low, s.value) : s.value;
+        if (!any || s.value < low) {
+            low = s.value;
+            troughTime = s.time;
+        }
         high = any ? std::max(high, s.value) : s.value;
         any = true;
     }
@@ -209,7 +215,7 @@ void CBreathTracker::Emit(double start, double end, RecordKind kind) {
     r.start = start;
     r.end = end;
     r.kind = kind;
-    r.excursion = static_cast<float>(Excursion(start, end));
+    r.excursion = static_cast<float>(Excursion(start, end, r.troughTime));
     // Records follow each other without a hole unless data was missing.
     r.afterBarrier = m_finalUntil < start - 1e-9;
     const BreathRecord& kept = m_baseline.Add(r);
@@ -286,7 +292,7 @@ void CBreathTracker::Barrier() {
     m_haveLast = false;
     m_ys.clear();
     m_recent.clear();
-    m_absWindow.clear();
+    m_envelopeWindow.clear();
     m_lowPass->Reset();
     m_lowPassed.clear();
     m_driftWindow.clear();

@@ -13,9 +13,10 @@
 // that breathing and its absence are measured alike. Each record carries its
 // peak-to-peak excursion and the pre-breath baseline (CBreathBaseline).
 //
-// Alongside, an envelope trace: the largest absolute value within a quarter
-// breath either side of every instant, the remaining amplitude at that
-// instant (a steady breath gives half its excursion everywhere).
+// Alongside, an envelope trace: half the range of the signal within a
+// quarter breath either side of every instant, the remaining amplitude at
+// that instant (about half the excursion of a steady breath; a flat stretch
+// gives half its noise, whatever offset it sits at).
 //
 // Missing data (a gap, the start of the night) is a barrier: the first record
 // after it is marked, and nothing spans it.
@@ -34,6 +35,8 @@ namespace QEL::RespDetect {
 struct EnvelopePoint {
     double time = 0.0;
     float value = 0.0f;
+    // The window the value covers reaches this far either side of `time`.
+    float halfWidth = 0.0f;
 };
 
 class CBreathTracker {
@@ -83,7 +86,8 @@ private:
     void Emit(double start, double end, RecordKind kind);
     void Barrier();
     double Hysteresis() const;
-    double Excursion(double from, double to) const;
+    // Peak to peak over [from, to), and the time of the lowest value.
+    double Excursion(double from, double to, double& troughTime) const;
 
     int m_channel;
     int m_factor;
@@ -124,7 +128,7 @@ private:
     std::deque<Sample> m_recent;
 
     // Envelope.
-    std::deque<Sample> m_absWindow;
+    std::deque<Sample> m_envelopeWindow;
     std::deque<EnvelopePoint> m_envelope;
 
     AnalysisCore::CRunningQuantile m_periods;

@@ -9,8 +9,8 @@ namespace QEL::RespDetect {
 namespace {
 
 constexpr double kTimeSlack = 1e-9;
-// Envelope points further apart than this are not one run.
-constexpr double kLargestStep = 0.5;
+// A blip of noise shorter than this above the apnea level does not end it.
+constexpr double kBlipSeconds = 1.0;
 
 struct Item {
     enum class What { Apnea, Hypopnea, Open } what;
@@ -27,6 +27,9 @@ std::vector<CRespEventFinder::Stretch> CRespEventFinder::Stretches(const CBreath
     const std::size_t n = r.size();
     const double hyp = m_rules.hypopneaFraction;
     const auto final = [&](std::size_t k) { return k < n && r[k].end <= until + kTimeSlack; };
+    const auto Bridging = [&](const BreathRecord& b) {
+        return b.kind != RecordKind::Pause && b.HasBaseline() && b.ratio <= hyp + kBridgeMargin;
+    };
     std::vector<Stretch> out;
     std::size_t i = 0;
     while (i < n && r[i].start < from - kTimeSlack) {
@@ -59,13 +62,21 @@ std::vector<CRespEventFinder::Stretch> CRespEventFinder::Stretches(const CBreath
             if (r[j].reduced) {
                 continue;
             }
-            const bool bridge =
-                r[j].kind != RecordKind::Pause && r[j].HasBaseline() && r[j].ratio <= hyp + kBridgeMargin;
-            if (bridge && !final(j + 1)) {
+            // Up to two breaths a little above the threshold between reduced ones stay in the event.
+            std::size_t k = j;
+            while (k < j + kBridgeBreaths && final(k) && !r[k].afterBarrier && !r[k].reduced &&
+                   Bridging(r[k])) {
+                ++k;
+            }
+            if (k > j && !final(k)) {
                 open = true;
                 break;
             }
-            if (bridge && r[j + 1].reduced && !r[j + 1].afterBarrier) {
+            if (k > j && r[k].reduced && !r[k].afterBarrier) {
+                for (; j < k; ++j) {
+                    weighted += r[j].ratio * r[j].Duration();
+                    seconds += r[j].Duration();
+                }
                 continue;
             }
             break;
@@ -75,8 +86,10 @@ std::vector<CRespEventFinder::Stretch> CRespEventFinder::Stretches(const CBreath
             return out;
         }
         if (!broken && seconds > 0.0 && weighted / seconds <= hyp) {
-            out.push_back(
-                {r[i].start, r[j].start, r[i].baseline, weighted / seconds, Stretch::Status::Complete});
+            // The event starts at the nadir before its first reduced breath.
+            const bool before = i > 0 && !r[i].afterBarrier && r[i - 1].end >= r[i].start - kTimeSlack;
+            const double start = before ? std::min(r[i].start, r[i - 1].troughTime) : r[i].start;
+            out.push_back({start, r[j].start, r[i].baseline, weighted / seconds, Stretch::Status::Complete});
         }
         i = j;
     }
@@ -91,22 +104,19 @@ double CRespEventFinder::ApneaSeconds(const CBreathTracker& sensor, const Stretc
     const double step = 1.0 / CBreathTracker::kTargetRate;
     double longest = 0.0;
     double runStart = 0.0;
-    double previous = 0.0;
+    double lastLow = 0.0;
     bool inRun = false;
     for (; it != env.end() && it->time < s.end; ++it) {
-        const bool low = it->value <= limit;
-        if (low && inRun && it->time - previous <= kLargestStep) {
-            previous = it->time;
-        } else if (low) {
+        if (it->value > limit) {
+            continue;
+        }
+        if (!inRun || it->time - lastLow > kBlipSeconds + step / 2.0) {
             inRun = true;
-            runStart = it->time;
-            previous = it->time;
-        } else {
-            inRun = false;
+            // A low envelope says the signal was low over its whole window.
+            runStart = it->time - it->halfWidth;
         }
-        if (inRun) {
-            longest = std::max(longest, previous - runStart + step);
-        }
+        lastLow = it->time;
+        longest = std::max(longest, lastLow + it->halfWidth - runStart);
     }
     return longest;
 }

@@ -28,9 +28,10 @@ struct RespFinding {
 
 class CRespEventFinder {
 public:
-    // A breath this close above the hypopnea threshold between reduced
-    // breaths does not end an event.
+    // Up to kBridgeBreaths breaths this close above the hypopnea threshold
+    // between reduced breaths do not end an event.
     static constexpr double kBridgeMargin = 0.2;
+    static constexpr std::size_t kBridgeBreaths = 2;
     static constexpr double kDesatStartsWithin = 30.0;
     static constexpr double kDesatLooksUntil = 45.0;
 
