@@ -1,6 +1,10 @@
 #include "tools/src/synth-night/CNightPlanner.h"
 
+#include "tools/src/synth-night/CBreathPlanner.h"
+#include "tools/src/synth-night/CEventDetails.h"
 #include "tools/src/synth-night/CHypnogramBuilder.h"
+#include "tools/src/synth-night/CRespDepth.h"
+#include "tools/src/synth-night/CSpo2Dropouts.h"
 #include "tools/src/synth-night/CSynthRandom.h"
 
 #include <algorithm>
@@ -27,6 +31,9 @@ enum Stream : std::uint64_t {
     kHeart
 };
 
+// Seconds kept clear around each desaturation.
+constexpr int kDipClearance = 15;
+
 std::uint32_t FirstPresent(const std::vector<SynthChannel>& channels,
                            std::initializer_list<std::uint32_t> codes) {
     for (std::uint32_t code : codes)
@@ -49,6 +56,7 @@ public:
         m_plan.positions = CHypnogramBuilder::BuildPositions(m_plan.stages, hypno);
         PlanBreathing();
         PlanRespiration();
+        SetRespiratoryDrops();
         PlanSpontaneousArousals();
         PlanSnoring();
         PlanLegs();
@@ -56,9 +64,14 @@ public:
         PlanEyes();
         PlanBadData();
         PlanSpO2();
+        if (m_options.badData) {
+            CSynthRandom random(m_options.seed, kBad + 100);
+            CSpo2Dropouts::Plan(m_plan, FirstPresent(m_channels, {21}), m_options.hours, random);
+        }
         PlanHeart();
         std::stable_sort(m_plan.events.begin(), m_plan.events.end(),
                          [](const SynthEvent& a, const SynthEvent& b) { return a.startS < b.startS; });
+        DescribeEvents();
         return std::move(m_plan);
     }
 
@@ -80,7 +93,8 @@ private:
     }
     void Add(SynthKind kind, int type, int subtype, std::uint32_t channel, double start, double duration,
              double amplitude = 0, double frequency = 0, double extra = 0) {
-        m_plan.events.push_back({kind, type, subtype, channel, start, duration, amplitude, frequency, extra});
+        m_plan.events.push_back({kind, type, subtype, channel, start, duration, amplitude, frequency, extra,
+                                 -1.0, std::string()});
     }
 
     void PlanBreathing() {
@@ -99,6 +113,9 @@ private:
             m_plan.breathRateHz[s] = rate;
             phase += rate;
         }
+        // Breath by breath around that rate; the phase then follows the breaths.
+        m_plan.breaths = CBreathPlanner::Plan(m_plan.breathRateHz, random);
+        CBreathPlanner::Phases(m_plan.breaths, m_plan.seconds, m_plan.breathPhase, m_plan.breathRateHz);
     }
 
     void PlanRespiration() {
@@ -121,6 +138,7 @@ private:
                       subtypes[static_cast<std::size_t>(random.Int(0, static_cast<int>(i) - 1))]);
 
         m_respBusy.assign(m_plan.seconds, 0);
+        m_spo2Busy.assign(m_plan.seconds, 0);
         const std::uint32_t spo2 = FirstPresent(m_channels, {21});
         const std::uint32_t central_ = FirstPresent(m_channels, {1025, 770, 1537, 1282});
         long attempts = 0;
@@ -128,36 +146,81 @@ private:
             const bool apnea = subtype != kHypopnea;
             for (;;) {
                 // Crowded nights relax the spacing rather than miss the requested index.
-                const int gapAfter = attempts > 400L * total ? 10 : 25;
-                const int gapBefore = attempts > 400L * total ? 3 : 8;
+                const bool crowded = attempts > 400L * total;
+                const int gapAfter = crowded ? 10 : 25;
+                const int gapBefore = crowded ? 3 : 8;
                 if (++attempts > 2000L * total + 10000)
                     return;
-                const int duration = apnea ? (random.Chance(0.12) ? random.Int(40, 60) : random.Int(12, 38))
-                                           : random.Int(12, 36);
+                // An apnea of 14 s keeps 10 s at the full drop between its ramps in and out; a
+                // hypopnea of 16 s keeps three breaths, at least two of them wholly reduced.
+                const int duration = apnea ? (random.Chance(0.12) ? random.Int(40, 60) : random.Int(14, 38))
+                                           : random.Int(16, 36);
                 const int start = random.Int(0, m_plan.seconds - 1);
+                // Oxygen falls after a circulation delay of 20 to 30 s.
+                const int lag = random.Int(20, 30);
+                const bool desaturates = spo2 != 0 && (!apnea || random.Chance(0.9)) &&
+                                         start + lag + duration + 10 < m_plan.seconds;
                 if (!AsleepOver(start - 2, start + duration + 2))
                     continue;
                 bool free = true;
                 for (int s = std::max(0, start - gapBefore);
                      s < std::min(m_plan.seconds, start + duration + gapAfter); ++s)
                     free = free && m_respBusy[s] == 0;
+                // Dips do not overlap, so that each has a baseline of its own before it (only
+                // a night too crowded for that lets them).
+                const int dipFrom = std::max(0, start + lag - kDipClearance);
+                const int dipTo = std::min(m_plan.seconds, start + lag + duration + 10 + kDipClearance);
+                for (int s = dipFrom; desaturates && !crowded && s < dipTo; ++s)
+                    free = free && m_spo2Busy[s] == 0;
                 if (!free)
                     continue;
                 for (int s = start; s < start + duration; ++s)
                     m_respBusy[s] = static_cast<std::uint8_t>(subtype);
-                const double drop = apnea ? random.Range(0.92, 0.98) : random.Range(0.36, 0.44);
-                Add(SynthKind::Respiration, kRespiration, subtype, flow, start, duration, 0, 0, drop);
-                // Oxygen falls after a circulation delay of 20 to 30 s.
-                const int lag = random.Int(20, 30);
-                const double depth = apnea ? random.Int(4, 10) : random.Int(3, 5);
-                if (spo2 != 0 && (!apnea || random.Chance(0.9)) &&
-                    start + lag + duration + 10 < m_plan.seconds)
-                    Add(SynthKind::Desaturation, kSpO2, 1, spo2, start + lag, duration + 10, depth, 0, lag);
+                // The depth the event measures against its baseline (CRespDepth); the
+                // drop that gives it is set once every event is placed.
+                const double depth = apnea ? random.Range(0.95, 0.99) : random.Range(0.38, 0.70);
+                Add(SynthKind::Respiration, kRespiration, subtype, flow, start, duration, 0, 0, depth);
+                const double desaturation = apnea ? random.Int(4, 10) : random.Int(3, 5);
+                if (desaturates) {
+                    for (int s = start + lag; s < start + lag + duration + 10; ++s)
+                        m_spo2Busy[s] = 1;
+                    m_plan.events.back().linkedStartS = start + lag;
+                    Add(SynthKind::Desaturation, kSpO2, 1, spo2, start + lag, duration + 10, desaturation, 0,
+                        lag);
+                    m_plan.events.back().linkedStartS = start;
+                }
                 if (central_ != 0 && random.Chance(0.6))
                     Add(SynthKind::Arousal, kArousal, 1, central_, start + duration - 1, random.Range(3, 12));
                 break;
             }
         }
+    }
+
+    // Turns each respiratory event's planned depth into the flow drop that
+    // gives it against the breaths actually planned around it.
+    void SetRespiratoryDrops() {
+        std::vector<SynthEvent*> respiratory;
+        for (SynthEvent& e : m_plan.events)
+            if (e.kind == SynthKind::Respiration)
+                respiratory.push_back(&e);
+        std::sort(respiratory.begin(), respiratory.end(),
+                  [](const SynthEvent* a, const SynthEvent* b) { return a->startS < b->startS; });
+        const std::vector<const SynthEvent*> events(respiratory.begin(), respiratory.end());
+        const CRespDepth depth(m_plan.breaths, events);
+        std::vector<double> drops;
+        for (const SynthEvent* e : respiratory)
+            drops.push_back(depth.DropFor(*e, e->extra));
+        for (std::size_t i = 0; i < respiratory.size(); ++i)
+            respiratory[i]->extra = drops[i];
+    }
+
+    // The truth's detail of every event, once the night is planned.
+    void DescribeEvents() {
+        std::vector<const SynthEvent*> respiratory;
+        for (const SynthEvent& e : m_plan.events)
+            if (e.kind == SynthKind::Respiration)
+                respiratory.push_back(&e);
+        CEventDetails::Describe(m_plan, CRespDepth(m_plan.breaths, respiratory));
     }
 
     void PlanSpontaneousArousals() {
@@ -376,7 +439,8 @@ private:
             const double start = random.Range(0, std::max(1.0, m_plan.seconds - duration - 1));
             const SynthKind kinds[] = {SynthKind::BadHum, SynthKind::BadPop, SynthKind::BadFlat,
                                        SynthKind::BadClip};
-            Add(kinds[kind], kBadData, 1, channel, start, duration, kind == 1 ? random.Range(400, 800) : 100,
+            // An electrode pop jumps well past any plausible EEG, leg or ECG deflection.
+            Add(kinds[kind], kBadData, 1, channel, start, duration, kind == 1 ? random.Range(600, 1200) : 100,
                 m_options.mainsHz);
         }
     }
@@ -454,6 +518,7 @@ private:
     const std::vector<SynthChannel>& m_channels;
     SynthPlan m_plan;
     std::vector<std::uint8_t> m_respBusy;
+    std::vector<std::uint8_t> m_spo2Busy;
     std::vector<std::uint8_t> m_legBusy;
 };
 

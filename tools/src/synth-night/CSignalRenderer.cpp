@@ -1,8 +1,11 @@
 #include "tools/src/synth-night/CSignalRenderer.h"
 
 #include "tools/src/synth-night/CBrainSource.h"
+#include "tools/src/synth-night/CBreathPlanner.h"
+#include "tools/src/synth-night/CBreathShape.h"
 #include "tools/src/synth-night/CCardiacSource.h"
 #include "tools/src/synth-night/CEventTrack.h"
+#include "tools/src/synth-night/CRespEventShape.h"
 #include "tools/src/synth-night/CSynthRandom.h"
 
 #include <algorithm>
@@ -109,45 +112,10 @@ ChannelRole RoleOf(std::uint32_t code) {
     }
 }
 
-// How breathing looks at one instant of a respiratory event.
-struct Breathing {
-    double flow = 1.0, thermistor = 1.0, effort = 1.0, paradoxRad = 0.0;
-};
-
-Breathing BreathingDuring(const SynthEvent* e, double t) {
-    Breathing b;
-    if (e == nullptr)
-        return b;
-    const double start = e->startS, end = e->EndS();
-    const double r = std::clamp((t - start) / 1.5, 0.0, 1.0) * std::clamp((end + 0.5 - t) / 1.5, 0.0, 1.0);
-    const double recovery = t > end ? 0.35 * std::exp(-(t - end) / 6.0) : 0.0;
-    const double drop = e->extra;
-    const bool hypopnea = e->subtype == EventCodes::kHypopnea;
-    b.flow = (1.0 - drop * r) * (1.0 + recovery);
-    b.thermistor = (1.0 - (hypopnea ? 0.6 * drop : drop) * r) * (1.0 + recovery);
-    switch (e->subtype) {
-        case EventCodes::kObstructiveApnea: // effort goes on, rising, chest and belly in antiphase
-            b.effort = 1.0 + 0.3 * r * std::clamp((t - start) / e->durationS, 0.0, 1.0);
-            b.paradoxRad = M_PI * r;
-            break;
-        case EventCodes::kCentralApnea: // no effort at all
-            b.effort = 1.0 - 0.97 * r;
-            break;
-        case EventCodes::kMixedApnea: { // central first, obstructive after
-            const double split = start + 0.4 * e->durationS;
-            const double obstructive = std::clamp((t - split) / 1.5, 0.0, 1.0);
-            b.effort = 1.0 - 0.97 * r * (1.0 - obstructive);
-            b.paradoxRad = M_PI * r * obstructive;
-            break;
-        }
-        default:
-            b.effort = 1.0 - 0.25 * r;
-            b.paradoxRad = 0.6 * r;
-            break;
-    }
-    b.effort *= 1.0 + recovery;
-    return b;
-}
+// The thermistor follows the airflow a little late; the abdomen lags the chest.
+constexpr double kThermistorLag = 0.08;
+constexpr double kEffortLag = 0.05;
+constexpr double kAbdomenLag = 0.03;
 
 } // namespace
 
@@ -231,6 +199,7 @@ void CSignalRenderer::RenderSecond(int second, std::vector<std::vector<std::uint
     const double phase0 = plan.breathPhase[second];
     const double rate = plan.breathRateHz[second];
     const SynthEvent* resp = st.respAt[second];
+    const std::size_t firstBreath = CBreathPlanner::At(plan.breaths, second);
 
     for (std::size_t c = 0; c < st.channels.size(); ++c) {
         const SynthChannel& ch = st.channels[c];
@@ -240,11 +209,6 @@ void CSignalRenderer::RenderSecond(int second, std::vector<std::vector<std::uint
         CSynthRandom& rnd = st.noise[c];
         st.work.assign(static_cast<std::size_t>(n), 0.0f);
         float* v = st.work.data();
-        auto breathAt = [&](int i, double& phase, double& amp) {
-            const double t = second + i * dt;
-            phase = kTwoPi * (phase0 + rate * i * dt);
-            amp = 1.0 + 0.025 * std::sin(t * 0.134) + 0.015 * std::sin(t * 0.459);
-        };
         switch (role.kind) {
             case Kind::Eeg:
                 st.brains[n]->Mix(role.region, role.gain, v);
@@ -324,18 +288,28 @@ void CSignalRenderer::RenderSecond(int second, std::vector<std::vector<std::uint
             case Kind::Chest:
             case Kind::Abdomen:
             case Kind::Belt:
-                for (int i = 0; i < n; ++i) {
-                    double phase = 0, amp = 0;
-                    breathAt(i, phase, amp);
-                    const Breathing b = BreathingDuring(resp, second + i * dt);
+                for (std::size_t i = 0, k = firstBreath; i < static_cast<std::size_t>(n); ++i) {
+                    const double t = second + i * dt;
+                    while (k + 1 < plan.breaths.size() && plan.breaths[k + 1].onsetS <= t)
+                        ++k;
+                    const SynthBreath& breath = plan.breaths[k];
+                    const double u = (t - breath.onsetS) / breath.periodS;
+                    const Breathing b = CRespEventShape::During(resp, t);
                     double value = 0.0;
                     if (role.kind == Kind::Flow)
-                        value = 420.0 * amp * b.flow * std::sin(phase) + 3.0 * rnd.Normal();
+                        value = 420.0 * breath.amplitude * b.flow * CBreathShape::Flow(u, b.flattening) +
+                                3.0 * rnd.Normal();
                     else if (role.kind == Kind::FlowThermistor)
-                        value = 28.0 * amp * b.thermistor * std::sin(phase - 0.5) + 0.5 * rnd.Normal();
+                        value =
+                            150.0 * breath.amplitude * b.thermistor * CBreathShape::Flow(u - kThermistorLag) +
+                            1.5 * rnd.Normal();
                     else {
-                        const double chest = 650.0 * amp * b.effort * std::sin(phase - 0.15);
-                        const double belly = 550.0 * amp * b.effort * std::sin(phase - 0.15 + b.paradoxRad);
+                        const double effort = breath.amplitude * b.effort;
+                        const double chest =
+                            650.0 * breath.chestGain * effort * CBreathShape::Effort(u - kEffortLag);
+                        const double belly =
+                            550.0 * breath.abdomenGain * effort *
+                            CBreathShape::Effort(u - kEffortLag - kAbdomenLag + b.paradoxRad / kTwoPi);
                         value = (role.kind == Kind::Chest     ? chest
                                  : role.kind == Kind::Abdomen ? belly
                                                               : chest + belly) +

@@ -59,13 +59,13 @@ int CTruthWriter::Write(const std::filesystem::path& folder, const SynthPlan& pl
         hypnogram << i + 1 << ',' << i * Stages::kEpochSeconds * 1000 << ',' << StageName(plan.stages[i])
                   << ',' << EventCodes::Code(EventCodes::kSleepStage, plan.stages[i]) << ','
                   << plan.positions[i] << '\n';
-    events << "type,subtype,event_code,channel,start_ms,duration_ms,name\n";
+    events << "type,subtype,event_code,channel,start_ms,duration_ms,name,detail\n";
     for (const SynthEvent& e : plan.events) {
         if (!e.IsScored())
             continue;
         events << e.type << ',' << e.subtype << ',' << EventCodes::Code(e.type, e.subtype) << ',' << e.channel
                << ',' << std::llround(e.startS * 1000.0) << ',' << std::llround(e.durationS * 1000.0) << ','
-               << EventName(e.type, e.subtype) << '\n';
+               << EventName(e.type, e.subtype) << ',' << e.detail << '\n';
     }
     hypnogram.flush();
     events.flush();

@@ -3,6 +3,7 @@
 // feature that only shapes the signals (sawtooth waves, say).
 
 #include <cstdint>
+#include <string>
 
 namespace QEL::Tools::SynthNight {
 
@@ -21,6 +22,7 @@ enum class SynthKind : std::uint8_t {
     BadPop,
     BadFlat,
     BadClip,
+    BadDropout,
 };
 
 // Main event types and subtypes of the suite's event catalogue.
@@ -65,6 +67,11 @@ struct SynthEvent {
     double amplitude = 0.0;
     double frequencyHz = 0.0;
     double extra = 0.0;
+    // A respiratory event: the start of its own desaturation; a desaturation:
+    // the start of the respiratory event it follows. -1 for none.
+    double linkedStartS = -1.0;
+    // The truth's detail column (CEventDetails); empty for most kinds.
+    std::string detail;
 
     double EndS() const { return startS + durationS; }
     bool IsScored() const { return type != 0; }

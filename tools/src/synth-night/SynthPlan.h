@@ -2,6 +2,7 @@
 // The planned night: hypnogram, body positions, breathing, heart beats, SpO2
 // and every event, before any sample is drawn.
 
+#include "tools/src/synth-night/SynthBreath.h"
 #include "tools/src/synth-night/SynthEvent.h"
 
 #include <cstdint>
@@ -33,7 +34,9 @@ struct SynthPlan {
     std::vector<int> positions; // per 30-s epoch
     // Scored events and signal features, sorted by start.
     std::vector<SynthEvent> events;
-    // Breathing phase in cycles at the start of each second, and the rate in Hz.
+    // Every breath, in order, and from them the breathing phase in cycles at
+    // the start of each second and the rate of the breath under way in Hz.
+    std::vector<SynthBreath> breaths;
     std::vector<double> breathPhase;
     std::vector<double> breathRateHz;
     // R-peak times in seconds; 1 marks an ectopic beat.

@@ -127,7 +127,7 @@ TEST_F(OutputFiles, RecordingFolderPassesTheRecordingStoreAndListsTheTruth) {
     EXPECT_EQ(hypnogram[1], "1,0,W,514,2");
     const auto events = Lines(out / "events.csv");
     ASSERT_GE(events.size(), 1u);
-    EXPECT_EQ(events[0], "type,subtype,event_code,channel,start_ms,duration_ms,name");
+    EXPECT_EQ(events[0], "type,subtype,event_code,channel,start_ms,duration_ms,name,detail");
 }
 
 TEST_F(OutputFiles, SameSeedGivesByteIdenticalFiles) {

@@ -212,9 +212,9 @@ TEST_F(SignalStatistics, FlowDropsAndEffortFollowTheEventKind) {
                 EXPECT_LT(Rms(chest, from, e->startS + 0.3 * e->durationS, rate) / baseChest, 0.15);
                 EXPECT_GT(Rms(chest, e->startS + 0.6 * e->durationS, to, rate) / baseChest, 0.8);
                 break;
-            default:
+            default: // hypopneas are planted 38 to 70 % deep
                 EXPECT_GE(drop, 0.3);
-                EXPECT_LE(drop, 0.5);
+                EXPECT_LE(drop, 0.75);
                 break;
         }
         EXPECT_GT(Correlation(chest, belly, e->startS - 12, e->startS - 2, rate), 0.8);
@@ -325,6 +325,11 @@ TEST(BadData, EachStretchSpoilsItsChannelAsPlanned) {
                 break;
             case SynthKind::BadPop:
                 EXPECT_GT(*hi - channels[c].baseValue, 300);
+                break;
+            case SynthKind::BadDropout: // the probe is off: SpO2 reads 0
+                EXPECT_EQ(channels[c].code, 21u);
+                EXPECT_EQ(*lo, 0);
+                EXPECT_EQ(*hi, 0);
                 break;
             case SynthKind::BadHum: {
                 std::vector<double> x(stored[c].begin() + from, stored[c].begin() + to);
