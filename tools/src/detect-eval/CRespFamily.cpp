@@ -206,10 +206,15 @@ int CRespFamily::Run(EvalContext& context, FamilyReport& report, std::string& er
                                std::to_string(confusion[r][1]) + " " + std::to_string(confusion[r][2]) + " " +
                                std::to_string(confusion[r][3]));
     }
-    report.notes.push_back(matched > 0 ? Format("apnea type right %.3f", static_cast<double>(right) / matched)
-                                       : "apnea type right -");
-    if (matched > 0) {
+    // Without an effort channel every apnea is unclassified: there is no type to get right.
+    const int unclassified = confusion[0][3] + confusion[1][3] + confusion[2][3];
+    if (matched > 0 && unclassified < matched) {
+        report.notes.push_back(Format("apnea type right %.3f", static_cast<double>(right) / matched));
         report.figures["type_right"] = static_cast<double>(right) / matched;
+    } else {
+        report.notes.push_back(matched > 0
+                                   ? "apnea type right - (no effort channel: every apnea unclassified)"
+                                   : "apnea type right -");
     }
     const double sleepHours = context.truth.SleepSeconds() / 3600.0;
     if (sleepHours > 0.0) {
