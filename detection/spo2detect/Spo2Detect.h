@@ -3,9 +3,11 @@
 //
 // A desaturation is a fall of at least ODPercent % below the pre-event
 // baseline lasting MinODSecond to MaxODSecond. It runs from the start of the
-// fall (the last value at the baseline) to the end of the recovery (the first
-// value after the nadir back within 1 % of the baseline, or where the
-// recovery stops rising). The baseline is the median of the good values of
+// fall (the last value at the baseline; as whole percent hides the first
+// tenths of a slow fall, placed where the line through the falling values
+// meets the baseline) to the end of the recovery (the first value after the
+// nadir back within 1 % of the baseline, or where the recovery stops
+// rising). The baseline is the median of the good values of
 // the 2 minutes before the fall outside earlier desaturations. Artefact
 // rejection as in published oximetry processing (Levy et al. 2021, "Digital
 // oximetry biomarkers for assessing respiratory function: standards of
