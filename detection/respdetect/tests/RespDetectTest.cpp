@@ -152,7 +152,7 @@ TEST(RespDetection, FindsTheSameEventsAtTwentyFiveAndFiftySamplesPerSecond) {
 TEST(RespBlocks, PlaceEventsOfLaterBlocksFromTheAnalysedStart) {
     CRespNight night(7000);
     night.Event(3700, 21, 0.95);
-    const std::vector<RespEvent> events = night.Detect();
+    const std::vector<RespEvent> events = night.Detect(Channels({6, 26}));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_NEAR(events[0].offset, 3700000, 3000);
 }
@@ -160,7 +160,7 @@ TEST(RespBlocks, PlaceEventsOfLaterBlocksFromTheAnalysedStart) {
 TEST(RespBlocks, ReportAnEventAcrossTheBlockBoundaryOnceAndWhole) {
     CRespNight night(7000);
     night.Event(3585, 30, 0.95);
-    const std::vector<RespEvent> events = night.Detect();
+    const std::vector<RespEvent> events = night.Detect(Channels({6, 26}));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_NEAR(events[0].offset, 3585000, 3000);
     EXPECT_NEAR(events[0].duration, 30000, 6000);
@@ -169,16 +169,16 @@ TEST(RespBlocks, ReportAnEventAcrossTheBlockBoundaryOnceAndWhole) {
 TEST(RespBlocks, WaitForTheSpo2AfterAHypopneaAtTheEndOfABlock) {
     CRespNight night(7000);
     night.Event(3570, 21, 0.4).Desaturation(3595, 15, 4);
-    const std::vector<RespEvent> events = night.Detect();
+    const std::vector<RespEvent> events = night.Detect(Channels({6, 26}));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, RespHypopnea);
     EXPECT_EQ(events[0].desatPercent, 4);
 }
 
 TEST(RespBlocks, MakeNoEventOfAMissingFlowBlockAndKeepTheRestInPlace) {
-    CRespNight night(11000);
+    CRespNight night(8000);
     night.Event(5000, 21, 0.95).Event(7500, 21, 0.95);
-    Feed setup;
+    Feed setup = Channels({6, 26});
     setup.missingFlowBlocks = {1};
     const std::vector<RespEvent> events = night.Detect(setup);
     ASSERT_EQ(events.size(), 1u);
@@ -190,7 +190,7 @@ TEST(RespBlocks, ReportEachEventOnceOverTheNight) {
     for (int k = 0; k < 20; ++k) {
         night.Event(300 + 330 * k, 21, 0.95);
     }
-    Feed feed;
+    Feed feed = Channels({6, 26});
     feed.emptyCallsAfter = 2;
     const std::vector<RespEvent> events = night.Detect(feed);
     ASSERT_EQ(events.size(), 20u);
