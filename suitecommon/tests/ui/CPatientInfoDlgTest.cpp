@@ -4,6 +4,8 @@
 #include "studystore/CConfigDao.h"
 #include "studystore/CPatientDao.h"
 #include "suitecommon/CAppConfig.h"
+#include "suitecommon/dialogs/CPatientFindDlg.h"
+#include "suitecommon/dialogs/CPatientFindGridCtrl.h"
 #include "suitecommon/dialogs/CPatientInfoDlg.h"
 
 #include <QCheckBox>
@@ -12,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 using namespace QEL::VY7::Common;
 using QEL::VY7::Entity::Patient;
@@ -155,6 +159,32 @@ TEST_F(CPatientInfoDlgTest, FoundPatientIsShownWholeAndTheRulesStillApply) {
     EXPECT_EQ(dialog.GetPatient().ProtocolName, "Zeta");
 }
 
+TEST_F(CPatientInfoDlgTest, FindCopiesTheChosenPatientButOkStillMakesANewGuid) {
+    const Patient stored = SamplePatient("Grace Hopper", "{11111111-2222-3333-4444-555555555555}");
+    AddPatients({stored});
+    CPatientInfoDlg dialog(0);
+    dialog.SetDataDir(DataDir().string());
+    dialog.show();
+    bool chosen = false;
+    QTimer::singleShot(0, &dialog, [&chosen] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* find = qobject_cast<CPatientFindDlg*>(window); find && find->isVisible()) {
+                find->GetGrid().SetCurrentRow(0);
+                find->OnBnClickedOk();
+                chosen = true;
+            }
+        }
+    });
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("findButton")), Qt::LeftButton);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(Text(dialog, PatientField::Name), "Grace Hopper");
+    EXPECT_EQ(Text(dialog, PatientField::Height), "170");
+    EXPECT_EQ(Text(dialog, PatientField::Phone), "555-0142");
+    PressOk(dialog);
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_NE(dialog.GetGUID(), stored.GUID);
+}
+
 TEST_F(CPatientInfoDlgTest, TypingStopsAtTheLimitAndAtCharactersTheBoxRefuses) {
     CPatientInfoDlg dialog(0);
     dialog.show();
@@ -166,6 +196,10 @@ TEST_F(CPatientInfoDlgTest, TypingStopsAtTheLimitAndAtCharactersTheBoxRefuses) {
     age->clear();
     QTest::keyClicks(age, QStringLiteral("1234"));
     EXPECT_EQ(age->text(), QStringLiteral("123"));
+    QWidget* remark = dialog.GetFieldControl(PatientField::Remark);
+    remark->setFocus();
+    QTest::keyClicks(remark, QString(260, QLatin1Char('r')));
+    EXPECT_EQ(dialog.ReadForm().remark.size(), 256u) << "the remark box stops at 256 characters";
 }
 
 TEST_F(CPatientInfoDlgTest, ClearEmptiesTheTextsAndKeepsSexBirthAndPath) {
