@@ -3,12 +3,14 @@
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/internal/CGridDelegate.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace QEL::UI {
 
@@ -20,11 +22,10 @@ CGrid::CGrid(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The filter fields sit over their columns and follow their widths,
+    // order and the horizontal scrolling.
     m_filterRow = new QWidget(this);
-    m_filterLayout = new QHBoxLayout(m_filterRow);
-    m_filterLayout->setContentsMargins(0, 0, 0, 0);
-    m_filterLayout->setSpacing(0);
-    m_filterLayout->addStretch(1);
+    m_filterRow->setFixedHeight(QLineEdit().sizeHint().height());
     m_filterRow->setVisible(false);
     layout->addWidget(m_filterRow);
     m_table = new QTableWidget(this);
@@ -39,6 +40,8 @@ CGrid::CGrid(QWidget* parent) : QWidget(parent) {
         if (!m_filling)
             Q_EMIT cellEdited(item->row(), item->column());
     });
+    connect(m_table, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int column) { Q_EMIT itemDoubleClicked(row, column); });
     // Sorting happens only on request: Qt's live sorting would move a row
     // while its caller is still filling or editing it.
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -49,11 +52,18 @@ CGrid::CGrid(QWidget* parent) : QWidget(parent) {
             header->sortIndicatorSection() != column || header->sortIndicatorOrder() == Qt::DescendingOrder;
         Sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     });
-    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int column, int, int size) {
-                if (column < static_cast<int>(m_filters.size()))
-                    m_filters[static_cast<std::size_t>(column)]->setFixedWidth(size);
-            });
+    QHeaderView* header = m_table->horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, &CGrid::PlaceFilters);
+    connect(header, &QHeaderView::sectionMoved, this, &CGrid::PlaceFilters);
+    connect(header, &QHeaderView::geometriesChanged, this, &CGrid::PlaceFilters);
+    connect(m_table->horizontalScrollBar(), &QScrollBar::valueChanged, this, &CGrid::PlaceFilters);
+}
+
+CGrid::~CGrid() {
+    // The table's header and scroll bar still signal while the base class
+    // destroys them; this object is gone by then.
+    m_table->horizontalHeader()->disconnect(this);
+    m_table->horizontalScrollBar()->disconnect(this);
 }
 
 int CGrid::AddColumn(const GridColumn& column) {
@@ -63,11 +73,10 @@ int CGrid::AddColumn(const GridColumn& column) {
     m_table->setHorizontalHeaderItem(index, new QTableWidgetItem());
     m_table->setColumnWidth(index, column.widthPx);
     auto* filter = new QLineEdit(m_filterRow);
-    filter->setFixedWidth(column.widthPx);
     filter->setObjectName(QStringLiteral("filter%1").arg(index));
     connect(filter, &QLineEdit::textChanged, this, &CGrid::ApplyFilter);
-    m_filterLayout->insertWidget(index, filter);
     m_filters.push_back(filter);
+    PlaceFilters();
     UpdateUI();
     return index;
 }
@@ -179,6 +188,7 @@ void CGrid::EnableHeaderSort(bool enable) {
 
 void CGrid::EnableFilterRow(bool enable) {
     m_filterRow->setVisible(enable);
+    PlaceFilters();
     if (!enable) {
         for (QLineEdit* filter : m_filters)
             filter->clear();
@@ -188,6 +198,20 @@ void CGrid::EnableFilterRow(bool enable) {
 void CGrid::SetFilter(int column, const std::string& text) {
     if (column >= 0 && column < static_cast<int>(m_filters.size()))
         m_filters[static_cast<std::size_t>(column)]->setText(QString::fromStdString(text));
+}
+
+int CGrid::GetCurrentRow() const {
+    const int row = m_table->currentRow();
+    return row >= 0 && !m_table->isRowHidden(row) ? row : -1;
+}
+
+void CGrid::SetCurrentRow(int row) {
+    m_table->setCurrentCell(row, row < 0 ? -1 : std::max(m_table->currentColumn(), 0));
+}
+
+void CGrid::SetFilterPrompt(const std::string& text) {
+    m_filterPrompt = text;
+    UpdateUI();
 }
 
 bool CGrid::IsRowHidden(int row) const {
@@ -208,14 +232,34 @@ void CGrid::ApplyFilter() {
     }
 }
 
+void CGrid::PlaceFilters() {
+    const QHeaderView* header = m_table->horizontalHeader();
+    const int left = m_table->frameWidth() +
+                     (m_table->verticalHeader()->isVisible() ? m_table->verticalHeader()->width() : 0);
+    for (std::size_t column = 0; column < m_filters.size(); ++column) {
+        const int index = static_cast<int>(column);
+        QLineEdit* filter = m_filters[column];
+        filter->setGeometry(left + header->sectionViewportPosition(index), 0, header->sectionSize(index),
+                            m_filterRow->height());
+        filter->setVisible(!header->isSectionHidden(index));
+    }
+}
+
+void CGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PlaceFilters();
+}
+
 void CGrid::UpdateUI() {
     for (int column = 0; column < GetColumnCount(); ++column) {
         const std::string& key = m_columns[static_cast<std::size_t>(column)].titleKey;
         m_table->horizontalHeaderItem(column)->setText(
             key.empty() ? QString() : QString::fromStdString(LANGPACK::Tr(key)));
     }
+    const QString prompt =
+        QString::fromStdString(m_filterPrompt.empty() ? LANGPACK::Tr("ui_grid_filter") : m_filterPrompt);
     for (QLineEdit* filter : m_filters)
-        filter->setPlaceholderText(QString::fromStdString(LANGPACK::Tr("ui_grid_filter")));
+        filter->setPlaceholderText(prompt);
 }
 
 } // namespace QEL::UI

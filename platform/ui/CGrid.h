@@ -3,10 +3,11 @@
 // with a title key, width, alignment, sort order and edit kind; per-row user
 // data; sorting by a header click; an optional filter row above the grid.
 //
-// Edits of editable cells are announced with cellEdited(row, column); the
-// row of a cell is its current position (it changes when sorted), while the
-// row's user data stays with the row. Rows keep their places until Sort
-// runs or a header is clicked.
+// Edits of editable cells are announced with cellEdited(row, column), a
+// double-click on a cell with itemDoubleClicked(row, column); the row of a
+// cell is its current position (it changes when sorted), while the row's
+// user data stays with the row. Rows keep their places until Sort runs or a
+// header is clicked.
 
 #include "foundation/uitoolkit/CIUpdateUI.h"
 #include "platform/ui/CGridItem.h"
@@ -21,7 +22,6 @@
 
 class QTableWidget;
 class QLineEdit;
-class QHBoxLayout;
 
 namespace QEL::UI {
 
@@ -39,6 +39,7 @@ class PLATFORMUI_EXPORT CGrid : public QWidget, public Util::UI::CIUpdateUI {
     Q_OBJECT
 public:
     explicit CGrid(QWidget* parent = nullptr);
+    ~CGrid() override;
 
     int AddColumn(const GridColumn& column);
     int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
@@ -64,11 +65,19 @@ public:
     // Header clicks sort (on by default).
     void EnableHeaderSort(bool enable);
 
+    // The row a click or the keyboard made current; -1 when there is none
+    // or the filter hides it.
+    int GetCurrentRow() const;
+    void SetCurrentRow(int row);
+
     // The filter row: one field per column; a row stays visible when every
     // non-empty field is contained in its cell (case-insensitive).
     void EnableFilterRow(bool enable);
     void SetFilter(int column, const std::string& text);
     bool IsRowHidden(int row) const;
+    // The prompt an empty filter field shows: a fixed text such as "<all>";
+    // the empty text brings back the language text "ui_grid_filter".
+    void SetFilterPrompt(const std::string& text);
 
     QTableWidget* GetTable() const { return m_table; }
 
@@ -76,16 +85,21 @@ public:
 
 Q_SIGNALS:
     void cellEdited(int row, int column);
+    void itemDoubleClicked(int row, int column);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void PlaceFilters();
     CGridItem* Cell(int row, int column);
     void ApplyFilter();
 
     QTableWidget* m_table = nullptr;
     QWidget* m_filterRow = nullptr;
-    QHBoxLayout* m_filterLayout = nullptr;
     std::vector<QLineEdit*> m_filters;
     std::vector<GridColumn> m_columns;
+    std::string m_filterPrompt;
     bool m_filling = false;
     bool m_headerSort = true;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CRibbonSpinEdit.h"
+#include "platform/ui/CRibbonTipButton.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -45,8 +46,10 @@ void CRibbonElement::BuildWidget(QWidget* parent) {
     switch (m_kind) {
         case RibbonElementKind::Button:
         case RibbonElementKind::RadioButton:
-        case RibbonElementKind::Menu: {
-            auto* button = new QToolButton(parent);
+        case RibbonElementKind::Menu:
+        case RibbonElementKind::TipButton: {
+            auto* button = m_kind == RibbonElementKind::TipButton ? new VY7::Control::CRibbonTipButton(parent)
+                                                                  : new QToolButton(parent);
             button->setAutoRaise(true);
             const bool large = m_size == RibbonElementSize::Large;
             button->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
@@ -151,6 +154,16 @@ void CRibbonElement::ShowCaption() {
 void CRibbonElement::SetIcon(const QIcon& icon) {
     if (auto* button = qobject_cast<QToolButton*>(m_widget))
         button->setIcon(icon);
+}
+
+void CRibbonElement::SetTipText(const std::string& text) {
+    if (auto* button = qobject_cast<VY7::Control::CRibbonTipButton*>(m_widget))
+        button->SetTipText(text);
+}
+
+std::string CRibbonElement::GetTipText() const {
+    auto* button = qobject_cast<VY7::Control::CRibbonTipButton*>(m_widget);
+    return button ? button->GetTipText() : std::string();
 }
 
 bool CRibbonElement::IsEnabled() const {

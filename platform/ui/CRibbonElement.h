@@ -1,6 +1,7 @@
 #pragma once
 // One element of a ribbon panel: a button, check box, radio-style tool
-// button, edit, combo box, spin edit, label, separator or drop-down menu.
+// button, edit, combo box, spin edit, label, separator, drop-down menu or a
+// button with a badge over its image (CRibbonTipButton).
 //
 // Every element carries a command id. Activating it (click, pick, edit
 // finished, spin) runs the bar's command handler for the id; the bar's update
@@ -34,7 +35,8 @@ enum class RibbonElementKind {
     SpinEdit,
     Label,
     Separator,
-    Menu
+    Menu,
+    TipButton
 };
 enum class RibbonElementSize { Large, Small };
 // Whether a caption is a language key (looked up, re-applied on a language
@@ -62,6 +64,10 @@ public:
     std::string GetCaption() const;
 
     void SetIcon(const QIcon& icon);
+
+    // TipButton: the badge text over the image (empty: no badge).
+    void SetTipText(const std::string& text);
+    std::string GetTipText() const;
 
     bool IsEnabled() const;
     bool IsChecked() const;

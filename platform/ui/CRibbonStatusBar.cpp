@@ -21,14 +21,14 @@ bool CRibbonStatusBar::AddPane(Win32::UINT id, const std::string& text, CaptionK
         addPermanentWidget(label);
     else
         addWidget(label, 1);
-    m_panes.push_back({id, text, textKind, label});
+    m_panes.push_back({id, text, textKind, label, nullptr});
     label->setText(Shown(m_panes.back()));
     return true;
 }
 
 bool CRibbonStatusBar::SetPaneText(Win32::UINT id, const std::string& text, CaptionKind textKind) {
     Pane* pane = Find(id);
-    if (!pane)
+    if (!pane || !pane->label)
         return false;
     pane->text = text;
     pane->textKind = textKind;
@@ -39,14 +39,39 @@ bool CRibbonStatusBar::SetPaneText(Win32::UINT id, const std::string& text, Capt
 std::string CRibbonStatusBar::GetPaneText(Win32::UINT id) const {
     for (const Pane& pane : m_panes) {
         if (pane.id == id)
-            return pane.label->text().toStdString();
+            return pane.label ? pane.label->text().toStdString() : std::string();
     }
     return {};
 }
 
+bool CRibbonStatusBar::AddCustomPane(Win32::UINT id, QWidget* pane, StatusPaneKind kind) {
+    if (!pane || Find(id))
+        return false;
+    if (pane->objectName().isEmpty())
+        pane->setObjectName(QStringLiteral("pane%1").arg(id));
+    if (kind == StatusPaneKind::Extended)
+        addPermanentWidget(pane);
+    else
+        addWidget(pane);
+    m_panes.push_back({id, std::string(), CaptionKind::PlainText, nullptr, pane});
+    return true;
+}
+
+QWidget* CRibbonStatusBar::GetPaneWidget(Win32::UINT id) const {
+    for (const Pane& pane : m_panes) {
+        if (pane.id == id)
+            return pane.widget;
+    }
+    return nullptr;
+}
+
 void CRibbonStatusBar::UpdateUI() {
-    for (const Pane& pane : m_panes)
-        pane.label->setText(Shown(pane));
+    for (const Pane& pane : m_panes) {
+        if (pane.label)
+            pane.label->setText(Shown(pane));
+        else
+            pane.widget->update();
+    }
 }
 
 CRibbonStatusBar::Pane* CRibbonStatusBar::Find(Win32::UINT id) {

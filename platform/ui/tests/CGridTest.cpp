@@ -4,6 +4,8 @@
 
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
@@ -103,6 +105,65 @@ TEST_F(CGridTest, FilterRowHidesRowsThatDoNotMatch) {
     m_grid.EnableFilterRow(false);
     for (int row = 0; row < m_grid.GetRowCount(); ++row)
         EXPECT_FALSE(m_grid.IsRowHidden(row));
+}
+
+TEST_F(CGridTest, ClickedRowIsCurrentAfterSortingAndDoubleClickNamesTheCell) {
+    m_grid.Sort(1, Qt::DescendingOrder); // arousal, Apnea, Spindle
+    QTableWidget* table = m_grid.GetTable();
+    EXPECT_EQ(m_grid.GetCurrentRow(), -1);
+    const QRect cell = table->visualItemRect(table->item(2, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(m_grid.GetCurrentRow(), 2);
+    EXPECT_EQ(m_grid.GetRowData(m_grid.GetCurrentRow()), 109u);
+
+    int clickedRow = -1;
+    int clickedColumn = -1;
+    QObject::connect(&m_grid, &CGrid::itemDoubleClicked, &m_grid, [&](int row, int column) {
+        clickedRow = row;
+        clickedColumn = column;
+    });
+    const QRect other = table->visualItemRect(table->item(1, 1));
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, other.center());
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, other.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, other.center());
+    EXPECT_EQ(clickedRow, 1);
+    EXPECT_EQ(clickedColumn, 1);
+    EXPECT_EQ(m_grid.GetRowData(clickedRow), 111u);
+}
+
+TEST_F(CGridTest, RowHiddenByTheFilterIsNotCurrentAndThePromptIsTheCallers) {
+    m_grid.SetCurrentRow(m_grid.FindRowByData(109));
+    EXPECT_EQ(m_grid.GetCurrentRow(), m_grid.FindRowByData(109));
+    m_grid.EnableFilterRow(true);
+    m_grid.SetFilter(0, "Apn");
+    EXPECT_EQ(m_grid.GetCurrentRow(), -1);
+
+    auto* filter = m_grid.findChild<QLineEdit*>(QStringLiteral("filter1"));
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->placeholderText(), QStringLiteral("ui_grid_filter")); // the key without a language
+    m_grid.SetFilterPrompt("<all>");
+    EXPECT_EQ(filter->placeholderText(), QStringLiteral("<all>"));
+    m_grid.SetFilterPrompt("");
+    EXPECT_EQ(filter->placeholderText(), QStringLiteral("ui_grid_filter"));
+}
+
+TEST_F(CGridTest, FilterFieldsStayOverTheirColumnsWhenTheGridScrolls) {
+    for (int i = 0; i < 6; ++i)
+        m_grid.AddColumn(
+            {"ui_gallery_col_name", 150, Qt::AlignLeft, GridSortOrder::Text, GridEditKind::ReadOnly});
+    m_grid.EnableFilterRow(true);
+    m_grid.resize(300, 200);
+    QTableWidget* table = m_grid.GetTable();
+    QHeaderView* header = table->horizontalHeader();
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_GT(table->horizontalScrollBar()->value(), 0);
+    for (int column : {1, 5, 8}) {
+        auto* filter = m_grid.findChild<QLineEdit*>(QStringLiteral("filter%1").arg(column));
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(filter->x(), table->frameWidth() + header->sectionViewportPosition(column)) << column;
+        EXPECT_EQ(filter->width(), header->sectionSize(column)) << column;
+    }
 }
 
 TEST_F(CGridTest, ReadOnlyColumnsDoNotEdit) {
