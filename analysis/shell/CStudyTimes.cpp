@@ -2,9 +2,13 @@
 
 #include "analysis/shell/CNumericText.h"
 
+#include "foundation/utility/COleDate.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 namespace QEL::VY7::Analysis {
 
@@ -51,6 +55,85 @@ int CStudyTimes::Seconds(const ClockParts& parts) {
 
 int CStudyTimes::EpochCount(int seconds) {
     return static_cast<int>(std::ceil(static_cast<float>(seconds) / 30.0f));
+}
+
+std::string CStudyTimes::DurationText(int seconds) {
+    seconds = std::max(seconds, 0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+std::optional<int> CStudyTimes::ParseDuration(std::string_view text) {
+    int hours = 0, minutes = 0, seconds = 0;
+    if (std::sscanf(std::string(text).c_str(), "%d:%d:%d", &hours, &minutes, &seconds) != 3)
+        return std::nullopt;
+    const long long total =
+        static_cast<long long>(hours) * 3600 + static_cast<long long>(minutes) * 60 + seconds;
+    return static_cast<int>(std::clamp<long long>(total, INT_MIN, INT_MAX));
+}
+
+namespace {
+
+using Entity::StudyDateTime;
+using QEL::Util::COleDate;
+
+constexpr std::int64_t kMsPerSecond = 1000;
+constexpr double kSecondsPerDay = 86400.0;
+
+bool ToOle(const StudyDateTime& time, double& oleDate) {
+    if (!time.IsValid())
+        return false;
+    COleDate::Fields fields;
+    fields.year = time.Year;
+    fields.month = time.Month;
+    fields.day = time.Day;
+    fields.hour = time.Hour;
+    fields.minute = time.Minute;
+    fields.second = time.Second;
+    return COleDate::FromFields(fields, oleDate) == 1;
+}
+
+StudyDateTime FromOle(double oleDate) {
+    COleDate::Fields fields;
+    if (!COleDate::ToFields(oleDate, fields)) {
+        StudyDateTime invalid;
+        invalid.status = StudyDateTime::Status::Invalid;
+        return invalid;
+    }
+    return StudyDateTime::FromParts(fields.year, fields.month, fields.day, fields.hour, fields.minute,
+                                    fields.second);
+}
+
+} // namespace
+
+Entity::StudyDateTime CStudyTimes::AddSeconds(const StudyDateTime& time, int seconds) {
+    double oleDate = 0.0;
+    if (!ToOle(time, oleDate))
+        return time;
+    return FromOle(COleDate::AddMs(oleDate, static_cast<std::int64_t>(seconds) * kMsPerSecond));
+}
+
+Entity::StudyDateTime CStudyTimes::DurationSpan(int seconds) {
+    return AddSeconds(StudyDateTime{}, std::max(seconds, 0));
+}
+
+int CStudyTimes::SpanSeconds(const StudyDateTime& span) {
+    double oleDate = 0.0;
+    if (!ToOle(span, oleDate))
+        return -1;
+    const double days = COleDate::ToLinearDays(oleDate);
+    if (days < 0.0)
+        return -1;
+    return static_cast<int>(std::min<long long>(std::llround(days * kSecondsPerDay), INT_MAX));
+}
+
+Entity::StudyDateTime CStudyTimes::Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return StudyDateTime::FromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                    local.tm_min, std::min(local.tm_sec, 59));
 }
 
 } // namespace QEL::VY7::Analysis

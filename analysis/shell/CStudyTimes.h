@@ -5,6 +5,9 @@
 
 #include "analysis/shell/analysisshell_export.h"
 
+#include "studystore/entity/StudyDateTime.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +31,21 @@ public:
     static int Seconds(const ClockParts& parts);
     // Epochs of 30 s, rounded up, computed in single precision.
     static int EpochCount(int seconds);
+
+    // "%02d:%02d:%02d" with hours = seconds / 3600 (may pass 24); negative counts 0.
+    static std::string DurationText(int seconds);
+    // The seconds of a "%d:%d:%d" text (hours may pass 24); nothing when fewer
+    // than three numbers are read.
+    static std::optional<int> ParseDuration(std::string_view text);
+    // The date-time moved by whole seconds; a date that is not valid stays as it is.
+    static Entity::StudyDateTime AddSeconds(const Entity::StudyDateTime& time, int seconds);
+    // A length kept as a span on the zero date of OLE dates (1899-12-30
+    // 00:00:00 plus the length), so that 24 hours and more keep their days.
+    static Entity::StudyDateTime DurationSpan(int seconds);
+    // The seconds of such a span; -1 for a date before the zero date or not valid.
+    static int SpanSeconds(const Entity::StudyDateTime& span);
+    // The local time now, to the second.
+    static Entity::StudyDateTime Now();
 };
 
 } // namespace QEL::VY7::Analysis

@@ -1,0 +1,62 @@
+#include "analysis/shell/CCaseDeletion.h"
+
+#include "analysis/shell/CCaseFolder.h"
+#include "analysis/shell/internal/CDirectChildFolder.h"
+
+#include "platform/log/CQelLog.h"
+#include "studystore/CCloudPatientFileDao.h"
+#include "studystore/CPatientDao.h"
+
+#include <system_error>
+
+namespace QEL::VY7::Analysis {
+
+namespace fs = std::filesystem;
+using internal::CDirectChildFolder;
+
+namespace {
+
+CCaseDeletion::Result Stop(CCaseDeletion::Result result, const std::string& guid, std::string& reason,
+                           std::string why) {
+    reason = std::move(why);
+    // A malformed GUID is not written out: it may hold anything.
+    QEL_LOG_ERROR("Deleting case %s: %s", CCaseFolder::IsValidGuid(guid) ? guid.c_str() : "(malformed GUID)",
+                  reason.c_str());
+    return result;
+}
+
+} // namespace
+
+CCaseDeletion::Result CCaseDeletion::Delete(const fs::path& sysDbPath, const std::string& guid,
+                                            std::string& reason) {
+    if (!CCaseFolder::IsValidGuid(guid))
+        return Stop(Result::Refused, guid, reason, "the GUID is malformed; nothing deleted");
+    DAL::CPatientDao patients(sysDbPath);
+    std::string dataRootText;
+    if (!patients.GetFileFolderByGuid(dataRootText, guid))
+        return Stop(Result::Failed, guid, reason, "its data root cannot be read from the system database");
+    const fs::path dataRoot = dataRootText;
+    std::error_code error;
+    // A data root that is gone (a removed drive) holds no folder to remove.
+    const bool rootGone =
+        dataRoot.is_absolute() && fs::symlink_status(dataRoot, error).type() == fs::file_type::not_found;
+    if (!rootGone && !CDirectChildFolder::IsDirectChild(dataRoot, guid))
+        return Stop(Result::Refused, guid, reason,
+                    "the record folder is not a direct child of its data root; nothing deleted");
+    if (!patients.DeletePatient(guid))
+        return Stop(Result::Failed, guid, reason, "its row of the system database cannot be deleted");
+    std::string why;
+    if (!rootGone && !CDirectChildFolder::Remove(dataRoot, guid, why))
+        return Stop(Result::Failed, guid, reason, "its record folder cannot be removed: " + why);
+    const std::string bare = guid.substr(1, guid.size() - 2);
+    DAL::CCloudPatientFileDao transfers(sysDbPath);
+    if (!transfers.DeleteOneDownloadRecordByGuid(bare))
+        return Stop(Result::Failed, guid, reason, "its cloud download rows cannot be deleted");
+    if (!transfers.DeleteOneUploadRecordByGuid(bare))
+        return Stop(Result::Failed, guid, reason, "its cloud upload rows cannot be deleted");
+    QEL_LOG_INFO("Deleted case %s", guid.c_str());
+    reason.clear();
+    return Result::Deleted;
+}
+
+} // namespace QEL::VY7::Analysis

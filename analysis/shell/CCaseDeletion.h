@@ -1,0 +1,33 @@
+#pragma once
+// Deleting a case whose files are missing or damaged: its row of the system
+// database, its record folder and its cloud transfer rows, in this order,
+// each result checked; the first failure stops the deletion.
+//
+// Nothing is deleted unless the GUID has the form "{8-4-4-4-12}" and the
+// record folder, with every link resolved, is a direct child of the case's
+// data root; the log names the case by its GUID only.
+
+#include "analysis/shell/analysisshell_export.h"
+
+#include <filesystem>
+#include <string>
+
+namespace QEL::VY7::Analysis {
+
+class ANALYSISSHELL_EXPORT CCaseDeletion {
+public:
+    enum class Result {
+        Deleted,
+        // Malformed GUID, a data root that is not an absolute folder, or a
+        // record folder outside the data root: nothing was touched.
+        Refused,
+        // A step failed; the steps before it stay done.
+        Failed,
+    };
+
+    // `sysDbPath`: the system database. `reason` says what refused or failed.
+    static Result Delete(const std::filesystem::path& sysDbPath, const std::string& guid,
+                         std::string& reason);
+};
+
+} // namespace QEL::VY7::Analysis

@@ -1,0 +1,205 @@
+#include "analysis/shell/CCaseList.h"
+
+#include "analysis/shell/CCaseDeletion.h"
+#include "analysis/shell/CCaseFolder.h"
+#include "analysis/shell/CDataSourceText.h"
+#include "analysis/shell/CRecordingInfo.h"
+#include "analysis/shell/CStudyMessages.h"
+#include "analysis/shell/CStudyTimes.h"
+
+#include "platform/langpack/CQelLangPack.h"
+#include "platform/log/CQelLog.h"
+#include "studystore/CAnalysisDataDao.h"
+#include "studystore/CPatientDao.h"
+#include "suitecommon/CAppPath.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <system_error>
+
+namespace QEL::VY7::Analysis {
+
+namespace fs = std::filesystem;
+using DAL::CAnalysisDataDao;
+using DAL::CPatientDao;
+using Entity::Patient;
+
+namespace {
+
+constexpr int kDataSourcePc = 1;
+// The first two seconds of a recording are not reviewed.
+constexpr int kTrimSeconds = 2;
+
+bool IsFile(const fs::path& path) {
+    std::error_code error;
+    return !path.empty() && fs::is_regular_file(path, error);
+}
+
+fs::path PersonalDbOf(const Patient& patient) {
+    const fs::path record = CCaseFolder::RecordFolder(patient);
+    return record.empty() ? record : record / "PersonalDB";
+}
+
+} // namespace
+
+CCaseList::CCaseList(const Common::CAppPath& appPath, CIStudyMessageSink& sink,
+                     const QEL::LANGPACK::CQelLangPack& lang)
+    : m_appPath(appPath), m_sink(sink), m_lang(lang) {}
+
+int CCaseList::Load() {
+    if (m_loaded)
+        return 1;
+    std::vector<Patient> cases;
+    CPatientDao system(m_appPath.GetSysDBPath());
+    if (!system.GetAllPatient(cases)) {
+        QEL_LOG_ERROR("The cases of the system database cannot be read");
+        m_sink.Ask(CStudyMessages::CaseListUnreadable());
+        return 0;
+    }
+    for (Patient& patient : cases) {
+        if (patient.AnalysisStatus == 0)
+            MarkAnalysed(patient);
+    }
+    for (Patient& patient : cases) {
+        RepairDuration(patient);
+        Trim(patient);
+    }
+    m_cases = std::move(cases);
+    m_loaded = true;
+    List();
+    return 1;
+}
+
+// A case analysed elsewhere (another program, an import) is marked in both databases.
+void CCaseList::MarkAnalysed(Patient& patient) {
+    const fs::path personalDb = PersonalDbOf(patient);
+    if (!IsFile(personalDb))
+        return;
+    CAnalysisDataDao analyses(personalDb);
+    int count = 0;
+    if (!analyses.GetAnaCount(count)) {
+        QEL_LOG_ERROR("Case %s: its analyses cannot be counted", patient.GUID.c_str());
+        return;
+    }
+    if (count <= 0)
+        return;
+    patient.AnalysisStatus = 1;
+    CPatientDao personal;
+    personal.OpenAndTakeover(&analyses);
+    if (!personal.UpdateStatus(patient.GUID, CPatientDao::kAnalysisStatus, 1))
+        QEL_LOG_ERROR("Case %s: the analysed mark cannot be stored in its personal database",
+                      patient.GUID.c_str());
+    CPatientDao system(m_appPath.GetSysDBPath());
+    if (!system.UpdateStatus(patient.GUID, CPatientDao::kAnalysisStatus, 1))
+        QEL_LOG_ERROR("Case %s: the analysed mark cannot be stored in the system database",
+                      patient.GUID.c_str());
+}
+
+// A case stored without its length gets it from the recording.
+void CCaseList::RepairDuration(Patient& patient) {
+    if (patient.Duration >= 1)
+        return;
+    const CRecordingInfo recording =
+        CRecordingInfo::Read(CCaseFolder::RecordingFolder(patient), CRecordingInfo::kCaseListCacheSeconds);
+    if (!recording.IsOpen())
+        return;
+    const auto seconds = static_cast<std::uint32_t>(recording.DurationSeconds());
+    if (seconds == patient.Duration)
+        return;
+    patient.Duration = seconds;
+    CPatientDao system(m_appPath.GetSysDBPath());
+    if (!system.UpdatePatient(patient))
+        QEL_LOG_ERROR("Case %s: the repaired duration cannot be stored in the system database",
+                      patient.GUID.c_str());
+    const fs::path personalDb = PersonalDbOf(patient);
+    if (!IsFile(personalDb))
+        return;
+    CPatientDao personal(personalDb);
+    if (!personal.UpdatePatient(patient))
+        QEL_LOG_ERROR("Case %s: the repaired duration cannot be stored in its personal database",
+                      patient.GUID.c_str());
+}
+
+void CCaseList::Trim(Patient& patient) const {
+    const bool pcRecording = (patient.DataSource & 0xFFFF) == kDataSourcePc;
+    patient.StartTime =
+        CStudyTimes::AddSeconds(pcRecording ? patient.DownloadTime : patient.StartTime, kTrimSeconds);
+    patient.Duration = patient.Duration > kTrimSeconds ? patient.Duration - kTrimSeconds : 0;
+}
+
+void CCaseList::SetFilter(bool notEvaluated, bool evaluated) {
+    m_notEvaluated = notEvaluated;
+    m_evaluated = evaluated;
+    List();
+}
+
+void CCaseList::List() {
+    m_rows.clear();
+    for (std::size_t i = 0; i < m_cases.size(); ++i) {
+        const bool analysed = m_cases[i].AnalysisStatus == 1;
+        if ((analysed && m_evaluated) || (!analysed && m_notEvaluated))
+            m_rows.push_back(RowOf(i));
+    }
+}
+
+CaseListRow CCaseList::RowOf(std::size_t index) const {
+    const Patient& p = m_cases[index];
+    CaseListRow row;
+    row.caseIndex = index;
+    row.analysed = p.AnalysisStatus == 1;
+    row.reported = p.ReportStatus == 1;
+    row.edf = p.EDF == 1;
+    row.video = p.VideoExist == 1;
+    row.name = p.Name;
+    row.gender = p.Gender == 1 ? m_lang["Public_Gender_Male"] : m_lang["Public_Gender_Female"];
+    row.startTime = p.StartTime.ToText();
+    row.duration =
+        CStudyTimes::DurationText(static_cast<int>(std::min<std::uint32_t>(p.Duration, INT32_MAX)));
+    row.medicalRecordNumber = p.MedicalRecordNumber;
+    row.watchKeeper = p.WatchKeeper;
+    row.protocolName = p.ProtocolName;
+    row.deviceModel = p.DeviceModel;
+    row.dataSource = CDataSourceText::Text(p.DataSource, m_lang);
+    row.downloadTime = p.DownloadTime.ToText();
+    return row;
+}
+
+int CCaseList::FindRow(const std::string& guid) const {
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_cases[m_rows[i].caseIndex].GUID == guid)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+CCaseList::ChooseResult CCaseList::Choose(int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size()) {
+        m_sink.Ask(CStudyMessages::NoCaseSelected());
+        return ChooseResult::NoSelection;
+    }
+    const std::size_t index = m_rows[static_cast<std::size_t>(row)].caseIndex;
+    const Patient& patient = m_cases[index];
+    const fs::path recording = CCaseFolder::RecordingFolder(patient);
+    if (!recording.empty() && IsFile(recording / "Signal.time") && IsFile(PersonalDbOf(patient))) {
+        m_chosen = static_cast<int>(index);
+        return ChooseResult::Chosen;
+    }
+    if (m_sink.Ask(CStudyMessages::CaseDataIsBad()) != StudyMessageAnswer::Ok)
+        return ChooseResult::Kept;
+    std::string reason;
+    if (CCaseDeletion::Delete(m_appPath.GetSysDBPath(), patient.GUID, reason) !=
+        CCaseDeletion::Result::Deleted) {
+        m_sink.Ask(CStudyMessages::CaseNotDeleted());
+        return ChooseResult::DeleteFailed;
+    }
+    m_cases.erase(m_cases.begin() + static_cast<std::ptrdiff_t>(index));
+    m_chosen = -1;
+    List();
+    return ChooseResult::Deleted;
+}
+
+const Patient* CCaseList::GetChosen() const {
+    return m_chosen >= 0 ? &m_cases[static_cast<std::size_t>(m_chosen)] : nullptr;
+}
+
+} // namespace QEL::VY7::Analysis

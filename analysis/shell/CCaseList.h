@@ -1,0 +1,96 @@
+#pragma once
+// The logic behind the case dialog: every recorded case of the system
+// database, repaired and trimmed once, listed by whether it has been
+// analysed, and the OK that chooses a case whose recording and personal
+// database are there, or offers to delete it.
+//
+// The dialog shows Rows() and forwards its check boxes and OK; questions and
+// failures go to the message sink. A failed read or deletion is reported to
+// the user, never passed off as an empty list or a success.
+
+#include "analysis/shell/CIStudyMessageSink.h"
+#include "analysis/shell/analysisshell_export.h"
+
+#include "studystore/entity/Patient.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace QEL::LANGPACK {
+class CQelLangPack;
+}
+
+namespace QEL::VY7::Common {
+class CAppPath;
+}
+
+namespace QEL::VY7::Analysis {
+
+// One listed case: its status marks and the texts of the text columns.
+struct CaseListRow {
+    // Index into CCaseList::Cases().
+    std::size_t caseIndex = 0;
+    bool analysed = false;
+    bool reported = false;
+    bool edf = false;
+    bool video = false;
+    std::string name;
+    std::string gender;
+    std::string startTime;
+    std::string duration;
+    std::string medicalRecordNumber;
+    std::string watchKeeper;
+    std::string protocolName;
+    std::string deviceModel;
+    std::string dataSource;
+    std::string downloadTime;
+};
+
+class ANALYSISSHELL_EXPORT CCaseList {
+public:
+    enum class ChooseResult {
+        Chosen,       // the case's files are there; close with OK
+        NoSelection,  // told so; stay open
+        Kept,         // files missing, the user kept the case
+        Deleted,      // files missing, the case is deleted and no longer listed
+        DeleteFailed, // files missing, the deletion failed (told so); still listed
+    };
+
+    // The objects must outlive the list.
+    CCaseList(const Common::CAppPath& appPath, CIStudyMessageSink& sink,
+              const QEL::LANGPACK::CQelLangPack& lang);
+
+    // Reads, repairs and trims every case once, then lists them. 0 when the
+    // cases cannot be read (the user is told); a second call does nothing.
+    int Load();
+    // The two check boxes: not evaluated, evaluated. Both are ticked at first.
+    void SetFilter(bool notEvaluated, bool evaluated);
+    const std::vector<CaseListRow>& Rows() const { return m_rows; }
+    const std::vector<Entity::Patient>& Cases() const { return m_cases; }
+    // The row of a case by GUID; -1 when it is not listed.
+    int FindRow(const std::string& guid) const;
+    // OK (or a double click) on a row; -1 for none.
+    ChooseResult Choose(int row);
+    // The chosen case after Chosen; null before. Valid while the list lives.
+    const Entity::Patient* GetChosen() const;
+
+private:
+    void MarkAnalysed(Entity::Patient& patient);
+    void RepairDuration(Entity::Patient& patient);
+    void Trim(Entity::Patient& patient) const;
+    void List();
+    CaseListRow RowOf(std::size_t index) const;
+
+    const Common::CAppPath& m_appPath;
+    CIStudyMessageSink& m_sink;
+    const QEL::LANGPACK::CQelLangPack& m_lang;
+    std::vector<Entity::Patient> m_cases;
+    std::vector<CaseListRow> m_rows;
+    bool m_loaded = false;
+    bool m_notEvaluated = true;
+    bool m_evaluated = true;
+    int m_chosen = -1;
+};
+
+} // namespace QEL::VY7::Analysis

@@ -1,0 +1,109 @@
+#include "analysis/shell/CStudyMessages.h"
+
+#include "platform/langpack/CQelLangPack.h"
+
+namespace QEL::VY7::Analysis {
+
+namespace {
+
+constexpr const char* kTipsCaption = "RA_Dlg_MessageBox_Title_Tips";
+constexpr const char* kErrorCaption = "PublicText_Error";
+constexpr const char* kNameHasIllegalCharacter = "ANALYSIS_ANALYSIS_NAME_HAS_ILLEGAL_CHARACTER";
+constexpr const char* kNameExists = "ANALYSIS_ALREADY_EXIST";
+// The characters a folder name may not hold, as the message lists them.
+constexpr const char* kForbiddenCharacters = "\\ / : * ? \" < > | ";
+
+StudyMessage Make(const char* textKey, const char* captionKey, StudyMessageButtons buttons,
+                  StudyMessageIcon icon) {
+    StudyMessage message;
+    message.textKey = textKey;
+    message.captionKey = captionKey;
+    message.buttons = buttons;
+    message.icon = icon;
+    return message;
+}
+
+StudyMessage Tip(const char* textKey) {
+    return Make(textKey, kTipsCaption, StudyMessageButtons::Ok, StudyMessageIcon::Information);
+}
+
+StudyMessage Failure(const char* textKey) {
+    return Make(textKey, kErrorCaption, StudyMessageButtons::Ok, StudyMessageIcon::Error);
+}
+
+StudyMessage DeleteQuestion() {
+    return Make("ANALYSIS_DATA_IS_BAD", kErrorCaption, StudyMessageButtons::OkCancel,
+                StudyMessageIcon::Error);
+}
+
+} // namespace
+
+StudyMessage CStudyMessages::NoCaseSelected() {
+    return Tip("RA_Dlg_MessageBox_Content_NoSelection");
+}
+
+StudyMessage CStudyMessages::CaseDataIsBad() {
+    return DeleteQuestion();
+}
+
+StudyMessage CStudyMessages::NoAnalysisSelected() {
+    return Make("ANALYSIS_SELECT_DATA_NEED_TO_ANALYZE", "MD_Dlg_MessageBox_Title_Tips",
+                StudyMessageButtons::Ok, StudyMessageIcon::Information);
+}
+
+StudyMessage CStudyMessages::AnalysisDataIsBad() {
+    return DeleteQuestion();
+}
+
+StudyMessage CStudyMessages::NoRecordingSelected() {
+    return Tip("ANALYSIS_PLEASE_CHOOSED_RAW_DATA");
+}
+
+StudyMessage CStudyMessages::NameHasIllegalCharacter() {
+    return Tip(kNameHasIllegalCharacter);
+}
+
+StudyMessage CStudyMessages::NameIsBlank() {
+    return Tip("ANALYSIS_ANALYSIS_NAME_CAN_NOT_BE_SPACE");
+}
+
+StudyMessage CStudyMessages::NameExists(const std::string& name) {
+    StudyMessage message = Tip(kNameExists);
+    message.subject = name;
+    return message;
+}
+
+StudyMessage CStudyMessages::CaseListUnreadable() {
+    return Failure("ANALYSIS_CASE_LIST_READ_FAILED");
+}
+
+StudyMessage CStudyMessages::CaseNotDeleted() {
+    return Failure("ANALYSIS_CASE_DELETE_FAILED");
+}
+
+StudyMessage CStudyMessages::AnalysisListUnreadable() {
+    return Failure("ANALYSIS_ANALYSIS_LIST_READ_FAILED");
+}
+
+StudyMessage CStudyMessages::AnalysisNotDeleted() {
+    return Failure("ANALYSIS_ANALYSIS_DELETE_FAILED");
+}
+
+StudyMessage CStudyMessages::AnalysisNotCreated() {
+    return Failure("ANALYSIS_NEW_ANALYSIS_FAILED");
+}
+
+std::string CStudyMessages::Text(const StudyMessage& message, const QEL::LANGPACK::CQelLangPack& lang) {
+    if (message.textKey == kNameHasIllegalCharacter)
+        return lang["ANALYSIS_ANALYSIS_NAME_HAS_ILLEGAL_CHARACTER"] + ":" + "\n\r" + kForbiddenCharacters +
+               "\n\r" + lang["ANALYSIS_ANALYSIS_NAME_REENTER"];
+    if (message.textKey == kNameExists)
+        return lang["ANALYSIS_ANALYSIS_NAME"] + " " + message.subject + " " + lang["ANALYSIS_ALREADY_EXIST"];
+    return lang[message.textKey];
+}
+
+std::string CStudyMessages::Caption(const StudyMessage& message, const QEL::LANGPACK::CQelLangPack& lang) {
+    return lang[message.captionKey];
+}
+
+} // namespace QEL::VY7::Analysis

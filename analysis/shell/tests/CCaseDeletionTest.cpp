@@ -1,0 +1,135 @@
+// Deleting a broken case: its system row, record folder and cloud transfer
+// rows go together; a crafted GUID or a folder outside its data root deletes
+// nothing.
+
+#include "analysis/shell/CCaseDeletion.h"
+
+#include "CaseRoot.h"
+#include "LogCapture.h"
+#include "StudyFiles.h"
+
+#include "studystore/CCloudPatientFileDao.h"
+#include "studystore/CPatientDao.h"
+
+#include <gtest/gtest.h>
+
+using namespace QEL::VY7::Analysis;
+using QEL::VY7::Entity::Patient;
+namespace fs = std::filesystem;
+
+namespace {
+
+void AddTransfers(CaseRoot& root, const std::string& bareGuid) {
+    QEL::VY7::DAL::CCloudPatientFileDao transfers(root.SysDb());
+    QEL::VY7::DAL::_CloudUpAndDownRecord record;
+    record.guid = bareGuid;
+    record.name = "transfer";
+    EXPECT_EQ(transfers.AddOneDownloadRecord(record), 1);
+    EXPECT_EQ(transfers.AddOneUploadRecord(record), 1);
+}
+
+std::string Count(CaseRoot& root, const std::string& table) {
+    return StudyFiles::Rows(root.SysDb(), "SELECT COUNT(*) FROM " + table).at(0);
+}
+
+} // namespace
+
+TEST(CaseDeletionTest, RemovesTheSystemRowTheRecordFolderAndTheCloudRows) {
+    CaseRoot root;
+    CaseSpec spec;
+    spec.only = {21};
+    spec.timeFile = false;
+    const Patient broken = root.AddCase(spec);
+    const Patient other = root.AddCase(spec);
+    AddTransfers(root, broken.GUID.substr(1, 36));
+    AddTransfers(root, other.GUID.substr(1, 36));
+    LogCapture log;
+    std::string reason;
+    EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), broken.GUID, reason), CCaseDeletion::Result::Deleted)
+        << reason;
+    EXPECT_FALSE(fs::exists(CaseRoot::RecordFolder(broken)));
+    EXPECT_TRUE(fs::exists(CaseRoot::RecordFolder(other)));
+    EXPECT_EQ(StudyFiles::Rows(root.SysDb(), "SELECT GUID FROM PatientBasicInfo"),
+              std::vector<std::string>{other.GUID});
+    EXPECT_EQ(StudyFiles::Rows(root.SysDb(), "SELECT guid FROM DownloadPatientFile"),
+              std::vector<std::string>{other.GUID.substr(1, 36)});
+    EXPECT_EQ(StudyFiles::Rows(root.SysDb(), "SELECT guid FROM UploadPatientFile"),
+              std::vector<std::string>{other.GUID.substr(1, 36)});
+    // The log names the case by GUID, never by its patient or its folder.
+    const std::string entries = log.Dump();
+    EXPECT_NE(entries.find(broken.GUID), std::string::npos) << entries;
+    EXPECT_EQ(entries.find(broken.Name), std::string::npos) << entries;
+    EXPECT_EQ(entries.find(root.DataRoot().string()), std::string::npos) << entries;
+}
+
+TEST(CaseDeletionTest, ACaseWhoseDataRootIsGoneLosesItsRows) {
+    CaseRoot root;
+    CaseSpec spec;
+    spec.only = {21};
+    const Patient p = root.AddCase(spec);
+    StudyFiles::Exec(root.SysDb(), "UPDATE PatientBasicInfo SET FilePath = '" +
+                                       (root.Root() / "unplugged-drive").string() + "'");
+    std::string reason;
+    EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::Deleted) << reason;
+    EXPECT_EQ(Count(root, "PatientBasicInfo"), "0");
+    EXPECT_TRUE(fs::exists(CaseRoot::RecordFolder(p)));
+}
+
+struct CraftedCase {
+    const char* name;
+    // The GUID asked for; the row is stored under it.
+    const char* guid;
+    // How the row and the folders are set up.
+    enum class Setup { RowOnly, RelativeDataRoot, FolderLinkedOutside } setup;
+};
+
+class CaseDeletionRefusal : public ::testing::TestWithParam<CraftedCase> {};
+
+TEST_P(CaseDeletionRefusal, DeletesNothing) {
+    const CraftedCase& c = GetParam();
+    CaseRoot root;
+    CaseSpec spec;
+    spec.only = {21};
+    const Patient real = root.AddCase(spec);
+    const fs::path outside = root.Root() / "outside";
+    fs::create_directories(outside);
+    StudyFiles::Exec(outside.string() + "/keep.db", "CREATE TABLE t (a)");
+    Patient crafted = real;
+    crafted.GUID = c.guid;
+    if (c.setup == CraftedCase::Setup::RelativeDataRoot)
+        crafted.FilePath = "data";
+    QEL::VY7::DAL::CPatientDao system(root.SysDb());
+    if (crafted.GUID != real.GUID) {
+        ASSERT_EQ(system.AddPatient(crafted), 1);
+    }
+    if (c.setup == CraftedCase::Setup::RelativeDataRoot)
+        StudyFiles::Exec(root.SysDb(), "UPDATE PatientBasicInfo SET FilePath = 'data'");
+    if (c.setup == CraftedCase::Setup::FolderLinkedOutside) {
+        fs::remove_all(CaseRoot::RecordFolder(real));
+        fs::create_directory_symlink(outside, CaseRoot::RecordFolder(real));
+    }
+    const std::string rowsBefore = Count(root, "PatientBasicInfo");
+    std::string reason;
+    EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), c.guid, reason), CCaseDeletion::Result::Refused);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(Count(root, "PatientBasicInfo"), rowsBefore);
+    EXPECT_TRUE(fs::exists(outside / "keep.db"));
+    EXPECT_TRUE(fs::exists(root.DataRoot()));
+    if (c.setup != CraftedCase::Setup::FolderLinkedOutside) {
+        EXPECT_TRUE(fs::exists(CaseRoot::RecordFolder(real) / "PersonalDB"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crafted, CaseDeletionRefusal,
+    ::testing::Values(CraftedCase{"EmptyGuid", "", CraftedCase::Setup::RowOnly},
+                      CraftedCase{"ParentFolder", "..", CraftedCase::Setup::RowOnly},
+                      CraftedCase{"BracedParentPath", "{../x}", CraftedCase::Setup::RowOnly},
+                      CraftedCase{"GuidWithSeparator", "{5EED0001-0000-4000-8000-000000/../01}",
+                                  CraftedCase::Setup::RowOnly},
+                      CraftedCase{"RelativeDataRoot", "{5EED0001-0000-4000-8000-000000000001}",
+                                  CraftedCase::Setup::RelativeDataRoot},
+                      CraftedCase{"RecordFolderLinkedOutsideTheDataRoot",
+                                  "{5EED0001-0000-4000-8000-000000000001}",
+                                  CraftedCase::Setup::FolderLinkedOutside}),
+    [](const auto& info) { return std::string(info.param.name); });
