@@ -4,7 +4,8 @@ set -euo pipefail
 cli=$1
 makestudy=$2
 langdir=$3
-dir=$(mktemp -d)
+# A memory file system where there is one: SQLite waits for the disk otherwise.
+dir=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "analysis-cli-test: $*"; exit 1; }
 status() { set +e; "$@" >/dev/null 2>&1; echo $?; set -e; }
@@ -57,4 +58,62 @@ sqlite3 "$record/Night/SingleAnalysis" "CREATE TABLE 'EventsLogTable' ('ID' INTE
 [ "$(sql --db analysis --analysis Night SelectEventsLog 5 | head -1)" = "4|1|2|1|31000|12000||0|5|6" ] ||
   fail "events"
 [ "$(status sql --db analysis --analysis ../Night QueryInt)" = 1 ] || fail "an analysis name with a folder"
+
+# The study choice: opening "Default" of a 7:00:15 J8 night twice prepares it once.
+out=$("$makestudy" --root "$dir/night" --model J8 --duration 07:00:15 --default-analysis)
+guid=$(printf '%s\n' "$out" | sed -n 's/^guid=//p')
+adb=$(printf '%s\n' "$out" | sed -n 's/^analysisdb=//p')
+record=$(printf '%s\n' "$out" | sed -n 's/^record=//p')
+for opening in 1 2; do
+  ctx=$("$cli" open-analysis --root "$dir/night" --case "$guid" --name Default)
+done
+[ "$(sqlite3 "$adb" "select * from IniParametersTable; select count(*) from SleepStageLogTable")" = \
+  "$(printf '0|1|840|841\n841')" ] || fail "Default opened twice: $(sqlite3 "$adb" 'select * from IniParametersTable')"
+[ "$(printf '%s\n' "$ctx" | grep -E '^(model|devicetype|seconds|epochs|analysisdb)=' | tr '\n' ' ')" = \
+  "model=J8 devicetype=0x60001 seconds=25213 epochs=841 analysisdb=$adb " ] || fail "context: $ctx"
+[ "$(status "$cli" open-analysis --root "$dir/night" --case "$guid" --name Night)" = 1 ] ||
+  fail "opening an analysis the case lacks"
+
+row=$("$cli" cases --root "$dir/night")
+[ "$row" = "$guid|1|0|0|0|Synthetic Case 1|Male|2024-03-01 22:00:02|07:00:13|SYN-1-1|make-study|Synthetic night|J8|PC recording|2024-03-01 22:00:00" ] ||
+  fail "cases: $row"
+[ -z "$("$cli" cases --root "$dir/night" --local 0)" ] || fail "cases of the cloud only"
+[ "$(status "$cli" cases --root "$dir/night" --cloud 2)" = 2 ] || fail "a filter that is no 0 or 1"
+
+# Names.
+for name in ".." "a/b"; do
+  [ "$(status "$cli" check-name "$name")" = 1 ] || fail "check-name accepted '$name'"
+done
+said=$("$cli" check-name "a:b" 2>&1 >/dev/null || true)
+[ "$said" = "analysis-cli: refused: ANALYSIS_ANALYSIS_NAME_HAS_ILLEGAL_CHARACTER" ] ||
+  fail "check-name names the refusal's key: $said"
+[ "$("$cli" check-name "Night 2")" = "Night 2" ] || fail "check-name Night 2"
+[ "$(status "$cli" check-name Default --root "$dir/night" --case "$guid")" = 1 ] || fail "an existing name"
+
+# A new analysis: its folder, database and row; a second one of that name is refused.
+ctx=$("$cli" new-analysis --root "$dir/night" --case "$guid" --name "Night 2")
+[ "$(printf '%s\n' "$ctx" | sed -n 's/^analysisdb=//p')" = "$record/Night 2/SingleAnalysis" ] || fail "new: $ctx"
+[ "$(sqlite3 "$record/PersonalDB" "select AnalysisName, DurationExceptAbandon from AnalysisDataTable where \
+  AnalysisName = 'Night 2'")" = "Night 2|1899-12-30 07:00:13" ] || fail "new analysis row"
+[ "$(sqlite3 "$record/Night 2/SingleAnalysis" 'select count(*) from SleepStageLogTable')" = 841 ] ||
+  fail "stages of the new analysis"
+[ "$(status "$cli" new-analysis --root "$dir/night" --case "$guid" --name "Night 2")" = 1 ] || fail "a second Night 2"
+[ "$(status "$cli" new-analysis --root "$dir/night" --case "$guid" --name "../Night")" = 1 ] || fail "../Night"
+[ ! -e "$(dirname "$record")/Night" ] || fail "a folder outside the record"
+[ "$("$cli" context --root "$dir/night" --case "$guid" --name "Night 3" | sed -n 's/^analysis=//p')" = "Night 3" ] ||
+  fail "context creates a missing analysis"
+
+# Deleting a case: crafted GUIDs delete nothing; a case without time index goes with its folder.
+[ "$(status "$cli" delete-case --root "$dir/night" --guid "{../x}")" = 1 ] || fail "delete-case {../x}"
+[ -d "$record" ] || fail "a refused deletion removed the record"
+out=$("$makestudy" --root "$dir/broken" --model J8 --hours 0.05 --no-time-file)
+bguid=$(printf '%s\n' "$out" | sed -n 's/^guid=//p')
+brecord=$(printf '%s\n' "$out" | sed -n 's/^record=//p')
+bsys=$(printf '%s\n' "$out" | sed -n 's/^sysdb=//p')
+[ "$(status "$cli" open-analysis --root "$dir/broken" --case "$bguid" --name Default)" = 1 ] ||
+  fail "a case without time index opened"
+[ -d "$brecord" ] || fail "a case was deleted without being asked to"
+"$cli" delete-case --root "$dir/broken" --guid "$bguid" >/dev/null || fail "delete-case"
+[ ! -e "$brecord" ] || fail "the record folder stayed"
+[ "$(sqlite3 "$bsys" 'select count(*) from PatientBasicInfo')" = 0 ] || fail "the system row stayed"
 echo ok

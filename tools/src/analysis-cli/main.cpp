@@ -3,8 +3,14 @@
 // the review program.
 // Exit codes: 0 done, 1 the command failed (reason on standard error), 2 usage.
 
+#include "tools/src/analysis-cli/CCasesCommand.h"
+#include "tools/src/analysis-cli/CCheckNameCommand.h"
+#include "tools/src/analysis-cli/CContextCommand.h"
 #include "tools/src/analysis-cli/CContextSplitCommand.h"
+#include "tools/src/analysis-cli/CDeleteCaseCommand.h"
 #include "tools/src/analysis-cli/CLangCommand.h"
+#include "tools/src/analysis-cli/CNewAnalysisCommand.h"
+#include "tools/src/analysis-cli/COpenAnalysisCommand.h"
 #include "tools/src/analysis-cli/CSqlCommand.h"
 
 #include <cstdio>
@@ -20,6 +26,8 @@ std::string UsageText() {
                        "\n"
                        "commands:\n") +
            CContextSplitCommand::Usage() + CLangCommand::Usage() + CSqlCommand::Usage() +
+           CCasesCommand::Usage() + CContextCommand::Usage() + COpenAnalysisCommand::Usage() +
+           CNewAnalysisCommand::Usage() + CCheckNameCommand::Usage() + CDeleteCaseCommand::Usage() +
            "\n"
            "OUT is a data root written by tools/make-study --root OUT.\n"
            "exit codes: 0 done, 1 the command failed, 2 usage\n";
@@ -38,6 +46,12 @@ int main(int argc, char** argv) {
         {"context-split", &CContextSplitCommand::Options, &CContextSplitCommand::Run},
         {"lang", &CLangCommand::Options, &CLangCommand::Run},
         {"sql", &CSqlCommand::Options, &CSqlCommand::Run},
+        {"cases", &CCasesCommand::Options, &CCasesCommand::Run},
+        {"context", &CContextCommand::Options, &CContextCommand::Run},
+        {"open-analysis", &COpenAnalysisCommand::Options, &COpenAnalysisCommand::Run},
+        {"new-analysis", &CNewAnalysisCommand::Options, &CNewAnalysisCommand::Run},
+        {"check-name", &CCheckNameCommand::Options, &CCheckNameCommand::Run},
+        {"delete-case", &CDeleteCaseCommand::Options, &CDeleteCaseCommand::Run},
     };
     if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::fputs(UsageText().c_str(), stdout);

@@ -1,5 +1,6 @@
 #include "tools/src/make-study/CDataRootMode.h"
 
+#include "tools/src/make-study/CDefaultAnalysis.h"
 #include "tools/src/make-study/CNightRecording.h"
 #include "tools/src/make-study/CStudyRoot.h"
 
@@ -123,6 +124,11 @@ int CDataRootMode::Run(const MakeStudyOptions& options, std::string& report, std
         }
         report += "guid=" + guid + "\nrecord=" + record.string() + "\npersonaldb=" + personalDb.string() +
                   "\nrecording=" + recording.string() + "\n";
+        if (options.defaultAnalysis) {
+            if (!CDefaultAnalysis::Write(sysDb, record, recording, patient, night.deviceType, seconds, error))
+                return 0;
+            report += "analysisdb=" + (record / CDefaultAnalysis::kName / "SingleAnalysis").string() + "\n";
+        }
     }
     return 1;
 }

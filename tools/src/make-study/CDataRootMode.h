@@ -12,8 +12,8 @@ namespace QEL::Tools::MakeStudy {
 class CDataRootMode {
 public:
     // 1 when the root is written; `report` holds the lines to print (root=,
-    // sysdb=, then guid=, record=, personaldb=, recording= per case); `error`
-    // says why not.
+    // sysdb=, then guid=, record=, personaldb=, recording= and with
+    // --default-analysis analysisdb= per case); `error` says why not.
     static int Run(const MakeStudyOptions& options, std::string& report, std::string& error);
 };
 

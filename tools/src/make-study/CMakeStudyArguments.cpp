@@ -22,6 +22,7 @@ constexpr const char* kUsage =
     "night options (as synth-night has them):\n"
     "  --model NAME            J8, J8Plus, J8Elite, J8Pro, RQ600A, RQ600B, RQ1000C (default J8Pro)\n"
     "  --hours H               length of the night, 0.05 to 24 (default 8)\n"
+    "  --duration HH:MM:SS     exact length of the night, 00:03:00 to 24:00:00 (overrides --hours)\n"
     "  --seed N                random seed (default 1); case i uses seed + i\n"
     "  --ahi X                 apneas and hypopneas per hour of sleep, 0 to 100 (default 10)\n"
     "  --plmi X                periodic leg movements per hour of sleep, 0 to 150 (default 5)\n"
@@ -35,9 +36,16 @@ constexpr const char* kUsage =
     "  --stored-duration S     duration stored in the patient row, seconds (default the night's)\n"
     "  --no-time-file          leave the recording without its time index (Signal.time)\n"
     "  --cases N               number of cases, 1 to 50 (default 1)\n"
+    "  --default-analysis      give each case the analysis \"Default\" as a finished recording\n"
+    "                          leaves it (folder, database, channel table, analysis-list row);\n"
+    "                          prints analysisdb= per case\n"
     "  --help                  this text\n"
     "\n"
     "exit codes: 0 done, 1 the study could not be written, 2 usage\n";
+
+// The nights synth-night makes: 0.05 to 24 hours.
+constexpr int kShortestNight = 180;
+constexpr int kLongestNight = 24 * 3600;
 
 bool ParseNumber(std::string_view text, double minimum, double maximum, double& value) {
     const std::string copy(text);
@@ -55,6 +63,28 @@ bool ParseWhole(std::string_view text, long long minimum, long long maximum, lon
     value = std::strtoll(copy.c_str(), &end, hex ? 16 : 10);
     return !copy.empty() && copy[0] != '-' && copy[0] != '+' && errno == 0 && *end == '\0' &&
            value >= minimum && value <= maximum;
+}
+
+// "HH:MM:SS" with minutes and seconds below 60; the seconds in `seconds`.
+bool ParseClock(std::string_view text, int& seconds) {
+    int parts[3] = {0, 0, 0};
+    std::size_t part = 0;
+    std::size_t digits = 0;
+    for (const char c : text) {
+        if (c == ':') {
+            if (digits == 0 || ++part > 2)
+                return false;
+            digits = 0;
+            continue;
+        }
+        if (c < '0' || c > '9' || ++digits > 2)
+            return false;
+        parts[part] = parts[part] * 10 + (c - '0');
+    }
+    if (part != 2 || digits == 0 || parts[1] > 59 || parts[2] > 59)
+        return false;
+    seconds = parts[0] * 3600 + parts[1] * 60 + parts[2];
+    return true;
 }
 
 bool IsKnownDataSource(long long code) {
@@ -87,6 +117,10 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
             options.noTimeFile = true;
             continue;
         }
+        if (arg == "--default-analysis") {
+            options.defaultAnalysis = true;
+            continue;
+        }
         if (!hasValue) {
             error = arg.rfind("--", 0) == 0 ? std::string(arg) + " needs a value"
                                             : "unexpected argument " + std::string(arg);
@@ -103,6 +137,11 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
         } else if (arg == "--hours") {
             if (!ParseNumber(value, 0.05, 24.0, options.night.hours))
                 error = "--hours takes 0.05 to 24";
+        } else if (arg == "--duration") {
+            int seconds = 0;
+            if (!ParseClock(value, seconds) || seconds < kShortestNight || seconds > kLongestNight)
+                error = "--duration takes HH:MM:SS from 00:03:00 to 24:00:00";
+            options.durationSeconds = seconds;
         } else if (arg == "--seed") {
             if (!ParseWhole(value, 0, 9000000000000000LL, whole))
                 error = "--seed takes a whole number";
@@ -139,6 +178,9 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
         return Result::Usage;
     }
     options.mode = Mode::DataRoot;
+    // The night is made to the second: synth-night rounds hours * 3600.
+    if (options.durationSeconds)
+        options.night.hours = *options.durationSeconds / 3600.0;
     return Result::Run;
 }
 

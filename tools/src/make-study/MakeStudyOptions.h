@@ -29,6 +29,10 @@ struct MakeStudyOptions {
     std::optional<std::uint32_t> storedDuration;
     bool noTimeFile = false;
     int cases = 1;
+    // The exact length of the night in seconds (--duration); --hours when unset.
+    std::optional<int> durationSeconds;
+    // Each case gets the analysis "Default" as a finished recording leaves it.
+    bool defaultAnalysis = false;
 };
 
 } // namespace QEL::Tools::MakeStudy

@@ -4,7 +4,8 @@
 set -euo pipefail
 tool=$1
 probe=$2
-dir=$(mktemp -d)
+# A memory file system where there is one: SQLite waits for the disk otherwise.
+dir=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "make-study-test: $*"; exit 1; }
 
@@ -63,4 +64,29 @@ while IFS= read -r r; do
   [ -f "$r/SignalCfg.kxft" ] || fail "channel list missing in $r"
 done < <(printf '%s\n' "$out" | sed -n 's/^recording=//p')
 [ "$(printf '%s\n' "$out" | sed -n 's/^guid=//p' | sort -u | wc -l)" = 2 ] || fail "GUIDs not distinct"
+# An exact length and the analysis "Default" a finished recording leaves.
+for bad in 24:00:01 07:60:00 7:00 00:02:59 x; do
+  set +e
+  "$tool" --root "$dir/bad" --duration "$bad" 2>/dev/null; rc=$?
+  set -e
+  [ "$rc" = 2 ] || fail "--duration $bad gave $rc"
+  [ ! -e "$dir/bad" ] || fail "--duration $bad wrote $dir/bad"
+done
+out=$("$tool" --root "$dir/three" --model J8 --duration 00:12:05 --hours 3 --default-analysis)
+[ "$(printf '%s\n' "$out" | cut -d= -f1 | tail -1)" = analysisdb ] || fail "no analysisdb= line: $out"
+adb=$(printf '%s\n' "$out" | sed -n 's/^analysisdb=//p')
+record=$(printf '%s\n' "$out" | sed -n 's/^record=//p')
+sysdb=$(printf '%s\n' "$out" | sed -n 's/^sysdb=//p')
+[ "$adb" = "$record/Default/SingleAnalysis" ] || fail "analysis database $adb"
+printf '%s\n' "$("$probe" info "$(printf '%s\n' "$out" | sed -n 's/^recording=//p')")" | grep -q '^seconds 725$' ||
+  fail "length of --duration 00:12:05"
+row=$(sqlite3 "$record/PersonalDB" "select DataSource, AnalysisName, StartTimeExceptAbandon from AnalysisDataTable")
+[ "$row" = "1|Default|2024-03-01 22:00:00" ] || fail "analysis row: $row"
+[ "$(sqlite3 "$sysdb" 'select AnalysisStatus from PatientBasicInfo')" = 1 ] || fail "analysed mark"
+[ "$(sqlite3 "$adb" 'select count(*) from IniParametersTable; select count(*) from SleepStageLogTable')" = \
+  "$(printf '0\n0')" ] || fail "range or stages made before the review opened Default"
+[ "$(sqlite3 "$adb" 'select count(*) from ChannelInfoTable where WaveNumber in (65, 66, 67)')" = 0 ] ||
+  fail "ventilator channels without a ventilator recording"
+[ "$(sqlite3 "$adb" 'select count(*) from ChannelInfoTable')" -gt 5 ] || fail "channel table"
+[ "$(sqlite3 "$adb" 'pragma integrity_check')" = ok ] || fail "integrity of the analysis database"
 echo ok

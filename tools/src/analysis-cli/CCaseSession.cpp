@@ -1,0 +1,57 @@
+#include "tools/src/analysis-cli/CCaseSession.h"
+
+#include "tools/src/make-study/CStudyRoot.h"
+
+#include "analysis/shell/CCaseList.h"
+#include "foundation/utility/CPathHelper.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace QEL::Tools::AnalysisCli {
+
+namespace fs = std::filesystem;
+using namespace VY7::Analysis;
+
+CCaseSession::CCaseSession(const fs::path& root)
+    : m_root(root), m_appPath(MakeStudy::CStudyRoot::AppPathOf(root)) {
+    fs::path programFolder;
+    std::error_code code;
+    if (QEL::Util::CPathHelper::GetAppPath(programFolder) &&
+        fs::is_regular_file(programFolder / "lang" / "English.lang", code))
+        m_lang.LoadFile(programFolder / "lang" / "English.lang");
+}
+
+bool CCaseSession::IsValid(std::string& error) const {
+    std::error_code code;
+    if (fs::is_regular_file(m_appPath.GetSysDBPath(), code))
+        return true;
+    error = "no system database in " + m_root.string();
+    return false;
+}
+
+std::optional<VY7::Entity::Patient> CCaseSession::ChooseCase(const std::string& guid, std::string& error) {
+    CCaseList cases(m_appPath, *this, m_lang);
+    if (!cases.Load()) {
+        error = "the cases cannot be read";
+        return std::nullopt;
+    }
+    const int row = cases.FindRow(guid);
+    if (row < 0) {
+        error = "no case " + guid + " is listed";
+        return std::nullopt;
+    }
+    if (cases.Choose(row) != CCaseList::ChooseResult::Chosen) {
+        error = "the recording or the personal database of case " + guid + " is missing";
+        return std::nullopt;
+    }
+    return *cases.GetChosen();
+}
+
+StudyMessageAnswer CCaseSession::Ask(const StudyMessage& message) {
+    m_lastMessage = message.textKey;
+    std::fprintf(stderr, "message: %s\n", message.textKey.c_str());
+    return StudyMessageAnswer::Cancel;
+}
+
+} // namespace QEL::Tools::AnalysisCli
