@@ -10,6 +10,7 @@
 // The night (SUITECOMMON_BENCH_HOURS for another length) and a system
 // database live in a folder under /tmp that is deleted at exit.
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "buffer/CKXBuffer.h"
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
@@ -50,7 +51,7 @@ using QEL::VY7::Curve::CKXContainer;
 using QEL::VY7::Curve::CKXCurve;
 using QEL::VY7::Entity::ChannelInfo;
 
-constexpr unsigned kJ8Pro = 0x60004;
+constexpr unsigned kJ8Pro = kDeviceJ8Pro;
 constexpr int kSlices = 9;
 
 double Milliseconds(const std::function<void()>& work) {

@@ -1,6 +1,7 @@
 // The open study's record: time split, recording folder by data source, and
 // the paths it shares with CAppPath.
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "analysis/shell/AnalysisContext.h"
 #include "analysis/shell/CStudyTimes.h"
 
@@ -108,7 +109,7 @@ TEST(AnalysisContextTest, PatientFolderAndAnalysisAgreeWithTheFolderLayout) {
 TEST(AnalysisContextTest, TheDeviceTypeFollowsTheModelText) {
     AnalysisContext context;
     context.SetDeviceModel("J8 Pro");
-    EXPECT_EQ(context.m_nDeviceType, 0x60004);
+    EXPECT_EQ(context.m_nDeviceType, kDeviceJ8Pro);
     context.SetDeviceModel("J8Pro");
     EXPECT_EQ(context.m_nDeviceType, 0);
 }

@@ -1,6 +1,7 @@
 // The analysis dialog's logic: what choosing a case writes into the context,
 // the list of analyses, and opening one ("Default" prepared once).
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "analysis/shell/AnalysisContext.h"
 #include "analysis/shell/CAnalysisChoice.h"
 
@@ -91,35 +92,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChosenCase{"J8PlusWithC3M2OpensAsJ8Pro",
                    "J8 Plus",
-                   0x60002,
+                   kDeviceJ8Plus,
                    {770},
                    1,
                    false,
                    "J8 Pro",
-                   0x60004,
+                   kDeviceJ8Pro,
                    "PC_RawData"},
         ChosenCase{"J8PlusWithoutEegStaysJ8Plus",
                    "J8 Plus",
-                   0x60002,
+                   kDeviceJ8Plus,
                    {},
                    1,
                    false,
                    "J8 Plus",
-                   0x60002,
+                   kDeviceJ8Plus,
                    "PC_RawData"},
-        ChosenCase{"J8ProStaysJ8Pro", "J8 Pro", 0x60004, {}, 1, false, "J8 Pro", 0x60004, "PC_RawData"},
+        ChosenCase{
+            "J8ProStaysJ8Pro", "J8 Pro", kDeviceJ8Pro, {}, 1, false, "J8 Pro", kDeviceJ8Pro, "PC_RawData"},
         ChosenCase{"CloudCardDownloadReadsSdRawData",
                    "J8",
-                   0x60001,
+                   kDeviceJ8,
                    {},
                    0x10002,
                    false,
                    "J8",
-                   0x60001,
+                   kDeviceJ8,
                    "SD_RawData"},
         ChosenCase{
-            "TitrationStudyHasVentilatorData", "J8", 0x60001, {}, 1, true, "J8", 0x60001, "PC_RawData"},
-        ChosenCase{"UnknownModelHasNoDeviceType", "J9", 0x60001, {}, 1, false, "J9", 0, "PC_RawData"}),
+            "TitrationStudyHasVentilatorData", "J8", kDeviceJ8, {}, 1, true, "J8", kDeviceJ8, "PC_RawData"},
+        ChosenCase{"UnknownModelHasNoDeviceType", "J9", kDeviceJ8, {}, 1, false, "J9", 0, "PC_RawData"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DefaultCase {
@@ -150,11 +152,11 @@ TEST_P(DefaultOpening, PreparesTheRangeStagesAndTrendsOnceOnly) {
     const fs::path db = CaseRoot::RecordFolder(p) / "Default" / "SingleAnalysis";
     const std::string modelTrends = std::to_string(
         StudyFiles::Rows(root.SysDb(),
-                         "SELECT * FROM " + std::string(c.deviceType == 0x60001   ? "J8TrendTable"
-                                                        : c.deviceType == 0x60004 ? "J8ProTrendTable"
-                                                                                  : "RQ600ATrendTable"))
+                         "SELECT * FROM " + std::string(c.deviceType == kDeviceJ8      ? "J8TrendTable"
+                                                        : c.deviceType == kDeviceJ8Pro ? "J8ProTrendTable"
+                                                                                       : "RQ600ATrendTable"))
             .size() -
-        (c.deviceType == 0x30001 ? 0 : 2));
+        (c.deviceType == kDeviceRQ600A ? 0 : 2));
     for (int opening = 1; opening <= 2; ++opening) {
         AnalysisContext context;
         ScriptedSink sink;
@@ -177,7 +179,7 @@ TEST_P(DefaultOpening, PreparesTheRangeStagesAndTrendsOnceOnly) {
                       "FROM SleepStageLogTable"),
                   "1-" + std::to_string(c.stages) + "|440");
     }
-    if (!c.wristAwake && c.deviceType == 0x30001) {
+    if (!c.wristAwake && c.deviceType == kDeviceRQ600A) {
         int stored = -1;
         EXPECT_EQ(QEL::VY7::Common::CAppConfig(root.SysDb()).LoadWristAwakeAnalysisFlag(stored), 1);
         EXPECT_EQ(stored, 1);
@@ -185,14 +187,14 @@ TEST_P(DefaultOpening, PreparesTheRangeStagesAndTrendsOnceOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Studies, DefaultOpening,
-                         ::testing::Values(DefaultCase{"SevenHoursOfAJ8", "J8", 0x60001, 25215, std::nullopt,
-                                                       "0|1|840|841", 841},
-                                           DefaultCase{"AJ8ProKeepsItsStagesEmpty", "J8 Pro", 0x60004, 25215,
-                                                       std::nullopt, "0|1|840|841", 0},
+                         ::testing::Values(DefaultCase{"SevenHoursOfAJ8", "J8", kDeviceJ8, 25215,
+                                                       std::nullopt, "0|1|840|841", 841},
+                                           DefaultCase{"AJ8ProKeepsItsStagesEmpty", "J8 Pro", kDeviceJ8Pro,
+                                                       25215, std::nullopt, "0|1|840|841", 0},
                                            DefaultCase{"AWristRecorderWithoutWakeAnalysis", "RQ-600A",
-                                                       0x30001, 62, 0, "0|1|2|2", 2},
+                                                       kDeviceRQ600A, 62, 0, "0|1|2|2", 2},
                                            DefaultCase{"AWristRecorderWithWakeAnalysisByDefault", "RQ-600A",
-                                                       0x30001, 62, std::nullopt, "0|1|2|2", 0}),
+                                                       kDeviceRQ600A, 62, std::nullopt, "0|1|2|2", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnalysisChoiceTest, OpeningDefaultOfATitrationStudyAddsTheVentilatorOnce) {
@@ -200,7 +202,7 @@ TEST(AnalysisChoiceTest, OpeningDefaultOfATitrationStudyAddsTheVentilatorOnce) {
     CaseSpec spec;
     spec.ventilator = true;
     const Patient p = root.AddCase(spec);
-    root.AddDefaultAnalysis(p, 0x60001);
+    root.AddDefaultAnalysis(p, kDeviceJ8);
     const fs::path db = CaseRoot::RecordFolder(p) / "Default" / "SingleAnalysis";
     for (int opening = 1; opening <= 2; ++opening) {
         AnalysisContext context;
@@ -226,7 +228,7 @@ TEST(AnalysisChoiceTest, ListsTheAnalysesAndTheNewAnalysisEntryWithTheirTips) {
     CaseSpec spec;
     spec.dataSource = 0x10001;
     const Patient p = root.AddCase(spec);
-    root.AddDefaultAnalysis(p, 0x60001);
+    root.AddDefaultAnalysis(p, kDeviceJ8);
     // A row whose name would lead out of the record never becomes a path.
     StudyFiles::Exec(CaseRoot::RecordFolder(p) / "PersonalDB",
                      "INSERT INTO AnalysisDataTable VALUES ('1', '../../outside', '2024-03-02 08:00:00', "
@@ -291,7 +293,7 @@ TEST_P(MissingAnalysisDatabase, OffersToDeleteTheAnalysis) {
     const MissingDatabase& c = GetParam();
     CaseRoot root;
     const Patient p = root.AddCase({});
-    root.AddDefaultAnalysis(p, 0x60001);
+    root.AddDefaultAnalysis(p, kDeviceJ8);
     const fs::path folder = CaseRoot::RecordFolder(p) / "Default";
     fs::remove(folder / "SingleAnalysis");
     const fs::path outside = root.Root() / "outside";

@@ -1,6 +1,7 @@
 // The name of a new analysis becomes a folder of the record: the check
 // refuses what cannot be one, or what exists already.
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "analysis/shell/CAnalysisNameCheck.h"
 #include "analysis/shell/CStudyMessages.h"
 
@@ -28,7 +29,7 @@ protected:
         CaseSpec spec;
         spec.only = {21};
         const auto p = s_root->AddCase(spec);
-        s_root->AddDefaultAnalysis(p, 0x60001);
+        s_root->AddDefaultAnalysis(p, kDeviceJ8);
         s_record = CaseRoot::RecordFolder(p);
         fs::create_directories(s_record / "Leftover");
     }

@@ -1,6 +1,7 @@
 // The case list behind the case dialog: repaired and trimmed rows, the
 // analysed filter, and the OK that chooses a case or offers to delete it.
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "analysis/shell/CCaseList.h"
 #include "analysis/shell/CStudyMessages.h"
 
@@ -112,7 +113,7 @@ TEST(CaseListTest, MarksACaseWithAnalysesAsAnalysedInBothDatabases) {
     CaseSpec spec;
     spec.only = {21};
     const Patient p = root.AddCase(spec);
-    root.AddDefaultAnalysis(p, 0x60001);
+    root.AddDefaultAnalysis(p, kDeviceJ8);
     ScriptedSink sink;
     CCaseList list(root.AppPath(), sink, Keys());
     ASSERT_EQ(list.Load(), 1);
@@ -130,7 +131,7 @@ TEST(CaseListTest, TheCheckBoxesFilterByAnalysedState) {
     spec.only = {21};
     const Patient analysed = root.AddCase(spec);
     root.AddCase(spec);
-    root.AddDefaultAnalysis(analysed, 0x60001);
+    root.AddDefaultAnalysis(analysed, kDeviceJ8);
     ScriptedSink sink;
     CCaseList list(root.AppPath(), sink, Keys());
     ASSERT_EQ(list.Load(), 1);

@@ -1,6 +1,7 @@
 // Creating a new analysis: its folder, database and row come together, and
 // its first contents follow the model's defaults and the recording.
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "analysis/shell/AnalysisContext.h"
 #include "analysis/shell/CAnalysisChoice.h"
 #include "analysis/shell/CStudyTimes.h"
@@ -63,14 +64,14 @@ protected:
 TEST_F(NewAnalysisTest, CreatesItsFolderDatabaseAndRowAndKeepsOnlyRecordedChannels) {
     CaseSpec spec;
     spec.model = "J8 Pro";
-    spec.recordedType = 0x60004;
+    spec.recordedType = kDeviceJ8Pro;
     spec.dataSource = 2;
     spec.seconds = 95;
     // No CPAP, no C4-M1 (the current channel of staging, spindles and arousals), no sound.
     spec.without = {16, 1025, 27};
     spec.markerTimes = {1000, 61000, 90000};
     const Patient p = m_root.AddCase(spec);
-    const std::set<std::string> recorded = AsTexts(CaseRoot::ModelChannels(m_root.SysDb(), 0x60004));
+    const std::set<std::string> recorded = AsTexts(CaseRoot::ModelChannels(m_root.SysDb(), kDeviceJ8Pro));
     AnalysisContext context;
     ScriptedSink sink;
     ASSERT_EQ(Create(p, context, sink), 1);

@@ -4,6 +4,7 @@
 // with its personal database and a small recording (every channel at 1 Hz,
 // as many seconds as asked) in the folder its data source names.
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "studystore/entity/Patient.h"
 #include "suitecommon/CAppPath.h"
 
@@ -17,7 +18,7 @@ struct CaseSpec {
     // The model text stored in the patient row.
     std::string model = "J8";
     // The model whose default channels the recording holds.
-    unsigned recordedType = 0x60001;
+    unsigned recordedType = kDeviceJ8;
     int dataSource = 1;
     int seconds = 60;
     // The duration stored in the patient row; the recording's when unset.

@@ -1,3 +1,4 @@
+#include "foundation/devicemodels/DeviceModels.h"
 #include "StudyFiles.h"
 
 #include "studystore/sqlite/SQLiteDatabase.h"
@@ -45,9 +46,10 @@ StudyFiles::StudyFiles() {
         const fs::path analysis = source / RecordFolder().filename() / "Default";
         fs::create_directories(analysis);
         EXPECT_EQ(CInitDatabase::InitSysDB(source / "SysDB"), 1);
-        EXPECT_EQ(CInitDatabase::InitPersonalDB(source / RecordFolder().filename() / "PersonalDB", 0x60004),
-                  1);
-        EXPECT_EQ(CInitDatabase::InitSingleAnalysisDB(analysis / "SingleAnalysis", 0x60004), 1);
+        EXPECT_EQ(
+            CInitDatabase::InitPersonalDB(source / RecordFolder().filename() / "PersonalDB", kDeviceJ8Pro),
+            1);
+        EXPECT_EQ(CInitDatabase::InitSingleAnalysisDB(analysis / "SingleAnalysis", kDeviceJ8Pro), 1);
     }
     fs::copy(source, m_root, fs::copy_options::recursive);
 }

@@ -4,6 +4,7 @@
 // under 64 MB of memory growth per detector. "night_s" is the time of the
 // night, "vs_plain" how many times a plain pass over the same samples that
 // takes, "peak_mb" the detector's peak memory growth.
+#include "foundation/devicemodels/DeviceModels.h"
 #include "detection/respdetect/CRespDetectorHandle.h"
 #include "tools/src/detect-eval/CAllocationMeter.h"
 #include "tools/src/detect-eval/CBenchNight.h"
@@ -30,7 +31,7 @@ void DetectNight(benchmark::State& state) {
     std::vector<RespChannelDesc> descs;
     for (std::uint32_t code : kChannels) {
         channels.push_back(night.FilteredBlocks(code));
-        descs.push_back({0x60004, static_cast<int32_t>(code),
+        descs.push_back({kDeviceJ8Pro, static_cast<int32_t>(code),
                          static_cast<int16_t>(night.Source().RateOf(code)), 255, 10, 70, 100, 1500});
     }
     channels.push_back(night.RawBlocks(kSpo2));
@@ -52,7 +53,7 @@ void DetectNight(benchmark::State& state) {
             for (std::size_t c = 0; c < channels.size(); ++c) {
                 const std::vector<std::uint16_t>& block = channels[c][b];
                 const int32_t code = c < descs.size() ? descs[c].channel : static_cast<int32_t>(kSpo2);
-                records.push_back({0x60004, code, 0, static_cast<int32_t>(block.size()), block.data()});
+                records.push_back({kDeviceJ8Pro, code, 0, static_cast<int32_t>(block.size()), block.data()});
             }
             int n = 0;
             RespDetect_Analyze(detector.get(), records.data(), static_cast<int>(records.size()), &n);

@@ -1,3 +1,4 @@
+#include "foundation/devicemodels/DeviceModels.h"
 #include "detection/respdetect/tests/CRespNight.h"
 
 #include "detection/respdetect/CRespDetectorHandle.h"
@@ -114,7 +115,7 @@ std::vector<RespEvent> CRespNight::Detect(const Feed& feed) const {
     std::vector<std::vector<unsigned short>> data;
     for (int code : feed.channels) {
         const int rate = code == 6 || code == 26 || code == 65 ? feed.flowRate : 50;
-        descs.push_back({code == 65 ? 0x10000 : 0x60004, code, static_cast<int16_t>(rate), 255,
+        descs.push_back({code == 65 ? kDeviceVentilator : kDeviceJ8Pro, code, static_cast<int16_t>(rate), 255,
                          static_cast<int16_t>(feed.apn), static_cast<int16_t>(feed.hyp),
                          static_cast<int16_t>(feed.minTime * 10), static_cast<int16_t>(feed.maxTime * 10)});
         data.push_back(Channel(code, rate));
@@ -145,7 +146,7 @@ std::vector<RespEvent> CRespNight::Detect(const Feed& feed) const {
         if (feed.spo2) {
             const std::size_t a = static_cast<std::size_t>(from);
             const std::size_t b = static_cast<std::size_t>(to);
-            records.push_back({0x60004, 21, 0, static_cast<int32_t>(b - a), spo2Data.data() + a});
+            records.push_back({kDeviceJ8Pro, 21, 0, static_cast<int32_t>(b - a), spo2Data.data() + a});
         }
         int n = -1;
         const RespEvent* found =

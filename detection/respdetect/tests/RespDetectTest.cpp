@@ -1,5 +1,6 @@
 // The respiratory-event detector through its exported interface, on
 // breathing built in the test and fed as the respiration pass feeds it.
+#include "foundation/devicemodels/DeviceModels.h"
 #include "detection/respdetect/CRespDetectorHandle.h"
 #include "detection/respdetect/tests/CRespNight.h"
 
@@ -201,7 +202,7 @@ TEST(RespBlocks, ReportEachEventOnceOverTheNight) {
 
 RespChannelDesc Desc(int code, int rate = 50, int apn = 10, int hyp = 70, int minTime = 10,
                      int maxTime = 150) {
-    return {0x60004,
+    return {kDeviceJ8Pro,
             code,
             static_cast<int16_t>(rate),
             255,

@@ -4,6 +4,7 @@
 // "night_s" is the time of the night, "vs_plain" how many times a plain pass
 // over the same samples that takes, "peak_mb" the detector's peak memory
 // growth.
+#include "foundation/devicemodels/DeviceModels.h"
 #include "detection/snoredetect/CSnoreDetectorHandle.h"
 #include "tools/src/detect-eval/CAllocationMeter.h"
 #include "tools/src/detect-eval/CBenchNight.h"
@@ -33,7 +34,7 @@ void DetectNight(benchmark::State& state) {
         CAllocationMeter::StartPeak();
         const auto start = std::chrono::steady_clock::now();
         QEL::SnoreDetect::CSnoreDetectorHandle detector;
-        SnoreDetect_SetParams(detector.get(), 0x60004, 18, night.Source().RateOf(18), 50);
+        SnoreDetect_SetParams(detector.get(), kDeviceJ8Pro, 18, night.Source().RateOf(18), 50);
         const SnoreEvent* results = nullptr;
         for (const auto& block : blocks) {
             SnoreDetect_Analyze(detector.get(), block.data(), static_cast<int>(block.size()), &results,

@@ -1,5 +1,6 @@
 // The snore detector through its exported interface, on snore channels built
 // in the test: a noise floor, slow breathing movement and bursts of snoring.
+#include "foundation/devicemodels/DeviceModels.h"
 #include "detection/snoredetect/CSnoreDetectorHandle.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ private:
 // Fed in blocks of `blockSeconds`; the result of the last call.
 std::vector<SnoreEvent> Detect(const SnoreTrack& track, int sensibility = 50, double blockSeconds = 3600) {
     CSnoreDetectorHandle detector;
-    EXPECT_EQ(SnoreDetect_SetParams(detector.get(), 0x60004, 18, track.Rate(), sensibility), 1);
+    EXPECT_EQ(SnoreDetect_SetParams(detector.get(), kDeviceJ8Pro, 18, track.Rate(), sensibility), 1);
     const std::vector<unsigned short> v = track.Stored();
     const std::size_t block = static_cast<std::size_t>(blockSeconds * track.Rate());
     const SnoreEvent* events = nullptr;

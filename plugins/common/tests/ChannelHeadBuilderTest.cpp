@@ -1,6 +1,7 @@
 // The channel heads the importers build: the fields each importer fills,
 // checked on the encoded 512 bytes at their offsets.
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "plugins/common/CChannelHeadBuilder.h"
 
 #include "buffer/CKXBuffer.h"
@@ -39,7 +40,7 @@ ChannelHeadValues SampleValues() {
     ChannelHeadValues v;
     v.dataID = 770;
     v.rate = 256;
-    v.deviceType = 0x60004;
+    v.deviceType = kDeviceJ8Pro;
     std::memcpy(v.deviceText.data(), "J8PRO-0042", 10);
     v.convertCoef = 0.5;
     v.zoom = 2.0;
@@ -105,14 +106,14 @@ TEST_P(ImporterHead, FillsExactlyTheFieldsOfItsImporter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PluginCommon, ImporterHead,
-                         ::testing::Values(HeadCase{"SdCard", ImporterKind::SdCard, 2, 0x60004, "J8PRO-0042",
-                                                    0.5, 2.0, "C3-M2", "", 0, 0, 0, 0},
-                                           HeadCase{"TfCard", ImporterKind::TfCard, 2, 0x60004, "J8PRO-0042",
-                                                    1.0, 1.0, "C3-M2", "", 0, 0, 0, 0},
+                         ::testing::Values(HeadCase{"SdCard", ImporterKind::SdCard, 2, kDeviceJ8Pro,
+                                                    "J8PRO-0042", 0.5, 2.0, "C3-M2", "", 0, 0, 0, 0},
+                                           HeadCase{"TfCard", ImporterKind::TfCard, 2, kDeviceJ8Pro,
+                                                    "J8PRO-0042", 1.0, 1.0, "C3-M2", "", 0, 0, 0, 0},
                                            HeadCase{"EdfImport", ImporterKind::EdfImport, 5, 0, "", 0.5, 1.0,
                                                     "EEG Fpz-Cz", "uV", 32767, -32768, 3276, -3276},
-                                           HeadCase{"LegacyImport", ImporterKind::LegacyImport, 4, 0x60004,
-                                                    "", 1.0, 1.0, "C3-M2", "", 0, 0, 0, 0}),
+                                           HeadCase{"LegacyImport", ImporterKind::LegacyImport, 4,
+                                                    kDeviceJ8Pro, "", 1.0, 1.0, "C3-M2", "", 0, 0, 0, 0}),
                          [](const ::testing::TestParamInfo<HeadCase>& info) {
                              return std::string(info.param.name);
                          });

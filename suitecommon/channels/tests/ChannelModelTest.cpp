@@ -1,3 +1,4 @@
+#include "foundation/devicemodels/DeviceModels.h"
 #include "suitecommon/channels/CVY7ChannelHistory.h"
 #include "suitecommon/channels/CVY7ChannelRealtime.h"
 
@@ -133,8 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(ChannelModelTest, ImpedanceElectrodesFollowTheModel) {
-    const std::vector<std::pair<unsigned, std::uint64_t>> models = {
-        {0x60001, 0}, {0x60002, 0x370000}, {0x60003, 0xE3F0F}, {0x60004, 0x5CFFFFF}, {0x30001, 0x5CFFFFF}};
+    const std::vector<std::pair<unsigned, std::uint64_t>> models = {{kDeviceJ8, 0},
+                                                                    {kDeviceJ8Plus, 0x370000},
+                                                                    {kDeviceJ8Elite, 0xE3F0F},
+                                                                    {kDeviceJ8Pro, 0x5CFFFFF},
+                                                                    {kDeviceRQ600A, 0x5CFFFFF}};
     for (const auto& [model, mask] : models)
         EXPECT_EQ(CVY7Channel::GetImpedanceElectrodesFlag(model), mask) << std::hex << model;
 }
@@ -167,9 +171,9 @@ TEST(ChannelModelTest, LoadsTheModelsDefaultChannelsFromTheSystemDatabase) {
     ASSERT_TRUE(dao.GetAllChnnelInfo(rows));
 
     CVY7ChannelRealtime live;
-    EXPECT_EQ(live.LoadAllChannel(0x60004), 1);
+    EXPECT_EQ(live.LoadAllChannel(kDeviceJ8Pro), 1);
     CVY7ChannelHistory recorded;
-    EXPECT_EQ(recorded.LoadAllChannel(0x60004), 1);
+    EXPECT_EQ(recorded.LoadAllChannel(kDeviceJ8Pro), 1);
     for (const auto& [code, row] : rows) {
         const auto c = static_cast<std::uint32_t>(code);
         ASSERT_NE(live.GetChannelInfo(c), nullptr) << code;
@@ -194,7 +198,7 @@ TEST(ChannelModelTest, LoadsTheModelsDefaultChannelsFromTheSystemDatabase) {
     EXPECT_EQ(live.GetChannelInfo(4), nullptr);
 
     CVY7ChannelRealtime other;
-    EXPECT_EQ(other.LoadAllChannel(0x40000), 1);
+    EXPECT_EQ(other.LoadAllChannel(kDeviceRQ1000C), 1);
     EXPECT_EQ(other.GetChannelByID(static_cast<std::uint32_t>(rows.begin()->first)), nullptr)
         << "models outside the J8 family have no channels here";
 }
@@ -206,7 +210,7 @@ TEST(ChannelModelTest, WithoutTheSystemDatabaseNothingIsLoadedAndNoFileIsMade) {
     QEL::VY7::Common::CAppPath* previous = QEL::VY7::Common::GetCommonAppPath();
     QEL::VY7::Common::InitCommonModule(QEL::VY7::Common::GetCommonLangPack(), &appPath);
     CVY7ChannelRealtime set;
-    EXPECT_EQ(set.LoadAllChannel(0x60004), 1);
+    EXPECT_EQ(set.LoadAllChannel(kDeviceJ8Pro), 1);
     EXPECT_EQ(set.GetChannelInfo(1025), nullptr);
     EXPECT_FALSE(fs::exists(appPath.GetSysDBPath()));
     QEL::VY7::Common::InitCommonModule(QEL::VY7::Common::GetCommonLangPack(), previous);

@@ -3,6 +3,7 @@
 // small recordings, curves without a window, and the system database that
 // the channel sets read their definitions from.
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "buffer/CKXBuffer.h"
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
@@ -66,7 +67,7 @@ inline FileDataHead Head(std::uint32_t code, int rate) {
     FileDataHead head;
     head.version = 2;
     head.timeKind = 3;
-    head.deviceType = 0x60004;
+    head.deviceType = kDeviceJ8Pro;
     head.dataID = code;
     head.frequency = static_cast<std::uint16_t>(rate);
     head.bytesPerSample = 2;

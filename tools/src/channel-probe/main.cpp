@@ -8,6 +8,7 @@
 //        [--reduce] [--cache SECONDS]
 // Exit codes: 0 done, 1 the recording failed, 2 usage.
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "buffer/CKXBuffer.h"
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
@@ -151,7 +152,7 @@ FileDataHead Head(const ChannelOptions& o) {
     FileDataHead head;
     head.version = 2;
     head.timeKind = 3;
-    head.deviceType = 0x60004;
+    head.deviceType = kDeviceJ8Pro;
     head.dataID = static_cast<std::uint32_t>(o.code);
     head.frequency = static_cast<std::uint16_t>(o.rate);
     head.bytesPerSample = 2;

@@ -1,3 +1,4 @@
+#include "foundation/devicemodels/DeviceModels.h"
 #include "tools/src/detect-eval/CRespFamily.h"
 
 #include "detection/respdetect/CRespDetectorHandle.h"
@@ -13,7 +14,7 @@ namespace {
 constexpr int kRespiration = 5;
 constexpr int kSpo2Channel = 21;
 constexpr int kVentilatorFlow = 65;
-constexpr int kVentilatorDevice = 0x10000;
+constexpr int kVentilatorDevice = kDeviceVentilator;
 
 struct Found {
     Interval span;
