@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -276,4 +277,80 @@ TEST(RQ1000Exchange, FaultsOfTheRecorder) {
         Exchange(link, sim, &owner);
         c.check(link, owner);
     }
+}
+
+// Valid frames of every length with random content, and garbage between them,
+// in every state of the chains: nothing is written outside the clients' areas
+// (the sanitizer build watches) and what the getters report stays in bounds.
+TEST(RQRandomReplies, NeverLeaveTheClientsAreas) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto randomBytes = [&](size_t n) {
+        Bytes b(n);
+        for (auto& v : b)
+            v = static_cast<std::uint8_t>(next());
+        return b;
+    };
+    COwnerWindow owner;
+    Link600 rq600;
+    Link1000 rq1000;
+    rq600.GetNotifier().SetHwnd(owner.Hwnd());
+    rq1000.GetNotifier().SetHwnd(owner.Hwnd());
+    rq1000.SetPassword("RANDOMPASS");
+    for (int round = 0; round < 400; ++round) {
+        switch (round % 50) {
+            case 0:
+                rq600.OnConnected();
+                rq1000.OnConnected();
+                break;
+            case 20: {
+                // A serial of the index read so far, when there is one.
+                int count = 0;
+                const auto* index = rq600.GetIndex(count);
+                rq600.DownloadDetailed(count > 0 ? index[next() % static_cast<unsigned>(count)].Serial() : 0);
+                rq1000.DownloadData();
+                break;
+            }
+            case 35: {
+                QEL::RQ1000::Device::PatientInfo block;
+                rq600.RegisterPatientInfo(&block);
+                rq1000.RegisterPatientInfo(&block);
+                break;
+            }
+            default:
+                break;
+        }
+        // Lengths the states wait for come up often enough to move the chains on.
+        const size_t lengths600[] = {136, 512, 512, 512, 600, 700, 1000, next() % 1024};
+        const size_t n600 = lengths600[next() % 8];
+        Bytes stream = randomBytes(next() % 8);
+        const Bytes f600 = CRqSimulator::Rq600Frame(static_cast<std::uint16_t>(next()), randomBytes(n600));
+        stream.insert(stream.end(), f600.begin(), f600.end());
+        for (size_t at = 0; at < stream.size();) {
+            const size_t piece = std::min(stream.size() - at, static_cast<size_t>(1 + next() % 700));
+            rq600.Feed(Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                             stream.begin() + static_cast<std::ptrdiff_t>(at + piece)));
+            at += piece;
+        }
+        const size_t lengths1000[] = {1, 4, 32, 100, 255, next() % 256};
+        Bytes s1000 = randomBytes(next() % 8);
+        const Bytes f1000 = CRqSimulator::Rq1000Frame(static_cast<std::uint8_t>(next()),
+                                                      randomBytes(lengths1000[next() % 6]));
+        s1000.insert(s1000.end(), f1000.begin(), f1000.end());
+        rq1000.Feed(s1000);
+        int count = 0;
+        rq600.GetIndex(count);
+        ASSERT_LE(count, RQ600::CRQ600Client::kIndexEntries);
+        ASSERT_LT(std::wstring(rq1000.GetSN()).size(), 128u);
+        ASSERT_LT(std::wstring(rq1000.GetVersion()).size(), 128u);
+        rq600.TakeSent();
+        rq1000.TakeSent();
+        owner.Pump();
+    }
+    EXPECT_GT(owner.Count(RQ600::WM_RQ600_GET_INDEX), 0);
+    EXPECT_GT(owner.Count(RQ1000::WM_RQ1000_GET_PATIENT_INFO), 0);
+    EXPECT_GT(owner.Count(RQ1000::WM_RQ1000_GET_DATA), 0);
 }
