@@ -4,6 +4,7 @@
 #include "comm/usblink/CUsbClientFor.h"
 #include "comm/usblink/CUsbManager.h"
 #include "comm/usblink/UsbMessages.h"
+#include "platform/log/CQelLog.h"
 #include "platform/win32/WindowFunctions.h"
 
 namespace QEL::Comm::Usb {
@@ -93,8 +94,10 @@ void CUsbClient::OnEvent(unsigned type, long wParam) {
     const auto self = reinterpret_cast<QEL::Win32::LPARAM>(this);
     switch (type) {
         case EVENT_OPEN_FAIL:
-            if (!m_managerReportsOpenFailure.load())
-                Notify(WM_USB_OPEN_FAIL, static_cast<QEL::Win32::WPARAM>(wParam), self);
+            // Init reports it once, handing the client over; a caller of
+            // Connect has its result (a second message with the client
+            // would invite a second release).
+            QEL_LOG_WARN("USB: device %ld cannot be opened", wParam);
             break;
         case EVENT_TIMEOUT:
             Notify(WM_USB_TIMEOUT, 0, self);

@@ -32,7 +32,7 @@ public:
     COMM_TYPE GetCommType() override { return COMM_TYPE_USB; }
     // Opens the device of the parameter, sets the driver's read and write
     // time-outs to its time-out and starts the idle timer with that period
-    // (when it is above 0); 1 when open.
+    // (when it is above 0); 1 when open, 0 (nothing posted) when not.
     int Connect(CICommParameter* parameter) override;
     int IsConnected() override { return IsOpen(); }
     // 1 when the whole block was written; 0 when no device is open or a
@@ -61,14 +61,10 @@ protected:
     void Notify(QEL::Win32::UINT message, QEL::Win32::WPARAM wParam, QEL::Win32::LPARAM lParam);
 
 private:
-    friend class CUsbManager;
-
     CUsbCommParameter m_parameter;
     int m_timeout = 0;
     std::shared_ptr<UsbManagerLink> m_managerLink;
     QEL::Win32::HWND m_owner = nullptr;
-    // While the manager connects it, the manager reports a failed open itself.
-    std::atomic<bool> m_managerReportsOpenFailure{false};
 };
 
 } // namespace QEL::Comm::Usb

@@ -38,11 +38,7 @@ int CUsbManager::Init(CICommParameter* parameter) {
             QEL::Win32::PostMessage(owner, WM_USB_OPEN_FAIL, device, 0);
         return 0;
     }
-    client->m_managerReportsOpenFailure.store(true);
-    const int connected = client->Connect(usb);
-    client->m_managerReportsOpenFailure.store(false);
-    if (!connected) {
-        QEL_LOG_WARN("USB: cannot open device %u", static_cast<unsigned>(usb->GetDeviceNumber()));
+    if (!client->Connect(usb)) {
         // The owner releases the client it is handed; without one nobody would.
         if (owner == nullptr || !QEL::Win32::PostMessage(owner, WM_USB_OPEN_FAIL, device,
                                                          reinterpret_cast<QEL::Win32::LPARAM>(client)))
