@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,9 +38,9 @@ const char* Tool() {
     return std::getenv("RQ_RECORDER");
 }
 
-// A link whose Send writes to the master side of a pseudo-terminal.
+// A link whose Send writes to a descriptor (a pseudo-terminal's master side, a socket).
 template <class X>
-class CPtyLink : public CRQTestLink<X> {
+class CFdLink : public CRQTestLink<X> {
 public:
     int Send(const void* data, int length) override {
         CRQTestLink<X>::Send(data, length);
@@ -127,7 +130,57 @@ void AwaitSlave(int master) {
     }
 }
 
+// A listening socket on 127.0.0.1 for the tool to connect to.
+struct Listener {
+    Listener() {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+            listen(fd, 1) == 0 && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            target = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    }
+    ~Listener() {
+        if (fd >= 0)
+            close(fd);
+    }
+    int Accept() const {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, 10000) > 0 ? accept4(fd, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    }
+    int fd = -1;
+    std::string target;
+};
+
 } // namespace
+
+TEST(RQRecorderTool, AnRQ600RecorderOverTcp) {
+    if (Tool() == nullptr)
+        GTEST_SKIP() << "RQ_RECORDER not set";
+    const Listener listener;
+    ASSERT_FALSE(listener.target.empty());
+    const std::string out =
+        std::filesystem::temp_directory_path() / ("rq600-tcp-" + std::to_string(getpid()));
+    const pid_t pid =
+        Spawn({Tool(), "--model", "rq600", "--tcp", listener.target, "--wrong-check", "1"}, out);
+    ASSERT_GT(pid, 0);
+    const int fd = listener.Accept();
+    ASSERT_GE(fd, 0);
+    COwnerWindow owner;
+    CFdLink<RQ600::CRQ600Client> link;
+    link.fd = fd;
+    link.GetNotifier().SetHwnd(owner.Hwnd());
+    link.OnConnected();
+    // The patient reply fails its check: the chain waits there.
+    EXPECT_TRUE(link.RunUntil([&] { return owner.Count(RQ600::WM_RQ600_MSG_CHECK_FAIL) == 1; }, owner,
+                              std::chrono::seconds(20)));
+    EXPECT_NE(link.GetFlag(), nullptr);
+    EXPECT_EQ(link.GetPatientInfo(), nullptr);
+    EXPECT_EQ(Finish(pid, fd), 0);
+    std::filesystem::remove(out);
+}
 
 TEST(RQRecorderTool, AnRQ600RecorderWithGarbageOverAPseudoTerminal) {
     if (Tool() == nullptr)
@@ -140,7 +193,7 @@ TEST(RQRecorderTool, AnRQ600RecorderWithGarbageOverAPseudoTerminal) {
     ASSERT_GT(pid, 0);
     AwaitSlave(pty.master);
     COwnerWindow owner;
-    CPtyLink<RQ600::CRQ600Client> link;
+    CFdLink<RQ600::CRQ600Client> link;
     link.fd = pty.master;
     link.GetNotifier().SetHwnd(owner.Hwnd());
     link.OnConnected();
@@ -176,7 +229,7 @@ TEST(RQRecorderTool, AnRQ1000RecorderWithOverLongTextsOverAPseudoTerminal) {
     ASSERT_GT(pid, 0);
     AwaitSlave(pty.master);
     COwnerWindow owner;
-    CPtyLink<RQ1000::CRQ1000Client> link;
+    CFdLink<RQ1000::CRQ1000Client> link;
     link.fd = pty.master;
     link.SetPassword("TOOLPASS77");
     link.GetNotifier().SetHwnd(owner.Hwnd());
