@@ -1,13 +1,6 @@
 #pragma once
-// The 644-byte patient block of the RQ600 and RQ1000 recorders, kept as the
-// recorder's bytes; CTransPatientInfo reads and writes its fields. A first
-// or second byte of 0xFF marks an empty block.
+// The 644-byte patient block of the RQ600 and RQ1000 recorders lives with
+// their protocol clients in DevProto; CTransPatientInfo reads and writes its
+// fields.
 
-namespace QEL::RQ1000::Device {
-
-struct PatientInfo {
-    static constexpr int kSize = 644;
-    unsigned char bytes[kSize] = {};
-};
-
-} // namespace QEL::RQ1000::Device
+#include "comm/devproto/rq/RQDeviceBlocks.h"

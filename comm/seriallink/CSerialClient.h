@@ -47,7 +47,7 @@ public:
     int GetTimeout() const { return m_timeout; }
     const CSerialCommParameter& GetParameter() const { return m_parameter; }
 
-    // The default factory: VY7 for protocol 1, an echo client for numbers
+    // The default factory: VY7, RQ600 and RQ1000 for protocols 1, 3 and 4, an echo client for numbers
     // without a family; null for families this build does not carry.
     static CSerialClient* GetSerialClient(CSerialManager* manager, CSerialCommParameter* parameter);
 

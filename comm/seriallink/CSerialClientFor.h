@@ -4,6 +4,8 @@
 
 #include "comm/devproto/CProtocolClientFactory.h"
 #include "comm/seriallink/CEchoSerialClient.h"
+#include "comm/seriallink/CRQ1000SerialClient.h"
+#include "comm/seriallink/CRQ600SerialClient.h"
 #include "comm/seriallink/CVY7SerialClient.h"
 
 namespace QEL::Comm::Serial {
@@ -14,6 +16,16 @@ struct CSerialClientFor : CNoClientFor<Family> {};
 template <>
 struct CSerialClientFor<PROTOCOL_FAMILY::VY7> {
     using Type = VY7::CVY7SerialClient;
+};
+
+template <>
+struct CSerialClientFor<PROTOCOL_FAMILY::RQ600> {
+    using Type = RQ600::CRQ600SerialClient;
+};
+
+template <>
+struct CSerialClientFor<PROTOCOL_FAMILY::RQ1000> {
+    using Type = RQ1000::CRQ1000SerialClient;
 };
 
 template <>
