@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -60,6 +61,12 @@ int CVentilatorSession::ConnectTcp(const std::string& hostPort) {
         return -1;
     }
     return fd;
+}
+
+std::int64_t CVentilatorSession::EndMs() const {
+    const std::int64_t start = m_sim.GetStreamStartMs();
+    // Records fall on start, start + 1000 ...: the last one at start + duration - 1000.
+    return start < 0 ? m_config.durationMs : start + m_config.durationMs - 1;
 }
 
 bool CVentilatorSession::Flush(int fd) {
@@ -123,12 +130,12 @@ int CVentilatorSession::Run() {
             carry += std::chrono::duration<double, std::milli>(now - last).count() * m_config.speed;
             last = now;
             auto step = static_cast<std::int64_t>(carry);
-            if (m_config.durationMs >= 0 && m_sim.GetStreamMs() + step >= m_config.durationMs)
-                step = m_config.durationMs - m_sim.GetStreamMs();
+            if (m_config.durationMs >= 0 && m_sim.GetStreamMs() + step >= EndMs())
+                step = std::max<std::int64_t>(0, EndMs() - m_sim.GetStreamMs());
             carry -= static_cast<double>(step);
             m_sim.Advance(step);
             lost = !Flush(fd);
-            if (m_config.durationMs >= 0 && m_sim.GetStreamMs() >= m_config.durationMs) {
+            if (m_config.durationMs >= 0 && m_sim.GetStreamMs() >= EndMs()) {
                 // Give the PC a moment to answer the last frames, then end.
                 const auto end = Clock::now() + std::chrono::milliseconds(200);
                 while (Clock::now() < end) {

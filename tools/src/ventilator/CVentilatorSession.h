@@ -52,6 +52,8 @@ public:
 private:
     void Say(const std::string& line) const;
     bool Flush(int fd);
+    // The last stream time the session plays.
+    std::int64_t EndMs() const;
     void Take(std::size_t& reported);
 
     CVentilatorSimulator m_sim;

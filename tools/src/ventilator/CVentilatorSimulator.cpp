@@ -167,6 +167,8 @@ void CVentilatorSimulator::Answer(const SimMessage& request) {
             if (!m_streaming) {
                 m_streaming = true;
                 m_nextRealtimeMs = m_streamMs;
+                if (m_streamStartMs < 0)
+                    m_streamStartMs = m_streamMs;
             }
             break;
         case Cmd::kUpdateSetup:

@@ -65,6 +65,8 @@ public:
     bool IsAuthenticated() const { return m_authenticated; }
     bool IsKeyAcknowledged() const { return m_keyAcknowledged; }
     bool IsStreaming() const { return m_streaming; }
+    // Stream time of the first realtime request, -1 before it.
+    std::int64_t GetStreamStartMs() const { return m_streamStartMs; }
     int GetRealtimeSent() const { return m_realtimeSent; }
     int GetRunState() const { return m_running; }
     const Bytes& GetSetup() const { return m_setup; }
@@ -93,6 +95,7 @@ private:
     std::int64_t m_streamMs = 0;
     std::int64_t m_nextHeartbeatMs = 0;
     std::int64_t m_nextRealtimeMs = 0;
+    std::int64_t m_streamStartMs = -1;
     std::uint32_t m_packet = 0;
     int m_realtimeSent = 0;
     int m_running = 1;

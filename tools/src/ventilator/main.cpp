@@ -16,27 +16,29 @@ using namespace QEL::Tools::VentilatorSim;
 namespace {
 
 void Usage() {
-    std::fputs("usage: ventilator --tcp HOST:PORT --key-file PRIVATE.pem [options]\n"
-               "  --key-file FILE      the device's RSA private key (PEM) for the frames marked 1\n"
-               "  --serial TEXT        serial number (default ESIM00000001)\n"
-               "  --generation 1|2     device generation (default 2)\n"
-               "  --modes BITS         supported-mode bits (default 0x3F)\n"
-               "  --mode N             current therapy mode (default 0)\n"
-               "  --setup FILE         the 64-byte setup block\n"
-               "  --speed X            X times faster than real time (default 1)\n"
-               "  --duration S         stop after S seconds of stream time (default: until the PC closes)\n"
-               "faults:\n"
-               "  --split-every N      send every realtime record in blocks of N content bytes\n"
-               "  --split-lost N       realtime record N in three blocks, the middle one lost\n"
-               "  --crc-error N        realtime record N with a wrong CRC\n"
-               "  --plain-at N         realtime record N as a plain frame after the handshake\n"
-               "  --second-key         a second session key after the first setup\n"
-               "  --key-in-plain       the session key in a plain frame\n"
-               "  --zero-byte-key      a session key holding a zero byte\n"
-               "  --stall-at MS --stall-for MS   go silent at stream time MS for MS\n"
-               "  --disconnect-at MS   close the link at stream time MS\n"
-               "  --reconnect-after MS connect again MS (real time) after the link is lost\n",
-               stderr);
+    std::fputs(
+        "usage: ventilator --tcp HOST:PORT --key-file PRIVATE.pem [options]\n"
+        "  --key-file FILE      the device's RSA private key (PEM) for the frames marked 1\n"
+        "  --serial TEXT        serial number (default ESIM00000001)\n"
+        "  --generation 1|2     device generation (default 2)\n"
+        "  --modes BITS         supported-mode bits (default 0x3F)\n"
+        "  --mode N             current therapy mode (default 0)\n"
+        "  --setup FILE         the 64-byte setup block\n"
+        "  --speed X            X times faster than real time (default 1)\n"
+        "  --duration S         stream S seconds (S records) after the first realtime request, then stop\n"
+        "                       (default: until the PC closes)\n"
+        "faults:\n"
+        "  --split-every N      send every realtime record in blocks of N content bytes\n"
+        "  --split-lost N       realtime record N in three blocks, the middle one lost\n"
+        "  --crc-error N        realtime record N with a wrong CRC\n"
+        "  --plain-at N         realtime record N as a plain frame after the handshake\n"
+        "  --second-key         a second session key after the first setup\n"
+        "  --key-in-plain       the session key in a plain frame\n"
+        "  --zero-byte-key      a session key holding a zero byte\n"
+        "  --stall-at MS --stall-for MS   go silent at stream time MS for MS\n"
+        "  --disconnect-at MS   close the link at stream time MS\n"
+        "  --reconnect-after MS connect again MS (real time) after the link is lost\n",
+        stderr);
 }
 
 bool ReadFile(const std::string& path, std::string& out) {

@@ -142,6 +142,7 @@ TEST(VtltTcp, SimulatorOverLoopbackWalksTheChainStreamsAndTakesCommands) {
     EXPECT_GE(packets.size(), 25u);
     EXPECT_EQ(owner.Count(WM_VTLT_MSG_CHECK_FAIL), 0);
     EXPECT_EQ(owner.Count(WM_VTLT_MSG_DECRYPT_FAIL), 0);
+    ReleaseClosedLinks(owner, 1);
     manager.Exit();
 }
 
@@ -179,6 +180,7 @@ TEST_P(VtltTcpPeer, OnlyTheConfiguredPeerIsTaken) {
             EXPECT_TRUE(device.Session().GetReceived().empty()) << "a refused peer is told nothing";
         }
     }
+    ReleaseClosedLinks(owner, GetParam().accepted ? 1 : 0);
     manager.Exit();
 }
 

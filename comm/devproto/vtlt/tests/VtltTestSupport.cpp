@@ -3,6 +3,8 @@
 #include "comm/devproto/vtlt/CQelRealtime.h"
 #include "comm/devproto/vtlt/CVtltSettings.h"
 #include "comm/devproto/vtlt/VtltMessages.h"
+#include "comm/tcplink/CTcpClient.h"
+#include "comm/tcplink/TcpMessages.h"
 
 #include <deque>
 #include <fstream>
@@ -106,6 +108,14 @@ std::vector<UINT> COwner::Order() const {
     for (const MSG& m : m_messages)
         out.push_back(m.message);
     return out;
+}
+
+void ReleaseClosedLinks(COwner& owner, int count) {
+    owner.WaitFor(QEL::Comm::Tcp::WM_TCP_CONN_CLOSE, count, std::chrono::seconds(5));
+    for (const MSG& m : owner.Messages(QEL::Comm::Tcp::WM_TCP_CONN_CLOSE)) {
+        if (m.lParam != 0)
+            reinterpret_cast<QEL::Comm::Tcp::CTcpClient*>(m.lParam)->Release();
+    }
 }
 
 QEL::Tools::VentilatorSim::SimConfig TestDevice() {

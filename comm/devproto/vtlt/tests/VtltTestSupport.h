@@ -87,6 +87,10 @@ private:
     std::vector<QEL::Win32::MSG> m_messages;
 };
 
+// Waits until `count` TCP links were reported closed, then releases each
+// client the owner was handed (the owner's part after WM_TCP_CONN_CLOSE).
+void ReleaseClosedLinks(COwner& owner, int count);
+
 // The simulator's configuration with the test key and challenge.
 QEL::Tools::VentilatorSim::SimConfig TestDevice();
 
