@@ -5,6 +5,7 @@
 #include "comm/devproto/CProtocolClientFactory.h"
 #include "comm/seriallink/CEchoSerialClient.h"
 #include "comm/seriallink/CVY7SerialClient.h"
+#include "comm/seriallink/CVtltSerialClient.h"
 
 namespace QEL::Comm::Serial {
 
@@ -14,6 +15,11 @@ struct CSerialClientFor : CNoClientFor<Family> {};
 template <>
 struct CSerialClientFor<PROTOCOL_FAMILY::VY7> {
     using Type = VY7::CVY7SerialClient;
+};
+
+template <>
+struct CSerialClientFor<PROTOCOL_FAMILY::Vtlt> {
+    using Type = Vtlt::CVtltSerialClient;
 };
 
 template <>

@@ -66,7 +66,13 @@ int CVtltClient::SendMessage(unsigned char* plain, int length, CICipher* cipher)
     const unsigned short crc = QEL::Util::CCRC::GetCRC1021H(plain, length, 0);
     plain[length] = static_cast<unsigned char>(crc >> 8);
     plain[length + 1] = static_cast<unsigned char>(crc);
-    const int n = cipher->Encrypt(plain, plainLength, frame + kHead);
+    int n = -1;
+    {
+        // Only the cipher is locked: the transport's Send may wait for the
+        // receiving thread, which may itself wait for this lock.
+        std::lock_guard<std::mutex> lock(m_cipherMutex);
+        n = cipher->Encrypt(plain, plainLength, frame + kHead);
+    }
     if (n < 0 || n > kMaxCipher)
         return 0;
     frame[2] = static_cast<unsigned char>(n >> 8);
@@ -77,11 +83,10 @@ int CVtltClient::SendMessage(unsigned char* plain, int length, CICipher* cipher)
 int CVtltClient::SendMessage(CVtltMessage* message) {
     if (message == nullptr || message->GetReaderIndex() != kHead)
         return 0;
-    std::lock_guard<std::mutex> lock(m_cipherMutex);
     CICipher* cipher = GetClipher(message->GetCodecType());
     if (cipher == nullptr)
         return 0;
-    if (message->GetCodecType() == kCodecTripleDES && cipher->GetKey() == nullptr)
+    if (message->GetCodecType() == kCodecTripleDES && !HasCommKey())
         return 0; // nothing goes out under a key that is not there
     const int block = cipher->GetMaxPlainLength(kMaxCipher) - CVtltMessage::kMinPlainLength;
     const int readable = message->ReadableBytes();

@@ -18,9 +18,9 @@
 // logged.
 //
 // Threads: OnReceive, the parser and its replies run on the transport's
-// receiving thread; UpdateSetup and Standby on the owner's. Sending (with the
-// cipher use) is serialised by the client, so the blocks of one message stay
-// together on the wire.
+// receiving thread; UpdateSetup and Standby on the owner's. The client locks
+// its ciphers while they run (the session key may arrive meanwhile); the
+// transport serialises the frames it writes.
 
 #include "comm/devproto/devproto_export.h"
 #include "comm/devproto/vtlt/CIVtltClient.h"
@@ -158,7 +158,7 @@ private:
     bool m_plainAfterKey = false;
     bool m_plainWarned = false; // receiving thread
     int m_refusedLogged = 0;    // receiving thread
-    std::mutex m_cipherMutex;   // key, cipher use and whole sends
+    std::mutex m_cipherMutex;   // the session key and every cipher call; never held across Send
     std::atomic<std::uint32_t> m_decryptFailures{0};
     std::atomic<std::uint32_t> m_crcFailures{0};
     std::atomic<std::uint32_t> m_badHeads{0};

@@ -76,9 +76,14 @@ bool CVentilatorSession::Flush(int fd) {
     for (const Bytes& frame : frames) {
         std::size_t at = 0;
         while (at < frame.size()) {
-            const ssize_t n = ::send(fd, frame.data() + at, frame.size() - at, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR)
+            ssize_t n = ::send(fd, frame.data() + at, frame.size() - at, MSG_NOSIGNAL);
+            if (n < 0 && errno == ENOTSOCK) // a serial line (a pseudo-terminal in tests)
+                n = ::write(fd, frame.data() + at, frame.size() - at);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+                if (errno == EAGAIN)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
+            }
             if (n <= 0)
                 return false;
             at += static_cast<std::size_t>(n);
@@ -88,6 +93,7 @@ bool CVentilatorSession::Flush(int fd) {
 }
 
 void CVentilatorSession::Take(std::size_t& reported) {
+    m_authenticated.store(m_sim.IsAuthenticated());
     const std::vector<Received>& all = m_sim.GetReceived();
     std::lock_guard<std::mutex> lock(m_mutex);
     for (; reported < all.size(); ++reported) {
@@ -115,7 +121,7 @@ int CVentilatorSession::Run() {
         while (!lost && !m_stop.load()) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 5) > 0) {
-                const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+                const ssize_t n = ::read(fd, buffer, sizeof(buffer));
                 if (n <= 0) {
                     Say("the PC closed the link");
                     ::close(fd);
@@ -141,7 +147,7 @@ int CVentilatorSession::Run() {
                 while (Clock::now() < end) {
                     pollfd q{fd, POLLIN, 0};
                     if (::poll(&q, 1, 10) > 0) {
-                        const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+                        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
                         if (n <= 0)
                             break;
                         m_sim.OnReceive(buffer, static_cast<std::size_t>(n));

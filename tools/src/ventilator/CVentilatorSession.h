@@ -1,6 +1,6 @@
 #pragma once
 // Plays the ventilator simulator over a link (a TCP connection to the PC's
-// ventilator port): feeds the PC's bytes to it, advances it at a speed-up of
+// ventilator port, or a serial line): feeds the PC's bytes to it, advances it at a speed-up of
 // real time and writes its frames. Every command the PC sends is reported
 // through the log. A requested disconnect closes the link; with a reconnect
 // delay a new link (and a new handshake) follows that much real time later.
@@ -44,6 +44,8 @@ public:
     bool IsDone() const { return m_done.load(); }
     int GetRealtimeSent() const { return m_realtimeSent.load(); }
     int GetConnections() const { return m_connections.load(); }
+    // Whether the PC answered the challenge of the last connection rightly.
+    bool IsAuthenticated() const { return m_authenticated.load(); }
     std::vector<Received> GetReceived() const;
 
     // A TCP connection to HOST:PORT (IPv4 dotted or a name); -1 on failure.
@@ -64,6 +66,7 @@ private:
     std::atomic<bool> m_done{false};
     std::atomic<int> m_realtimeSent{0};
     std::atomic<int> m_connections{0};
+    std::atomic<bool> m_authenticated{false};
     mutable std::mutex m_mutex;
     std::vector<Received> m_received;
 };

@@ -120,6 +120,8 @@ TEST(VtltTcp, SimulatorOverLoopbackWalksTheChainStreamsAndTakesCommands) {
         ASSERT_TRUE(device.Session().IsDone());
         EXPECT_EQ(static_cast<int>(packets.size()), device.Session().GetRealtimeSent());
 
+        EXPECT_TRUE(device.Session().IsAuthenticated()) << "the challenge was answered";
+        EXPECT_EQ(std::wstring(client->GetSerail()), L"ESIM00000001");
         const auto received = device.Session().GetReceived();
         ASSERT_GT(received.size(), 8u);
         EXPECT_EQ(received[0].command, Command::kChallengeAnswer);
