@@ -176,7 +176,7 @@ CVtltMessage* CVtltParser::OnSessionKey(CVtltMessage& message) {
 }
 
 CVtltMessage* CVtltParser::OnHeartbeat(CVtltMessage& message) {
-    if (m_client->HasCommKey() && !m_client->IsReady())
+    if (m_client->HasCommKey() && !m_client->IsReady() && m_client->FirstStateRequest())
         m_client->RequestState();
     m_client->GetNotifier().OnGetHeartbeat(m_client);
     return Acknowledge(message, m_client->GetReplyCodec(message.GetCodecType()), 0);

@@ -123,6 +123,19 @@ TEST_F(VtltClient, HeartbeatDrivesTheReadySequenceInOrder) {
     EXPECT_EQ(m_link.GetFileVersion(), 0x2A3u);
 }
 
+TEST_F(VtltClient, HeartbeatsBeforeTheStateAnswerAskForTheStateOnce) {
+    Start();
+    CSimVtltCodec device;
+    ASSERT_TRUE(device.SetSessionKey(m_sim->GetSessionKey()));
+    for (int i = 0; i < 3; ++i)
+        m_link.Feed(device.Encode(Message(Command::kHeartbeat, 0, {}))[0]);
+    Exchange(m_link, *m_sim, &m_owner);
+    EXPECT_EQ(CountCommand(Command::kRequestState), 1);
+    EXPECT_EQ(CountCommand(Command::kHeartbeatAnswer), 3);
+    EXPECT_EQ(m_owner.Count(WM_VTLT_GET_STATE), 1);
+    EXPECT_EQ(m_owner.Count(WM_VTLT_GET_HEARTBEAT), 3);
+}
+
 TEST_F(VtltClient, EveryRequestAfterTheHandshakeGoesTripleDes) {
     Start();
     Run(3000);
