@@ -199,3 +199,61 @@ TEST(VtltTcp, PeerSettingRefusesWhatIsNoAddress) {
     EXPECT_EQ(p.SetPeerAddress("192.0.2.7"), 1);
     EXPECT_EQ(p.GetPeerAddress(), "192.0.2.7");
 }
+
+struct TcpFaultCase {
+    const char* name;
+    FaultConfig faults;
+    std::vector<std::uint32_t> firstPackets; // empty: no stream at all
+};
+
+class VtltTcpFault : public ::testing::TestWithParam<TcpFaultCase> {};
+
+TEST_P(VtltTcpFault, TheClientKeepsToTheHandshakeRules) {
+    CTestSettings settings;
+    COwner owner;
+    std::vector<std::uint32_t> packets;
+    owner.onRecord = [&](const QEL::Win32::MSG& m) {
+        packets.push_back(reinterpret_cast<CQelRealtime*>(m.lParam)->GetPacketNumber());
+    };
+    const std::uint16_t port = FreePort();
+    CTcpManager manager;
+    CTcpCommParameter p = Listener(port, owner.Hwnd());
+    ASSERT_EQ(manager.Init(&p), 1);
+    SessionConfig session;
+    session.speed = 10;
+    session.durationMs = 6000;
+    {
+        CDevice device(port, session, GetParam().faults);
+        const auto end = std::chrono::steady_clock::now() + 15s;
+        while (!device.Session().IsDone() && std::chrono::steady_clock::now() < end)
+            owner.PumpFor(20ms);
+        owner.PumpFor(100ms);
+        ASSERT_TRUE(device.Session().IsDone());
+        for (const Received& r : device.Session().GetReceived()) {
+            if (GetParam().firstPackets.empty())
+                EXPECT_NE(r.codec, 2) << "no key, so nothing under one";
+            else if (r.command != Command::kChallengeAnswer)
+                EXPECT_EQ(r.codec, 2) << "command " << r.command;
+        }
+    }
+    const auto& expected = GetParam().firstPackets;
+    if (expected.empty()) {
+        EXPECT_EQ(owner.Count(WM_VTLT_GET_STATE), 0);
+        EXPECT_TRUE(packets.empty());
+    } else {
+        ASSERT_GE(packets.size(), expected.size());
+        EXPECT_EQ(std::vector<std::uint32_t>(packets.begin(),
+                                             packets.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+                  expected);
+    }
+    ReleaseClosedLinks(owner, 1);
+    manager.Exit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, VtltTcpFault,
+    ::testing::Values(TcpFaultCase{"PlainFrameAfterTheHandshake", FaultConfig{.plainAt = 2}, {1, 3, 4}},
+                      TcpFaultCase{"SecondSessionKey", FaultConfig{.secondKey = true}, {1, 2, 3}},
+                      TcpFaultCase{"SessionKeyWithAZeroByte", FaultConfig{.zeroByteKey = true}, {}},
+                      TcpFaultCase{"SessionKeyInAPlainFrame", FaultConfig{.keyInPlain = true}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
