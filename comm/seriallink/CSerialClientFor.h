@@ -7,6 +7,7 @@
 #include "comm/seriallink/CRQ1000SerialClient.h"
 #include "comm/seriallink/CRQ600SerialClient.h"
 #include "comm/seriallink/CVY7SerialClient.h"
+#include "comm/seriallink/CVtltSerialClient.h"
 
 namespace QEL::Comm::Serial {
 
@@ -26,6 +27,11 @@ struct CSerialClientFor<PROTOCOL_FAMILY::RQ600> {
 template <>
 struct CSerialClientFor<PROTOCOL_FAMILY::RQ1000> {
     using Type = RQ1000::CRQ1000SerialClient;
+};
+
+template <>
+struct CSerialClientFor<PROTOCOL_FAMILY::Vtlt> {
+    using Type = Vtlt::CVtltSerialClient;
 };
 
 template <>

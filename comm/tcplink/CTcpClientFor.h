@@ -5,6 +5,7 @@
 #include "comm/devproto/CProtocolClientFactory.h"
 #include "comm/tcplink/CEchoTcpClient.h"
 #include "comm/tcplink/CVY7TcpClient.h"
+#include "comm/tcplink/CVtltTcpClient.h"
 
 namespace QEL::Comm::Tcp {
 
@@ -14,6 +15,11 @@ struct CTcpClientFor : CNoClientFor<Family> {};
 template <>
 struct CTcpClientFor<PROTOCOL_FAMILY::VY7> {
     using Type = VY7::CVY7TcpClient;
+};
+
+template <>
+struct CTcpClientFor<PROTOCOL_FAMILY::Vtlt> {
+    using Type = Vtlt::CVtltTcpClient;
 };
 
 template <>

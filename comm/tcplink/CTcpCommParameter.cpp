@@ -45,4 +45,29 @@ std::string CTcpCommParameter::GetAddress() const {
     return text;
 }
 
+int CTcpCommParameter::SetPeerAddress(const std::string& dottedIPv4) {
+    if (dottedIPv4.empty()) {
+        m_peerSet = false;
+        return 1;
+    }
+    in_addr parsed{};
+    if (inet_pton(AF_INET, dottedIPv4.c_str(), &parsed) != 1)
+        return 0;
+    m_peer = parsed;
+    m_peerSet = true;
+    return 1;
+}
+
+std::string CTcpCommParameter::GetPeerAddress() const {
+    if (!m_peerSet)
+        return {};
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &m_peer, text, sizeof(text));
+    return text;
+}
+
+bool CTcpCommParameter::IsPeerAllowed(const sockaddr_in& peer) const {
+    return !m_peerSet || (peer.sin_family == AF_INET && peer.sin_addr.s_addr == m_peer.s_addr);
+}
+
 } // namespace QEL::Comm::Tcp

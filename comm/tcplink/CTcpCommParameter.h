@@ -47,6 +47,13 @@ public:
     // Dotted IPv4 text, e.g. "0.0.0.0" or "127.0.0.1"; 0 (unchanged) when not one.
     int SetAddress(const std::string& dottedIPv4);
     std::string GetAddress() const;
+    // Server mode: the one peer address taken (dotted IPv4); others are
+    // refused and logged. Empty (the default) takes any peer. 0 (unchanged)
+    // when the text is no IPv4 address.
+    int SetPeerAddress(const std::string& dottedIPv4);
+    std::string GetPeerAddress() const;
+    // Whether a connection from `peer` is taken.
+    bool IsPeerAllowed(const sockaddr_in& peer) const;
     // A reference-counted object whose one reference the manager takes over in
     // client mode (released when the connection fails or the manager exits).
     void SetUserData(QEL::Util::CReferenceCounted* data) { m_userData = data; }
@@ -58,6 +65,8 @@ private:
     int m_timeout = 0;
     int m_server = 1;
     sockaddr_in m_address{};
+    bool m_peerSet = false;
+    in_addr m_peer{};
     QEL::Util::CReferenceCounted* m_userData = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include <event2/listener.h>
 #include <event2/thread.h>
 #include <event2/util.h>
+#include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -100,6 +101,16 @@ struct CTcpManager::State {
         sockaddr_in from{};
         if (peer != nullptr && peer->sa_family == AF_INET)
             from = *reinterpret_cast<const sockaddr_in*>(peer);
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &from.sin_addr, text, sizeof(text));
+        if (!state->parameter.IsPeerAllowed(from)) {
+            QEL_LOG_WARN("TCP: refused a connection from %s:%u, not the configured peer", text,
+                         static_cast<unsigned>(ntohs(from.sin_port)));
+            ::close(socket);
+            return;
+        }
+        QEL_LOG_INFO("TCP: accepted a connection from %s:%u", text,
+                     static_cast<unsigned>(ntohs(from.sin_port)));
         if (!state->worker->PostNewConnection(socket, from, nullptr))
             ::close(socket); // not served: do not leave the peer hanging
     }

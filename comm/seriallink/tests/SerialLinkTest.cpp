@@ -1,4 +1,5 @@
 #include "comm/devproto/CIVY7Client.h"
+#include "comm/devproto/vtlt/CVtltClient.h"
 #include "comm/seriallink/CSerialBridge.h"
 #include "comm/seriallink/CSerialManager.h"
 #include "comm/seriallink/SerialMessages.h"
@@ -102,8 +103,13 @@ TEST(SerialManager, APortThatCannotOpenIsHandedToTheOwnerOrReleased) {
     // Without an owner the manager releases it (the leak check would see it otherwise).
     CSerialCommParameter unowned = Line("/dev/ttyNoSuchPort", COMM_PROTOCOL_VY7, nullptr);
     EXPECT_EQ(manager.Init(&unowned), 0);
+    // The ventilator's client is made and reported the same way.
     CSerialCommParameter ventilator = Line("/dev/ttyNoSuchPort", COMM_PROTOCOL_VTLT, owner.Hwnd());
-    EXPECT_EQ(manager.Init(&ventilator), 0) << "no ventilator family in this build";
+    EXPECT_EQ(manager.Init(&ventilator), 0);
+    ASSERT_EQ(owner.WaitFor(WM_SERIAL_OPEN_FAIL, 2, 2s), 2);
+    CSerialClient* ventilatorClient = ClientOf(owner.Messages(WM_SERIAL_OPEN_FAIL)[1]);
+    ASSERT_NE(dynamic_cast<QEL::Comm::Vtlt::CVtltClient*>(ventilatorClient), nullptr);
+    EXPECT_EQ(ventilatorClient->Release(), 1);
 }
 
 TEST(SerialClient, AVY7LinkReportsSilenceOnce) {

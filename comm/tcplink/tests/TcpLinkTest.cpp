@@ -181,8 +181,8 @@ TEST(TcpManager, InitRefusesWhatItCannotServe) {
     EXPECT_EQ(manager.Init(nullptr), 0);
     COtherParameter other;
     EXPECT_EQ(manager.Init(&other), 0);
-    CTcpCommParameter ventilator = ServerOn(FreePort(), COMM_PROTOCOL_VTLT, nullptr);
-    EXPECT_EQ(manager.Init(&ventilator), 0) << "no ventilator family in this build";
+    CTcpCommParameter service = ServerOn(FreePort(), COMM_PROTOCOL_SERVICE, nullptr);
+    EXPECT_EQ(manager.Init(&service), 0) << "no file-service family in this build";
     CTcpCommParameter echo = ServerOn(FreePort(), 7, nullptr);
     EXPECT_EQ(manager.Init(&echo), 1);
     EXPECT_EQ(manager.Init(&echo), 0) << "second Init";

@@ -1,0 +1,7 @@
+#include "comm/devproto/vtlt/CIVtltClient.h"
+
+namespace QEL::Comm::Vtlt {
+
+CIVtltClient::~CIVtltClient() = default;
+
+} // namespace QEL::Comm::Vtlt

@@ -1,0 +1,171 @@
+// The ventilator simulator tool (tools/sim/ventilator) against the client
+// behind the TCP transport on 127.0.0.1. Run by the CTest
+// ventilator-against-client, which names the tool in VENTILATOR; skipped
+// without it.
+
+#include "comm/devproto/CCommBuffer.h"
+#include "comm/devproto/CommTypes.h"
+#include "comm/devproto/vtlt/CQelRealtime.h"
+#include "comm/devproto/vtlt/VtltMessages.h"
+#include "comm/devproto/vtlt/tests/VtltTestSupport.h"
+#include "comm/tcplink/CTcpManager.h"
+#include "comm/tcplink/TcpMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace QEL::Comm;
+using namespace QEL::Comm::Tcp;
+using namespace QEL::Comm::Vtlt;
+using namespace QEL::Comm::Vtlt::Test;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::uint16_t FreePort() {
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+// The tool as a child process, its standard output in a file.
+class CTool {
+public:
+    CTool(const std::vector<std::string>& args, const std::string& output) {
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            std::vector<char*> argv;
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~CTool() {
+        if (m_pid > 0 && m_status < 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // The exit status once it ended, else -1.
+    int Poll() {
+        int status = 0;
+        if (m_status < 0 && m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid)
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        return m_status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_status = -1;
+};
+
+class VentilatorTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tool = std::getenv("VENTILATOR");
+        if (tool == nullptr || *tool == '\0')
+            GTEST_SKIP() << "VENTILATOR names no simulator";
+        m_tool = tool;
+        m_port = FreePort();
+        m_owner.onRecord = [this](const QEL::Win32::MSG& m) {
+            const std::uint32_t packet = reinterpret_cast<CQelRealtime*>(m.lParam)->GetPacketNumber();
+            if (!m_packets.empty() && packet != m_packets.back() + 1)
+                ++m_gaps;
+            m_packets.push_back(packet);
+        };
+        CTcpCommParameter p;
+        p.SetWnd(m_owner.Hwnd());
+        p.SetProtocol(COMM_PROTOCOL_VTLT);
+        p.SetTimeout(8000);
+        p.SetAddress("127.0.0.1");
+        p.SetPort(m_port);
+        ASSERT_EQ(m_manager.Init(&p), 1);
+        m_output = ::testing::TempDir() + "ventilator-" + std::to_string(m_port) + ".txt";
+    }
+
+    void TearDown() override {
+        if (!m_tool.empty())
+            ReleaseClosedLinks(m_owner, m_owner.Count(WM_TCP_CONNECTED));
+        m_manager.Exit();
+    }
+
+    std::vector<std::string> Args(std::vector<std::string> extra) const {
+        std::vector<std::string> args{m_tool, "--tcp", "127.0.0.1:" + std::to_string(m_port), "--key-file",
+                                      TestKeyPath("test-private.pem")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
+    int RunUntilDone(CTool& tool, std::chrono::seconds within) {
+        const auto end = std::chrono::steady_clock::now() + within;
+        while (tool.Poll() < 0 && std::chrono::steady_clock::now() < end)
+            m_owner.PumpFor(20ms);
+        m_owner.PumpFor(100ms);
+        return tool.Poll();
+    }
+
+    CTestSettings m_settings;
+    COwner m_owner;
+    CTcpManager m_manager;
+    std::string m_tool;
+    std::string m_output;
+    std::uint16_t m_port = 0;
+    std::vector<std::uint32_t> m_packets;
+    int m_gaps = 0;
+};
+
+} // namespace
+
+TEST_F(VentilatorTool, AnHourAtSixtyTimesSpeedArrivesWhole) {
+    auto* pool = CCommBuffer<CQelRealtime>::GetInstance();
+    const int before = pool->GetFreeCount();
+    CTool tool(Args({"--speed", "60", "--duration", "3600"}), m_output);
+    ASSERT_EQ(RunUntilDone(tool, 150s), 0);
+    EXPECT_EQ(m_packets.size(), 3600u);
+    EXPECT_EQ(m_gaps, 0);
+    if (!m_packets.empty()) {
+        EXPECT_EQ(m_packets.front(), 1u);
+        EXPECT_EQ(m_packets.back(), 3600u);
+    }
+    // Every record came back and was used again: the pool grew by what was
+    // out at once and the threads' caches (batches of 32), not by the hour.
+    EXPECT_LE(pool->GetFreeCount() - before, 128);
+    EXPECT_EQ(m_owner.Count(WM_VTLT_MSG_CHECK_FAIL), 0);
+    EXPECT_EQ(m_owner.Count(WM_TCP_TIMEOUT), 0);
+    const std::string printed = ReadText(m_output);
+    EXPECT_NE(printed.find("received command 0x5568 codec 2"), std::string::npos) << printed.substr(0, 2000);
+    EXPECT_NE(printed.find("received command 0x5544 codec 2"), std::string::npos);
+    EXPECT_EQ(printed.find("codec 0"), std::string::npos) << "nothing plain from the PC";
+}
+
+TEST_F(VentilatorTool, DisconnectAndReconnectStartsAFreshHandshake) {
+    CTool tool(
+        Args({"--speed", "10", "--duration", "20", "--disconnect-at", "6000", "--reconnect-after", "200"}),
+        m_output);
+    ASSERT_EQ(RunUntilDone(tool, 60s), 0);
+    EXPECT_EQ(m_owner.Count(WM_TCP_CONNECTED), 2);
+    EXPECT_GE(m_owner.Count(WM_TCP_CONN_CLOSE), 1);
+    EXPECT_EQ(m_owner.Count(WM_VTLT_GET_STATE), 2) << "each connection walks the ready sequence";
+    EXPECT_GE(m_packets.size(), 15u);
+}
