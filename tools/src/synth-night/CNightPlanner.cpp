@@ -28,7 +28,8 @@ enum Stream : std::uint64_t {
     kWaves,
     kEyes,
     kBad,
-    kHeart
+    kHeart,
+    kSubject
 };
 
 // Seconds kept clear around each desaturation.
@@ -54,6 +55,16 @@ public:
         CSynthRandom hypno(m_options.seed, kHypnogram);
         m_plan.stages = CHypnogramBuilder::BuildStages(epochs, hypno);
         m_plan.positions = CHypnogramBuilder::BuildPositions(m_plan.stages, hypno);
+        if (m_options.varySubject) {
+            CSynthRandom subject(m_options.seed, kSubject);
+            SynthSubject& s = m_plan.subject;
+            s.alphaHz = subject.Range(8.5, 11.5);
+            s.eegGain = subject.Range(0.7, 1.3);
+            s.spindleShiftHz = subject.Range(-1.0, 1.0);
+            s.spindleDensity = subject.Range(0.7, 1.4);
+            s.deltaGain = subject.Range(0.8, 1.25);
+            s.eogGain = subject.Range(0.7, 1.3);
+        }
         PlanBreathing();
         PlanRespiration();
         SetRespiratoryDrops();
@@ -344,7 +355,7 @@ private:
             const double to = std::min<double>(from + kEpochSeconds, m_plan.seconds);
             if (stage == kN2 || stage == kN3) {
                 // Spindles about four a minute in N2, fewer in N3; K-complexes in N2.
-                const double meanGap = stage == kN2 ? 8.5 : 28.0;
+                const double meanGap = (stage == kN2 ? 8.5 : 28.0) / m_plan.subject.spindleDensity;
                 for (double t = from + random.Range(0, 5); t < to - 2.5;) {
                     const bool k = stage == kN2 && random.Chance(0.23);
                     const double duration = k ? random.Range(0.6, 1.1) : random.Range(0.5, 2.0);
@@ -355,23 +366,26 @@ private:
                             random.Range(60, 90));
                     else
                         Add(SynthKind::Spindle, kWave, kSpindle, central, t, duration, random.Range(18, 32),
-                            random.Range(11.5, 15.0));
+                            std::clamp(random.Range(11.5, 15.0) + m_plan.subject.spindleShiftHz, 11.0, 15.5));
                     t += duration + 1.5 + random.Exponential(meanGap);
                 }
             }
             for (int s = static_cast<int>(from); s < static_cast<int>(to); ++s)
-                m_plan.deltaUv[s] = stage == kN2 ? 12.0f : stage == kWake ? 3.0f : 5.0f;
+                m_plan.deltaUv[s] = static_cast<float>((stage == kN2     ? 12.0
+                                                        : stage == kWake ? 3.0
+                                                                         : 5.0) *
+                                                       m_plan.subject.deltaGain);
             if (stage == kN3) {
                 // Runs of high-amplitude delta over more than half of each N3 epoch.
                 for (double t = from; t < to;) {
                     const double high = random.Range(3, 9);
-                    const float amp = static_cast<float>(random.Range(52, 75));
+                    const float amp = static_cast<float>(random.Range(52, 75) * m_plan.subject.deltaGain);
                     for (int s = static_cast<int>(t); s < std::min<int>(static_cast<int>(t + high), to); ++s)
                         m_plan.deltaUv[s] = amp;
                     t += high;
                     const double low = random.Range(1, 4);
                     for (int s = static_cast<int>(t); s < std::min<int>(static_cast<int>(t + low), to); ++s)
-                        m_plan.deltaUv[s] = 22.0f;
+                        m_plan.deltaUv[s] = static_cast<float>(22.0 * m_plan.subject.deltaGain);
                     t += low;
                 }
             }

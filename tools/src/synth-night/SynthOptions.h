@@ -20,6 +20,9 @@ struct SynthOptions {
     // Bad-data stretches (mains hum, electrode pops, flat and clipped signal).
     bool badData = false;
     int mainsHz = 50;
+    // Per-night traits drawn from the seed, as people differ (SynthSubject);
+    // off: every night has the same traits.
+    bool varySubject = false;
     // Wall-clock start of the recording; fixed so that output never depends on today.
     int startYear = 2024;
     int startMonth = 3;
