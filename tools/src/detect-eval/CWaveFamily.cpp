@@ -1,6 +1,7 @@
 #include "tools/src/detect-eval/CWaveFamily.h"
 
 #include "detection/analysiscore/AnalysisCore.h"
+#include "detection/kcomplexdetect/CKComplexDetectorHandle.h"
 #include "detection/spindledetect/CSpindleDetectorHandle.h"
 #include "tools/src/detect-eval/CEegNight.h"
 #include "tools/src/detect-eval/CPassReader.h"
@@ -48,10 +49,36 @@ private:
     SpindleDetect::CSpindleDetectorHandle m_detector;
 };
 
+class CKComplexLibrary : public CWaveLibrary {
+public:
+    void SetThresh(int rate, const double* coeffs) override {
+        KComplexDetect_SetThresh(m_detector.get(), rate, coeffs, 255);
+    }
+    void Feed(const std::uint16_t* samples, int count) override {
+        KComplexDetect_GoAnalyze(m_detector.get(), samples, count);
+    }
+    std::vector<Interval> Events(int rangeStartMs) override {
+        int count = 0;
+        const KComplexEvent* events = KComplexDetect_GetResult(m_detector.get(), &count);
+        std::vector<Interval> out;
+        for (int i = 0; events != nullptr && i < count; ++i) {
+            const std::int64_t startTime = rangeStartMs + events[i].offset - kReviewAxisShiftMs;
+            const std::int64_t start = DeviceMsOfStartTime(startTime);
+            out.push_back({start, start + events[i].duration, 0});
+        }
+        return out;
+    }
+
+private:
+    KComplexDetect::CKComplexDetectorHandle m_detector;
+};
+
 std::unique_ptr<CWaveLibrary> Library(WaveKind kind) {
     switch (kind) {
         case WaveKind::Spindle:
             return std::make_unique<CSpindleLibrary>();
+        case WaveKind::KComplex:
+            return std::make_unique<CKComplexLibrary>();
         default:
             return nullptr;
     }
