@@ -1,6 +1,7 @@
 #include "tools/src/detect-eval/CWaveFamily.h"
 
 #include "detection/analysiscore/AnalysisCore.h"
+#include "detection/arousal/CArousalDetectorHandle.h"
 #include "detection/kcomplexdetect/CKComplexDetectorHandle.h"
 #include "detection/spindledetect/CSpindleDetectorHandle.h"
 #include "tools/src/detect-eval/CEegNight.h"
@@ -73,15 +74,40 @@ private:
     KComplexDetect::CKComplexDetectorHandle m_detector;
 };
 
+class CArousalLibrary : public CWaveLibrary {
+public:
+    void SetThresh(int rate, const double* coeffs) override {
+        Arousal_SetThresh(m_detector.get(), rate, coeffs, 255);
+    }
+    void Feed(const std::uint16_t* samples, int count) override {
+        Arousal_GoAnalyze(m_detector.get(), samples, count);
+    }
+    std::vector<Interval> Events(int rangeStartMs) override {
+        int count = 0;
+        const ArousalEvent* events = Arousal_GetResult(m_detector.get(), &count);
+        std::vector<Interval> out;
+        for (int i = 0; events != nullptr && i < count; ++i) {
+            const std::int64_t startTime = rangeStartMs + (events[i].start - 2) * 1000LL;
+            const std::int64_t start = DeviceMsOfStartTime(startTime);
+            out.push_back({start, start + events[i].duration * 1000LL, 0});
+        }
+        return out;
+    }
+
+private:
+    Arousal::CArousalDetectorHandle m_detector;
+};
+
 std::unique_ptr<CWaveLibrary> Library(WaveKind kind) {
     switch (kind) {
         case WaveKind::Spindle:
             return std::make_unique<CSpindleLibrary>();
         case WaveKind::KComplex:
             return std::make_unique<CKComplexLibrary>();
-        default:
-            return nullptr;
+        case WaveKind::Arousal:
+            return std::make_unique<CArousalLibrary>();
     }
+    return nullptr;
 }
 
 const char* RowName(WaveKind kind) {

@@ -6,4 +6,4 @@ set(DETECT_EVAL_EEG_FAMILIES
   CEegFamilies.cpp
   CStageFamily.cpp
   CWaveFamily.cpp)
-set(DETECT_EVAL_EEG_LIBRARIES AnalysisCore StageScoring SpindleDetect KComplexDetect SynthNightCore)
+set(DETECT_EVAL_EEG_LIBRARIES AnalysisCore StageScoring SpindleDetect KComplexDetect Arousal SynthNightCore)
