@@ -14,7 +14,7 @@
 // - the sigma correlation (Pearson, the two bands), above 0.69.
 // A window where all four hold is part of a spindle. The baseline of the
 // z-scores is the last 30 s of windows, as A7's 30-s baseline, its mean and
-// standard deviation taken over the values between its 10th and 90th
+// standard deviation taken over the values between its 5th and 95th
 // percentiles so that the spindles in it do not raise it; the covariance is
 // taken as log10(1 + covariance) so that a negative one stays finite. A run
 // of windows (gaps of one step closed) is a spindle from its first window's

@@ -10,12 +10,13 @@ namespace {
 constexpr int kTaps = 255;
 constexpr double kTiny = 1e-12;
 
-// Mean and standard deviation of the values between the 10th and 90th percentiles.
+// Mean and standard deviation of the values between the 5th and 95th
+// percentiles: the spindles of the baseline do not raise it.
 void TrimmedStats(const std::deque<double>& values, double& mean, double& sd) {
     std::vector<double> v(values.begin(), values.end());
     std::sort(v.begin(), v.end());
-    const std::size_t from = v.size() / 10;
-    const std::size_t to = v.size() - v.size() / 10;
+    const std::size_t from = v.size() / 20;
+    const std::size_t to = v.size() - v.size() / 20;
     double sum = 0.0, squares = 0.0;
     for (std::size_t i = from; i < to; ++i)
         sum += v[i];
