@@ -16,7 +16,7 @@ constexpr int kEpochSamples = 7500;
 
 std::string Fixed(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.4f", value);
+    std::snprintf(text, sizeof text, "%.6f", value);
     return text;
 }
 
