@@ -21,3 +21,13 @@ if(BUILD_TESTING)
   set_tests_properties(detect-eval-stage-outside-check PROPERTIES
     LABELS tools/detect-eval SKIP_RETURN_CODE 77 TIMEOUT 600)
 endif()
+
+set(_eeg_detectors ${CMAKE_SOURCE_DIR}/detection)
+suite_add_benchmark(StageScoringBench SOURCES ${_eeg_detectors}/stagescoring/bench/StageScoringBench.cpp
+  LINKS DetectBenchNight StageScoring)
+suite_add_benchmark(SpindleDetectBench SOURCES ${_eeg_detectors}/spindledetect/bench/SpindleDetectBench.cpp
+  LINKS DetectBenchNight SpindleDetect AnalysisCore)
+suite_add_benchmark(KComplexDetectBench SOURCES ${_eeg_detectors}/kcomplexdetect/bench/KComplexDetectBench.cpp
+  LINKS DetectBenchNight KComplexDetect AnalysisCore)
+suite_add_benchmark(ArousalBench SOURCES ${_eeg_detectors}/arousal/bench/ArousalBench.cpp
+  LINKS DetectBenchNight Arousal AnalysisCore)
