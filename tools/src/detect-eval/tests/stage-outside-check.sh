@@ -5,12 +5,15 @@
 set -euo pipefail
 synth="$1"
 eval="$2"
-python3 -c "import sklearn" 2>/dev/null || { echo "python3-sklearn is not installed"; exit 77; }
+# Debian's interpreter, where python3-sklearn lives, before any other on the path.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+"$python" -c "import sklearn" 2>/dev/null || { echo "python3-sklearn is not installed"; exit 77; }
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 "$synth" --hours 1 --seed 3 --vary-subject "$dir/night" >/dev/null
 "$eval" stage "$dir/night" --epochs "$dir/epochs.csv" >"$dir/report.txt"
-python3 - "$dir/epochs.csv" "$dir/report.txt" <<'PY'
+"$python" - "$dir/epochs.csv" "$dir/report.txt" <<'PY'
 import csv, sys
 from sklearn.metrics import accuracy_score, cohen_kappa_score
 rows = list(csv.DictReader(open(sys.argv[1])))
