@@ -42,6 +42,8 @@ CBrainSource::CBrainSource(const SynthPlan& plan, std::uint64_t seed, int rateHz
             m_sawtooth.Add(&e);
         else if (e.kind == SynthKind::Arousal)
             m_arousals.Add(&e);
+        else if (e.kind >= SynthKind::SigmaBurst && e.kind <= SynthKind::SweatArtefact)
+            m_background.Add(&e);
     }
 }
 
@@ -115,6 +117,58 @@ void CBrainSource::Render(int second) {
             out[i] += static_cast<float>(
                 shape((second + i * dt - e.startS) / e.durationS, second + i * dt - e.startS));
     };
+    m_background.ForOverlapping(second, second + 1.0, [&](const SynthEvent& e) {
+        switch (e.kind) {
+            case SynthKind::SigmaBurst:
+                span(
+                    e,
+                    [&](double x, double u) {
+                        const double window = std::sin(M_PI * x);
+                        return e.amplitude * window * window * std::sin(kTwoPi * e.frequencyHz * u);
+                    },
+                    m_parts[kSpindle].data());
+                break;
+            case SynthKind::SlowWave:
+                // One round wave, as deep as it is high.
+                span(
+                    e, [&](double x, double) { return -e.amplitude * std::sin(kTwoPi * x); },
+                    m_parts[kDelta].data());
+                break;
+            case SynthKind::AlphaBurst:
+                span(
+                    e,
+                    [&](double x, double u) {
+                        return e.amplitude * std::sin(M_PI * x) * std::sin(kTwoPi * e.frequencyHz * u);
+                    },
+                    m_parts[kAlpha].data());
+                break;
+            case SynthKind::VertexWave:
+                span(
+                    e, [&](double x, double) { return -e.amplitude * std::sin(M_PI * x); },
+                    m_parts[kKComplex].data());
+                break;
+            case SynthKind::MovementArtefact:
+                // A slow swing with a burst of broadband activity on top.
+                span(
+                    e,
+                    [&](double x, double u) {
+                        return e.amplitude * std::sin(M_PI * x) *
+                               (0.7 * std::sin(kTwoPi * 0.8 * u) + 0.3 * m_random.Normal());
+                    },
+                    m_parts[kBackground].data());
+                break;
+            case SynthKind::SweatArtefact:
+                span(
+                    e,
+                    [&](double x, double u) {
+                        return e.amplitude * std::sin(M_PI * x) * std::sin(kTwoPi * e.frequencyHz * u);
+                    },
+                    m_parts[kBackground].data());
+                break;
+            default:
+                break;
+        }
+    });
     m_spindles.ForOverlapping(second, second + 1.0, [&](const SynthEvent& e) {
         span(
             e,

@@ -41,7 +41,7 @@ private:
     int m_rateHz;
     CSynthRandom m_random;
     std::vector<float> m_parts[kComponents];
-    CEventTrack m_spindles, m_kComplexes, m_sawtooth, m_arousals;
+    CEventTrack m_spindles, m_kComplexes, m_sawtooth, m_arousals, m_background;
     double m_ar[3] = {};
     double m_alphaPhase = 0.0, m_thetaPhase = 0.0, m_deltaPhase = 0.0;
     // Beta of arousals: two waves, an amplitude that follows the arousal within 0.1 s.

@@ -29,7 +29,8 @@ enum Stream : std::uint64_t {
     kEyes,
     kBad,
     kHeart,
-    kSubject
+    kSubject,
+    kBackground
 };
 
 // Seconds kept clear around each desaturation.
@@ -72,6 +73,8 @@ public:
         PlanSnoring();
         PlanLegs();
         PlanWaves();
+        if (m_options.richBackground)
+            PlanBackground();
         PlanEyes();
         PlanBadData();
         PlanSpO2();
@@ -392,6 +395,63 @@ private:
             if (stage == kRem && random.Chance(0.5))
                 Add(SynthKind::Sawtooth, 0, 0, central, from + random.Range(2, 24), random.Range(2, 5),
                     random.Range(20, 30), random.Range(2, 3.5));
+        }
+    }
+
+    // Background drawn from the seed; rates per minute of the stage.
+    void PlanBackground() {
+        const std::uint32_t central = FirstPresent(m_channels, {1025, 770, 1537, 1282, 2049, 1794});
+        if (central == 0)
+            return;
+        CSynthRandom random(m_options.seed, kBackground);
+        const SynthSubject& subject = m_plan.subject;
+        for (int epoch = 0; epoch < static_cast<int>(m_plan.stages.size()); ++epoch) {
+            const int stage = m_plan.stages[epoch];
+            const double from = epoch * kEpochSeconds;
+            const double to = std::min<double>(from + kEpochSeconds, m_plan.seconds);
+            auto scatter = [&](double perMinute, auto&& add) {
+                for (double t = from + random.Exponential(60.0 / perMinute); t < to - 3.0;
+                     t += random.Exponential(60.0 / perMinute))
+                    add(t);
+            };
+            if (stage == kN2 || stage == kN3) {
+                // Sigma bursts too short (under 0.5 s) or too weak (under half a spindle) to be spindles.
+                scatter(3.0, [&](double t) {
+                    const bool shortBurst = random.Chance(0.5);
+                    Add(SynthKind::SigmaBurst, 0, 0, central, t,
+                        shortBurst ? random.Range(0.2, 0.45) : random.Range(0.6, 1.5),
+                        shortBurst ? random.Range(15, 28) : random.Range(4, 8),
+                        std::clamp(random.Range(11.5, 15.0) + subject.spindleShiftHz, 11.0, 15.5));
+                });
+            }
+            if (stage == kN2) {
+                // Isolated slow waves, rounder and smaller than K-complexes.
+                scatter(2.0, [&](double t) {
+                    Add(SynthKind::SlowWave, 0, 0, central, t, random.Range(0.8, 1.4),
+                        random.Range(14, 26) * subject.deltaGain);
+                });
+            }
+            if (stage == kRem || stage == kN1) {
+                scatter(1.0, [&](double t) {
+                    Add(SynthKind::AlphaBurst, 0, 0, central, t, random.Range(1.0, 3.0), random.Range(8, 16),
+                        subject.alphaHz + random.Range(-0.5, 0.5));
+                });
+            }
+            if (stage == kN1) {
+                scatter(1.0, [&](double t) {
+                    Add(SynthKind::VertexWave, 0, 0, central, t, random.Range(0.2, 0.4),
+                        random.Range(25, 45));
+                });
+            }
+            if (stage == kWake) {
+                scatter(0.5, [&](double t) {
+                    Add(SynthKind::MovementArtefact, 0, 0, central, t, random.Range(0.5, 3.0),
+                        random.Range(60, 150));
+                });
+                if (random.Chance(0.05))
+                    Add(SynthKind::SweatArtefact, 0, 0, central, from + random.Range(0, 10),
+                        random.Range(10, 20), random.Range(30, 60), random.Range(0.1, 0.3));
+            }
         }
     }
 

@@ -23,6 +23,10 @@ struct SynthOptions {
     // Per-night traits drawn from the seed, as people differ (SynthSubject);
     // off: every night has the same traits.
     bool varySubject = false;
+    // Background that is no event: short or weak sigma bursts, isolated slow
+    // waves, alpha bursts in REM and N1, vertex waves in N1, movement and
+    // sweat artefacts in wake.
+    bool richBackground = false;
     // Wall-clock start of the recording; fixed so that output never depends on today.
     int startYear = 2024;
     int startMonth = 3;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <set>
 
@@ -100,6 +101,68 @@ TEST(Subject, ArousalsCarryBetaWithAnAbruptOnset) {
     ASSERT_GT(arousals, 5);
     EXPECT_GE(raised, arousals * 9 / 10);
     EXPECT_GE(abrupt, arousals * 3 / 4) << "within the first half second";
+}
+
+} // namespace
+} // namespace QEL::Tools::SynthNight::Test
+
+namespace QEL::Tools::SynthNight::Test {
+namespace {
+
+TEST(RichBackground, DrawnAtItsRatesInItsStagesAndNeverScored) {
+    SynthOptions options;
+    options.hours = 4.0;
+    options.seed = 9;
+    options.richBackground = true;
+    CNightGenerator generator(options);
+    ASSERT_TRUE(generator.Prepare());
+    const SynthPlan& plan = generator.GetPlan();
+    double minutes[9] = {};
+    for (int stage : plan.stages) {
+        minutes[stage] += 0.5;
+    }
+    std::map<SynthKind, int> counts;
+    for (const SynthEvent& e : plan.events) {
+        if (e.kind < SynthKind::SigmaBurst) {
+            continue;
+        }
+        EXPECT_FALSE(e.IsScored());
+        ++counts[e.kind];
+        const int stage = plan.StageAt(static_cast<int>(e.startS));
+        switch (e.kind) {
+            case SynthKind::SigmaBurst:
+                EXPECT_TRUE(stage == Stages::kN2 || stage == Stages::kN3);
+                EXPECT_TRUE(e.durationS < 0.5 || e.amplitude < 9.0) << "short or weak";
+                break;
+            case SynthKind::SlowWave:
+                EXPECT_EQ(stage, Stages::kN2);
+                EXPECT_LT(2.0 * e.amplitude, 75.0) << "smaller than a K-complex";
+                break;
+            case SynthKind::AlphaBurst:
+                EXPECT_TRUE(stage == Stages::kRem || stage == Stages::kN1);
+                break;
+            case SynthKind::VertexWave:
+                EXPECT_EQ(stage, Stages::kN1);
+                break;
+            default:
+                EXPECT_EQ(stage, Stages::kWake);
+                break;
+        }
+    }
+    // Rates per minute of their stages, within the scatter of a four-hour night.
+    const double nrem = minutes[Stages::kN2] + minutes[Stages::kN3];
+    EXPECT_NEAR(counts[SynthKind::SigmaBurst] / nrem, 3.0 * 0.9, 0.8);
+    EXPECT_NEAR(counts[SynthKind::SlowWave] / minutes[Stages::kN2], 2.0 * 0.9, 0.6);
+    EXPECT_GT(counts[SynthKind::AlphaBurst], 0);
+    EXPECT_GT(counts[SynthKind::MovementArtefact], 0);
+
+    SynthOptions plain = options;
+    plain.richBackground = false;
+    CNightGenerator without(plain);
+    ASSERT_TRUE(without.Prepare());
+    for (const SynthEvent& e : without.GetPlan().events) {
+        EXPECT_LT(e.kind, SynthKind::SigmaBurst) << "off by default";
+    }
 }
 
 } // namespace
