@@ -126,10 +126,8 @@ TEST(StageScoringInterface, MissingEogIsStagedFromTheEegAndTheSameNightGivesTheS
 }
 
 TEST(StageScoringInterface, MoreThanADayOfEpochsIsRefused) {
-    std::vector<unsigned short> flat(10 * kRate, 32768);
+    // Epochs without EEG: counted, and cheap to feed.
     StageEpochInput e{};
-    e.eegCount = 10 * kRate;
-    e.eeg = flat.data();
     CStageScorerHandle scorer;
     int accepted = 0;
     for (int k = 0; k < 24 * 120 + 5; ++k) {

@@ -97,6 +97,12 @@ TEST_F(EegNight, StagingMeetsTheTargetsWithAndWithoutEogAndOnF4) {
         const FamilyReport report = Stages(options);
         const std::string text = CReportTable::Text(report);
         EXPECT_GE(report.figures.at("kappa"), c.kappa) << text;
+        for (const RowStats& row : report.rows) {
+            if (row.truth > 0) {
+                EXPECT_GE(row.sensitivity.value_or(0.0), 0.8) << "most epochs of " << row.kind << "\n"
+                                                              << text;
+            }
+        }
         if (!c.noEog && c.eeg == EegCodes::kC4M1) {
             EXPECT_GE(report.figures.at("accuracy"), 0.90) << text;
             EXPECT_GE(report.figures.at("f1_N1"), 0.6) << text;
