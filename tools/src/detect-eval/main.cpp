@@ -5,6 +5,7 @@
 
 #include "tools/src/detect-eval/CAnalysisTables.h"
 #include "tools/src/detect-eval/CBadDataFamily.h"
+#include "tools/src/detect-eval/CEegFamilies.h"
 #include "tools/src/detect-eval/CRecordingSource.h"
 #include "tools/src/detect-eval/CReportTable.h"
 #include "tools/src/detect-eval/CRespFamily.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: detect-eval resp|spo2|snore|baddata NIGHT [options]\n"
+    "       detect-eval stage|arousal|kcomplex|spindle NIGHT [--eeg CODE] [--no-eog] [--epochs OUT.csv]\n"
     "\n"
     "Runs one family of detection libraries over NIGHT, a recording folder written by\n"
     "tools/synth-night, as the automatic analysis runs them (the model's default channel\n"
@@ -36,6 +38,9 @@ constexpr const char* kHelp =
     "  spo2      Spo2Detect: desaturations\n"
     "  snore     SnoreDetect: snores\n"
     "  baddata   BadDataDetect on every electrode channel and SpO2; prints the limits\n"
+    // clang-format off
+    DETECT_EVAL_EEG_FAMILIES_HELP
+    // clang-format on
     "\n"
     "options:\n"
     "  --od N             ODPercent, 1 to 10 (resp and spo2; default row 4)\n"
@@ -102,6 +107,7 @@ bool Limits(const std::string& text, EvalOptions& options) {
 
 int main(int argc, char** argv) {
     EvalOptions options;
+    EegOptions eeg;
     std::string family;
     std::string night;
     for (int i = 1; i < argc; ++i) {
@@ -133,6 +139,8 @@ int main(int argc, char** argv) {
                    (value == 50 || value == 60)) {
             options.notchHz = value;
             ++i;
+        } else if (CEegFamilies::Option(argc, argv, i, eeg)) {
+            continue;
         } else if (arg == "--list") {
             options.list = true;
         } else if (arg == "--no-spo2") {
@@ -143,7 +151,8 @@ int main(int argc, char** argv) {
                     return Usage();
                 }
             }
-        } else if (family.empty() && (arg == "resp" || arg == "spo2" || arg == "snore" || arg == "baddata")) {
+        } else if (family.empty() && (arg == "resp" || arg == "spo2" || arg == "snore" || arg == "baddata" ||
+                                      CEegFamilies::Is(arg))) {
             family = arg;
         } else if (!family.empty() && night.empty() && !arg.empty() && arg[0] != '-') {
             night = arg;
@@ -169,6 +178,9 @@ int main(int argc, char** argv) {
     }
     EvalContext context{source, truth, tables, options};
     FamilyReport report;
+    if (CEegFamilies::Is(family)) {
+        return CEegFamilies::Main(family, context, night, eeg);
+    }
     const int done = family == "resp"    ? CRespFamily::Run(context, report, error)
                      : family == "spo2"  ? CSpo2Family::Run(context, report, error)
                      : family == "snore" ? CSnoreFamily::Run(context, report, error)

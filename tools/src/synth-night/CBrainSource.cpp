@@ -10,7 +10,7 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 
 // Weight of each component per region: frontal, central, occipital.
-constexpr float kWeights[7][3] = {
+constexpr float kWeights[8][3] = {
     {1.0f, 1.0f, 1.0f},  // background
     {0.3f, 0.6f, 1.0f},  // alpha
     {0.8f, 1.0f, 0.6f},  // theta
@@ -18,7 +18,14 @@ constexpr float kWeights[7][3] = {
     {0.9f, 1.0f, 0.4f},  // sawtooth
     {0.7f, 1.0f, 0.4f},  // spindle
     {1.0f, 0.9f, 0.5f},  // K-complex
+    {0.9f, 1.0f, 0.7f},  // beta of arousals
 };
+
+// An arousal's beta amplitude in µV, 8 to 15, fixed by its start.
+double BetaAmplitude(const SynthEvent& e) {
+    const double h = std::sin(e.startS * 12.9898 + 78.233) * 43758.5453;
+    return 8.0 + 7.0 * (h - std::floor(h));
+}
 
 } // namespace
 
@@ -35,6 +42,8 @@ CBrainSource::CBrainSource(const SynthPlan& plan, std::uint64_t seed, int rateHz
             m_sawtooth.Add(&e);
         else if (e.kind == SynthKind::Arousal)
             m_arousals.Add(&e);
+        else if (e.kind >= SynthKind::SigmaBurst && e.kind <= SynthKind::SweatArtefact)
+            m_background.Add(&e);
     }
 }
 
@@ -68,7 +77,7 @@ void CBrainSource::Render(int second) {
         m_ar[1] = 0.95 * m_ar[1] + 0.3122 * m_random.Normal();
         m_ar[2] = 0.7 * m_ar[2] + 0.7141 * m_random.Normal();
         bg[i] = static_cast<float>(m_bgAmp * (m_ar[0] + m_ar[1] + m_ar[2]) * 0.577);
-        m_alphaPhase += kTwoPi * (10.0 + 0.4 * std::sin(t * 0.05)) * dt;
+        m_alphaPhase += kTwoPi * (m_plan.subject.alphaHz + 0.4 * std::sin(t * 0.05)) * dt;
         m_thetaPhase += kTwoPi * (5.5 + 1.0 * std::sin(t * 0.07)) * dt;
         m_deltaPhase += kTwoPi * (1.1 + 0.3 * std::sin(t * 0.3)) * dt;
         alpha[i] = static_cast<float>(m_alphaAmp * (0.7 + 0.3 * std::sin(t * 0.6)) * std::sin(m_alphaPhase));
@@ -79,8 +88,28 @@ void CBrainSource::Render(int second) {
     m_thetaPhase = std::fmod(m_thetaPhase, kTwoPi);
     m_deltaPhase = std::fmod(m_deltaPhase, kTwoPi);
 
-    for (int c : {kSawtooth, kSpindle, kKComplex})
+    for (int c : {kSawtooth, kSpindle, kKComplex, kBeta})
         std::fill(m_parts[c].begin(), m_parts[c].end(), 0.0f);
+    std::vector<const SynthEvent*> arousals;
+    m_arousals.ForOverlapping(second, second + 1.0, [&](const SynthEvent& e) { arousals.push_back(&e); });
+    if (!arousals.empty() || m_betaAmp > 1e-3) {
+        const double betaSmooth = std::min(1.0, dt / 0.1);
+        float* beta = m_parts[kBeta].data();
+        for (int i = 0; i < m_rateHz; ++i) {
+            const double t = second + i * dt;
+            double target = 0.0;
+            for (const SynthEvent* e : arousals)
+                if (t >= e->startS && t < e->EndS())
+                    target = BetaAmplitude(*e);
+            m_betaAmp += (target - m_betaAmp) * betaSmooth;
+            m_betaPhase[0] += kTwoPi * (19.0 + 2.0 * std::sin(t * 0.9)) * dt;
+            m_betaPhase[1] += kTwoPi * (25.0 + 3.0 * std::sin(t * 1.3)) * dt;
+            beta[i] = static_cast<float>(m_betaAmp * 0.7071 *
+                                         (std::sin(m_betaPhase[0]) + std::sin(m_betaPhase[1])));
+        }
+        m_betaPhase[0] = std::fmod(m_betaPhase[0], kTwoPi);
+        m_betaPhase[1] = std::fmod(m_betaPhase[1], kTwoPi);
+    }
     auto span = [&](const SynthEvent& e, auto&& shape, float* out) {
         const int first = std::max(0, static_cast<int>(std::ceil((e.startS - second) * m_rateHz)));
         const int last = std::min(m_rateHz, static_cast<int>(std::ceil((e.EndS() - second) * m_rateHz)));
@@ -88,6 +117,58 @@ void CBrainSource::Render(int second) {
             out[i] += static_cast<float>(
                 shape((second + i * dt - e.startS) / e.durationS, second + i * dt - e.startS));
     };
+    m_background.ForOverlapping(second, second + 1.0, [&](const SynthEvent& e) {
+        switch (e.kind) {
+            case SynthKind::SigmaBurst:
+                span(
+                    e,
+                    [&](double x, double u) {
+                        const double window = std::sin(M_PI * x);
+                        return e.amplitude * window * window * std::sin(kTwoPi * e.frequencyHz * u);
+                    },
+                    m_parts[kSpindle].data());
+                break;
+            case SynthKind::SlowWave:
+                // One round wave, as deep as it is high.
+                span(
+                    e, [&](double x, double) { return -e.amplitude * std::sin(kTwoPi * x); },
+                    m_parts[kDelta].data());
+                break;
+            case SynthKind::AlphaBurst:
+                span(
+                    e,
+                    [&](double x, double u) {
+                        return e.amplitude * std::sin(M_PI * x) * std::sin(kTwoPi * e.frequencyHz * u);
+                    },
+                    m_parts[kAlpha].data());
+                break;
+            case SynthKind::VertexWave:
+                span(
+                    e, [&](double x, double) { return -e.amplitude * std::sin(M_PI * x); },
+                    m_parts[kKComplex].data());
+                break;
+            case SynthKind::MovementArtefact:
+                // A slow swing with a burst of broadband activity on top.
+                span(
+                    e,
+                    [&](double x, double u) {
+                        return e.amplitude * std::sin(M_PI * x) *
+                               (0.7 * std::sin(kTwoPi * 0.8 * u) + 0.3 * m_random.Normal());
+                    },
+                    m_parts[kBackground].data());
+                break;
+            case SynthKind::SweatArtefact:
+                span(
+                    e,
+                    [&](double x, double u) {
+                        return e.amplitude * std::sin(M_PI * x) * std::sin(kTwoPi * e.frequencyHz * u);
+                    },
+                    m_parts[kBackground].data());
+                break;
+            default:
+                break;
+        }
+    });
     m_spindles.ForOverlapping(second, second + 1.0, [&](const SynthEvent& e) {
         span(
             e,
@@ -122,7 +203,7 @@ void CBrainSource::Render(int second) {
 void CBrainSource::Mix(Region region, float gain, float* out) const {
     const int r = static_cast<int>(region);
     for (int c = 0; c < kComponents; ++c) {
-        const float w = kWeights[c][r] * gain;
+        const float w = kWeights[c][r] * gain * static_cast<float>(m_plan.subject.eegGain);
         const float* part = m_parts[c].data();
         for (int i = 0; i < m_rateHz; ++i)
             out[i] += w * part[i];

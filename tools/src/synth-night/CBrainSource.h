@@ -1,8 +1,8 @@
 #pragma once
 // The cortical activity behind every EEG derivation, one second at a time:
 // a 1/f background, alpha in wake and arousals, theta in N1, delta, spindles,
-// K-complexes and sawtooth waves, kept as separate components so that each
-// derivation mixes them by scalp region.
+// K-complexes, sawtooth waves and the beta of arousals (abrupt, 8 to 15 µV), kept as separate components so
+// that each derivation mixes them by scalp region.
 
 #include "tools/src/synth-night/CEventTrack.h"
 #include "tools/src/synth-night/CSynthRandom.h"
@@ -25,15 +25,28 @@ public:
     int RateHz() const { return m_rateHz; }
 
 private:
-    enum Component { kBackground, kAlpha, kTheta, kDelta, kSawtooth, kSpindle, kKComplex, kComponents };
+    enum Component {
+        kBackground,
+        kAlpha,
+        kTheta,
+        kDelta,
+        kSawtooth,
+        kSpindle,
+        kKComplex,
+        kBeta,
+        kComponents
+    };
 
     const SynthPlan& m_plan;
     int m_rateHz;
     CSynthRandom m_random;
     std::vector<float> m_parts[kComponents];
-    CEventTrack m_spindles, m_kComplexes, m_sawtooth, m_arousals;
+    CEventTrack m_spindles, m_kComplexes, m_sawtooth, m_arousals, m_background;
     double m_ar[3] = {};
     double m_alphaPhase = 0.0, m_thetaPhase = 0.0, m_deltaPhase = 0.0;
+    // Beta of arousals: two waves, an amplitude that follows the arousal within 0.1 s.
+    double m_betaPhase[2] = {};
+    double m_betaAmp = 0.0;
     double m_bgAmp = 8.0, m_alphaAmp = 0.0, m_thetaAmp = 0.0, m_deltaAmp = 4.0;
 };
 

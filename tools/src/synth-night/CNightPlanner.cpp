@@ -28,7 +28,9 @@ enum Stream : std::uint64_t {
     kWaves,
     kEyes,
     kBad,
-    kHeart
+    kHeart,
+    kSubject,
+    kBackground
 };
 
 // Seconds kept clear around each desaturation.
@@ -54,6 +56,16 @@ public:
         CSynthRandom hypno(m_options.seed, kHypnogram);
         m_plan.stages = CHypnogramBuilder::BuildStages(epochs, hypno);
         m_plan.positions = CHypnogramBuilder::BuildPositions(m_plan.stages, hypno);
+        if (m_options.varySubject) {
+            CSynthRandom subject(m_options.seed, kSubject);
+            SynthSubject& s = m_plan.subject;
+            s.alphaHz = subject.Range(8.5, 11.5);
+            s.eegGain = subject.Range(0.7, 1.3);
+            s.spindleShiftHz = subject.Range(-1.0, 1.0);
+            s.spindleDensity = subject.Range(0.7, 1.4);
+            s.deltaGain = subject.Range(0.8, 1.25);
+            s.eogGain = subject.Range(0.7, 1.3);
+        }
         PlanBreathing();
         PlanRespiration();
         SetRespiratoryDrops();
@@ -61,6 +73,8 @@ public:
         PlanSnoring();
         PlanLegs();
         PlanWaves();
+        if (m_options.richBackground)
+            PlanBackground();
         PlanEyes();
         PlanBadData();
         PlanSpO2();
@@ -344,7 +358,7 @@ private:
             const double to = std::min<double>(from + kEpochSeconds, m_plan.seconds);
             if (stage == kN2 || stage == kN3) {
                 // Spindles about four a minute in N2, fewer in N3; K-complexes in N2.
-                const double meanGap = stage == kN2 ? 8.5 : 28.0;
+                const double meanGap = (stage == kN2 ? 8.5 : 28.0) / m_plan.subject.spindleDensity;
                 for (double t = from + random.Range(0, 5); t < to - 2.5;) {
                     const bool k = stage == kN2 && random.Chance(0.23);
                     const double duration = k ? random.Range(0.6, 1.1) : random.Range(0.5, 2.0);
@@ -355,29 +369,89 @@ private:
                             random.Range(60, 90));
                     else
                         Add(SynthKind::Spindle, kWave, kSpindle, central, t, duration, random.Range(18, 32),
-                            random.Range(11.5, 15.0));
+                            std::clamp(random.Range(11.5, 15.0) + m_plan.subject.spindleShiftHz, 11.0, 15.5));
                     t += duration + 1.5 + random.Exponential(meanGap);
                 }
             }
             for (int s = static_cast<int>(from); s < static_cast<int>(to); ++s)
-                m_plan.deltaUv[s] = stage == kN2 ? 12.0f : stage == kWake ? 3.0f : 5.0f;
+                m_plan.deltaUv[s] = static_cast<float>((stage == kN2     ? 12.0
+                                                        : stage == kWake ? 3.0
+                                                                         : 5.0) *
+                                                       m_plan.subject.deltaGain);
             if (stage == kN3) {
                 // Runs of high-amplitude delta over more than half of each N3 epoch.
                 for (double t = from; t < to;) {
                     const double high = random.Range(3, 9);
-                    const float amp = static_cast<float>(random.Range(52, 75));
+                    const float amp = static_cast<float>(random.Range(52, 75) * m_plan.subject.deltaGain);
                     for (int s = static_cast<int>(t); s < std::min<int>(static_cast<int>(t + high), to); ++s)
                         m_plan.deltaUv[s] = amp;
                     t += high;
                     const double low = random.Range(1, 4);
                     for (int s = static_cast<int>(t); s < std::min<int>(static_cast<int>(t + low), to); ++s)
-                        m_plan.deltaUv[s] = 22.0f;
+                        m_plan.deltaUv[s] = static_cast<float>(22.0 * m_plan.subject.deltaGain);
                     t += low;
                 }
             }
             if (stage == kRem && random.Chance(0.5))
                 Add(SynthKind::Sawtooth, 0, 0, central, from + random.Range(2, 24), random.Range(2, 5),
                     random.Range(20, 30), random.Range(2, 3.5));
+        }
+    }
+
+    // Background drawn from the seed; rates per minute of the stage.
+    void PlanBackground() {
+        const std::uint32_t central = FirstPresent(m_channels, {1025, 770, 1537, 1282, 2049, 1794});
+        if (central == 0)
+            return;
+        CSynthRandom random(m_options.seed, kBackground);
+        const SynthSubject& subject = m_plan.subject;
+        for (int epoch = 0; epoch < static_cast<int>(m_plan.stages.size()); ++epoch) {
+            const int stage = m_plan.stages[epoch];
+            const double from = epoch * kEpochSeconds;
+            const double to = std::min<double>(from + kEpochSeconds, m_plan.seconds);
+            auto scatter = [&](double perMinute, auto&& add) {
+                for (double t = from + random.Exponential(60.0 / perMinute); t < to - 3.0;
+                     t += random.Exponential(60.0 / perMinute))
+                    add(t);
+            };
+            if (stage == kN2 || stage == kN3) {
+                // Sigma bursts too short (under 0.5 s) or too weak (under half a spindle) to be spindles.
+                scatter(3.0, [&](double t) {
+                    const bool shortBurst = random.Chance(0.5);
+                    Add(SynthKind::SigmaBurst, 0, 0, central, t,
+                        shortBurst ? random.Range(0.2, 0.45) : random.Range(0.6, 1.5),
+                        shortBurst ? random.Range(15, 28) : random.Range(4, 8),
+                        std::clamp(random.Range(11.5, 15.0) + subject.spindleShiftHz, 11.0, 15.5));
+                });
+            }
+            if (stage == kN2) {
+                // Isolated slow waves, rounder and smaller than K-complexes.
+                scatter(2.0, [&](double t) {
+                    Add(SynthKind::SlowWave, 0, 0, central, t, random.Range(0.8, 1.4),
+                        random.Range(14, 26) * subject.deltaGain);
+                });
+            }
+            if (stage == kRem || stage == kN1) {
+                scatter(1.0, [&](double t) {
+                    Add(SynthKind::AlphaBurst, 0, 0, central, t, random.Range(1.0, 3.0), random.Range(8, 16),
+                        subject.alphaHz + random.Range(-0.5, 0.5));
+                });
+            }
+            if (stage == kN1) {
+                scatter(1.0, [&](double t) {
+                    Add(SynthKind::VertexWave, 0, 0, central, t, random.Range(0.2, 0.4),
+                        random.Range(25, 45));
+                });
+            }
+            if (stage == kWake) {
+                scatter(0.5, [&](double t) {
+                    Add(SynthKind::MovementArtefact, 0, 0, central, t, random.Range(0.5, 3.0),
+                        random.Range(60, 150));
+                });
+                if (random.Chance(0.05))
+                    Add(SynthKind::SweatArtefact, 0, 0, central, from + random.Range(0, 10),
+                        random.Range(10, 20), random.Range(30, 60), random.Range(0.1, 0.3));
+            }
         }
     }
 

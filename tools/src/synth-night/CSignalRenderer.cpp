@@ -233,7 +233,8 @@ void CSignalRenderer::RenderSecond(int second, std::vector<std::vector<std::uint
                         const double shape = e.kind == SynthKind::RapidEyeMovement
                                                  ? (u < 0.06 ? u / 0.06 : std::exp(-(u - 0.06) / 0.35))
                                                  : std::sin(M_PI * u / e.durationS);
-                        v[i] += static_cast<float>(sign * e.extra * e.amplitude * shape);
+                        v[i] +=
+                            static_cast<float>(sign * e.extra * e.amplitude * plan.subject.eogGain * shape);
                     }
                 });
                 for (int i = 0; i < n; ++i)

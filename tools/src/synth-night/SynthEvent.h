@@ -23,6 +23,13 @@ enum class SynthKind : std::uint8_t {
     BadFlat,
     BadClip,
     BadDropout,
+    // Background that is no scored event (--rich-background).
+    SigmaBurst,
+    SlowWave,
+    AlphaBurst,
+    VertexWave,
+    MovementArtefact,
+    SweatArtefact,
 };
 
 // Main event types and subtypes of the suite's event catalogue.

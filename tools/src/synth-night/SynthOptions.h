@@ -20,6 +20,13 @@ struct SynthOptions {
     // Bad-data stretches (mains hum, electrode pops, flat and clipped signal).
     bool badData = false;
     int mainsHz = 50;
+    // Per-night traits drawn from the seed, as people differ (SynthSubject);
+    // off: every night has the same traits.
+    bool varySubject = false;
+    // Background that is no event: short or weak sigma bursts, isolated slow
+    // waves, alpha bursts in REM and N1, vertex waves in N1, movement and
+    // sweat artefacts in wake.
+    bool richBackground = false;
     // Wall-clock start of the recording; fixed so that output never depends on today.
     int startYear = 2024;
     int startMonth = 3;

@@ -28,8 +28,20 @@ constexpr int kLeft = 4;
 constexpr int kRight = 5;
 } // namespace Positions
 
+// Traits of the sleeper; the defaults are those of every night without
+// --vary-subject.
+struct SynthSubject {
+    double alphaHz = 10.0;     // 8.5 to 11.5
+    double eegGain = 1.0;      // overall EEG amplitude, 0.7 to 1.3
+    double spindleShiftHz = 0; // added to each spindle's frequency, -1 to 1
+    double spindleDensity = 1; // spindles per minute relative to the default, 0.7 to 1.4
+    double deltaGain = 1.0;    // delta amplitude, 0.8 to 1.25
+    double eogGain = 1.0;      // eye movement amplitude, 0.7 to 1.3
+};
+
 struct SynthPlan {
     int seconds = 0;
+    SynthSubject subject;
     std::vector<int> stages;    // per 30-s epoch
     std::vector<int> positions; // per 30-s epoch
     // Scored events and signal features, sorted by start.

@@ -38,6 +38,19 @@ constexpr const char* kHelp =
     "                   probe dropouts (value 0 for 10 to 60 s, one every two hours, never\n"
     "                   inside a desaturation)\n"
     "  --mains-hz F     frequency of the mains hum, 50 or 60 (default 50)\n"
+    "  --vary-subject   draw the sleeper's traits from the seed, as people differ: alpha\n"
+    "                   frequency 8.5 to 11.5 Hz, overall EEG amplitude x 0.7 to 1.3,\n"
+    "                   spindle frequency -1 to +1 Hz and density x 0.7 to 1.4, delta\n"
+    "                   amplitude x 0.8 to 1.25, eye movement amplitude x 0.7 to 1.3\n"
+    "                   (off: every night has the same traits; arousals always carry beta\n"
+    "                   activity, 16 to 30 Hz, 8 to 15 uV, with an abrupt onset)\n"
+    "  --rich-background  EEG background that is no scored event, drawn from the seed:\n"
+    "                   sigma bursts too short (under 0.5 s) or too weak (under half a\n"
+    "                   spindle) to be spindles in N2 and N3 (3 a minute), isolated round\n"
+    "                   slow waves smaller than K-complexes in N2 (2 a minute), alpha\n"
+    "                   bursts in REM and N1 (1 a minute), vertex waves in N1 (1 a minute),\n"
+    "                   movement (1 every 2 minutes) and sweat artefacts in wake; off by\n"
+    "                   default (it changes the night's samples)\n"
     "  --edf FILE       also write the night as EDF+ with the truth as annotations\n"
     "  --help           this text\n"
     "\n"
@@ -120,6 +133,10 @@ int main(int argc, char** argv) {
             options.mainsHz = static_cast<int>(number);
         } else if (arg == "--bad-data") {
             options.badData = true;
+        } else if (arg == "--vary-subject") {
+            options.varySubject = true;
+        } else if (arg == "--rich-background") {
+            options.richBackground = true;
         } else if (arg == "--edf" && hasValue) {
             edf = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {

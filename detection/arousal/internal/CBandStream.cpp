@@ -1,0 +1,37 @@
+#include "detection/arousal/internal/CBandStream.h"
+
+#include "detection/analysiscore/AnalysisCore.h"
+
+#include <cmath>
+
+namespace QEL::Arousal {
+
+std::vector<double> CBandStream::Design(double lowHz, double highHz, double seconds, int rate) {
+    int count = static_cast<int>(std::lround(seconds * rate)) | 1;
+    std::vector<double> taps(static_cast<std::size_t>(count));
+    const double nyquist = rate / 2.0;
+    if (AnalysisCore_DesignFir(lowHz / nyquist, highHz / nyquist, count, taps.data(), 0) != 1)
+        taps.clear();
+    return taps;
+}
+
+CBandStream::CBandStream(double lowHz, double highHz, double seconds, int rate,
+                         const std::vector<double>& taps, int tapsRate) {
+    const std::vector<double> own =
+        !taps.empty() && tapsRate == rate ? taps : Design(lowHz, highHz, seconds, rate);
+    m_fir = std::make_unique<AnalysisCore::CStreamFir>(own.data(), static_cast<int>(own.size()));
+}
+
+void CBandStream::Process(const unsigned short* samples, int n, std::vector<double>& out) {
+    m_work.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        m_work[i] = static_cast<double>(samples[i]) - 32768.0;
+    Process(m_work.data(), n, out);
+}
+
+void CBandStream::Process(const double* in, int n, std::vector<double>& out) {
+    out.resize(static_cast<std::size_t>(n));
+    m_fir->Process(in, n, out.data());
+}
+
+} // namespace QEL::Arousal

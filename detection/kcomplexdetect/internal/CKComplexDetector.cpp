@@ -1,0 +1,180 @@
+#include "detection/kcomplexdetect/internal/CKComplexDetector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace QEL::KComplexDetect {
+
+namespace {
+
+constexpr int kTaps = 255;
+// A negative peak must reach this far below zero to be looked at (a third of
+// the smallest peak-to-peak amplitude).
+constexpr double kMinNegative = 25.0;
+
+double MedianAbs(std::vector<double>& values) {
+    if (values.empty())
+        return 0.0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+} // namespace
+
+bool CKComplexDetector::SetThresh(int rate, const double* coeffs, int count) {
+    if (rate < 50 || rate > 2000)
+        return false;
+    m_tapsRate = rate;
+    m_taps.clear();
+    if (coeffs != nullptr && count == kTaps)
+        m_taps.assign(coeffs, coeffs + count);
+    m_rate = 0;
+    m_committed.clear();
+    m_result.clear();
+    return true;
+}
+
+void CKComplexDetector::Start(int rate) {
+    m_rate = rate;
+    m_filter = std::make_unique<CBandStream>(0.5, 2.0, kTaps / 250.0, rate, m_taps, m_tapsRate);
+    m_delay = m_filter->Delay();
+    m_outputs = 0;
+    m_band.clear();
+    m_raw.clear();
+    m_bandFrom = 0;
+    m_scan = 1;
+    m_clearUntil = 0;
+    m_committed.clear();
+}
+
+bool CKComplexDetector::Feed(const unsigned short* samples, int count) {
+    if (samples == nullptr || count <= 0 || count % 30 != 0)
+        return false;
+    const int rate = count / 30;
+    if (rate < 50 || rate > 2000 || (m_rate != 0 && rate != m_rate))
+        return false;
+    if (m_rate == 0)
+        Start(rate);
+    m_filter->Process(samples, count, m_work);
+    for (int i = 0; i < count; ++i)
+        m_raw.push_back(static_cast<double>(samples[i]) - 32768.0);
+    // Output m belongs to input m - delay: the first `delay` outputs belong to no input.
+    const std::int64_t skip = std::clamp<std::int64_t>(m_delay - m_outputs, 0, count);
+    m_band.insert(m_band.end(), m_work.begin() + skip, m_work.end());
+    m_outputs += count;
+    // Judge what has its 5 s of background after it (and the wave itself, up to 3 s).
+    const std::int64_t ready = Available() - static_cast<std::int64_t>((kBackgroundSeconds + 3.0) * m_rate);
+    if (ready > m_scan) {
+        const std::vector<KComplexEvent> found = Scan(m_scan, ready, true);
+        m_committed.insert(m_committed.end(), found.begin(), found.end());
+        m_scan = ready;
+    }
+    // Keep the background the next candidates need.
+    const std::int64_t keepFrom =
+        std::max<std::int64_t>(0, m_scan - static_cast<std::int64_t>((kBackgroundSeconds + 3.0) * m_rate));
+    if (keepFrom > m_bandFrom) {
+        m_band.erase(m_band.begin(), m_band.begin() + (keepFrom - m_bandFrom));
+        m_raw.erase(m_raw.begin(), m_raw.begin() + (keepFrom - m_bandFrom));
+        m_bandFrom = keepFrom;
+    }
+    return true;
+}
+
+bool CKComplexDetector::Judge(std::int64_t n, bool final, Candidate& candidate) const {
+    const std::int64_t last = Available() - 1;
+    if (n <= m_bandFrom || n >= last)
+        return false;
+    const double negative = At(n);
+    if (negative > -kMinNegative || !(negative < At(n - 1) && negative <= At(n + 1)))
+        return false;
+    // The positive peak 0.2 to 1.0 s after the negative one.
+    const std::int64_t from = n + static_cast<std::int64_t>(0.2 * m_rate);
+    const std::int64_t to = std::min(last, n + static_cast<std::int64_t>(1.0 * m_rate));
+    if (from > to)
+        return false;
+    std::int64_t p = from;
+    for (std::int64_t i = from; i <= to; ++i)
+        if (At(i) > At(p))
+            p = i;
+    // The positive peak and the end of the wave must have been seen.
+    if (p == last || (p == to && !final))
+        return false;
+    if (At(p) <= 0.0)
+        return false;
+    // The amplitude as the EEG shows it: the extremes of the input near the band's peaks.
+    const std::int64_t reach = static_cast<std::int64_t>(0.15 * m_rate);
+    double low = RawAt(n), high = RawAt(p);
+    for (std::int64_t i = std::max(m_bandFrom, n - reach); i <= std::min(last, n + reach); ++i)
+        low = std::min(low, RawAt(i));
+    for (std::int64_t i = std::max(m_bandFrom, p - reach); i <= std::min(last, p + reach); ++i)
+        high = std::max(high, RawAt(i));
+    const double peakToPeak = high - low;
+    if (peakToPeak < kMinPeakToPeak)
+        return false;
+    // The wave from where the fall to the negative peak begins (the last
+    // turn before it) to where the positive component ends (a zero crossing
+    // or a turn), each looked for up to 1 s away.
+    std::int64_t start = n;
+    while (start > m_bandFrom + 1 && At(start - 1) > At(start) && At(start - 1) < 0.5 * -negative &&
+           n - start < m_rate)
+        --start;
+    // The band rounds the sharp fall off and starts it early: the wave starts
+    // where the EEG itself has gone a fifth of the way down.
+    for (std::int64_t i = start; i < n; ++i) {
+        if (RawAt(i) <= 0.2 * low) {
+            start = i;
+            break;
+        }
+    }
+    std::int64_t end = p;
+    while (end < last && At(end + 1) > 0.0 && At(end + 1) < At(end) && end - p < m_rate)
+        ++end;
+    // At least 2 s of background after the wave: a wave closer to the end of
+    // the data waits for more.
+    if (end + 2 * m_rate > last)
+        return false;
+    const double seconds = static_cast<double>(end - start) / m_rate;
+    if (seconds < kMinSeconds || seconds > kMaxSeconds)
+        return false;
+    // Background: the 5 s before and after the wave.
+    const std::int64_t span = static_cast<std::int64_t>(kBackgroundSeconds * m_rate);
+    std::vector<double> background;
+    for (std::int64_t i = std::max(m_bandFrom, start - span); i < start; ++i)
+        background.push_back(std::abs(At(i)));
+    for (std::int64_t i = end + 1; i <= std::min(last, end + span); ++i)
+        background.push_back(std::abs(At(i)));
+    if (background.size() < static_cast<std::size_t>(m_rate))
+        return false;
+    const double level = 2.0 * std::sqrt(2.0) * MedianAbs(background);
+    candidate = {start, end, At(p) - negative >= kMinContrast * level};
+    return true;
+}
+
+std::vector<KComplexEvent> CKComplexDetector::Scan(std::int64_t from, std::int64_t limit, bool commit) {
+    std::vector<KComplexEvent> found;
+    std::int64_t clearUntil = m_clearUntil;
+    for (std::int64_t n = std::max(from, m_bandFrom + 1); n < limit; ++n) {
+        Candidate c{};
+        if (n < clearUntil || !Judge(n, !commit, c) || !c.accepted || c.start < clearUntil)
+            continue;
+        found.push_back({static_cast<int32_t>(std::llround(c.start * 1000.0 / m_rate)),
+                         static_cast<int32_t>(std::llround((c.end - c.start) * 1000.0 / m_rate))});
+        clearUntil = c.end + 1;
+    }
+    if (commit)
+        m_clearUntil = clearUntil;
+    return found;
+}
+
+const std::vector<KComplexEvent>& CKComplexDetector::Result() {
+    m_result = m_committed;
+    if (m_rate != 0) {
+        // The last seconds, judged on the background there is, without committing.
+        const std::vector<KComplexEvent> tail = Scan(m_scan, Available(), false);
+        m_result.insert(m_result.end(), tail.begin(), tail.end());
+    }
+    return m_result;
+}
+
+} // namespace QEL::KComplexDetect

@@ -1,0 +1,191 @@
+#include "detection/spindledetect/internal/CSpindleDetector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace QEL::SpindleDetect {
+
+namespace {
+
+constexpr int kTaps = 255;
+constexpr double kTiny = 1e-12;
+
+// Mean and standard deviation of the values between the 5th and 95th
+// percentiles: the spindles of the baseline do not raise it.
+void TrimmedStats(const std::deque<double>& values, double& mean, double& sd) {
+    std::vector<double> v(values.begin(), values.end());
+    std::sort(v.begin(), v.end());
+    const std::size_t from = v.size() / 20;
+    const std::size_t to = v.size() - v.size() / 20;
+    double sum = 0.0, squares = 0.0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += v[i];
+    const double n = static_cast<double>(std::max<std::size_t>(to - from, 1));
+    mean = sum / n;
+    for (std::size_t i = from; i < to; ++i)
+        squares += (v[i] - mean) * (v[i] - mean);
+    sd = std::sqrt(squares / n);
+}
+
+} // namespace
+
+bool CSpindleDetector::SetThresh(int rate, const double* coeffs, int count) {
+    if (rate < 50 || rate > 2000)
+        return false;
+    m_tapsRate = rate;
+    m_taps.clear();
+    if (coeffs != nullptr && count == kTaps)
+        m_taps.assign(coeffs, coeffs + count);
+    m_rate = 0;
+    m_closed.clear();
+    m_result.clear();
+    return true;
+}
+
+void CSpindleDetector::Start(int rate) {
+    m_rate = rate;
+    m_input = std::make_unique<CBandStream>(0.5, 35.0, kTaps / 250.0, rate, m_taps, m_tapsRate);
+    m_sigma = std::make_unique<CBandStream>(11.0, 16.0, 1.0, rate, std::vector<double>{}, 0);
+    m_broad = std::make_unique<CBandStream>(4.5, 30.0, 1.0, rate, std::vector<double>{}, 0);
+    m_delay = m_input->Delay() + m_sigma->Delay();
+    m_windowSamples = std::max(2, static_cast<int>(std::lround(0.3 * rate)));
+    m_stepSamples = std::max(1, static_cast<int>(std::lround(0.1 * rate)));
+    m_sigmaKept.clear();
+    m_broadKept.clear();
+    m_keptFrom = 0;
+    m_outputs = 0;
+    m_nextWindow = 0;
+    m_relHistory.clear();
+    m_covHistory.clear();
+    m_runFirst = m_runLast = -1;
+    m_closed.clear();
+}
+
+bool CSpindleDetector::Feed(const unsigned short* samples, int count) {
+    if (samples == nullptr || count <= 0 || count % 30 != 0)
+        return false;
+    const int rate = count / 30;
+    if (rate < 50 || rate > 2000 || (m_rate != 0 && rate != m_rate))
+        return false;
+    if (m_rate == 0)
+        Start(rate);
+    m_input->Process(samples, count, m_filtered);
+    m_sigma->Process(m_filtered.data(), count, m_sigmaOut);
+    m_broad->Process(m_filtered.data(), count, m_broadOut);
+    m_sigmaKept.insert(m_sigmaKept.end(), m_sigmaOut.begin(), m_sigmaOut.end());
+    m_broadKept.insert(m_broadKept.end(), m_broadOut.begin(), m_broadOut.end());
+    m_outputs += count;
+    AnalyseWindows();
+    return true;
+}
+
+void CSpindleDetector::AnalyseWindows() {
+    const std::int64_t firstWindow = m_nextWindow;
+    std::vector<Window> windows;
+    // Window j covers input samples [j step, j step + length): output indexes shifted by the delay.
+    for (;; ++m_nextWindow) {
+        const std::int64_t from = m_nextWindow * m_stepSamples + m_delay;
+        if (from + m_windowSamples > m_outputs)
+            break;
+        const double* s = m_sigmaKept.data() + (from - m_keptFrom);
+        const double* b = m_broadKept.data() + (from - m_keptFrom);
+        double ms = 0.0, mb = 0.0;
+        for (int i = 0; i < m_windowSamples; ++i) {
+            ms += s[i];
+            mb += b[i];
+        }
+        ms /= m_windowSamples;
+        mb /= m_windowSamples;
+        double ss = 0.0, bb = 0.0, sb = 0.0, sigmaPower = 0.0, broadPower = 0.0;
+        for (int i = 0; i < m_windowSamples; ++i) {
+            ss += (s[i] - ms) * (s[i] - ms);
+            bb += (b[i] - mb) * (b[i] - mb);
+            sb += (s[i] - ms) * (b[i] - mb);
+            sigmaPower += s[i] * s[i];
+            broadPower += b[i] * b[i];
+        }
+        Window w;
+        w.absPower = std::log10(sigmaPower / m_windowSamples + kTiny);
+        w.relPower = std::log10((sigmaPower + kTiny) / (broadPower + kTiny));
+        w.covariance = std::log10(std::max(sb / m_windowSamples, 0.0) + 1.0);
+        w.correlation = ss > 0.0 && bb > 0.0 ? sb / std::sqrt(ss * bb) : 0.0;
+        windows.push_back(w);
+    }
+    if (windows.empty())
+        return;
+    // The baseline: the last 30 s of windows, these included.
+    const std::size_t baseline = static_cast<std::size_t>(std::lround(30.0 * m_rate / m_stepSamples));
+    for (const Window& w : windows) {
+        m_relHistory.push_back(w.relPower);
+        m_covHistory.push_back(w.covariance);
+    }
+    while (m_relHistory.size() > baseline) {
+        m_relHistory.pop_front();
+        m_covHistory.pop_front();
+    }
+    double relMean, relSd, covMean, covSd;
+    TrimmedStats(m_relHistory, relMean, relSd);
+    TrimmedStats(m_covHistory, covMean, covSd);
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        const Window& w = windows[k];
+        const double relZ = relSd > 0.0 ? (w.relPower - relMean) / relSd : 0.0;
+        const double covZ = covSd > 0.0 ? (w.covariance - covMean) / covSd : 0.0;
+        const bool detected = w.absPower > kAbsSigmaPower && relZ > kRelSigmaPowerZ && covZ > kSigmaCovZ &&
+                              w.correlation > kSigmaCorr;
+        Decide(firstWindow + static_cast<std::int64_t>(k), detected);
+    }
+    // Drop the samples no later window needs.
+    const std::int64_t keepFrom = m_nextWindow * m_stepSamples + m_delay;
+    const std::int64_t drop =
+        std::min<std::int64_t>(keepFrom - m_keptFrom, static_cast<std::int64_t>(m_sigmaKept.size()));
+    if (drop > 0) {
+        m_sigmaKept.erase(m_sigmaKept.begin(), m_sigmaKept.begin() + drop);
+        m_broadKept.erase(m_broadKept.begin(), m_broadKept.begin() + drop);
+        m_keptFrom += drop;
+    }
+}
+
+void CSpindleDetector::Decide(std::int64_t window, bool detected) {
+    if (detected) {
+        // A gap of one window step does not split a spindle.
+        if (m_runFirst >= 0 && window - m_runLast > 2)
+            Close();
+        if (m_runFirst < 0)
+            m_runFirst = window;
+        m_runLast = window;
+    } else if (m_runFirst >= 0 && window - m_runLast > 1) {
+        Close();
+    }
+}
+
+void CSpindleDetector::Span(std::int64_t first, std::int64_t last, double& start, double& end) const {
+    // From the first window's start to the last window's end: the windows
+    // pick a spindle up only once its waxing part fills them.
+    start = static_cast<double>(first * m_stepSamples) / m_rate;
+    end = static_cast<double>(last * m_stepSamples + m_windowSamples) / m_rate;
+}
+
+void CSpindleDetector::Close() {
+    double start, end;
+    Span(m_runFirst, m_runLast, start, end);
+    const double length = end - start;
+    if (length >= kMinSeconds - 1e-9 && length <= kMaxSeconds + 1e-9)
+        m_closed.push_back({static_cast<int32_t>(std::lround(start * 1000.0)),
+                            static_cast<int32_t>(std::lround(length * 1000.0))});
+    m_runFirst = m_runLast = -1;
+}
+
+const std::vector<SpindleEvent>& CSpindleDetector::Result() {
+    m_result = m_closed;
+    // A spindle still running at the end of the data, as far as it goes.
+    if (m_runFirst >= 0) {
+        double start, end;
+        Span(m_runFirst, m_runLast, start, end);
+        if (end - start >= kMinSeconds - 1e-9 && end - start <= kMaxSeconds + 1e-9)
+            m_result.push_back({static_cast<int32_t>(std::lround(start * 1000.0)),
+                                static_cast<int32_t>(std::lround((end - start) * 1000.0))});
+    }
+    return m_result;
+}
+
+} // namespace QEL::SpindleDetect

@@ -1,0 +1,66 @@
+#pragma once
+// The A7 spindle detector behind the C interface, streaming: windows are
+// computed as soon as their samples have come through the filters, runs of
+// detected windows carried from piece to piece.
+
+#include "detection/spindledetect/SpindleDetect.h"
+#include "detection/spindledetect/internal/CBandStream.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace QEL::SpindleDetect {
+
+class CSpindleDetector {
+public:
+    // The published A7 thresholds.
+    static constexpr double kAbsSigmaPower = 1.25;
+    static constexpr double kRelSigmaPowerZ = 1.6;
+    static constexpr double kSigmaCovZ = 1.3;
+    static constexpr double kSigmaCorr = 0.69;
+    static constexpr double kMinSeconds = 0.5;
+    static constexpr double kMaxSeconds = 2.5;
+
+    bool SetThresh(int rate, const double* coeffs, int count);
+    bool Feed(const unsigned short* samples, int count);
+    const std::vector<SpindleEvent>& Result();
+
+private:
+    struct Window {
+        double absPower, relPower, covariance, correlation;
+    };
+
+    void Start(int rate);
+    void AnalyseWindows();
+    void Decide(std::int64_t window, bool detected);
+    void Close();
+    void Span(std::int64_t first, std::int64_t last, double& start, double& end) const;
+
+    int m_tapsRate = 250;
+    std::vector<double> m_taps;
+    int m_rate = 0;
+    std::unique_ptr<CBandStream> m_input, m_sigma, m_broad;
+    // Input samples a filtered sample lags behind.
+    int m_delay = 0;
+    int m_windowSamples = 0;
+    int m_stepSamples = 0;
+    // Filtered samples kept for the windows to come; the first belongs to
+    // output index m_keptFrom.
+    std::vector<double> m_sigmaKept, m_broadKept;
+    std::int64_t m_keptFrom = 0;
+    std::int64_t m_outputs = 0;
+    // Next window to analyse (window j starts at input sample j x step).
+    std::int64_t m_nextWindow = 0;
+    // The last 30 s of windows' relative power and covariance: the baseline.
+    std::deque<double> m_relHistory, m_covHistory;
+    // Detected windows not yet closed into a spindle; -1 for none.
+    std::int64_t m_runFirst = -1;
+    std::int64_t m_runLast = -1;
+    std::vector<SpindleEvent> m_closed;
+    std::vector<SpindleEvent> m_result;
+    std::vector<double> m_filtered, m_sigmaOut, m_broadOut;
+};
+
+} // namespace QEL::SpindleDetect

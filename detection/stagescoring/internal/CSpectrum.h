@@ -1,0 +1,35 @@
+#pragma once
+// Welch power spectra of short stretches: Hann windows with half overlap,
+// each window's mean removed, one-sided density in µV²/Hz.
+
+#include <complex>
+#include <vector>
+
+namespace QEL::StageScoring {
+
+class CSpectrum {
+public:
+    // Windows of `windowSeconds` at `rate`.
+    CSpectrum(int rate, double windowSeconds);
+
+    // The spectrum of x[0 .. n - 1]; a stretch shorter than one window is
+    // taken as one zero-padded window. False for fewer than 2 samples.
+    bool Compute(const double* x, int n);
+    // Power in [lowHz, highHz) (density times bin width).
+    double BandPower(double lowHz, double highHz) const;
+    // Frequency below which `fraction` of the power in [lowHz, highHz) lies.
+    double Edge(double lowHz, double highHz, double fraction) const;
+
+private:
+    void Fft(std::vector<std::complex<double>>& a) const;
+
+    int m_rate;
+    int m_window;
+    int m_size;
+    double m_binHz;
+    std::vector<double> m_hann;
+    std::vector<double> m_psd;
+    std::vector<std::complex<double>> m_work;
+};
+
+} // namespace QEL::StageScoring

@@ -1,0 +1,19 @@
+#pragma once
+// The trained model (internal/StageModelData.cpp, written by tools/stage-train).
+
+#include "detection/stagescoring/StageTraining.h"
+
+namespace QEL::StageScoring::ModelData {
+
+// Inputs of each model; the weights are kClasses rows of inputs + 1 values
+// (the bias last).
+extern const int kFullInputs;
+extern const double kFullWeights[];
+extern const int kEegInputs;
+extern const double kEegWeights[];
+// Stage frequencies and epoch-to-epoch transition probabilities (row: from)
+// of the training nights.
+extern const double kPriors[kClasses];
+extern const double kTransitions[kClasses * kClasses];
+
+} // namespace QEL::StageScoring::ModelData

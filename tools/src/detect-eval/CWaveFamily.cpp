@@ -1,0 +1,205 @@
+#include "tools/src/detect-eval/CWaveFamily.h"
+
+#include "detection/analysiscore/AnalysisCore.h"
+#include "detection/arousal/CArousalDetectorHandle.h"
+#include "detection/kcomplexdetect/CKComplexDetectorHandle.h"
+#include "detection/spindledetect/CSpindleDetectorHandle.h"
+#include "tools/src/detect-eval/CEegNight.h"
+#include "tools/src/detect-eval/CPassReader.h"
+
+#include <algorithm>
+
+namespace QEL::Tools::DetectEval {
+
+namespace {
+
+constexpr int kArousalType = 3;
+constexpr int kWaveType = 10;
+
+// The pass's calls of one library, behind one face.
+class CWaveLibrary {
+public:
+    virtual ~CWaveLibrary() = default;
+    virtual void SetThresh(int rate, const double* coeffs) = 0;
+    virtual void Feed(const std::uint16_t* samples, int count) = 0;
+    // Device ms of every event, from the analysed start.
+    virtual std::vector<Interval> Events(int rangeStartMs) = 0;
+};
+
+class CSpindleLibrary : public CWaveLibrary {
+public:
+    void SetThresh(int rate, const double* coeffs) override {
+        SpindleDetect_SetThresh(m_detector.get(), rate, coeffs, 255);
+    }
+    void Feed(const std::uint16_t* samples, int count) override {
+        SpindleDetect_GoAnalyze(m_detector.get(), samples, count);
+    }
+    std::vector<Interval> Events(int rangeStartMs) override {
+        int count = 0;
+        const SpindleEvent* events = SpindleDetect_GetResult(m_detector.get(), &count);
+        std::vector<Interval> out;
+        for (int i = 0; events != nullptr && i < count; ++i) {
+            const std::int64_t startTime = rangeStartMs + events[i].offset - kReviewAxisShiftMs;
+            const std::int64_t start = DeviceMsOfStartTime(startTime);
+            out.push_back({start, start + events[i].duration, 0});
+        }
+        return out;
+    }
+
+private:
+    SpindleDetect::CSpindleDetectorHandle m_detector;
+};
+
+class CKComplexLibrary : public CWaveLibrary {
+public:
+    void SetThresh(int rate, const double* coeffs) override {
+        KComplexDetect_SetThresh(m_detector.get(), rate, coeffs, 255);
+    }
+    void Feed(const std::uint16_t* samples, int count) override {
+        KComplexDetect_GoAnalyze(m_detector.get(), samples, count);
+    }
+    std::vector<Interval> Events(int rangeStartMs) override {
+        int count = 0;
+        const KComplexEvent* events = KComplexDetect_GetResult(m_detector.get(), &count);
+        std::vector<Interval> out;
+        for (int i = 0; events != nullptr && i < count; ++i) {
+            const std::int64_t startTime = rangeStartMs + events[i].offset - kReviewAxisShiftMs;
+            const std::int64_t start = DeviceMsOfStartTime(startTime);
+            out.push_back({start, start + events[i].duration, 0});
+        }
+        return out;
+    }
+
+private:
+    KComplexDetect::CKComplexDetectorHandle m_detector;
+};
+
+class CArousalLibrary : public CWaveLibrary {
+public:
+    void SetThresh(int rate, const double* coeffs) override {
+        Arousal_SetThresh(m_detector.get(), rate, coeffs, 255);
+    }
+    void Feed(const std::uint16_t* samples, int count) override {
+        Arousal_GoAnalyze(m_detector.get(), samples, count);
+    }
+    std::vector<Interval> Events(int rangeStartMs) override {
+        int count = 0;
+        const ArousalEvent* events = Arousal_GetResult(m_detector.get(), &count);
+        std::vector<Interval> out;
+        for (int i = 0; events != nullptr && i < count; ++i) {
+            const std::int64_t startTime = rangeStartMs + (events[i].start - 2) * 1000LL;
+            const std::int64_t start = DeviceMsOfStartTime(startTime);
+            out.push_back({start, start + events[i].duration * 1000LL, 0});
+        }
+        return out;
+    }
+
+private:
+    Arousal::CArousalDetectorHandle m_detector;
+};
+
+std::unique_ptr<CWaveLibrary> Library(WaveKind kind) {
+    switch (kind) {
+        case WaveKind::Spindle:
+            return std::make_unique<CSpindleLibrary>();
+        case WaveKind::KComplex:
+            return std::make_unique<CKComplexLibrary>();
+        case WaveKind::Arousal:
+            return std::make_unique<CArousalLibrary>();
+    }
+    return nullptr;
+}
+
+const char* RowName(WaveKind kind) {
+    return kind == WaveKind::Spindle ? "spindle" : kind == WaveKind::KComplex ? "kcomplex" : "arousal";
+}
+
+} // namespace
+
+int CWaveFamily::Detect(WaveKind kind, CNightSource& source, const CAnalysisTables& tables, std::uint32_t eeg,
+                        int notchHz, std::vector<Interval>& found, std::string& error) {
+    found.clear();
+    std::uint32_t code = eeg;
+    if (code == 0 && kind == WaveKind::Arousal) {
+        const std::vector<std::uint32_t> selected = tables.SelectedChannels(kArousalType);
+        code = selected.size() == 1 ? selected.front() : EegCodes::kC4M1;
+    }
+    if (code == 0) {
+        code = EegCodes::kC4M1;
+    }
+    if (!source.Has(code)) {
+        error = "the recording has no channel " + std::to_string(code);
+        return 0;
+    }
+    const int rate = source.RateOf(code);
+    const CPassFilter filter(tables.FilterOf(code), rate, notchHz);
+    if (filter.ReadAheadMs() > CPassFilter::kLongestReadAheadMs) {
+        error = "Prepared Data is not enough! Current prepare million Seconds:" +
+                std::to_string(filter.ReadAheadMs()) + " ms";
+        return 0;
+    }
+    std::unique_ptr<CWaveLibrary> library = Library(kind);
+    if (!library) {
+        error = std::string("no library for ") + RowName(kind);
+        return 0;
+    }
+    std::vector<double> coeffs(255, 0.0);
+    if (kind == WaveKind::Arousal) {
+        const int half = rate / 2;
+        AnalysisCore_DesignFir(16.0 / half, 35.0 / half, 255, coeffs.data(), 2);
+        library->SetThresh(rate, coeffs.data());
+    } else {
+        AnalysisCore_DesignFir(0.004, kind == WaveKind::Spindle ? 0.28 : 0.016, 255, coeffs.data(), 0);
+        library->SetThresh(250, coeffs.data());
+    }
+    CPassReader reader(source);
+    const AnalysedRange range = reader.DefaultRange();
+    std::vector<std::uint16_t> block;
+    for (int cs : CPassReader::BlockStarts(range)) {
+        if (!reader.ReadFiltered(code, filter, cs, std::min(cs + CPassReader::kBlockMs, range.endMs),
+                                 block)) {
+            error = "a block of channel " + std::to_string(code) + " could not be read";
+            return 0;
+        }
+        const int piece = rate * 30;
+        const int pieces = static_cast<int>(block.size()) / rate / 30;
+        for (int p = 0; p < pieces; ++p) {
+            library->Feed(block.data() + static_cast<std::size_t>(p) * piece, piece);
+        }
+    }
+    found = library->Events(range.startMs);
+    return 1;
+}
+
+int CWaveFamily::Run(WaveKind kind, EvalContext& context, const std::vector<int>& hypnogram,
+                     std::uint32_t eeg, FamilyReport& report, std::string& error) {
+    std::vector<Interval> detected;
+    if (!Detect(kind, context.source, context.tables, eeg, context.options.notchHz, detected, error)) {
+        return 0;
+    }
+    CPassReader reader(context.source);
+    const AnalysedRange range = reader.DefaultRange();
+    auto asleep = [&](std::int64_t deviceMs) {
+        return CEegNight::StageAt(hypnogram, deviceMs) != TruthStage::kWake;
+    };
+    std::vector<Interval> found;
+    for (const Interval& e : detected) {
+        if (asleep(e.startMs)) {
+            found.push_back(e);
+        }
+    }
+    const int type = kind == WaveKind::Arousal ? kArousalType : kWaveType;
+    const int subtype = kind == WaveKind::Spindle ? 2 : 1;
+    std::vector<Interval> truth;
+    for (const TruthEvent& e : context.truth.OfType(type)) {
+        if (e.subtype == subtype && e.startMs >= range.startMs && e.EndMs() <= range.endMs &&
+            asleep(e.startMs)) {
+            truth.push_back({e.startMs, e.EndMs(), 0});
+        }
+    }
+    report.rows.push_back(CEventMatcher::Compare(RowName(kind), truth, found,
+                                                 context.options.list ? &report.listing : nullptr));
+    return 1;
+}
+
+} // namespace QEL::Tools::DetectEval
