@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -201,5 +202,33 @@ void BM_ChartPictures(benchmark::State& state) {
     state.counters["target_s"] = 1.5;
 }
 BENCHMARK(BM_ChartPictures)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Where the pictures' time goes, kind by kind.
+void BM_ChartPictureKinds(benchmark::State& state) {
+    App();
+    const Night& night = TheNight();
+    std::map<std::string, double> seconds;
+    for (auto _ : state) {
+        CExportCurves curves(night.info, night.root / "tmp", "2024-03-02 06:00:00", "2024-03-01 22:00:00");
+        const std::vector<QEL::VY7::ReportCharts::_ReportChartsInfo> values = {{"W", 30.0, 0, 0},
+                                                                               {"R", 90.0, 0, 0}};
+        const auto time = [&](const char* name, auto export_) {
+            const auto begin = std::chrono::steady_clock::now();
+            export_();
+            seconds[name] += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        };
+        time("bar_s", [&] { curves.ExportSummaryBar(31, values); });
+        time("pie_s", [&] { curves.ExportSummaryPie(32, values); });
+        time("desat_s", [&] { curves.ExportEventHistogram(4); });
+        time("snore_s", [&] { curves.ExportEventHistogram(5); });
+        time("position_s", [&] { curves.ExportPositionChart(); });
+        time("spo2_s", [&] { curves.ExportSpO2Chart(3); });
+        time("stages_s", [&] { curves.ExportStageChart(0); });
+        time("respiratory_s", [&] { curves.ExportRespiratoryChart(6); });
+    }
+    for (const auto& [name, total] : seconds)
+        state.counters[name] = total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ChartPictureKinds)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
