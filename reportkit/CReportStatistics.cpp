@@ -184,23 +184,27 @@ void CReportStatistics::BuildStageFragments() {
 
 void CReportStatistics::LoadStageFragments(std::vector<StageFragment>& out) {
     try {
-        BuildStageFragments();
-        if (QueryInt(
-                "SELECT COUNT(*) FROM sqlite_master where type='table' AND name='SleepStageFragmentTable'") ==
-            0)
-            return;
-        SQLiteStatement& st = Statement();
-        st.Prepare(
-            "SELECT ID, SleepStageSubType, StartTime, EndTime FROM SleepStageFragmentTable ORDER BY ID");
-        while (st.FetchRow())
-            out.push_back({static_cast<std::int32_t>(st.GetColumnInt64(0)),
-                           static_cast<std::int32_t>(st.GetColumnInt64(1)),
-                           static_cast<std::int32_t>(st.GetColumnInt64(2)),
-                           static_cast<std::int32_t>(st.GetColumnInt64(3))});
-        st.FinalizeQuery();
+        if (!m_fragmentsBuilt) {
+            BuildStageFragments();
+            m_fragments.clear();
+            if (QueryInt("SELECT COUNT(*) FROM sqlite_master where type='table' AND "
+                         "name='SleepStageFragmentTable'") != 0) {
+                SQLiteStatement& st = Statement();
+                st.Prepare("SELECT ID, SleepStageSubType, StartTime, EndTime FROM SleepStageFragmentTable "
+                           "ORDER BY ID");
+                while (st.FetchRow())
+                    m_fragments.push_back({static_cast<std::int32_t>(st.GetColumnInt64(0)),
+                                           static_cast<std::int32_t>(st.GetColumnInt64(1)),
+                                           static_cast<std::int32_t>(st.GetColumnInt64(2)),
+                                           static_cast<std::int32_t>(st.GetColumnInt64(3))});
+                st.FinalizeQuery();
+            }
+        }
     } catch (const SQLiteException& e) {
+        m_fragmentsBuilt = false;
         Fail("stage runs", e.GetErrorDescription());
     }
+    out.insert(out.end(), m_fragments.begin(), m_fragments.end());
 }
 
 // ------------------------------------------------------------------- patient

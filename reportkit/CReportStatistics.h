@@ -70,7 +70,9 @@ public:
     void GetTitrationStatistics(std::vector<ReportTitrationRow11>& out,
                                 const std::filesystem::path& vtltDbPath);
 
-    // The stage runs of the window, rebuilt once per object.
+    // The stage runs of the window, rebuilt once per object and kept: every
+    // figure of the object uses the same runs, whatever else rewrites the table
+    // in between (the hypnogram picture does).
     void LoadStageFragments(std::vector<StageFragment>& out);
 
     std::uint32_t m_nStartTime = 2000;
@@ -110,6 +112,7 @@ private:
 
     const CReportInfo* m_info;
     bool m_fragmentsBuilt = false;
+    std::vector<StageFragment> m_fragments;
     std::uint32_t m_windowLength = 0;
     std::uint32_t m_sleepTime = 0;
     std::int64_t m_sleepOnset = 0;

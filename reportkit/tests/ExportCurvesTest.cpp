@@ -109,6 +109,29 @@ TEST_F(ExportCurvesTest, SpO2ChartFallsBackToTheRecordFolders) {
     EXPECT_FALSE(fs::exists(without.GetPicturePath(3)));
 }
 
+TEST_F(ExportCurvesTest, FiguresDoNotDependOnTheOrderOfTheExports) {
+    const CReportInfo info = Study("J8 Pro", true);
+    const auto spo2After = [&](bool hypnogramFirst) {
+        CReportStatistics stats(&info);
+        stats.m_nStartTime = 0;
+        stats.m_nEndTime = 240000;
+        ReportStageTable stages;
+        ReportSleepSummary summary;
+        EXPECT_EQ(stats.GetSleepSummary(stages, summary), 1);
+        if (hypnogramFirst) {
+            // The picture rewrites the stage runs over its own, shorter range.
+            CExportCurves curves(info, Root() / "tmp", "2024-03-01 22:01:00", "2024-03-01 22:00:00");
+            EXPECT_EQ(curves.ExportStageChart(0), 1);
+        }
+        std::vector<ReportEventRow10> rows;
+        stats.GetSpO2Statistics(rows);
+        return rows;
+    };
+    const auto plain = spo2After(false);
+    EXPECT_EQ(plain[4][9], "239");
+    EXPECT_EQ(spo2After(true), plain);
+}
+
 TEST_F(ExportCurvesTest, HypnogramReadsTheReportsAnalysis) {
     StudySpec spec;
     spec.analysis = "Second";
