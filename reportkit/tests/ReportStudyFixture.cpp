@@ -13,6 +13,9 @@
 #include "suitecommon/CInitDatabase.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <unistd.h>
 #include <stdexcept>
 
 namespace ReportKitTest {
@@ -81,6 +84,33 @@ void WriteRecording(const fs::path& folder, const StudySpec& spec, const Entity:
     recording.Close();
 }
 
+// The model's empty analysis database, made once per process and copied: its
+// catalogues take far longer to write than anything a test adds.
+void InitAnalysisDb(const fs::path& path, unsigned model) {
+    static std::map<unsigned, fs::path> templates;
+    auto it = templates.find(model);
+    if (it == templates.end()) {
+        const fs::path folder =
+            fs::temp_directory_path() /
+            ("reportkit-fixture-" + std::to_string(::getpid()) + "-" + std::to_string(model));
+        fs::create_directories(folder);
+        const fs::path file = folder / "SingleAnalysis";
+        fs::remove(file);
+        Require(Common::CInitDatabase::InitSingleAnalysisDB(file, model), "analysis database");
+        it = templates.emplace(model, file).first;
+        static const bool cleanup = [] {
+            std::atexit([] {
+                std::error_code error;
+                for (const auto& [code, file] : templates)
+                    fs::remove_all(file.parent_path(), error);
+            });
+            return true;
+        }();
+        (void)cleanup;
+    }
+    fs::copy_file(it->second, path, fs::copy_options::overwrite_existing);
+}
+
 } // namespace
 
 void AddEvents(const fs::path& analysisDb, const std::vector<EventSpec>& events) {
@@ -141,7 +171,7 @@ QEL::VY7::Report::CReportInfo MakeStudy(const fs::path& folder, const StudySpec&
 
     const fs::path analysisDb = folder / spec.analysis / "SingleAnalysis";
     fs::create_directories(analysisDb.parent_path());
-    Require(Common::CInitDatabase::InitSingleAnalysisDB(analysisDb, model), "analysis database");
+    InitAnalysisDb(analysisDb, model);
     if (!spec.stages.empty()) {
         std::vector<Entity::SleepStageLog> epochs;
         for (std::size_t i = 0; i < spec.stages.size(); ++i)

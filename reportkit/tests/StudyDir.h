@@ -13,8 +13,13 @@ class StudyDir : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = std::filesystem::temp_directory_path() / ("reportkit-" + std::to_string(::getpid()) + "-" +
-                                                           info->test_suite_name() + "-" + info->name());
+        // Memory-backed where there is one: the databases sync on every commit.
+        std::error_code error;
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        m_root = base / ("reportkit-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
+                         info->name());
         std::filesystem::remove_all(m_root);
         std::filesystem::create_directories(m_root);
     }
