@@ -4,6 +4,7 @@
 set -euo pipefail
 stats=$1
 study=$2
+night=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -41,4 +42,17 @@ set +e
 rc=$?
 set -e
 [ $rc = 2 ] || fail "unknown figure exits 2, got $rc"
+# A synthetic night's truth as the study's scoring: its events are counted.
+if [ -n "$night" ]; then
+  "$night" --hours 1 --seed 3 "$work/night" >/dev/null
+  "$study" "$work/n" --from "$work/night" >/dev/null
+  out=$("$stats" --study "$work/n" all)
+  grep -qx 'summary\[2\]=01:00:00' <<<"$out" || fail "night duration"
+  count=$(sed -n 's/^respiratory\[6\]\[0\]=//p' <<<"$out")
+  expected=$(awk -F, 'NR > 1 && $1 == 5 && ($2 <= 4) { n++ } END { print n + 0 }' "$work/night/events.csv")
+  # Every epoch of the night is scored, so every apnea and hypopnea counts once.
+  [ "$expected" -gt 0 ] || fail "the night holds no respiratory events"
+  [ "$count" = "$expected" ] || fail "respiratory events: $count counted, the night holds $expected"
+  "$stats" --study "$work/n" --tmp "$work/nt" charts | wc -l | grep -qx 8 || fail "night pictures"
+fi
 echo ok
