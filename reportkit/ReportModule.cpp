@@ -1,0 +1,31 @@
+#include "reportkit/ReportModule.h"
+
+#include "platform/langpack/CQelLangPack.h"
+
+namespace QEL::VY7::Report {
+
+namespace {
+QEL::LANGPACK::CQelLangPack* g_langPack = nullptr;
+QEL::VY7::Common::CAppPath* g_appPath = nullptr;
+} // namespace
+
+void InitReportModule(QEL::LANGPACK::CQelLangPack* langPack, QEL::VY7::Common::CAppPath* appPath) {
+    g_langPack = langPack;
+    g_appPath = appPath;
+}
+
+QEL::LANGPACK::CQelLangPack* GetReportLangPack() {
+    return g_langPack;
+}
+
+QEL::VY7::Common::CAppPath* GetReportAppPath() {
+    return g_appPath;
+}
+
+std::string ReportText(const char* key) {
+    if (g_langPack != nullptr)
+        return (*g_langPack)[key];
+    return QEL::LANGPACK::Tr(key);
+}
+
+} // namespace QEL::VY7::Report
