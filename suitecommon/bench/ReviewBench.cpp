@@ -5,9 +5,10 @@
 //   pages, every channel, notch and display filters on, the signal window
 //   drawn off screen), warm: target under 30 ms per page; reference: the
 //   page's stored samples of every channel read and drawn as plain lines;
-//   auto-scroll data requests over a 1-hour page (a fresh start, so the
-//   request loads the page and one hour beyond): target under 250 ms per
-//   request; reference: the same samples read without filters or curves.
+//   auto-scroll data requests over a 1-hour page (the request at the loaded
+//   edge, which loads the next hour; the first request of a scroll, which
+//   loads two, printed beside it): target under 250 ms per request;
+//   reference: the same samples read without filters or curves.
 // The study (SUITECOMMON_BENCH_HOURS for another length) lives in a folder
 // under /tmp that is deleted at exit.
 
@@ -137,11 +138,13 @@ struct PlainPage {
             painter.drawPolyline(line);
         }
     }
+    // In pieces the read cache holds, as the channel set reads them.
     void Read(int from, int to) {
-        for (std::uint32_t code : codes) {
-            int got = 0;
-            benchmark::DoNotOptimize(recording.GetData(code, from, to, got));
-        }
+        for (int start = from; start < to; start += 1800000)
+            for (std::uint32_t code : codes) {
+                int got = 0;
+                benchmark::DoNotOptimize(recording.GetData(code, start, std::min(to, start + 1800000), got));
+            }
     }
 };
 
@@ -193,34 +196,50 @@ void BM_AutoScrollRequestOverAnHour(benchmark::State& state) {
     PlainPage plain;
     controller.SetCurveSpan(3600000);
     const int hours = controller.GetTotalPage();
-    std::vector<double> work;
-    std::vector<double> reference;
+    std::vector<double> fresh;
+    std::vector<double> steady;
+    std::vector<double> freshReference;
+    std::vector<double> steadyReference;
     for (auto _ : state) {
-        work.clear();
-        reference.clear();
-        for (int hour = 0; hour + 2 < hours; ++hour) {
+        fresh.clear();
+        steady.clear();
+        for (int hour = 0; hour + 3 < hours; ++hour) {
             controller.JumpToPage(hour);
             int edge = 0;
-            work.push_back(Milliseconds([&] {
+            // A fresh start loads the page and an hour beyond it.
+            fresh.push_back(Milliseconds([&] {
                 controller.StartAutoScroll(125, 3000);
                 controller.AutoScrollRequireData(1, edge);
             }));
+            int from = controller.GetLastLoad().from;
+            int to = controller.GetLastLoad().to;
+            freshReference.push_back(Milliseconds([&] { plain.Read(from, to); }));
+            // Scrolled up to the loaded edge, the next request loads the hour after it.
+            const int end = edge - 1000 - 3000;
+            s.Signal().SetHAxisRange(end - 3600000, end);
+            steady.push_back(Milliseconds([&] { controller.AutoScrollRequireData(1, edge); }));
+            from = controller.GetLastLoad().from;
+            to = controller.GetLastLoad().to;
+            steadyReference.push_back(Milliseconds([&] { plain.Read(from, to); }));
             controller.StopAutoScroll();
-            const auto& load = controller.GetLastLoad();
-            reference.push_back(Milliseconds([&] { plain.Read(load.from, load.to); }));
         }
-        state.SetIterationTime(Median(work) / 1000.0);
+        state.SetIterationTime(Median(steady) / 1000.0);
     }
     controller.SetCurveSpan(30000);
-    const double ms = Median(work);
-    const double ref = Median(reference);
+    const double ms = Median(steady);
+    const double ref = Median(steadyReference);
+    const double first = Median(fresh);
+    const double firstRef = Median(freshReference);
     state.counters["ms_per_request"] = ms;
     state.counters["plain_read_ms"] = ref;
     state.counters["ratio_to_plain"] = ms / ref;
+    state.counters["first_request_ms"] = first;
     state.counters["target_ms"] = 250.0;
-    std::printf("Auto-scroll data request over a 1-hour page (2 h loaded): %.1f ms per request (target under "
-                "250 ms), %.2f x the plain read (%.1f ms)\n",
-                ms, ms / ref, ref);
+    std::printf(
+        "Auto-scroll data request over a 1-hour page, filters on: %.1f ms per request loading the next "
+        "hour (target under 250 ms), %.2f x the plain read of the same samples (%.1f ms); the first "
+        "request of a scroll loads 2 h: %.1f ms, %.2f x the plain read (%.1f ms)\n",
+        ms, ms / ref, ref, first, first / firstRef, firstRef);
 }
 BENCHMARK(BM_AutoScrollRequestOverAnHour)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include "curve/CKXCurveStage.h"
 #include "studystore/CEventWaveSelectDao.h"
 #include "studystore/CEventsLogDao.h"
+#include "studystore/CSleepStageLogDao.h"
 #include "suitecommon/channels/CVY7ChannelHistory.h"
 #include "suitecommon/review/tests/ReviewTestSupport.h"
 
@@ -243,4 +244,52 @@ TEST_F(ReviewEventsTest, AStageRuleChangeLabelsTheBaselineStageThatOpeningLeftEm
     stage = -5;
     EXPECT_EQ(m_controller.HotKeySleepStage("x", stage), 0);
     EXPECT_EQ(stage, -5);
+}
+
+TEST_F(ReviewEventsTest, TheVentilatorFlowBecomesTheRespiratoryMainChannelOfTheDatabaseOnce) {
+    const auto path = m_study.Paths().GetAnalysisDBPath();
+    ASSERT_EQ(m_controller.AddVtltFlowtoRuleResDB(), 1);
+    ASSERT_EQ(m_controller.AddVtltFlowtoRuleResDB(), 1);
+    QEL::VY7::DAL::CEventWaveSelectDao dao(path);
+    std::vector<QEL::VY7::Entity::CharacteristicWaveSelect> rows;
+    ASSERT_EQ(dao.GetWaveSelectInfo(5, rows), 1);
+    int ventilatorRows = 0;
+    for (const auto& row : rows) {
+        if (row.WaveNameNumber == 65) {
+            ++ventilatorRows;
+            EXPECT_EQ(row.WaveName, "Vtlt Flow");
+            EXPECT_EQ(row.CurrentMainWaveFlag, 1);
+        }
+        if (row.WaveNameNumber == kFlow || row.WaveNameNumber == kFlowT)
+            EXPECT_EQ(row.CurrentMainWaveFlag, 0) << row.WaveNameNumber;
+    }
+    EXPECT_EQ(ventilatorRows, 1);
+}
+
+TEST_F(ReviewEventsTest, StagesGoToBothWindowsAndTheDatabaseWithItsEpochsFromOne) {
+    m_controller.SetReviewRange(2000, 900000);
+    m_controller.SetStage(3, 7);
+    // Epoch 3 counted from the review minimum: [92000, 122000).
+    for (const CKXContainer* window : {&m_signal, &m_hypnogram}) {
+        const auto stageAt = [window](int t) {
+            int stage = -1;
+            for (const auto& run : window->GetStages())
+                if (run.GetTime() <= t)
+                    stage = run.GetStage();
+            return stage;
+        };
+        EXPECT_NE(stageAt(91999), 0x207);
+        EXPECT_EQ(stageAt(92000), 0x207);
+        EXPECT_EQ(stageAt(121999), 0x207);
+        EXPECT_NE(stageAt(122000), 0x207);
+    }
+    EXPECT_EQ(m_controller.AddorUpdateSleepStageDB(4, 7), 1);
+    EXPECT_EQ(m_controller.AddorUpdateSleepStageDB(4, 8), 1);
+    QEL::VY7::DAL::CSleepStageLogDao dao(m_study.Paths().GetAnalysisDBPath());
+    std::vector<QEL::VY7::Entity::SleepStageLog> log;
+    ASSERT_EQ(dao.GetAllEventLog(log), 1);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.front().FrameIndex, 4);
+    EXPECT_EQ(log.front().SleepStage, 8);
+    EXPECT_EQ(log.front().ConfirmedFlag, 1);
 }

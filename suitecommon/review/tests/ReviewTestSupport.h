@@ -1,8 +1,8 @@
 #pragma once
-// Shared pieces of the controller tests: a study in a scratch folder (system
-// database, record folder with personal database and the analysis
-// "Default" of a J8 Pro) registered as the program's folders, and the
-// containers a host gives the controllers.
+// Shared pieces of the controller tests: a study in a scratch folder (record
+// folder with personal database and the analysis "Default" of a J8 Pro)
+// registered as the program's folders, and the containers a host gives the
+// controllers.
 
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
@@ -25,19 +25,18 @@ using QEL::VY7::Curve::CKXContainer;
 using QEL::VY7::Curve::CKXCurve;
 
 // A record folder "record" of a J8 Pro with its personal database and the
-// analysis "Default", registered for as long as the object lives.
+// analysis "Default", registered for as long as the object lives (the review
+// controller reads no system database).
 class Study {
 public:
     explicit Study(const fs::path& root, bool withAnalysis = true)
         : m_appPath(root / "app", "Analysis", root / "data", root / "documents", true),
           m_previousLang(QEL::VY7::Common::GetCommonLangPack()),
           m_previousPath(QEL::VY7::Common::GetCommonAppPath()) {
-        fs::create_directories(m_appPath.GetSysDBPath().parent_path());
         const fs::path record = root / "record";
         fs::create_directories(record);
         m_appPath.SetUsrDataDir(record);
-        m_ready = CInitDatabase::InitSysDB(m_appPath.GetSysDBPath()) == 1 &&
-                  CInitDatabase::InitPersonalDB(m_appPath.GetUsrDBPath(), kDeviceJ8Pro) == 1;
+        m_ready = CInitDatabase::InitPersonalDB(m_appPath.GetUsrDBPath(), kDeviceJ8Pro) == 1;
         if (withAnalysis) {
             m_appPath.SetAnalysisName("Default");
             fs::create_directories(m_appPath.GetAnalysisDir());
