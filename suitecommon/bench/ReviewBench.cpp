@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +47,13 @@ double Milliseconds(const std::function<void()>& work) {
     const auto start = Clock::now();
     work();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of this thread in ms: on a shared machine the wall time also holds the waits for a core.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1.0e6;
 }
 
 double Median(std::vector<double> values) {
@@ -200,6 +208,7 @@ void BM_AutoScrollRequestOverAnHour(benchmark::State& state) {
     std::vector<double> steady;
     std::vector<double> freshReference;
     std::vector<double> steadyReference;
+    std::vector<double> steadyCpu;
     for (auto _ : state) {
         fresh.clear();
         steady.clear();
@@ -217,7 +226,9 @@ void BM_AutoScrollRequestOverAnHour(benchmark::State& state) {
             // Scrolled up to the loaded edge, the next request loads the hour after it.
             const int end = edge - 1000 - 3000;
             s.Signal().SetHAxisRange(end - 3600000, end);
+            const double cpu = ThreadCpuMs();
             steady.push_back(Milliseconds([&] { controller.AutoScrollRequireData(1, edge); }));
+            steadyCpu.push_back(ThreadCpuMs() - cpu);
             from = controller.GetLastLoad().from;
             to = controller.GetLastLoad().to;
             steadyReference.push_back(Milliseconds([&] { plain.Read(from, to); }));
@@ -234,6 +245,7 @@ void BM_AutoScrollRequestOverAnHour(benchmark::State& state) {
     state.counters["plain_read_ms"] = ref;
     state.counters["ratio_to_plain"] = ms / ref;
     state.counters["first_request_ms"] = first;
+    state.counters["cpu_ms_per_request"] = Median(steadyCpu);
     state.counters["target_ms"] = 250.0;
     std::printf(
         "Auto-scroll data request over a 1-hour page, filters on: %.1f ms per request loading the next "

@@ -223,3 +223,20 @@ TEST(LiveController, AnEmptyProtocolGivesAnEmptyWindowAndExtraChannelsStopAtSixt
     EXPECT_EQ(fullController.GetCurveByDataID(64)->GetID(), 63u);
     EXPECT_EQ(fullController.GetCurveByDataID(65), nullptr);
 }
+
+TEST_F(LiveControllerTest, BiocalibrationStepsGetThreeElementTypesEach) {
+    Scratch scratch;
+    SystemDatabase system(scratch.Root());
+    ASSERT_TRUE(system.IsReady());
+    m_controller.UpdateElementAttr();
+    // Step 2 (eyes open) of main type 9: items 4, 5 (passed, green) and 6 (failed, red).
+    const auto& plain = m_window.GetElementAttr(0x904);
+    const auto& passed = m_window.GetElementAttr(0x905);
+    const auto& failed = m_window.GetElementAttr(0x906);
+    EXPECT_EQ(plain.name, "BIO_CALIBRATION_EYES_OPEN");
+    EXPECT_EQ(plain.color, 0u);
+    EXPECT_EQ(passed.name, "BIO_CALIBRATION_EYES_OPEN----------daq_biological_calibration_pass");
+    EXPECT_EQ(passed.color, 0xFF00u);
+    EXPECT_EQ(failed.name, "BIO_CALIBRATION_EYES_OPEN----------daq_biological_calibration_fail");
+    EXPECT_EQ(failed.color, 0xFFu);
+}
