@@ -272,6 +272,23 @@ TEST_F(ReviewPageTest, ANewSpanReloadsThePageInFull) {
     EXPECT_EQ(m_controller.GetLastLoad().count, loads + 1);
 }
 
+TEST_F(ReviewPageTest, NewDisplayFiltersReloadOnlyThatCurveForWhatThePageHolds) {
+    Open(200);
+    m_controller.SetReviewRange(0, INT_MAX);
+    m_controller.JumpToPage(1);
+    const int loads = m_controller.GetLastLoad().count;
+    const double low = 5.0;
+    const double high = 0.1;
+    m_controller.OnViewFilterChange(m_signal.GetCurveByID(0), &low, &high, 1, 50);
+    EXPECT_TRUE(m_set.GetChannelByID(kFlow)->handler.IsDisplayFilterOn());
+    EXPECT_EQ(m_controller.GetLastLoad().count, loads + 1);
+    EXPECT_EQ(m_controller.GetLastLoad().from, 32000);
+    EXPECT_EQ(m_controller.GetLastLoad().to, 64000);
+    // The page's loaded range stays what the jump loaded.
+    EXPECT_EQ(m_controller.GetLoadedRange().Start(), 32000);
+    EXPECT_EQ(m_controller.GetLoadedRange().End(), 64000);
+}
+
 TEST_F(ReviewPageTest, AnAnalysisIsCreatedOnlyAsANewPlainFolderOfTheRecord) {
     Open(10);
     auto& paths = m_study.Paths();
