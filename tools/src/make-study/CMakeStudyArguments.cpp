@@ -12,12 +12,19 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: make-study --root OUT [options]\n"
+    "       make-study OUT [night options]\n"
     "\n"
     "Writes a complete data root into the empty (or missing) folder OUT with the suite's\n"
     "folder layout (OUT/data and OUT/documents stand for the user's data and documents\n"
     "folders): the system database, and per case a record folder with its personal\n"
     "database and a synthetic night (synth-night) with hypnogram.csv and events.csv.\n"
     "Prints root=, sysdb=, then per case guid=, record=, personaldb=, recording=.\n"
+    "\n"
+    "Without --root, writes one record folder into the empty (or missing) folder OUT as\n"
+    "the suite names its parts: the night in OUT/PC_RawData, OUT/PersonalDB, and the\n"
+    "analysis OUT/Default/SingleAnalysis with the model's channel table and the night's\n"
+    "truth as its scoring (events, sleep stages, a lights-off marker at the first epoch).\n"
+    "Prints record=, recording=, personaldb=, analysisdb=, events=, epochs=.\n"
     "\n"
     "night options (as synth-night has them):\n"
     "  --model NAME            J8, J8Plus, J8Elite, J8Pro, RQ600A, RQ600B, RQ1000C (default J8Pro)\n"
@@ -102,8 +109,21 @@ const char* CMakeStudyArguments::UsageText() {
 CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, MakeStudyOptions& options,
                                                        std::string& error) {
     bool haveRoot = false;
+    std::filesystem::path recordFolder;
+    bool caseOption = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg.rfind("-", 0) != 0) {
+            if (!recordFolder.empty()) {
+                error = "unexpected argument " + std::string(arg);
+                return Result::Usage;
+            }
+            recordFolder = std::string(arg);
+            continue;
+        }
+        if (arg == "--no-time-file" || arg == "--default-analysis" || arg == "--patient-model" ||
+            arg == "--source" || arg == "--stored-duration" || arg == "--cases")
+            caseOption = true;
         const bool hasValue = i + 1 < argc;
         const std::string_view value = hasValue ? std::string_view(argv[i + 1]) : std::string_view();
         long long whole = 0;
@@ -172,12 +192,17 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
         if (!error.empty())
             return Result::Usage;
     }
-    // The one mode so far; a record-folder mode takes its folder as a plain argument.
-    if (!haveRoot) {
-        error = "--root OUT is required";
+    if (haveRoot == !recordFolder.empty()) {
+        error = haveRoot ? "give either --root OUT or OUT" : "--root OUT or OUT is required";
         return Result::Usage;
     }
-    options.mode = Mode::DataRoot;
+    if (!recordFolder.empty() && caseOption) {
+        error = "the case options need --root";
+        return Result::Usage;
+    }
+    options.mode = haveRoot ? Mode::DataRoot : Mode::RecordFolder;
+    if (!haveRoot)
+        options.root = recordFolder;
     // The night is made to the second: synth-night rounds hours * 3600.
     if (options.durationSeconds)
         options.night.hours = *options.durationSeconds / 3600.0;

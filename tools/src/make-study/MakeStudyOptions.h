@@ -14,10 +14,13 @@ namespace QEL::Tools::MakeStudy {
 enum class Mode {
     // --root OUT: a whole data root with system database and record folders.
     DataRoot,
+    // OUT: one record folder with the night, its databases and the truth as scoring.
+    RecordFolder,
 };
 
 struct MakeStudyOptions {
     Mode mode = Mode::DataRoot;
+    // The data root (--root) or the record folder (OUT).
     std::filesystem::path root;
     SynthNight::SynthOptions night;
     // The model text stored for the case when it should differ from the recording's.

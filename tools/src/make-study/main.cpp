@@ -1,10 +1,11 @@
 // make-study: the study fixture of the review program's tests and demos.
-// One mode per source file (CDataRootMode for --root OUT); the command line is
+// One mode per source file (CDataRootMode for --root OUT, CRecordFolderMode for OUT); the command line is
 // parsed once for all of them (CMakeStudyArguments).
 // Exit codes: 0 done, 1 the study could not be written, 2 usage.
 
 #include "tools/src/make-study/CDataRootMode.h"
 #include "tools/src/make-study/CMakeStudyArguments.h"
+#include "tools/src/make-study/CRecordFolderMode.h"
 
 #include <cstdio>
 #include <string>
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
     switch (options.mode) {
         case Mode::DataRoot:
             done = CDataRootMode::Run(options, report, error);
+            break;
+        case Mode::RecordFolder:
+            done = CRecordFolderMode::Run(options, report, error);
             break;
     }
     if (!done) {

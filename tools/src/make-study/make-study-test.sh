@@ -16,6 +16,17 @@ set +e
 set -e
 [ "$rc" = 2 ] || fail "a wrong argument gave $rc"
 [ ! -e "$dir/refused" ] || fail "a wrong argument wrote $dir/refused"
+# The record-folder mode (checked in full by review-probe-outside-check) takes
+# its folder alone: not beside --root, and without the case options.
+"$tool" --help | grep -q -- "make-study OUT" || fail "help text of the record-folder mode"
+for args in "--root $dir/r1 $dir/r2" "$dir/r3 --cases 2" "$dir/r4 --default-analysis"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$tool" $args 2>/dev/null; rc=$?
+  set -e
+  [ "$rc" = 2 ] || fail "make-study $args gave $rc"
+done
+[ -z "$(ls -A "$dir")" ] || fail "a refused command line wrote $(ls -A "$dir")"
 
 out=$("$tool" --root "$dir/one" --model J8Pro --hours 0.2 --seed 3)
 keys=$(printf '%s\n' "$out" | cut -d= -f1 | tr '\n' ' ')

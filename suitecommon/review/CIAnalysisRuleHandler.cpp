@@ -1,0 +1,7 @@
+#include "suitecommon/review/CIAnalysisRuleHandler.h"
+
+namespace QEL::VY7::Common {
+
+CIAnalysisRuleHandler::~CIAnalysisRuleHandler() = default;
+
+} // namespace QEL::VY7::Common

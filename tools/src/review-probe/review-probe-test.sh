@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Outside check of the review controllers on a record folder of make-study:
+# sqlite3 reads the scoring the truth became, review-probe pages the study.
+set -euo pipefail
+probe=$1
+make=$2
+# A memory file system where there is one: SQLite waits for the disk otherwise.
+dir=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "review-probe-test: $*"; exit 1; }
+
+# Half an hour of a J8 Pro night as one record folder.
+out=$("$make" "$dir/study" --hours 0.5 --seed 3)
+[ "$(printf '%s\n' "$out" | cut -d= -f1 | tr '\n' ' ')" = "record recording personaldb analysisdb events epochs " ] ||
+  fail "make-study printed: $out"
+db=$dir/study/Default/SingleAnalysis
+[ -f "$dir/study/PersonalDB" ] || fail "no PersonalDB"
+rows=$(($(wc -l < "$dir/study/PC_RawData/events.csv") - 1))
+epochs=$(($(wc -l < "$dir/study/PC_RawData/hypnogram.csv") - 1))
+[ "$(sqlite3 "$db" 'select count(*) from EventsLogTable')" = "$rows" ] || fail "events: not $rows"
+[ "$(sqlite3 "$db" 'select count(*) from SleepStageLogTable')" = "$epochs" ] || fail "stages: not $epochs"
+# Epochs from 1; the first row of the truth is the first row of the log.
+first=$(sed -n 2p "$dir/study/PC_RawData/events.csv" | cut -d, -f1,2,4,5,6)
+got=$(sqlite3 -separator , "$db" \
+  'select EventsLog_EventTypeNum, EventsLog_EventSubtypeNum, EventsLog_WaveNumber, StartTime, Duration from EventsLogTable where ID = 1')
+[ "$got" = "$first" ] || fail "first event $got, expected $first"
+start=$(printf '%s' "$first" | cut -d, -f4)
+[ "$(sqlite3 "$db" 'select EventsLog_FrameIndex from EventsLogTable where ID = 1')" = $((start / 30000 + 1)) ] ||
+  fail "frame index"
+[ "$(sqlite3 "$db" "select SleepLog_SleepStage from SleepStageLogTable where SleepLog_FrameIndex = 1")" = \
+  "$(($(sed -n 2p "$dir/study/PC_RawData/hypnogram.csv" | cut -d, -f4) & 255))" ] || fail "first stage"
+[ "$(sqlite3 "$db" 'select TechnicianMarkerLogTime, TechnicianMarkerLogSubtypeNum from TechnicianMarkerLogTable')" = "0|102" ] || fail "lights-off marker"
+[ "$(sqlite3 "$db" 'select count(*) from ChannelInfoTable where WaveNumber = 1025')" = 1 ] || fail "channel table"
+# The record folder refuses a second study; a case option needs --root.
+if "$make" "$dir/study" --hours 0.1 2>/dev/null; then fail "a full folder was written over"; fi
+set +e
+"$make" "$dir/other" --cases 2 2>/dev/null; rc=$?
+set -e
+[ "$rc" = 2 ] || fail "--cases without --root gave $rc"
+
+# Point budgets of live curves.
+[ "$("$probe" live --span 1000 --ids 0 10 --rate 250)" = "id 0 max 9500 del 1500
+id 10 max 17000 del 9000" ] || fail "live budgets"
+
+# 1800 stored seconds reviewed from the third one: 1798 s, 60 pages and epochs.
+[ "$("$probe" open "$dir/study" --span 30000)" = "pages 60 epochs 60" ] || fail "pages"
+[ "$("$probe" open "$dir/study" --span 60000)" = "pages 30 epochs 60" ] || fail "pages of a minute"
+[ "$("$probe" open "$dir/study" --jump-after-end | tail -1)" = "ignored" ] || fail "jump after the end"
+page=$("$probe" open "$dir/study" --page 10 --screenshot "$dir/page.png" | tail -1)
+[ "$page" = "page 10 from 272000 to 302000" ] || fail "tenth page: $page"
+[ -s "$dir/page.png" ] || fail "no screenshot"
+[ "$(head -c 4 "$dir/page.png" | xxd -p)" = "89504e47" ] || fail "screenshot is no PNG"
+
+# Bad-data mode: every curve draws bad data while it is on; afterwards Flow scores respiration again.
+bad=$("$probe" baddata "$dir/study")
+during=$(printf '%s\n' "$bad" | grep -c '^during ')
+[ "$during" -gt 10 ] || fail "curves: $during"
+[ "$(printf '%s\n' "$bad" | grep '^during ' | grep -vc 'group 1 type 0x101$' || true)" = 0 ] || fail "during"
+printf '%s\n' "$bad" | grep -q '^before Flow 6 group 0 type 0x501$' || fail "before: $bad"
+printf '%s\n' "$bad" | grep -q '^after Flow 6 group 0 type 0x501$' || fail "after: $bad"
+echo "review-probe-test: ok"
