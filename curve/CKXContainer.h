@@ -289,12 +289,14 @@ public:
     static int GridStepSeconds(int spanMs);
     // Top of the curve rows: below the time axis band when the time is drawn.
     int PlotTop() const;
+    // One sweep strip [x1, x2): the sweep's own step, and a review controller's redraw of
+    // a page's newly loaded tail.
+    virtual void DrawRealtime(int x1, int x2);
 
 protected:
     void DrawStatic(QPainter* dc);
     void DrawDynamic(QPainter* dc);
     void DrawDynamic(const CKXRect* rect);
-    virtual void DrawRealtime(int x1, int x2);
     virtual void DrawAutoScroll(int step);
     virtual void DrawAutoScrollCurve(int step);
     void StopAutoScroll(int byEnd);

@@ -33,13 +33,6 @@ namespace {
 
 constexpr double kMsPerDay = 86400000.0;
 
-// The container's strip redraw is meant for the controller of a growing page.
-struct CStripPainter : QEL::VY7::Curve::CKXContainer {
-    static void Draw(CKXContainer& window, int x1, int x2) {
-        (window.*(&CStripPainter::DrawRealtime))(x1, x2);
-    }
-};
-
 bool FitsInt(std::int64_t value) {
     return value >= INT_MIN && value <= INT_MAX;
 }
@@ -412,7 +405,7 @@ void CHisCurveController::DrawStrip(int oldEnd, int end) {
     const int right = std::min(m_container->HAxisValueToPoint(end), rect->right);
     m_lastLoad.stripLeft = left;
     m_lastLoad.stripRight = right;
-    CStripPainter::Draw(*m_container, left, right);
+    m_container->DrawRealtime(left, right);
     m_container->DrawDynamic();
 }
 
