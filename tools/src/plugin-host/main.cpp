@@ -8,6 +8,7 @@
 #include "tools/src/plugin-host/CHostCallback.h"
 #include "tools/src/plugin-host/CHostCommandLine.h"
 #include "tools/src/plugin-host/CPluginLibrary.h"
+#include "tools/src/plugin-host/CSdCardDriver.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +39,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path folder = options.pluginDir.empty() ? HostFolder() : options.pluginDir;
+    if (options.command.rfind("sd-", 0) == 0) {
+        CPluginLibrary sd;
+        if (!sd.Load(folder / "libSdCardReader.so")) {
+            std::fprintf(stderr, "plugin-host: %s\n", sd.LastError().c_str());
+            return 1;
+        }
+        CSdCardDriver driver;
+        CHostCallback host(options.stopAt);
+        return driver.Bind(sd) ? driver.Run(options, host) : 1;
+    }
     const bool converter = options.command == "edf-convert";
     CPluginLibrary library;
     if (!library.Load(folder / (converter ? "libEdfConverter.so" : "libEDF.so"))) {
