@@ -2,9 +2,12 @@
 //   mkcard sd --out DIR [--model J8|J8Plus|J8Elite|J8Pro] [--records N] [--seconds S]
 //             [--files F --file-size BYTES] [--wrap] [--open-last] [--damage SECOND]
 //             [--jump SECOND:DELTA] [--back SECOND] [--seed N]
+//   mkcard tf --variant A|B|C --out DIR [--records N] [--seconds S] [--first-number K] [--wrap]
+//             [--overwritten] [--seed N]
 // Exit codes: 0 written, 1 not written, 2 usage.
 
 #include "tools/src/mkcard/CSdCardMaker.h"
+#include "tools/src/mkcard/CTfCardMaker.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +23,8 @@ const char* kUsage =
     "usage: mkcard sd --out DIR [--model J8|J8Plus|J8Elite|J8Pro] [--records N] [--seconds S]\n"
     "                 [--files F --file-size BYTES] [--wrap] [--open-last] [--damage SECOND]\n"
     "                 [--jump SECOND:DELTA] [--back SECOND] [--seed N]\n"
+    "       mkcard tf --variant A|B|C --out DIR [--records N] [--seconds S] [--first-number K]\n"
+    "                 [--wrap] [--overwritten] [--seed N]\n"
     "\n"
     "Writes a synthetic card image with known content and truth.json beside it.\n"
     "Faults apply to the newest record.\n";
@@ -85,6 +90,44 @@ int RunSd(int argc, char** argv) {
     return MakeSdCard(o);
 }
 
+int RunTf(int argc, char** argv) {
+    TfOptions o;
+    bool variant = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        long long v = 0;
+        if (arg == "--wrap") {
+            o.wrap = true;
+        } else if (arg == "--overwritten") {
+            o.overwritten = true;
+        } else if (!hasValue) {
+            return Usage();
+        } else if (arg == "--out") {
+            o.out = argv[++i];
+        } else if (arg == "--variant") {
+            const std::string value = argv[++i];
+            if (value != "A" && value != "B" && value != "C")
+                return Usage();
+            o.variant = value[0];
+            variant = true;
+        } else if (arg == "--records" && Number(argv[++i], 1, 10000, v)) {
+            o.records = static_cast<int>(v);
+        } else if (arg == "--seconds" && Number(argv[++i], 1, 1000000, v)) {
+            o.seconds = static_cast<int>(v);
+        } else if (arg == "--first-number" && Number(argv[++i], 0, 30000, v)) {
+            o.firstNumber = static_cast<int>(v);
+        } else if (arg == "--seed" && Number(argv[++i], 0, 1LL << 62, v)) {
+            o.seed = static_cast<std::uint64_t>(v);
+        } else {
+            return Usage();
+        }
+    }
+    if (o.out.empty() || !variant)
+        return Usage();
+    return MakeTfCard(o);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -97,5 +140,7 @@ int main(int argc, char** argv) {
     }
     if (kind == "sd")
         return RunSd(argc, argv);
+    if (kind == "tf")
+        return RunTf(argc, argv);
     return Usage();
 }

@@ -37,16 +37,17 @@ bool ParseList(const std::string& text, long minimum, std::vector<long>& list) {
     return !list.empty();
 }
 
-// The SD-card commands: IDX, and --record and --to as each needs them.
+// The card commands: IDX, and --record and --to as each needs them.
 int ParseCard(const std::vector<std::string>& positional, bool listSeen, HostOptions& o) {
     const std::string& c = o.command;
-    if (c != "sd-list" && c != "sd-events" && c != "sd-convert" && c != "sd-backup")
+    if (c != "sd-list" && c != "sd-events" && c != "sd-convert" && c != "sd-backup" && c != "tf-list" &&
+        c != "tf-convert")
         return 0;
     if (positional.size() != 2 || !o.bridge.empty())
         return 0;
     o.input = positional[1];
-    const bool needsRecord = c != "sd-list";
-    const bool needsTo = c == "sd-convert" || c == "sd-backup";
+    const bool needsRecord = c != "sd-list" && c != "tf-list";
+    const bool needsTo = c == "sd-convert" || c == "sd-backup" || c == "tf-convert";
     if (needsRecord != (o.record >= 0) || needsTo != !o.to.empty())
         return 0;
     if (listSeen && c != "sd-convert")
@@ -75,6 +76,8 @@ const char* CHostCommandLine::Usage() {
            "                                           a record (all channels, or the listed codes)\n"
            "                                           into a new recording folder (SdCardReader)\n"
            "  sd-backup IDX --record N --to PREFIX     raw copy to PREFIXData.idx, PREFIXData.000 ..\n"
+           "  tf-list IDX                              records of a TF card, as sd-list (TfCardReader)\n"
+           "  tf-convert IDX --record N --to DIR       a record into a new recording folder\n"
            "\n"
            "options:\n"
            "  --plugin-dir DIR  folder of libEDF.so and libEdfConverter.so (default: beside\n"
@@ -130,7 +133,7 @@ int CHostCommandLine::Parse(int argc, char** argv, HostOptions& options) {
     if (positional.empty())
         return 0;
     options.command = positional[0];
-    if (options.command.rfind("sd-", 0) == 0)
+    if (options.command.rfind("sd-", 0) == 0 || options.command.rfind("tf-", 0) == 0)
         return ParseCard(positional, listSeen, options);
     if (options.record >= 0 || !options.to.empty() || !options.bridge.empty())
         return 0;

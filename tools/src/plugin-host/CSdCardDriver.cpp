@@ -22,15 +22,61 @@ bool CSdCardDriver::Bind(CPluginLibrary& library) {
     return true;
 }
 
+namespace {
+
+// NUMBER YYYY-MM-DD hh:mm:ss SECONDS AVAILABLE
+void PrintRecord(int number, double date, int status, int seconds, int available) {
+    QEL::Util::COleDate::Fields f;
+    if (status != 0 || QEL::Util::COleDate::ToFields(date, f) != 1)
+        f = {};
+    std::printf("%d %04d-%02d-%02d %02d:%02d:%02d %d %d\n", number, f.year, f.month, f.day, f.hour, f.minute,
+                f.second, seconds, available);
+}
+
+} // namespace
+
 int CSdCardDriver::List(const SD_IdxInfo* records, int count) const {
-    for (int i = 0; i < count; ++i) {
-        QEL::Util::COleDate::Fields f;
-        if (records[i].start.status != 0 || QEL::Util::COleDate::ToFields(records[i].start.date, f) != 1)
-            f = {};
-        std::printf("%d %04d-%02d-%02d %02d:%02d:%02d %d %d\n", records[i].number, f.year, f.month, f.day,
-                    f.hour, f.minute, f.second, records[i].seconds, records[i].available);
-    }
+    for (int i = 0; i < count; ++i)
+        PrintRecord(records[i].number, records[i].start.date, records[i].start.status, records[i].seconds,
+                    records[i].available);
     return 0;
+}
+
+bool CTfCardDriver::Bind(CPluginLibrary& library) {
+    m_create = library.BindAs<TfAbi::CreateObject>("WM5_TF_Down_CreateObject");
+    m_free = library.BindAs<TfAbi::FreeObject>("WM5_TF_Down_FreeObject");
+    m_getIdx = library.BindAs<TfAbi::GetIdxInfo>("WM5_TF_Down_GetIdxInfo");
+    m_download = library.BindAs<TfAbi::DownLoadFile>("WM5_TF_Down_DownLoadFile");
+    if (!m_create || !m_free || !m_getIdx || !m_download) {
+        std::fprintf(stderr, "plugin-host: %s\n", library.LastError().c_str());
+        return false;
+    }
+    return true;
+}
+
+int CTfCardDriver::Run(const HostOptions& options, CHostCallback& host) {
+    void* object = m_create();
+    if (object == nullptr)
+        return 1;
+    const std::wstring index = CHostCommandLine::Wide(options.input.string());
+    TF_IdxInfo* records = nullptr;
+    int count = 0;
+    int status = 1;
+    if (m_getIdx(object, index.c_str(), &records, &count, &CHostCallback::Callback, &host)) {
+        if (options.command == "tf-list") {
+            for (int i = 0; i < count; ++i)
+                PrintRecord(records[i].number, records[i].startDate, records[i].startStatus,
+                            records[i].seconds, 1);
+            status = 0;
+        } else {
+            const std::wstring folder = CHostCommandLine::Wide(options.to.string());
+            m_download(object, folder.c_str(), options.record);
+            status = host.EndedComplete() ? 0 : 1;
+        }
+    }
+    std::fflush(stdout);
+    m_free(object);
+    return status;
 }
 
 int CSdCardDriver::Run(const HostOptions& options, CHostCallback& host) {

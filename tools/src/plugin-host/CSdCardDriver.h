@@ -1,6 +1,6 @@
 #pragma once
-// Drives SdCardReader through its bound names: lists a card, prints a
-// record's events, converts a record or copies it raw.
+// Drives the card readers through their bound names. SdCardReader: lists a
+// card, prints a record's events, converts a record or copies it raw.
 
 #include "tools/src/plugin-host/CHostCallback.h"
 #include "tools/src/plugin-host/CHostCommandLine.h"
@@ -26,6 +26,19 @@ private:
     SdAbi::GetIdxChannelInfo m_getChannels = nullptr;
     SdAbi::DownLoadFile m_download = nullptr;
     SdAbi::DownLoadFileBK m_backup = nullptr;
+};
+
+// Drives TfCardReader: lists a card or converts a record.
+class CTfCardDriver {
+public:
+    bool Bind(CPluginLibrary& library);
+    int Run(const HostOptions& options, CHostCallback& host);
+
+private:
+    TfAbi::CreateObject m_create = nullptr;
+    TfAbi::FreeObject m_free = nullptr;
+    TfAbi::GetIdxInfo m_getIdx = nullptr;
+    TfAbi::DownLoadFile m_download = nullptr;
 };
 
 } // namespace QEL::Tools::PluginHost

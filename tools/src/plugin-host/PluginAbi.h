@@ -90,6 +90,25 @@ struct SD_EventInfo {
 static_assert(sizeof(SD_IdxInfo) == 72, "SD_IdxInfo is 72 bytes");
 static_assert(sizeof(SD_EventInfo) == 20, "SD_EventInfo is 20 bytes");
 
+// TfCardReader: one listed record, packed to four bytes.
+#pragma pack(push, 4)
+struct TF_IdxInfo {
+    int number;
+    double startDate;
+    int startStatus;
+    int seconds;
+    int reserved;
+};
+#pragma pack(pop)
+static_assert(sizeof(TF_IdxInfo) == 24, "TF_IdxInfo is 24 bytes");
+
+namespace TfAbi {
+using CreateObject = void* (*)();
+using FreeObject = void (*)(void*);
+using GetIdxInfo = bool (*)(void*, const wchar_t*, TF_IdxInfo**, int*, ProgressCallBack, void*);
+using DownLoadFile = bool (*)(void*, const wchar_t*, int);
+} // namespace TfAbi
+
 namespace SdAbi {
 using CreateObject = void* (*)();
 using FreeObject = void (*)(void*);

@@ -39,6 +39,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path folder = options.pluginDir.empty() ? HostFolder() : options.pluginDir;
+    if (options.command.rfind("tf-", 0) == 0) {
+        CPluginLibrary tf;
+        if (!tf.Load(folder / "libTfCardReader.so")) {
+            std::fprintf(stderr, "plugin-host: %s\n", tf.LastError().c_str());
+            return 1;
+        }
+        CTfCardDriver driver;
+        CHostCallback host(options.stopAt);
+        return driver.Bind(tf) ? driver.Run(options, host) : 1;
+    }
     if (options.command.rfind("sd-", 0) == 0) {
         CPluginLibrary sd;
         if (!sd.Load(folder / "libSdCardReader.so")) {

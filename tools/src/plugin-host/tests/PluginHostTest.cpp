@@ -401,6 +401,30 @@ TEST_F(PluginHost, SdCardListsConvertsCopiesAndPrintsEvents) {
     EXPECT_EQ(Host("sd-convert " + Quoted(one) + " --record 1").status, 2);
     EXPECT_EQ(Host("sd-list " + Quoted(one) + " --record 1").status, 2);
 }
+
+// TfCardReader: a variant-B card across files 29 -> 0 writes nine channel files.
+TEST_F(PluginHost, TfCardListsAndConverts) {
+    const fs::path card = m_dir / "tf";
+    ASSERT_EQ(RunCommand(std::string(MKCARD_TOOL) + " tf --variant B --wrap --records 2 --seconds 30 --out " +
+                         Quoted(card))
+                  .status,
+              0);
+    const RunResult list = Host("tf-list " + Quoted(card / "CARD.idx"));
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.Lines().size(), 2u);
+    EXPECT_EQ(list.Lines().front().rfind("2 2026-04-03 21:30:00 30 1", 0), 0u) << list.out;
+    const RunResult converted =
+        Host("tf-convert " + Quoted(card / "CARD.idx") + " --record 2 --to " + Quoted(m_dir / "T"));
+    EXPECT_EQ(converted.status, 0);
+    EXPECT_EQ(converted.LastLine(), "1030 100 100");
+    EXPECT_TRUE(fs::exists(m_dir / "T" / "Signal9.dat"));
+    EXPECT_FALSE(fs::exists(m_dir / "T" / "Signal10.dat"));
+    EXPECT_EQ(fs::file_size(m_dir / "T" / "Signal9.dat"), 512u + 30u * 2u);
+    const RunResult unknown =
+        Host("tf-convert " + Quoted(card / "CARD.idx") + " --record 5 --to " + Quoted(m_dir / "U"));
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.LastLine(), "1031 2 0");
+}
 #endif
 
 } // namespace
