@@ -4,8 +4,10 @@
 //             [--jump SECOND:DELTA] [--back SECOND] [--seed N]
 //   mkcard tf --variant A|B|C --out DIR [--records N] [--seconds S] [--first-number K] [--wrap]
 //             [--overwritten] [--seed N]
+//   mkcard old --out FILE [--duration S] [--types LIST] [--seed N]
 // Exit codes: 0 written, 1 not written, 2 usage.
 
+#include "tools/src/mkcard/COldFileMaker.h"
 #include "tools/src/mkcard/CSdCardMaker.h"
 #include "tools/src/mkcard/CTfCardMaker.h"
 
@@ -25,6 +27,9 @@ const char* kUsage =
     "                 [--jump SECOND:DELTA] [--back SECOND] [--seed N]\n"
     "       mkcard tf --variant A|B|C --out DIR [--records N] [--seconds S] [--first-number K]\n"
     "                 [--wrap] [--overwritten] [--seed N]\n"
+    "       mkcard old --out FILE [--duration S] [--types LIST] [--seed N]\n"
+    "                 (a description of an old-format file for the fake older-format reader;\n"
+    "                 LIST: old channel types, a repeated type gives the next index)\n"
     "\n"
     "Writes a synthetic card image with known content and truth.json beside it.\n"
     "Faults apply to the newest record.\n";
@@ -128,6 +133,43 @@ int RunTf(int argc, char** argv) {
     return MakeTfCard(o);
 }
 
+int RunOld(int argc, char** argv) {
+    OldOptions o;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        long long v = 0;
+        if (i + 1 >= argc)
+            return Usage();
+        if (arg == "--out") {
+            o.out = argv[++i];
+        } else if (arg == "--duration" && Number(argv[++i], 1, 10000000, v)) {
+            o.duration = static_cast<int>(v);
+        } else if (arg == "--seed" && Number(argv[++i], 0, 1LL << 62, v)) {
+            o.seed = static_cast<std::uint64_t>(v);
+        } else if (arg == "--types") {
+            o.types.clear();
+            std::string list = argv[++i];
+            std::size_t start = 0;
+            while (start <= list.size()) {
+                const std::size_t comma = list.find(',', start);
+                const std::string item =
+                    list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                if (!Number(item.c_str(), 1, 255, v))
+                    return Usage();
+                o.types.push_back(static_cast<int>(v));
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
+        } else {
+            return Usage();
+        }
+    }
+    if (o.out.empty())
+        return Usage();
+    return MakeOldFile(o);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -142,5 +184,7 @@ int main(int argc, char** argv) {
         return RunSd(argc, argv);
     if (kind == "tf")
         return RunTf(argc, argv);
+    if (kind == "old")
+        return RunOld(argc, argv);
     return Usage();
 }

@@ -78,6 +78,9 @@ const char* CHostCommandLine::Usage() {
            "  sd-backup IDX --record N --to PREFIX     raw copy to PREFIXData.idx, PREFIXData.000 ..\n"
            "  tf-list IDX                              records of a TF card, as sd-list (TfCardReader)\n"
            "  tf-convert IDX --record N --to DIR       a record into a new recording folder\n"
+           "  legacy-import FILE --to DIR --bridge LIB an old-format file read by the reader library\n"
+           "                                           LIB into a new recording folder, with stages\n"
+           "                                           and events in DIR/../PersonalDB (LegacyImport)\n"
            "\n"
            "options:\n"
            "  --plugin-dir DIR  folder of libEDF.so and libEdfConverter.so (default: beside\n"
@@ -135,6 +138,13 @@ int CHostCommandLine::Parse(int argc, char** argv, HostOptions& options) {
     options.command = positional[0];
     if (options.command.rfind("sd-", 0) == 0 || options.command.rfind("tf-", 0) == 0)
         return ParseCard(positional, listSeen, options);
+    if (options.command == "legacy-import") {
+        if (positional.size() != 2 || listSeen || options.record >= 0 || options.to.empty() ||
+            options.bridge.empty())
+            return 0;
+        options.input = positional[1];
+        return 1;
+    }
     if (options.record >= 0 || !options.to.empty() || !options.bridge.empty())
         return 0;
     const std::size_t wanted = options.command == "edf-info" ? 2 : 3;

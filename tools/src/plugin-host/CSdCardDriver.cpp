@@ -126,4 +126,36 @@ int CSdCardDriver::Run(const HostOptions& options, CHostCallback& host) {
     return status;
 }
 
+bool CLegacyDriver::Bind(CPluginLibrary& library) {
+    m_create = library.BindAs<LegacyAbi::CreateObject>("OldFile_Convert_CreateObject");
+    m_free = library.BindAs<LegacyAbi::FreeObject>("OldFile_Convert_FreeObject");
+    m_open = library.BindAs<LegacyAbi::Open>("OldFile_Convert_Open");
+    m_go = library.BindAs<LegacyAbi::Go>("OldFile_Convert_Go");
+    m_deviceType = library.BindAs<LegacyAbi::GetDeviceType>("OldFile_Convert_GetDeviceType");
+    if (!m_create || !m_free || !m_open || !m_go || !m_deviceType) {
+        std::fprintf(stderr, "plugin-host: %s\n", library.LastError().c_str());
+        return false;
+    }
+    return true;
+}
+
+int CLegacyDriver::Run(const HostOptions& options, CHostCallback& host) {
+    void* object = m_create();
+    if (object == nullptr)
+        return 1;
+    const std::wstring file = CHostCommandLine::Wide(options.input.string());
+    int status = 1;
+    if (m_open(object, file.c_str(), &CHostCallback::Callback, &host)) {
+        int type = 0;
+        m_deviceType(object, &type);
+        std::fprintf(stderr, "plugin-host: device type 0x%X\n", static_cast<unsigned>(type));
+        const std::wstring folder = CHostCommandLine::Wide(options.to.string());
+        m_go(object, folder.c_str());
+        status = host.EndedComplete() ? 0 : 1;
+    }
+    std::fflush(stdout);
+    m_free(object);
+    return status;
+}
+
 } // namespace QEL::Tools::PluginHost

@@ -41,4 +41,19 @@ private:
     TfAbi::DownLoadFile m_download = nullptr;
 };
 
+// Drives LegacyImport: opens an old file through the reader library named
+// by --bridge (handed over as the reader setting) and converts it.
+class CLegacyDriver {
+public:
+    bool Bind(CPluginLibrary& library);
+    int Run(const HostOptions& options, CHostCallback& host);
+
+private:
+    LegacyAbi::CreateObject m_create = nullptr;
+    LegacyAbi::FreeObject m_free = nullptr;
+    LegacyAbi::Open m_open = nullptr;
+    LegacyAbi::Go m_go = nullptr;
+    LegacyAbi::GetDeviceType m_deviceType = nullptr;
+};
+
 } // namespace QEL::Tools::PluginHost

@@ -109,6 +109,14 @@ using GetIdxInfo = bool (*)(void*, const wchar_t*, TF_IdxInfo**, int*, ProgressC
 using DownLoadFile = bool (*)(void*, const wchar_t*, int);
 } // namespace TfAbi
 
+namespace LegacyAbi {
+using CreateObject = void* (*)();
+using FreeObject = void (*)(void*);
+using Open = bool (*)(void*, const wchar_t*, ProgressCallBack, void*);
+using Go = bool (*)(void*, const wchar_t*);
+using GetDeviceType = bool (*)(void*, int*);
+} // namespace LegacyAbi
+
 namespace SdAbi {
 using CreateObject = void* (*)();
 using FreeObject = void (*)(void*);

@@ -11,6 +11,7 @@
 #include "tools/src/plugin-host/CSdCardDriver.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -39,6 +40,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path folder = options.pluginDir.empty() ? HostFolder() : options.pluginDir;
+    if (options.command == "legacy-import") {
+        // The plug-in takes its reader from the setting; the host names it.
+        ::setenv("DEVICEBRIDGE_READER", options.bridge.c_str(), 1);
+        CPluginLibrary legacy;
+        if (!legacy.Load(folder / "libLegacyImport.so")) {
+            std::fprintf(stderr, "plugin-host: %s\n", legacy.LastError().c_str());
+            return 1;
+        }
+        CLegacyDriver driver;
+        CHostCallback host(options.stopAt);
+        return driver.Bind(legacy) ? driver.Run(options, host) : 1;
+    }
     if (options.command.rfind("tf-", 0) == 0) {
         CPluginLibrary tf;
         if (!tf.Load(folder / "libTfCardReader.so")) {

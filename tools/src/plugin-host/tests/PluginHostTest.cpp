@@ -425,6 +425,48 @@ TEST_F(PluginHost, TfCardListsAndConverts) {
     EXPECT_EQ(unknown.status, 1);
     EXPECT_EQ(unknown.LastLine(), "1031 2 0");
 }
+
+#ifdef DEVICEBRIDGE_FAKE_LIBRARY
+// LegacyImport through the fake older-format reader, checked with sqlite3.
+TEST_F(PluginHost, LegacyImportWritesTheRecordingStagesAndEvents) {
+    const fs::path old = m_dir / "old.txt";
+    fs::create_directories(m_dir / "study");
+    ASSERT_EQ(RunCommand(std::string(MKCARD_TOOL) + " old --duration 3000 --types 1,2,7,8,13,13 --out " +
+                         Quoted(old))
+                  .status,
+              0);
+    ASSERT_EQ(RunCommand(std::string(STUDYSTORE_PROBE_TOOL) + " create-personal " +
+                         Quoted(m_dir / "study" / "PersonalDB"))
+                  .status,
+              0);
+    const RunResult imported =
+        Host("legacy-import " + Quoted(old) + " --to " + Quoted(m_dir / "study" / "rec") + " --bridge " +
+             Quoted(DEVICEBRIDGE_FAKE_LIBRARY));
+    EXPECT_EQ(imported.status, 0);
+    EXPECT_EQ(imported.LastLine(), "1030 100 100");
+    EXPECT_EQ(fs::file_size(m_dir / "study" / "rec" / "Signal.time"), 512u + 8u * 3000u);
+    const std::string db = Quoted(m_dir / "study" / "PersonalDB");
+    EXPECT_EQ(
+        RunCommand(std::string(SQLITE3_PROGRAM) + " " + db + " 'SELECT COUNT(*) FROM SleepStageLogTable'")
+            .out,
+        "100\n");
+    EXPECT_EQ(RunCommand(std::string(SQLITE3_PROGRAM) + " " + db +
+                         " 'SELECT COUNT(*) FROM EventsLogTable WHERE EventsLog_FrameIndex = 0'")
+                  .out,
+              "0\n");
+    EXPECT_NE(
+        RunCommand(std::string(SQLITE3_PROGRAM) + " " + db + " 'SELECT COUNT(*) FROM EventsLogTable'").out,
+        "0\n");
+
+    // Without a reader library the file cannot be opened.
+    const RunResult noReader =
+        Host("legacy-import " + Quoted(old) + " --to " + Quoted(m_dir / "study" / "r2") + " --bridge " +
+             Quoted(m_dir / "none.so"));
+    EXPECT_EQ(noReader.status, 1);
+    EXPECT_EQ(noReader.LastLine(), "1031 2 0");
+    EXPECT_EQ(Host("legacy-import " + Quoted(old) + " --to " + Quoted(m_dir / "r3")).status, 2);
+}
+#endif
 #endif
 
 } // namespace
