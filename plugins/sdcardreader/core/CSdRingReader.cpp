@@ -105,6 +105,8 @@ CSdRingReader::Result CSdRingReader::Read(const RingRecord& record, const FrameH
     m_endFile = record.end == kOpenEnd ? m_file + m_ring.fileCount : record.end / m_ring.fileSize;
     if (m_endFile < m_file)
         m_endFile += m_ring.fileCount;
+    // An end beyond the ring is bounded to one turn.
+    m_endFile = std::min<std::int64_t>(m_endFile, m_file + m_ring.fileCount);
     const std::uint64_t seconds = std::min<std::uint64_t>(record.seconds, m_ring.RingFrames());
     if (!Exists(m_file) && !SearchData(m_file)) {
         result.outcome = Outcome::DataMissing;
