@@ -12,9 +12,12 @@
 
 using namespace QEL::VY7::Plugins::Sd;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < static_cast<std::size_t>(kHeaderSize + 2))
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inputSize) {
+    // Short inputs are padded with zeros, so every input reaches the parsers.
+    std::vector<std::uint8_t> padded(input, input + inputSize);
+    padded.resize(std::max<std::size_t>(inputSize, kHeaderSize + 2 * kRecordSize + 2 * kFrameSize));
+    const std::uint8_t* data = padded.data();
+    const std::size_t size = padded.size();
     const std::size_t records = std::min<std::size_t>(data[0] % 8, (size - kHeaderSize) / kRecordSize);
     const IndexHeader header = ParseIndexHeader(Bytes(data, size));
     // Keep the ring small whatever the header claims: at most 4 files of 64 KiB.

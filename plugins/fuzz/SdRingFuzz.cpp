@@ -13,10 +13,13 @@
 
 using namespace QEL::VY7::Plugins::Sd;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inputSize) {
     constexpr std::size_t kParams = 20;
-    if (size < kParams + kRecordSize)
-        return 0;
+    // Short inputs are padded with zeros, so every input reaches the reader.
+    std::vector<std::uint8_t> padded(input, input + inputSize);
+    padded.resize(std::max<std::size_t>(inputSize, kParams + kRecordSize + 3 * kFrameSize));
+    const std::uint8_t* data = padded.data();
+    const std::size_t size = padded.size();
     const RingGeometry ring{1 + data[0] % 3,
                             static_cast<std::uint64_t>(kFrameSize) + ReadU16(data + 1) % 40000};
     RingRecord record;

@@ -12,9 +12,12 @@
 
 using namespace QEL::VY7::Plugins;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < static_cast<std::size_t>(Tf::kHeaderSize + Tf::kRecordSize + 1))
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inputSize) {
+    // Short inputs are padded with zeros, so every input reaches the reader.
+    std::vector<std::uint8_t> padded(input, input + inputSize);
+    padded.resize(std::max<std::size_t>(inputSize, Tf::kHeaderSize + Tf::kRecordSize + 8 * Tf::kFrameSize));
+    const std::uint8_t* data = padded.data();
+    const std::size_t size = padded.size();
     const Tf::TfHeader header = Tf::ParseTfHeader(Tf::Bytes(data, size));
     Tf::TfRecord record = Tf::ParseTfRecord(Tf::Bytes(data + Tf::kHeaderSize, Tf::kRecordSize));
     record.seconds %= 4096;
