@@ -37,6 +37,24 @@ bool ParseList(const std::string& text, long minimum, std::vector<long>& list) {
     return !list.empty();
 }
 
+// The card commands: IDX, and --record and --to as each needs them.
+int ParseCard(const std::vector<std::string>& positional, bool listSeen, HostOptions& o) {
+    const std::string& c = o.command;
+    if (c != "sd-list" && c != "sd-events" && c != "sd-convert" && c != "sd-backup" && c != "tf-list" &&
+        c != "tf-convert")
+        return 0;
+    if (positional.size() != 2 || !o.bridge.empty())
+        return 0;
+    o.input = positional[1];
+    const bool needsRecord = c != "sd-list" && c != "tf-list";
+    const bool needsTo = c == "sd-convert" || c == "sd-backup" || c == "tf-convert";
+    if (needsRecord != (o.record >= 0) || needsTo != !o.to.empty())
+        return 0;
+    if (listSeen && c != "sd-convert")
+        return 0;
+    return 1;
+}
+
 } // namespace
 
 const char* CHostCommandLine::Usage() {
@@ -51,6 +69,18 @@ const char* CHostCommandLine::Usage() {
            "  edf-export RECDIR OUT.edf [--codes C,..]  recording channels (all offered, or the\n"
            "                                           listed codes) as EDF+ (EDF library)\n"
            "  edf-convert RECDIR OUT.edf [--codes C,..] the same through the EdfConverter plug-in\n"
+           "  sd-list IDX                              records of an SD card, newest first, one line\n"
+           "                                           NUMBER YYYY-MM-DD hh:mm:ss SECONDS AVAILABLE\n"
+           "  sd-events IDX --record N                 events of a record: SEQUENCE A B C D\n"
+           "  sd-convert IDX --record N --to DIR [--codes C,..]\n"
+           "                                           a record (all channels, or the listed codes)\n"
+           "                                           into a new recording folder (SdCardReader)\n"
+           "  sd-backup IDX --record N --to PREFIX     raw copy to PREFIXData.idx, PREFIXData.000 ..\n"
+           "  tf-list IDX                              records of a TF card, as sd-list (TfCardReader)\n"
+           "  tf-convert IDX --record N --to DIR       a record into a new recording folder\n"
+           "  legacy-import FILE --to DIR --bridge LIB an old-format file read by the reader library\n"
+           "                                           LIB into a new recording folder, with stages\n"
+           "                                           and events in DIR/../PersonalDB (LegacyImport)\n"
            "\n"
            "options:\n"
            "  --plugin-dir DIR  folder of libEDF.so and libEdfConverter.so (default: beside\n"
@@ -82,6 +112,15 @@ int CHostCommandLine::Parse(int argc, char** argv, HostOptions& options) {
             if (!ParseLong(argv[++i], 1, n))
                 return 0;
             options.stopAt = static_cast<int>(n);
+        } else if (arg == "--record" && hasValue) {
+            long n = 0;
+            if (!ParseLong(argv[++i], 0, n))
+                return 0;
+            options.record = static_cast<int>(n);
+        } else if (arg == "--to" && hasValue) {
+            options.to = argv[++i];
+        } else if (arg == "--bridge" && hasValue) {
+            options.bridge = argv[++i];
         } else if ((arg == "--signals" || arg == "--codes") && hasValue && !listSeen) {
             listSeen = true;
             listOption = arg;
@@ -97,6 +136,17 @@ int CHostCommandLine::Parse(int argc, char** argv, HostOptions& options) {
     if (positional.empty())
         return 0;
     options.command = positional[0];
+    if (options.command.rfind("sd-", 0) == 0 || options.command.rfind("tf-", 0) == 0)
+        return ParseCard(positional, listSeen, options);
+    if (options.command == "legacy-import") {
+        if (positional.size() != 2 || listSeen || options.record >= 0 || options.to.empty() ||
+            options.bridge.empty())
+            return 0;
+        options.input = positional[1];
+        return 1;
+    }
+    if (options.record >= 0 || !options.to.empty() || !options.bridge.empty())
+        return 0;
     const std::size_t wanted = options.command == "edf-info" ? 2 : 3;
     if (options.command != "edf-info" && options.command != "edf-import" && options.command != "edf-export" &&
         options.command != "edf-convert")

@@ -8,13 +8,17 @@
 namespace QEL::Tools::PluginHost {
 
 struct HostOptions {
-    std::string command; // edf-info, edf-import, edf-export, edf-convert
+    std::string
+        command; // edf-info, edf-import, edf-export, edf-convert, sd-list, sd-events, sd-convert, sd-backup
     std::filesystem::path input;
     std::filesystem::path output;
     bool hasList = false; // --signals or --codes given
     std::vector<long> list;
     int stopAt = 0;
     std::filesystem::path pluginDir; // empty: beside the host
+    int record = -1;                 // --record N (card readers)
+    std::filesystem::path to;        // --to DIR or PREFIX (card readers, legacy import)
+    std::filesystem::path bridge;    // --bridge LIB (legacy import)
 };
 
 class CHostCommandLine {

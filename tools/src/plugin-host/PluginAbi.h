@@ -66,4 +66,65 @@ constexpr const char* kImportGetInfo = "_ZN3QEL3VY73EDF10CEDFImport17Import_GetE
 constexpr const char* kImportFile = "_ZN3QEL3VY73EDF10CEDFImport14Import_EDFFileEPKwiPKmi";
 } // namespace EdfNames
 
+// SdCardReader: records packed to four bytes.
+#pragma pack(push, 4)
+struct SD_OleDate {
+    double date;
+    int status;
+};
+struct SD_IdxInfo {
+    int number;
+    SD_OleDate start;
+    int seconds;
+    char patient[48];
+    int available;
+};
+struct SD_EventInfo {
+    int sequence;
+    int a;
+    int b;
+    int c;
+    int d;
+};
+#pragma pack(pop)
+static_assert(sizeof(SD_IdxInfo) == 72, "SD_IdxInfo is 72 bytes");
+static_assert(sizeof(SD_EventInfo) == 20, "SD_EventInfo is 20 bytes");
+
+// TfCardReader: one listed record, packed to four bytes.
+#pragma pack(push, 4)
+struct TF_IdxInfo {
+    int number;
+    double startDate;
+    int startStatus;
+    int seconds;
+    int reserved;
+};
+#pragma pack(pop)
+static_assert(sizeof(TF_IdxInfo) == 24, "TF_IdxInfo is 24 bytes");
+
+namespace TfAbi {
+using CreateObject = void* (*)();
+using FreeObject = void (*)(void*);
+using GetIdxInfo = bool (*)(void*, const wchar_t*, TF_IdxInfo**, int*, ProgressCallBack, void*);
+using DownLoadFile = bool (*)(void*, const wchar_t*, int);
+} // namespace TfAbi
+
+namespace LegacyAbi {
+using CreateObject = void* (*)();
+using FreeObject = void (*)(void*);
+using Open = bool (*)(void*, const wchar_t*, ProgressCallBack, void*);
+using Go = bool (*)(void*, const wchar_t*);
+using GetDeviceType = bool (*)(void*, int*);
+} // namespace LegacyAbi
+
+namespace SdAbi {
+using CreateObject = void* (*)();
+using FreeObject = void (*)(void*);
+using GetIdxInfo = bool (*)(void*, const wchar_t*, SD_IdxInfo**, int*, ProgressCallBack, void*);
+using GetEvent = bool (*)(void*, int, SD_EventInfo**, int*);
+using GetIdxChannelInfo = bool (*)(void*, int, int**, int*);
+using DownLoadFile = bool (*)(void*, const wchar_t*, void*, const int*, int);
+using DownLoadFileBK = bool (*)(void*, const wchar_t*, int);
+} // namespace SdAbi
+
 } // namespace QEL::Tools::PluginHost

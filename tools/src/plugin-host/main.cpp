@@ -8,8 +8,10 @@
 #include "tools/src/plugin-host/CHostCallback.h"
 #include "tools/src/plugin-host/CHostCommandLine.h"
 #include "tools/src/plugin-host/CPluginLibrary.h"
+#include "tools/src/plugin-host/CSdCardDriver.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -38,6 +40,38 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path folder = options.pluginDir.empty() ? HostFolder() : options.pluginDir;
+    if (options.command == "legacy-import") {
+        // The plug-in takes its reader from the setting; the host names it.
+        ::setenv("DEVICEBRIDGE_READER", options.bridge.c_str(), 1);
+        CPluginLibrary legacy;
+        if (!legacy.Load(folder / "libLegacyImport.so")) {
+            std::fprintf(stderr, "plugin-host: %s\n", legacy.LastError().c_str());
+            return 1;
+        }
+        CLegacyDriver driver;
+        CHostCallback host(options.stopAt);
+        return driver.Bind(legacy) ? driver.Run(options, host) : 1;
+    }
+    if (options.command.rfind("tf-", 0) == 0) {
+        CPluginLibrary tf;
+        if (!tf.Load(folder / "libTfCardReader.so")) {
+            std::fprintf(stderr, "plugin-host: %s\n", tf.LastError().c_str());
+            return 1;
+        }
+        CTfCardDriver driver;
+        CHostCallback host(options.stopAt);
+        return driver.Bind(tf) ? driver.Run(options, host) : 1;
+    }
+    if (options.command.rfind("sd-", 0) == 0) {
+        CPluginLibrary sd;
+        if (!sd.Load(folder / "libSdCardReader.so")) {
+            std::fprintf(stderr, "plugin-host: %s\n", sd.LastError().c_str());
+            return 1;
+        }
+        CSdCardDriver driver;
+        CHostCallback host(options.stopAt);
+        return driver.Bind(sd) ? driver.Run(options, host) : 1;
+    }
     const bool converter = options.command == "edf-convert";
     CPluginLibrary library;
     if (!library.Load(folder / (converter ? "libEdfConverter.so" : "libEDF.so"))) {

@@ -349,5 +349,125 @@ TEST_F(PluginHost, WrongCommandLinesPrintUsageAndWriteNothing) {
     EXPECT_EQ(help.out.rfind("usage: plugin-host", 0), 0u);
 }
 
+#ifdef MKCARD_TOOL
+// SdCardReader driven through its exported names on cards made by mkcard.
+TEST_F(PluginHost, SdCardListsConvertsCopiesAndPrintsEvents) {
+    auto mkcard = [this](const std::string& name, const std::string& arguments) {
+        const fs::path dir = m_dir / name;
+        EXPECT_EQ(RunCommand(std::string(MKCARD_TOOL) + " sd " + arguments + " --out " + Quoted(dir)).status,
+                  0);
+        return dir / "CARD.idx";
+    };
+    const fs::path many = mkcard("many", "--records 150 --seconds 2 --files 30 --file-size 128000");
+    const RunResult list = Host("sd-list " + Quoted(many));
+    EXPECT_EQ(list.status, 0);
+    const auto lines = list.Lines();
+    ASSERT_EQ(lines.size(), 101u);
+    EXPECT_EQ(lines.front().rfind("150 2026-", 0), 0u) << lines.front();
+    EXPECT_EQ(lines.front().substr(lines.front().size() - 4), " 2 1");
+    EXPECT_EQ(lines.back().rfind("50 ", 0), 0u) << lines.back();
+
+    const fs::path one = mkcard("one", "--records 1 --seconds 200 --model J8");
+    const fs::path out = m_dir / "R";
+    const RunResult converted = Host("sd-convert " + Quoted(one) + " --record 1 --to " + Quoted(out));
+    EXPECT_EQ(converted.status, 0);
+    EXPECT_EQ(converted.LastLine(), "1030 100 100");
+    EXPECT_EQ(fs::file_size(out / "Signal.time"), 512u + 8u * 200u);
+    // The head of the first channel (SpO2): magic and rate as xxd shows them.
+    const RunResult head = RunCommand("xxd -p -s 0 -l 4 " + Quoted(out / "Signal1.dat") +
+                                      "; xxd -p -s 100 -l 2 " + Quoted(out / "Signal1.dat"));
+    EXPECT_EQ(head.out, "38741035\n0100\n");
+
+    const fs::path some = m_dir / "S";
+    EXPECT_EQ(Host("sd-convert " + Quoted(one) + " --record 1 --to " + Quoted(some) + " --codes 6,21").status,
+              0);
+    EXPECT_EQ(fs::file_size(some / "Signal1.dat"), 512u + 200u * 50u * 2u);
+    EXPECT_EQ(fs::file_size(some / "Signal2.dat"), 512u + 200u * 2u);
+    EXPECT_FALSE(fs::exists(some / "Signal3.dat"));
+
+    const RunResult events = Host("sd-events " + Quoted(one) + " --record 1");
+    EXPECT_EQ(events.out, "1 96 0 11000 30\n2 97 1 12000 30\n3 98 2 13000 30\n");
+    const RunResult backup = Host("sd-backup " + Quoted(one) + " --record 1 --to " + Quoted(m_dir / "bk-"));
+    EXPECT_EQ(backup.status, 0);
+    EXPECT_EQ(backup.LastLine(), "1030 100 20");
+    EXPECT_EQ(fs::file_size(m_dir / "bk-Data.000"), 200u * 12800u);
+
+    // A missing record, a stop and wrong command lines.
+    EXPECT_EQ(Host("sd-convert " + Quoted(one) + " --record 7 --to " + Quoted(m_dir / "X")).status, 1);
+    const RunResult stopped =
+        Host("--stop-at 3 sd-convert " + Quoted(one) + " --record 1 --to " + Quoted(m_dir / "T"));
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_EQ(stopped.LastLine(), "1031 4 0");
+    EXPECT_EQ(Host("sd-convert " + Quoted(one) + " --record 1").status, 2);
+    EXPECT_EQ(Host("sd-list " + Quoted(one) + " --record 1").status, 2);
+}
+
+// TfCardReader: a variant-B card across files 29 -> 0 writes nine channel files.
+TEST_F(PluginHost, TfCardListsAndConverts) {
+    const fs::path card = m_dir / "tf";
+    ASSERT_EQ(RunCommand(std::string(MKCARD_TOOL) + " tf --variant B --wrap --records 2 --seconds 30 --out " +
+                         Quoted(card))
+                  .status,
+              0);
+    const RunResult list = Host("tf-list " + Quoted(card / "CARD.idx"));
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.Lines().size(), 2u);
+    EXPECT_EQ(list.Lines().front().rfind("2 2026-04-03 21:30:00 30 1", 0), 0u) << list.out;
+    const RunResult converted =
+        Host("tf-convert " + Quoted(card / "CARD.idx") + " --record 2 --to " + Quoted(m_dir / "T"));
+    EXPECT_EQ(converted.status, 0);
+    EXPECT_EQ(converted.LastLine(), "1030 100 100");
+    EXPECT_TRUE(fs::exists(m_dir / "T" / "Signal9.dat"));
+    EXPECT_FALSE(fs::exists(m_dir / "T" / "Signal10.dat"));
+    EXPECT_EQ(fs::file_size(m_dir / "T" / "Signal9.dat"), 512u + 30u * 2u);
+    const RunResult unknown =
+        Host("tf-convert " + Quoted(card / "CARD.idx") + " --record 5 --to " + Quoted(m_dir / "U"));
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.LastLine(), "1031 2 0");
+}
+
+#ifdef DEVICEBRIDGE_FAKE_LIBRARY
+// LegacyImport through the fake older-format reader, checked with sqlite3.
+TEST_F(PluginHost, LegacyImportWritesTheRecordingStagesAndEvents) {
+    const fs::path old = m_dir / "old.txt";
+    fs::create_directories(m_dir / "study");
+    ASSERT_EQ(RunCommand(std::string(MKCARD_TOOL) + " old --duration 3000 --types 1,2,7,8,13,13 --out " +
+                         Quoted(old))
+                  .status,
+              0);
+    ASSERT_EQ(RunCommand(std::string(STUDYSTORE_PROBE_TOOL) + " create-personal " +
+                         Quoted(m_dir / "study" / "PersonalDB"))
+                  .status,
+              0);
+    const RunResult imported =
+        Host("legacy-import " + Quoted(old) + " --to " + Quoted(m_dir / "study" / "rec") + " --bridge " +
+             Quoted(DEVICEBRIDGE_FAKE_LIBRARY));
+    EXPECT_EQ(imported.status, 0);
+    EXPECT_EQ(imported.LastLine(), "1030 100 100");
+    EXPECT_EQ(fs::file_size(m_dir / "study" / "rec" / "Signal.time"), 512u + 8u * 3000u);
+    const std::string db = Quoted(m_dir / "study" / "PersonalDB");
+    EXPECT_EQ(
+        RunCommand(std::string(SQLITE3_PROGRAM) + " " + db + " 'SELECT COUNT(*) FROM SleepStageLogTable'")
+            .out,
+        "100\n");
+    EXPECT_EQ(RunCommand(std::string(SQLITE3_PROGRAM) + " " + db +
+                         " 'SELECT COUNT(*) FROM EventsLogTable WHERE EventsLog_FrameIndex = 0'")
+                  .out,
+              "0\n");
+    EXPECT_NE(
+        RunCommand(std::string(SQLITE3_PROGRAM) + " " + db + " 'SELECT COUNT(*) FROM EventsLogTable'").out,
+        "0\n");
+
+    // Without a reader library the file cannot be opened.
+    const RunResult noReader =
+        Host("legacy-import " + Quoted(old) + " --to " + Quoted(m_dir / "study" / "r2") + " --bridge " +
+             Quoted(m_dir / "none.so"));
+    EXPECT_EQ(noReader.status, 1);
+    EXPECT_EQ(noReader.LastLine(), "1031 2 0");
+    EXPECT_EQ(Host("legacy-import " + Quoted(old) + " --to " + Quoted(m_dir / "r3")).status, 2);
+}
+#endif
+#endif
+
 } // namespace
 } // namespace QEL::Tools::PluginHost::Test
