@@ -17,6 +17,10 @@ constexpr double kShortestPttMs = 50.0;
 constexpr double kLongestPttMs = 500.0;
 // Chen et al.'s vessel coefficient gamma, per mmHg.
 constexpr double kGamma = 0.017;
+// Smoothing of the pulse wave before its slope is taken.
+constexpr double kPulseLowPassHz = 20.0;
+// Slower pulse channels are smooth already: a filter would round the foot.
+constexpr int kPulseSmoothFromHz = 100;
 
 std::uint16_t Pressure(double v) {
     return static_cast<std::uint16_t>(std::clamp(std::lround(v), 0L, 400L));
@@ -71,7 +75,7 @@ std::vector<EcgPttItem> AnalyzePttBlocks(const std::vector<EcgRWave>& waves, CSi
         int coreFrom = 0;
         int coreTo = 0;
         const bool read = pulse.Read(step, window, coreFrom, coreTo);
-        if (read && window.rate > 25) {
+        if (read && window.rate >= kPulseSmoothFromHz) {
             ZeroPhase(AnalysisCore::CIirFilter::ButterworthLowPass(2, std::min(10.0, window.rate * 0.4),
                                                                    window.rate),
                       window.x);

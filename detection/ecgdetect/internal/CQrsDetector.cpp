@@ -309,15 +309,33 @@ void LabelBeats(std::vector<Beat>& beats) {
     constexpr double kMildlyPremature = 0.92;
     constexpr double kCompensatory = 1.15;
     constexpr double kWideMs = 120.0;
-    // A new steady rhythm: after this many premature beats in a row the
-    // reference follows the recent intervals (longer than the runs scored
-    // as arrhythmias).
+    // Shorter than the interval before by this share at least.
+    constexpr double kEarlierThanBefore = 0.9;
+    // As early as a run of ectopic beats.
+    constexpr double kRunShare = 0.6;
+    // and fast: a run of supraventricular beats is a tachycardia (above 100 per minute).
+    constexpr double kRunLongestMs = 600.0;
+    constexpr double kReturn = 1.15;
+    // The reference takes normal intervals within this range of it; after
+    // this many normal beats outside it in a row, or this many premature
+    // beats in a row (longer than the runs scored as arrhythmias), it
+    // follows the recent intervals: the rhythm has changed.
+    constexpr double kLowest = 0.7;
+    constexpr double kHighest = 1.3;
+    constexpr int kOutside = 8;
     constexpr int kNewRhythm = 40;
     std::deque<double> normal;
     std::deque<double> recent;
     int prematureRun = 0;
+    int outside = 0;
     auto mean = [](const std::deque<double>& d) {
         return d.empty() ? 0.0 : std::accumulate(d.begin(), d.end(), 0.0) / static_cast<double>(d.size());
+    };
+    auto push = [](std::deque<double>& d, double v) {
+        d.push_back(v);
+        if (d.size() > 8) {
+            d.pop_front();
+        }
     };
     for (std::size_t i = 0; i < beats.size(); ++i) {
         Beat& b = beats[i];
@@ -325,11 +343,23 @@ void LabelBeats(std::vector<Beat>& beats) {
         const double reference = normal.size() >= 3 ? mean(normal) : mean(recent);
         const bool wide = b.Width() >= kWideMs;
         const bool unlike = b.similarity < 0.8;
+        const double before = i > 0 ? beats[i - 1].rr : 0.0;
+        const int previousLabel = i > 0 ? beats[i - 1].label : 0;
         b.premature = b.rr > 0.0 && reference > 0.0 &&
                       (b.rr < kPremature * reference ||
                        (b.rr < kMildlyPremature * reference && b.rrAfter > kCompensatory * reference));
-        if (b.premature) {
-            b.label = wide || unlike ? 2 : 1;
+        // A narrow beat like the template is supraventricular only when it
+        // stands out from the rhythm: earlier than the beat before it and
+        // followed by a longer interval, or as early as a run (or in one).
+        // A sinus rate that rises keeps its short intervals and stays normal.
+        const bool earlier = before == 0.0 || b.rr < kEarlierThanBefore * before;
+        const bool runEarly = b.rr < kRunShare * reference && b.rr < kRunLongestMs;
+        const bool standsOut = (earlier && (runEarly || b.rrAfter == 0.0 || b.rrAfter > kReturn * b.rr)) ||
+                               (previousLabel == 1 && runEarly);
+        if (b.premature && (wide || unlike)) {
+            b.label = 2;
+        } else if (b.premature && standsOut) {
+            b.label = 1;
         } else if (wide && b.similarity < 0.7) {
             b.label = 2;
         } else if (b.similarity < 0.5) {
@@ -343,16 +373,17 @@ void LabelBeats(std::vector<Beat>& beats) {
             prematureRun = 0;
         }
         if (b.rr > 0.0) {
-            recent.push_back(b.rr);
-            if (recent.size() > 8) {
-                recent.pop_front();
-            }
-            const bool previousNormal = i > 0 && beats[i - 1].label == 0;
-            const bool plausible = reference == 0.0 || (b.rr > 0.7 * reference && b.rr < 1.5 * reference);
-            if (b.label == 0 && previousNormal && plausible) {
-                normal.push_back(b.rr);
-                if (normal.size() > 8) {
-                    normal.pop_front();
+            push(recent, b.rr);
+            const bool previousNormal = i > 0 && previousLabel == 0;
+            if (b.label == 0 && previousNormal) {
+                const bool plausible =
+                    reference == 0.0 || (b.rr > kLowest * reference && b.rr < kHighest * reference);
+                if (plausible) {
+                    push(normal, b.rr);
+                    outside = 0;
+                } else if (++outside >= kOutside) {
+                    normal = recent;
+                    outside = 0;
                 }
             }
         }

@@ -1,6 +1,7 @@
 #include "tools/src/synth-night/CNightPlanner.h"
 
 #include "tools/src/synth-night/CBreathPlanner.h"
+#include "tools/src/synth-night/CCardiacPlanner.h"
 #include "tools/src/synth-night/CEventDetails.h"
 #include "tools/src/synth-night/CHypnogramBuilder.h"
 #include "tools/src/synth-night/CRespDepth.h"
@@ -495,6 +496,11 @@ private:
                      s < std::min<int>(static_cast<int>(e.EndS()) + 1, m_plan.seconds); ++s)
                     m_plan.heartRate[s] += 6.0f;
             }
+        }
+        m_plan.ecgChannel = FirstPresent(m_channels, {4882, 4370, 5650});
+        if (m_options.cardiacEvents) {
+            CCardiacPlanner::Plan(m_plan, m_options.seed);
+            return;
         }
         const double end = m_plan.seconds;
         bool compensate = false;
