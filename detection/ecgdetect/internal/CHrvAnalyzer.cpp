@@ -26,34 +26,50 @@ bool ValidBand(double low, double high) {
     return low >= 0.0 && high <= kTopHz && low < high;
 }
 
-// Lomb-Scargle power of the centred series at frequency f (Hz), times in s.
-double LombScargle(const std::vector<double>& t, const std::vector<double>& y, double f) {
-    const double w = kTwoPi * f;
-    double s2 = 0.0;
-    double c2 = 0.0;
-    for (double ti : t) {
-        s2 += std::sin(2.0 * w * ti);
-        c2 += std::cos(2.0 * w * ti);
+// Lomb-Scargle power of the centred series at the frequencies k x step,
+// k = 1 .. steps (times in s). The sums with the time shift tau are formed
+// from the plain sums of cos and sin of wt and 2wt, stepped from one
+// frequency to the next by rotation instead of new sines.
+std::vector<double> LombScargle(const std::vector<double>& t, const std::vector<double>& y, double step,
+                                int steps) {
+    const std::size_t n = t.size();
+    std::vector<double> c(n, 1.0), s(n, 0.0), dc(n), ds(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        dc[i] = std::cos(kTwoPi * step * t[i]);
+        ds[i] = std::sin(kTwoPi * step * t[i]);
     }
-    const double tau = std::atan2(s2, c2) / (2.0 * w);
-    double yc = 0.0, ys = 0.0, cc = 0.0, ss = 0.0;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const double a = w * (t[i] - tau);
-        const double c = std::cos(a);
-        const double s = std::sin(a);
-        yc += y[i] * c;
-        ys += y[i] * s;
-        cc += c * c;
-        ss += s * s;
+    std::vector<double> power(static_cast<std::size_t>(steps) + 1, 0.0);
+    const double half = 0.5 * static_cast<double>(n);
+    for (int k = 1; k <= steps; ++k) {
+        double yc = 0.0, ys = 0.0, c2 = 0.0, s2 = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double cn = c[i] * dc[i] - s[i] * ds[i];
+            const double sn = s[i] * dc[i] + c[i] * ds[i];
+            c[i] = cn;
+            s[i] = sn;
+            yc += y[i] * cn;
+            ys += y[i] * sn;
+            c2 += cn * cn - sn * sn;
+            s2 += 2.0 * sn * cn;
+        }
+        const double wtau = 0.5 * std::atan2(s2, c2);
+        const double ct = std::cos(wtau);
+        const double st = std::sin(wtau);
+        const double r = std::sqrt(c2 * c2 + s2 * s2);
+        const double cc = half + 0.5 * r;
+        const double ss = half - 0.5 * r;
+        const double a = yc * ct + ys * st;
+        const double b = ys * ct - yc * st;
+        double p = 0.0;
+        if (cc > 1e-12) {
+            p += a * a / cc;
+        }
+        if (ss > 1e-12) {
+            p += b * b / ss;
+        }
+        power[static_cast<std::size_t>(k)] = 0.5 * p;
     }
-    double p = 0.0;
-    if (cc > 0.0) {
-        p += yc * yc / cc;
-    }
-    if (ss > 0.0) {
-        p += ys * ys / ss;
-    }
-    return 0.5 * p;
+    return power;
 }
 
 } // namespace
@@ -166,10 +182,9 @@ void AnalyzeHrvBlocks(const std::vector<EcgRWave>& waves, int blocks, const HrvB
         }
         const double variance = ss / static_cast<double>(n);
         const int steps = static_cast<int>(std::lround(kTopHz / kFineStepHz));
-        std::vector<double> power(static_cast<std::size_t>(steps) + 1, 0.0);
+        const std::vector<double> power = LombScargle(t, y, kFineStepHz, steps);
         double total = 0.0;
         for (int k = 1; k <= steps; ++k) {
-            power[static_cast<std::size_t>(k)] = LombScargle(t, y, k * kFineStepHz);
             total += power[static_cast<std::size_t>(k)];
         }
         HrvSpectrum& sp = spectra[static_cast<std::size_t>(b)];

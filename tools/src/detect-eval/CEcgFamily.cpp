@@ -332,6 +332,12 @@ int CEcgFamily::Run(EvalContext& context, const EcgEvalOptions& options, FamilyR
                        ? 1
                        : 0;
     }
+    for (int i = 0; listing != nullptr && i < blocks; ++i) {
+        char text[160];
+        std::snprintf(text, sizeof text, "hrv block %d sdnn %.4f rmssd %.4f vlf %.4f lf %.4f hf %.4f", i,
+                      stats[i].sdnnMs, stats[i].rmssdMs, spectra[i].vlf, spectra[i].lf, spectra[i].hf);
+        listing->push_back(text);
+    }
     if (!options.nnOut.empty()) {
         // The NN series as the library takes it: normal beats on both sides,
         // 300-2000 ms, within 20 % of the normal interval before.
