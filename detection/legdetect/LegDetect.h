@@ -86,9 +86,8 @@ LEGDETECT_EXPORT int LegDetect_Analyze(LegDetector* detector, const unsigned sho
 
 // The movements of everything analysed so far, in start order (first side
 // first at equal starts), and their number in *count (0 and null when there
-// are none). The array stays owned by the detector and valid until the next
-// call on it other than this one. Null (count 0) for a null detector.
-// (Ordinal 6.)
+// are none; never more than one per 0.5 s fed). The array stays owned by the detector and valid until the
+// next call on it other than this one. Null (count 0) for a null detector. (Ordinal 6.)
 LEGDETECT_EXPORT const LegMovement* LegDetect_GetResult(LegDetector* detector, int* count);
 
 // Frees the detector and its result; null is ignored. (Ordinal 5.)

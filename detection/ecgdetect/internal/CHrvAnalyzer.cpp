@@ -108,7 +108,7 @@ std::vector<NnInterval> NnSeries(const std::vector<EcgRWave>& w, int blocks) {
         if (!plausible || block < 0 || block >= blocks) {
             continue;
         }
-        out.push_back({block, static_cast<double>(w[i].position), rr});
+        out.push_back({block, i, static_cast<double>(w[i].position), rr});
     }
     return out;
 }
@@ -153,7 +153,7 @@ void AnalyzeHrvBlocks(const std::vector<EcgRWave>& waves, int blocks, const HrvB
         int pairs = 0;
         int over50 = 0;
         for (std::size_t i = from + 1; i < to; ++i) {
-            if (std::fabs(nn[i].endMs - nn[i].ms - nn[i - 1].endMs) < 1.0) {
+            if (nn[i].beat == nn[i - 1].beat + 1) {
                 const double d = nn[i].ms - nn[i - 1].ms;
                 sd2 += d * d;
                 ++pairs;

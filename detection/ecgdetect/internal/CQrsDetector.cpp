@@ -107,12 +107,23 @@ CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, const std::v
     const long r = positive ? hi : lo;
     c.beat.direction = positive ? 1 : -1;
     c.beat.amplitude = m[r];
-    // Sub-sample peak by a parabola through the three samples around it.
+    // Sub-sample peak by a parabola through the logarithms of the three
+    // samples around it (exact for a Gaussian-shaped peak), or through the
+    // samples themselves where a neighbour lies across the baseline.
     double shift = 0.0;
     if (r > 0 && r < n - 1) {
-        const double den = m[r - 1] - 2.0 * m[r] + m[r + 1];
+        const double sign = positive ? 1.0 : -1.0;
+        const double a = sign * m[r - 1];
+        const double b = sign * m[r];
+        const double c = sign * m[r + 1];
+        double den = a - 2.0 * b + c;
+        double num = a - c;
+        if (a > 0.0 && c > 0.0 && b > 0.0) {
+            den = std::log(a) - 2.0 * std::log(b) + std::log(c);
+            num = std::log(a) - std::log(c);
+        }
         if (den != 0.0) {
-            shift = std::clamp(0.5 * (m[r - 1] - m[r + 1]) / den, -0.5, 0.5);
+            shift = std::clamp(0.5 * num / den, -0.5, 0.5);
         }
     }
     c.beat.ms = morph.MsOf(static_cast<double>(r) + shift);

@@ -33,6 +33,7 @@ struct HrvBands {
 // One NN interval as the HRV uses it.
 struct NnInterval {
     int block = 0;
+    std::size_t beat = 0; // the beat that ends it
     double endMs = 0.0;
     double ms = 0.0;
 };

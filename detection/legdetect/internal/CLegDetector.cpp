@@ -23,6 +23,7 @@ bool CLegDetector::SetParams(int rate, int sensibility, int singleMinMs, int sin
     m_first = CLegTracker(m_settings);
     m_second = CLegTracker(m_settings);
     m_result.clear();
+    m_fed = 0;
     m_stale = true;
     return true;
 }
@@ -41,6 +42,7 @@ bool CLegDetector::Analyze(const unsigned short* first, const unsigned short* se
     } else {
         m_second.Skip(count);
     }
+    m_fed += count;
     m_stale = true;
     return true;
 }
@@ -59,6 +61,11 @@ const LegMovement* CLegDetector::Result(int& count) {
         second.push_back(*open);
     }
     m_result = CPlmSeries::Build(first, second, m_settings);
+    // At most one record per half second fed, whatever the rules.
+    const auto bound = static_cast<std::size_t>(m_fed * 2 / m_settings.rate);
+    if (m_result.size() > bound) {
+        m_result.resize(bound);
+    }
     m_stale = false;
     count = static_cast<int>(m_result.size());
     return m_result.empty() ? nullptr : m_result.data();

@@ -24,6 +24,8 @@ private:
     CLegTracker m_first;
     CLegTracker m_second;
     std::vector<LegMovement> m_result;
+    // Samples fed so far (per channel), for the bound on the result.
+    long long m_fed = 0;
     // The result no longer matches what was analysed.
     bool m_stale = true;
 };

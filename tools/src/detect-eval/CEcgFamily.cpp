@@ -327,10 +327,17 @@ int CEcgFamily::Run(EvalContext& context, const EcgEvalOptions& options, FamilyR
         ++hrvTotal;
         const double lfHf = spectra[i].hf > 0 ? spectra[i].lf / spectra[i].hf : 0.0;
         const double refLfHf = refSpectra[i].hf > 0 ? refSpectra[i].lf / refSpectra[i].hf : 0.0;
-        hrvGood += stats[i].maxRR != 0 && within(stats[i].sdnnMs, refStats[i].sdnnMs, 0.05) &&
-                           within(stats[i].rmssdMs, refStats[i].rmssdMs, 0.05) && within(lfHf, refLfHf, 0.10)
-                       ? 1
-                       : 0;
+        const bool good = stats[i].maxRR != 0 && within(stats[i].sdnnMs, refStats[i].sdnnMs, 0.05) &&
+                          within(stats[i].rmssdMs, refStats[i].rmssdMs, 0.05) && within(lfHf, refLfHf, 0.10);
+        hrvGood += good ? 1 : 0;
+        if (!good && listing != nullptr) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "hrv differs in block %d: sdnn %.2f/%.2f rmssd %.2f/%.2f lf/hf %.3f/%.3f nn %d/%d",
+                          i, stats[i].sdnnMs, refStats[i].sdnnMs, stats[i].rmssdMs, refStats[i].rmssdMs, lfHf,
+                          refLfHf, stats[i].nnCount, refStats[i].nnCount);
+            listing->push_back(text);
+        }
     }
     for (int i = 0; listing != nullptr && i < blocks; ++i) {
         char text[160];

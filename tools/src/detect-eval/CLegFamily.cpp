@@ -16,6 +16,25 @@ constexpr int kPeriodic = 3;
 constexpr std::uint32_t kFirstLeg = 3342;
 constexpr std::uint32_t kSecondLeg = 3856;
 
+// Movements of the two legs less than 0.5 s apart count once (WASM bilateral).
+int CountOnce(std::vector<Interval> movements) {
+    std::sort(movements.begin(), movements.end(),
+              [](const Interval& a, const Interval& b) { return a.startMs < b.startMs; });
+    int count = 0;
+    std::int64_t groupEnd = -1;
+    std::int64_t groupLeg = -1;
+    for (const Interval& m : movements) {
+        if (count > 0 && m.group != groupLeg && m.startMs < groupEnd + 500) {
+            groupEnd = std::max(groupEnd, m.endMs);
+            continue;
+        }
+        ++count;
+        groupEnd = m.endMs;
+        groupLeg = m.group;
+    }
+    return count;
+}
+
 std::string Fixed(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", v);
@@ -100,8 +119,8 @@ int CLegFamily::Run(EvalContext& context, FamilyReport& report, std::string& err
     report.rows.push_back(CEventMatcher::Compare("lm", truth, found, listing));
     report.rows.push_back(CEventMatcher::Compare("plm", truthPlm, foundPlm, listing));
     const double hours = context.truth.SleepSeconds() / 3600.0;
-    const double truthIndex = hours > 0.0 ? truthPlm.size() / hours : 0.0;
-    const double foundIndex = hours > 0.0 ? foundPlm.size() / hours : 0.0;
+    const double truthIndex = hours > 0.0 ? CountOnce(truthPlm) / hours : 0.0;
+    const double foundIndex = hours > 0.0 ? CountOnce(foundPlm) / hours : 0.0;
     report.notes.push_back("plmi " + Fixed(truthIndex) + " " + Fixed(foundIndex));
     report.figures["plmi_truth"] = truthIndex;
     report.figures["plmi_found"] = foundIndex;

@@ -4,7 +4,7 @@
 // one-hour chunks, the default rule row) against the planted leg movements.
 // Rows lm (every movement, matched on its own leg) and plm (members of a
 // series); the note "plmi T D" gives the PLM index of truth and detection
-// per hour of sleep.
+// per hour of sleep, a bilateral movement counted once.
 
 #include "tools/src/detect-eval/CReportTable.h"
 #include "tools/src/detect-eval/EvalContext.h"

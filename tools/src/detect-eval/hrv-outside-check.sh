@@ -38,7 +38,9 @@ for block, lib in sorted(library.items()):
     t = sel[:, 1] / 1000.0
     nn = sel[:, 2]
     sdnn = np.std(nn, ddof=1)
-    adjacent = np.abs(np.diff(sel[:, 1]) - sel[1:, 2]) < 1.0
+    # Successive intervals of adjacent beats (times and intervals rounded
+    # to whole ms on their own, so within 1 ms).
+    adjacent = np.abs(np.diff(sel[:, 1]) - sel[1:, 2]) <= 1.0
     rmssd = np.sqrt(np.mean(np.diff(nn)[adjacent] ** 2))
     y = nn - nn.mean()
     power = lombscargle(t, y, 2 * np.pi * freqs)
