@@ -217,9 +217,10 @@ ECGDETECT_EXPORT int EcgDetect_SetSignal(EcgDetector* detector, int kind, int sa
 ECGDETECT_EXPORT int EcgDetect_SetDataCallback(EcgDetector* detector, EcgDataCallback callback,
                                                void* context);
 
-// Copies the R waves to analyse (also the object's own array); null or a
-// count of 0 clears them. The beat labels set with them stand until the
-// next detection. 1, or 0 for a null object or a negative count. (Ordinal 5.)
+// Copies the R waves to analyse (also the object's own array, which handed
+// back whole changes nothing); null or a count of 0 clears them. Arrays
+// returned before stay valid until the next detection or destroy. 1, or 0
+// for a null object or a negative count. (Ordinal 5.)
 ECGDETECT_EXPORT int EcgDetect_SetRWaves(EcgDetector* detector, const EcgRWave* waves, int count);
 // Copies the beat details (also the object's own array); as SetRWaves. (Ordinal 6.)
 ECGDETECT_EXPORT int EcgDetect_SetBeatInfo(EcgDetector* detector, const EcgBeatInfo* beats, int count);
@@ -229,8 +230,7 @@ ECGDETECT_EXPORT int EcgDetect_SetBeatInfo(EcgDetector* detector, const EcgBeatI
 // told length are kept. 1, or 0 for a null object or no ECG told. (Ordinal 7.)
 ECGDETECT_EXPORT int EcgDetect_DetectRWaves(EcgDetector* detector);
 // The R waves and their number (null and 0 when there are none). The array
-// stays valid and writable until the next call that replaces it
-// (DetectRWaves, SetRWaves) or destroy. (Ordinal 8.)
+// stays valid and writable until the next DetectRWaves or destroy. (Ordinal 8.)
 ECGDETECT_EXPORT EcgRWave* EcgDetect_GetRWaves(EcgDetector* detector, int* count);
 // The beat details, one per R wave; as GetRWaves. (Ordinal 9.)
 ECGDETECT_EXPORT EcgBeatInfo* EcgDetect_GetBeatInfo(EcgDetector* detector, int* count);

@@ -28,21 +28,33 @@ bool CEcgDetector::SetSignal(int kind, int rate, int lengthSeconds) {
     return true;
 }
 
-void CEcgDetector::SetRWaves(const EcgRWave* waves, int count) {
-    // Copy first: `waves` may be this object's own array.
-    std::vector<EcgRWave> copy;
-    if (waves != nullptr && count > 0) {
-        copy.assign(waves, waves + count);
+namespace {
+
+// Copies first (`data` may be the current array) and keeps the array it
+// replaces alive; its own array handed back whole changes nothing.
+template <typename T>
+void Replace(std::vector<T>& current, std::vector<std::vector<T>>& retired, const T* data, int count) {
+    if (data != nullptr && data == current.data() && static_cast<std::size_t>(count) == current.size()) {
+        return;
     }
-    m_waves = std::move(copy);
+    std::vector<T> copy;
+    if (data != nullptr && count > 0) {
+        copy.assign(data, data + count);
+    }
+    if (!current.empty()) {
+        retired.push_back(std::move(current));
+    }
+    current = std::move(copy);
+}
+
+} // namespace
+
+void CEcgDetector::SetRWaves(const EcgRWave* waves, int count) {
+    Replace(m_waves, m_retiredWaves, waves, count);
 }
 
 void CEcgDetector::SetBeatInfo(const EcgBeatInfo* beats, int count) {
-    std::vector<EcgBeatInfo> copy;
-    if (beats != nullptr && count > 0) {
-        copy.assign(beats, beats + count);
-    }
-    m_beats = std::move(copy);
+    Replace(m_beats, m_retiredBeats, beats, count);
 }
 
 bool CEcgDetector::DetectRWaves() {
@@ -72,6 +84,8 @@ bool CEcgDetector::DetectRWaves() {
     LabelBeats(beats);
     m_waves.clear();
     m_beats.clear();
+    m_retiredWaves.clear();
+    m_retiredBeats.clear();
     m_waves.reserve(beats.size());
     m_beats.reserve(beats.size());
     for (const Beat& b : beats) {

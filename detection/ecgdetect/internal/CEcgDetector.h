@@ -45,6 +45,11 @@ private:
     SignalSpec m_pulse;
     std::vector<EcgRWave> m_waves;
     std::vector<EcgBeatInfo> m_beats;
+    // Arrays replaced by SetRWaves and SetBeatInfo, kept until the next
+    // detection or destroy: a caller may still hold and hand back a pointer
+    // it was given (the passes keep the view's arrays from the R-wave run).
+    std::vector<std::vector<EcgRWave>> m_retiredWaves;
+    std::vector<std::vector<EcgBeatInfo>> m_retiredBeats;
 
     std::vector<EcgArrhythmia> m_arrhythmias;
     ArrhythmiaResult m_arrhythmiaResult{0, nullptr};

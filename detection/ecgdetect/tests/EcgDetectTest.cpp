@@ -397,6 +397,14 @@ TEST(EcgDetectContract, OwnArraysHandedBackAndResultsAskedTwice) {
     EcgBeatInfo* info = EcgDetect_GetBeatInfo(detector.get(), &beats);
     ASSERT_EQ(EcgDetect_SetRWaves(detector.get(), own, count), 1);
     ASSERT_EQ(EcgDetect_SetBeatInfo(detector.get(), info, beats), 1);
+    // The passes hand the view's arrays back once per pass, in between
+    // also arrays of their own: what was returned stays readable.
+    const std::vector<EcgRWave> other(first.begin(), first.begin() + 10);
+    ASSERT_EQ(EcgDetect_SetRWaves(detector.get(), other.data(), static_cast<int>(other.size())), 1);
+    ASSERT_EQ(EcgDetect_SetRWaves(detector.get(), own, count), 1);
+    ASSERT_EQ(EcgDetect_SetBeatInfo(detector.get(), nullptr, 0), 1);
+    ASSERT_EQ(EcgDetect_SetBeatInfo(detector.get(), info, beats), 1);
+    EXPECT_EQ(own[count - 1].position, first.back().position);
     int again = 0;
     const EcgRWave* after = EcgDetect_GetRWaves(detector.get(), &again);
     ASSERT_EQ(again, static_cast<int>(first.size()));
