@@ -6,6 +6,8 @@
 #include "tools/src/detect-eval/CAnalysisTables.h"
 #include "tools/src/detect-eval/CBadDataFamily.h"
 #include "tools/src/detect-eval/CEegFamilies.h"
+#include "tools/src/detect-eval/CEcgFamily.h"
+#include "tools/src/detect-eval/CLegFamily.h"
 #include "tools/src/detect-eval/CRecordingSource.h"
 #include "tools/src/detect-eval/CReportTable.h"
 #include "tools/src/detect-eval/CRespFamily.h"
@@ -22,7 +24,7 @@ using namespace QEL::Tools::DetectEval;
 namespace {
 
 constexpr const char* kHelp =
-    "usage: detect-eval resp|spo2|snore|baddata NIGHT [options]\n"
+    "usage: detect-eval resp|spo2|snore|baddata|leg|ecg NIGHT [options]\n"
     "       detect-eval stage|arousal|kcomplex|spindle NIGHT [--eeg CODE] [--no-eog] [--epochs OUT.csv]\n"
     "\n"
     "Runs one family of detection libraries over NIGHT, a recording folder written by\n"
@@ -41,6 +43,20 @@ constexpr const char* kHelp =
     // clang-format off
     DETECT_EVAL_EEG_FAMILIES_HELP
     // clang-format on
+    "  leg       LegDetect: rows lm (each movement on its leg) and plm (series members);\n"
+    "            the line \"plmi T D\", the PLM index of truth and detection per hour of sleep\n"
+    "  ecg       EcgDetect as the R-wave, ECG event, HRV, PTT and ST passes run it (the ECG\n"
+    "            read by the data-supply callback with the pass's pre-roll, the pulse told at\n"
+    "            its real rate), against beats.csv, the cardiac events and st.csv: rows rpeak\n"
+    "            (within 50 ms), sbeat, vbeat, tachycardia, bradycardia, pause, wide, narrow;\n"
+    "            lines \"hrv S\" (share of 5-minute blocks whose SDNN and RMSSD lie within 5 %\n"
+    "            and LF/HF within 10 % of the same computation on the true beats), \"ptt S\"\n"
+    "            (share of 5-s blocks whose AvgPTT lies within 10 ms of the truth) and \"st S\"\n"
+    "            (share of ST blocks within 25 uV of the planted level, blocks within 10 s of\n"
+    "            an episode edge left out). Pan-Tompkins found 99.3 % of the beats of the\n"
+    "            MIT-BIH arrhythmia database, and scorers of leg movements and cardiac events\n"
+    "            disagree far more than these figures suggest: synthetic nights are far easier\n"
+    "            than real ones\n"
     "\n"
     "options:\n"
     "  --od N             ODPercent, 1 to 10 (resp and spo2; default row 4)\n"
@@ -52,6 +68,7 @@ constexpr const char* kHelp =
     "  --limits CODE:UPPER:LOWER ...\n"
     "                     bad-data limits of a channel in stored steps; several may follow\n"
     "  --notch 50|60      mains frequency of the study's notch (default 50)\n"
+    "  --nn OUT.csv       ecg: also write the NN series the HRV used (block,time_ms,nn_ms)\n"
     "  --list             also list every planted event missed and every false detection\n"
     "                     (\"missed KIND START_MS DURATION_MS\", \"false ...\"), times from the\n"
     "                     recording start\n"
@@ -108,6 +125,7 @@ bool Limits(const std::string& text, EvalOptions& options) {
 int main(int argc, char** argv) {
     EvalOptions options;
     EegOptions eeg;
+    EcgEvalOptions ecgOptions;
     std::string family;
     std::string night;
     for (int i = 1; i < argc; ++i) {
@@ -141,6 +159,8 @@ int main(int argc, char** argv) {
             ++i;
         } else if (CEegFamilies::Option(argc, argv, i, eeg)) {
             continue;
+        } else if (arg == "--nn" && hasValue) {
+            ecgOptions.nnOut = argv[++i];
         } else if (arg == "--list") {
             options.list = true;
         } else if (arg == "--no-spo2") {
@@ -152,7 +172,7 @@ int main(int argc, char** argv) {
                 }
             }
         } else if (family.empty() && (arg == "resp" || arg == "spo2" || arg == "snore" || arg == "baddata" ||
-                                      CEegFamilies::Is(arg))) {
+                                      arg == "leg" || arg == "ecg" || CEegFamilies::Is(arg))) {
             family = arg;
         } else if (!family.empty() && night.empty() && !arg.empty() && arg[0] != '-') {
             night = arg;
@@ -181,7 +201,10 @@ int main(int argc, char** argv) {
     if (CEegFamilies::Is(family)) {
         return CEegFamilies::Main(family, context, night, eeg);
     }
-    const int done = family == "resp"    ? CRespFamily::Run(context, report, error)
+    ecgOptions.folder = night;
+    const int done = family == "leg"     ? CLegFamily::Run(context, report, error)
+                     : family == "ecg"   ? CEcgFamily::Run(context, ecgOptions, report, error)
+                     : family == "resp"  ? CRespFamily::Run(context, report, error)
                      : family == "spo2"  ? CSpo2Family::Run(context, report, error)
                      : family == "snore" ? CSnoreFamily::Run(context, report, error)
                                          : CBadDataFamily::Run(context, report, error);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The eight-hour accuracy runs of detect-eval: writes the nights of the
 # targets (seeds 1, 2, 3 at AHI 30 with bad data, and one RQ600A night) into
-# DIR (default: a new temporary folder) and prints every family's table for
+# DIR (default: a new temporary folder), and the leg and heart nights (PLMI 25
+# with cardiac events, seeds 1 to 3), and prints every family's table for
 # each. Takes a few minutes; not part of the CI test run.
 #   tools/src/detect-eval/run-nights.sh [DIR]
 set -euo pipefail
@@ -21,6 +22,17 @@ for night in "${nights[@]}"; do
     "$root/tools/synth-night" --hours 8 --ahi 30 --bad-data $options "$dir/$name"
   fi
   for family in resp spo2 snore baddata; do
+    echo "== $name $family"
+    "$root/tools/detect-eval" "$family" "$dir/$name" || true
+  done
+done
+# The leg and heart nights: PLMI 25 with cardiac events, seeds 1, 2, 3.
+for seed in 1 2 3; do
+  name=heart$seed
+  if [ ! -d "$dir/$name" ]; then
+    "$root/tools/synth-night" --hours 8 --plmi 25 --cardiac-events --seed "$seed" "$dir/$name"
+  fi
+  for family in leg ecg; do
     echo "== $name $family"
     "$root/tools/detect-eval" "$family" "$dir/$name" || true
   done

@@ -43,18 +43,34 @@ CCardiacSource::CCardiacSource(const SynthPlan& plan) : m_plan(plan) {
     mean /= kTableHz;
     for (float& v : m_pulse)
         v -= static_cast<float>(mean);
+    // A clear foot for the pulse transit time: a straight rise over 80 ms
+    // from the foot, an exponential fall, tapered to 0 at the table's end.
+    m_footedPulse.resize(m);
+    double footedMean = 0.0;
+    for (int i = 0; i < m; ++i) {
+        const double u = double(i) / kTableHz;
+        const double taper = std::min(1.0, (kPulseLength - u) / 0.2);
+        m_footedPulse[i] = static_cast<float>(u < 0.08 ? u / 0.08 : std::exp(-(u - 0.08) / 0.2) * taper);
+        footedMean += m_footedPulse[i];
+    }
+    footedMean /= kTableHz;
+    for (float& v : m_footedPulse)
+        v -= static_cast<float>(footedMean);
 }
 
 void CCardiacSource::AddBeats(int second, int rateHz, float gain, double before, double after, double delay,
-                              const std::vector<float>& normal, const std::vector<float>* ectopic,
-                              float* out) const {
+                              const std::vector<float>& normal, const std::vector<float>* ectopic, float* out,
+                              const std::vector<float>* delays) const {
     const auto& beats = m_plan.beats;
     auto it = std::lower_bound(beats.begin(), beats.end(), second - after - delay);
     for (; it != beats.end() && *it + delay - before < second + 1.0; ++it) {
         const std::size_t index = static_cast<std::size_t>(it - beats.begin());
+        // Ectopic 1 is a ventricular beat; 2 (a premature narrow beat) keeps the normal shape.
         const std::vector<float>& table =
-            ectopic != nullptr && index < m_plan.ectopic.size() && m_plan.ectopic[index] ? *ectopic : normal;
-        const double origin = *it + delay - before; // time of table entry 0
+            ectopic != nullptr && index < m_plan.ectopic.size() && m_plan.ectopic[index] == 1 ? *ectopic
+                                                                                              : normal;
+        const double beatDelay = delays != nullptr && index < delays->size() ? (*delays)[index] : delay;
+        const double origin = *it + beatDelay - before; // time of table entry 0
         const int first = std::max(0, static_cast<int>(std::ceil((origin - second) * rateHz)));
         const int last =
             std::min(rateHz, static_cast<int>(std::ceil((origin + before + after - second) * rateHz)));
@@ -71,7 +87,31 @@ void CCardiacSource::AddEcg(int second, int rateHz, float gain, float* out) cons
 }
 
 void CCardiacSource::AddPulse(int second, int rateHz, float gain, float* out) const {
+    if (!m_plan.pulseDelayS.empty()) {
+        AddBeats(second, rateHz, gain, 0.0, kPulseLength, kPulseDelay, m_footedPulse, nullptr, out,
+                 &m_plan.pulseDelayS);
+        return;
+    }
     AddBeats(second, rateHz, gain, 0.0, kPulseLength, kPulseDelay, m_pulse, nullptr, out);
+}
+
+void CCardiacSource::AddStShift(int second, int rateHz, float* out) const {
+    if (m_plan.stShiftUv.empty())
+        return;
+    const auto& beats = m_plan.beats;
+    auto it = std::lower_bound(beats.begin(), beats.end(), second - kAfter);
+    for (; it != beats.end() && *it < second + 1.0; ++it) {
+        const std::size_t index = static_cast<std::size_t>(it - beats.begin());
+        const double shift = index < m_plan.stShiftUv.size() ? m_plan.stShiftUv[index] : 0.0;
+        if (shift == 0.0)
+            continue;
+        for (int i = 0; i < rateHz; ++i) {
+            const double u = second + double(i) / rateHz - *it;
+            if (u < 0.04 || u > 0.45)
+                continue;
+            out[i] += static_cast<float>(shift * std::min({1.0, (u - 0.04) / 0.02, (0.45 - u) / 0.1}));
+        }
+    }
 }
 
 double CCardiacSource::RateAt(int second) const {

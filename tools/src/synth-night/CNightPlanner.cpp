@@ -1,6 +1,7 @@
 #include "tools/src/synth-night/CNightPlanner.h"
 
 #include "tools/src/synth-night/CBreathPlanner.h"
+#include "tools/src/synth-night/CCardiacPlanner.h"
 #include "tools/src/synth-night/CEventDetails.h"
 #include "tools/src/synth-night/CHypnogramBuilder.h"
 #include "tools/src/synth-night/CRespDepth.h"
@@ -296,6 +297,8 @@ private:
         if (left == 0)
             return;
         CSynthRandom random(m_options.seed, kLegs);
+        // Its own stream, so that the movements drawn before stay as they were.
+        CSynthRandom bilateral(m_options.seed, kLegs + 200);
         m_legBusy.assign(m_plan.seconds, 0);
         int remaining = static_cast<int>(std::lround(m_options.plmi * m_plan.SleepHours()));
         for (int tries = 0; remaining > 0 && tries < 20000; ++tries) {
@@ -314,12 +317,23 @@ private:
             if (!free)
                 continue;
             const int pattern = random.Int(0, 2);
+            // A third of the series move both legs (the other within 0.3 s):
+            // one truth row per leg, extra 1 marking the second, which the
+            // PLM index does not count again.
+            const bool both = left != right && bilateral.Chance(1.0 / 3.0);
             double t = start;
             for (int i = 0; i < size; ++i) {
-                const double duration = random.Range(0.5, 5.0);
+                // At least 0.6 s: the burst's ramps take some 50 ms off what the
+                // AASM rule measures (8 uV above rest to within 2 uV), and it must stay an LM.
+                const double duration = random.Range(0.6, 5.0);
                 const std::uint32_t leg = pattern == 0 ? left : pattern == 1 ? right : (i % 2 ? right : left);
                 Add(SynthKind::LegMovement, kLegMovement, kPeriodicLeg, leg, t, duration,
                     random.Range(40, 90));
+                if (both) {
+                    Add(SynthKind::LegMovement, kLegMovement, kPeriodicLeg, leg == left ? right : left,
+                        t + bilateral.Range(0.05, 0.3), std::max(0.6, duration * bilateral.Range(0.8, 1.0)),
+                        bilateral.Range(40, 90), 0.0, 1.0);
+                }
                 t += std::clamp(interval + random.Range(-5, 5), 5.0, 90.0);
             }
             for (int s = static_cast<int>(start); s < static_cast<int>(t); ++s)
@@ -339,7 +353,7 @@ private:
                 continue;
             const bool onLeft = random.Chance(0.5);
             Add(SynthKind::LegMovement, kLegMovement, onLeft ? kLegLeft : kLegRight, onLeft ? left : right,
-                start, random.Range(0.5, 10.0), random.Range(40, 90));
+                start, random.Range(0.6, 9.9), random.Range(40, 90));
             for (int s = static_cast<int>(start); s < static_cast<int>(start) + 10; ++s)
                 m_legBusy[s] = 1;
             ++i;
@@ -569,6 +583,11 @@ private:
                      s < std::min<int>(static_cast<int>(e.EndS()) + 1, m_plan.seconds); ++s)
                     m_plan.heartRate[s] += 6.0f;
             }
+        }
+        m_plan.ecgChannel = FirstPresent(m_channels, {4882, 4370, 5650});
+        if (m_options.cardiacEvents) {
+            CCardiacPlanner::Plan(m_plan, m_options.seed);
+            return;
         }
         const double end = m_plan.seconds;
         bool compensate = false;

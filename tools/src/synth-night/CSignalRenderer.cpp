@@ -273,6 +273,7 @@ void CSignalRenderer::RenderSecond(int second, std::vector<std::vector<std::uint
                 break;
             case Kind::Ecg:
                 st.cardiac.AddEcg(second, n, role.gain, v);
+                st.cardiac.AddStShift(second, n, v);
                 for (int i = 0; i < n; ++i)
                     v[i] += static_cast<float>(25.0 * std::sin(kTwoPi * (phase0 + rate * i * dt)) +
                                                4.0 * rnd.Normal());

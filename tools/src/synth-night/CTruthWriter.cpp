@@ -1,5 +1,7 @@
 #include "tools/src/synth-night/CTruthWriter.h"
 
+#include "tools/src/synth-night/CCardiacSource.h"
+
 #include <cmath>
 #include <fstream>
 
@@ -21,6 +23,12 @@ std::string CTruthWriter::EventName(int type, int subtype) {
                                                 : "HYPOPNEA";
         case kSnore:
             return "Snore";
+        case kEcg:
+            return subtype == kBradycardia     ? "Bradycardia"
+                   : subtype == kTachycardia   ? "Tachycardia"
+                   : subtype == kWideComplex   ? "WideComplexTachycardia"
+                   : subtype == kNarrowComplex ? "NarrowComplexTachycardia"
+                                               : "HeartPause";
         case kLegMovement:
             return subtype == kLegLeft ? "left" : subtype == kLegRight ? "right" : "PLMS";
         case kWave:
@@ -69,7 +77,34 @@ int CTruthWriter::Write(const std::filesystem::path& folder, const SynthPlan& pl
     }
     hypnogram.flush();
     events.flush();
-    return hypnogram && events ? 1 : 0;
+    bool ok = hypnogram && events;
+    if (plan.ecgChannel != 0) {
+        std::ofstream beats(folder / kBeatsFile, std::ios::binary | std::ios::trunc);
+        beats << "time_ms,label,rr_ms,ptt_ms\n";
+        for (std::size_t i = 0; i < plan.beats.size(); ++i) {
+            const std::uint8_t kind = i < plan.ectopic.size() ? plan.ectopic[i] : 0;
+            const double delay = i < plan.pulseDelayS.size() ? plan.pulseDelayS[i]
+                                                             : CCardiacSource::kPulseDelayS + kGaussianFootS;
+            beats << std::llround(plan.beats[i] * 1000.0) << ','
+                  << (kind == 1   ? 'V'
+                      : kind == 2 ? 'S'
+                                  : 'N')
+                  << ',' << (i == 0 ? 0 : std::llround((plan.beats[i] - plan.beats[i - 1]) * 1000.0)) << ','
+                  << std::llround(delay * 1000.0) << '\n';
+        }
+        beats.flush();
+        ok = ok && static_cast<bool>(beats);
+    }
+    if (!plan.stEpisodes.empty()) {
+        std::ofstream st(folder / kStFile, std::ios::binary | std::ios::trunc);
+        st << "start_ms,duration_ms,shift_uv\n";
+        for (const SynthPlan::StEpisode& e : plan.stEpisodes)
+            st << std::llround(e.startS * 1000.0) << ',' << std::llround(e.durationS * 1000.0) << ','
+               << std::llround(e.shiftUv) << '\n';
+        st.flush();
+        ok = ok && static_cast<bool>(st);
+    }
+    return ok ? 1 : 0;
 }
 
 } // namespace QEL::Tools::SynthNight

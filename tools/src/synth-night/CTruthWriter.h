@@ -17,6 +17,15 @@ class CTruthWriter {
 public:
     static constexpr const char* kHypnogramFile = "hypnogram.csv";
     static constexpr const char* kEventsFile = "events.csv";
+    // Written when the model has an ECG channel: time_ms,label,rr_ms,ptt_ms
+    // (R peak, N/S/V, interval from the beat before or 0, R peak to the foot
+    // of the pulse wave).
+    static constexpr const char* kBeatsFile = "beats.csv";
+    // Written with cardiac events: start_ms,duration_ms,shift_uv.
+    static constexpr const char* kStFile = "st.csv";
+    // The foot of the default pulse wave (a Gaussian bump 0.15 s after its
+    // start, width 0.07 s) by the intersecting tangents, after its delay.
+    static constexpr double kGaussianFootS = 0.15 - 0.07 * 1.4142135623730951;
 
     static int Write(const std::filesystem::path& folder, const SynthPlan& plan);
     // Catalogue name of a scored event ("OSA", "JudgeSpindle", ...).

@@ -30,6 +30,7 @@ enum class SynthKind : std::uint8_t {
     VertexWave,
     MovementArtefact,
     SweatArtefact,
+    Cardiac,
 };
 
 // Main event types and subtypes of the suite's event catalogue.
@@ -40,6 +41,7 @@ constexpr int kArousal = 3;
 constexpr int kSpO2 = 4;
 constexpr int kRespiration = 5;
 constexpr int kSnore = 6;
+constexpr int kEcg = 7;
 constexpr int kLegMovement = 8;
 constexpr int kWave = 10;
 constexpr int kEyeMovement = 11;
@@ -51,6 +53,11 @@ constexpr int kHypopnea = 4;
 constexpr int kLegLeft = 1;
 constexpr int kLegRight = 2;
 constexpr int kPeriodicLeg = 3;
+constexpr int kBradycardia = 1;
+constexpr int kTachycardia = 2;
+constexpr int kWideComplex = 5;
+constexpr int kNarrowComplex = 6;
+constexpr int kHeartPause = 7;
 constexpr int kKComplex = 1;
 constexpr int kSpindle = 2;
 constexpr int kRapidEye = 1;

@@ -19,6 +19,8 @@ struct SynthOptions {
     double plmi = 5.0;
     // Bad-data stretches (mains hum, electrode pops, flat and clipped signal).
     bool badData = false;
+    // Arrhythmias, isolated S beats, ST episodes and PTT changes (CCardiacPlanner).
+    bool cardiacEvents = false;
     int mainsHz = 50;
     // Per-night traits drawn from the seed, as people differ (SynthSubject);
     // off: every night has the same traits.

@@ -54,6 +54,19 @@ struct SynthPlan {
     // R-peak times in seconds; 1 marks an ectopic beat.
     std::vector<double> beats;
     std::vector<std::uint8_t> ectopic;
+    // With cardiac events (CCardiacPlanner), else empty: per beat the delay
+    // from the R peak to the foot of the pulse wave (s) and the ST shift (uV);
+    // ectopic then also holds 2 for a premature narrow (S) beat.
+    std::vector<float> pulseDelayS;
+    std::vector<float> stShiftUv;
+    struct StEpisode {
+        double startS;
+        double durationS;
+        double shiftUv;
+    };
+    std::vector<StEpisode> stEpisodes;
+    // The ECG channel the truth scores cardiac events on; 0 without one.
+    std::uint32_t ecgChannel = 0;
     std::vector<float> spo2;      // per second, %
     std::vector<float> deltaUv;   // per second, peak delta amplitude in µV
     std::vector<float> heartRate; // per second, beats per minute

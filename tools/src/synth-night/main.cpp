@@ -51,6 +51,16 @@ constexpr const char* kHelp =
     "                   bursts in REM and N1 (1 a minute), vertex waves in N1 (1 a minute),\n"
     "                   movement (1 every 2 minutes) and sweat artefacts in wake; off by\n"
     "                   default (it changes the night's samples)\n"
+    "  --cardiac-events add about two an hour each of sinus tachycardia (100-130 bpm for\n"
+    "                   30-120 s, gradual onset), bradycardia (35-38 bpm for 30-90 s),\n"
+    "                   pauses (RR 3.5-6 s), wide-complex runs (4-12 V beats at 140-180\n"
+    "                   bpm, QRS about 170 ms), narrow-complex runs (6-30 S beats at\n"
+    "                   140-180 bpm, abrupt start and end) and isolated premature S beats;\n"
+    "                   ST episodes (+-100 to 250 uV for 1-5 min, st.csv); a pulse wave\n"
+    "                   with a clear foot whose transit time shortens by 20-40 ms during\n"
+    "                   arousals and the 15 s after respiratory events. Sinus rhythm stays\n"
+    "                   within 50-78 bpm outside them. Off by default: nights without it\n"
+    "                   are unchanged\n"
     "  --edf FILE       also write the night as EDF+ with the truth as annotations\n"
     "  --help           this text\n"
     "\n"
@@ -66,7 +76,10 @@ constexpr const char* kHelp =
     "                     1/1 bad data          3/1 arousal           4/1 SpO2 desaturation\n"
     "                     5/1 obstructive apnea 5/2 central apnea     5/3 mixed apnea\n"
     "                     5/4 hypopnea          6/1 snore             8/1 left leg movement\n"
-    "                     8/2 right leg movement 8/3 periodic leg movement (one row each)\n"
+    "                     7/1 bradycardia       7/2 tachycardia       7/5 wide-complex run\n"
+    "                     7/6 narrow-complex run 7/7 heart pause (with --cardiac-events)\n"
+    "                     8/2 right leg movement 8/3 periodic leg movement (one row each;\n"
+    "                     a third of the series move both legs, the second within 0.3 s)\n"
     "                     10/1 K-complex        10/2 spindle          11/1 rapid eye movement\n"
     "                     11/2 slow eye movement\n"
     "                   detail, by type (empty for the others):\n"
@@ -80,6 +93,13 @@ constexpr const char* kHelp =
     "                                   breaths of the two minutes before), and the depth\n"
     "                                   of the event's own desaturation (0: none)\n"
     "                     bad data      the artefact: hum, pop, flat, clip or dropout (SpO2)\n"
+    "  beats.csv        time_ms,label,rr_ms,ptt_ms (models with an ECG channel)\n"
+    "                   one row per heart beat: R peak in ms from the recording start,\n"
+    "                   label N, S (premature narrow) or V (ventricular), the interval\n"
+    "                   from the beat before (0 for the first), and the delay from the R\n"
+    "                   peak to the foot of the pulse wave (by the intersecting tangents)\n"
+    "  st.csv           start_ms,duration_ms,shift_uv (with --cardiac-events): the ST\n"
+    "                   episodes, the shift of the ST segment against the isoelectric line\n"
     "\n"
     "exit codes: 0 done, 1 the night could not be written, 2 usage\n";
 
@@ -131,6 +151,8 @@ int main(int argc, char** argv) {
             if (!ParseNumber(argv[++i], 50, 60, number) || (number != 50 && number != 60))
                 return Usage();
             options.mainsHz = static_cast<int>(number);
+        } else if (arg == "--cardiac-events") {
+            options.cardiacEvents = true;
         } else if (arg == "--bad-data") {
             options.badData = true;
         } else if (arg == "--vary-subject") {

@@ -75,7 +75,10 @@ TEST_P(EventIndexes, CountsMatchTheRequestedIndexesWithinTenPercent) {
     int respiratory = 0, periodic = 0;
     for (const SynthEvent& e : plan.events) {
         respiratory += e.type == EventCodes::kRespiration ? 1 : 0;
-        periodic += e.type == EventCodes::kLegMovement && e.subtype == EventCodes::kPeriodicLeg ? 1 : 0;
+        // The second leg of a bilateral movement (extra 1) is the same movement.
+        periodic +=
+            e.type == EventCodes::kLegMovement && e.subtype == EventCodes::kPeriodicLeg && e.extra == 0.0 ? 1
+                                                                                                          : 0;
     }
     const double hours = plan.SleepHours();
     EXPECT_NEAR(respiratory / hours, c.ahi, 0.1 * c.ahi + 0.2);
@@ -105,7 +108,8 @@ TEST(EventPlan, EventsKeepTheirScoringRules) {
             case EventCodes::kLegMovement:
                 EXPECT_GE(e.durationS, 0.5);
                 EXPECT_LE(e.durationS, 10);
-                if (e.subtype == EventCodes::kPeriodicLeg)
+                // The second leg of a bilateral movement (extra 1) does not start a new interval.
+                if (e.subtype == EventCodes::kPeriodicLeg && e.extra == 0.0)
                     periodic.push_back(&e);
                 break;
             case EventCodes::kWave:

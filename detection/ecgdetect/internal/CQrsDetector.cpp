@@ -1,0 +1,404 @@
+#include "detection/ecgdetect/internal/CQrsDetector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace QEL::EcgDetect {
+
+namespace {
+
+constexpr double kRefractoryMs = 200.0;
+constexpr double kTWaveMs = 360.0;
+constexpr double kSearchBack = 1.66;
+constexpr double kRefineMs = 50.0;
+constexpr double kDominanceMs = 100.0;
+constexpr double kSlopeSpanMs = 75.0;
+constexpr double kLearnMs = 2000.0;
+// Where the QRS ends: the slope of the filtered ECG stays under this share
+// of its largest slope for kQuietMs.
+constexpr double kEdgeShare = 0.1;
+constexpr double kQuietMs = 20.0;
+constexpr double kOnsetLimitMs = 200.0;
+constexpr double kOffsetLimitMs = 250.0;
+constexpr double kTemplateRate = 0.05;
+constexpr int kReseedAfter = 20;
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    if (n < 2) {
+        return 0.0;
+    }
+    double ma = 0.0;
+    double mb = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        ma += a[i];
+        mb += b[i];
+    }
+    ma /= static_cast<double>(n);
+    mb /= static_cast<double>(n);
+    double sab = 0.0;
+    double saa = 0.0;
+    double sbb = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sab += (a[i] - ma) * (b[i] - mb);
+        saa += (a[i] - ma) * (a[i] - ma);
+        sbb += (b[i] - mb) * (b[i] - mb);
+    }
+    return saa > 0.0 && sbb > 0.0 ? sab / std::sqrt(saa * sbb) : 0.0;
+}
+
+} // namespace
+
+CQrsDetector::CQrsDetector(int rate)
+    : m_rate(rate), m_band(AnalysisCore::CIirFilter::ButterworthBandPass(2, 5.0, 15.0, rate)),
+      m_morph(AnalysisCore::CIirFilter::ButterworthBandPass(2, 0.5, std::min(40.0, rate * 0.4), rate)),
+      m_integrate(std::max(1, static_cast<int>(std::lround(0.150 * rate)))),
+      m_segmentBefore(static_cast<int>(std::lround(0.100 * rate))),
+      m_segmentAfter(static_cast<int>(std::lround(0.150 * rate))) {}
+
+void CQrsDetector::Gap() {
+    m_afterGap = true;
+    m_rejected.clear();
+    m_haveLast = false;
+    m_learned = false;
+}
+
+double CQrsDetector::RrAverage() const {
+    if (m_rrs.empty()) {
+        return 0.0;
+    }
+    return std::accumulate(m_rrs.begin(), m_rrs.end(), 0.0) / static_cast<double>(m_rrs.size());
+}
+
+void CQrsDetector::Learn(const std::vector<double>& integ, std::size_t from, std::size_t to) {
+    double peak = 0.0;
+    double sum = 0.0;
+    for (std::size_t i = from; i < to; ++i) {
+        peak = std::max(peak, integ[i]);
+        sum += integ[i];
+    }
+    m_spk = peak / 3.0;
+    m_npk = to > from ? sum / static_cast<double>(to - from) / 2.0 : 0.0;
+    m_learned = true;
+}
+
+CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, const std::vector<double>& slope,
+                                               std::size_t peak, double height, double maxSlope) const {
+    Candidate c;
+    c.height = height;
+    c.slope = maxSlope;
+    const std::vector<double>& m = morph.x;
+    const long n = static_cast<long>(m.size());
+    const long reach = std::lround(kRefineMs * m_rate / 1000.0);
+    const long from = std::max(0L, static_cast<long>(peak) - reach);
+    const long to = std::min(n - 1, static_cast<long>(peak) + reach);
+    long hi = from;
+    long lo = from;
+    for (long i = from; i <= to; ++i) {
+        if (m[i] > m[hi]) {
+            hi = i;
+        }
+        if (m[i] < m[lo]) {
+            lo = i;
+        }
+    }
+    const bool positive = m[hi] >= -m[lo];
+    const long r = positive ? hi : lo;
+    c.beat.direction = positive ? 1 : -1;
+    c.beat.amplitude = m[r];
+    // Sub-sample peak by a parabola through the logarithms of the three
+    // samples around it (exact for a Gaussian-shaped peak), or through the
+    // samples themselves where a neighbour lies across the baseline.
+    double shift = 0.0;
+    if (r > 0 && r < n - 1) {
+        const double sign = positive ? 1.0 : -1.0;
+        const double a = sign * m[r - 1];
+        const double b = sign * m[r];
+        const double c = sign * m[r + 1];
+        double den = a - 2.0 * b + c;
+        double num = a - c;
+        if (a > 0.0 && c > 0.0 && b > 0.0) {
+            den = std::log(a) - 2.0 * std::log(b) + std::log(c);
+            num = std::log(a) - std::log(c);
+        }
+        if (den != 0.0) {
+            shift = std::clamp(0.5 * num / den, -0.5, 0.5);
+        }
+    }
+    c.beat.ms = morph.MsOf(static_cast<double>(r) + shift);
+    c.ms = c.beat.ms;
+
+    // QRS edges from the slope of the filtered ECG.
+    const long span = std::lround(0.060 * m_rate);
+    double steepest = 0.0;
+    for (long i = std::max(1L, r - span); i <= std::min(n - 2, r + span); ++i) {
+        steepest = std::max(steepest, slope[static_cast<std::size_t>(i)]);
+    }
+    const double edge = kEdgeShare * steepest;
+    const long quiet = std::max(2L, std::lround(kQuietMs * m_rate / 1000.0));
+    long onset = std::max(1L, r - std::lround(kOnsetLimitMs * m_rate / 1000.0));
+    for (long i = r - 1, run = 0; i >= onset; --i) {
+        run = slope[static_cast<std::size_t>(i)] < edge ? run + 1 : 0;
+        if (run >= quiet) {
+            onset = i + run - 1;
+            break;
+        }
+    }
+    long offset = std::min(n - 2, r + std::lround(kOffsetLimitMs * m_rate / 1000.0));
+    for (long i = r + 1, run = 0; i <= offset; ++i) {
+        run = slope[static_cast<std::size_t>(i)] < edge ? run + 1 : 0;
+        if (run >= quiet) {
+            offset = i - run + 1;
+            break;
+        }
+    }
+    c.beat.onsetMs = std::min(0.0, (static_cast<double>(onset) - r) * 1000.0 / m_rate);
+    c.beat.offsetMs = std::max(0.0, (static_cast<double>(offset) - r) * 1000.0 / m_rate);
+
+    c.segment.reserve(static_cast<std::size_t>(m_segmentBefore + m_segmentAfter + 1));
+    for (long i = r - m_segmentBefore; i <= r + m_segmentAfter; ++i) {
+        c.segment.push_back(m[static_cast<std::size_t>(std::clamp(i, 0L, n - 1))]);
+    }
+    return c;
+}
+
+void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {
+    const std::size_t n = window.x.size();
+    if (n < static_cast<std::size_t>(m_rate / 2)) {
+        Gap();
+        return;
+    }
+    Window morph = window;
+    ZeroPhase(m_morph, morph.x);
+    std::vector<double> band = window.x;
+    ZeroPhase(m_band, band);
+
+    // Five-point derivative, squared, moving integration centred on its sample.
+    std::vector<double> derivative(n, 0.0);
+    for (std::size_t i = 2; i + 2 < n; ++i) {
+        derivative[i] = (2.0 * band[i + 2] + band[i + 1] - band[i - 1] - 2.0 * band[i - 2]) * m_rate / 8.0;
+    }
+    std::vector<double> prefix(n + 1, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        prefix[i + 1] = prefix[i] + derivative[i] * derivative[i];
+    }
+    std::vector<double> integ(n, 0.0);
+    const long half = m_integrate / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        const long a = std::max(0L, static_cast<long>(i) - half);
+        const long b = std::min(static_cast<long>(n), a + m_integrate);
+        integ[i] = (prefix[static_cast<std::size_t>(b)] - prefix[static_cast<std::size_t>(a)]) / m_integrate;
+    }
+    std::vector<double> slope(n, 0.0);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        slope[i] = std::fabs(morph.x[i + 1] - morph.x[i - 1]) * m_rate / 2.0;
+    }
+
+    const auto first = static_cast<std::size_t>(std::max(0.0, std::ceil(window.IndexOf(coreFromMs))));
+    const auto last =
+        std::min(n, static_cast<std::size_t>(std::max(0.0, std::ceil(window.IndexOf(coreToMs)))));
+    if (!m_learned) {
+        Learn(integ, first, std::min(last, first + static_cast<std::size_t>(kLearnMs * m_rate / 1000.0)));
+    }
+    const long dominance = std::lround(kDominanceMs * m_rate / 1000.0);
+    const long slopeSpan = std::lround(kSlopeSpanMs * m_rate / 1000.0);
+    for (std::size_t i = std::max<std::size_t>(first, 1); i < last && i + 1 < n; ++i) {
+        const double h = integ[i];
+        if (h <= 0.0 || h < integ[i - 1] || h <= integ[i + 1]) {
+            continue;
+        }
+        bool dominant = true;
+        const long a = std::max(0L, static_cast<long>(i) - dominance);
+        const long b = std::min(static_cast<long>(n) - 1, static_cast<long>(i) + dominance);
+        for (long j = a; j <= b && dominant; ++j) {
+            dominant = integ[static_cast<std::size_t>(j)] < h ||
+                       (integ[static_cast<std::size_t>(j)] == h && j >= static_cast<long>(i));
+        }
+        if (!dominant) {
+            continue;
+        }
+        double maxSlope = 0.0;
+        for (long j = std::max(0L, static_cast<long>(i) - slopeSpan);
+             j <= std::min(static_cast<long>(n) - 1, static_cast<long>(i) + slopeSpan); ++j) {
+            maxSlope = std::max(maxSlope, std::fabs(derivative[static_cast<std::size_t>(j)]));
+        }
+        Candidate c = Describe(morph, slope, i, h, maxSlope);
+        Consider(c);
+    }
+}
+
+void CQrsDetector::Consider(Candidate& c) {
+    if (m_haveLast && c.ms - m_lastMs < kRefractoryMs) {
+        return;
+    }
+    // Search back for a beat missed among the peaks below the first threshold.
+    while (m_haveLast && !m_rrs.empty() && c.ms - m_lastMs > kSearchBack * RrAverage()) {
+        const double threshold2 = 0.5 * Threshold1();
+        auto best = m_rejected.end();
+        for (auto it = m_rejected.begin(); it != m_rejected.end(); ++it) {
+            if (!it->tWave && it->ms - m_lastMs >= kRefractoryMs && it->height > threshold2 &&
+                (best == m_rejected.end() || it->height > best->height)) {
+                best = it;
+            }
+        }
+        if (best == m_rejected.end()) {
+            break;
+        }
+        Candidate found = std::move(*best);
+        m_spk = 0.25 * found.height + 0.75 * m_spk;
+        Accept(found);
+        if (c.ms - m_lastMs < kRefractoryMs) {
+            return;
+        }
+    }
+    if (c.height > Threshold1()) {
+        if (m_haveLast && c.ms - m_lastMs < kTWaveMs && c.slope < 0.5 * m_lastSlope) {
+            c.tWave = true;
+            m_npk = 0.125 * c.height + 0.875 * m_npk;
+            m_rejected.push_back(std::move(c));
+            return;
+        }
+        m_spk = 0.125 * c.height + 0.875 * m_spk;
+        Accept(c);
+        return;
+    }
+    m_npk = 0.125 * c.height + 0.875 * m_npk;
+    m_rejected.push_back(std::move(c));
+}
+
+void CQrsDetector::Accept(Candidate& c) {
+    Beat beat = c.beat;
+    if (m_haveLast && !m_afterGap) {
+        beat.rr = beat.ms - m_lastMs;
+        m_rrs.push_back(beat.rr);
+        if (m_rrs.size() > 8) {
+            m_rrs.pop_front();
+        }
+        if (!m_beats.empty()) {
+            m_beats.back().rrAfter = beat.rr;
+        }
+    }
+    // Running template of normal beats: like it and not premature.
+    double normal = 0.0;
+    for (double r : m_normalRrs) {
+        normal += r;
+    }
+    normal = m_normalRrs.empty() ? 0.0 : normal / static_cast<double>(m_normalRrs.size());
+    const bool early = beat.rr > 0.0 && normal > 0.0 && beat.rr < 0.85 * normal;
+    if (m_template.empty()) {
+        m_template = c.segment;
+        beat.similarity = 1.0;
+    } else {
+        beat.similarity = Correlation(c.segment, m_template);
+        m_unlike = !early && beat.similarity < 0.7 ? m_unlike + 1 : 0;
+        if (m_unlike >= kReseedAfter) {
+            m_template = c.segment;
+            m_unlike = 0;
+        } else if (!early && beat.similarity >= 0.9) {
+            for (std::size_t i = 0; i < m_template.size() && i < c.segment.size(); ++i) {
+                m_template[i] += kTemplateRate * (c.segment[i] - m_template[i]);
+            }
+        }
+    }
+    if (beat.rr > 0.0 && !early && beat.similarity >= 0.9 && (normal == 0.0 || beat.rr < 1.5 * normal)) {
+        m_normalRrs.push_back(beat.rr);
+        if (m_normalRrs.size() > 8) {
+            m_normalRrs.pop_front();
+        }
+    }
+    m_beats.push_back(beat);
+    m_haveLast = true;
+    m_afterGap = false;
+    m_lastMs = beat.ms;
+    m_lastSlope = c.slope;
+    m_rejected.clear();
+}
+
+void LabelBeats(std::vector<Beat>& beats) {
+    constexpr double kPremature = 0.85;
+    constexpr double kMildlyPremature = 0.92;
+    constexpr double kCompensatory = 1.15;
+    constexpr double kWideMs = 120.0;
+    // Shorter than the interval before by this share at least.
+    constexpr double kEarlierThanBefore = 0.9;
+    // As early as a run of ectopic beats.
+    constexpr double kRunShare = 0.6;
+    // and fast: a run of supraventricular beats is a tachycardia (above 100 per minute).
+    constexpr double kRunLongestMs = 600.0;
+    constexpr double kReturn = 1.15;
+    // The reference takes normal intervals within this range of it; after
+    // this many normal beats outside it in a row, or this many premature
+    // beats in a row (longer than the runs scored as arrhythmias), it
+    // follows the recent intervals: the rhythm has changed.
+    constexpr double kLowest = 0.7;
+    constexpr double kHighest = 1.3;
+    constexpr int kOutside = 8;
+    constexpr int kNewRhythm = 40;
+    std::deque<double> normal;
+    std::deque<double> recent;
+    int prematureRun = 0;
+    int outside = 0;
+    auto mean = [](const std::deque<double>& d) {
+        return d.empty() ? 0.0 : std::accumulate(d.begin(), d.end(), 0.0) / static_cast<double>(d.size());
+    };
+    auto push = [](std::deque<double>& d, double v) {
+        d.push_back(v);
+        if (d.size() > 8) {
+            d.pop_front();
+        }
+    };
+    for (std::size_t i = 0; i < beats.size(); ++i) {
+        Beat& b = beats[i];
+        // Until three normal intervals are known, the recent intervals' mean.
+        const double reference = normal.size() >= 3 ? mean(normal) : mean(recent);
+        const bool wide = b.Width() >= kWideMs;
+        const bool unlike = b.similarity < 0.8;
+        const double before = i > 0 ? beats[i - 1].rr : 0.0;
+        const int previousLabel = i > 0 ? beats[i - 1].label : 0;
+        b.premature = b.rr > 0.0 && reference > 0.0 &&
+                      (b.rr < kPremature * reference ||
+                       (b.rr < kMildlyPremature * reference && b.rrAfter > kCompensatory * reference));
+        // A narrow beat like the template is supraventricular only when it
+        // stands out from the rhythm: earlier than the beat before it and
+        // followed by a longer interval, or as early as a run (or in one).
+        // A sinus rate that rises keeps its short intervals and stays normal.
+        const bool earlier = before == 0.0 || b.rr < kEarlierThanBefore * before;
+        const bool runEarly = b.rr < kRunShare * reference && b.rr < kRunLongestMs;
+        const bool standsOut = (earlier && (runEarly || b.rrAfter == 0.0 || b.rrAfter > kReturn * b.rr)) ||
+                               (previousLabel == 1 && runEarly);
+        if (b.premature && (wide || unlike)) {
+            b.label = 2;
+        } else if (b.premature && standsOut) {
+            b.label = 1;
+        } else if (wide && b.similarity < 0.7) {
+            b.label = 2;
+        } else if (b.similarity < 0.5) {
+            b.label = 3;
+        } else {
+            b.label = 0;
+        }
+        prematureRun = b.premature ? prematureRun + 1 : 0;
+        if (prematureRun >= kNewRhythm) {
+            normal = recent;
+            prematureRun = 0;
+        }
+        if (b.rr > 0.0) {
+            push(recent, b.rr);
+            const bool previousNormal = i > 0 && previousLabel == 0;
+            if (b.label == 0 && previousNormal) {
+                const bool plausible =
+                    reference == 0.0 || (b.rr > kLowest * reference && b.rr < kHighest * reference);
+                if (plausible) {
+                    push(normal, b.rr);
+                    outside = 0;
+                } else if (++outside >= kOutside) {
+                    normal = recent;
+                    outside = 0;
+                }
+            }
+        }
+    }
+}
+
+} // namespace QEL::EcgDetect

@@ -1,0 +1,456 @@
+// The ECG object through its exported interface: beats of an ECG built in
+// the test and served through the data-supply callback, the rules on R-wave
+// arrays built in the test, and the contract of the calls.
+#include "detection/ecgdetect/CEcgDetectorHandle.h"
+#include "detection/ecgdetect/tests/CSyntheticEcg.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace QEL::EcgDetect::Test {
+namespace {
+
+std::vector<EcgRWave> Detect(CSyntheticEcg& ecg, CEcgDetectorHandle& detector) {
+    ecg.Attach(detector.get());
+    EXPECT_EQ(EcgDetect_DetectRWaves(detector.get()), 1);
+    int count = 0;
+    const EcgRWave* waves = EcgDetect_GetRWaves(detector.get(), &count);
+    return std::vector<EcgRWave>(waves, waves + count);
+}
+
+// Each planned beat matched by one detected beat within `toleranceMs`.
+void ExpectBeats(const std::vector<PlannedBeat>& planned, const std::vector<EcgRWave>& found,
+                 double toleranceMs, int direction = 1) {
+    ASSERT_EQ(found.size(), planned.size());
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        EXPECT_NEAR(found[i].position, planned[i].ms, toleranceMs) << "beat " << i;
+        EXPECT_EQ(found[i].direction, direction) << "beat " << i;
+    }
+}
+
+// Sinus rhythm with a breathing-like swing of the intervals.
+std::vector<PlannedBeat> Sinus(double seconds, double meanRr = 900.0) {
+    std::vector<PlannedBeat> beats;
+    for (double t = 500.0; t < seconds * 1000.0 - 700.0;) {
+        beats.push_back({t, 'N'});
+        t += meanRr + 80.0 * std::sin(t / 4000.0);
+    }
+    return beats;
+}
+
+class RPeaksAtRate : public testing::TestWithParam<int> {};
+
+TEST_P(RPeaksAtRate, EveryPeakWithinTenMilliseconds) {
+    EcgShape shape;
+    shape.rate = GetParam();
+    shape.seconds = 150;
+    const std::vector<PlannedBeat> planned = Sinus(shape.seconds);
+    CSyntheticEcg ecg(planned, shape);
+    CEcgDetectorHandle detector;
+    const std::vector<EcgRWave> found = Detect(ecg, detector);
+    ExpectBeats(planned, found, 10.0);
+    for (const EcgRWave& w : found) {
+        EXPECT_EQ(w.type, 0) << "at " << w.position;
+        EXPECT_LT(w.qrsWidth, 120) << "at " << w.position;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EcgDetect, RPeaksAtRate, testing::Values(200, 250, 500));
+
+TEST(EcgDetectRWaves, InvertedQrsHasDirectionMinusOne) {
+    EcgShape shape;
+    shape.inverted = true;
+    const std::vector<PlannedBeat> planned = Sinus(shape.seconds);
+    CSyntheticEcg ecg(planned, shape);
+    CEcgDetectorHandle detector;
+    ExpectBeats(planned, Detect(ecg, detector), 10.0, -1);
+}
+
+TEST(EcgDetectRWaves, WanderAndMainsHumAddNoBeats) {
+    EcgShape shape;
+    shape.wanderUv = 1500.0;
+    shape.humUv = 300.0;
+    const std::vector<PlannedBeat> planned = Sinus(shape.seconds);
+    CSyntheticEcg ecg(planned, shape);
+    CEcgDetectorHandle detector;
+    ExpectBeats(planned, Detect(ecg, detector), 10.0);
+}
+
+TEST(EcgDetectLabels, PrematureNarrowBeatIsSAndPrematureWideBeatIsV) {
+    std::vector<PlannedBeat> planned;
+    double t = AddRegular(planned, 500.0, 20000.0, 850.0);
+    planned.push_back({t - 850.0 + 520.0, 'S'}); // premature, then the rhythm goes on
+    t = AddRegular(planned, t - 850.0 + 520.0 + 900.0, 40000.0, 850.0);
+    planned.push_back({t - 850.0 + 540.0, 'V'});
+    AddRegular(planned, t - 850.0 + 540.0 + 1180.0, 59000.0, 850.0); // compensatory pause
+    EcgShape shape;
+    CSyntheticEcg ecg(planned, shape);
+    CEcgDetectorHandle detector;
+    const std::vector<EcgRWave> found = Detect(ecg, detector);
+    ExpectBeats(planned, found, 10.0);
+    for (std::size_t i = 0; i < planned.size() && i < found.size(); ++i) {
+        const int expected = planned[i].label == 'S' ? 1 : planned[i].label == 'V' ? 2 : 0;
+        EXPECT_EQ(found[i].type, expected) << "beat " << i << " at " << planned[i].ms;
+    }
+    int count = 0;
+    const EcgBeatInfo* beats = EcgDetect_GetBeatInfo(detector.get(), &count);
+    ASSERT_EQ(count, static_cast<int>(found.size()));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(beats[i].position, found[static_cast<std::size_t>(i)].position);
+        EXPECT_EQ(beats[i].label, found[static_cast<std::size_t>(i)].type);
+    }
+}
+
+// --- the arrhythmia rules on R waves built here ---
+
+class Rhythm {
+public:
+    Rhythm& Beats(int n, double rrMs, int type = 0, int width = 80) {
+        for (int i = 0; i < n; ++i) {
+            m_t += rrMs;
+            EcgRWave w{};
+            w.position = static_cast<int32_t>(std::lround(m_t));
+            w.rr = m_waves.empty() ? 0 : static_cast<int32_t>(std::lround(rrMs));
+            w.type = static_cast<int8_t>(type);
+            w.direction = 1;
+            w.qrsWidth = static_cast<int16_t>(width);
+            m_waves.push_back(w);
+        }
+        return *this;
+    }
+    // Rate moving linearly from one to another over n beats.
+    Rhythm& Ramp(int n, double fromBpm, double toBpm) {
+        for (int i = 1; i <= n; ++i) {
+            Beats(1, 60000.0 / (fromBpm + (toBpm - fromBpm) * i / n));
+        }
+        return *this;
+    }
+    Rhythm& For(double seconds, double bpm) {
+        return Beats(static_cast<int>(seconds * bpm / 60.0), 60000.0 / bpm);
+    }
+    const std::vector<EcgRWave>& Waves() const { return m_waves; }
+
+private:
+    double m_t = 0.0;
+    std::vector<EcgRWave> m_waves;
+};
+
+ArrhythmiaRuleInput DefaultRules() {
+    return ArrhythmiaRuleInput{90, 40, 3000, 3, 120, 100, 10000};
+}
+
+struct ArrhythmiaCase {
+    std::string name;
+    Rhythm rhythm;
+    std::vector<int> codes;
+};
+
+void PrintTo(const ArrhythmiaCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Arrhythmias : public testing::TestWithParam<ArrhythmiaCase> {};
+
+TEST_P(Arrhythmias, FollowTheRules) {
+    const ArrhythmiaCase& c = GetParam();
+    CEcgDetectorHandle detector;
+    const std::vector<EcgRWave>& waves = c.rhythm.Waves();
+    ASSERT_EQ(EcgDetect_SetRWaves(detector.get(), waves.data(), static_cast<int>(waves.size())), 1);
+    ASSERT_EQ(EcgDetect_AnalyzeArrhythmia(detector.get(), DefaultRules()), 1);
+    const ArrhythmiaResult* result = EcgDetect_GetArrhythmiaResult(detector.get());
+    ASSERT_NE(result, nullptr);
+    std::vector<int> codes;
+    for (int i = 0; i < result->count; ++i) {
+        codes.push_back(result->items[i].code);
+        EXPECT_EQ(result->items[i].number, i + 1);
+    }
+    EXPECT_EQ(codes, c.codes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EcgDetect, Arrhythmias,
+    testing::Values(
+        ArrhythmiaCase{"three_wide_at_150", Rhythm().For(20, 70).Beats(3, 400, 2, 150).For(20, 70), {7}},
+        ArrhythmiaCase{"two_wide_at_150", Rhythm().For(20, 70).Beats(2, 400, 2, 150).For(20, 70), {}},
+        ArrhythmiaCase{"rr_3_2s_is_a_pause", Rhythm().For(20, 70).Beats(1, 3200).For(20, 70), {6}},
+        ArrhythmiaCase{"rr_2_8s_is_none", Rhythm().For(20, 70).Beats(1, 2800).For(20, 70), {}},
+        ArrhythmiaCase{"100bpm_20s_tachycardia", Rhythm().For(30, 70).For(20, 100).For(30, 70), {4}},
+        ArrhythmiaCase{"100bpm_8s_none", Rhythm().For(30, 70).For(8, 100).For(30, 70), {}},
+        ArrhythmiaCase{"38bpm_20s_bradycardia", Rhythm().For(30, 70).For(20, 38).For(30, 70), {5}},
+        ArrhythmiaCase{"abrupt_narrow_run", Rhythm().For(30, 70).Beats(12, 375, 1).For(30, 70), {8}},
+        ArrhythmiaCase{"gradual_acceleration",
+                       Rhythm().For(30, 70).Ramp(40, 70, 115).For(20, 115).Ramp(40, 115, 70),
+                       {4}}),
+    [](const testing::TestParamInfo<ArrhythmiaCase>& info) { return info.param.name; });
+
+TEST(EcgDetectArrhythmias, PauseStartsAtTheBeatBeforeAndMaxItemsCaps) {
+    Rhythm rhythm;
+    rhythm.For(10, 60).Beats(1, 3500).For(10, 60).Beats(1, 4000).For(10, 60);
+    CEcgDetectorHandle detector;
+    EcgDetect_SetRWaves(detector.get(), rhythm.Waves().data(), static_cast<int>(rhythm.Waves().size()));
+    EcgDetect_AnalyzeArrhythmia(detector.get(), DefaultRules());
+    const ArrhythmiaResult* result = EcgDetect_GetArrhythmiaResult(detector.get());
+    ASSERT_EQ(result->count, 2);
+    EXPECT_EQ(result->items[0].start, 10000);
+    EXPECT_EQ(result->items[0].duration, 3500);
+    ArrhythmiaRuleInput one = DefaultRules();
+    one.maxItems = 1;
+    EcgDetect_AnalyzeArrhythmia(detector.get(), one);
+    EXPECT_EQ(EcgDetect_GetArrhythmiaResult(detector.get())->count, 1);
+}
+
+// --- HRV ---
+
+TEST(EcgDetectHrv, BreathingModulationLandsInHfAndStatisticsMatchTheFormulas) {
+    // 14 minutes: two 5-minute blocks. RR swings by 60 ms at 0.25 Hz.
+    std::vector<EcgRWave> waves;
+    std::vector<double> block0;
+    double t = 0.0;
+    while (t < 840000.0) {
+        const double rr = 900.0 + 60.0 * std::sin(6.283185307179586 * 0.25 * t / 1000.0);
+        t += rr;
+        EcgRWave w{};
+        w.position = static_cast<int32_t>(std::lround(t));
+        w.rr = waves.empty() ? 0 : w.position - waves.back().position;
+        waves.push_back(w);
+        if (w.rr > 0 && t < 300000.0) {
+            block0.push_back(w.rr);
+        }
+    }
+    CEcgDetectorHandle detector;
+    EcgDetect_SetSignal(detector.get(), 1, 250, 840);
+    EcgDetect_SetRWaves(detector.get(), waves.data(), static_cast<int>(waves.size()));
+    EcgDetect_SetHrvBands(detector.get(), HrvBandLimits{0, 0.04, 0.04, 0.15, 0.15, 0.4});
+    ASSERT_EQ(EcgDetect_AnalyzeHrv(detector.get()), 1);
+    int spectra = 0;
+    int count = 0;
+    HrvSpectrum* spectrum = EcgDetect_GetHrvContext(detector.get(), &spectra);
+    const HrvStatistics* stats = EcgDetect_GetHrvResult(detector.get(), &count);
+    ASSERT_EQ(count, 2);
+    ASSERT_EQ(spectra, 2);
+    EXPECT_GT(spectrum[0].hf, 20.0 * spectrum[0].lf);
+    EXPECT_GT(spectrum[0].hf, 20.0 * spectrum[0].vlf);
+
+    double mean = 0.0;
+    for (double v : block0) {
+        mean += v;
+    }
+    mean /= static_cast<double>(block0.size());
+    double ss = 0.0;
+    double sd = 0.0;
+    for (std::size_t i = 0; i < block0.size(); ++i) {
+        ss += (block0[i] - mean) * (block0[i] - mean);
+        if (i > 0) {
+            sd += (block0[i] - block0[i - 1]) * (block0[i] - block0[i - 1]);
+        }
+    }
+    const double sdnn = std::sqrt(ss / static_cast<double>(block0.size() - 1));
+    const double rmssd = std::sqrt(sd / static_cast<double>(block0.size() - 1));
+    EXPECT_NEAR(stats[0].sdnnMs, sdnn, 1.0);
+    EXPECT_NEAR(stats[0].rmssdMs, rmssd, 1.0);
+    EXPECT_NEAR(stats[0].sdnn, sdnn, 1.0);
+    EXPECT_NEAR(stats[0].rmssd, rmssd, 1.0);
+    EXPECT_NEAR(stats[0].avgRR, mean, 1.0);
+    // The variance is shared out over the bins.
+    double total = 0.0;
+    for (double v : spectrum[0].spectrum) {
+        total += v;
+    }
+    EXPECT_NEAR(total, ss / static_cast<double>(block0.size()), 1.0);
+    // The records stay writable, as the pass writes HF into them.
+    spectrum[1].hf = 1.0;
+    EXPECT_EQ(EcgDetect_GetHrvContext(detector.get(), &spectra)[1].hf, 1.0);
+}
+
+TEST(EcgDetectHrv, EctopicBeatsAndPoorlyCoveredBlocksAreLeftOut) {
+    Rhythm rhythm;
+    rhythm.For(100, 60).Beats(1, 500, 2).Beats(1, 1500).For(190, 60).For(100, 60);
+    std::vector<EcgRWave> waves = rhythm.Waves();
+    // Second block: a gap of beats leaves less than half of it covered.
+    std::vector<EcgRWave> kept;
+    for (const EcgRWave& w : waves) {
+        if (w.position < 320000 || w.position > 480000) {
+            kept.push_back(w);
+        }
+    }
+    CEcgDetectorHandle detector;
+    EcgDetect_SetSignal(detector.get(), 1, 250, 600);
+    EcgDetect_SetRWaves(detector.get(), kept.data(), static_cast<int>(kept.size()));
+    EcgDetect_AnalyzeHrv(detector.get());
+    int count = 0;
+    const HrvStatistics* stats = EcgDetect_GetHrvResult(detector.get(), &count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(stats[0].maxRR, 1000);
+    EXPECT_EQ(stats[0].minRR, 1000);
+    EXPECT_EQ(stats[0].sdnn, 0);
+    EXPECT_EQ(stats[1].maxRR, 0);
+    EXPECT_EQ(stats[1].block, 1);
+    EXPECT_EQ(stats[1].startMs, 300000);
+}
+
+// --- PTT and ST on the signals ---
+
+class PttAtPulseRate : public testing::TestWithParam<int> {};
+
+TEST_P(PttAtPulseRate, KnownDelayWithinTwoMilliseconds) {
+    EcgShape shape;
+    shape.pulseRate = GetParam();
+    shape.pttMs = 183.0;
+    shape.seconds = 60;
+    CSyntheticEcg ecg(Sinus(shape.seconds), shape);
+    CEcgDetectorHandle detector;
+    Detect(ecg, detector);
+    EcgDetect_SetPttParams(detector.get(), 130, 85);
+    const PttResult* result = EcgDetect_AnalyzePtt(detector.get());
+    ASSERT_NE(result, nullptr);
+    int released = 5;
+    EcgDetect_FreePttResult(detector.get(), &released);
+    EXPECT_EQ(released, 0);
+    // Still readable after the release.
+    ASSERT_EQ(result->count, 12);
+    EXPECT_NEAR(result->medianPtt, 183, 2);
+    for (int i = 0; i < result->count; ++i) {
+        EXPECT_NEAR(result->items[i].avgPtt, 183, 2) << "block " << i;
+        EXPECT_NEAR(result->items[i].sbp, 130, 2) << "block " << i;
+        EXPECT_NEAR(result->items[i].dbp, 85, 2) << "block " << i;
+        EXPECT_NEAR(result->items[i].mbp, 85 + 45 / 3, 2) << "block " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EcgDetect, PttAtPulseRate, testing::Values(50, 250));
+
+TEST(EcgDetectSt, KnownShiftWithinTenMicrovolts) {
+    EcgShape shape;
+    shape.seconds = 90;
+    shape.stShiftUv = -160.0;
+    shape.stShiftFromMs = 30000;
+    shape.stShiftToMs = 90000;
+    CSyntheticEcg ecg(Sinus(shape.seconds, 800.0), shape);
+    CEcgDetectorHandle detector;
+    Detect(ecg, detector);
+    ASSERT_EQ(EcgDetect_AnalyzeSt(detector.get(), StAnalysisInput{250, 90, -75, 69, 132, 171, 8, 0, {0, 0}}),
+              1);
+    const StResult* result = EcgDetect_GetStResult(detector.get());
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->count, 18);
+    for (int i = 0; i < result->count; ++i) {
+        const EcgStItem& item = result->items[i];
+        EXPECT_EQ(item.block, i);
+        if (item.block < 5) {
+            EXPECT_NEAR(item.value * CSyntheticEcg::kMicrovoltsPerStep, 0.0, 10.0) << "block " << i;
+        } else if (item.block >= 8) { // all eight averaged beats shifted
+            EXPECT_NEAR(item.value * CSyntheticEcg::kMicrovoltsPerStep, -160.0, 10.0) << "block " << i;
+        }
+    }
+}
+
+// --- the contract of the calls ---
+
+TEST(EcgDetectContract, CallbackStaysInsideTheToldLengthAndGapsAreTolerated) {
+    EcgShape shape;
+    shape.seconds = 200;
+    const std::vector<PlannedBeat> planned = Sinus(shape.seconds);
+    CSyntheticEcg ecg(planned, shape);
+    ecg.SetGap(59000, 60000); // the window of the second minute
+    CEcgDetectorHandle detector;
+    ecg.Attach(detector.get(), 185); // told less than there is
+    ASSERT_EQ(EcgDetect_DetectRWaves(detector.get()), 1);
+    int count = 0;
+    const EcgRWave* waves = EcgDetect_GetRWaves(detector.get(), &count);
+    int previous = -1;
+    for (const CSyntheticEcg::Request& r : ecg.Requests()) {
+        EXPECT_GE(r.timeMs, 0);
+        EXPECT_LE(r.timeMs + r.lengthMs, 185000);
+        EXPECT_LE(r.lengthMs, 62000);
+        EXPECT_GT(r.timeMs, previous);
+        previous = r.timeMs;
+    }
+    std::size_t expected = 0;
+    for (const PlannedBeat& b : planned) {
+        expected += (b.ms < 60000 || b.ms >= 120000) && b.ms < 185000 ? 1 : 0;
+    }
+    ASSERT_EQ(static_cast<std::size_t>(count), expected);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_TRUE(waves[i].position < 60000 || waves[i].position >= 120000) << waves[i].position;
+        if (i > 0 && waves[i].position >= 120000 && waves[i - 1].position < 60000) {
+            EXPECT_EQ(waves[i].rr, 0) << "no interval across the gap";
+        }
+    }
+    // No pause made of the gap.
+    EcgDetect_AnalyzeArrhythmia(detector.get(), DefaultRules());
+    EXPECT_EQ(EcgDetect_GetArrhythmiaResult(detector.get())->count, 0);
+}
+
+TEST(EcgDetectContract, OwnArraysHandedBackAndResultsAskedTwice) {
+    EcgShape shape;
+    const std::vector<PlannedBeat> planned = Sinus(shape.seconds);
+    CSyntheticEcg ecg(planned, shape);
+    CEcgDetectorHandle detector;
+    const std::vector<EcgRWave> first = Detect(ecg, detector);
+    int count = 0;
+    int beats = 0;
+    EcgRWave* own = EcgDetect_GetRWaves(detector.get(), &count);
+    EcgBeatInfo* info = EcgDetect_GetBeatInfo(detector.get(), &beats);
+    ASSERT_EQ(EcgDetect_SetRWaves(detector.get(), own, count), 1);
+    ASSERT_EQ(EcgDetect_SetBeatInfo(detector.get(), info, beats), 1);
+    // The passes hand the view's arrays back once per pass, in between
+    // also arrays of their own: what was returned stays readable.
+    const std::vector<EcgRWave> other(first.begin(), first.begin() + 10);
+    ASSERT_EQ(EcgDetect_SetRWaves(detector.get(), other.data(), static_cast<int>(other.size())), 1);
+    ASSERT_EQ(EcgDetect_SetRWaves(detector.get(), own, count), 1);
+    ASSERT_EQ(EcgDetect_SetBeatInfo(detector.get(), nullptr, 0), 1);
+    ASSERT_EQ(EcgDetect_SetBeatInfo(detector.get(), info, beats), 1);
+    EXPECT_EQ(own[count - 1].position, first.back().position);
+    int again = 0;
+    const EcgRWave* after = EcgDetect_GetRWaves(detector.get(), &again);
+    ASSERT_EQ(again, static_cast<int>(first.size()));
+    for (int i = 0; i < again; ++i) {
+        EXPECT_EQ(after[i].position, first[static_cast<std::size_t>(i)].position);
+    }
+    EcgDetect_AnalyzeArrhythmia(detector.get(), DefaultRules());
+    EcgDetect_AnalyzeArrhythmia(detector.get(), DefaultRules());
+    EXPECT_EQ(EcgDetect_GetArrhythmiaResult(detector.get()), EcgDetect_GetArrhythmiaResult(detector.get()));
+    EXPECT_EQ(EcgDetect_DetectRWaves(detector.get()), 1);
+    EcgDetect_GetRWaves(detector.get(), &again);
+    EXPECT_EQ(again, static_cast<int>(first.size()));
+}
+
+TEST(EcgDetectContract, CallsOutOfOrderGiveEmptyResults) {
+    CEcgDetectorHandle detector;
+    int count = -1;
+    EXPECT_EQ(EcgDetect_GetRWaves(detector.get(), &count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(EcgDetect_DetectRWaves(detector.get()), 0); // nothing told
+    EXPECT_EQ(EcgDetect_AnalyzeHrv(detector.get()), 1);
+    EXPECT_EQ(EcgDetect_GetHrvResult(detector.get(), &count), nullptr);
+    EXPECT_EQ(count, 0);
+    const StResult* st = EcgDetect_GetStResult(detector.get());
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->count, 0);
+    EXPECT_EQ(EcgDetect_AnalyzePtt(detector.get()), nullptr); // no pulse told
+    EXPECT_EQ(EcgDetect_GetArrhythmiaResult(detector.get())->count, 0);
+    EXPECT_EQ(EcgDetect_SetSignal(detector.get(), 3, 250, 10), 0);
+    EXPECT_EQ(EcgDetect_SetRWaves(detector.get(), nullptr, -1), 0);
+    EXPECT_EQ(EcgDetect_SetSignal(nullptr, 1, 250, 10), 0);
+    EXPECT_EQ(EcgDetect_GetStResult(nullptr), nullptr);
+    EcgDetect_FreePttResult(nullptr, &count);
+    EcgDetect_DestroyObject(nullptr);
+    // Told, but the callback answers nothing: no beats, no crash.
+    EcgDetect_SetSignal(detector.get(), 1, 250, 100);
+    EXPECT_EQ(EcgDetect_DetectRWaves(detector.get()), 1);
+    EcgDetect_GetRWaves(detector.get(), &count);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(EcgDetectContract, DestroyWithoutAnalysis) {
+    EcgDetector* detector = EcgDetect_CreateObject();
+    ASSERT_NE(detector, nullptr);
+    EcgDetect_DestroyObject(detector);
+}
+
+} // namespace
+} // namespace QEL::EcgDetect::Test
