@@ -21,7 +21,9 @@ void CStageRuns::Set(int start, int end, int type) {
         p->SetType(static_cast<unsigned>(type));
         cover = p - m_runs.begin();
     } else {
-        cover = m_runs.insert(p, CKXStage(start, type)) - m_runs.begin();
+        // begin() only after the insert: the insert may move the runs.
+        const auto inserted = m_runs.insert(p, CKXStage(start, type));
+        cover = inserted - m_runs.begin();
     }
 
     std::size_t next = static_cast<std::size_t>(cover) + 1;

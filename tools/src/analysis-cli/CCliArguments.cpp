@@ -10,6 +10,11 @@ const std::string& CliArguments::Get(const std::string& name) const {
 
 bool CCliArguments::Parse(int argc, char** argv, int first, const std::set<std::string>& known,
                           CliArguments& args, std::string& error) {
+    return Parse(argc, argv, first, known, {}, args, error);
+}
+
+bool CCliArguments::Parse(int argc, char** argv, int first, const std::set<std::string>& known,
+                          const std::set<std::string>& flags, CliArguments& args, std::string& error) {
     for (int i = first; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--", 0) != 0) {
@@ -17,6 +22,13 @@ bool CCliArguments::Parse(int argc, char** argv, int first, const std::set<std::
             continue;
         }
         const std::string name = arg.substr(2);
+        if (flags.count(name)) {
+            if (!args.options.insert({name, "1"}).second) {
+                error = arg + " is given twice";
+                return false;
+            }
+            continue;
+        }
         if (!known.count(name)) {
             error = "unknown option " + arg;
             return false;

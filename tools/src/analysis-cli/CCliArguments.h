@@ -23,6 +23,9 @@ public:
     // False with a reason in `error` otherwise.
     static bool Parse(int argc, char** argv, int first, const std::set<std::string>& known,
                       CliArguments& args, std::string& error);
+    // As above; the names in `flags` take no value and are stored with "1".
+    static bool Parse(int argc, char** argv, int first, const std::set<std::string>& known,
+                      const std::set<std::string>& flags, CliArguments& args, std::string& error);
 };
 
 } // namespace QEL::Tools::AnalysisCli

@@ -86,4 +86,32 @@ int CStudyOpening::Run(Way way, const CliArguments& args, std::string& output, s
     return 0;
 }
 
+int CStudyOpening::OpenExisting(const CliArguments& args, CCaseSession& session, std::string& error) {
+    if (!session.IsValid(error))
+        return 1;
+    const std::optional<VY7::Entity::Patient> chosen = session.ChooseCase(args.Get("case"), error);
+    if (!chosen)
+        return 1;
+    AnalysisContext& context = session.Context();
+    CAnalysisChoice choice(context, session.AppPath(), session, session.Lang(), *chosen);
+    if (!choice.Init()) {
+        error = "the analyses of the case cannot be read";
+        return 1;
+    }
+    const std::string& name = args.Get("name");
+    const int row = choice.FindAnalysis(name);
+    if (row < 0) {
+        error = "the case has no analysis " + name;
+        return 1;
+    }
+    choice.ClickAnalysisList(row);
+    if (choice.Ok({}) == CAnalysisChoice::OkResult::Stay) {
+        error = session.LastMessage().empty() ? "the analysis " + name + " was not opened"
+                                              : "refused: " + session.LastMessage();
+        return 1;
+    }
+    context.SplitOpenedStudyTimes();
+    return 0;
+}
+
 } // namespace QEL::Tools::AnalysisCli

@@ -10,6 +10,8 @@
 
 namespace QEL::Tools::AnalysisCli {
 
+class CCaseSession;
+
 class CStudyOpening {
 public:
     enum class Way {
@@ -23,6 +25,9 @@ public:
     static const std::set<std::string>& Options();
     // 0 done, 1 refused or failed (the message key on standard error), 2 usage.
     static int Run(Way way, const CliArguments& args, std::string& output, std::string& error);
+    // Opens the existing analysis --name of --case in `session` as
+    // open-analysis does (times split); 0 done, 1 failed with `error`.
+    static int OpenExisting(const CliArguments& args, CCaseSession& session, std::string& error);
 };
 
 } // namespace QEL::Tools::AnalysisCli

@@ -10,7 +10,8 @@ trap 'rm -rf "$dir"' EXIT
 fail() { echo "analysis-cli-test: $*"; exit 1; }
 status() { set +e; "$@" >/dev/null 2>&1; echo $?; set -e; }
 
-"$cli" --help | grep -q "context-split" || fail "help text"
+"$cli" --help >"$dir/help" || fail "help exit code"
+grep -q "context-split" "$dir/help" || fail "help text"
 [ "$(status "$cli" no-such-command)" = 2 ] || fail "unknown command"
 [ "$(status "$cli" context-split --start x)" = 2 ] || fail "context-split without a duration"
 

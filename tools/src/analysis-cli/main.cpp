@@ -11,6 +11,8 @@
 #include "tools/src/analysis-cli/CLangCommand.h"
 #include "tools/src/analysis-cli/CNewAnalysisCommand.h"
 #include "tools/src/analysis-cli/COpenAnalysisCommand.h"
+#include "tools/src/analysis-cli/CPageCommand.h"
+#include "tools/src/analysis-cli/CPrepareCommand.h"
 #include "tools/src/analysis-cli/CSqlCommand.h"
 
 #include <cstdio>
@@ -28,6 +30,7 @@ std::string UsageText() {
            CContextSplitCommand::Usage() + CLangCommand::Usage() + CSqlCommand::Usage() +
            CCasesCommand::Usage() + CContextCommand::Usage() + COpenAnalysisCommand::Usage() +
            CNewAnalysisCommand::Usage() + CCheckNameCommand::Usage() + CDeleteCaseCommand::Usage() +
+           CPageCommand::Usage() + CPrepareCommand::Usage() +
            "\n"
            "OUT is a data root written by tools/make-study --root OUT.\n"
            "exit codes: 0 done, 1 the command failed, 2 usage\n";
@@ -37,6 +40,8 @@ struct Command {
     const char* name;
     const std::set<std::string>& (*options)();
     int (*run)(const CliArguments&, std::string&, std::string&);
+    // Options that take no value; null for none.
+    const std::set<std::string>& (*flags)() = nullptr;
 };
 
 } // namespace
@@ -52,6 +57,8 @@ int main(int argc, char** argv) {
         {"new-analysis", &CNewAnalysisCommand::Options, &CNewAnalysisCommand::Run},
         {"check-name", &CCheckNameCommand::Options, &CCheckNameCommand::Run},
         {"delete-case", &CDeleteCaseCommand::Options, &CDeleteCaseCommand::Run},
+        {"page", &CPageCommand::Options, &CPageCommand::Run, &CPageCommand::Flags},
+        {"prepare", &CPrepareCommand::Options, &CPrepareCommand::Run},
     };
     if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::fputs(UsageText().c_str(), stdout);
@@ -65,7 +72,9 @@ int main(int argc, char** argv) {
         error.clear();
         std::string output;
         int result = 2;
-        if (CCliArguments::Parse(argc, argv, 2, command.options(), args, error))
+        const std::set<std::string> noFlags;
+        if (CCliArguments::Parse(argc, argv, 2, command.options(), command.flags ? command.flags() : noFlags,
+                                 args, error))
             result = command.run(args, output, error);
         if (result == 0) {
             std::fputs(output.c_str(), stdout);

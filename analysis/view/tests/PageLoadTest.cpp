@@ -1,0 +1,163 @@
+// Loading a page into the curves: the one-second channels by kind, the
+// waveforms through the chain, the ventilator channels from their own
+// recording, and the pages that find nothing.
+
+#include "LogCapture.h"
+#include "ViewFixture.h"
+
+#include "analysis/view/CPageLoader.h"
+#include "curve/CKXCurve.h"
+#include "curve/CKXCurveHeart.h"
+
+#include <gtest/gtest.h>
+#include <log4cplus/loglevel.h>
+
+using namespace QEL::VY7::Analysis::View;
+using QEL::VY7::Curve::CKXCurve;
+using ViewTest::PointTexts;
+using ViewTest::Row;
+
+namespace {
+
+class PageLoadTest : public testing::Test {
+protected:
+    CKXCurve* Curve(unsigned id, CKXCurve::CurveTypes type = CKXCurve::TypeWaveform) {
+        CKXCurve* curve = m_study.Container().GetCurveByID(id);
+        return curve ? curve : m_study.Container().AddCurve(id, type, 1);
+    }
+
+    ViewTest::ViewStudy m_study;
+};
+
+TEST_F(PageLoadTest, Spo2AboveHundredLeavesAGapWithOneInfoEntry) {
+    // Device seconds 2..11: the page of p = 0 starts at the first of them.
+    m_study.Record(2, 10, {ViewTest::SecondValues(21, {98, 101, 97, 97, 97, 97, 97, 97, 97, 97})});
+    Row spo2;
+    spo2.number = 21;
+    spo2.index = 4;
+    spo2.rate = 1;
+    m_study.SetChannels({spo2});
+    CKXCurve* curve = Curve(4);
+    LogCapture log;
+    CPageLoader(m_study.Sources(2)).UpdateWaveData(2, 2);
+    // 98 at 0 ms, nothing for 101, 97 starting a new segment, the closing point.
+    EXPECT_EQ(PointTexts(*curve), (std::vector<std::string>{"0:98:1", "2000:97:0", "3000:97:1"}));
+    EXPECT_EQ(log.Count(log4cplus::INFO_LOG_LEVEL), 1) << log.Dump();
+    EXPECT_NE(log.Dump().find("Abnormal SPO2 Value:101, Occur：3000 ms   Solution: Blank."),
+              std::string::npos);
+    EXPECT_EQ(m_study.Container().GetHAxisMin(), 0);
+    EXPECT_EQ(m_study.Container().GetHAxisMax(), 2000);
+}
+
+TEST_F(PageLoadTest, BodyPositionOutsideTheNamedValuesIsDrawnAsUnsure) {
+    m_study.Record(2, 6, {ViewTest::SecondValues(19, {2, 7, 3, 5, 5, 5})});
+    Row position;
+    position.number = 19;
+    position.index = 3;
+    position.rate = 1;
+    m_study.SetChannels({position});
+    // A plain curve shows the points as they are added (a level curve adds its steps).
+    CKXCurve* curve = Curve(3);
+    CPageLoader(m_study.Sources(4)).UpdateWaveData(2, 3);
+    EXPECT_EQ(PointTexts(*curve),
+              (std::vector<std::string>{"0:2:1", "1000:0:1", "2000:0:1", "3000:5:1", "4000:5:1"}));
+}
+
+TEST_F(PageLoadTest, WaveformChannelsAreFilteredAndChannelsTheRecordingLacksKeepTheirCurves) {
+    m_study.Record(
+        0, 40, {{770, 250, [](int, int k) { return static_cast<std::uint16_t>(32768 + (k % 50) * 20); }}});
+    Row eeg;
+    Row absent;
+    absent.number = 1282;
+    absent.index = 1;
+    m_study.SetChannels({eeg, absent});
+    CKXCurve* eegCurve = Curve(0);
+    CKXCurve* absentCurve = Curve(1);
+    absentCurve->AddPoint(5, 6, 1);
+    CPageLoader(m_study.Sources(30)).UpdateWaveData(2, 30);
+    EXPECT_EQ(eegCurve->GetPointCount(), 30 * 250 + 1);
+    EXPECT_EQ(eegCurve->GetPoints().front().GetHAxisValue(), 0);
+    EXPECT_EQ(PointTexts(*absentCurve), std::vector<std::string>{"5:6:1"});
+}
+
+TEST_F(PageLoadTest, TooLongLeadInEmptiesOnlyThatChannel) {
+    m_study.Record(0, 40,
+                   {{770, 250, [](int, int k) { return static_cast<std::uint16_t>(32768 + k); }},
+                    {2, 25, [](int, int k) { return static_cast<std::uint16_t>(32768 + k); }}});
+    Row eeg;
+    eeg.notch = 1;
+    Row slow;
+    slow.number = 2;
+    slow.index = 1;
+    slow.rate = 25;
+    slow.notch = 1;
+    m_study.SetChannels({eeg, slow});
+    CKXCurve* eegCurve = Curve(0);
+    CKXCurve* slowCurve = Curve(1);
+    slowCurve->AddPoint(5, 6, 1);
+    LogCapture log;
+    CPageLoader(m_study.Sources(30)).UpdateWaveData(12, 10);
+    EXPECT_EQ(slowCurve->GetPointCount(), 0);
+    EXPECT_GT(eegCurve->GetPointCount(), 0);
+    EXPECT_EQ(log.Count(log4cplus::FATAL_LOG_LEVEL), 1) << log.Dump();
+}
+
+TEST_F(PageLoadTest, VentilatorChannelsAreLookedForInTheVentilatorRecording) {
+    // The main recording has no flow channel; the ventilator recording has.
+    m_study.Record(0, 40, {{770, 250, [](int, int) { return std::uint16_t{32768}; }}});
+    m_study.RecordVentilator(0, 40,
+                             {{65, 25, [](int, int k) { return static_cast<std::uint16_t>(1000 + k); }}});
+    Row flow;
+    flow.number = 65;
+    flow.index = 20;
+    flow.rate = 25;
+    flow.highPass = "-";
+    flow.lowPass = "-";
+    m_study.SetChannels({flow});
+    CKXCurve* curve = Curve(20);
+    m_study.Context().m_nVtltDataView = 1;
+    CPageLoader(m_study.Sources(30)).UpdateWaveData(2, 30);
+    EXPECT_EQ(curve->GetPointCount(), 30 * 25 + 1);
+
+    m_study.Context().m_nVtltDataView = 0;
+    curve->RemoveAllPoints();
+    curve->AddPoint(1, 2, 1);
+    CPageLoader(m_study.Sources(30)).UpdateWaveData(2, 30);
+    EXPECT_EQ(PointTexts(*curve), std::vector<std::string>{"1:2:1"})
+        << "left as it is without the ventilator view";
+}
+
+TEST_F(PageLoadTest, PageBeyondTheRecordingOnlyMovesTheRange) {
+    m_study.Record(0, 40, {{770, 250, [](int, int) { return std::uint16_t{32768}; }}});
+    m_study.SetChannels({Row{}});
+    CKXCurve* curve = Curve(0);
+    curve->AddPoint(1, 2, 1);
+    CPageLoader(m_study.Sources(30)).UpdateWaveData(602, 30);
+    EXPECT_EQ(curve->GetPointCount(), 1);
+    EXPECT_EQ(m_study.Container().GetHAxisMin(), 600000);
+    EXPECT_EQ(m_study.Container().GetHAxisMax(), 630000);
+}
+
+TEST_F(PageLoadTest, AnalysedEcgGetsTheBeatTagsOfThePage) {
+    m_study.Record(0, 40, {{4882, 250, [](int, int) { return std::uint16_t{32768}; }}});
+    Row ecg;
+    ecg.number = 4882;
+    ecg.index = 10;
+    m_study.SetChannels({ecg});
+    m_study.Exec("DELETE FROM EventTypeNumberToWaveNumberTable WHERE EventTypeNumber = 7");
+    m_study.Exec(
+        "INSERT INTO EventTypeNumberToWaveNumberTable VALUES ('ECG', 7, 'LL-RA', 4882, 1, 0, 1, 0, 1)");
+    m_study.Exec("DELETE FROM RWaveTable");
+    m_study.Exec(
+        "INSERT INTO RWaveTable VALUES (1, 500, 1, 0), (2, 1300, 0, 0), (3, 2100, 2, 0), (4, 2900, 0x85, 0), "
+        "(5, 40000, 1, 0)");
+    auto* heart = dynamic_cast<QEL::VY7::Curve::CKXCurveHeart*>(Curve(10, CKXCurve::TypeHeart));
+    ASSERT_NE(heart, nullptr);
+    CPageLoader(m_study.Sources(30)).UpdateWaveData(2, 30);
+    std::string tags;
+    for (const auto& tag : heart->GetTags())
+        tags += std::to_string(tag.GetHAxisValue()) + static_cast<char>(tag.GetTag()) + " ";
+    EXPECT_EQ(tags, "500S 2100V 2900O ");
+}
+
+} // namespace
