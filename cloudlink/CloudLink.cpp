@@ -2,6 +2,7 @@
 
 #include "cloudlink/internal/CCloudHandle.h"
 #include "cloudlink/internal/CCloudJson.h"
+#include "cloudlink/internal/CReportForm.h"
 #include "cloudlink/internal/CWideText.h"
 
 #include <openssl/crypto.h>
@@ -26,9 +27,6 @@ constexpr int kNoHandle = -3;
 constexpr int kBadReply = -4;
 constexpr int kNoLocalFile = -6;
 constexpr int kNotLoggedIn = 9999;
-
-// Report files up to this size go from memory; larger ones are streamed.
-constexpr std::uintmax_t kMaxReportInMemory = 8388607;
 
 // Holds a secret (password, body with a password) and wipes it at the end.
 struct CSecret {
@@ -229,8 +227,8 @@ int CaseCommand(CCloudHandle* cloud, std::uint64_t caseId, const char* verb) {
     return CallJson(*cloud, Request(*cloud, path, false, true, true), reply);
 }
 
+// The tasks take the handle's lock themselves and tear down outside it.
 void StopTransfer(CCloudHandle& cloud, std::uint64_t caseId) {
-    std::lock_guard<std::mutex> guard(cloud.lock);
     if (cloud.transfers) {
         cloud.transfers->Stop(caseId);
     }
@@ -596,38 +594,12 @@ int UploadReport(void* handle, std::uint64_t caseId, const wchar_t* path, HWND) 
         if (const int gate = Gate(cloud); gate != 0) {
             return gate;
         }
-        const std::filesystem::path file(CWideText::ToUtf8(path));
-        std::error_code error;
-        if (file.empty() || !std::filesystem::is_regular_file(file, error)) {
-            return kNoLocalFile;
-        }
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
-        if (!in) {
-            return kNoLocalFile;
-        }
-        const std::uintmax_t size = std::filesystem::file_size(file, error);
-        if (error) {
-            return kNoLocalFile;
-        }
         // Only the base name leaves the machine, never the local path.
-        const std::string baseName = file.filename().string();
         std::unique_ptr<curl_mime, void (*)(curl_mime*)> form(cloud->http.NewForm(), &curl_mime_free);
-        curl_mimepart* part = form ? curl_mime_addpart(form.get()) : nullptr;
-        if (part == nullptr) {
-            return CURLE_OUT_OF_MEMORY;
+        QEL::Cloud::CReportForm report;
+        if (const int built = report.Build(form.get(), CWideText::ToUtf8(path)); built != 0) {
+            return built;
         }
-        curl_mime_name(part, "file");
-        if (size <= kMaxReportInMemory) {
-            std::string content(static_cast<std::size_t>(size), '\0');
-            if (std::fread(content.data(), 1, content.size(), in.get()) != content.size()) {
-                return kNoLocalFile;
-            }
-            curl_mime_data(part, content.data(), content.size());
-        } else if (curl_mime_filedata(part, file.c_str()) != CURLE_OK) {
-            return kNoLocalFile;
-        }
-        curl_mime_filename(part, baseName.c_str());
-        in.reset();
         CHttpRequest request = Request(
             *cloud, "/api/J8/expert/" + std::to_string(cloud->user.doctorId) + "/" + std::to_string(caseId),
             true, false, true);

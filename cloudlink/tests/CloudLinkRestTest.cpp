@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <filesystem>
 #include <functional>
@@ -516,11 +519,18 @@ TEST_F(CloudRestTest, ReportUploadSendsBaseNameFromMemoryOrStreamed) {
 }
 
 TEST_F(CloudRestTest, ServerThatIsNotThereGivesConnectionCodes) {
-    // A port nobody listens on (the server just ended frees it).
+    // A port nobody listens on: bound and given back at once.
     int freePort = 0;
     {
-        CCloudTestServer gone(CTestCertificates::Get().serverCert, CTestCertificates::Get().serverKey);
-        freePort = gone.Port();
+        const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        freePort = ntohs(address.sin_port);
+        ::close(sock);
     }
     ASSERT_EQ(
         SetCloudBaseAddress(m_handle.get(), (L"https://127.0.0.1:" + std::to_wstring(freePort)).c_str()), 1);
