@@ -227,7 +227,6 @@ int CaseCommand(CCloudHandle* cloud, std::uint64_t caseId, const char* verb) {
     return CallJson(*cloud, Request(*cloud, path, false, true, true), reply);
 }
 
-// The tasks take the handle's lock themselves and tear down outside it.
 void StopTransfer(CCloudHandle& cloud, std::uint64_t caseId) {
     if (cloud.transfers) {
         cloud.transfers->Stop(caseId);

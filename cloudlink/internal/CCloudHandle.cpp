@@ -5,14 +5,8 @@
 namespace QEL::Cloud {
 
 CCloudHandle::~CCloudHandle() {
-    std::unique_ptr<CITransferTasks> running;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        running = std::move(transfers);
-    }
-    // Stopped outside the lock: a task's teardown may need it.
-    if (running) {
-        running->StopAll();
+    if (transfers) {
+        transfers->StopAll();
     }
     if (!token.empty()) {
         OPENSSL_cleanse(token.data(), token.size());

@@ -1,20 +1,21 @@
 #pragma once
 // What a cloud handle holds: the logged-in user and token, the HTTP session,
 // the arrays the list calls hand out, the addresses the caller configured,
-// and the archive transfers under the handle's lock.
+// and the archive transfers.
 
 #include "cloudlink/CloudLink.h"
 #include "cloudlink/internal/CHttpSession.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace QEL::Cloud {
 
-// The background archive transfers of a handle, by case id.
+// The background archive transfers of a handle, by case id. The task map
+// has its own lock; a task is taken out of it under the lock and torn down
+// after the lock is released, never on a thread of the task's connection.
 class CITransferTasks {
 public:
     virtual ~CITransferTasks() = default;
@@ -37,7 +38,6 @@ struct CCloudHandle {
     std::string fileServerHost;
     unsigned short fileServerPort = 0;
 
-    std::mutex lock; // guards `transfers`
     std::unique_ptr<CITransferTasks> transfers;
 
     ~CCloudHandle();
