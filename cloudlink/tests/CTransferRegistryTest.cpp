@@ -22,16 +22,22 @@ struct CCounters {
 };
 
 // Runs until stopped, or gives up its last reference from its own thread
-// right away (a connect that fails) when asked to.
+// when the test lets it (a connect that fails), when asked to.
 class CFakeTransfer : public CITransfer {
 public:
     CFakeTransfer(CCounters& counters, std::function<void()> released, bool failConnect)
         : m_counters(counters), m_released(std::move(released)) {
         m_thread = std::thread([this, failConnect] {
-            if (failConnect) {
-                m_released();
-            }
             std::unique_lock<std::mutex> guard(m_mutex);
+            if (failConnect) {
+                // Gives up once the test lets it (after Add returned).
+                m_wake.wait(guard, [this] { return m_go || m_stop; });
+                if (!m_stop) {
+                    guard.unlock();
+                    m_released();
+                    guard.lock();
+                }
+            }
             m_wake.wait(guard, [this] { return m_stop; });
         });
     }
@@ -53,6 +59,14 @@ public:
     }
     // The owner's release after it handled the result.
     void Release() { m_released(); }
+    // Lets a failing connect give up.
+    void Go() {
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_go = true;
+        }
+        m_wake.notify_all();
+    }
 
 private:
     CCounters& m_counters;
@@ -60,6 +74,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
+    bool m_go = false;
     std::thread m_thread;
 };
 
@@ -132,6 +147,7 @@ TEST(CTransferRegistryTest, LastReleaseOnOwnThreadIsTornDownLaterOnce) {
     starter->failConnect = true;
     ASSERT_EQ(registry.Add(Request(1)), 1);
     // The transfer's thread gives up its reference; the map drops it.
+    starter->lastTransfer->Go();
     while (registry.Count() != 0) {
         std::this_thread::yield();
     }
