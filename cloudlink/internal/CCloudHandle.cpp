@@ -1,0 +1,16 @@
+#include "cloudlink/internal/CCloudHandle.h"
+
+#include <openssl/crypto.h>
+
+namespace QEL::Cloud {
+
+CCloudHandle::~CCloudHandle() {
+    if (transfers) {
+        transfers->StopAll();
+    }
+    if (!token.empty()) {
+        OPENSSL_cleanse(token.data(), token.size());
+    }
+}
+
+} // namespace QEL::Cloud
