@@ -59,7 +59,8 @@ CNoticeOwner::~CNoticeOwner() {
 }
 
 namespace {
-constexpr UINT kLinkClosed = 6889; // the TCP transport's close notice
+constexpr UINT kLinkTimeout = 6888; // the TCP transport's read time-out
+constexpr UINT kLinkClosed = 6889;  // and its close notice
 bool IsResult(UINT m) {
     return m >= WM_SERVICE_FILE_ERROR && m <= WM_SERVICE_DOWNLOAD_RESULT && m != WM_SERVICE_UPLOAD_PROGRESS &&
            m != WM_SERVICE_DOWNLOAD_PROGRESS;
@@ -70,7 +71,7 @@ bool CNoticeOwner::WaitForResult(std::chrono::milliseconds within) {
     const auto end = std::chrono::steady_clock::now() + within;
     for (;;) {
         for (const Notice& n : m_notices) {
-            if (IsResult(n.message) || n.message == kLinkClosed)
+            if (IsResult(n.message) || n.message == kLinkTimeout || n.message == kLinkClosed)
                 return true;
         }
         if (std::chrono::steady_clock::now() >= end)

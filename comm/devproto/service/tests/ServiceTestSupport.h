@@ -42,7 +42,8 @@ public:
     CNoticeOwner& operator=(const CNoticeOwner&) = delete;
 
     QEL::Win32::HWND Hwnd() const { return m_hwnd; }
-    // Pumps until a result or failure notice, or the link's close, arrived.
+    // Pumps until a result or failure notice, or the link's time-out or close,
+    // arrived.
     bool WaitForResult(std::chrono::milliseconds within);
     bool WaitFor(QEL::Win32::UINT message, std::chrono::milliseconds within);
     std::vector<Notice> Notices() const;
