@@ -56,8 +56,19 @@ std::vector<Notice> TransferOverTcp(CServiceTask* task, std::uint16_t port, int 
     EXPECT_TRUE(ended);
     owner.WaitFor(WM_TCP_CONNECTED, 5s);
     for (const Notice& n : owner.Notices()) {
-        if (n.message == WM_TCP_CONNECTED)
-            reinterpret_cast<CTcpClient*>(n.lParam)->Close();
+        if (n.message != WM_TCP_CONNECTED)
+            continue;
+        auto* client = reinterpret_cast<CTcpClient*>(n.lParam);
+        // The owner window went to the service notifier only: frame failures
+        // of the file service reach nobody.
+        auto* service = dynamic_cast<Tcp::Service::CServiceTcpClient*>(client);
+        EXPECT_NE(service, nullptr);
+        if (service != nullptr) {
+            EXPECT_EQ(service->GetSNotifier().GetHwnd(), owner.Hwnd());
+            EXPECT_EQ(static_cast<QEL::Comm::Vtlt::CVtltClient*>(service)->GetNotifier().GetHwnd(), nullptr);
+            EXPECT_EQ(service->GetTask(), task);
+        }
+        client->Close();
     }
     owner.WaitFor(WM_TCP_CONN_CLOSE, 5s);
     for (const Notice& n : owner.Notices()) {
