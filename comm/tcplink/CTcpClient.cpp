@@ -154,9 +154,6 @@ void CTcpClient::Notify(QEL::Win32::UINT message, QEL::Win32::WPARAM wParam, QEL
 
 CTcpClient* CTcpClient::GetTcpClient(CWorkerThread* worker, int socket, const sockaddr* peer,
                                      QEL::Util::CReferenceCounted* userData) {
-    // Only the file service uses the user data, and this build has none.
-    if (userData != nullptr)
-        userData->Release();
     const CTcpCommParameter& parameter = worker->GetParameter();
     CTcpClient* client = CProtocolClientFactory::Create<CTcpClientFor, CTcpClient>(
         parameter.GetProtocol(), COMM_TYPE_TCP, parameter.GetWnd(), worker, socket, peer,
@@ -165,6 +162,14 @@ CTcpClient* CTcpClient::GetTcpClient(CWorkerThread* worker, int socket, const so
         delete client; // no socket buffer: the socket stays the worker's to close
         client = nullptr;
     }
+    // Only the file service uses the user data: its task, whose reference the
+    // client takes over. Anything else gives it back here.
+    auto* service = dynamic_cast<Service::CServiceTcpClient*>(client);
+    auto* task = dynamic_cast<QEL::Comm::Service::CServiceTask*>(userData);
+    if (service != nullptr && task != nullptr)
+        service->SetTask(task);
+    else if (userData != nullptr)
+        userData->Release();
     return client;
 }
 

@@ -4,6 +4,7 @@
 
 #include "comm/devproto/CProtocolClientFactory.h"
 #include "comm/tcplink/CEchoTcpClient.h"
+#include "comm/tcplink/CServiceTcpClient.h"
 #include "comm/tcplink/CVY7TcpClient.h"
 #include "comm/tcplink/CVtltTcpClient.h"
 
@@ -20,6 +21,11 @@ struct CTcpClientFor<PROTOCOL_FAMILY::VY7> {
 template <>
 struct CTcpClientFor<PROTOCOL_FAMILY::Vtlt> {
     using Type = Vtlt::CVtltTcpClient;
+};
+
+template <>
+struct CTcpClientFor<PROTOCOL_FAMILY::Service> {
+    using Type = Service::CServiceTcpClient;
 };
 
 template <>

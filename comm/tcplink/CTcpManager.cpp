@@ -199,6 +199,10 @@ int CTcpManager::Init(CICommParameter* parameter) {
         QEL_LOG_ERROR("TCP: protocol %u is not available in this build", static_cast<unsigned>(protocol));
         return 0;
     }
+    if (tcp->IsServer() && protocol == COMM_PROTOCOL_SERVICE) {
+        QEL_LOG_ERROR("TCP: the file service connects only as a client");
+        return 0;
+    }
     UseLibeventThreads();
     auto created = std::make_unique<State>();
     created->parameter = *tcp;

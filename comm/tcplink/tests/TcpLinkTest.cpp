@@ -182,7 +182,7 @@ TEST(TcpManager, InitRefusesWhatItCannotServe) {
     COtherParameter other;
     EXPECT_EQ(manager.Init(&other), 0);
     CTcpCommParameter service = ServerOn(FreePort(), COMM_PROTOCOL_SERVICE, nullptr);
-    EXPECT_EQ(manager.Init(&service), 0) << "no file-service family in this build";
+    EXPECT_EQ(manager.Init(&service), 0) << "the file service is client mode only";
     CTcpCommParameter echo = ServerOn(FreePort(), 7, nullptr);
     EXPECT_EQ(manager.Init(&echo), 1);
     EXPECT_EQ(manager.Init(&echo), 0) << "second Init";
