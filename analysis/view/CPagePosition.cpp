@@ -111,7 +111,8 @@ using namespace PagePosition;
 int CPageMover::MoveBySeconds(int delta) {
     m_host.ClearCurveSelection();
     const int target = m_state.position + delta;
-    if (target > m_state.durationSeconds) {
+    // A page that would start at the end of the night shows nothing.
+    if (target >= m_state.durationSeconds) {
         m_host.SendToMainWindow(UWM_STOP_AUTO_FORWARD);
         return 1;
     }

@@ -111,12 +111,17 @@ protected:
     CPageMover m_mover{m_host, m_state};
 };
 
-TEST_F(PageMoverTest, NextPagePastTheEndKeepsThePositionAndStopsAutoForward) {
-    m_state.position = 3580;
-    m_mover.NextPage();
-    EXPECT_EQ(m_state.position, 3580);
-    EXPECT_EQ(m_host.messages, std::vector<QEL::Win32::UINT>{UWM_STOP_AUTO_FORWARD});
-    EXPECT_EQ(m_host.Loads(), 0);
+TEST(PageMoverEndTest, NextPageAtOrPastTheEndKeepsThePositionAndStopsAutoForward) {
+    // 3570 + 30 starts a page at the very end of the night: it would show nothing.
+    for (const int position : {3580, 3570}) {
+        RecordingHost host;
+        PageState state{position, 30, 3600, 120};
+        CPageMover mover{host, state};
+        mover.NextPage();
+        EXPECT_EQ(state.position, position);
+        EXPECT_EQ(host.messages, std::vector<QEL::Win32::UINT>{UWM_STOP_AUTO_FORWARD}) << position;
+        EXPECT_EQ(host.Loads(), 0) << position;
+    }
 }
 
 TEST_F(PageMoverTest, NextPageLoadsFromTwoSecondsLaterAndUpdatesNavigation) {
