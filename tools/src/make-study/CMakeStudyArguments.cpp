@@ -1,10 +1,16 @@
 #include "tools/src/make-study/CMakeStudyArguments.h"
 
+#include "tools/src/make-study/CPatientFields.h"
 #include "tools/src/synth-night/CSynthChannelSet.h"
 
+#include "studystore/entity/StudyDateTime.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace QEL::Tools::MakeStudy {
 
@@ -12,7 +18,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: make-study --root OUT [options]\n"
-    "       make-study OUT [night options]\n"
+    "       make-study OUT [night options] [study options]\n"
+    "       make-study OUT [--model NAME] [study options] [content options]\n"
     "\n"
     "Writes a complete data root into the empty (or missing) folder OUT with the suite's\n"
     "folder layout (OUT/data and OUT/documents stand for the user's data and documents\n"
@@ -26,6 +33,13 @@ constexpr const char* kUsage =
     "truth as its scoring (events, sleep stages, a lights-off marker at the first epoch).\n"
     "Prints record=, recording=, personaldb=, analysisdb=, events=, epochs=.\n"
     "\n"
+    "With content options (or --from) the record folder holds exactly what they give\n"
+    "instead of a synthetic night: OUT/PersonalDB with one patient, OUT/NAME/SingleAnalysis\n"
+    "with the stage epochs, events (epoch = start / 30000 + 1) and body-position runs,\n"
+    "a recording in OUT/PC_RawData with 1-Hz SpO2 (channel 21) and pressure (channel 16)\n"
+    "when it lasts at least a second, and OUT/VtltDB with the ventilator snapshots.\n"
+    "Prints record=, personaldb=, analysisdb=, and recording= when there is one.\n"
+    "\n"
     "night options (as synth-night has them):\n"
     "  --model NAME            J8, J8Plus, J8Elite, J8Pro, RQ600A, RQ600B, RQ1000C (default J8Pro)\n"
     "  --hours H               length of the night, 0.05 to 24 (default 8)\n"
@@ -34,6 +48,27 @@ constexpr const char* kUsage =
     "  --ahi X                 apneas and hypopneas per hour of sleep, 0 to 100 (default 10)\n"
     "  --plmi X                periodic leg movements per hour of sleep, 0 to 150 (default 5)\n"
     "  --bad-data              add bad-data stretches\n"
+    "\n"
+    "study options (OUT only):\n"
+    "  --analysis NAME         the analysis that holds the scoring (default Default)\n"
+    "  --start \"YYYY-MM-DD HH:MM:SS\"  recording start (default 2024-03-01 22:00:00;\n"
+    "                          whole minutes for a synthetic night)\n"
+    "  --patient FIELD=VALUE   a column of the patient row: Name, Gender, Age, Birth, Height,\n"
+    "                          Weight, BMI, NeckCircum, WaistLine, HsSBP, HsDBP, WakeupSBP,\n"
+    "                          WakeupDBP, PatientID, MedicalRecordNumber (repeatable)\n"
+    "\n"
+    "content options (OUT only; not with the night options):\n"
+    "  --seconds N             length of the recording (default the longest of --spo2 and\n"
+    "                          --pressure; no recording when 0)\n"
+    "  --stages C,C,...        one stage code per 30-s epoch from epoch 1\n"
+    "  --event TYPE:SUB:START_MS:DUR_MS   a scored event (repeatable)\n"
+    "  --position VALUE:START_MS:END_MS   a body-position run (repeatable)\n"
+    "  --spo2 V,V,...          SpO2, one value per second from the start\n"
+    "  --pressure V,V,...      ventilator pressure, one raw value per second\n"
+    "  --vtlt \"MODE:TREAT:DIFF:YYYY-MM-DD HH:MM:SS\"  a ventilator snapshot (repeatable)\n"
+    "  --from NIGHT            a synth-night output folder: its recording, its hypnogram.csv\n"
+    "                          as stage epochs and body-position runs, its events.csv as events\n"
+    "                          (alone, or with --vtlt)\n"
     "\n"
     "case options:\n"
     "  --patient-model TEXT    model text stored in the patient row (default the recording's)\n"
@@ -94,6 +129,29 @@ bool ParseClock(std::string_view text, int& seconds) {
     return true;
 }
 
+// Whole numbers separated by `separator`; at least one.
+bool ParseList(std::string_view text, char separator, std::vector<int>& values) {
+    values.clear();
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t end = std::min(text.find(separator, from), text.size());
+        const std::string part(text.substr(from, end - from));
+        char* stop = nullptr;
+        errno = 0;
+        const long value = std::strtol(part.c_str(), &stop, 10);
+        if (part.empty() || *stop != '\0' || errno != 0 || value < INT32_MIN || value > INT32_MAX)
+            return false;
+        values.push_back(static_cast<int>(value));
+        if (end == text.size())
+            return true;
+        from = end + 1;
+    }
+}
+
+bool IsStudyTime(const std::string& text) {
+    return text.size() == 19 && VY7::Entity::StudyDateTime::FromText(text).IsValid();
+}
+
 bool IsKnownDataSource(long long code) {
     const long long low = code & 0xFFFF;
     const long long high = code >> 16;
@@ -111,6 +169,11 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
     bool haveRoot = false;
     std::filesystem::path recordFolder;
     bool caseOption = false;
+    // Options of a synthetic night, of a record folder, and scripted content.
+    std::string nightOption;
+    std::string folderOption;
+    std::string contentOption;
+    std::string scriptOption;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg.rfind("-", 0) != 0) {
@@ -129,6 +192,16 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
         long long whole = 0;
         if (arg == "--help" || arg == "-h")
             return Result::Help;
+        if (arg == "--hours" || arg == "--duration" || arg == "--seed" || arg == "--ahi" || arg == "--plmi" ||
+            arg == "--bad-data")
+            nightOption = arg;
+        if (arg == "--analysis" || arg == "--start" || arg == "--patient" || arg == "--vtlt")
+            folderOption = arg;
+        if (arg == "--seconds" || arg == "--stages" || arg == "--event" || arg == "--position" ||
+            arg == "--spo2" || arg == "--pressure" || arg == "--from")
+            contentOption = arg;
+        if (contentOption == arg && arg != "--from")
+            scriptOption = arg;
         if (arg == "--bad-data") {
             options.night.badData = true;
             continue;
@@ -182,6 +255,69 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
             if (!ParseWhole(value, 0, 0x7FFFFFFF, whole))
                 error = "--stored-duration takes whole seconds";
             options.storedDuration = static_cast<std::uint32_t>(whole);
+        } else if (arg == "--analysis") {
+            options.analysis = std::string(value);
+            // A folder name below OUT, never a path.
+            if (options.analysis.empty() || options.analysis == "." || options.analysis == ".." ||
+                options.analysis.find_first_of("/\\") != std::string::npos)
+                error = "--analysis takes a folder name";
+        } else if (arg == "--start") {
+            options.start = std::string(value);
+            if (!IsStudyTime(*options.start))
+                error = "--start takes \"YYYY-MM-DD HH:MM:SS\"";
+        } else if (arg == "--patient") {
+            const std::size_t equals = value.find('=');
+            const std::string field(value.substr(0, equals == std::string_view::npos ? 0 : equals));
+            const std::string text(equals == std::string_view::npos ? "" : value.substr(equals + 1));
+            if (!CPatientFields::IsValid(field, text))
+                error = "--patient takes FIELD=VALUE, FIELD a patient column of --help and VALUE of its kind";
+            else
+                options.patientFields.emplace_back(field, text);
+        } else if (arg == "--vtlt") {
+            // MODE:TREAT:DIFF: then the change time, which holds colons itself.
+            std::vector<int> numbers;
+            std::size_t cut = std::string_view::npos;
+            for (std::size_t from = 0, colons = 0; colons < 3; ++colons) {
+                cut = value.find(':', from);
+                if (cut == std::string_view::npos)
+                    break;
+                from = cut + 1;
+            }
+            ReportKitTest::VtltSpec snapshot;
+            if (cut == std::string_view::npos || !ParseList(value.substr(0, cut), ':', numbers) ||
+                numbers.size() != 3 || !IsStudyTime(std::string(value.substr(cut + 1)))) {
+                error = "--vtlt takes \"MODE:TREAT:DIFF:YYYY-MM-DD HH:MM:SS\"";
+            } else {
+                snapshot = {numbers[0], numbers[1], numbers[2], std::string(value.substr(cut + 1))};
+                options.script.vtlt.push_back(snapshot);
+            }
+        } else if (arg == "--seconds") {
+            if (!ParseWhole(value, 0, kLongestNight, whole))
+                error = "--seconds takes 0 to 86400";
+            options.script.seconds = static_cast<int>(whole);
+        } else if (arg == "--stages" || arg == "--spo2" || arg == "--pressure") {
+            std::vector<int>& list = arg == "--stages" ? options.script.stages
+                                     : arg == "--spo2" ? options.script.spo2
+                                                       : options.script.pressure;
+            if (!ParseList(value, ',', list))
+                error = std::string(arg) + " takes whole numbers separated by commas";
+        } else if (arg == "--event") {
+            std::vector<int> numbers;
+            if (!ParseList(value, ':', numbers) || numbers.size() != 4 || numbers[2] < 0 || numbers[3] < 0)
+                error = "--event takes TYPE:SUB:START_MS:DUR_MS";
+            else
+                options.script.events.push_back({numbers[0], numbers[1], numbers[2], numbers[3]});
+        } else if (arg == "--position") {
+            std::vector<int> numbers;
+            if (!ParseList(value, ':', numbers) || numbers.size() != 3 || numbers[1] < 0 ||
+                numbers[2] < numbers[1])
+                error = "--position takes VALUE:START_MS:END_MS with START_MS <= END_MS";
+            else
+                options.script.positions.push_back({numbers[0], numbers[1], numbers[2]});
+        } else if (arg == "--from") {
+            options.fromNight = std::string(value);
+            if (options.fromNight.empty())
+                error = "--from takes a synth-night output folder";
         } else if (arg == "--cases") {
             if (!ParseWhole(value, 1, 50, whole))
                 error = "--cases takes 1 to 50";
@@ -200,9 +336,46 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
         error = "the case options need --root";
         return Result::Usage;
     }
-    options.mode = haveRoot ? Mode::DataRoot : Mode::RecordFolder;
+    if (haveRoot && (!folderOption.empty() || !contentOption.empty())) {
+        error = (folderOption.empty() ? contentOption : folderOption) +
+                " makes one record folder: give OUT, not --root";
+        return Result::Usage;
+    }
+    if (!contentOption.empty() && !nightOption.empty()) {
+        error =
+            nightOption + " makes a synthetic night, " + contentOption + " a study of exactly what is given";
+        return Result::Usage;
+    }
+    if (!options.fromNight.empty() && !scriptOption.empty()) {
+        error = "--from takes the night's own content: not with --seconds, --stages, --event, --position, "
+                "--spo2 or --pressure";
+        return Result::Usage;
+    }
+    if (!options.fromNight.empty() && options.start) {
+        error = "--from takes the start of the night's recording: not with --start";
+        return Result::Usage;
+    }
+    if (!options.script.vtlt.empty() && contentOption.empty()) {
+        error = "--vtlt needs content options or --from";
+        return Result::Usage;
+    }
+    if (options.start && contentOption.empty() && options.start->substr(17) != "00") {
+        error = "--start of a synthetic night takes whole minutes";
+        return Result::Usage;
+    }
+    options.mode = haveRoot                 ? Mode::DataRoot
+                   : !contentOption.empty() ? Mode::ScriptedStudy
+                                            : Mode::RecordFolder;
     if (!haveRoot)
         options.root = recordFolder;
+    if (options.start && options.mode == Mode::RecordFolder) {
+        const auto start = VY7::Entity::StudyDateTime::FromText(*options.start);
+        options.night.startYear = start.Year;
+        options.night.startMonth = start.Month;
+        options.night.startDay = start.Day;
+        options.night.startHour = start.Hour;
+        options.night.startMinute = start.Minute;
+    }
     // The night is made to the second: synth-night rounds hours * 3600.
     if (options.durationSeconds)
         options.night.hours = *options.durationSeconds / 3600.0;

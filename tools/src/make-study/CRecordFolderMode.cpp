@@ -1,6 +1,7 @@
 #include "tools/src/make-study/CRecordFolderMode.h"
 
 #include "tools/src/make-study/CNightRecording.h"
+#include "tools/src/make-study/CPatientFields.h"
 #include "tools/src/make-study/CTruthImport.h"
 
 #include "analysis/shell/CChannelListFile.h"
@@ -22,8 +23,6 @@ namespace fs = std::filesystem;
 using namespace QEL::VY7;
 
 namespace {
-
-constexpr const char* kAnalysisName = "Default";
 
 bool IsEmptyOrMissing(const fs::path& folder) {
     std::error_code error;
@@ -88,7 +87,7 @@ int CRecordFolderMode::Run(const MakeStudyOptions& options, std::string& report,
     // The names a program computes for the record folder.
     Common::CAppPath appPath(record / "program", "Analysis", record / "data", record / "documents", true);
     appPath.SetUsrDataDir(record);
-    appPath.SetAnalysisName(kAnalysisName);
+    appPath.SetAnalysisName(options.analysis);
     const fs::path recording = appPath.GetPCDataDir();
     const fs::path personalDb = appPath.GetUsrDBPath();
     const fs::path analysisDb = appPath.GetAnalysisDBPath();
@@ -116,7 +115,7 @@ int CRecordFolderMode::Run(const MakeStudyOptions& options, std::string& report,
         return 0;
     Entity::AnalysisData row;
     row.DataSource = "1";
-    row.AnalysisName = kAnalysisName;
+    row.AnalysisName = options.analysis;
     row.CreateDate = Analysis::CStudyTimes::AddSeconds(patient.StartTime, seconds);
     row.StartTimeExceptAbandon = patient.StartTime;
     DAL::CAnalysisDataDao analyses(personalDb);
@@ -126,7 +125,8 @@ int CRecordFolderMode::Run(const MakeStudyOptions& options, std::string& report,
     }
     int events = 0;
     int epochs = 0;
-    if (!CTruthImport::Import(analysisDb, recording, events, epochs, error))
+    if (!CTruthImport::Import(analysisDb, recording, events, epochs, error) ||
+        !CPatientFields::Apply(personalDb, options.patientFields, error))
         return 0;
     report = "record=" + record.string() + "\nrecording=" + recording.string() +
              "\npersonaldb=" + personalDb.string() + "\nanalysisdb=" + analysisDb.string() +

@@ -2,12 +2,15 @@
 // Everything the modes of make-study are told on the command line. The night
 // options are synth-night's; the others describe the cases of a data root.
 
+#include "reportkit/tests/ReportStudyFixture.h"
 #include "tools/src/synth-night/SynthOptions.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace QEL::Tools::MakeStudy {
 
@@ -16,6 +19,9 @@ enum class Mode {
     DataRoot,
     // OUT: one record folder with the night, its databases and the truth as scoring.
     RecordFolder,
+    // OUT with --seconds, --stages, --event, --position, --spo2, --pressure or
+    // --from: one record folder holding exactly that content (the report tests' fixture).
+    ScriptedStudy,
 };
 
 struct MakeStudyOptions {
@@ -36,6 +42,17 @@ struct MakeStudyOptions {
     std::optional<int> durationSeconds;
     // Each case gets the analysis "Default" as a finished recording leaves it.
     bool defaultAnalysis = false;
+
+    // Record folder only: the analysis that holds the scoring.
+    std::string analysis = "Default";
+    // Record folder only: the recording start, "YYYY-MM-DD HH:MM:SS".
+    std::optional<std::string> start;
+    // Patient columns to set after the study is written (--patient FIELD=VALUE).
+    std::vector<std::pair<std::string, std::string>> patientFields;
+    // The scripted content (model, analysis and start are filled from the above).
+    ReportKitTest::StudySpec script;
+    // A synth-night output folder whose recording and truth make the scripted study.
+    std::filesystem::path fromNight;
 };
 
 } // namespace QEL::Tools::MakeStudy

@@ -1,11 +1,13 @@
 // make-study: the study fixture of the review program's tests and demos.
-// One mode per source file (CDataRootMode for --root OUT, CRecordFolderMode for OUT); the command line is
+// One mode per source file (CDataRootMode for --root OUT, CRecordFolderMode for OUT, CScriptedMode for OUT
+// with content options); the command line is
 // parsed once for all of them (CMakeStudyArguments).
 // Exit codes: 0 done, 1 the study could not be written, 2 usage.
 
 #include "tools/src/make-study/CDataRootMode.h"
 #include "tools/src/make-study/CMakeStudyArguments.h"
 #include "tools/src/make-study/CRecordFolderMode.h"
+#include "tools/src/make-study/CScriptedMode.h"
 
 #include <cstdio>
 #include <string>
@@ -33,6 +35,9 @@ int main(int argc, char** argv) {
             break;
         case Mode::RecordFolder:
             done = CRecordFolderMode::Run(options, report, error);
+            break;
+        case Mode::ScriptedStudy:
+            done = CScriptedMode::Run(options, report, error);
             break;
     }
     if (!done) {

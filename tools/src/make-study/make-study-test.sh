@@ -10,7 +10,9 @@ trap 'rm -rf "$dir"' EXIT
 fail() { echo "make-study-test: $*"; exit 1; }
 
 # Usage: --help succeeds; a wrong argument fails with 2 and writes nothing.
-"$tool" --help | grep -q -- "--root OUT" || fail "help text"
+# The help is read whole first: grep -q may leave before a long text is written.
+"$tool" --help >"$dir/help.txt" || fail "--help failed"
+grep -q -- "--root OUT" "$dir/help.txt" || fail "help text"
 set +e
 "$tool" --root "$dir/refused" --hours 99 2>/dev/null; rc=$?
 set -e
@@ -18,7 +20,8 @@ set -e
 [ ! -e "$dir/refused" ] || fail "a wrong argument wrote $dir/refused"
 # The record-folder mode (checked in full by review-probe-outside-check) takes
 # its folder alone: not beside --root, and without the case options.
-"$tool" --help | grep -q -- "make-study OUT" || fail "help text of the record-folder mode"
+grep -q -- "make-study OUT" "$dir/help.txt" || fail "help text of the record-folder mode"
+rm "$dir/help.txt"
 for args in "--root $dir/r1 $dir/r2" "$dir/r3 --cases 2" "$dir/r4 --default-analysis"; do
   set +e
   # shellcheck disable=SC2086
@@ -100,4 +103,71 @@ row=$(sqlite3 "$record/PersonalDB" "select DataSource, AnalysisName, StartTimeEx
   fail "ventilator channels without a ventilator recording"
 [ "$(sqlite3 "$adb" 'select count(*) from ChannelInfoTable')" -gt 5 ] || fail "channel table"
 [ "$(sqlite3 "$adb" 'pragma integrity_check')" = ok ] || fail "integrity of the analysis database"
+
+# Scripted content: the record folder holds exactly what the options give.
+for args in "--root $dir/r5 --stages 2" "$dir/r6 --hours 1 --stages 2" "$dir/r7 --from $dir --stages 2" \
+  "$dir/r8 --vtlt 1:8:0:2024-03-01_22:00:00" "$dir/r9 --patient Bogus=1" "$dir/r10 --patient Age=x" \
+  "$dir/r11 --event 5:1:0" "$dir/r12 --position 1:500:100" "$dir/r13 --stages 2,,3" \
+  "$dir/r14 --analysis ../x --stages 2" "$dir/r15 --seconds -1" "$dir/r16 --from $dir --start x"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$tool" $args 2>/dev/null; rc=$?
+  set -e
+  [ "$rc" = 2 ] || fail "make-study $args gave $rc"
+done
+for start in "2024-13-01 00:00:00" "2024-03-01 22:00"; do
+  set +e
+  "$tool" "$dir/r17" --stages 2 --start "$start" 2>/dev/null; rc=$?
+  set -e
+  [ "$rc" = 2 ] || fail "--start $start gave $rc"
+done
+set +e
+"$tool" "$dir/r18" --vtlt "1:8:0:2024-03-01 22:00:00" 2>/dev/null; rc=$?
+set -e
+[ "$rc" = 2 ] || fail "--vtlt without content gave $rc"
+[ -z "$(ls -A "$dir" | grep -v '^one$\|^two$\|^three$')" ] || fail "a refused command line wrote $(ls -A "$dir")"
+
+out=$("$tool" "$dir/s" --model J8 --analysis Auto --start "2024-05-06 23:10:05" --seconds 90 --stages 2,3 \
+  --event 5:1:31000:10000 --event 5:2:0:12000 --position 1:0:60000 --position 3:60000:90000 --spo2 95,96 \
+  --pressure 10,12 --vtlt "1:8:0:2024-05-06 23:10:30" --vtlt "2:9:1:2024-05-06 23:11:00" \
+  --patient Name=Ann --patient Age=40 --patient Height=166.5)
+[ "$(printf '%s\n' "$out" | cut -d= -f1 | tr '\n' ' ')" = "record recording personaldb analysisdb events epochs " ] ||
+  fail "scripted keys: $out"
+adb=$dir/s/Auto/SingleAnalysis
+[ "$(printf '%s\n' "$out" | sed -n 's/^analysisdb=//p')" = "$adb" ] || fail "scripted analysisdb: $out"
+rows=$(sqlite3 "$adb" 'select SleepLog_FrameIndex, SleepLog_SleepStage from SleepStageLogTable order by 1')
+[ "$rows" = "$(printf '1|2\n2|3')" ] || fail "stage epochs: $rows"
+rows=$(sqlite3 "$adb" "select EventsLog_EventTypeNum, EventsLog_EventSubtypeNum, EventsLog_FrameIndex, StartTime, Duration
+  from EventsLogTable order by StartTime")
+[ "$rows" = "$(printf '5|2|1|0|12000\n5|1|2|31000|10000')" ] || fail "events: $rows"
+rows=$(sqlite3 "$adb" "select PositionValue, StartTime, EndTime from PositionFragmentTable order by StartTime")
+[ "$rows" = "$(printf '1|0|60000\n3|60000|90000')" ] || fail "position runs: $rows"
+rows=$(sqlite3 "$dir/s/VtltDB" "select Auto_Mode, Press_Treat, Press_Diff from VtltSysSetupTable order by rowid")
+[ "$rows" = "$(printf '1|8|0\n2|9|1')" ] || fail "snapshots: $rows"
+row=$(sqlite3 "$dir/s/PersonalDB" "select Name, Age, Height + 0, DeviceModel, StartTime from PatientBasicInfo")
+[ "$row" = "Ann|40|166.5|J8|2024-05-06 23:10:05" ] || fail "scripted patient: $row"
+info=$("$probe" info "$dir/s/PC_RawData")
+printf '%s\n' "$info" | grep -q '^seconds 90$' || fail "scripted length: $info"
+got=$(printf '%s\n' "$info" | sed -n 's/^channel \([0-9]*\) .*/\1/p' | sort -n | tr '\n' ' ')
+[ "$got" = "16 21 " ] || fail "scripted channels: $got"
+# Without a signal list or length there is no recording.
+out=$("$tool" "$dir/bare" --stages 2,2)
+printf '%s\n' "$out" | grep -q '^recording=' && fail "a recording without length: $out"
+[ ! -e "$dir/bare/PC_RawData" ] || fail "PC_RawData without length"
+[ -f "$dir/bare/Default/SingleAnalysis" ] || fail "default analysis name of a scripted study"
+
+# A synthetic night in an analysis of another name, with its start and patient columns.
+out=$("$tool" "$dir/night" --model J8 --hours 0.05 --analysis Scored --start "2024-05-06 23:10:00" \
+  --patient Name=Bo --patient Birth="1960-02-03 00:00:00")
+[ "$(printf '%s\n' "$out" | sed -n 's/^analysisdb=//p')" = "$dir/night/Scored/SingleAnalysis" ] ||
+  fail "synthetic analysisdb: $out"
+[ "$(sqlite3 "$dir/night/PersonalDB" 'select AnalysisName from AnalysisDataTable')" = Scored ] || fail "analysis row"
+row=$(sqlite3 "$dir/night/PersonalDB" "select Name, Birth, StartTime from PatientBasicInfo")
+[ "$row" = "Bo|1960-02-03|2024-05-06 23:10:00" ] || fail "synthetic patient: $row"
+[ "$(sqlite3 "$dir/night/Scored/SingleAnalysis" 'select count(*) from SleepStageLogTable')" -gt 0 ] ||
+  fail "synthetic night's stages"
+set +e
+"$tool" "$dir/late" --hours 0.05 --start "2024-05-06 23:10:05" 2>/dev/null; rc=$?
+set -e
+[ "$rc" = 2 ] || fail "a synthetic night's start with seconds gave $rc"
 echo ok

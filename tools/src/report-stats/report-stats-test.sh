@@ -3,12 +3,16 @@
 # database afterwards (sqlite3) and the chart pictures (file).
 set -euo pipefail
 stats=$1
-study=$2
+study=$2 # make-study
 night=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The scripted study exactly as the figures' check writes it, then with SpO2 as well.
+"$study" "$work/v" --analysis Auto --stages 2,2,6,7 --seconds 120 >/dev/null
+out=$("$stats" --study "$work/v" --start 0 --end 120000 summary)
+grep -qx 'summary\[6\]=00:01:00' <<<"$out" && grep -qx 'summary\[9\]=0' <<<"$out" || fail "plain study: $out"
 "$study" "$work/s" --analysis Auto --stages 2,2,6,7 --seconds 120 --spo2 95,96,97 >/dev/null
 for run in 1 2; do
   out=$("$stats" --study "$work/s" --start 0 --end 120000 summary)
@@ -29,7 +33,7 @@ grep -q '^respiratory\[14\]\[9\]=' "$work/all.txt" || fail "all lacks the respir
 file "$work/t/TrendGraphCatche/Curve-31.png" | grep -q '720 x 480' || fail "bar picture size"
 file "$work/t/TrendGraphCatche/Curve-0.png" | grep -q ' 1440 x ' || fail "hypnogram width"
 
-"$study" "$work/empty" --seconds 60 >/dev/null
+"$study" "$work/empty" --analysis Auto --seconds 60 >/dev/null
 set +e
 out=$("$stats" --study "$work/empty" summary)
 rc=$?
@@ -45,7 +49,7 @@ set -e
 # A synthetic night's truth as the study's scoring: its events are counted.
 if [ -n "$night" ]; then
   "$night" --hours 1 --seed 3 "$work/night" >/dev/null
-  "$study" "$work/n" --from "$work/night" >/dev/null
+  "$study" "$work/n" --analysis Auto --from "$work/night" >/dev/null
   out=$("$stats" --study "$work/n" all)
   grep -qx 'summary\[2\]=01:00:00' <<<"$out" || fail "night duration"
   count=$(sed -n 's/^respiratory\[6\]\[0\]=//p' <<<"$out")
