@@ -184,6 +184,7 @@ public:
     void FocusListener() const;
 
     CAnalysisRules& GetRules() { return m_rules; }
+    CKXBuffer* GetRecording() const { return m_recording; }
     CKXContainer* GetHypnogram() const { return m_hypnogram; }
     const LoadRecord& GetLastLoad() const { return m_lastLoad; }
     const CLoadRange& GetLoadedRange() const { return m_loaded; }
