@@ -98,14 +98,21 @@ ReviewMenu CReviewMenu::LabelMenu(const CAnalysisRules& rules, int markerType) {
     return menu;
 }
 
-unsigned CReviewMenu::Track(const ReviewMenu& menu, QPoint screenPoint) {
-    QMenu popup;
+void CReviewMenu::Fill(QMenu& popup, const ReviewMenu& menu) {
     for (const ReviewMenuItem& item : menu) {
         if (item.command == 0)
             popup.addSeparator();
         else
-            popup.addAction(QString::fromStdString(item.text))->setData(item.command);
+            // A label is shown as typed: no mnemonics.
+            popup
+                .addAction(QString::fromStdString(item.text).replace(QLatin1Char('&'), QStringLiteral("&&")))
+                ->setData(item.command);
     }
+}
+
+unsigned CReviewMenu::Track(const ReviewMenu& menu, QPoint screenPoint) {
+    QMenu popup;
+    Fill(popup, menu);
     QAction* chosen = popup.exec(screenPoint);
     return chosen ? chosen->data().toUInt() : 0;
 }

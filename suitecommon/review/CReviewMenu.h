@@ -8,6 +8,8 @@
 
 #include <QPoint>
 
+class QMenu;
+
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +36,8 @@ public:
     static ReviewMenu EventMenu(const CAnalysisRules& rules, unsigned type);
     // On a marker whose sub-type has this MarkerType (-1 when unknown).
     static ReviewMenu LabelMenu(const CAnalysisRules& rules, int markerType);
+    // Adds the items to a QMenu (each action's data is its command).
+    static void Fill(QMenu& popup, const ReviewMenu& menu);
     // Shows the menu at the screen point; the chosen command, 0 when none.
     static unsigned Track(const ReviewMenu& menu, QPoint screenPoint);
 };
