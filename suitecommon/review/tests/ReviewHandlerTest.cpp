@@ -9,6 +9,7 @@
 #include "suitecommon/channels/CVY7ChannelHistory.h"
 #include "suitecommon/review/CHisCurveController.h"
 #include "suitecommon/review/CHisMagnifierHandler.h"
+#include "suitecommon/review/CHisStageHandler.h"
 #include "suitecommon/review/CReviewMenu.h"
 #include "suitecommon/review/tests/ReviewTestSupport.h"
 
@@ -335,4 +336,36 @@ TEST_F(ReviewHandlerTest, MagnifierZoomStopsAboveItsLimitAndRulersUseTheScale) {
         m_handler.StraightedgeHeight(Curve(kC4), height);
         EXPECT_EQ(height, h.height) << h.sensitivity << " / " << h.zoom;
     }
+}
+
+TEST_F(ReviewHandlerTest, EventTipsShowStartDurationAndAnEscapedName) {
+    m_signal.SetElementAttr(0x501, 255, "Apnea <b>&</b>");
+    CKXEvent* event = Curve(kFlow)->AddEvent(kGroup0, 0x501, 40, 3723400, 3735500);
+    QPoint position;
+    std::string text;
+    m_handler.ToolTip(event, 2, Curve(kFlow), QPoint(5, 6), position, text);
+    EXPECT_EQ(position, QPoint(5, 6));
+    EXPECT_NE(text.find(QEL::LANGPACK::Tr("DOCKPANEL_EVENT_LIST_DurationTime") + ": 0:0:12.1"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Apnea &lt;b&gt;&amp;&lt;/b&gt;</font></center>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<b>"), std::string::npos);
+}
+
+TEST_F(ReviewHandlerTest, TheHypnogramMarkerJumpsButStaysWhileScrolling) {
+    QEL::VY7::Common::CHisStageHandler stage(&m_controller);
+    CKXEvent marker(kGroup0, 0x901, 1, 0, 30000);
+    const CKXEvent before = marker;
+    marker.SetStart(2000);
+    marker.SetEnd(32000);
+    m_controller.StartAutoScroll(100, 1000);
+    ASSERT_NE(m_signal.GetAutoScrollState(), 0);
+    EXPECT_EQ(stage.EventChange(&m_hypnogram, &marker, const_cast<CKXEvent*>(&before)), 0);
+    EXPECT_EQ(marker.GetStart(), 0);
+    m_controller.StopAutoScroll();
+    marker.SetStart(2000);
+    marker.SetEnd(32000);
+    ASSERT_EQ(m_signal.GetAutoScrollState(), 0);
+    EXPECT_EQ(stage.EventChange(&m_hypnogram, &marker, const_cast<CKXEvent*>(&before)), 1);
+    EXPECT_EQ(marker.GetStart(), 2000);
 }
