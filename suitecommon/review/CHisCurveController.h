@@ -12,6 +12,8 @@
 // live flag is set while the recording still grows. Nothing is owned but the
 // rules. UI thread only.
 
+#include "studystore/entity/EventsLog.h"
+#include "studystore/entity/TechnMarkerLog.h"
 #include "suitecommon/review/CAnalysisRules.h"
 #include "suitecommon/review/CCurveController.h"
 #include "suitecommon/review/CIAnalysisRuleHandler.h"
@@ -19,6 +21,7 @@
 #include "suitecommon/suitecommon_export.h"
 
 #include <climits>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -147,7 +150,41 @@ public:
     void OnEventDisplayChange(unsigned code) override;
     void OnEventWaveSelectChange(unsigned code) override;
 
+    // Editing commands of the curve menus. Every change to an event or a
+    // marker reaches the curve and the change box only after its database
+    // write succeeded; a refused write is logged and changes nothing.
+    static constexpr unsigned ID_CURVE_DELETE_EVENT = 2245;
+    static constexpr unsigned ID_CURVE_DELETE_MARKER = 3625;
+    static constexpr unsigned ID_CURVE_ADD_USER_MARKER = 3626;
+    static constexpr unsigned kMenuCommandBase = 1024;
+    // The last MessageID a user-defined marker type may take.
+    static constexpr int kLastUserMarkerMessageID = 4123;
+    static constexpr int kLightsOn = 101;
+    static constexpr int kLightsOff = 102;
+    // The change box: kind 0 empty, 1 event, 2 marker; action 1 added,
+    // 2 edited, 3 deleted, 4 selected.
+    enum BoxKind { BoxEmpty = 0, BoxEvent = 1, BoxMarker = 2 };
+    enum BoxAction { BoxAdded = 1, BoxEdited = 2, BoxDeleted = 3, BoxSelected = 4 };
+    // Asks for the text of a new user marker type: 1 with the text, 0 cancelled.
+    using MarkerTextAsker = std::function<int(std::string& text)>;
+
+    void OnMenuEventChange(void* curve, void* event, unsigned command);
+    void OnMenuLabelChange(void* label, int timeMs, unsigned command);
+    void DeleteSelectedElement();
+    int AddUserTechnicianMarker(int timeMs);
+    // 1 when a marker of this sub-type may stand at this time (lights order).
+    int CheckTechnicianAdd(int subType, int timeMs);
+    int GetTechnicianMarkerDef();
+    int GetEventSubTypeDef();
+    int SetEventorMarkerChange(int kind, int action, void* record);
+    int GetEventorMarkerChange(int& kind, int& action, void*& record) const;
+    // The add-marker dialog by default; tests and tools answer instead.
+    void SetMarkerTextAsker(MarkerTextAsker asker) { m_askMarkerText = std::move(asker); }
+    // Gives the keyboard focus back to the signal container's listener window.
+    void FocusListener() const;
+
     CAnalysisRules& GetRules() { return m_rules; }
+    CKXBuffer* GetRecording() const { return m_recording; }
     CKXContainer* GetHypnogram() const { return m_hypnogram; }
     const LoadRecord& GetLastLoad() const { return m_lastLoad; }
     const CLoadRange& GetLoadedRange() const { return m_loaded; }
@@ -171,7 +208,17 @@ private:
     CKXBuffer* OpenVentilator() const;
     std::vector<CKXCurve*> Curves() const;
 
+    int AskMarkerText(std::string& text);
+
     CAnalysisRules m_rules;
+    std::map<int, Entity::EventTypetoSubType> m_subTypeByMessage;
+    std::map<int, Entity::TechnMarker> m_markerByMessage;
+    int m_boxKind = BoxEmpty;
+    int m_boxAction = 0;
+    void* m_boxRecord = nullptr;
+    Entity::EventsLog m_boxEvent;
+    Entity::TechnMarkerLog m_boxMarker;
+    MarkerTextAsker m_askMarkerText;
     CKXBuffer* m_recording = nullptr;
     int m_live = 0;
     int m_scrollDirection = 0;

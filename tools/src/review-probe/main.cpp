@@ -2,9 +2,15 @@
 //   review-probe live --span MS --ids ID... --rate HZ
 //   review-probe open OUT [--span MS] [--page N] [--jump-after-end] [--screenshot FILE]
 //   review-probe baddata OUT
+//   review-probe edit OUT delete-event ID
+//   review-probe marker OUT lights-on-before-off|lights-on-after-off
+//   review-probe draw OUT resp-below-min|resp-at-min
+//   review-probe menu OUT [--event ID] [--screenshot FILE]
+//   review-probe add-marker-dialog --screenshot FILE
 // Exit codes: 0 done, 1 the study could not be opened or the picture written, 2 usage.
 
 #include "tools/src/review-probe/CReviewSession.h"
+#include "tools/src/review-probe/EditCommands.h"
 
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
@@ -31,6 +37,11 @@ constexpr const char* kUsage =
     "usage: review-probe live --span MS --ids ID... --rate HZ\n"
     "       review-probe open OUT [--span MS] [--page N] [--jump-after-end] [--screenshot FILE]\n"
     "       review-probe baddata OUT\n"
+    "       review-probe edit OUT delete-event ID\n"
+    "       review-probe marker OUT lights-on-before-off|lights-on-after-off\n"
+    "       review-probe draw OUT resp-below-min|resp-at-min\n"
+    "       review-probe menu OUT [--event ID] [--screenshot FILE]\n"
+    "       review-probe add-marker-dialog --screenshot FILE\n"
     "\n"
     "live     point-buffer sizes of live curves: one line 'id I max M del D' per id\n"
     "open     opens the record folder OUT (tools/make-study OUT) as a review host does and\n"
@@ -38,7 +49,16 @@ constexpr const char* kUsage =
     "         'page N from MS to MS'; --jump-after-end tries the end of the review range and\n"
     "         prints 'ignored' or 'moved'; --screenshot saves the page and the hypnogram\n"
     "baddata  every curve's default event (group and type) before, during and after the\n"
-    "         bad-data mode: 'STATE LABEL CODE group G type 0xT'\n";
+    "         bad-data mode: 'STATE LABEL CODE group G type 0xT'\n"
+    "edit     deletes the event ID through the curve menu's command and prints the change\n"
+    "         box 'box KIND ACTION ID'\n"
+    "marker   places a lights-on marker a second before or a minute after the lights-off\n"
+    "         marker: 'stored ID' or 'refused KEY' (the message's language key)\n"
+    "draw     draws a respiratory event on Flow a millisecond shorter than, or exactly,\n"
+    "         the rules' minimum: 'stored ID' or 'refused KEY'\n"
+    "menu     the context menu of the event ID (else of the Flow curve): 'item COMMAND TEXT'\n"
+    "         or 'separator' per line; --screenshot draws it\n"
+    "add-marker-dialog  draws the add-marker dialog with a sample text\n";
 
 bool Whole(const char* text, long long low, long long high, int& value) {
     char* end = nullptr;
@@ -211,5 +231,16 @@ int main(int argc, char** argv) {
         return Open(argc, argv);
     if (command == "baddata")
         return BadData(argc, argv);
+    using namespace QEL::Tools::ReviewProbe;
+    int (*scoring)(int, char**) = command == "edit"                ? EditCommand
+                                  : command == "marker"            ? MarkerCommand
+                                  : command == "draw"              ? DrawCommand
+                                  : command == "menu"              ? MenuCommand
+                                  : command == "add-marker-dialog" ? AddMarkerDialogCommand
+                                                                   : nullptr;
+    if (scoring != nullptr) {
+        const int code = scoring(argc, argv);
+        return code == 2 ? Usage(("bad arguments for " + std::string(command)).c_str()) : code;
+    }
     return Usage(("unknown command " + std::string(command)).c_str());
 }

@@ -58,4 +58,25 @@ during=$(printf '%s\n' "$bad" | grep -c '^during ')
 [ "$(printf '%s\n' "$bad" | grep '^during ' | grep -vc 'group 1 type 0x101$' || true)" = 0 ] || fail "during"
 printf '%s\n' "$bad" | grep -q '^before Flow 6 group 0 type 0x501$' || fail "before: $bad"
 printf '%s\n' "$bad" | grep -q '^after Flow 6 group 0 type 0x501$' || fail "after: $bad"
+# Scoring: a deleted event leaves the change box and no row; the lights order
+# and the rules' minimum duration hold against the menu and the mouse.
+id=$(sqlite3 "$db" 'select min(ID) from EventsLogTable where EventsLog_EventTypeNum = 5')
+[ "$("$probe" edit "$dir/study" delete-event "$id" 2>/dev/null)" = "box 1 3 $id" ] || fail "delete-event box"
+[ "$(sqlite3 "$db" "select count(*) from EventsLogTable where ID=$id")" = 0 ] || fail "event $id still stored"
+[ "$("$probe" marker "$dir/study" lights-on-before-off 2>/dev/null)" = "refused ANALYSIS_LIGHT_OFF_MUST_BEFORE_LIGHT_ON" ] ||
+  fail "lights-on before lights-off"
+[ "$("$probe" draw "$dir/study" resp-below-min 2>/dev/null)" = "refused common_event_time_out_range" ] || fail "resp-below-min"
+max=$(sqlite3 "$db" 'select max(ID) from EventsLogTable')
+[ "$("$probe" draw "$dir/study" resp-at-min 2>/dev/null)" = "stored $((max + 1))" ] || fail "resp-at-min"
+[ "$(sqlite3 "$db" "select EventsLog_ConfirmedFlag, EventsLog_WaveNumber from EventsLogTable where ID=$((max + 1))")" = "1|6" ] ||
+  fail "drawn event row"
+[ "$("$probe" marker "$dir/study" lights-on-after-off 2>/dev/null | cut -d' ' -f1)" = "stored" ] || fail "lights-on after lights-off"
+[ "$(sqlite3 "$db" 'select count(*) from TechnicianMarkerLogTable where TechnicianMarkerLogSubtypeNum = 101')" = 1 ] ||
+  fail "lights-on marker"
+other=$(sqlite3 "$db" 'select min(ID) from EventsLogTable where EventsLog_EventTypeNum = 5')
+menu=$("$probe" menu "$dir/study" --event "$other" --screenshot "$dir/menu.png" 2>/dev/null)
+[ "$(printf '%s\n' "$menu" | tail -1)" = "item 2245 Delete" ] || fail "event menu: $menu"
+[ "$(head -c 4 "$dir/menu.png" | xxd -p)" = "89504e47" ] || fail "menu picture"
+"$probe" add-marker-dialog --screenshot "$dir/dlg.png" 2>/dev/null || fail "dialog picture"
+[ "$(head -c 4 "$dir/dlg.png" | xxd -p)" = "89504e47" ] || fail "dialog picture is no PNG"
 echo "review-probe-test: ok"
