@@ -7,12 +7,12 @@
 
 namespace QEL::VY7::Common::Rules {
 
-bool CSleepStageRuleLogic::IsStandard() const {
-    return IsVY7J8Elite(Model()) || IsVY7J8Pro(Model());
+bool CSleepStageRuleLogic::IsStandardModel(unsigned model) {
+    return IsVY7J8Elite(model) || IsVY7J8Pro(model);
 }
 
-const char* CSleepStageRuleLogic::CaptionKey() const {
-    return IsStandard() ? "MODEL_PROPERTY_SHEET_SleepStage" : "MODEL_PROPERTY_SHEET_SleepWeek";
+const char* CSleepStageRuleLogic::CaptionKeyFor(unsigned model) {
+    return IsStandardModel(model) ? "MODEL_PROPERTY_SHEET_SleepStage" : "MODEL_PROPERTY_SHEET_SleepWeek";
 }
 
 void CSleepStageRuleLogic::Load() {

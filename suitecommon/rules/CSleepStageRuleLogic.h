@@ -31,8 +31,10 @@ public:
 
     void Load();
     // J8 Elite and J8 Pro name the stages by the scoring standard.
-    bool IsStandard() const;
-    const char* CaptionKey() const;
+    bool IsStandard() const { return IsStandardModel(Model()); }
+    const char* CaptionKey() const { return CaptionKeyFor(Model()); }
+    static bool IsStandardModel(unsigned model);
+    static const char* CaptionKeyFor(unsigned model);
 
     const std::vector<StageRow>& Rows() const { return m_rows; }
     void SetLabel(int row, const std::string& text);
