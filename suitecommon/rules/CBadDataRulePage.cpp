@@ -149,8 +149,6 @@ bool CBadDataRulePage::OnApply() {
 }
 
 void CBadDataRulePage::UpdateUI() {
-    if (!IsInitialized())
-        return;
     const std::pair<int, const char*> texts[] = {{7198, "DisplaySetting"},
                                                  {7199, "PublicText_AnalysisRule"},
                                                  {7209, "ANALYSIS_Dlg_Rule_BadData_Add_Channel_Name"},

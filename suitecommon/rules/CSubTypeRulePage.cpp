@@ -95,8 +95,6 @@ bool CSubTypeRulePage::OnApply() {
 }
 
 void CSubTypeRulePage::UpdateUI() {
-    if (!IsInitialized())
-        return;
     if (auto* group = qobject_cast<QGroupBox*>(ControlById(7133)))
         group->setTitle(QString::fromStdString(Tr("PublicText_AnalysisRule")));
     if (auto* label = qobject_cast<QLabel*>(ControlById(7137)))
