@@ -125,9 +125,11 @@ TEST(BadDataRulePage, AfterDeletingAMiddleRowAnEditOfTheNextRowChangesOnlyThatCh
         else
             EXPECT_EQ(after[i], before[i]);
     }
-    for (const auto& rule : study.rules.m_badDataRules)
-        if (rule.ChannelName == names[2].channel)
+    for (const auto& rule : study.rules.m_badDataRules) {
+        if (rule.ChannelName == names[2].channel) {
             EXPECT_EQ(rule.LowerLimit, 7);
+        }
+    }
     // Limits alone notify nobody.
     EXPECT_TRUE(study.handler.calls.empty());
 }
@@ -146,8 +148,9 @@ TEST(BadDataRulePage, LimitCellsMustBeIntegersWithTheLowerBelowTheUpper) {
         SCOPED_TRACE(std::string(c.lower) + "/" + c.upper);
         RuleStudy study(kDeviceJ8Pro);
         Page page(study);
-        if (page.logic.Limits().empty())
+        if (page.logic.Limits().empty()) {
             ASSERT_EQ(page.logic.Add(0, "10", "20"), CBadDataRuleLogic::AddResult::Added);
+        }
         page.logic.SetLimit(0, c.lower, c.upper);
         EXPECT_EQ(page.logic.Apply(), c.fault == nullptr);
         if (c.fault != nullptr) {

@@ -74,9 +74,11 @@ TEST(AnalysisRuleSheet, OneColourChangeAppliedTwiceWritesAndNotifiesOnce) {
     EXPECT_EQ(study.WritesTo("SleepStageTypeTable"), 0);
     EXPECT_EQ(study.handler.calls, (std::vector<HandlerCall>{{'D', 0x200}}));
     const int stage = page->PageLogic().Rows()[2].stage;
-    for (const auto& info : study.rules.m_stageInfos)
-        if (info.SleepType_SubtypeNumber == stage)
+    for (const auto& info : study.rules.m_stageInfos) {
+        if (info.SleepType_SubtypeNumber == stage) {
             EXPECT_EQ(info.SleepType_SubtypeColor, 0xFF0000); // blue as a COLORREF
+        }
+    }
 }
 
 TEST(AnalysisRuleSheet, AnEmptiedLabelKeepsTheSheetOnThePageWithTheBalloonAtThatCell) {

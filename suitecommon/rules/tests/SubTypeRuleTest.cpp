@@ -98,10 +98,12 @@ TEST(SubTypeRulePage, ADefaultLabelStaysEmptySoItFollowsTheLanguageAndATrimmedLa
     EXPECT_EQ(stored[0], "");
     EXPECT_EQ(stored[1], "Mine");
     // The full catalogue follows for main type 3 only.
-    for (const auto& row : study.rules.m_allSubTypes)
+    for (const auto& row : study.rules.m_allSubTypes) {
         if (row.EventType_Number != 3 &&
-            row.EventType_SubtypeNumber == study.rules.m_arousalSubTypes[1].EventType_SubtypeNumber)
+            row.EventType_SubtypeNumber == study.rules.m_arousalSubTypes[1].EventType_SubtypeNumber) {
             EXPECT_NE(row.EventType_SubtypeLabel, "Mine");
+        }
+    }
 }
 
 TEST(SubTypeRulePage, ChannelChoicesWriteOnlyWhenANewChannelIsChosen) {
@@ -203,9 +205,11 @@ TEST(SubTypeRulePage, TheTechnicianPageListsOnlyTechnicianMarkers) {
     EXPECT_EQ(study.handler.calls, (std::vector<HandlerCall>{{'D', 0x900}}));
     // Markers of other properties are left as they were.
     ASSERT_EQ(study.rules.m_technMarkers.size(), before.size());
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if (before[i].Property != 4)
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i].Property != 4) {
             EXPECT_EQ(study.rules.m_technMarkers[i].EventType_SubtypeLabel, before[i].EventType_SubtypeLabel);
+        }
+    }
 }
 
 TEST(SubTypeRulePage, AFailedWriteKeepsTheChangeAndLeavesRulesAndCurvesAlone) {
