@@ -1,0 +1,80 @@
+#pragma once
+// The part of a rule page that does not need a window: checking the input,
+// telling whether anything changed, and writing it. A write reaches the
+// analysis database, the shared rules and the rule handler together or not at
+// all: the shared rules change and the handler hears of it only after every
+// write of the page succeeded; a later failing write undoes the earlier ones.
+
+#include "studystore/CBaseDao.h"
+#include "suitecommon/rules/CRulePageSurface.h"
+#include "suitecommon/suitecommon_export.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace QEL::VY7::Common {
+class CAnalysisRules;
+class CIAnalysisRuleHandler;
+} // namespace QEL::VY7::Common
+
+namespace QEL::VY7::Common::Rules {
+
+class SUITECOMMON_EXPORT CRulePageLogic {
+public:
+    CRulePageLogic(unsigned model, std::filesystem::path dbPath, CAnalysisRules* rules,
+                   CIAnalysisRuleHandler* handler, CRulePageSurface* surface);
+    virtual ~CRulePageLogic();
+    CRulePageLogic(const CRulePageLogic&) = delete;
+    CRulePageLogic& operator=(const CRulePageLogic&) = delete;
+
+    // Validates the input; on the first fault a balloon and false.
+    virtual bool Check() = 0;
+    virtual bool HasChanged() const = 0;
+    // Writes what changed; false (with nothing applied) when a write failed.
+    virtual bool SetInfoToSignalDB(const std::filesystem::path& path) = 0;
+
+    // Apply or OK: false when the check fails or a write failed (the message
+    // is shown, the change stays pending).
+    bool Apply();
+
+    unsigned Model() const { return m_model; }
+    const std::filesystem::path& DbPath() const { return m_dbPath; }
+    CAnalysisRules* Rules() const { return m_rules; }
+
+protected:
+    // The data-access objects of one write, on one connection.
+    class WriteChain {
+    public:
+        explicit WriteChain(std::filesystem::path path);
+        template <typename Dao>
+        Dao* Next() {
+            auto dao = std::make_unique<Dao>();
+            Dao* raw = dao.get();
+            return Attach(std::move(dao)) ? raw : nullptr;
+        }
+        // Undo steps of the writes done so far, run in reverse on failure.
+        void OnFailure(std::function<void()> undo) { m_undo.push_back(std::move(undo)); }
+        void Rollback();
+
+    private:
+        bool Attach(std::unique_ptr<DAL::CBaseDao> dao);
+        std::filesystem::path m_path;
+        std::vector<std::unique_ptr<DAL::CBaseDao>> m_daos;
+        std::vector<std::function<void()>> m_undo;
+    };
+
+    void DisplayChanged(unsigned code) const;
+    void WaveChanged(unsigned code) const;
+    CRulePageSurface* Surface() const { return m_surface; }
+
+private:
+    unsigned m_model;
+    std::filesystem::path m_dbPath;
+    CAnalysisRules* m_rules;
+    CIAnalysisRuleHandler* m_handler;
+    CRulePageSurface* m_surface;
+};
+
+} // namespace QEL::VY7::Common::Rules

@@ -1,0 +1,107 @@
+#include "suitecommon/rules/tests/RuleTestSupport.h"
+
+#include "studystore/CChannelInfoDao.h"
+#include "suitecommon/CInitDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace RuleTest {
+
+void FakeSurface::ShowCellBalloon(int grid, int row, int column, const std::string& key) {
+    balloons.push_back({grid, row, column, key});
+}
+
+void FakeSurface::ShowControlBalloon(int control, const std::string&, const std::string& key, int, int) {
+    balloons.push_back({control, -1, -1, key});
+}
+
+void FakeSurface::ShowWriteError(const std::string& key) {
+    errors.push_back(key);
+}
+
+RuleStudy::RuleStudy(unsigned model) {
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    m_root = fs::path(testing::TempDir()) /
+             ("rules-" + std::to_string(::getpid()) + "-" + (test ? test->name() : "x"));
+    fs::remove_all(m_root);
+    fs::create_directories(m_root / "Default");
+    m_db = m_root / "Default" / "SingleAnalysis";
+    m_ready = QEL::VY7::Common::CInitDatabase::InitSingleAnalysisDB(m_db, model) == 1;
+    // The study's channel table comes from the model's defaults, as a new
+    // recording leaves it.
+    auto defaults = QEL::VY7::DAL::CChannelInfoDao::GetChannelInfoDao(model);
+    QEL::VY7::Entity::ChannelInfoMap channels;
+    m_ready = m_ready && defaults && defaults->Open(m_root / "SysDB") == 1 && defaults->CreateTable() == 1 &&
+              defaults->GetAllChnnelInfo(channels) == 1 && !channels.empty();
+    QEL::VY7::DAL::CChannelInfoDao study(m_db);
+    m_ready = m_ready && study.SaveChnnelInfo(channels) == 1 && rules.Load(m_db) == 1;
+    Exec("CREATE TABLE IF NOT EXISTS write_count (tbl TEXT PRIMARY KEY, n INTEGER)");
+}
+
+RuleStudy::~RuleStudy() {
+    std::error_code error;
+    fs::remove_all(m_root, error);
+}
+
+void RuleStudy::Exec(const std::string& sql) const {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(m_db.c_str(), &db) == SQLITE_OK) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK)
+            ADD_FAILURE() << sql << ": " << (message ? message : "");
+        sqlite3_free(message);
+    }
+    sqlite3_close(db);
+}
+
+std::vector<std::string> RuleStudy::Query(const std::string& sql) const {
+    std::vector<std::string> out;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open(m_db.c_str(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const auto* text = sqlite3_column_text(st, i);
+                row += (i ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "");
+            }
+            out.push_back(row);
+        }
+    } else {
+        ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+void RuleStudy::FailWritesTo(const std::string& table) {
+    for (const char* op : {"INSERT", "UPDATE", "DELETE"})
+        Exec("CREATE TRIGGER \"fail_" + table + "_" + op + "\" BEFORE " + op + " ON \"" + table +
+             "\" BEGIN SELECT RAISE(ABORT, 'read-only'); END");
+}
+
+void RuleStudy::MakeReadOnly() {
+    for (const auto& table : Query("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
+                                   "'sqlite_%' AND name <> 'write_count'"))
+        FailWritesTo(table);
+}
+
+void RuleStudy::CountWritesTo(const std::string& table) {
+    Exec("INSERT OR REPLACE INTO write_count VALUES ('" + table + "', 0)");
+    for (const char* op : {"INSERT", "UPDATE", "DELETE"})
+        Exec("CREATE TRIGGER \"count_" + table + "_" + op + "\" AFTER " + op + " ON \"" + table +
+             "\" BEGIN UPDATE write_count SET n = n + 1 WHERE tbl = '" + table + "'; END");
+}
+
+int RuleStudy::WritesTo(const std::string& table) {
+    const auto rows = Query("SELECT n FROM write_count WHERE tbl = '" + table + "'");
+    Exec("UPDATE write_count SET n = 0 WHERE tbl = '" + table + "'");
+    return rows.empty() ? -1 : std::stoi(rows.front());
+}
+
+} // namespace RuleTest
