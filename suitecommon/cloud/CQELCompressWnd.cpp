@@ -24,33 +24,36 @@ CQELCompressWnd::CQELCompressWnd(CIMessageLoop& loop, Operation operation, std::
 
 CQELCompressWnd::~CQELCompressWnd() {
     End();
-    DestroyWindow(m_hwnd);
 }
 
 bool CQELCompressWnd::Start() {
     if (IsStarted() || m_hwnd == nullptr)
         return false;
-    m_worker = std::thread([this] { Run(); });
+    m_worker = std::thread([this, hwnd = m_hwnd] { Run(hwnd); });
     return true;
 }
 
-void CQELCompressWnd::Run() {
+void CQELCompressWnd::Run(HWND hwnd) {
     const int kind = (m_operation == Operation::PackRecord || m_operation == Operation::UnpackRecord) ? 0 : 1;
     switch (m_operation) {
         case Operation::PackRecord:
         case Operation::PackReport:
-            m_compress.Compress(static_cast<int>(m_paths.size()), m_paths, m_target, kind, m_hwnd);
+            m_compress.Compress(static_cast<int>(m_paths.size()), m_paths, m_target, kind, hwnd);
             break;
         case Operation::UnpackRecord:
-            m_compress.Decompress(m_target, m_paths.empty() ? fs::path() : m_paths.front(), kind, m_hwnd);
+            m_compress.Decompress(m_target, m_paths.empty() ? fs::path() : m_paths.front(), kind, hwnd);
             break;
         case Operation::UnpackReport:
-            m_compress.Decompress(m_paths.empty() ? fs::path() : m_paths.front(), m_target, kind, m_hwnd);
+            m_compress.Decompress(m_paths.empty() ? fs::path() : m_paths.front(), m_target, kind, hwnd);
             break;
     }
 }
 
 void CQELCompressWnd::End() {
+    // Without its window the compressor kills the program at its next poll
+    // even when the end request came before the program started.
+    DestroyWindow(m_hwnd);
+    m_hwnd = nullptr;
     if (m_worker.joinable()) {
         const bool wasRunning = !m_finished;
         m_compress.EndCompress();

@@ -41,7 +41,8 @@ public:
     bool IsStarted() const { return m_worker.joinable() || m_finished; }
     // Started and not yet reported.
     bool IsRunning() const { return m_worker.joinable() && !m_finished; }
-    // Stops the 7-Zip program and waits for the worker; the job reports nothing.
+    // Stops the 7-Zip program and waits for the worker; the job reports nothing
+    // from then on.
     void End();
 
     int GetId() const { return m_id; }
@@ -57,7 +58,7 @@ public:
 
 private:
     QEL::Win32::LRESULT OnMessage(QEL::Win32::UINT message, QEL::Win32::WPARAM wParam);
-    void Run();
+    void Run(QEL::Win32::HWND hwnd);
 
     const int m_id;
     const Operation m_operation;

@@ -699,7 +699,7 @@ void CQELFileHandle::OnRecordUnpacked(Job& job, bool succeeded) {
         RemoveQuietly(archive);
         CCloudPatientFileDao rows;
         if (rows.Open(m_folders.sysDBPath)) {
-            rows.UpdateDownloadRecordIntColumn("state", "2", "", file.caseId);
+            rows.UpdateDownloadRecordIntColumn("state", "2", Braced(guid), 0);
             if (m_user != nullptr && m_user->type == 1) {
                 _CloudUpAndDownRecord row = RecordOf(file, m_user, guid, 1);
                 row.endTime = FormatTime(file.createTime);
