@@ -1,0 +1,875 @@
+#include "suitecommon/cloud/CQELFileHandle.h"
+
+#include "foundation/devicemodels/DeviceModels.h"
+#include "foundation/uitoolkit/CQelRegex.h"
+#include "foundation/uitoolkit/CSHA1.h"
+#include "foundation/utility/CPathHelper.h"
+#include "platform/log/CQelLog.h"
+#include "platform/win32/WindowFunctions.h"
+#include "studystore/CAnalysisDataDao.h"
+#include "studystore/CCloudPatientFileDao.h"
+#include "studystore/CPatientDao.h"
+#include "suitecommon/cloud/CloudDevice.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
+namespace fs = std::filesystem;
+using namespace QEL::Win32;
+using QEL::VY7::DAL::_CloudUpAndDownRecord;
+using QEL::VY7::DAL::CAnalysisDataDao;
+using QEL::VY7::DAL::CCloudPatientFileDao;
+using QEL::VY7::DAL::CPatientDao;
+using QEL::VY7::Entity::AnalysisData;
+using QEL::VY7::Entity::Patient;
+using QEL::VY7::Entity::StudyDateTime;
+
+namespace QEL::Comm {
+
+namespace {
+
+constexpr const char* kPersonalDB = "PersonalDB";
+
+std::string ToUtf8(const wchar_t* text) {
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text) {
+        const auto c = static_cast<char32_t>(*text);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::wstring ToWide(const std::string& text) {
+    std::wstring out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) {
+            out += L'?';
+            ++i;
+            continue;
+        }
+        char32_t value = extra == 0 ? c : (c & (0x3F >> extra));
+        for (int k = 1; k <= extra; ++k)
+            value = (value << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out += static_cast<wchar_t>(value);
+        i += extra + 1;
+    }
+    return out;
+}
+
+template <std::size_t N>
+void CopyWide(wchar_t (&to)[N], const std::string& text) {
+    const std::wstring wide = ToWide(text);
+    const std::size_t count = std::min(wide.size(), N - 1);
+    std::copy_n(wide.begin(), count, to);
+    to[count] = 0;
+}
+
+template <std::size_t N>
+void CopyNarrow(char (&to)[N], const std::string& text) {
+    const std::size_t count = std::min(text.size(), N - 1);
+    std::memcpy(to, text.data(), count);
+    to[count] = 0;
+}
+
+std::string FormatTime(const SYSTEMTIME& time) {
+    const StudyDateTime value =
+        StudyDateTime::FromParts(time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond);
+    if (!value.IsValid())
+        return "invalid";
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", value.Year, value.Month, value.Day,
+                  value.Hour, value.Minute, value.Second);
+    return text;
+}
+
+std::string Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+StudyDateTime NowAsDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return StudyDateTime::FromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                    local.tm_min, local.tm_sec);
+}
+
+std::string Braced(const std::string& guid) {
+    return "{" + guid + "}";
+}
+
+_CloudUpAndDownRecord RecordOf(const _CloudPatientFile& file, const _CloudUser* user, const std::string& guid,
+                               int state) {
+    _CloudUpAndDownRecord row;
+    row.patient_id = static_cast<std::int64_t>(file.patient.patientId);
+    row.user_id = user != nullptr ? static_cast<std::int64_t>(user->doctorId) : 0;
+    row.guid = Braced(guid);
+    row.case_id = file.caseId;
+    row.sub_user = ToUtf8(file.communityName);
+    row.sub_org = ToUtf8(file.communityHospitalName);
+    row.sup_user = ToUtf8(file.expertName);
+    row.sup_org = ToUtf8(file.expertHospitalName);
+    row.size = file.size;
+    row.name = ToUtf8(file.patient.name);
+    row.state = state;
+    return row;
+}
+
+bool SameTextNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+void RemoveQuietly(const fs::path& path) {
+    std::error_code error;
+    fs::remove_all(path, error);
+}
+
+// The target folder becomes a copy of `from` (CopyDirectory copies into an existing folder).
+void ReplaceFolder(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    if (!fs::is_directory(from, error))
+        return;
+    fs::remove_all(to, error);
+    QEL::Util::CPathHelper::CopyDirectory(from, to);
+}
+
+bool IsFromCloud(const std::string& dataSource) {
+    const long value = std::strtol(dataSource.c_str(), nullptr, 10);
+    return (value >> 16) == 1;
+}
+
+} // namespace
+
+CQELFileHandle::CQELFileHandle(CIMessageLoop& loop, const _CloudUser* user, CICloudTransferRequests* client,
+                               CloudFolders folders, HWND mainWnd)
+    : m_loop(loop), m_user(user), m_client(client), m_folders(std::move(folders)), m_mainWnd(mainWnd) {
+    m_hwnd = CreateWindowHandle(loop, [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+        return OnMessage(message, wParam, lParam);
+    });
+}
+
+CQELFileHandle::~CQELFileHandle() {
+    EndAllJobs();
+    DestroyWindow(m_hwnd);
+}
+
+std::optional<std::string> CQELFileHandle::CheckedGuid(const char* guid) {
+    if (guid == nullptr)
+        return std::nullopt;
+    std::string text(guid, strnlen(guid, 37));
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    const QEL::Util::CQelRegex regex;
+    if (text.size() != 36 || regex.IsGUID(text, 0) == 0)
+        return std::nullopt;
+    return text;
+}
+
+bool CQELFileHandle::IsPlainName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return c == '/' || c == '\\' || u < 0x20 || u == 0x7F;
+    });
+}
+
+void CQELFileHandle::MakeCloudFileFromPatient(_CloudPatientFile& out, Patient patient,
+                                              const _CloudUser* user) {
+    std::memset(&out, 0, sizeof out);
+    if (patient.DeviceNumber.empty())
+        patient.DeviceNumber = patient.DeviceModel + "-set";
+    CopyWide(out.deviceSerial, patient.DeviceNumber);
+    CopyNarrow(out.guid, patient.GUID);
+    out.status = 101;
+    out.modelCode =
+        QEL::Cloud::DeviceLocalToCloud(static_cast<unsigned int>(GetDeviceType(patient.DeviceModel.c_str())));
+    out.size = 0;
+    out.save = 0;
+    out.duration = patient.Duration;
+    if (patient.StartTime.IsValid()) {
+        out.recordTime.wYear = static_cast<std::uint16_t>(patient.StartTime.Year);
+        out.recordTime.wMonth = static_cast<std::uint16_t>(patient.StartTime.Month);
+        out.recordTime.wDay = static_cast<std::uint16_t>(patient.StartTime.Day);
+        out.recordTime.wHour = static_cast<std::uint16_t>(patient.StartTime.Hour);
+        out.recordTime.wMinute = static_cast<std::uint16_t>(patient.StartTime.Minute);
+        out.recordTime.wSecond = static_cast<std::uint16_t>(patient.StartTime.Second);
+    }
+    CopyWide(out.patient.name, patient.Name);
+    out.patient.gender = patient.Gender;
+    out.patient.age = static_cast<std::uint8_t>(patient.Age);
+    if (patient.Birth.IsValid()) {
+        out.patient.birthYear = static_cast<std::uint16_t>(patient.Birth.Year);
+        out.patient.birthMonth = static_cast<std::uint8_t>(patient.Birth.Month);
+        out.patient.birthDay = static_cast<std::uint8_t>(patient.Birth.Day);
+    } else {
+        out.patient.birthYear = 0xFFFF;
+        out.patient.birthMonth = 255;
+        out.patient.birthDay = 255;
+    }
+    out.patient.height = patient.Height;
+    out.patient.weight = patient.Weight;
+    CopyWide(out.patient.mobile, patient.Phone);
+    CopyWide(out.patient.idCard, patient.PatientID);
+    CopyWide(out.patient.remark, patient.Remark);
+    out.caseId = 0;
+    if (user != nullptr)
+        std::copy(std::begin(user->hospitalName), std::end(user->hospitalName), out.communityHospitalName);
+    out.communityHospitalName[31] = 0;
+}
+
+void CQELFileHandle::SetFilesVector(const _CloudPatientFile* files, int count) {
+    m_files.assign(files, files + std::max(count, 0));
+}
+
+void CQELFileHandle::AddFile(const _CloudPatientFile& file) {
+    for (auto& current : m_files) {
+        if (current.caseId == file.caseId) {
+            current = file;
+            return;
+        }
+    }
+    m_files.push_back(file);
+}
+
+void CQELFileHandle::UpdateCurrent(const _CloudPatientFile& file) {
+    for (auto& current : m_files) {
+        if (std::strncmp(current.guid, file.guid, sizeof current.guid) == 0) {
+            std::memcpy(current.sha1, file.sha1, sizeof current.sha1);
+            current.size = file.size;
+            current.status = file.status;
+            current.caseId = file.caseId;
+        }
+    }
+}
+
+fs::path CQELFileHandle::ArchiveOf(const std::string& guid) const {
+    return m_folders.downloadDir / (Braced(guid) + ".7z");
+}
+
+fs::path CQELFileHandle::RecordFolderOf(const std::string& guid) const {
+    CPatientDao patients;
+    if (!patients.Open(m_folders.sysDBPath))
+        return {};
+    std::string root;
+    if (!patients.GetFileFolderByGuid(root, Braced(guid)) || root.empty())
+        return {};
+    return fs::path(root) / Braced(guid);
+}
+
+void CQELFileHandle::Problem(std::string text) {
+    QEL_LOG_WARN("%s", text.c_str());
+    m_problems.push_back(std::move(text));
+}
+
+CQELFileHandle::Job* CQELFileHandle::FindJob(const std::string& guid) const {
+    for (const auto& job : m_jobs)
+        if (job->GetGuid() == guid)
+            return job.get();
+    return nullptr;
+}
+
+CQELFileHandle::Job* CQELFileHandle::FindJobById(int id) const {
+    for (const auto& job : m_jobs)
+        if (job->GetId() == id)
+            return job.get();
+    return nullptr;
+}
+
+bool CQELFileHandle::HasJob(const std::string& guid) const {
+    return FindJob(guid) != nullptr;
+}
+
+void CQELFileHandle::RemoveJob(const Job* job) {
+    m_jobs.remove_if([job](const std::unique_ptr<Job>& item) { return item.get() == job; });
+}
+
+CQELFileHandle::Job& CQELFileHandle::AddJob(Job::Operation operation, std::vector<fs::path> paths,
+                                            fs::path target, const _CloudPatientFile& file) {
+    m_jobs.push_back(std::make_unique<Job>(m_loop, operation, std::move(paths), std::move(target), file,
+                                           m_hwnd, m_folders.sevenZip));
+    return *m_jobs.back();
+}
+
+bool CQELFileHandle::RefuseWhenBusy(const std::string& guid) {
+    Job* job = FindJob(guid);
+    if (job == nullptr)
+        return false;
+    if (job->IsRunning()) {
+        Problem("A transfer of " + guid + " runs already; the new one is refused");
+        return true;
+    }
+    // A job that waits for its transfer (or has ended) gives way to the new one.
+    RemoveJob(job);
+    return false;
+}
+
+void CQELFileHandle::NotifyMain(UINT message, const std::string& guid, bool failed) const {
+    const std::wstring wide = ToWide(guid);
+    SendMessage(m_mainWnd, message, failed ? 1 : 0, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+TransferResult CQELFileHandle::UploadFile(const _CloudPatientFile* file) {
+    if (file == nullptr)
+        return TransferResult::Refused;
+    const auto guid = CheckedGuid(file->guid);
+    if (!guid) {
+        Problem("A case with an invalid GUID is refused");
+        return TransferResult::Refused;
+    }
+    if (RefuseWhenBusy(*guid))
+        return TransferResult::Refused;
+    _CloudPatientFile copy = *file;
+    CopyNarrow(copy.guid, *guid);
+    const fs::path archive = ArchiveOf(*guid);
+    std::error_code error;
+
+    CCloudPatientFileDao rows;
+    if (!rows.Open(m_folders.sysDBPath))
+        return TransferResult::Failed;
+    _CloudUpAndDownRecord row;
+    if (rows.GetOneUploadRecordByGuid(row, Braced(*guid))) {
+        if (row.state > 0)
+            return TransferResult::Nothing;
+        if (row.state >= -1 && fs::is_regular_file(archive, error)) {
+            if (m_client != nullptr)
+                m_client->UploadFile(archive, copy);
+            return TransferResult::Started;
+        }
+        RemoveQuietly(archive);
+    }
+    const fs::path folder = RecordFolderOf(*guid);
+    if (folder.empty() || !fs::is_directory(folder, error)) {
+        Problem("The record folder of " + *guid + " is not known");
+        return TransferResult::Failed;
+    }
+    if (!rows.AddOneUploadRecord(RecordOf(copy, m_user, *guid, -2)))
+        return TransferResult::Failed;
+    fs::create_directories(m_folders.downloadDir, error);
+    Job& job = AddJob(Job::Operation::PackRecord, {folder}, archive, copy);
+    if (!job.Start()) {
+        RemoveJob(&job);
+        return TransferResult::Failed;
+    }
+    return TransferResult::Started;
+}
+
+void CQELFileHandle::EndUploadFile(const _CloudPatientFile* file, int cancel) {
+    if (file == nullptr)
+        return;
+    const auto guid = CheckedGuid(file->guid);
+    if (!guid)
+        return;
+    CCloudPatientFileDao rows;
+    _CloudUpAndDownRecord row;
+    if (rows.Open(m_folders.sysDBPath) && rows.GetOneUploadRecordByGuid(row, Braced(*guid))) {
+        if (row.state > 0)
+            return;
+        if (row.state == 0 && m_client != nullptr)
+            m_client->CancelTransfer(file->caseId, cancel);
+        if (cancel != 0) {
+            if (Job* job = FindJob(*guid))
+                RemoveJob(job);
+            RemoveQuietly(ArchiveOf(*guid));
+            rows.DeleteOneUploadRecordByGuid(Braced(*guid));
+        }
+        return;
+    }
+    if (Job* job = FindJob(*guid))
+        RemoveJob(job);
+}
+
+TransferResult CQELFileHandle::DownloadFile(const _CloudPatientFile* file) {
+    if (file == nullptr)
+        return TransferResult::Refused;
+    const auto guid = CheckedGuid(file->guid);
+    if (!guid) {
+        Problem("A case with an invalid GUID is refused");
+        return TransferResult::Refused;
+    }
+    if (RefuseWhenBusy(*guid))
+        return TransferResult::Refused;
+    _CloudPatientFile copy = *file;
+    CopyNarrow(copy.guid, *guid);
+    const fs::path archive = ArchiveOf(*guid);
+    // Unpacked beside the record data first; the study moves into place once checked.
+    const std::vector<fs::path> into{m_folders.recordDataDir / (".incoming-" + *guid)};
+    std::error_code error;
+
+    CCloudPatientFileDao rows;
+    if (!rows.Open(m_folders.sysDBPath))
+        return TransferResult::Failed;
+    _CloudUpAndDownRecord row;
+    const bool hasRow = rows.GetOneDownloadRecordByGuid(row, Braced(*guid)) != 0;
+    if (hasRow && row.state > 1)
+        return TransferResult::Nothing;
+    if (hasRow && row.state == 1 && fs::is_regular_file(archive, error) &&
+        SameTextNoCase(QEL::Util::CSHA1::GetFileSHA1String(archive), copy.sha1)) {
+        Job& job = AddJob(Job::Operation::UnpackRecord, into, archive, copy);
+        return job.Start() ? TransferResult::Started : TransferResult::Failed;
+    }
+    if (!(hasRow && row.state == 0)) {
+        CPatientDao patients;
+        if (patients.Open(m_folders.sysDBPath) && patients.IsDataExistByGUID(Braced(*guid)))
+            return TransferResult::Nothing;
+        if (!rows.AddOneDownloadRecord(RecordOf(copy, m_user, *guid, 0)))
+            return TransferResult::Failed;
+    }
+    fs::create_directories(m_folders.downloadDir, error);
+    AddJob(Job::Operation::UnpackRecord, into, archive, copy);
+    if (m_client != nullptr)
+        m_client->DownloadFile(archive, copy);
+    return TransferResult::Started;
+}
+
+void CQELFileHandle::EndDownloadFile(const _CloudPatientFile* file, int cancel) {
+    if (file == nullptr)
+        return;
+    const auto guid = CheckedGuid(file->guid);
+    if (!guid)
+        return;
+    CCloudPatientFileDao rows;
+    _CloudUpAndDownRecord row;
+    const bool open = rows.Open(m_folders.sysDBPath) != 0;
+    if (open && rows.GetOneDownloadRecordByGuid(row, Braced(*guid)) && row.state == 0 && m_client != nullptr)
+        m_client->CancelDownload(file->caseId);
+    if (Job* job = FindJob(*guid))
+        RemoveJob(job);
+    if (cancel != 0) {
+        RemoveQuietly(ArchiveOf(*guid));
+        if (open)
+            rows.DeleteOneDownloadRecordByGuid(Braced(*guid));
+    }
+}
+
+TransferResult CQELFileHandle::UploadReport(const _CloudPatientFile* file) {
+    if (file == nullptr)
+        return TransferResult::Refused;
+    const auto guid = CheckedGuid(file->guid);
+    if (!guid) {
+        Problem("A case with an invalid GUID is refused");
+        return TransferResult::Refused;
+    }
+    if (RefuseWhenBusy(*guid))
+        return TransferResult::Refused;
+    const fs::path folder = RecordFolderOf(*guid);
+    if (folder.empty())
+        return TransferResult::Failed;
+    std::vector<AnalysisData> analyses;
+    {
+        CAnalysisDataDao dao;
+        if (!dao.Open(folder / kPersonalDB))
+            return TransferResult::Failed;
+        dao.GetAllAnaData(analyses);
+    }
+    std::vector<fs::path> paths{folder / kPersonalDB};
+    for (const auto& analysis : analyses) {
+        if (!IsPlainName(analysis.AnalysisName)) {
+            Problem("The analysis \"" + analysis.AnalysisName +
+                    "\" is not packed: its name is no folder name");
+            continue;
+        }
+        paths.push_back(folder / analysis.AnalysisName);
+    }
+    if (paths.size() == 1)
+        return TransferResult::Nothing;
+    _CloudPatientFile copy = *file;
+    CopyNarrow(copy.guid, *guid);
+    std::error_code error;
+    fs::create_directories(m_folders.downloadDir, error);
+    Job& job = AddJob(Job::Operation::PackReport, std::move(paths), ArchiveOf(*guid), copy);
+    return job.Start() ? TransferResult::Started : TransferResult::Failed;
+}
+
+TransferResult CQELFileHandle::DownloadReport(const _CloudPatientFile* file) {
+    if (file == nullptr)
+        return TransferResult::Refused;
+    const auto guid = CheckedGuid(file->guid);
+    if (!guid) {
+        Problem("A case with an invalid GUID is refused");
+        return TransferResult::Refused;
+    }
+    if (RefuseWhenBusy(*guid))
+        return TransferResult::Refused;
+    _CloudPatientFile copy = *file;
+    CopyNarrow(copy.guid, *guid);
+    std::error_code error;
+    fs::create_directories(m_folders.downloadDir, error);
+    const fs::path archive = ArchiveOf(*guid);
+    AddJob(Job::Operation::UnpackReport, {archive}, m_folders.downloadDir / Braced(*guid), copy);
+    if (m_client != nullptr)
+        m_client->DownloadReport(copy.caseId, archive);
+    return TransferResult::Started;
+}
+
+void CQELFileHandle::OnGetCaseId(std::uint64_t caseId, const std::string& guid) {
+    if (caseId == 0)
+        return; // a refused registration: the row stays at -1
+    const auto checked = CheckedGuid(guid.c_str());
+    if (!checked)
+        return;
+    CCloudPatientFileDao rows;
+    if (!rows.Open(m_folders.sysDBPath))
+        return;
+    rows.UpdateUploadRecordCaseId(Braced(*checked), caseId);
+    rows.UpdateUploadRecordIntColumn("state", "0", Braced(*checked), caseId);
+    for (auto& current : m_files)
+        if (*checked == current.guid)
+            current.caseId = caseId;
+    if (Job* job = FindJob(*checked))
+        job->GetFile().caseId = caseId;
+}
+
+void CQELFileHandle::OnUploadFileResult(std::uint64_t caseId, int result) {
+    if (result != 200)
+        return;
+    CCloudPatientFileDao rows;
+    _CloudUpAndDownRecord row;
+    if (!rows.Open(m_folders.sysDBPath) || !rows.GetOneUploadRecordByCaseId(row, caseId))
+        return;
+    rows.UpdateUploadRecordIntColumn("state", "1", row.guid, caseId);
+    const std::string bare = row.guid.size() > 2 ? row.guid.substr(1, row.guid.size() - 2) : std::string();
+    const auto guid = CheckedGuid(bare.c_str());
+    if (!guid)
+        return;
+    if (Job* job = FindJob(*guid))
+        RemoveJob(job);
+    RemoveQuietly(ArchiveOf(*guid));
+}
+
+void CQELFileHandle::OnDownLoadFileResult(std::uint64_t caseId, int result) {
+    if (result != 200)
+        return;
+    CCloudPatientFileDao rows;
+    _CloudUpAndDownRecord row;
+    if (!rows.Open(m_folders.sysDBPath) || !rows.GetOneDownloadRecordByCaseId(row, caseId))
+        return;
+    const std::string bare = row.guid.size() > 2 ? row.guid.substr(1, row.guid.size() - 2) : std::string();
+    const auto guid = CheckedGuid(bare.c_str());
+    if (!guid)
+        return;
+    rows.UpdateDownloadRecordIntColumn("state", "1", row.guid, caseId);
+    Job* job = FindJob(*guid);
+    if (job == nullptr || job->IsStarted())
+        return;
+    const fs::path archive = ArchiveOf(*guid);
+    std::error_code error;
+    const auto size = fs::file_size(archive, error);
+    const bool whole = !error && size == job->GetFile().size &&
+                       SameTextNoCase(QEL::Util::CSHA1::GetFileSHA1String(archive), job->GetFile().sha1);
+    if (!whole) {
+        Problem("The archive of " + *guid + " is not the one the case describes; it is removed");
+        RemoveQuietly(archive);
+        rows.UpdateDownloadRecordIntColumn("state", "0", row.guid, caseId);
+        RemoveJob(job);
+        NotifyMain(WM_CLOUD_FILE_DECOMPRESS_DONE, *guid, true);
+        return;
+    }
+    job->Start();
+}
+
+void CQELFileHandle::OnUploadReportResult(std::uint64_t caseId) {
+    CCloudPatientFileDao rows;
+    _CloudUpAndDownRecord row;
+    if (!rows.Open(m_folders.sysDBPath) || !rows.GetOneDownloadRecordByCaseId(row, caseId))
+        return;
+    rows.UpdateDownloadRecordIntColumn("state", "3", row.guid, caseId);
+    rows.UpdateDownloadRecordStringColumn("report_time", Now(), row.guid, caseId);
+    const std::string bare = row.guid.size() > 2 ? row.guid.substr(1, row.guid.size() - 2) : std::string();
+    const auto guid = CheckedGuid(bare.c_str());
+    if (!guid)
+        return;
+    if (Job* job = FindJob(*guid))
+        RemoveJob(job);
+    RemoveQuietly(ArchiveOf(*guid));
+}
+
+void CQELFileHandle::OnDownLoadReportResult(std::uint64_t caseId) {
+    CCloudPatientFileDao rows;
+    _CloudUpAndDownRecord row;
+    if (!rows.Open(m_folders.sysDBPath) || !rows.GetOneUploadRecordByCaseId(row, caseId))
+        return;
+    const std::string bare = row.guid.size() > 2 ? row.guid.substr(1, row.guid.size() - 2) : std::string();
+    const auto guid = CheckedGuid(bare.c_str());
+    if (!guid)
+        return;
+    if (Job* job = FindJob(*guid); job != nullptr && !job->IsStarted())
+        job->Start();
+}
+
+void CQELFileHandle::EndAllJobs() {
+    for (auto& job : m_jobs)
+        job->End();
+    m_jobs.clear();
+}
+
+LRESULT CQELFileHandle::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOUD_JOB_FINISHED)
+        OnJobFinished(static_cast<int>(lParam), wParam == 0);
+    return 0;
+}
+
+void CQELFileHandle::OnJobFinished(int jobId, bool succeeded) {
+    Job* job = FindJobById(jobId);
+    if (job == nullptr)
+        return; // removed meanwhile
+    switch (job->GetOperation()) {
+        case Job::Operation::PackRecord:
+            OnRecordPacked(*job, succeeded);
+            break;
+        case Job::Operation::UnpackRecord:
+            OnRecordUnpacked(*job, succeeded);
+            break;
+        case Job::Operation::PackReport:
+            OnReportPacked(*job, succeeded);
+            break;
+        case Job::Operation::UnpackReport:
+            OnReportUnpacked(*job, succeeded);
+            break;
+    }
+}
+
+void CQELFileHandle::OnRecordPacked(Job& job, bool succeeded) {
+    const std::string guid = job.GetGuid();
+    const fs::path archive = job.GetTarget();
+    if (!succeeded) {
+        // The row stays at -2: the next start packs again.
+        Problem("Packing " + guid + " failed; nothing is uploaded");
+        RemoveQuietly(archive);
+        RemoveJob(&job);
+        NotifyMain(WM_CLOUD_COMPRESS_DONE, guid, true);
+        return;
+    }
+    _CloudPatientFile& file = job.GetFile();
+    std::error_code error;
+    const auto size = fs::file_size(archive, error);
+    file.status = 0;
+    CopyNarrow(file.sha1, QEL::Util::CSHA1::GetFileSHA1String(archive));
+    file.size = error ? 0 : static_cast<std::uint32_t>(size);
+    CCloudPatientFileDao rows;
+    if (rows.Open(m_folders.sysDBPath)) {
+        rows.UpdateUploadRecordIntColumn("state", "-1", Braced(guid), 0);
+        rows.UpdateUploadRecordIntColumn("size", std::to_string(file.size), Braced(guid), 0);
+    }
+    UpdateCurrent(file);
+    const _CloudPatientFile copy = file;
+    if (m_client != nullptr)
+        m_client->UploadFile(archive, copy);
+    NotifyMain(WM_CLOUD_COMPRESS_DONE, guid, false);
+}
+
+void CQELFileHandle::OnRecordUnpacked(Job& job, bool succeeded) {
+    const std::string guid = job.GetGuid();
+    const _CloudPatientFile file = job.GetFile();
+    const fs::path archive = job.GetTarget();
+    RemoveJob(&job);
+    bool registered = false;
+    if (succeeded)
+        registered = RegisterRecord(file, guid);
+    else
+        Problem("Unpacking " + guid + " failed; the study is not registered");
+    if (registered) {
+        RemoveQuietly(archive);
+        CCloudPatientFileDao rows;
+        if (rows.Open(m_folders.sysDBPath)) {
+            rows.UpdateDownloadRecordIntColumn("state", "2", Braced(guid), 0);
+            if (m_user != nullptr && m_user->type == 1) {
+                _CloudUpAndDownRecord row = RecordOf(file, m_user, guid, 1);
+                row.endTime = FormatTime(file.createTime);
+                rows.AddOneUploadRecord(row);
+                rows.UpdateUploadRecordIntColumn("state", "1", Braced(guid), 0);
+            }
+        }
+    }
+    NotifyMain(WM_CLOUD_FILE_DECOMPRESS_DONE, guid, !registered);
+}
+
+bool CQELFileHandle::RegisterRecord(const _CloudPatientFile& file, const std::string& guid) {
+    const fs::path staging = m_folders.recordDataDir / (".incoming-" + guid);
+    const fs::path record = m_folders.recordDataDir / Braced(guid);
+    std::error_code error;
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(staging, error))
+        entries.push_back(entry.path());
+    if (error || entries.size() != 1 || entries.front().filename() != Braced(guid) ||
+        !fs::is_directory(fs::symlink_status(entries.front(), error))) {
+        Problem("The archive of " + guid + " does not hold exactly its own record folder; not registered");
+        RemoveQuietly(staging);
+        return false;
+    }
+    // A folder left by an earlier, unregistered import is replaced as a whole.
+    RemoveQuietly(record);
+    fs::rename(entries.front(), record, error);
+    RemoveQuietly(staging);
+    if (error) {
+        Problem("The record folder of " + guid + " cannot be put in place");
+        return false;
+    }
+
+    CPatientDao personal;
+    std::vector<Patient> own;
+    if (!personal.Open(record / kPersonalDB) || !personal.GetAllPatient(own) || own.empty()) {
+        Problem("The downloaded study " + guid + " has no patient in its personal database; not registered");
+        return false;
+    }
+    const Patient& p0 = own.front();
+    Patient p;
+    p.Name = ToUtf8(file.patient.name);
+    p.GUID = Braced(guid);
+    p.Gender = file.patient.gender;
+    p.AdultMarker = 1;
+    p.Birth = StudyDateTime::FromParts(file.patient.birthYear, file.patient.birthMonth, file.patient.birthDay,
+                                       0, 0, 0);
+    p.Age = p.Birth.IsValid() ? NowAsDate().Year - p.Birth.Year : -1;
+    p.PatientID = ToUtf8(file.patient.idCard);
+    p.Phone = ToUtf8(file.patient.mobile);
+    p.Remark = ToUtf8(file.patient.remark);
+    p.Height = file.patient.height;
+    p.Weight = file.patient.weight;
+    p.BMI = file.patient.height > 0
+                ? file.patient.weight * 10000.0f / (file.patient.height * file.patient.height)
+                : -1.0f;
+    p.NHS = p0.NHS;
+    p.SD = p0.SD;
+    p.MedicalRecordNumber = p0.MedicalRecordNumber;
+    p.Address = p0.Address;
+    p.WaistLine = p0.WaistLine;
+    p.NeckCircum = p0.NeckCircum;
+    p.HsDBP = p0.HsDBP;
+    p.HsSBP = p0.HsSBP;
+    p.WakeupDBP = p0.WakeupDBP;
+    p.WakeupSBP = p0.WakeupSBP;
+    p.ProtocolName = p0.ProtocolName;
+    p.WatchKeeper = p0.WatchKeeper;
+    const char* model = GetDeviceName(QEL::Cloud::DeviceCloudToLocal(file.modelCode));
+    p.DeviceModel = model != nullptr ? model : "";
+    p.DeviceNumber = ToUtf8(file.deviceSerial);
+    p.FilePath = m_folders.recordDataDir.string();
+    while (p.FilePath.size() > 1 && p.FilePath.back() == '/')
+        p.FilePath.pop_back();
+    p.StartTime =
+        StudyDateTime::FromParts(file.recordTime.wYear, file.recordTime.wMonth, file.recordTime.wDay,
+                                 file.recordTime.wHour, file.recordTime.wMinute, file.recordTime.wSecond);
+    p.DownloadTime = NowAsDate();
+    p.Duration = file.duration;
+    p.DataSource = p0.DataSource + 0x10000;
+    p.AnalysisStatus = 0;
+    p.ReportStatus = 0;
+    p.EDF = 0;
+    p.VideoExist = 0;
+    CPatientDao system;
+    if (!system.Open(m_folders.sysDBPath) || !system.AddPatient(p)) {
+        Problem("The downloaded study " + guid + " cannot be added to the system database");
+        return false;
+    }
+    personal.UpdatePatient(p);
+    return true;
+}
+
+void CQELFileHandle::OnReportPacked(Job& job, bool succeeded) {
+    const std::string guid = job.GetGuid();
+    const fs::path archive = job.GetTarget();
+    if (!succeeded) {
+        Problem("Packing the report of " + guid + " failed; nothing is uploaded");
+        RemoveQuietly(archive);
+        RemoveJob(&job);
+        NotifyMain(WM_CLOUD_REPORT_COMPRESS_DONE, guid, true);
+        return;
+    }
+    if (m_client != nullptr)
+        m_client->UploadReport(job.GetFile().caseId, archive);
+}
+
+void CQELFileHandle::OnReportUnpacked(Job& job, bool succeeded) {
+    const std::string guid = job.GetGuid();
+    const _CloudPatientFile file = job.GetFile();
+    const fs::path merged = job.GetTarget();
+    RemoveQuietly(job.GetPaths().empty() ? fs::path() : job.GetPaths().front());
+    RemoveJob(&job);
+    if (!succeeded) {
+        Problem("Unpacking the report of " + guid + " failed; nothing is merged");
+        NotifyMain(WM_CLOUD_REPORT_DECOMPRESS_DONE, guid, true);
+        return;
+    }
+    MergeReport(file, guid, merged);
+}
+
+void CQELFileHandle::MergeReport(const _CloudPatientFile& file, const std::string& guid,
+                                 const fs::path& merged) {
+    std::vector<AnalysisData> downloaded;
+    {
+        CAnalysisDataDao dao;
+        if (dao.Open(merged / kPersonalDB))
+            dao.GetAllCloudAnaData(downloaded);
+    }
+    const fs::path local = RecordFolderOf(guid);
+    std::error_code error;
+    if (local.empty() || !fs::is_regular_file(local / kPersonalDB, error))
+        return;
+    CAnalysisDataDao dao;
+    if (!dao.Open(local / kPersonalDB))
+        return;
+    std::vector<AnalysisData> existing;
+    dao.GetAllAnaData(existing);
+    for (const AnalysisData& a : downloaded) {
+        if (!IsPlainName(a.AnalysisName)) {
+            Problem("The downloaded analysis \"" + a.AnalysisName +
+                    "\" is skipped: its name is no folder name");
+            continue;
+        }
+        const auto b = std::find_if(existing.begin(), existing.end(), [&a](const AnalysisData& item) {
+            return item.AnalysisName == a.AnalysisName;
+        });
+        const fs::path from = merged / a.AnalysisName;
+        if (b == existing.end()) {
+            dao.AddAnaData(a);
+            ReplaceFolder(from, local / a.AnalysisName);
+        } else if (IsFromCloud(b->DataSource)) {
+            ReplaceFolder(from, local / b->AnalysisName);
+        } else {
+            const std::string name = a.AnalysisName + "-cloud";
+            int count = 0;
+            if (dao.IsAnaNameExist(name, count) && count == 0) {
+                AnalysisData renamed = a;
+                renamed.AnalysisName = name;
+                dao.AddAnaData(renamed);
+            }
+            ReplaceFolder(from, local / name);
+        }
+    }
+    CCloudPatientFileDao rows;
+    if (rows.Open(m_folders.sysDBPath)) {
+        rows.UpdateUploadRecordIntColumn("state", "2", Braced(guid), 0);
+        rows.UpdateUploadRecordStringColumn("report_time", FormatTime(file.reportTime), Braced(guid), 0);
+    }
+    NotifyMain(WM_CLOUD_REPORT_DECOMPRESS_DONE, guid, false);
+}
+
+} // namespace QEL::Comm
