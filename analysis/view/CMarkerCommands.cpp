@@ -93,6 +93,9 @@ int CMarkerCommands::NextUserMarkerIds(int& subtype, int& messageId) {
     q = rows.empty() ? kFirstUserCommand : q + 1;
     if (q == 2875)
         q = kFirstUserCommand;
+    // The new-marker command is not a marker's own.
+    if (q == kNewUserMarkerCommand)
+        ++q;
     subtype = u;
     messageId = q;
     return 1;
