@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace QEL::VY7::Analysis::View {
@@ -48,6 +49,11 @@ std::string TrimDashes(const std::string& text) {
 }
 
 } // namespace
+
+const std::vector<std::string>& CChannelProperties::PropertyKeys() {
+    static const std::vector<std::string> keys(std::begin(kPropertyKeys), std::end(kPropertyKeys));
+    return keys;
+}
 
 int CChannelProperties::RangeFactor(int channelCode, const std::string& deviceModel, int ventilatorView) {
     if (channelCode == 16)

@@ -8,6 +8,7 @@
 #include "analysis/view/analysisview_export.h"
 
 #include <string>
+#include <vector>
 
 namespace QEL::VY7::Analysis::View {
 
@@ -25,6 +26,9 @@ public:
     int ApplyPaneText(int channelCode, const std::string& paneText);
     // The same with the property's key ("ANALYSIS_Properties_Zoom" ...).
     int ApplyProperty(int channelCode, const std::string& key, const std::string& value);
+
+    // The property keys, in the order the pane's names are matched.
+    static const std::vector<std::string>& PropertyKeys();
 
     // Set when a filter changed: the caller draws the channel's page again.
     bool NeedsRefilter() const { return m_refilter; }

@@ -3,6 +3,7 @@
 #include "tools/src/analysis-cli/CCaseSession.h"
 #include "tools/src/analysis-cli/CStudyOpening.h"
 
+#include "analysis/view/CChannelProperties.h"
 #include "analysis/view/CCurveBuilders.h"
 #include "analysis/view/CEventEdits.h"
 #include "analysis/view/CMarkerCommands.h"
@@ -99,7 +100,9 @@ const char* CEditCommands::Usage() {
            "      channel's analysed event type and its first sub-type\n"
            "  marker --root OUT --case GUID --name NAME --kind lights-off|lights-on|user --at MS\n"
            "       [--text TEXT]\n"
-           "      places a technician marker\n";
+           "      places a technician marker\n"
+           "  set-property --root OUT --case GUID --name NAME --channel CODE --label NAME --value TEXT\n"
+           "      changes a channel property (its key, e.g. ANALYSIS_Properties_Zoom, or its English name)\n";
 }
 
 const std::set<std::string>& CEditCommands::ScoreOptions() {
@@ -110,6 +113,11 @@ const std::set<std::string>& CEditCommands::ScoreOptions() {
 const std::set<std::string>& CEditCommands::AddEventOptions() {
     static const std::set<std::string> options = {"root", "case", "name", "channel",
                                                   "from", "to",   "type", "sub"};
+    return options;
+}
+
+const std::set<std::string>& CEditCommands::SetPropertyOptions() {
+    static const std::set<std::string> options = {"root", "case", "name", "channel", "label", "value"};
     return options;
 }
 
@@ -269,6 +277,58 @@ int CEditCommands::Marker(const CliArguments& args, std::string& output, std::st
     }
     if (stored != 1)
         return Refused(markers.LastRefusal(), error);
+    output = "stored\n";
+    return 0;
+}
+
+int CEditCommands::SetProperty(const CliArguments& args, std::string& output, std::string& error) {
+    if (!HasAll(args, {"root", "case", "name", "channel", "label", "value"}, "set-property", error))
+        return 2;
+    int channel = 0;
+    if (!ReadNumber(args, "channel", 0, channel, error))
+        return 2;
+    CCaseSession session(args.Get("root"));
+    if (CStudyOpening::OpenExisting(args, session, error) != 0)
+        return 1;
+    AnalysisContext& context = session.Context();
+    std::vector<ChannelInfoRow> rows;
+    context.m_db.OpenAnalysisDb(context.m_strPatientFolder / context.m_strAnalysisName);
+    context.m_db.SelectChannelInfo("SELECT * FROM ChannelInfoTable WHERE WaveNumber = ?", {channel}, rows);
+    context.m_db.CloseAnalysisDb();
+    if (rows.size() != 1) {
+        error = "channel " + std::to_string(channel) + " is not a channel of the analysis";
+        return 1;
+    }
+    CKXBuffer signals(3605, 1, 0);
+    signals.Open(context.m_strRawDataPath, CKXBuffer::kModeRead, nullptr, 0);
+    auto app = OffscreenApplication();
+    CKXContainer container;
+    View::EditSources sources;
+    sources.view.context = &context;
+    sources.view.signals = &signals;
+    sources.view.container = &container;
+    sources.messages = &session;
+    // The curve as the view builds it, so the limits start from its range.
+    View::CCurveBuilders(sources.view, &session).AddCurveByKind(rows.front(), 2000, 32000);
+    const auto curveId = static_cast<unsigned>(rows.front().WaveIndex);
+    if (container.GetCurveByID(curveId) == nullptr) {
+        error = "no curve for WaveIndex " + std::to_string(curveId);
+        return 1;
+    }
+    const std::map<unsigned, int> curveWave{{curveId, channel}};
+    sources.curveWave = &curveWave;
+    View::CChannelProperties properties(sources);
+    // The key itself or its English name.
+    std::string key;
+    for (const std::string& k : View::CChannelProperties::PropertyKeys())
+        if (args.Get("label") == k || args.Get("label") == session.Lang()[k])
+            key = k;
+    const std::string& label = args.Get("label");
+    const int stored = key.empty() ? 0 : properties.ApplyProperty(channel, key, args.Get("value"));
+    if (stored != 1)
+        return Refused(properties.LastRefusal().empty() ? std::string("no such property: ") + label
+                                                        : properties.LastRefusal(),
+                       error);
     output = "stored\n";
     return 0;
 }

@@ -48,4 +48,7 @@ edit add-event --channel 6 --from 1000 --to 11000 --type 5 --sub 1 2>&1 | grep -
 edit marker --kind lights-on --at 60000 >/dev/null 2>&1 || fail "lights on"
 refusal=$(edit marker --kind lights-off --at 90000 2>&1 || true)
 [[ "$refusal" == *ANALYSIS_LIGHT_OFF_MUST_BEFORE_LIGHT_ON* ]] || fail "lights off after lights on: $refusal"
+edit set-property --channel 770 --label Label --value "C3 'x'" >/dev/null 2>&1 || fail "a label"
+[ "$(sqlite3 "$db" "select WaveLabel from ChannelInfoTable where WaveNumber = 770")" = "C3 'x'" ] ||
+  fail "the label is not stored as typed"
 echo "analysis-cli-view-test: ok"

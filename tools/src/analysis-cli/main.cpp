@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
         {"score", &CEditCommands::ScoreOptions, &CEditCommands::Score},
         {"add-event", &CEditCommands::AddEventOptions, &CEditCommands::AddEvent},
         {"marker", &CEditCommands::MarkerOptions, &CEditCommands::Marker},
+        {"set-property", &CEditCommands::SetPropertyOptions, &CEditCommands::SetProperty},
     };
     if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::fputs(UsageText().c_str(), stdout);
