@@ -37,4 +37,18 @@ grep -q '^position ' "$dir/prepare" || fail "no position runs: $(head -3 "$dir/p
 awk '$1 == "position" && ($3 > $4) { exit 1 }' "$dir/prepare" || fail "a run ends before it starts"
 "$cli" prepare --root "$dir/root" --case "$guid" --name Default >"$dir/again"
 cmp -s "$dir/prepare" "$dir/again" || fail "a second preparation changed the runs"
+# Scoring by hand: the epochs of the page stored confirmed, events and markers refused or stored.
+"$cli" score --root "$dir/root" --case "$guid" --name Default --pos 60 --screen 60 --stage 7 >/dev/null
+db=$(find "$dir/root" -name SingleAnalysis | head -1)
+scored=$(sqlite3 "$db" "select SleepLog_ConfirmedFlag,SleepLog_FrameIndex,SleepLog_SleepStage from SleepStageLogTable where SleepLog_FrameIndex in (3,4) order by SleepLog_FrameIndex" | tr '\n' ' ')
+[ "$scored" = "1|3|7 1|4|7 " ] || fail "scored epochs: $scored"
+edit() { "$cli" "$1" --root "$dir/root" --case "$guid" --name Default "${@:2}"; }
+[ "$(status edit add-event --channel 6 --from 1000 --to 10900 --type 5 --sub 1)" = 1 ] || fail "a 9.9-s apnoea"
+edit add-event --channel 6 --from 1000 --to 11000 --type 5 --sub 1 2>&1 | grep -q '^stored' || fail "a 10-s apnoea"
+edit marker --kind lights-on --at 60000 >/dev/null 2>&1 || fail "lights on"
+refusal=$(edit marker --kind lights-off --at 90000 2>&1 || true)
+[[ "$refusal" == *ANALYSIS_LIGHT_OFF_MUST_BEFORE_LIGHT_ON* ]] || fail "lights off after lights on: $refusal"
+edit set-property --channel 770 --label Label --value "C3 'x'" >/dev/null 2>&1 || fail "a label"
+[ "$(sqlite3 "$db" "select WaveLabel from ChannelInfoTable where WaveNumber = 770")" = "C3 'x'" ] ||
+  fail "the label is not stored as typed"
 echo "analysis-cli-view-test: ok"

@@ -8,6 +8,7 @@
 #include "tools/src/analysis-cli/CContextCommand.h"
 #include "tools/src/analysis-cli/CContextSplitCommand.h"
 #include "tools/src/analysis-cli/CDeleteCaseCommand.h"
+#include "tools/src/analysis-cli/CEditCommands.h"
 #include "tools/src/analysis-cli/CLangCommand.h"
 #include "tools/src/analysis-cli/CNewAnalysisCommand.h"
 #include "tools/src/analysis-cli/COpenAnalysisCommand.h"
@@ -30,7 +31,7 @@ std::string UsageText() {
            CContextSplitCommand::Usage() + CLangCommand::Usage() + CSqlCommand::Usage() +
            CCasesCommand::Usage() + CContextCommand::Usage() + COpenAnalysisCommand::Usage() +
            CNewAnalysisCommand::Usage() + CCheckNameCommand::Usage() + CDeleteCaseCommand::Usage() +
-           CPageCommand::Usage() + CPrepareCommand::Usage() +
+           CPageCommand::Usage() + CPrepareCommand::Usage() + CEditCommands::Usage() +
            "\n"
            "OUT is a data root written by tools/make-study --root OUT.\n"
            "exit codes: 0 done, 1 the command failed, 2 usage\n";
@@ -59,6 +60,10 @@ int main(int argc, char** argv) {
         {"delete-case", &CDeleteCaseCommand::Options, &CDeleteCaseCommand::Run},
         {"page", &CPageCommand::Options, &CPageCommand::Run, &CPageCommand::Flags},
         {"prepare", &CPrepareCommand::Options, &CPrepareCommand::Run},
+        {"score", &CEditCommands::ScoreOptions, &CEditCommands::Score},
+        {"add-event", &CEditCommands::AddEventOptions, &CEditCommands::AddEvent},
+        {"marker", &CEditCommands::MarkerOptions, &CEditCommands::Marker},
+        {"set-property", &CEditCommands::SetPropertyOptions, &CEditCommands::SetProperty},
     };
     if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::fputs(UsageText().c_str(), stdout);
