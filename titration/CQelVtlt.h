@@ -2,7 +2,8 @@
 // The titration module's model object: one ventilator link (listening for the
 // ventilator, following one of them) and the ventilator's settings as 41
 // parameters. All calls and every listener call belong to the thread of the
-// message loop given at construction.
+// message loop given at construction. A host lets the loop run before it
+// closes the link, so closes already queued hand back their connections.
 
 #include "titration/CIVtltListener.h"
 #include "titration/titration_export.h"

@@ -220,20 +220,25 @@ LRESULT CWndVtlt::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         case WM_TCP_CONN_CLOSE: {
+            // A close that names its client hands back the reference this window
+            // holds, also when it arrives after Close (the manager's Exit only
+            // destroys the clients that were still open).
             auto* transport = reinterpret_cast<CTcpClient*>(lParam);
+            if (transport == nullptr)
+                return 0;
             CIVtltClient* client = nullptr;
             for (const auto& [face, open] : m_connections) {
                 if (open == transport)
                     client = face;
             }
-            if (transport == nullptr || client == nullptr)
-                return 0; // destroyed with the manager's Exit, or not ours
-            m_connections.erase(client);
-            m_refused.erase(client);
-            if (m_active != nullptr && client == m_active) {
-                m_active = nullptr;
-                if (m_listener != nullptr)
-                    m_listener->OnDisconnected();
+            if (client != nullptr) {
+                m_connections.erase(client);
+                m_refused.erase(client);
+                if (m_active != nullptr && client == m_active) {
+                    m_active = nullptr;
+                    if (m_listener != nullptr)
+                        m_listener->OnDisconnected();
+                }
             }
             transport->Release();
             return 0;

@@ -113,6 +113,8 @@ protected:
         m_vtlt->Open(m_port);
     }
     void TearDown() override {
+        m_loop.PumpFor(100ms);
+        m_vtlt->Close();
         m_vtlt.reset();
         m_loop.PumpAll();
     }

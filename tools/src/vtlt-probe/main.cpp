@@ -211,8 +211,9 @@ int main(int argc, char** argv) {
             result = 1;
         }
     }
-    vtlt.Close();
     stopSim();
+    loop.PumpFor(100ms);
+    vtlt.Close();
     std::fflush(stdout);
     return result;
 }
