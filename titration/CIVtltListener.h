@@ -1,0 +1,28 @@
+#pragma once
+// What the host of a ventilator link hears from it. Every call comes on the
+// thread that owns the link (the host's user-interface thread).
+
+#include "comm/devproto/vtlt/VtltDeviceBlocks.h"
+#include "platform/win32/Win32Types.h"
+#include "titration/titration_export.h"
+
+namespace QEL::Titration {
+
+class TITRATION_EXPORT CIVtltListener {
+public:
+    virtual ~CIVtltListener() = 0;
+    // The active ventilator's first setup arrived; the model is filled.
+    virtual void OnGetSetup() = 0;
+    // The ventilator answered an update; the model mirrors what it stores.
+    virtual void OnSetSetup() = 0;
+    virtual void OnStandby() = 0;
+    // The active ventilator is gone.
+    virtual void OnDisconnected() = 0;
+    // Both arguments are valid only during the call.
+    virtual void OnGetRealTimingData(const QEL::Vtlt::Device::VtltRealtimeData* data,
+                                     const QEL::Win32::SYSTEMTIME& receiveTime) = 0;
+    // The setup and its change flags are about to be sent.
+    virtual void OnSaveSetup(int changeFrom, int changeStatus) = 0;
+};
+
+} // namespace QEL::Titration

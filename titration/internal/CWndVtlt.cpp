@@ -1,0 +1,251 @@
+#include "titration/internal/CWndVtlt.h"
+
+#include "comm/devproto/CommTypes.h"
+#include "comm/devproto/vtlt/CQelRealtime.h"
+#include "comm/devproto/vtlt/CVtltClient.h"
+#include "comm/devproto/vtlt/VtltMessages.h"
+#include "comm/tcplink/CTcpClient.h"
+#include "comm/tcplink/CTcpCommParameter.h"
+#include "comm/tcplink/TcpMessages.h"
+#include "foundation/uitoolkit/DialogTypes.h"
+#include "platform/log/CQelLog.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cstdio>
+#include <cwchar>
+
+namespace QEL::Titration {
+
+using namespace QEL::Comm;
+using namespace QEL::Comm::Vtlt;
+using namespace QEL::Comm::Tcp;
+using QEL::Win32::HWND;
+using QEL::Win32::LPARAM;
+using QEL::Win32::LRESULT;
+using QEL::Win32::UINT;
+using QEL::Win32::WPARAM;
+
+namespace {
+
+std::string Narrow(const wchar_t* text) {
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text)
+        out.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
+    return out;
+}
+
+} // namespace
+
+CWndVtlt::CWndVtlt(QEL::Win32::CIMessageLoop& loop, CIVtltListener* listener)
+    : CHiddenDialog(loop), m_listener(listener) {
+    InitDialog(0, "", nullptr, QEL::Util::UI::kHiddenDialogStyle, nullptr);
+}
+
+CWndVtlt::~CWndVtlt() {
+    Close();
+    DestroyWindow();
+}
+
+bool CWndVtlt::Open(int port) {
+    if (m_open)
+        return false;
+    CTcpCommParameter parameter;
+    parameter.SetProtocol(COMM_PROTOCOL_VTLT);
+    parameter.SetWnd(GetSafeHwnd());
+    parameter.SetPort(static_cast<std::uint16_t>(port));
+    parameter.SetTimeout(m_timeoutMs);
+    if (!m_listenAddress.empty() && parameter.SetAddress(m_listenAddress) == 0)
+        QEL_LOG_WARN("Titration: listen address %s is no IPv4 address; listening on all",
+                     m_listenAddress.c_str());
+    m_open = m_manager.Init(&parameter) == 1;
+    return m_open;
+}
+
+void CWndVtlt::Close() {
+    if (m_active != nullptr) {
+        m_active = nullptr;
+        if (m_listener != nullptr)
+            m_listener->OnDisconnected();
+    }
+    // Exit destroys every client without a message; messages still queued
+    // for this window must not reach them.
+    m_refused.clear();
+    m_connections.clear();
+    m_manager.Exit();
+    m_open = false;
+}
+
+void CWndVtlt::StandBy(int enter) {
+    m_runState = enter == 0 ? 1 : 0;
+    if (m_active != nullptr)
+        m_active->Standby(enter);
+}
+
+bool CWndVtlt::UpdateSetup() {
+    const std::uint64_t flags = m_model.GetSetupFlag();
+    if (flags == 0 || m_active == nullptr)
+        return false;
+    QEL::Vtlt::Device::_SysSetup setup{};
+    std::copy(m_model.Setup().begin(), m_model.Setup().end(), setup.bytes);
+    m_active->UpdateSetup(&setup, static_cast<std::int64_t>(flags));
+    m_model.ClearSetupFlags();
+    return true;
+}
+
+CTcpClient* CWndVtlt::TransportOf(CIVtltClient* client) const {
+    const auto found = m_connections.find(client);
+    return found == m_connections.end() ? nullptr : found->second;
+}
+
+std::string CWndVtlt::PeerText(CTcpClient* transport) {
+    if (transport == nullptr)
+        return "?";
+    const auto* peer = reinterpret_cast<const sockaddr_in*>(transport->GetAddr());
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &peer->sin_addr, text, sizeof(text));
+    return std::string(text) + ":" + std::to_string(ntohs(peer->sin_port));
+}
+
+bool CWndVtlt::RefuseStranger(CIVtltClient* client) {
+    if (m_expectedSerial.empty() || m_expectedSerial == client->GetSerail())
+        return false;
+    CTcpClient* transport = TransportOf(client);
+    QEL_LOG_WARN("Titration: closed the ventilator at %s with serial %s, expected %s",
+                 PeerText(transport).c_str(), Narrow(client->GetSerail()).c_str(),
+                 Narrow(m_expectedSerial.c_str()).c_str());
+    if (client == m_active)
+        m_active = nullptr;
+    m_refused.insert(client);
+    if (transport != nullptr)
+        transport->Close();
+    return true;
+}
+
+void CWndVtlt::OnSetupArrived(CIVtltClient* client) {
+    if (const auto* setup = client->GetSetup())
+        m_model.SetBlocks(nullptr, nullptr, setup->bytes);
+    wchar_t version[16];
+    std::swprintf(version, 16, L"%x", static_cast<unsigned>(client->GetFileVersion()));
+    const int generation = version[0] == L'2' ? 2 : 1;
+    m_model.SetDeviceInfo(generation, client->GetSerail());
+    m_model.DecodeSetup();
+}
+
+LRESULT CWndVtlt::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_VTLT_GET_STATE: {
+            auto* client = reinterpret_cast<CIVtltClient*>(lParam);
+            if (m_active == nullptr && IsOpenConnection(client) && m_refused.count(client) == 0)
+                m_active = client;
+            if (client == m_active)
+                m_runState = static_cast<int>(wParam & 0xFFFF);
+            return 0;
+        }
+        case WM_VTLT_GET_FLAG: {
+            auto* client = reinterpret_cast<CIVtltClient*>(lParam);
+            if (client != m_active || RefuseStranger(client))
+                return 0;
+            if (const auto* flag = client->GetFlag())
+                m_model.SetBlocks(flag->bytes, nullptr, nullptr);
+            return 0;
+        }
+        case WM_VTLT_GET_CONFIG: {
+            auto* client = reinterpret_cast<CIVtltClient*>(lParam);
+            if (client == m_active) {
+                if (const auto* config = client->GetConfig())
+                    m_model.SetBlocks(nullptr, config->bytes, nullptr);
+            }
+            return 0;
+        }
+        case WM_VTLT_GET_SETUP:
+        case WM_VTLT_SET_SETUP: {
+            auto* client = reinterpret_cast<CIVtltClient*>(lParam);
+            if (client != m_active || RefuseStranger(client))
+                return 0;
+            OnSetupArrived(client);
+            if (m_listener != nullptr) {
+                if (message == WM_VTLT_GET_SETUP)
+                    m_listener->OnGetSetup();
+                else
+                    m_listener->OnSetSetup();
+            }
+            return 0;
+        }
+        case WM_VTLT_GET_REALTIME: {
+            auto* record = reinterpret_cast<CQelRealtime*>(lParam);
+            if (record == nullptr)
+                return 0;
+            if (m_active != nullptr && static_cast<CIVtltClient*>(record->client) == m_active &&
+                m_listener != nullptr)
+                m_listener->OnGetRealTimingData(&record->data, record->receiveTime);
+            record->Release();
+            return 0;
+        }
+        case WM_VTLT_STANDBY: {
+            auto* client = reinterpret_cast<CIVtltClient*>(lParam);
+            if (client == m_active)
+                m_runState = static_cast<int>(wParam & 0xFFFF);
+            if (m_listener != nullptr)
+                m_listener->OnStandby();
+            return 0;
+        }
+        case WM_TCP_BIND_FAIL:
+            QEL_LOG_ERROR("Titration: cannot listen for the ventilator on port %u",
+                          static_cast<unsigned>(wParam));
+            return 0;
+        case WM_TCP_CONNECTED: {
+            auto* transport = reinterpret_cast<CTcpClient*>(lParam);
+            auto* client = dynamic_cast<CIVtltClient*>(transport);
+            if (client == nullptr)
+                return 0;
+            m_connections[client] = transport;
+            if (m_active != nullptr) {
+                QEL_LOG_INFO("Titration: a ventilator is active; closed the connection from %s",
+                             PeerText(transport).c_str());
+                m_refused.insert(client);
+                transport->Close();
+            }
+            return 0;
+        }
+        case WM_TCP_TIMEOUT: {
+            auto* transport = reinterpret_cast<CTcpClient*>(lParam);
+            for (const auto& [client, open] : m_connections) {
+                if (open == transport) {
+                    transport->Close();
+                    break;
+                }
+            }
+            return 0;
+        }
+        case WM_TCP_CONN_CLOSE: {
+            // A close that names its client hands back the reference this window
+            // holds, also when it arrives after Close (the manager's Exit only
+            // destroys the clients that were still open).
+            auto* transport = reinterpret_cast<CTcpClient*>(lParam);
+            if (transport == nullptr)
+                return 0;
+            CIVtltClient* client = nullptr;
+            for (const auto& [face, open] : m_connections) {
+                if (open == transport)
+                    client = face;
+            }
+            if (client != nullptr) {
+                m_connections.erase(client);
+                m_refused.erase(client);
+                if (m_active != nullptr && client == m_active) {
+                    m_active = nullptr;
+                    if (m_listener != nullptr)
+                        m_listener->OnDisconnected();
+                }
+            }
+            transport->Release();
+            return 0;
+        }
+        default:
+            return CHiddenDialog::WndProc(hwnd, message, wParam, lParam);
+    }
+}
+
+} // namespace QEL::Titration

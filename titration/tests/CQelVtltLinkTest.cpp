@@ -1,0 +1,246 @@
+// The ventilator link against the ventilator simulator over TCP on 127.0.0.1:
+// which connection becomes the active ventilator, what reaches the listener,
+// and what goes to the device.
+
+#include "titration/CQelVtlt.h"
+#include "titration/CVtltSetupModel.h"
+
+#include "comm/devproto/vtlt/VtltCommands.h"
+#include "comm/devproto/vtlt/tests/VtltTestSupport.h"
+#include "platform/win32/CQueueMessageLoop.h"
+#include "tools/src/ventilator/CVentilatorSession.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace QEL::Titration::Test {
+namespace {
+
+using namespace std::chrono_literals;
+using QEL::Comm::Vtlt::Test::CTestSettings;
+using QEL::Comm::Vtlt::Test::TestDevice;
+using QEL::Tools::VentilatorSim::CVentilatorSession;
+using QEL::Tools::VentilatorSim::FaultConfig;
+using QEL::Tools::VentilatorSim::SessionConfig;
+using QEL::Tools::VentilatorSim::SimConfig;
+
+std::uint16_t FreePort() {
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+// The simulator on its own thread, connecting to 127.0.0.1:port.
+class CDevice {
+public:
+    CDevice(std::uint16_t port, const std::string& serial, FaultConfig faults = {}, int generation = 2,
+            int modeCode = 2)
+        : m_session(Config(serial, generation, modeCode), faults, FastSession(), [port] {
+              const std::string target = "127.0.0.1:" + std::to_string(port);
+              for (int i = 0; i < 400; ++i) {
+                  const int fd = CVentilatorSession::ConnectTcp(target);
+                  if (fd >= 0)
+                      return fd;
+                  std::this_thread::sleep_for(5ms);
+              }
+              return -1;
+          }) {
+        m_thread = std::thread([this] { m_session.Run(); });
+    }
+    ~CDevice() {
+        m_session.Stop();
+        m_thread.join();
+    }
+    CVentilatorSession& Session() { return m_session; }
+    int Count(std::uint16_t command) const {
+        int n = 0;
+        for (const auto& r : m_session.GetReceived())
+            n += r.command == command ? 1 : 0;
+        return n;
+    }
+
+private:
+    static SimConfig Config(const std::string& serial, int generation, int mode) {
+        SimConfig config = TestDevice();
+        config.serial = serial;
+        config.generation = generation;
+        config.currentMode = mode;
+        return config;
+    }
+    static SessionConfig FastSession() {
+        SessionConfig session;
+        session.speed = 10;
+        return session;
+    }
+    CVentilatorSession m_session;
+    std::thread m_thread;
+};
+
+class CRecordingListener : public CIVtltListener {
+public:
+    void OnGetSetup() override { ++getSetup; }
+    void OnSetSetup() override { ++setSetup; }
+    void OnStandby() override { ++standby; }
+    void OnDisconnected() override { ++disconnected; }
+    void OnGetRealTimingData(const QEL::Vtlt::Device::VtltRealtimeData*,
+                             const QEL::Win32::SYSTEMTIME&) override {
+        ++realtime;
+    }
+    void OnSaveSetup(int, int) override { ++saveSetup; }
+    int getSetup = 0, setSetup = 0, standby = 0, disconnected = 0, realtime = 0, saveSetup = 0;
+};
+
+class VtltLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_vtlt = std::make_unique<CQelVtlt>(&m_listener, m_loop);
+        m_vtlt->SetListenAddress("127.0.0.1");
+        m_vtlt->Open(m_port);
+    }
+    void TearDown() override {
+        m_loop.PumpFor(100ms);
+        m_vtlt->Close();
+        m_vtlt.reset();
+        m_loop.PumpAll();
+    }
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds within = 10s) {
+        const auto end = std::chrono::steady_clock::now() + within;
+        while (!done() && std::chrono::steady_clock::now() < end)
+            m_loop.PumpFor(5ms);
+        return done();
+    }
+
+    CTestSettings m_settings;
+    QEL::Win32::CQueueMessageLoop m_loop;
+    CRecordingListener m_listener;
+    std::uint16_t m_port = FreePort();
+    std::unique_ptr<CQelVtlt> m_vtlt;
+};
+
+TEST_F(VtltLink, FirstStateReplyMakesTheVentilatorActiveAndFillsTheModel) {
+    {
+        CDevice device(m_port, "ESIM00000001");
+        ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1; }));
+        EXPECT_TRUE(m_vtlt->IsActive());
+        EXPECT_EQ(std::wstring(m_vtlt->GetMacSerial()), L"ESIM00000001");
+        EXPECT_EQ(m_vtlt->GetMacVersion(), 2);
+        EXPECT_EQ(m_vtlt->GetCurrentMode(), 4) << "mode code 2 is S";
+        for (unsigned i = 0; i < CVtltSetupModel::kParamCount; ++i)
+            EXPECT_NE(std::wstring(m_vtlt->GetParaValue(i)), L"") << "index " << i;
+        ASSERT_TRUE(PumpUntil([&] { return m_listener.realtime >= 2; }));
+        EXPECT_EQ(m_listener.getSetup, 1);
+        EXPECT_EQ(m_listener.disconnected, 0);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.disconnected == 1; }));
+    EXPECT_FALSE(m_vtlt->IsActive());
+    EXPECT_EQ(std::wstring(m_vtlt->GetMacSerial()), L"ESIM00000001") << "kept after the disconnect";
+    m_vtlt->Close();
+    m_vtlt->Close();
+    EXPECT_EQ(m_listener.disconnected, 1) << "Close without an active ventilator tells nobody";
+}
+
+TEST_F(VtltLink, ASecondVentilatorIsClosedOnceOneIsActive) {
+    CDevice first(m_port, "ESIM00000001");
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1; }));
+    CDevice second(m_port, "ESIM00000002");
+    ASSERT_TRUE(PumpUntil([&] { return second.Session().IsDone(); })) << "the second link was closed";
+    m_loop.PumpFor(100ms);
+    EXPECT_EQ(second.Count(QEL::Comm::Vtlt::Command::kRequestState), 0);
+    EXPECT_EQ(m_listener.getSetup, 1);
+    EXPECT_EQ(m_listener.disconnected, 0);
+    EXPECT_EQ(std::wstring(m_vtlt->GetMacSerial()), L"ESIM00000001");
+}
+
+TEST_F(VtltLink, OfTwoWaitingConnectionsTheFirstStateReplyDecides) {
+    CDevice a(m_port, "ESIM0000000A");
+    CDevice b(m_port, "ESIM0000000B");
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1; }));
+    const std::wstring chosen = m_vtlt->GetMacSerial();
+    const int streamedBefore = a.Session().GetRealtimeSent() + b.Session().GetRealtimeSent();
+    m_loop.PumpFor(1500ms);
+    EXPECT_EQ(m_listener.getSetup, 1);
+    EXPECT_EQ(std::wstring(m_vtlt->GetMacSerial()), chosen) << "the other one's blocks are ignored";
+    CDevice& active = chosen == L"ESIM0000000A" ? a : b;
+    EXPECT_LE(m_listener.realtime, active.Session().GetRealtimeSent())
+        << "only the active ventilator's frames reach the listener";
+    EXPECT_GE(a.Session().GetRealtimeSent() + b.Session().GetRealtimeSent(), streamedBefore);
+}
+
+TEST_F(VtltLink, UpdatesGoOutOnceAndTheModelMirrorsTheReply) {
+    CDevice device(m_port, "ESIM00000001");
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1; }));
+    m_vtlt->UpdateSetup();
+    m_loop.PumpFor(300ms);
+    EXPECT_EQ(device.Count(QEL::Comm::Vtlt::Command::kUpdateSetup), 0) << "no change, nothing sent";
+
+    m_vtlt->SetValue(9, L"12.0");
+    m_vtlt->SetValue(10, L"7.5");
+    m_vtlt->UpdateSetup();
+    m_vtlt->UpdateSetup();
+    EXPECT_EQ(m_vtlt->GetSetupFlag(), 0U);
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.setSetup == 1; }));
+    m_loop.PumpFor(200ms);
+    EXPECT_EQ(device.Count(QEL::Comm::Vtlt::Command::kUpdateSetup), 1);
+    EXPECT_EQ(m_listener.setSetup, 1);
+    // The simulator takes only 64 setup bytes followed by 8 flag bytes; it echoed ours.
+    EXPECT_EQ(std::wstring(m_vtlt->GetParaValue(10)), L"7.5");
+    EXPECT_EQ(std::wstring(m_vtlt->GetParaValue(9)), L"12.0");
+}
+
+TEST_F(VtltLink, StandbyReachesTheDeviceAndItsReplyTheListener) {
+    CDevice device(m_port, "ESIM00000001");
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1; }));
+    m_vtlt->StandBy(1);
+    EXPECT_EQ(m_vtlt->GetState(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.standby == 1; }));
+    EXPECT_EQ(device.Count(QEL::Comm::Vtlt::Command::kStandby), 1);
+    EXPECT_EQ(m_vtlt->GetState(), 0);
+}
+
+TEST_F(VtltLink, ASilentVentilatorIsDisconnectedAfterTheTimeout) {
+    m_vtlt->Close();
+    m_vtlt->SetReceiveTimeout(400);
+    m_vtlt->Open(m_port);
+    FaultConfig faults;
+    faults.stallAtMs = 3000;
+    faults.stallForMs = 600000;
+    CDevice device(m_port, "ESIM00000001", faults);
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.disconnected == 1; }));
+    EXPECT_FALSE(m_vtlt->IsActive());
+    EXPECT_EQ(std::wstring(m_vtlt->GetMacSerial()), L"ESIM00000001");
+}
+
+TEST_F(VtltLink, AVentilatorWithAnotherSerialThanTheExpectedOneIsClosed) {
+    m_vtlt->SetExpectedSerial(L"ESIM00000009");
+    {
+        CDevice stranger(m_port, "ESIM00000001");
+        ASSERT_TRUE(PumpUntil([&] { return stranger.Session().IsDone(); }));
+        m_loop.PumpFor(100ms);
+        EXPECT_EQ(m_listener.getSetup, 0);
+        EXPECT_EQ(m_listener.disconnected, 0);
+        EXPECT_FALSE(m_vtlt->IsActive());
+        EXPECT_EQ(std::wstring(m_vtlt->GetMacSerial()), L"");
+    }
+    CDevice expected(m_port, "ESIM00000009");
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1; }));
+    EXPECT_EQ(std::wstring(m_vtlt->GetMacSerial()), L"ESIM00000009");
+}
+
+} // namespace
+} // namespace QEL::Titration::Test
