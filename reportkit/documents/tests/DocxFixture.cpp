@@ -82,6 +82,63 @@ void WriteDocx(const std::filesystem::path& path, const std::string& bodyXml, co
     package.Save(path);
 }
 
+void WriteXlsx(const std::filesystem::path& path) {
+    QEL::VY7::Report::COoxmlPackage package;
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+    const std::string main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const std::string rel = "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    const std::string ct = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+    package.SetPart("[Content_Types].xml",
+                    head +
+                        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                        "<Default Extension=\"rels\" "
+                        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
+                        ct +
+                        "sheet.main+xml\"/><Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" +
+                        ct + "worksheet+xml\"/><Override PartName=\"/xl/styles.xml\" ContentType=\"" + ct +
+                        "styles+xml\"/></Types>");
+    package.SetPart(
+        "_rels/.rels",
+        head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+               "<Relationship Id=\"rId1\" "
+               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+               "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    package.SetPart("xl/workbook.xml", head + "<workbook " + main + " " + rel +
+                                           "><sheets><sheet name=\"CPAP\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                           "</sheets></workbook>");
+    package.SetPart(
+        "xl/_rels/workbook.xml.rels",
+        head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+               "<Relationship Id=\"rId1\" "
+               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+               "Target=\"worksheets/sheet1.xml\"/>"
+               "<Relationship Id=\"rId2\" "
+               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+               "Target=\"styles.xml\"/></Relationships>");
+    package.SetPart(
+        "xl/styles.xml",
+        head + "<styleSheet " + main +
+            "><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+            "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+            "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+            "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+            "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+            "borderId=\"0\"/></cellStyleXfs>"
+            "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
+            "xfId=\"0\"/><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+            "applyAlignment=\"1\"><alignment horizontal=\"center\"/></xf></cellXfs>"
+            "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
+            "</cellStyles></styleSheet>");
+    package.SetPart(
+        "xl/worksheets/sheet1.xml",
+        head + "<worksheet " + main + " " + rel +
+            "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Titration</t></is></c></row>"
+            "<row r=\"6\"><c r=\"C6\" s=\"1\"/></row></sheetData></worksheet>");
+    package.Save(path);
+}
+
 std::string PartOf(const std::filesystem::path& docx, const std::string& part) {
     QEL::VY7::Report::COoxmlPackage package;
     if (!package.Open(docx))

@@ -15,6 +15,8 @@ void WriteDocx(const std::filesystem::path& path, const std::string& bodyXml,
 std::string Paragraph(const std::string& text);
 // One paragraph whose runs hold the texts, the first run bold.
 std::string SplitParagraph(std::initializer_list<std::string> runs);
+// A workbook of one sheet "CPAP" whose row 1 holds a heading.
+void WriteXlsx(const std::filesystem::path& path);
 std::string PartOf(const std::filesystem::path& docx, const std::string& part);
 // The visible text of a part: the w:t texts, paragraphs ended by newlines.
 std::string TextOf(const std::filesystem::path& docx, const std::string& part = "word/document.xml");
