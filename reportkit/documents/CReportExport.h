@@ -20,6 +20,12 @@ namespace QEL::VY7::Report {
 
 class CmyWord;
 
+// The patient's SD text as one file-name component: path separators, "..",
+// control and reserved characters become "_".
+REPORTKIT_EXPORT std::string PdfNameComponent(const std::string& text);
+// <path> when free, else <stem>-2.pdf, <stem>-3.pdf, ...
+REPORTKIT_EXPORT std::filesystem::path UniquePdfPath(const std::filesystem::path& path);
+
 // The report's progress window.
 class REPORTKIT_EXPORT IReportProgress {
 public:
@@ -44,6 +50,9 @@ struct ReportExportFields {
     std::filesystem::path appDir;           // CommonCfg.ini
     std::filesystem::path tmpDir;           // TrendGraphCatche lives here
     std::filesystem::path reportTempletDir; // <dir>/<language>/Titration, .../WM5Titration
+    // The PDF font's language: LangPack's order number of the chosen
+    // language (1 English, 2 Chinese (simplified)); 0 when none was found.
+    int pdfLangType = 1;
     std::uint32_t startTime = 0;
     std::uint32_t endTime = 0;
     const CReportInfo* reportInfo = nullptr;
@@ -58,6 +67,9 @@ public:
     void ExportReport(const std::string& fileName, const std::string& family);
     // "WM5Titration" takes the WM5 kind, anything else the ventilator kind.
     void ExportVtltReport(const std::string& fileName, const std::string& family);
+
+    // The PDF report; the written file's path, empty when none was written.
+    std::filesystem::path ExportPDF();
 
     // The path of the last document written, empty when none was.
     const std::filesystem::path& LastDocument() const { return m_lastDocument; }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <fstream>
 
 namespace ReportKitTest {
@@ -246,6 +248,107 @@ TEST_F(ReportExportTest, VentilatorTitrationWritesRowsFiveToSeven) {
     exporter.ExportVtltReport("titration.docx", "VY7Titration");
     EXPECT_EQ(m_messages,
               (std::vector<std::string>{"REPORT_ID_TIP_REPORT_HAS_EXIST", "DB vtltDb is not exist"}));
+}
+
+} // namespace
+} // namespace ReportKitTest
+
+namespace ReportKitTest {
+namespace {
+
+class PdfExportTest : public ReportExportTest {
+protected:
+    void SetUp() override {
+        ReportExportTest::SetUp();
+        std::filesystem::create_directories(m_fields.appDir / "pdfsuite");
+        std::filesystem::copy_file("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+                                   m_fields.appDir / "pdfsuite" / "arial.ttf");
+        QImage header(300, 40, QImage::Format_RGB32);
+        header.fill(Qt::darkBlue);
+        header.save(QString::fromStdString((m_fields.appDir / "pdfsuite" / "header.png").string()), "PNG");
+    }
+    StudySpec NightSpec(const std::string& model) const {
+        StudySpec spec = ScoredSpec();
+        spec.model = model;
+        spec.spo2.assign(300, 95);
+        spec.spo2[100] = 88;
+        return spec;
+    }
+    std::string Run(const std::string& command) {
+        std::string out;
+        EXPECT_EQ(RunCommand(command + " 2>&1", &out), 0) << command << "\n" << out;
+        return out;
+    }
+};
+
+TEST_F(PdfExportTest, ThreePagesWithTablesChartsAndPageNumbers) {
+    StudySpec spec = NightSpec("J8 Pro");
+    spec.name = "Ann";
+    const CReportInfo info = MakeStudy(Root() / "study", spec);
+    m_fields.reportInfo = &info;
+    m_fields.endTime = 300000;
+    CReportExport exporter(m_fields, nullptr, nullptr);
+    const std::filesystem::path pdf = exporter.ExportPDF();
+    ASSERT_FALSE(pdf.empty()) << (m_messages.empty() ? "" : m_messages.front());
+    EXPECT_EQ(pdf.parent_path(), Root() / "out");
+    EXPECT_EQ(m_opened, std::vector<std::filesystem::path>{pdf});
+    // The second report of the same second gets its own name.
+    const std::filesystem::path second = exporter.ExportPDF();
+    EXPECT_NE(second, pdf);
+    EXPECT_TRUE(std::filesystem::exists(pdf) && std::filesystem::exists(second));
+    if (!HasProgram("pdfinfo") || !HasProgram("pdftotext") || !HasProgram("pdfimages"))
+        GTEST_SKIP() << "poppler-utils not installed";
+    const std::string info_ = Run("pdfinfo '" + pdf.string() + "'");
+    EXPECT_NE(info_.find("Pages:           3\n"), std::string::npos) << info_;
+    EXPECT_NE(info_.find("595 x 842"), std::string::npos);
+    const std::string text = Run("pdftotext -raw '" + pdf.string() + "' -");
+    for (const char* expected :
+         {"AHI:", "1 / 3", "2 / 3", "3 / 3", "Ann", "pdf_report_table_share_sub_title_total_duration"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    const std::string images = Run("pdfimages -list '" + pdf.string() + "'");
+    EXPECT_GE(CountOf(images, "\n") - 2, 9) << images;
+    if (HasProgram("qpdf"))
+        Run("qpdf --check '" + pdf.string() + "'");
+}
+
+TEST_F(PdfExportTest, Rq600aHasNoPositionTableAndUnsafeNamesStayInTheFolder) {
+    StudySpec spec = NightSpec("RQ-600A");
+    const CReportInfo info = MakeStudy(Root() / "study", spec);
+    m_fields.reportInfo = &info;
+    m_fields.endTime = 300000;
+    CReportExport exporter(m_fields, nullptr, nullptr);
+    const std::filesystem::path pdf = exporter.ExportPDF();
+    ASSERT_FALSE(pdf.empty());
+    if (HasProgram("pdftotext")) {
+        const std::string text = Run("pdftotext -raw '" + pdf.string() + "' -");
+        EXPECT_EQ(text.find("pdf_report_table_share_sub_title_total_duration"), std::string::npos);
+        EXPECT_NE(text.find("AHI:"), std::string::npos);
+    }
+    EXPECT_EQ(PdfNameComponent("../a/b\\c:d\x01."), "___a_b_c_d_.");
+    EXPECT_EQ(PdfNameComponent("SD-0012"), "SD-0012");
+    {
+        std::ofstream(Root() / "x.pdf") << "1";
+        std::ofstream(Root() / "x-2.pdf") << "2";
+    }
+    EXPECT_EQ(UniquePdfPath(Root() / "x.pdf"), Root() / "x-3.pdf");
+    EXPECT_EQ(UniquePdfPath(Root() / "y.pdf"), Root() / "y.pdf");
+}
+
+TEST_F(PdfExportTest, NoScoredStagesOrNoLanguageWriteNoFile) {
+    StudySpec spec = NightSpec("J8 Pro");
+    spec.stages.clear();
+    const CReportInfo unscored = MakeStudy(Root() / "study", spec);
+    m_fields.reportInfo = &unscored;
+    m_fields.endTime = 300000;
+    EXPECT_TRUE(CReportExport(m_fields, nullptr, nullptr).ExportPDF().empty());
+    EXPECT_EQ(m_messages, std::vector<std::string>{"report_not_stagescoring_tip"});
+    const CReportInfo scored = MakeStudy(Root() / "study2", NightSpec("J8 Pro"));
+    m_fields.reportInfo = &scored;
+    m_fields.pdfLangType = 0;
+    m_messages.clear();
+    EXPECT_TRUE(CReportExport(m_fields, nullptr, nullptr).ExportPDF().empty());
+    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(Root() / "out"));
 }
 
 } // namespace
