@@ -108,15 +108,18 @@ TEST_F(ExcelDocumentTest, ThreeTitrationStepsShadeRowsFiveAndSeven) {
     EXPECT_EQ(reread.CellText("A5"), "0/1");
     EXPECT_EQ(reread.CellText("K7"), "2/11");
     EXPECT_EQ(reread.CellText("L7"), "");
-    if (HasProgram("python3") && RunCommand("python3 -c 'import openpyxl' 2>/dev/null") == 0) {
+    // The system's Python holds the Debian modules.
+    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    if (RunCommand(python + " -c 'import openpyxl' 2>/dev/null") == 0) {
         std::string out;
         EXPECT_EQ(
             RunCommand(
-                "python3 -c \"import openpyxl,sys; ws=openpyxl.load_workbook(sys.argv[1]).worksheets[0]; "
-                "assert all(ws.cell(r,c).value not in (None,'') for r in (5,6,7) for c in range(1,12)); "
-                "assert ws['A5'].fill.fgColor.rgb.endswith('DCE6F1') and "
-                "ws['K7'].fill.fgColor.rgb.endswith('DCE6F1') and not "
-                "ws['A6'].fill.fgColor.rgb.endswith('DCE6F1')\" '" +
+                python +
+                    " -c \"import openpyxl,sys; ws=openpyxl.load_workbook(sys.argv[1]).worksheets[0]; "
+                    "assert all(ws.cell(r,c).value not in (None,'') for r in (5,6,7) for c in range(1,12)); "
+                    "assert ws['A5'].fill.fgColor.rgb.endswith('DCE6F1') and "
+                    "ws['K7'].fill.fgColor.rgb.endswith('DCE6F1') and not "
+                    "ws['A6'].fill.fgColor.rgb.endswith('DCE6F1')\" '" +
                     book.string() + "' 2>&1",
                 &out),
             0)
