@@ -1,11 +1,17 @@
 // Every figure of an 8-hour night with about 1,000 scored events (target under
 // 1 s) and the eight chart pictures of the same night (target under 1.5 s),
 // each beside a plain reference in the same run: one pass over the same
-// tables and channels, and eight plain pictures drawn with QPainter.
+// tables and channels, and eight plain pictures drawn with QPainter. The PDF
+// report and the Word report of the all-markers template of the same night
+// (each target under 3 s), beside the figures and pictures they are made of
+// (PDF) or the figures and an untouched rewrite of the template (Word).
 
 #include "buffer/CKXBuffer.h"
 #include "reportkit/CExportCurves.h"
 #include "reportkit/CReportStatistics.h"
+#include "reportkit/documents/COoxmlPackage.h"
+#include "reportkit/documents/CReportExport.h"
+#include "reportkit/documents/CmyWord.h"
 #include "reportkit/tests/ReportStudyFixture.h"
 #include "studystore/sqlite/SQLiteDatabase.h"
 #include "studystore/sqlite/SQLiteStatement.h"
@@ -230,5 +236,91 @@ void BM_ChartPictureKinds(benchmark::State& state) {
         state.counters[name] = total / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ChartPictureKinds)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+fs::path ProgramFolder() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::current_path() : self.parent_path();
+}
+
+ReportExportFields FieldsFor(const Night& night, const fs::path& out) {
+    ReportExportFields fields;
+    fields.analysisDir = out;
+    fields.appDir = ProgramFolder();
+    fields.tmpDir = night.root / "tmp";
+    fields.startTime = 0;
+    fields.endTime = kSeconds * 1000u;
+    fields.reportInfo = &night.info;
+    return fields;
+}
+
+void BM_PdfReport(benchmark::State& state) {
+    App();
+    const Night& night = TheNight();
+    SetDocumentOpener([](const fs::path&) {});
+    const fs::path out = night.root / "pdf";
+    double report = 0.0, plain = 0.0;
+    for (auto _ : state) {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        auto begin = std::chrono::steady_clock::now();
+        CReportExport exporter(FieldsFor(night, out), nullptr, nullptr);
+        if (exporter.ExportPDF().empty())
+            state.SkipWithError("no PDF written");
+        report += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        begin = std::chrono::steady_clock::now();
+        AllFigures(night);
+        CReportStatistics stats(&night.info);
+        stats.m_nEndTime = kSeconds * 1000u;
+        ReportStageTable stages;
+        ReportSleepSummary summary;
+        stats.GetSleepSummary(stages, summary);
+        ExportReportPictures(night.info, stages, night.root / "tmp");
+        plain += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["pdf_s"] = report / n;
+    state.counters["plain_s"] = plain / n;
+    state.counters["ratio"] = plain > 0.0 ? report / plain : 0.0;
+    state.counters["target_s"] = 3.0;
+}
+BENCHMARK(BM_PdfReport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WordReport(benchmark::State& state) {
+    App();
+    const Night& night = TheNight();
+    SetDocumentOpener([](const fs::path&) {});
+    const fs::path templates = ProgramFolder().parent_path() / "testdata" / "reporttemplates";
+    if (!fs::exists(templates / "all-markers.docx")) {
+        state.SkipWithError("build SuiteResources first: no all-markers.docx");
+        return;
+    }
+    const fs::path out = night.root / "word";
+    double report = 0.0, plain = 0.0;
+    for (auto _ : state) {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        ReportExportFields fields = FieldsFor(night, out);
+        fields.templateDir = templates;
+        auto begin = std::chrono::steady_clock::now();
+        CReportExport exporter(fields, nullptr, nullptr);
+        exporter.ExportReport("all-markers.docx", "VY7Data");
+        if (exporter.LastDocument().empty())
+            state.SkipWithError("no document written");
+        report += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        begin = std::chrono::steady_clock::now();
+        AllFigures(night);
+        COoxmlPackage package;
+        package.Open(templates / "all-markers.docx");
+        package.Save(out / "plain.docx");
+        plain += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["word_s"] = report / n;
+    state.counters["plain_s"] = plain / n;
+    state.counters["ratio"] = plain > 0.0 ? report / plain : 0.0;
+    state.counters["target_s"] = 3.0;
+}
+BENCHMARK(BM_WordReport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

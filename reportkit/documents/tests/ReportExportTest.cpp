@@ -1,0 +1,355 @@
+// The Word and titration exports on small studies: what lands in the
+// document and the workbook, the progress steps, the questions and the
+// files left behind.
+
+#include "platform/ui/CMessageBox.h"
+#include "reportkit/documents/CReportExport.h"
+#include "reportkit/documents/CmyExcel.h"
+#include "reportkit/documents/CmyWord.h"
+#include "reportkit/documents/WordMarkers.h"
+#include "reportkit/documents/tests/DocxFixture.h"
+#include "reportkit/tests/ReportStudyFixture.h"
+#include "reportkit/tests/StudyDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <fstream>
+
+namespace ReportKitTest {
+namespace {
+
+using namespace QEL::VY7::Report;
+
+class RecordingProgress : public IReportProgress {
+public:
+    void SetText(const std::string& text) override { steps.push_back(text); }
+    void Exit() override { steps.push_back("exit"); }
+    std::vector<std::string> steps;
+};
+
+// Writes one small BMP per trend name, as the review's trend window does.
+class FakeTrendWindow : public ITrendPictureSource {
+public:
+    explicit FakeTrendWindow(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+    void SaveTrendGraphs(int set) override {
+        sets.push_back(set);
+        std::filesystem::create_directories(m_folder);
+        for (const std::string& name : TrendPictureNames())
+            WriteBmp(m_folder / (name + ".bmp"), 24, 12);
+    }
+    std::vector<int> sets;
+
+private:
+    std::filesystem::path m_folder;
+};
+
+std::string Bookmark() {
+    return "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"TrendChartInsertStart\"/><w:bookmarkEnd "
+           "w:id=\"0\"/></w:p>";
+}
+
+class ReportExportTest : public StudyDir {
+protected:
+    void SetUp() override {
+        StudyDir::SetUp();
+        QEL::UI::CMessageBox::SetAnswerHook([this](const QEL::UI::MessageBoxRequest& request) {
+            m_messages.push_back(request.text);
+            return m_answer;
+        });
+        SetDocumentOpener([this](const std::filesystem::path& path) { m_opened.push_back(path); });
+        std::filesystem::create_directories(Root() / "templates");
+        std::filesystem::create_directories(Root() / "out");
+        m_fields.templateDir = Root() / "templates";
+        m_fields.analysisDir = Root() / "out";
+        m_fields.appDir = Root() / "app";
+        m_fields.tmpDir = Root() / "tmp";
+        m_fields.reportTempletDir = Root() / "ReportTemplet";
+    }
+    void TearDown() override {
+        QEL::UI::CMessageBox::SetAnswerHook(nullptr);
+        SetDocumentOpener(nullptr);
+        StudyDir::TearDown();
+    }
+    StudySpec ScoredSpec() const {
+        StudySpec spec;
+        spec.stages = {11, 1, 2, 2, 3, 3, 5, 5, 2, 11};
+        spec.events = {{5, 1, 90000, 15000}, {5, 1, 150000, 20000}};
+        spec.positions = {{2, 0, 300000}};
+        return spec;
+    }
+    std::vector<std::string> m_messages;
+    std::vector<std::filesystem::path> m_opened;
+    QEL::UI::MessageAnswer m_answer = QEL::UI::MessageAnswer::Ok;
+    ReportExportFields m_fields;
+};
+
+TEST_F(ReportExportTest, WordReportIsFilledShownAndAsksBeforeOverwriting) {
+    const CReportInfo info = MakeStudy(Root() / "study", ScoredSpec());
+    m_fields.reportInfo = &info;
+    m_fields.startTime = 0;
+    m_fields.endTime = 300000;
+    WriteDocx(Root() / "templates" / "report.docx",
+              Paragraph("[@1] / [@10]") + SplitParagraph({"TST [@1", "05]"}) +
+                  Paragraph("[@40A] [@401] [@400N]") + Bookmark() + Paragraph("[@SleepStage]") +
+                  Paragraph("[@SpO2]") + Paragraph("[@excel]"));
+    RecordingProgress progress;
+    FakeTrendWindow trend(m_fields.tmpDir / "TrendGraphCatche");
+    CReportExport exporter(m_fields, &progress, &trend);
+    exporter.ExportReport("report.docx", "VY7Data");
+
+    const std::filesystem::path document = Root() / "out" / "report.docx";
+    ASSERT_EQ(exporter.LastDocument(), document);
+    EXPECT_EQ(m_opened, std::vector<std::filesystem::path>{document});
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+    EXPECT_EQ(trend.sets, std::vector<int>{0});
+    EXPECT_EQ(progress.steps, (std::vector<std::string>{
+                                  "REPORT_ID_LOADING_STRING_LIGNT", "REPORT_ID_LOADING_STRING_SLEEP",
+                                  "REPORT_ID_LOADING_STRING_RESPIRE", "REPORT_ID_LOADING_STRING_SPO2",
+                                  "REPORT_ID_LOADING_STRING_OTHER", "REPORT_ID_LOADING_STRING_INSERT_PICTURE",
+                                  "REPORT_ID_LOADING_STRING_DONE", "exit"}));
+    const std::string text = TextOf(document);
+    EXPECT_EQ(text.find("[@1]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[@105]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[@401]"), std::string::npos) << text;
+    EXPECT_NE(text.find("Test Patient / "), std::string::npos) << text;
+    EXPECT_NE(text.find("[@excel]"), std::string::npos); // not an RQ-600 study
+    EXPECT_EQ(CountOf(PartOf(document, "word/document.xml"), "<wp:inline"), 2);
+
+    // A second export asks; Cancel keeps the report, OK writes it again.
+    m_answer = QEL::UI::MessageAnswer::Cancel;
+    WriteDocx(Root() / "templates" / "report.docx", Paragraph("[@1] again"));
+    exporter.ExportReport("report.docx", "VY7Data");
+    EXPECT_EQ(m_messages, std::vector<std::string>{"REPORT_ID_TIP_REPORT_HAS_EXIST"});
+    EXPECT_EQ(TextOf(document), text);
+    m_answer = QEL::UI::MessageAnswer::Ok;
+    exporter.ExportReport("report.docx", "VY7Data");
+    EXPECT_EQ(TextOf(document), "Test Patient again\n");
+}
+
+TEST_F(ReportExportTest, Rq600WithoutPressureChannelEmbedsNothingAndCleansUp) {
+    StudySpec spec = ScoredSpec();
+    spec.model = "RQ-600A";
+    spec.spo2.assign(300, 96); // a recording without channel 16
+    const CReportInfo info = MakeStudy(Root() / "study", spec);
+    m_fields.reportInfo = &info;
+    m_fields.endTime = 300000;
+    WriteDocx(Root() / "templates" / "rq.docx", Paragraph("[@1]") + Paragraph("[@excel]"));
+    WriteXlsx(Root() / "templates" / "CPAP.xlsx");
+    CReportExport exporter(m_fields, nullptr, nullptr);
+    exporter.ExportReport("rq.docx", "VY7Data");
+    const std::filesystem::path document = Root() / "out" / "rq.docx";
+    EXPECT_EQ(TextOf(document), "Test Patient\n\n");
+    EXPECT_EQ(PartOf(document, "word/document.xml").find("Excel.Sheet.12"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Root() / "out" / "CPAP.xlsx"));
+}
+
+TEST_F(ReportExportTest, Rq600WithPressureEmbedsTheWorkbook) {
+    StudySpec spec = ScoredSpec();
+    spec.model = "RQ-600";
+    spec.pressure.assign(300, 80);
+    const CReportInfo info = MakeStudy(Root() / "study", spec);
+    m_fields.reportInfo = &info;
+    m_fields.endTime = 300000;
+    WriteDocx(Root() / "templates" / "rq.docx", Paragraph("[@1] [@excel]") + Paragraph("[@excel]"));
+    WriteXlsx(Root() / "templates" / "CPAP.xlsx");
+    CReportExport exporter(m_fields, nullptr, nullptr);
+    exporter.ExportReport("rq.docx", "VY7Data");
+    const std::filesystem::path document = Root() / "out" / "rq.docx";
+    const std::string xml = PartOf(document, "word/document.xml");
+    EXPECT_EQ(CountOf(xml, "ProgID=\"Excel.Sheet.12\""), 1);
+    EXPECT_EQ(TextOf(document).find("[@excel]"), std::string::npos);
+    const std::filesystem::path embedded = Root() / "embedded.xlsx";
+    {
+        std::ofstream out(embedded, std::ios::binary);
+        out << PartOf(document, "word/embeddings/Microsoft_Excel_Worksheet1.xlsx");
+    }
+    CmyExcel excel;
+    ASSERT_EQ(excel.Open(embedded), 1);
+    EXPECT_FALSE(excel.CellText("A4").empty());
+    EXPECT_FALSE(std::filesystem::exists(Root() / "out" / "CPAP.xlsx"));
+}
+
+TEST_F(ReportExportTest, FailuresEndTheExportWithOneMessage) {
+    StudySpec unscored = ScoredSpec();
+    unscored.stages.clear();
+    const CReportInfo info = MakeStudy(Root() / "study", unscored);
+    m_fields.reportInfo = &info;
+    m_fields.endTime = 300000;
+    WriteDocx(Root() / "templates" / "report.docx", Paragraph("[@1]"));
+    RecordingProgress progress;
+    CReportExport exporter(m_fields, &progress, nullptr);
+
+    exporter.ExportReport("report.docx", "");
+    EXPECT_EQ(m_messages, std::vector<std::string>{"report_not_stagescoring_tip"});
+    EXPECT_FALSE(std::filesystem::exists(Root() / "out" / "report.docx"));
+    EXPECT_EQ(progress.steps.back(), "exit");
+
+    m_messages.clear();
+    exporter.ExportReport("missing.docx", "");
+    EXPECT_EQ(m_messages, std::vector<std::string>{"REPORT_ID_TIP_REPORT_CREATE_FAILED"});
+
+    // A template that is no document: its message, no copy left, nothing shown.
+    m_messages.clear();
+    const CReportInfo scored = MakeStudy(Root() / "study2", ScoredSpec());
+    ReportExportFields fields = m_fields;
+    fields.reportInfo = &scored;
+    { std::ofstream(Root() / "templates" / "broken.docx") << "not a zip"; }
+    CReportExport second(fields, &progress, nullptr);
+    second.ExportReport("broken.docx", "");
+    EXPECT_EQ(m_messages, std::vector<std::string>{"文件打开失败"});
+    EXPECT_FALSE(std::filesystem::exists(Root() / "out" / "broken.docx"));
+    EXPECT_TRUE(m_opened.empty());
+}
+
+TEST_F(ReportExportTest, VentilatorTitrationWritesRowsFiveToSeven) {
+    StudySpec spec = ScoredSpec();
+    spec.stages.assign(120, 7);
+    spec.vtlt = {{0, 10, 0, "2024-03-01 22:00:00"},
+                 {0, 12, 0, "2024-03-01 22:20:00"},
+                 {0, 14, 0, "2024-03-01 22:40:00"}};
+    const CReportInfo info = MakeStudy(Root() / "study", spec);
+    m_fields.reportInfo = &info;
+    m_fields.startTime = 0;
+    m_fields.endTime = 3600000;
+    const std::filesystem::path templates = m_fields.reportTempletDir / info.GetLang() / "Titration";
+    std::filesystem::create_directories(templates);
+    WriteDocx(templates / "titration.docx", Paragraph("[@1]") + Paragraph("Table: EXCEL") + Bookmark() +
+                                                Paragraph("[@Vtlt Press]") + Paragraph("[@105]"));
+    WriteXlsx(templates / "CPAP.xlsx");
+    RecordingProgress progress;
+    FakeTrendWindow trend(m_fields.tmpDir / "TrendGraphCatche");
+    CReportExport exporter(m_fields, &progress, &trend);
+    exporter.ExportVtltReport("titration.docx", "VY7Titration");
+
+    const std::filesystem::path folder = Root() / "out" / "Titration";
+    ASSERT_EQ(exporter.LastDocument(), folder / "titration.docx");
+    EXPECT_EQ(trend.sets, std::vector<int>{1});
+    EXPECT_EQ(progress.steps, (std::vector<std::string>{"REPORT_ID_LOADING_STRING_TITRATE_DATA",
+                                                        "REPORT_ID_LOADING_STRING_INSERT_PICTURE",
+                                                        "REPORT_ID_LOADING_STRING_DONE", "exit"}));
+    // Only the patient, respiratory, SpO2 and picture markers are filled.
+    EXPECT_EQ(TextOf(folder / "titration.docx"), "Test Patient\nTable: \n\n\n\n[@105]\n");
+    CmyExcel excel;
+    ASSERT_EQ(excel.Open(folder / "CPAP.xlsx"), 1);
+    for (int row = 5; row <= 7; ++row)
+        for (int column = 1; column <= 11; ++column)
+            EXPECT_FALSE(excel.CellText(CellName(row, column)).empty()) << CellName(row, column);
+    EXPECT_EQ(excel.CellText("A8"), "");
+    const std::string sheet = PartOf(folder / "CPAP.xlsx", "xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet.find("<c r=\"A5\" t=\"inlineStr\" s=\"2\">"), std::string::npos);
+    EXPECT_NE(sheet.find("<c r=\"K7\" t=\"inlineStr\" s=\"2\">"), std::string::npos);
+    EXPECT_NE(sheet.find("<c r=\"A6\" t=\"inlineStr\">"), std::string::npos);
+
+    // Without the ventilator database: its message, nothing filled.
+    std::filesystem::remove(std::filesystem::path(info.GetGuidPath()) / "VtltDB");
+    m_messages.clear();
+    exporter.ExportVtltReport("titration.docx", "VY7Titration");
+    EXPECT_EQ(m_messages,
+              (std::vector<std::string>{"REPORT_ID_TIP_REPORT_HAS_EXIST", "DB vtltDb is not exist"}));
+}
+
+} // namespace
+} // namespace ReportKitTest
+
+namespace ReportKitTest {
+namespace {
+
+class PdfExportTest : public ReportExportTest {
+protected:
+    void SetUp() override {
+        ReportExportTest::SetUp();
+        std::filesystem::create_directories(m_fields.appDir / "pdfsuite");
+        std::filesystem::copy_file("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+                                   m_fields.appDir / "pdfsuite" / "arial.ttf");
+        QImage header(300, 40, QImage::Format_RGB32);
+        header.fill(Qt::darkBlue);
+        header.save(QString::fromStdString((m_fields.appDir / "pdfsuite" / "header.png").string()), "PNG");
+    }
+    StudySpec NightSpec(const std::string& model) const {
+        StudySpec spec = ScoredSpec();
+        spec.model = model;
+        spec.spo2.assign(300, 95);
+        spec.spo2[100] = 88;
+        return spec;
+    }
+    std::string Run(const std::string& command) {
+        std::string out;
+        EXPECT_EQ(RunCommand(command + " 2>&1", &out), 0) << command << "\n" << out;
+        return out;
+    }
+};
+
+TEST_F(PdfExportTest, ThreePagesWithTablesChartsAndPageNumbers) {
+    StudySpec spec = NightSpec("J8 Pro");
+    spec.name = "Ann";
+    const CReportInfo info = MakeStudy(Root() / "study", spec);
+    m_fields.reportInfo = &info;
+    m_fields.endTime = 300000;
+    CReportExport exporter(m_fields, nullptr, nullptr);
+    const std::filesystem::path pdf = exporter.ExportPDF();
+    ASSERT_FALSE(pdf.empty()) << (m_messages.empty() ? "" : m_messages.front());
+    EXPECT_EQ(pdf.parent_path(), Root() / "out");
+    EXPECT_EQ(m_opened, std::vector<std::filesystem::path>{pdf});
+    // The second report of the same second gets its own name.
+    const std::filesystem::path second = exporter.ExportPDF();
+    EXPECT_NE(second, pdf);
+    EXPECT_TRUE(std::filesystem::exists(pdf) && std::filesystem::exists(second));
+    if (!HasProgram("pdfinfo") || !HasProgram("pdftotext") || !HasProgram("pdfimages"))
+        GTEST_SKIP() << "poppler-utils not installed";
+    const std::string info_ = Run("pdfinfo '" + pdf.string() + "'");
+    EXPECT_NE(info_.find("Pages:           3\n"), std::string::npos) << info_;
+    EXPECT_NE(info_.find("595 x 842"), std::string::npos);
+    const std::string text = Run("pdftotext -raw '" + pdf.string() + "' -");
+    for (const char* expected :
+         {"AHI:", "1 / 3", "2 / 3", "3 / 3", "Ann", "pdf_report_table_share_sub_title_total_duration"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    const std::string images = Run("pdfimages -list '" + pdf.string() + "'");
+    EXPECT_GE(CountOf(images, "\n") - 2, 9) << images;
+    if (HasProgram("qpdf"))
+        Run("qpdf --check '" + pdf.string() + "'");
+}
+
+TEST_F(PdfExportTest, Rq600aHasNoPositionTableAndUnsafeNamesStayInTheFolder) {
+    StudySpec spec = NightSpec("RQ-600A");
+    const CReportInfo info = MakeStudy(Root() / "study", spec);
+    m_fields.reportInfo = &info;
+    m_fields.endTime = 300000;
+    CReportExport exporter(m_fields, nullptr, nullptr);
+    const std::filesystem::path pdf = exporter.ExportPDF();
+    ASSERT_FALSE(pdf.empty());
+    if (HasProgram("pdftotext")) {
+        const std::string text = Run("pdftotext -raw '" + pdf.string() + "' -");
+        EXPECT_EQ(text.find("pdf_report_table_share_sub_title_total_duration"), std::string::npos);
+        EXPECT_NE(text.find("AHI:"), std::string::npos);
+    }
+    EXPECT_EQ(PdfNameComponent("../a/b\\c:d\x01."), "___a_b_c_d_.");
+    EXPECT_EQ(PdfNameComponent("SD-0012"), "SD-0012");
+    {
+        std::ofstream(Root() / "x.pdf") << "1";
+        std::ofstream(Root() / "x-2.pdf") << "2";
+    }
+    EXPECT_EQ(UniquePdfPath(Root() / "x.pdf"), Root() / "x-3.pdf");
+    EXPECT_EQ(UniquePdfPath(Root() / "y.pdf"), Root() / "y.pdf");
+}
+
+TEST_F(PdfExportTest, NoScoredStagesOrNoLanguageWriteNoFile) {
+    StudySpec spec = NightSpec("J8 Pro");
+    spec.stages.clear();
+    const CReportInfo unscored = MakeStudy(Root() / "study", spec);
+    m_fields.reportInfo = &unscored;
+    m_fields.endTime = 300000;
+    EXPECT_TRUE(CReportExport(m_fields, nullptr, nullptr).ExportPDF().empty());
+    EXPECT_EQ(m_messages, std::vector<std::string>{"report_not_stagescoring_tip"});
+    const CReportInfo scored = MakeStudy(Root() / "study2", NightSpec("J8 Pro"));
+    m_fields.reportInfo = &scored;
+    m_fields.pdfLangType = 0;
+    m_messages.clear();
+    EXPECT_TRUE(CReportExport(m_fields, nullptr, nullptr).ExportPDF().empty());
+    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(Root() / "out"));
+}
+
+} // namespace
+} // namespace ReportKitTest
