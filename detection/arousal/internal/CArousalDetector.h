@@ -5,13 +5,15 @@
 
 #include "detection/analysiscore/CRunningQuantile.h"
 #include "detection/arousal/Arousal.h"
-#include "detection/arousal/internal/CBandStream.h"
+#include "detection/analysiscore/CBandStream.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace QEL::Arousal {
+
+using AnalysisCore::CBandStream;
 
 class CArousalDetector {
 public:

@@ -4,13 +4,15 @@
 // have come.
 
 #include "detection/kcomplexdetect/KComplexDetect.h"
-#include "detection/kcomplexdetect/internal/CBandStream.h"
+#include "detection/analysiscore/CBandStream.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace QEL::KComplexDetect {
+
+using AnalysisCore::CBandStream;
 
 class CKComplexDetector {
 public:

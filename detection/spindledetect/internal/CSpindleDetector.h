@@ -4,7 +4,7 @@
 // detected windows carried from piece to piece.
 
 #include "detection/spindledetect/SpindleDetect.h"
-#include "detection/spindledetect/internal/CBandStream.h"
+#include "detection/analysiscore/CBandStream.h"
 
 #include <cstdint>
 #include <deque>
@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace QEL::SpindleDetect {
+
+using AnalysisCore::CBandStream;
 
 class CSpindleDetector {
 public:

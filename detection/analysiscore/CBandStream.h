@@ -6,13 +6,14 @@
 // state runs on across pieces, so a piece boundary leaves no transient.
 
 #include "detection/analysiscore/CStreamFir.h"
+#include "detection/analysiscore/analysiscore_export.h"
 
 #include <memory>
 #include <vector>
 
-namespace QEL::KComplexDetect {
+namespace QEL::AnalysisCore {
 
-class CBandStream {
+class ANALYSISCORE_EXPORT CBandStream {
 public:
     // A band-pass of [lowHz, highHz] with about `seconds` of taps at `rate`;
     // `taps` (the caller's, may be empty) are used instead when
@@ -31,8 +32,8 @@ public:
     static std::vector<double> Design(double lowHz, double highHz, double seconds, int rate);
 
 private:
-    std::unique_ptr<AnalysisCore::CStreamFir> m_fir;
+    std::unique_ptr<CStreamFir> m_fir;
     std::vector<double> m_work;
 };
 
-} // namespace QEL::KComplexDetect
+} // namespace QEL::AnalysisCore

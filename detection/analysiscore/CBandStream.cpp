@@ -1,10 +1,10 @@
-#include "detection/spindledetect/internal/CBandStream.h"
+#include "detection/analysiscore/CBandStream.h"
 
 #include "detection/analysiscore/AnalysisCore.h"
 
 #include <cmath>
 
-namespace QEL::SpindleDetect {
+namespace QEL::AnalysisCore {
 
 std::vector<double> CBandStream::Design(double lowHz, double highHz, double seconds, int rate) {
     int count = static_cast<int>(std::lround(seconds * rate)) | 1;
@@ -19,7 +19,7 @@ CBandStream::CBandStream(double lowHz, double highHz, double seconds, int rate,
                          const std::vector<double>& taps, int tapsRate) {
     const std::vector<double> own =
         !taps.empty() && tapsRate == rate ? taps : Design(lowHz, highHz, seconds, rate);
-    m_fir = std::make_unique<AnalysisCore::CStreamFir>(own.data(), static_cast<int>(own.size()));
+    m_fir = std::make_unique<CStreamFir>(own.data(), static_cast<int>(own.size()));
 }
 
 void CBandStream::Process(const unsigned short* samples, int n, std::vector<double>& out) {
@@ -34,4 +34,4 @@ void CBandStream::Process(const double* in, int n, std::vector<double>& out) {
     m_fir->Process(in, n, out.data());
 }
 
-} // namespace QEL::SpindleDetect
+} // namespace QEL::AnalysisCore
