@@ -16,7 +16,7 @@ py=python3
 [ -x /usr/bin/python3 ] && py=/usr/bin/python3
 haspy() { "$py" -c "import $1" >/dev/null 2>&1; }
 
-"$study" "$work/s" --model "J8 Pro" --stages 11,1,2,2,3,3,5,5,2,2,3,5,11 --seconds 390 \
+"$study" "$work/s" --model J8Pro --analysis Auto --stages 11,1,2,2,3,3,5,5,2,2,3,5,11 --seconds 390 \
   --event 5:1:90000:15000 --event 5:2:150000:20000 --position 2:0:390000 \
   --spo2 "$(python3 -c 'print(",".join(["96"]*100+["88"]*20+["95"]*270))')" >/dev/null
 
@@ -37,7 +37,7 @@ fi
   fail "second run"
 grep -q "already exists" "$work/err" || fail "no question before overwriting"
 
-"$study" "$work/t" --model "J8 Pro" --stages "$(python3 -c 'print(",".join(["7"]*120))')" \
+"$study" "$work/t" --model J8Pro --analysis Auto --stages "$(python3 -c 'print(",".join(["7"]*120))')" \
   --vtlt "0:10:0:2024-03-01 22:00:00" --vtlt "0:12:0:2024-03-01 22:20:00" \
   --vtlt "0:14:0:2024-03-01 22:40:00" >/dev/null
 "$word" --study "$work/t" --template "$templates/Titration/Titration.docx" --family VY7Titration \
