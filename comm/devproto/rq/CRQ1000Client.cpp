@@ -59,8 +59,9 @@ void CRQ1000Client::OnConnected() {
         Close();
         return;
     }
-    RequestPass();
+    // The state is set before the request goes out: the reply arrives on the port's own thread.
     m_state = kStatePassword;
+    RequestPass();
 }
 
 void CRQ1000Client::OnClosed() {}
@@ -141,8 +142,8 @@ void CRQ1000Client::OnGetReply(CRQ1000Message& frame) {
     switch (m_state) {
         case kStateNew:
             if (HasPassword()) {
-                RequestPass();
                 m_state = kStatePassword;
+                RequestPass();
             }
             break;
         case kStatePassword:
