@@ -6,7 +6,7 @@
 // where the client stands, and can be told to misbehave (FaultConfig).
 // CFileServiceServer plays it over TCP on a loopback port.
 
-#include "tools/src/file-service/CSimServiceCodec.h"
+#include "tools/src/ventilator/CSimVtltCodec.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +20,11 @@ class CIVtltChallenge;
 }
 
 namespace QEL::Tools::FileServiceSim {
+
+// The file server speaks the ventilator's frame: the simulators share one codec.
+using CSimServiceCodec = QEL::Tools::VentilatorSim::CSimVtltCodec;
+using QEL::Tools::VentilatorSim::Bytes;
+using QEL::Tools::VentilatorSim::SimMessage;
 
 struct FaultConfig {
     bool failVerifyServer = false; // wrong answer numbers
