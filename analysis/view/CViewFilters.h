@@ -92,7 +92,7 @@ public:
                                const std::string& lowPass, int& delay);
     // ceil(delay / rate) seconds in ms, computed in single precision.
     static int LeadInMs(int delaySamples, int sampleRate);
-    // The Part's FATAL text for a lead-in above kMaxLeadMs.
+    // The FATAL text for a lead-in above kMaxLeadMs.
     static void LogLeadInTooLong(int leadMs);
 };
 

@@ -19,7 +19,7 @@ rc=0; "$probe" record "$work/x.rmvb" --seconds zero >/dev/null 2>&1 || rc=$?
 [ "$rc" -eq 2 ] || fail "a bad --seconds exited $rc"
 [ ! -e "$work/x.rmvb" ] || fail "a usage error wrote a file"
 
-# record: the panel's calls in the Part's order, the password never shown
+# record: the panel's calls in their order, the password never shown
 clip=$work/Ann-2026-03-04.rmvb
 "$probe" record "$clip" --seconds 2 --password 'Pa55-word' >"$work/calls" 2>"$work/err" ||
   fail "record failed: $(cat "$work/err")"

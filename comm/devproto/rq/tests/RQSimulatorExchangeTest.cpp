@@ -83,7 +83,7 @@ TEST(RQ600Exchange, ReadsTheRecorderAndARecordByteForByte) {
     const Bytes data = Detailed(link);
     EXPECT_EQ(data, sim.GetImage().Read(4196 + 32, 12 * 512 - (4196 + 32)));
 
-    // The Part's example record: address 1024, 4 bytes/s, 100 s.
+    // A worked record: address 1024, 4 bytes/s, 100 s.
     link.DownloadDetailed(3);
     Exchange(link, sim, &owner);
     EXPECT_EQ(owner.Messages(RQ600::WM_RQ600_GET_DETAILED).back().wParam, 0x10200u);
