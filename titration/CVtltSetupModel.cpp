@@ -10,6 +10,8 @@ namespace QEL::Titration {
 namespace {
 
 enum Mode { kCpap = 0, kTitration = 1, kAuto = 2, kAutoCpap = 3, kS = 4, kST = 5, kT = 6, kAutoS = 7 };
+// A mode nibble that leaves the current mode as it is.
+constexpr int kNoMode = -1;
 
 constexpr int Bit(int mode) {
     return 1 << mode;
@@ -406,32 +408,17 @@ void CVtltSetupModel::DecodeIdentityG1() {
         default:
             break;
     }
-    switch (m_setup[13] >> 4) {
-        case 0:
-            m_currentMode = kCpap;
-            break;
-        case 1:
-            m_currentMode = m_typeText == L"BPAP" ? kAutoS : kAuto;
-            break;
-        case 2:
-            m_currentMode = kS;
-            break;
-        case 3:
-            m_currentMode = kST;
-            break;
-        case 4:
-            m_currentMode = kT;
-            break;
-        case 5:
-            m_currentMode = kTitration;
-            break;
-        case 6:
-            m_currentMode = kAutoS;
-            break;
-        default:
-            break;
-    }
+    SetModeFromSetup(m_typeText == L"BPAP" ? kAutoS : kAuto);
     m_maxPressure = (option & 0x10) ? L"30.0" : ((option & 0x20) ? L"20.0" : L"25.0");
+}
+
+void CVtltSetupModel::SetModeFromSetup(int autoMode) {
+    // The mode nibble of the setup; 1 is the device's own automatic mode.
+    static constexpr int kByNibble[] = {kCpap, kNoMode, kS, kST, kT, kTitration, kAutoS};
+    const int nibble = m_setup[13] >> 4;
+    const int mode = nibble == 1 ? autoMode : nibble < 7 ? kByNibble[nibble] : kNoMode;
+    if (mode != kNoMode)
+        m_currentMode = mode;
 }
 
 void CVtltSetupModel::DecodeIdentityG2() {
@@ -459,34 +446,7 @@ void CVtltSetupModel::DecodeIdentityG2() {
     if (cf & 0xFF80)
         modes |= Bit(kAutoS);
     m_supportModes = modes;
-    switch (m_setup[13] >> 4) {
-        case 0:
-            m_currentMode = kCpap;
-            break;
-        case 1:
-            if (yu)
-                m_currentMode = kAutoCpap;
-            else if (etv)
-                m_currentMode = (cf & 0x05) == 0x05 ? kAutoS : kAuto;
-            break;
-        case 2:
-            m_currentMode = kS;
-            break;
-        case 3:
-            m_currentMode = kST;
-            break;
-        case 4:
-            m_currentMode = kT;
-            break;
-        case 5:
-            m_currentMode = kTitration;
-            break;
-        case 6:
-            m_currentMode = kAutoS;
-            break;
-        default:
-            break;
-    }
+    SetModeFromSetup(yu ? kAutoCpap : etv ? ((cf & 0x05) == 0x05 ? kAutoS : kAuto) : kNoMode);
     m_maxPressure = Format1(m_config[28]);
 }
 

@@ -81,6 +81,9 @@ private:
     float IpapUpper() const;
     void DecodeIdentityG1();
     void DecodeIdentityG2();
+    // Takes the current mode from the setup's mode nibble; `autoMode` is what nibble 1
+    // means for this device (-1: leave the mode as it is).
+    void SetModeFromSetup(int autoMode);
     bool StoreOnOff(unsigned index, const std::wstring& text);
 
     std::array<std::wstring, kParamCount> m_texts;
