@@ -336,26 +336,35 @@ void CQELFileHandle::NotifyMain(UINT message, const std::string& guid, bool fail
     SendMessage(m_mainWnd, message, failed ? 1 : 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
-TransferResult CQELFileHandle::UploadFile(const _CloudPatientFile* file) {
+std::optional<CQELFileHandle::AcceptedCase> CQELFileHandle::AcceptTransfer(const _CloudPatientFile* file) {
     if (file == nullptr)
-        return TransferResult::Refused;
-    const auto guid = CheckedGuid(file->guid);
+        return std::nullopt;
+    auto guid = CheckedGuid(file->guid);
     if (!guid) {
         Problem("A case with an invalid GUID is refused");
-        return TransferResult::Refused;
+        return std::nullopt;
     }
     if (RefuseWhenBusy(*guid))
+        return std::nullopt;
+    AcceptedCase accepted{std::move(*guid), *file};
+    CopyNarrow(accepted.copy.guid, accepted.guid);
+    return accepted;
+}
+
+TransferResult CQELFileHandle::UploadFile(const _CloudPatientFile* file) {
+    auto accepted = AcceptTransfer(file);
+    if (!accepted)
         return TransferResult::Refused;
-    _CloudPatientFile copy = *file;
-    CopyNarrow(copy.guid, *guid);
-    const fs::path archive = ArchiveOf(*guid);
+    const std::string& guid = accepted->guid;
+    _CloudPatientFile& copy = accepted->copy;
+    const fs::path archive = ArchiveOf(guid);
     std::error_code error;
 
     CCloudPatientFileDao rows;
     if (!rows.Open(m_folders.sysDBPath))
         return TransferResult::Failed;
     _CloudUpAndDownRecord row;
-    if (rows.GetOneUploadRecordByGuid(row, Braced(*guid))) {
+    if (rows.GetOneUploadRecordByGuid(row, Braced(guid))) {
         if (row.state > 0)
             return TransferResult::Nothing;
         if (row.state >= -1 && fs::is_regular_file(archive, error)) {
@@ -365,12 +374,12 @@ TransferResult CQELFileHandle::UploadFile(const _CloudPatientFile* file) {
         }
         RemoveQuietly(archive);
     }
-    const fs::path folder = RecordFolderOf(*guid);
+    const fs::path folder = RecordFolderOf(guid);
     if (folder.empty() || !fs::is_directory(folder, error)) {
-        Problem("The record folder of " + *guid + " is not known");
+        Problem("The record folder of " + guid + " is not known");
         return TransferResult::Failed;
     }
-    if (!rows.AddOneUploadRecord(RecordOf(copy, m_user, *guid, -2)))
+    if (!rows.AddOneUploadRecord(RecordOf(copy, m_user, guid, -2)))
         return TransferResult::Failed;
     fs::create_directories(m_folders.downloadDir, error);
     Job& job = AddJob(Job::Operation::PackRecord, {folder}, archive, copy);
@@ -407,27 +416,21 @@ void CQELFileHandle::EndUploadFile(const _CloudPatientFile* file, int cancel) {
 }
 
 TransferResult CQELFileHandle::DownloadFile(const _CloudPatientFile* file) {
-    if (file == nullptr)
+    auto accepted = AcceptTransfer(file);
+    if (!accepted)
         return TransferResult::Refused;
-    const auto guid = CheckedGuid(file->guid);
-    if (!guid) {
-        Problem("A case with an invalid GUID is refused");
-        return TransferResult::Refused;
-    }
-    if (RefuseWhenBusy(*guid))
-        return TransferResult::Refused;
-    _CloudPatientFile copy = *file;
-    CopyNarrow(copy.guid, *guid);
-    const fs::path archive = ArchiveOf(*guid);
+    const std::string& guid = accepted->guid;
+    _CloudPatientFile& copy = accepted->copy;
+    const fs::path archive = ArchiveOf(guid);
     // Unpacked beside the record data first; the study moves into place once checked.
-    const std::vector<fs::path> into{m_folders.recordDataDir / (".incoming-" + *guid)};
+    const std::vector<fs::path> into{m_folders.recordDataDir / (".incoming-" + guid)};
     std::error_code error;
 
     CCloudPatientFileDao rows;
     if (!rows.Open(m_folders.sysDBPath))
         return TransferResult::Failed;
     _CloudUpAndDownRecord row;
-    const bool hasRow = rows.GetOneDownloadRecordByGuid(row, Braced(*guid)) != 0;
+    const bool hasRow = rows.GetOneDownloadRecordByGuid(row, Braced(guid)) != 0;
     if (hasRow && row.state > 1)
         return TransferResult::Nothing;
     if (hasRow && row.state == 1 && fs::is_regular_file(archive, error) &&
@@ -437,9 +440,9 @@ TransferResult CQELFileHandle::DownloadFile(const _CloudPatientFile* file) {
     }
     if (!(hasRow && row.state == 0)) {
         CPatientDao patients;
-        if (patients.Open(m_folders.sysDBPath) && patients.IsDataExistByGUID(Braced(*guid)))
+        if (patients.Open(m_folders.sysDBPath) && patients.IsDataExistByGUID(Braced(guid)))
             return TransferResult::Nothing;
-        if (!rows.AddOneDownloadRecord(RecordOf(copy, m_user, *guid, 0)))
+        if (!rows.AddOneDownloadRecord(RecordOf(copy, m_user, guid, 0)))
             return TransferResult::Failed;
     }
     fs::create_directories(m_folders.downloadDir, error);
@@ -470,16 +473,12 @@ void CQELFileHandle::EndDownloadFile(const _CloudPatientFile* file, int cancel) 
 }
 
 TransferResult CQELFileHandle::UploadReport(const _CloudPatientFile* file) {
-    if (file == nullptr)
+    auto accepted = AcceptTransfer(file);
+    if (!accepted)
         return TransferResult::Refused;
-    const auto guid = CheckedGuid(file->guid);
-    if (!guid) {
-        Problem("A case with an invalid GUID is refused");
-        return TransferResult::Refused;
-    }
-    if (RefuseWhenBusy(*guid))
-        return TransferResult::Refused;
-    const fs::path folder = RecordFolderOf(*guid);
+    const std::string& guid = accepted->guid;
+    _CloudPatientFile& copy = accepted->copy;
+    const fs::path folder = RecordFolderOf(guid);
     if (folder.empty())
         return TransferResult::Failed;
     std::vector<AnalysisData> analyses;
@@ -500,30 +499,22 @@ TransferResult CQELFileHandle::UploadReport(const _CloudPatientFile* file) {
     }
     if (paths.size() == 1)
         return TransferResult::Nothing;
-    _CloudPatientFile copy = *file;
-    CopyNarrow(copy.guid, *guid);
     std::error_code error;
     fs::create_directories(m_folders.downloadDir, error);
-    Job& job = AddJob(Job::Operation::PackReport, std::move(paths), ArchiveOf(*guid), copy);
+    Job& job = AddJob(Job::Operation::PackReport, std::move(paths), ArchiveOf(guid), copy);
     return job.Start() ? TransferResult::Started : TransferResult::Failed;
 }
 
 TransferResult CQELFileHandle::DownloadReport(const _CloudPatientFile* file) {
-    if (file == nullptr)
+    auto accepted = AcceptTransfer(file);
+    if (!accepted)
         return TransferResult::Refused;
-    const auto guid = CheckedGuid(file->guid);
-    if (!guid) {
-        Problem("A case with an invalid GUID is refused");
-        return TransferResult::Refused;
-    }
-    if (RefuseWhenBusy(*guid))
-        return TransferResult::Refused;
-    _CloudPatientFile copy = *file;
-    CopyNarrow(copy.guid, *guid);
+    const std::string& guid = accepted->guid;
+    _CloudPatientFile& copy = accepted->copy;
     std::error_code error;
     fs::create_directories(m_folders.downloadDir, error);
-    const fs::path archive = ArchiveOf(*guid);
-    AddJob(Job::Operation::UnpackReport, {archive}, m_folders.downloadDir / Braced(*guid), copy);
+    const fs::path archive = ArchiveOf(guid);
+    AddJob(Job::Operation::UnpackReport, {archive}, m_folders.downloadDir / Braced(guid), copy);
     if (m_client != nullptr)
         m_client->DownloadReport(copy.caseId, archive);
     return TransferResult::Started;

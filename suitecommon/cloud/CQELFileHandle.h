@@ -111,6 +111,13 @@ private:
     Job& AddJob(Job::Operation operation, std::vector<std::filesystem::path> paths,
                 std::filesystem::path target, const _CloudPatientFile& file);
     bool RefuseWhenBusy(const std::string& guid);
+    // A transfer's case: its checked GUID and a copy of the record carrying it.
+    struct AcceptedCase {
+        std::string guid;
+        _CloudPatientFile copy;
+    };
+    // None when the request is refused: no record, a bad GUID, or a job of that GUID running.
+    std::optional<AcceptedCase> AcceptTransfer(const _CloudPatientFile* file);
     void UpdateCurrent(const _CloudPatientFile& file);
     void NotifyMain(QEL::Win32::UINT message, const std::string& guid, bool failed) const;
     void Problem(std::string text);
