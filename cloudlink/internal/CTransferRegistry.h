@@ -67,6 +67,7 @@ public:
     int Add(const CTransferRequest& request);
     void Stop(std::uint64_t caseId) override;
     void StopAll() override;
+    void Collect() override { Reap(); }
     // Transfers in the map (released ones are no longer counted).
     std::size_t Count() const;
 
