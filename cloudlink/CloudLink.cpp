@@ -324,7 +324,7 @@ void* CreateCloudHandle() {
             return nullptr;
         }
         cloud->transfers = std::make_unique<QEL::Cloud::CTransferRegistry>(
-            std::make_shared<QEL::Cloud::CCloudTransferStarter>());
+            std::make_shared<QEL::Cloud::CCloudTransferStarter>(), true);
         return cloud.release();
     } catch (...) {
         return nullptr;

@@ -133,7 +133,7 @@ CLOUDLINK_EXPORT int ChangePatientInfo(void* handle, const _CloudPatient* patien
 // halves of the case id). Only 6731 or 6733 with wParam 1 means success.
 // Once it has handled a result or failure, the owner releases the task
 // (GetTask()->Release(), once); a task whose connection failed is released
-// by the transport. The handle tears a released task down at its next call.
+// by the transport. The handle then ends its connection on a thread of its own.
 //
 // A download is written to `path` + ".part" (resumed from there by the next
 // download of the case) and moved to `path` only when complete with the
