@@ -2,20 +2,28 @@
 
 #include "cloudlink/internal/CCloudHandle.h"
 #include "cloudlink/internal/CCloudJson.h"
+#include "cloudlink/internal/CCloudTask.h"
 #include "cloudlink/internal/CReportForm.h"
+#include "cloudlink/internal/CTransferRegistry.h"
 #include "cloudlink/internal/CWideText.h"
 
 #include <openssl/crypto.h>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <cwchar>
 
 using QEL::Cloud::CCloudHandle;
 using QEL::Cloud::CCloudJson;
 using QEL::Cloud::CHttpRequest;
+using QEL::Cloud::CTransferRequest;
 using QEL::Cloud::CWideText;
 using QEL::Win32::HWND;
 using QEL::Win32::SYSTEMTIME;
@@ -23,9 +31,14 @@ using QEL::Win32::SYSTEMTIME;
 namespace {
 
 constexpr int kOk = 200;
+constexpr int kConnectFailed = -2;
 constexpr int kNoHandle = -3;
 constexpr int kBadReply = -4;
+constexpr int kNoHost = -5;
 constexpr int kNoLocalFile = -6;
+// Local paths of the archive transfers: the file service's path field less
+// its terminator.
+constexpr std::size_t kMaxTransferPath = 259;
 constexpr int kNotLoggedIn = 9999;
 
 // Holds a secret (password, body with a password) and wipes it at the end.
@@ -82,6 +95,11 @@ bool SplitUrl(const std::string& url, CUrlParts& parts) {
 
 CCloudHandle* Usable(void* handle) {
     auto* cloud = static_cast<CCloudHandle*>(handle);
+    // Every call tears down the transfers whose last reference went meanwhile
+    // (never done on their own threads).
+    if (cloud != nullptr && cloud->transfers) {
+        cloud->transfers->Collect();
+    }
     return (cloud != nullptr && cloud->http.IsOpen()) ? cloud : nullptr;
 }
 
@@ -233,6 +251,60 @@ void StopTransfer(CCloudHandle& cloud, std::uint64_t caseId) {
     }
 }
 
+// The file server's first IPv4 address, dotted; empty when it has none.
+std::string ResolveFileServer(const std::string& host) {
+    if (host.empty()) {
+        return {};
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+        return {};
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const bool ok = inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr;
+    freeaddrinfo(found);
+    return ok ? std::string(text) : std::string();
+}
+
+int StartTransfer(void* handle, CTransferRequest::Kind kind, std::uint64_t caseId, const wchar_t* serial,
+                  const wchar_t* guid, unsigned int size, const wchar_t* path, HWND owner) {
+    try {
+        CCloudHandle* cloud = Usable(handle);
+        if (const int gate = Gate(cloud); gate != 0) {
+            return gate;
+        }
+        if (!cloud->transfers) {
+            return kNoHandle;
+        }
+        // A path cut to fit would put the archive somewhere else; a download
+        // also needs room for its partial file's suffix.
+        const std::size_t room =
+            kind == CTransferRequest::Download
+                ? kMaxTransferPath -
+                      std::char_traits<char>::length(QEL::Cloud::CCloudTransferStarter::kPartialSuffix)
+                : kMaxTransferPath;
+        if (path == nullptr || *path == 0 || std::wcslen(path) > room) {
+            return kNoLocalFile;
+        }
+        const std::string address = ResolveFileServer(cloud->fileServerHost);
+        if (address.empty()) {
+            return kNoHost;
+        }
+        CTransferRequest request =
+            CTransferRequest::Make(kind, cloud->user.doctorId, caseId, serial, guid, size, path, owner);
+        request.host = address;
+        request.port = cloud->fileServerPort;
+        // 0: the case already has a transfer, which goes on.
+        return cloud->transfers->Add(request) < 0 ? kConnectFailed : kOk;
+    } catch (...) {
+        return kBadReply;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -251,6 +323,8 @@ void* CreateCloudHandle() {
         if (!cloud->http.IsOpen()) {
             return nullptr;
         }
+        cloud->transfers = std::make_unique<QEL::Cloud::CTransferRegistry>(
+            std::make_shared<QEL::Cloud::CCloudTransferStarter>(), true);
         return cloud.release();
     } catch (...) {
         return nullptr;
@@ -551,6 +625,16 @@ int ChangePatientInfo(void* handle, const _CloudPatient* patient) {
     } catch (...) {
         return kBadReply;
     }
+}
+
+int UploadFile(void* handle, std::uint64_t caseId, const wchar_t* serial, const wchar_t* guid,
+               unsigned int size, const wchar_t* path, HWND owner) {
+    return StartTransfer(handle, CTransferRequest::Upload, caseId, serial, guid, size, path, owner);
+}
+
+int DownloadFile(void* handle, std::uint64_t caseId, const wchar_t* serial, const wchar_t* guid,
+                 unsigned int size, const wchar_t* path, HWND owner) {
+    return StartTransfer(handle, CTransferRequest::Download, caseId, serial, guid, size, path, owner);
 }
 
 int CancelUploadFile(void* handle, std::uint64_t caseId) {

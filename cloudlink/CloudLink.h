@@ -102,7 +102,8 @@ CLOUDLINK_EXPORT int SetCloudCaFile(void* handle, const wchar_t* caFile);
 // The host that serves report files besides the cloud host itself; it never
 // receives the token. Null or empty: none.
 CLOUDLINK_EXPORT int SetCloudStorageHost(void* handle, const wchar_t* host);
-// The file service of the archive transfers.
+// The file service of the archive transfers (the port is 8090 until set). The
+// host is resolved at each UploadFile or DownloadFile to its first IPv4 address.
 CLOUDLINK_EXPORT int SetCloudFileServer(void* handle, const wchar_t* host, unsigned short port);
 
 CLOUDLINK_EXPORT int Login(void* handle, const wchar_t* user, const wchar_t* password, _CloudUser* out);
@@ -116,6 +117,37 @@ CLOUDLINK_EXPORT int GetPatientFileList(void* handle, QEL::Win32::SYSTEMTIME* fr
 // Registers a case before its archive goes up; writes the new case id.
 CLOUDLINK_EXPORT int PreUploadFile(void* handle, _CloudPatientFile* file);
 CLOUDLINK_EXPORT int ChangePatientInfo(void* handle, const _CloudPatient* patient);
+// The archive transfers run in the background, over a connection of their
+// own, one per case: a second start for a case whose transfer still runs
+// changes nothing and returns 200 as well. 200 means started; -5 the file
+// server has no address; -6 no path, or one longer than the file service takes
+// (259 characters; 254 for a download); -2 the transfer could not start.
+// `size` is the archive's length (a download takes the server's). The GUID
+// goes as its first 36 characters, the serial as 19.
+//
+// The outcome reaches `owner`: sent from the connection's thread (lParam the
+// file-service client, whose GetTask() gives the task and its case id)
+// 6725-6733 (failures, progress and results of the file service); posted by
+// the transport 6888 (no data for 20 s), 6889 (connection closed) and 6891
+// (no connection after three attempts; wParam and lParam the low and high
+// halves of the case id). Only 6731 or 6733 with wParam 1 means success.
+// Once it has handled a result or failure, the owner releases the task
+// (GetTask()->Release(), once); a task whose connection failed is released
+// by the transport. The handle then ends its connection on a thread of its own.
+//
+// A download is written to `path` + ".part" (resumed from there by the next
+// download of the case) and moved to `path` only when complete with the
+// announced SHA-1; a failed download never stands at `path`.
+//
+// Stopping a transfer (the cancels, ReleaseCloudHandle) waits for its
+// connection's threads, which may wait for `owner` to handle a notice: do not
+// call them on the owner window's thread while a transfer runs.
+CLOUDLINK_EXPORT int UploadFile(void* handle, std::uint64_t caseId, const wchar_t* serial,
+                                const wchar_t* guid, unsigned int size, const wchar_t* path,
+                                QEL::Win32::HWND owner);
+CLOUDLINK_EXPORT int DownloadFile(void* handle, std::uint64_t caseId, const wchar_t* serial,
+                                  const wchar_t* guid, unsigned int size, const wchar_t* path,
+                                  QEL::Win32::HWND owner);
 // Stops the case's transfer, then asks the server to cancel the case.
 CLOUDLINK_EXPORT int CancelUploadFile(void* handle, std::uint64_t caseId);
 // Stops the case's transfer; 200 also when none runs. No request.

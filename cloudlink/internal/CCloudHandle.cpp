@@ -1,5 +1,7 @@
 #include "cloudlink/internal/CCloudHandle.h"
 
+#include "cloudlink/internal/CTransferRegistry.h"
+
 #include <openssl/crypto.h>
 
 namespace QEL::Cloud {

@@ -22,7 +22,11 @@ public:
     // Stops and removes the case's transfer, if one runs.
     virtual void Stop(std::uint64_t caseId) = 0;
     virtual void StopAll() = 0;
+    // Tears down transfers whose last reference went since the last call.
+    virtual void Collect() = 0;
 };
+
+class CTransferRegistry;
 
 struct CCloudHandle {
     _CloudUser user{};
@@ -36,9 +40,9 @@ struct CCloudHandle {
     long cloudPort = 443;
     std::string storageHost;
     std::string fileServerHost;
-    unsigned short fileServerPort = 0;
+    unsigned short fileServerPort = 8090;
 
-    std::unique_ptr<CITransferTasks> transfers;
+    std::unique_ptr<CTransferRegistry> transfers;
 
     ~CCloudHandle();
 };

@@ -35,11 +35,43 @@ CTransferRequest CTransferRequest::Make(Kind kind, std::uint64_t doctorId, std::
     return request;
 }
 
-CTransferRegistry::CTransferRegistry(std::shared_ptr<CITransferStarter> starter)
-    : m_state(std::make_shared<CState>()), m_starter(std::move(starter)) {}
+CTransferRegistry::CTransferRegistry(std::shared_ptr<CITransferStarter> starter, bool reapInBackground)
+    : m_state(std::make_shared<CState>()), m_starter(std::move(starter)) {
+    if (reapInBackground) {
+        m_reaper = std::thread([this] { RunReaper(); });
+    }
+}
 
 CTransferRegistry::~CTransferRegistry() {
     StopAll();
+    if (m_reaper.joinable()) {
+        {
+            std::lock_guard<std::mutex> guard(m_state->lock);
+            m_state->closing = true;
+        }
+        m_state->releasedChanged.notify_all();
+        m_reaper.join();
+    }
+    Reap();
+}
+
+void CTransferRegistry::RunReaper() {
+    std::unique_lock<std::mutex> guard(m_state->lock);
+    for (;;) {
+        m_state->releasedChanged.wait(guard,
+                                      [this] { return m_state->closing || !m_state->released.empty(); });
+        if (m_state->closing) {
+            return;
+        }
+        std::vector<std::unique_ptr<CITransfer>> released;
+        released.swap(m_state->released);
+        guard.unlock();
+        for (auto& transfer : released) {
+            transfer->Stop();
+            transfer.reset();
+        }
+        guard.lock();
+    }
 }
 
 int CTransferRegistry::Add(const CTransferRequest& request) {
@@ -99,6 +131,7 @@ void CTransferRegistry::Released(const std::weak_ptr<CState>& weak, std::uint64_
     // This may run on the transfer's own thread: only move it aside.
     if (found->second.transfer) {
         state->released.push_back(std::move(found->second.transfer));
+        state->releasedChanged.notify_all();
     }
     state->tasks.erase(found);
 }

@@ -3,18 +3,21 @@
 // case, stopped by case or all together. Teardown runs exactly once and
 // never under the handle's lock nor on a thread of the transfer itself: the
 // last release of a transfer (which may come from its own connection thread)
-// only moves it aside, and the next call on the registry tears it down.
+// only moves it aside; the registry's reaper thread, or else its next call,
+// tears it down.
 // The connection side (file-service client on the TCP transport) plugs in
 // through `CITransferStarter`.
 
 #include "cloudlink/internal/CCloudHandle.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace QEL::Cloud {
@@ -59,7 +62,10 @@ public:
 
 class CTransferRegistry : public CITransferTasks {
 public:
-    explicit CTransferRegistry(std::shared_ptr<CITransferStarter> starter);
+    // With `reapInBackground`, a thread of the registry tears released
+    // transfers down as soon as they are released (their connections end at
+    // once); without it, the next call on the registry does.
+    explicit CTransferRegistry(std::shared_ptr<CITransferStarter> starter, bool reapInBackground = false);
     ~CTransferRegistry() override;
 
     // 1 when a transfer started, 0 when the case already has one, -1 when it
@@ -67,6 +73,7 @@ public:
     int Add(const CTransferRequest& request);
     void Stop(std::uint64_t caseId) override;
     void StopAll() override;
+    void Collect() override { Reap(); }
     // Transfers in the map (released ones are no longer counted).
     std::size_t Count() const;
 
@@ -82,13 +89,18 @@ private:
         std::map<std::uint64_t, CEntry> tasks;
         std::vector<std::unique_ptr<CITransfer>> released;
         std::uint64_t nextGeneration = 1;
+        std::condition_variable releasedChanged;
+        bool closing = false;
     };
     static void Released(const std::weak_ptr<CState>& state, std::uint64_t caseId, std::uint64_t generation);
     // Tears down what released transfers left behind (outside the lock).
     void Reap();
 
+    void RunReaper();
+
     std::shared_ptr<CState> m_state;
     std::shared_ptr<CITransferStarter> m_starter;
+    std::thread m_reaper;
 };
 
 } // namespace QEL::Cloud

@@ -170,6 +170,29 @@ TEST(CTransferRegistryTest, LastReleaseOnOwnThreadIsTornDownLaterOnce) {
     EXPECT_EQ(counters.stoppedOnOwnThread, 0);
 }
 
+TEST(CTransferRegistryTest, BackgroundReaperTearsReleasedTransfersDownAtOnce) {
+    CCounters counters;
+    auto starter = std::make_shared<CFakeStarter>(counters);
+    {
+        CTransferRegistry registry(starter, true);
+        starter->failConnect = true;
+        ASSERT_EQ(registry.Add(Request(1)), 1);
+        starter->lastTransfer->Go(); // released on its own thread
+        starter->failConnect = false;
+        ASSERT_EQ(registry.Add(Request(2)), 1);
+        starter->lastTransfer->Release(); // released by the owner
+        // No further call: the reaper stops both.
+        while (counters.destroyed != 2) {
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(registry.Count(), 0u);
+        ASSERT_EQ(registry.Add(Request(3)), 1);
+    }
+    EXPECT_EQ(counters.stopped, 3);
+    EXPECT_EQ(counters.destroyed, 3);
+    EXPECT_EQ(counters.stoppedOnOwnThread, 0);
+}
+
 TEST(CTransferRegistryTest, ReleaseDuringStartAndAfterTheRegistryIsGone) {
     CCounters counters;
     auto starter = std::make_shared<CFakeStarter>(counters);

@@ -2,6 +2,7 @@
 
 #include "comm/devproto/CProtocolClientFactory.h"
 #include "comm/devproto/CommTypes.h"
+#include "comm/devproto/service/CServiceTask.h"
 #include "comm/tcplink/CTcpClientFor.h"
 #include "comm/tcplink/TcpMessages.h"
 #include "platform/log/CQelLog.h"
@@ -156,8 +157,20 @@ struct CTcpManager::State {
         }
         QEL_LOG_WARN("TCP: no connection to %s:%u after %d attempts", parameter.GetAddress().c_str(),
                      static_cast<unsigned>(parameter.GetPort()), kConnectAttempts);
-        ReleaseUserData();
-        Post(WM_TCP_CONN_FAIL, 0, 0);
+        // No client exists to ask: a file-service task's case travels in the
+        // notice, low half in wParam, high half in lParam.
+        QEL::Win32::WPARAM low = 0;
+        QEL::Win32::LPARAM high = 0;
+        QEL::Util::CReferenceCounted* data = userData.exchange(nullptr);
+        if (parameter.GetProtocol() == COMM_PROTOCOL_SERVICE) {
+            if (const auto* task = dynamic_cast<const QEL::Comm::Service::CServiceTask*>(data)) {
+                low = static_cast<QEL::Win32::WPARAM>(task->GetCaseId() & 0xFFFFFFFFu);
+                high = static_cast<QEL::Win32::LPARAM>(task->GetCaseId() >> 32);
+            }
+        }
+        if (data != nullptr)
+            data->Release();
+        Post(WM_TCP_CONN_FAIL, low, high);
     }
 
     void Teardown() {

@@ -13,8 +13,11 @@ inline constexpr UINT WM_TCP_CONNECTED = 6886; // lParam the new client
 inline constexpr UINT WM_TCP_ERROR = 6887;     // client mode: no socket
 inline constexpr UINT WM_TCP_TIMEOUT = 6888;   // lParam the client: no data for longer than the time-out
 inline constexpr UINT WM_TCP_CONN_CLOSE =
-    6889;                                      // lParam the client, or 0 when it was destroyed with the close
-inline constexpr UINT WM_TCP_EXIT = 6890;      // reserved, never posted
-inline constexpr UINT WM_TCP_CONN_FAIL = 6891; // client mode: three connect attempts failed
+    6889;                                 // lParam the client, or 0 when it was destroyed with the close
+inline constexpr UINT WM_TCP_EXIT = 6890; // reserved, never posted
+// Client mode: three connect attempts failed. For the file service (protocol 5)
+// with a task as user data, wParam and lParam are the low and high 32 bits of
+// its case id; otherwise 0.
+inline constexpr UINT WM_TCP_CONN_FAIL = 6891;
 
 } // namespace QEL::Comm::Tcp

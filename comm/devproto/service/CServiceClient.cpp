@@ -348,6 +348,13 @@ void CServiceClient::TakeDownloadChunk(std::uint32_t offset, const unsigned char
         return;
     }
     CloseFile();
+    const std::string& finished = m_task->GetFinishedPath();
+    if (!finished.empty() && std::rename(m_task->GetLocalPathUtf8().c_str(), finished.c_str()) != 0) {
+        QEL_LOG_WARN("File service: cannot move the download to %s (%s)", finished.c_str(),
+                     std::strerror(errno));
+        m_sNotifier.OnFileError(this);
+        return;
+    }
     m_sNotifier.OnDownloadResult(this, 1);
 }
 

@@ -43,6 +43,11 @@ public:
     void SetLocalPath(const wchar_t* path);
     // The local path as UTF-8.
     std::string GetLocalPathUtf8() const;
+    // Where a download goes once it is complete and its digest matched (UTF-8;
+    // renamed from the local path, which then holds only partial data). Empty:
+    // the download stays at the local path.
+    void SetFinishedPath(const std::string& path) { m_finishedPath = path; }
+    const std::string& GetFinishedPath() const { return m_finishedPath; }
 
 protected:
     void Deallocate() override;
@@ -56,6 +61,7 @@ private:
     char m_guid[kGuidChars] = {};
     char m_sha1[kSha1Chars] = {};
     wchar_t m_localPath[kPathChars] = {};
+    std::string m_finishedPath;
 };
 
 } // namespace QEL::Comm::Service

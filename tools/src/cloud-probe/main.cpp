@@ -2,21 +2,36 @@
 // "result <code>" for each command, then what the call returned. Passwords
 // and tokens are never printed.
 //
-//   cloud-probe --base URL [--ca FILE] [--storage-host HOST] COMMAND...
+//   cloud-probe --base URL [--ca FILE] [--storage-host HOST]
+//               [--file-server HOST:PORT] [--server-key PUBLIC.pem]
+//               [--serial SN] [--guid GUID] COMMAND...
 //   commands: login USER PASSWORD | cases | orgs | report-up CASEID FILE |
 //             report-down CASEID FILE | delete CASEID | cancel CASEID |
 //             logout | upload CASEID FILE | download CASEID FILE
-// Exit 0 when every command returned 200, 1 otherwise, 2 for bad usage.
+// upload and download wait for the transfer's outcome and print it after the
+// result line ("progress DONE/TOTAL" lines, then "done DONE/TOTAL" or
+// "failed <message> <wParam>").
+// Exit 0 when every command returned 200 (and every transfer succeeded), 1
+// otherwise, 2 for bad usage.
 
 #include "cloudlink/CloudLink.h"
+#include "comm/devproto/service/CServiceClient.h"
+#include "comm/devproto/service/ServiceMessages.h"
+#include "comm/tcplink/CTcpClient.h"
+#include "comm/tcplink/TcpMessages.h"
+#include "platform/win32/CQueueMessageLoop.h"
+#include "platform/win32/WindowFunctions.h"
 
 #include <charconv>
+#include <chrono>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,7 +77,8 @@ bool ParseId(const std::string& text, std::uint64_t& id) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: cloud-probe --base URL [--ca FILE] [--storage-host HOST] COMMAND...\n"
+                 "usage: cloud-probe --base URL [--ca FILE] [--storage-host HOST] [--file-server HOST:PORT]\n"
+                 "                   [--server-key PUBLIC.pem] [--serial SN] [--guid GUID] COMMAND...\n"
                  "  login USER PASSWORD | cases | orgs | report-up CASEID FILE | report-down CASEID FILE |\n"
                  "  delete CASEID | cancel CASEID | logout | upload CASEID FILE | download CASEID FILE\n");
     return 2;
@@ -82,6 +98,76 @@ void PrintCases(const _CloudPatientFile* list, unsigned count) {
     }
 }
 
+using namespace QEL::Win32;
+namespace Service = QEL::Comm::Service;
+namespace Tcp = QEL::Comm::Tcp;
+
+// The owner window of the archive transfers, pumped on this thread while a
+// transfer runs.
+class CTransferWatch {
+public:
+    CTransferWatch() {
+        m_hwnd = CreateWindowHandle(m_loop, [this](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            Handle(m, w, l);
+            return 0;
+        });
+    }
+    ~CTransferWatch() {
+        m_loop.PumpAll();
+        DestroyWindow(m_hwnd);
+    }
+    HWND Hwnd() const { return m_hwnd; }
+
+    // Pumps until the transfer's outcome; true for a success.
+    bool Wait() {
+        m_ended = false;
+        m_ok = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (!m_ended && std::chrono::steady_clock::now() < end) {
+            m_loop.PumpFor(std::chrono::milliseconds(20));
+        }
+        if (!m_ended) {
+            std::printf("failed timeout 0\n");
+        }
+        return m_ok;
+    }
+
+private:
+    void Handle(UINT m, WPARAM w, LPARAM l) {
+        if (m >= Service::WM_SERVICE_FILE_ERROR && m <= Service::WM_SERVICE_DOWNLOAD_RESULT && l != 0) {
+            auto* client = reinterpret_cast<Service::CServiceClient*>(l);
+            const unsigned dealt = client->GetDealtLength();
+            const unsigned total = client->GetTotalLength();
+            if (m == Service::WM_SERVICE_UPLOAD_PROGRESS || m == Service::WM_SERVICE_DOWNLOAD_PROGRESS) {
+                std::printf("progress %u/%u\n", dealt, total);
+                return;
+            }
+            m_ok = (m == Service::WM_SERVICE_UPLOAD_RESULT || m == Service::WM_SERVICE_DOWNLOAD_RESULT) &&
+                   w == 1;
+            if (m_ok) {
+                std::printf("done %u/%u\n", dealt, total);
+            } else {
+                std::printf("failed %u %llu\n", m, static_cast<unsigned long long>(w));
+            }
+            m_ended = true;
+            client->GetTask()->Release(); // handled: the handle may let the transfer go
+        } else if (m == Tcp::WM_TCP_CONN_FAIL || m == Tcp::WM_TCP_TIMEOUT || m == Tcp::WM_TCP_CONN_CLOSE) {
+            if (m == Tcp::WM_TCP_CONN_CLOSE && l != 0) {
+                reinterpret_cast<Tcp::CTcpClient*>(l)->Release();
+            }
+            if (!m_ended) {
+                std::printf("failed %u %llu\n", m, static_cast<unsigned long long>(w));
+                m_ended = true;
+            }
+        }
+    }
+
+    CQueueMessageLoop m_loop;
+    HWND m_hwnd = nullptr;
+    bool m_ended = false;
+    bool m_ok = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +176,10 @@ int main(int argc, char** argv) {
     std::string base;
     std::string ca;
     std::string storage;
+    std::string fileServer;
+    std::string serverKey;
+    std::string serial = "PROBE";
+    std::string guid = "00000000-0000-0000-0000-000000000000";
     std::size_t i = 0;
     for (; i < args.size() && args[i].rfind("--", 0) == 0; i += 2) {
         if (i + 1 >= args.size()) {
@@ -101,6 +191,14 @@ int main(int argc, char** argv) {
             ca = args[i + 1];
         } else if (args[i] == "--storage-host") {
             storage = args[i + 1];
+        } else if (args[i] == "--file-server") {
+            fileServer = args[i + 1];
+        } else if (args[i] == "--server-key") {
+            serverKey = args[i + 1];
+        } else if (args[i] == "--serial") {
+            serial = args[i + 1];
+        } else if (args[i] == "--guid") {
+            guid = args[i + 1];
         } else {
             return Usage();
         }
@@ -127,6 +225,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cloud-probe: bad storage host: %s\n", storage.c_str());
         return 2;
     }
+    if (!fileServer.empty()) {
+        const std::size_t colon = fileServer.rfind(':');
+        std::uint64_t port = 0;
+        if (colon == std::string::npos || !ParseId(fileServer.substr(colon + 1), port) || port == 0 ||
+            port > 65535 ||
+            SetCloudFileServer(handle, Wide(fileServer.substr(0, colon)).c_str(),
+                               static_cast<unsigned short>(port)) != 1) {
+            std::fprintf(stderr, "cloud-probe: bad file server: %s\n", fileServer.c_str());
+            return 2;
+        }
+    }
+    if (!serverKey.empty()) {
+        std::ifstream in(serverKey, std::ios::binary);
+        const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (pem.find("PUBLIC KEY") == std::string::npos) {
+            std::fprintf(stderr, "cloud-probe: %s holds no PEM public key\n", serverKey.c_str());
+            return 2;
+        }
+        Service::CServiceClient::SetServerPublicKey(pem);
+    }
+    CTransferWatch watch;
 
     bool allOk = true;
     const auto need = [&](std::size_t count) { return i + count < args.size(); };
@@ -178,8 +297,24 @@ int main(int argc, char** argv) {
             }
             const std::wstring file = Wide(args[i + 2]);
             if (command == "upload" || command == "download") {
-                std::fprintf(stderr, "cloud-probe: archive transfers are not available yet\n");
-                return 2;
+                std::error_code error;
+                const auto size = command == "upload" ? std::filesystem::file_size(args[i + 2], error) : 0;
+                const std::wstring wideSerial = Wide(serial);
+                const std::wstring wideGuid = Wide(guid);
+                result = command == "upload"
+                             ? UploadFile(handle, caseId, wideSerial.c_str(), wideGuid.c_str(),
+                                          static_cast<unsigned>(error ? 0 : size), file.c_str(), watch.Hwnd())
+                             : DownloadFile(handle, caseId, wideSerial.c_str(), wideGuid.c_str(), 0,
+                                            file.c_str(), watch.Hwnd());
+                std::printf("result %d\n", result);
+                std::fflush(stdout);
+                if (result == 200 && !watch.Wait()) {
+                    allOk = false;
+                }
+                std::fflush(stdout);
+                allOk = allOk && result == 200;
+                i += 3;
+                continue;
             }
             result = command == "report-up" ? UploadReport(handle, caseId, file.c_str(), nullptr)
                                             : DownloadReport(handle, caseId, file.c_str(), nullptr);
