@@ -100,6 +100,10 @@ int CVY7ProcessComm::EixtProcess(const std::string& windowClass) {
     return SendToAll(windowClass, PROCESS_COMM_EXIT, {});
 }
 
+int CVY7ProcessComm::RaiseProcess(const std::string& windowClass) {
+    return SendToAll(windowClass, PROCESS_COMM_RAISE, {});
+}
+
 int CVY7ProcessComm::ChangeAcquisitionLanguage(const std::string& language) {
     return ChangeLanguage(kAcquisitionClass, language);
 }

@@ -20,6 +20,7 @@ namespace QEL::VY7::Common::internal {
 class CProcessChannel {
 public:
     static constexpr std::uint32_t kCodeExit = 1;
+    static constexpr std::uint32_t kCodeRaise = 3;
     static constexpr std::uint32_t kCodeChangeLanguage = 2;
     // A language name has at most 259 characters (UTF-8: up to 4 bytes each).
     static constexpr std::size_t kMaxLanguageChars = 259;

@@ -1,0 +1,47 @@
+#pragma once
+// The Launcher's ties to the rest of the suite: the inter-program messages,
+// the user's message boxes and the exit flag in the shared settings.
+
+#include "launcher/CExitFlag.h"
+#include "launcher/CModuleControl.h"
+#include "launcher/launcherpanel_export.h"
+
+#include <filesystem>
+
+class QWidget;
+
+namespace QEL::VY7::Launcher {
+
+class LAUNCHERPANEL_EXPORT CProcessCommMessenger : public CIModuleMessenger {
+public:
+    int Raise(const std::string& windowClass) override;
+    int Exit(const std::string& windowClass) override;
+};
+
+// Asks through the suite's message boxes (a test answers through their hook).
+class LAUNCHERPANEL_EXPORT CMessageBoxUser : public CIModuleUser {
+public:
+    explicit CMessageBoxUser(QWidget* parent = nullptr) : m_parent(parent) {}
+    void SetParent(QWidget* parent) { m_parent = parent; }
+    bool ConfirmTerminate(const ModuleInfo& module, std::size_t running) override;
+    void ReportError(const std::string& text) override;
+
+private:
+    QWidget* m_parent;
+};
+
+class LAUNCHERPANEL_EXPORT CAppConfigExitStore : public CIExitFlagStore {
+public:
+    explicit CAppConfigExitStore(std::filesystem::path sysDBPath) : m_sysDBPath(std::move(sysDBPath)) {}
+    int LoadMainExitFlag(int& flag) override;
+    int SaveMainExitFlag(int flag) override;
+
+private:
+    std::filesystem::path m_sysDBPath;
+};
+
+// The Launcher program: single instance, folders, system database, language,
+// the panel; returns the exit code.
+LAUNCHERPANEL_EXPORT int RunLauncher(int argc, char** argv);
+
+} // namespace QEL::VY7::Launcher
