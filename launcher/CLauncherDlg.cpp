@@ -192,6 +192,14 @@ std::optional<int> CLauncherDlg::AskExit() {
 }
 
 void CLauncherDlg::OnCommand(unsigned command) {
+    if (m_busy)
+        return;
+    m_busy = true;
+    RunCommand(command);
+    m_busy = false;
+}
+
+void CLauncherDlg::RunCommand(unsigned command) {
     if (const ModuleInfo* module = ModuleOfCommand(command)) {
         if (command == module->openCommand)
             m_control.Open(*module);
@@ -217,7 +225,7 @@ void CLauncherDlg::OnCommand(unsigned command) {
                     close();
                     break;
                 case QuitAction::CloseAll:
-                    OnCommand(kCmdExitAll);
+                    RunCommand(kCmdExitAll);
                     break;
             }
             break;

@@ -74,6 +74,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void RunCommand(unsigned command);
     void BuildTrayMenu();
     void HideToTray();
     void ToggleFromTray();
@@ -91,6 +92,9 @@ private:
     QEL::LANGPACK::CQelLangPack* m_lang = nullptr;
     QEL::LANGPACK::CLangPackHelper* m_languages = nullptr;
     std::function<std::optional<int>()> m_ask;
+    // A command is running (closing waits and keeps the loop turning): a
+    // second click must not start another one inside it.
+    bool m_busy = false;
 };
 
 } // namespace QEL::VY7::Launcher

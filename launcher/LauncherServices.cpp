@@ -55,6 +55,32 @@ int CAppConfigExitStore::SaveMainExitFlag(int flag) {
     return QEL::VY7::Common::CAppConfig(m_sysDBPath).SaveMainExitFlag(flag);
 }
 
+CLauncherMessages::CLauncherMessages(CLauncherDlg& panel, QEL::UI::CQtMessageLoop& loop) {
+    const QEL::Win32::HWND hwnd = QEL::UI::CWidgetHandle::Attach(
+        &panel, loop,
+        [&panel](QEL::Win32::HWND, QEL::Win32::UINT message, QEL::Win32::WPARAM,
+                 QEL::Win32::LPARAM lParam) -> QEL::Win32::LRESULT {
+            if (message != QEL::Win32::WM_COPYDATA)
+                return 0;
+            const auto* data = reinterpret_cast<const QEL::Win32::COPYDATASTRUCT*>(lParam);
+            std::string payload;
+            if (data->cbData > 0)
+                payload.assign(static_cast<const char*>(data->lpData), data->cbData - 1);
+            panel.OnCopyData(static_cast<unsigned>(data->dwData), payload);
+            return 1;
+        });
+    m_listener = std::make_unique<QEL::VY7::Common::CVY7ProcessListener>(
+        CVY7ProcessComm::kLauncherClass, hwnd != nullptr ? hwnd : QEL::UI::CWidgetHandle::Of(&panel));
+}
+
+CLauncherMessages::~CLauncherMessages() {
+    m_listener->Stop();
+}
+
+int CLauncherMessages::Start() {
+    return m_listener->Start();
+}
+
 namespace {
 
 // The log, temporary, download, record-data and protocol folders; the
@@ -119,25 +145,11 @@ int RunLauncher(int argc, char** argv) {
     user.SetParent(&panel);
     panel.SetLanguages(&lang, &languages);
     QObject::connect(&panel, &CLauncherDlg::Closed, &app, &QCoreApplication::quit);
-    const QEL::Win32::HWND hwnd = QEL::UI::CWidgetHandle::Attach(
-        &panel, loop,
-        [&panel](QEL::Win32::HWND, QEL::Win32::UINT message, QEL::Win32::WPARAM,
-                 QEL::Win32::LPARAM lParam) -> QEL::Win32::LRESULT {
-            if (message != QEL::Win32::WM_COPYDATA)
-                return 0;
-            const auto* data = reinterpret_cast<const QEL::Win32::COPYDATASTRUCT*>(lParam);
-            std::string payload;
-            if (data->cbData > 0)
-                payload.assign(static_cast<const char*>(data->lpData), data->cbData - 1);
-            panel.OnCopyData(static_cast<unsigned>(data->dwData), payload);
-            return 1;
-        });
-    QEL::VY7::Common::CVY7ProcessListener listener(CVY7ProcessComm::kLauncherClass, hwnd);
-    if (listener.Start() != 1)
+    CLauncherMessages messages(panel, loop);
+    if (messages.Start() != 1)
         QEL_LOG_WARN("Launcher: no language messages from the other programs");
     panel.show();
     const int code = app.exec();
-    listener.Stop();
     QEL::VY7::Common::InitCommonModule(nullptr, nullptr);
     return code;
 }

@@ -7,10 +7,20 @@
 #include "launcher/launcherpanel_export.h"
 
 #include <filesystem>
+#include <memory>
 
 class QWidget;
 
+namespace QEL::UI {
+class CQtMessageLoop;
+}
+namespace QEL::VY7::Common {
+class CVY7ProcessListener;
+}
+
 namespace QEL::VY7::Launcher {
+
+class CLauncherDlg;
 
 class LAUNCHERPANEL_EXPORT CProcessCommMessenger : public CIModuleMessenger {
 public:
@@ -38,6 +48,22 @@ public:
 
 private:
     std::filesystem::path m_sysDBPath;
+};
+
+// The panel's ear for the other programs: a window handle on the message
+// loop and a listener under "QEL_VY7_LAUNCHER" whose messages reach
+// CLauncherDlg::OnCopyData.
+class LAUNCHERPANEL_EXPORT CLauncherMessages {
+public:
+    CLauncherMessages(CLauncherDlg& panel, QEL::UI::CQtMessageLoop& loop);
+    ~CLauncherMessages();
+    CLauncherMessages(const CLauncherMessages&) = delete;
+    CLauncherMessages& operator=(const CLauncherMessages&) = delete;
+    // 1 when the listener runs.
+    int Start();
+
+private:
+    std::unique_ptr<QEL::VY7::Common::CVY7ProcessListener> m_listener;
 };
 
 // The Launcher program: single instance, folders, system database, language,

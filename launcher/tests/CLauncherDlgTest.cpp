@@ -5,12 +5,15 @@
 #include "launcher/LauncherServices.h"
 
 #include "platform/langpack/CLangPackHelper.h"
+#include "platform/ui/CQtMessageLoop.h"
+#include "suitecommon/CVY7ProcessComm.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "suitecommon/CommonModule.h"
 #include "suitecommon/controls/CMyPngButton.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -154,6 +157,32 @@ TEST_F(LauncherPanel, ALanguageMessageReTextsTipsAndFooter) {
     for (unsigned command : {2185U, 2186U, 2187U, 2188U})
         EXPECT_EQ(panel.Button(command)->toolTip(), QStringLiteral("Öffnen")) << command;
     EXPECT_TRUE(panel.Footer().contains(QStringLiteral("Alle Rechte vorbehalten")));
+}
+
+TEST_F(LauncherPanel, ItsListenerTakesTheLanguageOfAnotherProgram) {
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QFile::setPermissions(runtime.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    {
+        QEL::UI::CQtMessageLoop loop;
+        CLauncherDlg panel(*m_control, m_store);
+        panel.SetLanguages(&m_lang, &m_languages);
+        CLauncherMessages messages(panel, loop);
+        ASSERT_EQ(messages.Start(), 1);
+        using QEL::VY7::Common::CVY7ProcessComm;
+        EXPECT_EQ(CVY7ProcessComm::EixtProcess(CVY7ProcessComm::kLauncherClass), 1) << "taken, and ignored";
+        EXPECT_EQ(panel.Button(2185)->toolTip(), QStringLiteral("Open it"));
+        EXPECT_EQ(CVY7ProcessComm::ChangeLauncherLanguage("Deutsch"), 1);
+        loop.PumpPending();
+        EXPECT_EQ(panel.Button(2185)->toolTip(), QStringLiteral("Öffnen"));
+    }
+    if (oldRuntime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
 
 } // namespace
