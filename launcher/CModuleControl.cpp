@@ -47,7 +47,7 @@ OpenResult CModuleControl::Open(const ModuleInfo& module) {
     }
     if (!running.empty()) {
         // Never a second copy, even when the running one does not answer.
-        if (m_messenger.Raise(module.windowClass) == 0)
+        if (m_messenger.Raise(module.windowClass, running) == 0)
             QEL_LOG_WARN("Launcher: %s runs (pid %d) but did not answer the raise request", module.file,
                          static_cast<int>(running.front()));
         return OpenResult::Raised;
@@ -88,7 +88,8 @@ std::size_t CModuleControl::Close(const ModuleInfo& module) {
     }
     if (running.empty())
         return 0;
-    const int asked = m_messenger.Exit(module.windowClass);
+    // Only our copies are asked: a program of the same name elsewhere is not ours.
+    const int asked = m_messenger.Exit(module.windowClass, running);
     QEL_LOG_INFO("Launcher: asked %d of %zu running %s to close", asked, running.size(), module.file);
     running = WaitGone(module, std::move(running), m_closeWait);
     if (running.empty())

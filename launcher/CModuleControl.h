@@ -26,13 +26,13 @@ class CChildProcess;
 
 namespace QEL::VY7::Launcher {
 
-// The inter-program messages to a program's running instances; each returns
-// how many instances handled the message.
+// The inter-program messages to the instances of a program that run in the
+// given processes; each returns how many instances handled the message.
 class CIModuleMessenger {
 public:
     virtual ~CIModuleMessenger() = default;
-    virtual int Raise(const std::string& windowClass) = 0;
-    virtual int Exit(const std::string& windowClass) = 0;
+    virtual int Raise(const std::string& windowClass, const std::vector<pid_t>& pids) = 0;
+    virtual int Exit(const std::string& windowClass, const std::vector<pid_t>& pids) = 0;
 };
 
 // What the user is asked and told.

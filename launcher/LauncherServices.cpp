@@ -26,12 +26,12 @@ namespace QEL::VY7::Launcher {
 namespace fs = std::filesystem;
 using QEL::VY7::Common::CVY7ProcessComm;
 
-int CProcessCommMessenger::Raise(const std::string& windowClass) {
-    return CVY7ProcessComm::RaiseProcess(windowClass);
+int CProcessCommMessenger::Raise(const std::string& windowClass, const std::vector<pid_t>& pids) {
+    return CVY7ProcessComm::RaiseProcess(windowClass, std::vector<int>(pids.begin(), pids.end()));
 }
 
-int CProcessCommMessenger::Exit(const std::string& windowClass) {
-    return CVY7ProcessComm::EixtProcess(windowClass);
+int CProcessCommMessenger::Exit(const std::string& windowClass, const std::vector<pid_t>& pids) {
+    return CVY7ProcessComm::EixtProcess(windowClass, std::vector<int>(pids.begin(), pids.end()));
 }
 
 bool CMessageBoxUser::ConfirmTerminate(const ModuleInfo& module, std::size_t running) {

@@ -24,8 +24,8 @@ class CLauncherDlg;
 
 class LAUNCHERPANEL_EXPORT CProcessCommMessenger : public CIModuleMessenger {
 public:
-    int Raise(const std::string& windowClass) override;
-    int Exit(const std::string& windowClass) override;
+    int Raise(const std::string& windowClass, const std::vector<pid_t>& pids) override;
+    int Exit(const std::string& windowClass, const std::vector<pid_t>& pids) override;
 };
 
 // Asks through the suite's message boxes (a test answers through their hook).

@@ -13,6 +13,7 @@
 #include "suitecommon/suitecommon_export.h"
 
 #include <string>
+#include <vector>
 
 namespace QEL::VY7::Common {
 
@@ -45,9 +46,14 @@ public:
     static int ChangeLanguage(const std::string& windowClass, const std::string& language);
     static int EixtProcess(const std::string& windowClass);
     static int RaiseProcess(const std::string& windowClass);
+    // Only to the instances that run in one of these processes (the kernel's
+    // word for the listening process, not the socket's name).
+    static int RaiseProcess(const std::string& windowClass, const std::vector<int>& pids);
+    static int EixtProcess(const std::string& windowClass, const std::vector<int>& pids);
 
 private:
-    static int SendToAll(const std::string& windowClass, unsigned code, const std::string& payload);
+    static int SendToAll(const std::string& windowClass, unsigned code, const std::string& payload,
+                         const std::vector<int>* onlyPids = nullptr);
 };
 
 } // namespace QEL::VY7::Common

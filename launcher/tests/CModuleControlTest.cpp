@@ -62,7 +62,7 @@ protected:
         Keep("LAUNCHER_STANDIN_LOG", (m_root / "log").string());
         Keep("QT_QPA_PLATFORM", "offscreen");
         Keep("LAUNCHER_STANDIN_IGNORE_EXIT", "");
-        m_control.SetCloseWait(5s);
+        m_control.SetCloseWait(CModuleControl::kCloseWait);
         m_control.SetTerminateGrace(2s);
         CMessageBox::SetAnswerHook([this](const MessageBoxRequest& request) {
             m_questions.push_back(request.text);
@@ -193,6 +193,11 @@ TEST_F(ModuleControl, AProgramOfTheSameNameElsewhereIsNeverTouched) {
     EXPECT_TRUE(m_outside->IsRunning());
     EXPECT_EQ(CProcessFinder::Find(m_root / "elsewhere" / "Acquisition", ::getuid() + 1).size(), 0U)
         << "another user's view finds nothing of ours";
+    // Closing ours asks ours only, though both listen under the same class.
+    EXPECT_EQ(m_control.Close(Acquisition()), 0U);
+    EXPECT_EQ(CountLog("Acquisition", "exit"), 1);
+    EXPECT_TRUE(m_control.Running(Acquisition()).empty());
+    EXPECT_TRUE(m_outside->IsRunning());
 }
 
 TEST_F(ModuleControl, AnUnreadableProcessListIsReported) {

@@ -62,6 +62,8 @@ public:
     // whether its window took the message.
     static std::optional<bool> DeliverLocally(const std::filesystem::path& socketPath, std::uint32_t code,
                                               const std::string& payload);
+    // Whether a listener of this process owns the socket.
+    static bool IsLocal(const std::filesystem::path& socketPath);
 };
 
 } // namespace QEL::VY7::Common::internal

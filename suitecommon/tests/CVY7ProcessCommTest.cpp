@@ -131,6 +131,18 @@ TEST_F(CVY7ProcessCommTest, EveryRunningInstanceReceivesTheLanguageChange) {
         EXPECT_EQ(window->m_received[0].text, name);
     }
     EXPECT_TRUE(other.m_received.empty());
+
+    // Addressed by process: none of another process's, all of ours.
+    EXPECT_EQ(SendWhilePumping([] {
+                  return CVY7ProcessComm::RaiseProcess(CVY7ProcessComm::kAnalysisClass, {::getpid() + 1});
+              }),
+              0);
+    EXPECT_EQ(first.m_received.size(), 1u);
+    EXPECT_EQ(SendWhilePumping(
+                  [] { return CVY7ProcessComm::EixtProcess(CVY7ProcessComm::kAnalysisClass, {::getpid()}); }),
+              2);
+    ASSERT_EQ(second.m_received.size(), 2u);
+    EXPECT_EQ(second.m_received[1].code, CVY7ProcessComm::PROCESS_COMM_EXIT);
 }
 
 TEST_F(CVY7ProcessCommTest, ExitAllLeavesTheLauncherAlone) {

@@ -38,8 +38,8 @@ int Usage(std::FILE* out) {
 
 class CNoMessages : public CIModuleMessenger {
 public:
-    int Raise(const std::string&) override { return 0; }
-    int Exit(const std::string&) override { return 0; }
+    int Raise(const std::string&, const std::vector<pid_t>&) override { return 0; }
+    int Exit(const std::string&, const std::vector<pid_t>&) override { return 0; }
 };
 
 class CNoUser : public CIModuleUser {
