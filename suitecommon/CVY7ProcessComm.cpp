@@ -3,6 +3,7 @@
 #include "platform/log/CQelLog.h"
 #include "suitecommon/internal/CProcessChannel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -21,9 +22,14 @@ namespace {
 // hold the sender forever.
 constexpr int kReplyTimeoutMs = 10000;
 
-enum class Delivery { Handled, NotHandled, Stale };
+enum class Delivery { Handled, NotHandled, Stale, Skipped };
 
-Delivery SendOne(const fs::path& socketPath, unsigned code, const std::string& payload) {
+bool IsListed(const std::vector<int>* pids, int pid) {
+    return pids == nullptr || std::find(pids->begin(), pids->end(), pid) != pids->end();
+}
+
+Delivery SendOne(const fs::path& socketPath, unsigned code, const std::string& payload,
+                 const std::vector<int>* onlyPids) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (socketPath.native().size() >= sizeof(address.sun_path))
@@ -37,6 +43,15 @@ Delivery SendOne(const fs::path& socketPath, unsigned code, const std::string& p
         ::close(fd);
         // Nobody listens any more: the instance ended without cleaning up.
         return error == ECONNREFUSED ? Delivery::Stale : Delivery::NotHandled;
+    }
+    if (onlyPids != nullptr) {
+        // The kernel says which process listens; the socket's name is not trusted.
+        ucred peer{};
+        socklen_t length = sizeof(peer);
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || !IsListed(onlyPids, peer.pid)) {
+            ::close(fd);
+            return Delivery::Skipped;
+        }
     }
     std::vector<unsigned char> frame =
         CProcessChannel::EncodeHeader(code, static_cast<std::uint32_t>(payload.size()));
@@ -63,16 +78,20 @@ Delivery SendOne(const fs::path& socketPath, unsigned code, const std::string& p
 
 } // namespace
 
-int CVY7ProcessComm::SendToAll(const std::string& windowClass, unsigned code, const std::string& payload) {
+int CVY7ProcessComm::SendToAll(const std::string& windowClass, unsigned code, const std::string& payload,
+                               const std::vector<int>* onlyPids) {
     int handled = 0;
     for (const fs::path& socketPath : CProcessChannel::FindSockets(windowClass)) {
         // A window of this very process: handed over directly, never through
         // its socket, whose answer could need the thread that sends.
-        if (const auto local = CProcessChannel::DeliverLocally(socketPath, code, payload)) {
+        if (!IsListed(onlyPids, static_cast<int>(::getpid()))) {
+            if (CProcessChannel::IsLocal(socketPath))
+                continue;
+        } else if (const auto local = CProcessChannel::DeliverLocally(socketPath, code, payload)) {
             handled += *local ? 1 : 0;
             continue;
         }
-        switch (SendOne(socketPath, code, payload)) {
+        switch (SendOne(socketPath, code, payload, onlyPids)) {
             case Delivery::Handled:
                 ++handled;
                 break;
@@ -81,6 +100,8 @@ int CVY7ProcessComm::SendToAll(const std::string& windowClass, unsigned code, co
                 break;
             case Delivery::NotHandled:
                 QEL_LOG_WARN("A %s instance did not take message %u", windowClass.c_str(), code);
+                break;
+            case Delivery::Skipped:
                 break;
         }
     }
@@ -98,6 +119,18 @@ int CVY7ProcessComm::ChangeLanguage(const std::string& windowClass, const std::s
 
 int CVY7ProcessComm::EixtProcess(const std::string& windowClass) {
     return SendToAll(windowClass, PROCESS_COMM_EXIT, {});
+}
+
+int CVY7ProcessComm::RaiseProcess(const std::string& windowClass) {
+    return SendToAll(windowClass, PROCESS_COMM_RAISE, {});
+}
+
+int CVY7ProcessComm::RaiseProcess(const std::string& windowClass, const std::vector<int>& pids) {
+    return SendToAll(windowClass, PROCESS_COMM_RAISE, {}, &pids);
+}
+
+int CVY7ProcessComm::EixtProcess(const std::string& windowClass, const std::vector<int>& pids) {
+    return SendToAll(windowClass, PROCESS_COMM_EXIT, {}, &pids);
 }
 
 int CVY7ProcessComm::ChangeAcquisitionLanguage(const std::string& language) {

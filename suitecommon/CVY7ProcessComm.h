@@ -13,6 +13,7 @@
 #include "suitecommon/suitecommon_export.h"
 
 #include <string>
+#include <vector>
 
 namespace QEL::VY7::Common {
 
@@ -25,6 +26,8 @@ public:
 
     static constexpr unsigned PROCESS_COMM_EXIT = 1;
     static constexpr unsigned PROCESS_COMM_CHANGE_LANGUAGE = 2;
+    // Show the main window (also from hidden or the tray) and bring it to the front.
+    static constexpr unsigned PROCESS_COMM_RAISE = 3;
 
     // `language` is a UTF-8 name of 1 to 259 characters; a longer, empty or
     // malformed name is not sent (0).
@@ -42,9 +45,15 @@ public:
     // Any window class (letters, digits and "_").
     static int ChangeLanguage(const std::string& windowClass, const std::string& language);
     static int EixtProcess(const std::string& windowClass);
+    static int RaiseProcess(const std::string& windowClass);
+    // Only to the instances that run in one of these processes (the kernel's
+    // word for the listening process, not the socket's name).
+    static int RaiseProcess(const std::string& windowClass, const std::vector<int>& pids);
+    static int EixtProcess(const std::string& windowClass, const std::vector<int>& pids);
 
 private:
-    static int SendToAll(const std::string& windowClass, unsigned code, const std::string& payload);
+    static int SendToAll(const std::string& windowClass, unsigned code, const std::string& payload,
+                         const std::vector<int>* onlyPids = nullptr);
 };
 
 } // namespace QEL::VY7::Common

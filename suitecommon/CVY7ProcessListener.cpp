@@ -142,9 +142,9 @@ void CVY7ProcessListener::Serve(int connection) {
     CProcessChannel::DecodeHeader(header, code, payloadBytes);
 
     std::string payload;
-    if (code == CProcessChannel::kCodeExit) {
+    if (code == CProcessChannel::kCodeExit || code == CProcessChannel::kCodeRaise) {
         if (payloadBytes != 0) {
-            Drop("exit request with data");
+            Drop("exit or raise request with data");
             return;
         }
     } else if (code == CProcessChannel::kCodeChangeLanguage) {

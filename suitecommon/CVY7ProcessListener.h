@@ -5,7 +5,8 @@
 // main window as WM_COPYDATA (SendMessage, so the sender learns that it was
 // handled).
 //
-// The window gets dwData = code (1 exit request, 2 language change); for a
+// The window gets dwData = code (1 exit request, 2 language change, 3 raise
+// request: show the main window and bring it to the front); for a
 // language change lpData is the UTF-8 name with a NUL and cbData counts the
 // NUL. Messages from another user, with an unknown code, an oversized or
 // malformed payload are dropped and logged.

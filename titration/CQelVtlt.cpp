@@ -66,6 +66,9 @@ void CQelVtlt::SetExpectedSerial(const std::wstring& serial) {
 void CQelVtlt::SetReceiveTimeout(int milliseconds) {
     m_wnd->SetReceiveTimeout(milliseconds);
 }
+int CQelVtlt::GetReceiveTimeout() const {
+    return m_wnd->GetReceiveTimeout();
+}
 bool CQelVtlt::IsActive() const {
     return m_wnd->HasActive();
 }

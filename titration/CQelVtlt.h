@@ -60,6 +60,7 @@ public:
     void SetExpectedSerial(const std::wstring& serial);
     // The receive time-out of a connection (8000 ms); for tests.
     void SetReceiveTimeout(int milliseconds);
+    int GetReceiveTimeout() const;
     bool IsActive() const;
 
     // The parameters (see CVtltSetupModel).

@@ -4,6 +4,7 @@
 // choice goes into the model at once; OK sends the changes, Cancel restores
 // the model as it was at opening.
 
+#include "foundation/uitoolkit/CIUpdateUI.h"
 #include "titration/CSettingsLayout.h"
 #include "titration/titration_export.h"
 
@@ -18,7 +19,7 @@ namespace QEL::Titration {
 
 class CQelVtlt;
 
-class TITRATION_EXPORT CSettingParamentDlgs : public QDialog {
+class TITRATION_EXPORT CSettingParamentDlgs : public QDialog, public QEL::Util::UI::CIUpdateUI {
     Q_OBJECT
 public:
     static constexpr int kLabelBase = 10000;
@@ -31,7 +32,8 @@ public:
     CQelVtlt* GetQelVtlt() const { return m_vtlt; }
     // Builds the labels and lists from the model (done when shown).
     void Build();
-    void UpdateUI();
+    // Language refresh: caption and buttons.
+    void UpdateUI() override;
     // The list of parameter p, or null.
     QComboBox* List(int p) const;
     int ListCount() const;

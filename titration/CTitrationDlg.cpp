@@ -4,6 +4,9 @@
 #include "titration/CQelVtlt.h"
 
 #include <QAction>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
@@ -21,21 +24,19 @@ QString Text(const char* key) {
     return QString::fromStdString(lang != nullptr ? (*lang)[key] : std::string(key));
 }
 
-void DrawArrow(QPainter& p, int top, bool up) {
-    QPainterPath path;
-    const double mid = 99.0;
-    if (up) {
-        path.moveTo(mid, top + 2);
-        path.lineTo(mid + 7, top + 13);
-        path.lineTo(mid - 7, top + 13);
-    } else {
-        path.moveTo(mid - 7, top + 2);
-        path.lineTo(mid + 7, top + 2);
-        path.lineTo(mid, top + 13);
-    }
-    path.closeSubpath();
-    p.fillPath(path, QColor(40, 90, 160));
+// The library's pictures, by their resource numbers.
+const QImage& Picture(int id) {
+    static std::map<int, QImage> pictures;
+    auto& picture = pictures[id];
+    if (picture.isNull())
+        picture.load(QStringLiteral(":/Titration/PNG/%1").arg(id));
+    return picture;
 }
+
+constexpr int kSingleBackground = 18003;
+constexpr int kButtons = 18004;
+constexpr int kDisplay = 18005;
+constexpr int kBiLevelBackground = 18007;
 
 } // namespace
 
@@ -105,36 +106,54 @@ void CTitrationDlg::UpdateUI() {
     m_exit->setText(Text("TITRATE_SUSPENSION_EXIT") + QStringLiteral("(&X)"));
 }
 
+QString CTitrationDlg::DigitFamily() {
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/Titration/FONT/digits.ttf"));
+        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        return families.isEmpty() ? QString() : families.first();
+    }();
+    return family;
+}
+
 void CTitrationDlg::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int rows = m_logic.IsBiLevel() ? 2 : 1;
-    for (int row = 0; row < rows; ++row) {
-        const QRectF box(2, 2 + 88 * row, width() - 4, 86);
-        QLinearGradient fill(box.topLeft(), box.bottomLeft());
-        fill.setColorAt(0, m_hover ? QColor(250, 252, 255, 245) : QColor(235, 240, 248, 230));
-        fill.setColorAt(1, m_hover ? QColor(215, 228, 245, 245) : QColor(200, 212, 230, 230));
-        p.setPen(QPen(QColor(90, 120, 170), 1.5));
-        p.setBrush(fill);
-        p.drawRoundedRect(box, 12, 12);
-        DrawArrow(p, 26 + 90 * row, true);
-        DrawArrow(p, 49 + 90 * row, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(rect(), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (m_logic.IsBiLevel()) {
+        p.drawImage(QPoint(0, 0), Picture(kBiLevelBackground), QRect(0, m_hover ? 0 : 184, 180, 180));
+        p.drawImage(QPoint(0, -2), Picture(kButtons));
+        p.drawImage(QPoint(0, -2), Picture(kDisplay));
+        p.drawImage(QPoint(0, 86), Picture(kButtons));
+        p.drawImage(QPoint(0, 88), Picture(kDisplay));
+    } else {
+        p.drawImage(QPoint(0, 0), Picture(kSingleBackground), QRect(0, m_hover ? 0 : 91, 180, 90));
+        p.drawImage(QPoint(0, -4), Picture(kButtons));
+        p.drawImage(QPoint(0, -2), Picture(kDisplay));
     }
-    QFont font = p.font();
-    font.setPointSizeF(18.0);
-    p.setFont(font);
+    // 18 points at 96 pixels per inch, whatever the screen: 24 pixels.
+    QFont font(DigitFamily());
+    font.setPixelSize(24);
+    const double ascent = QFontMetricsF(font).ascent();
+    // The gradient repeats beyond its 80 pixels, so the digits right of it
+    // still run from red to blue.
     QLinearGradient digits(20, 0, 100, 0);
+    digits.setSpread(QGradient::RepeatSpread);
     digits.setColorAt(0, QColor(255, 0, 0));
     digits.setColorAt(1, QColor(0, 0, 255));
-    auto drawValue = [&](float value, int y) {
+    auto drawValue = [&](float value, int top) {
         QPainterPath path;
-        path.addText(114, y + 22, font, QString::asprintf("%.1f", static_cast<double>(value)));
-        p.setPen(Qt::NoPen);
+        path.addText(114, top + ascent, font, QString::asprintf("%.1f", static_cast<double>(value)));
         p.fillPath(path, digits);
     };
-    drawValue(m_logic.Upper(), 28);
-    if (m_logic.IsBiLevel())
+    if (m_logic.IsBiLevel()) {
+        drawValue(m_logic.Upper(), 30);
         drawValue(m_logic.Lower(), 118);
+    } else {
+        drawValue(m_logic.Upper(), 28);
+    }
 }
 
 void CTitrationDlg::mousePressEvent(QMouseEvent* event) {

@@ -3,7 +3,9 @@
 // a translucent background, one pressure (single-level modes) or two
 // (bi-level modes) with raise and lower buttons. A click shows the new value
 // at once; one second after the last click it is written, saved and sent.
+// Drawn from the library's four pictures, the digits in the panel's font.
 
+#include "foundation/uitoolkit/CIUpdateUI.h"
 #include "titration/CTitrationPanelLogic.h"
 #include "titration/titration_export.h"
 
@@ -18,7 +20,7 @@ namespace QEL::Titration {
 
 class CQelVtlt;
 
-class TITRATION_EXPORT CTitrationDlg : public QWidget {
+class TITRATION_EXPORT CTitrationDlg : public QWidget, public QEL::Util::UI::CIUpdateUI {
     Q_OBJECT
 public:
     static constexpr unsigned kExitCommand = 152;
@@ -30,8 +32,8 @@ public:
     void Refresh();
     // (Re)starts a button's timer with 1000 ms.
     void OnPressChange(unsigned id);
-    // Language refresh: the tool tip.
-    void UpdateUI();
+    // Language refresh: the tool tip and the exit item.
+    void UpdateUI() override;
 
     const CTitrationPanelLogic& Logic() const { return m_logic; }
     bool IsTimerRunning(unsigned id) const;
@@ -40,6 +42,8 @@ public:
     bool FireTimer(unsigned id);
     QAction* ExitAction() const { return m_exit; }
     bool IsHovered() const { return m_hover; }
+    // The family the digits are drawn in (the shipped font once it loaded).
+    static QString DigitFamily();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

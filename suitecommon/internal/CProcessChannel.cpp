@@ -151,6 +151,11 @@ void CProcessChannel::UnregisterLocal(const fs::path& socketPath) {
     g_localListeners.erase(socketPath);
 }
 
+bool CProcessChannel::IsLocal(const fs::path& socketPath) {
+    const std::lock_guard lock(g_localMutex);
+    return g_localListeners.count(socketPath) != 0;
+}
+
 std::optional<bool> CProcessChannel::DeliverLocally(const fs::path& socketPath, std::uint32_t code,
                                                     const std::string& payload) {
     QEL::Win32::HWND target = nullptr;

@@ -20,6 +20,7 @@ namespace QEL::VY7::Common::internal {
 class CProcessChannel {
 public:
     static constexpr std::uint32_t kCodeExit = 1;
+    static constexpr std::uint32_t kCodeRaise = 3;
     static constexpr std::uint32_t kCodeChangeLanguage = 2;
     // A language name has at most 259 characters (UTF-8: up to 4 bytes each).
     static constexpr std::size_t kMaxLanguageChars = 259;
@@ -61,6 +62,8 @@ public:
     // whether its window took the message.
     static std::optional<bool> DeliverLocally(const std::filesystem::path& socketPath, std::uint32_t code,
                                               const std::string& payload);
+    // Whether a listener of this process owns the socket.
+    static bool IsLocal(const std::filesystem::path& socketPath);
 };
 
 } // namespace QEL::VY7::Common::internal

@@ -131,6 +131,18 @@ TEST_F(CVY7ProcessCommTest, EveryRunningInstanceReceivesTheLanguageChange) {
         EXPECT_EQ(window->m_received[0].text, name);
     }
     EXPECT_TRUE(other.m_received.empty());
+
+    // Addressed by process: none of another process's, all of ours.
+    EXPECT_EQ(SendWhilePumping([] {
+                  return CVY7ProcessComm::RaiseProcess(CVY7ProcessComm::kAnalysisClass, {::getpid() + 1});
+              }),
+              0);
+    EXPECT_EQ(first.m_received.size(), 1u);
+    EXPECT_EQ(SendWhilePumping(
+                  [] { return CVY7ProcessComm::EixtProcess(CVY7ProcessComm::kAnalysisClass, {::getpid()}); }),
+              2);
+    ASSERT_EQ(second.m_received.size(), 2u);
+    EXPECT_EQ(second.m_received[1].code, CVY7ProcessComm::PROCESS_COMM_EXIT);
 }
 
 TEST_F(CVY7ProcessCommTest, ExitAllLeavesTheLauncherAlone) {
@@ -143,6 +155,24 @@ TEST_F(CVY7ProcessCommTest, ExitAllLeavesTheLauncherAlone) {
     ASSERT_EQ(acquisition.m_received.size(), 1u);
     EXPECT_EQ(acquisition.m_received[0].code, 1u);
     EXPECT_TRUE(launcher.m_received.empty());
+}
+
+TEST_F(CVY7ProcessCommTest, ARaiseRequestReachesEveryInstanceOfItsClassOnly) {
+    CMainWindow first(m_loop), second(m_loop), other(m_loop);
+    CVY7ProcessListener firstListener(CVY7ProcessComm::kAnalysisClass, first.m_hwnd);
+    CVY7ProcessListener secondListener(CVY7ProcessComm::kAnalysisClass, second.m_hwnd);
+    CVY7ProcessListener otherListener(CVY7ProcessComm::kStudyDeskClass, other.m_hwnd);
+    ASSERT_EQ(firstListener.Start(), 1);
+    ASSERT_EQ(secondListener.Start(), 1);
+    ASSERT_EQ(otherListener.Start(), 1);
+    EXPECT_EQ(SendWhilePumping([] { return CVY7ProcessComm::RaiseProcess(CVY7ProcessComm::kAnalysisClass); }),
+              2);
+    for (const CMainWindow* window : {&first, &second}) {
+        ASSERT_EQ(window->m_received.size(), 1u);
+        EXPECT_EQ(window->m_received[0].code, CVY7ProcessComm::PROCESS_COMM_RAISE);
+        EXPECT_TRUE(window->m_received[0].text.empty());
+    }
+    EXPECT_TRUE(other.m_received.empty());
 }
 
 TEST_F(CVY7ProcessCommTest, LanguageNameLengthIsBoundedAt259Characters) {
@@ -177,6 +207,7 @@ TEST_F(CVY7ProcessCommTest, MalformedAndOversizedFramesAreDropped) {
         Frame(2, 260, std::string(260, 'x')),   // 260 characters
         Frame(7, 0, ""),                        // unknown code
         Frame(1, 3, "abc"),                     // exit with data
+        Frame(3, 3, "abc"),                     // raise with data
         Frame(2, 3, std::string("a\0b", 3)),    // NUL inside
         Frame(2, 2, "\xc3("),                   // not UTF-8
         Frame(2, 10, "short"),                  // fewer bytes than announced

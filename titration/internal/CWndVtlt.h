@@ -47,6 +47,7 @@ public:
     void SetExpectedSerial(const std::wstring& serial) { m_expectedSerial = serial; }
     const std::wstring& GetExpectedSerial() const { return m_expectedSerial; }
     void SetReceiveTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    int GetReceiveTimeout() const { return m_timeoutMs; }
 
     QEL::Win32::LRESULT WndProc(QEL::Win32::HWND hwnd, QEL::Win32::UINT message, QEL::Win32::WPARAM wParam,
                                 QEL::Win32::LPARAM lParam) override;

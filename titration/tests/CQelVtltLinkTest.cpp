@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -49,8 +50,10 @@ std::uint16_t FreePort() {
 class CDevice {
 public:
     CDevice(std::uint16_t port, const std::string& serial, FaultConfig faults = {}, int generation = 2,
-            int modeCode = 2)
-        : m_session(Config(serial, generation, modeCode), faults, FastSession(), [port] {
+            int modeCode = 2, std::shared_future<void> gate = {})
+        : m_session(Config(serial, generation, modeCode), faults, FastSession(), [port, gate] {
+              if (gate.valid())
+                  gate.wait();
               const std::string target = "127.0.0.1:" + std::to_string(port);
               for (int i = 0; i < 400; ++i) {
                   const int fd = CVentilatorSession::ConnectTcp(target);
@@ -181,6 +184,44 @@ TEST_F(VtltLink, OfTwoWaitingConnectionsTheFirstStateReplyDecides) {
     EXPECT_GE(a.Session().GetRealtimeSent() + b.Session().GetRealtimeSent(), streamedBefore);
 }
 
+// Both connect before either reports its state; the one that is not chosen
+// stays open, and what it sends reaches the listener only as a standby reply.
+TEST_F(VtltLink, AWaitingConnectionIsHeardOnlyForItsStandbyReply) {
+    std::promise<void> open;
+    const std::shared_future<void> gate = open.get_future().share();
+    auto a = std::make_unique<CDevice>(m_port, "ESIM0000000A", FaultConfig{}, 2, 2, gate);
+    auto b = std::make_unique<CDevice>(m_port, "ESIM0000000B", FaultConfig{}, 2, 2, gate);
+    open.set_value();
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1; }));
+    const bool aChosen = std::wstring(m_vtlt->GetMacSerial()) == L"ESIM0000000A";
+    std::unique_ptr<CDevice>& active = aChosen ? a : b;
+    std::unique_ptr<CDevice>& waiting = aChosen ? b : a;
+    ASSERT_FALSE(waiting->Session().IsDone()) << "both connected before either reported";
+    // Its own state reply came too: its client went on to ask for the stream.
+    ASSERT_TRUE(PumpUntil([&] { return waiting->Session().GetRealtimeSent() >= 1; }));
+    m_loop.PumpFor(50ms);
+    const int runState = m_vtlt->GetState();
+
+    waiting->Session().SendUnaskedStandbyReply(7);
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.standby == 1; }));
+    EXPECT_EQ(m_vtlt->GetState(), runState) << "another ventilator's run state is not ours";
+    active->Session().SendUnaskedStandbyReply(5);
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.standby == 2; }));
+    EXPECT_EQ(m_vtlt->GetState(), 5);
+
+    // With the chosen one gone, the waiting one keeps streaming to nobody.
+    active.reset();
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.disconnected == 1; }));
+    m_loop.PumpFor(50ms);
+    const int heard = m_listener.realtime;
+    const int sent = waiting->Session().GetRealtimeSent();
+    ASSERT_TRUE(PumpUntil([&] { return waiting->Session().GetRealtimeSent() >= sent + 3; }));
+    m_loop.PumpFor(100ms);
+    EXPECT_EQ(m_listener.realtime, heard);
+    EXPECT_FALSE(m_vtlt->IsActive()) << "its state reply came while another was active";
+    EXPECT_EQ(m_listener.getSetup, 1);
+}
+
 TEST_F(VtltLink, UpdatesGoOutOnceAndTheModelMirrorsTheReply) {
     CDevice device(m_port, "ESIM00000001");
     ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1; }));
@@ -190,6 +231,8 @@ TEST_F(VtltLink, UpdatesGoOutOnceAndTheModelMirrorsTheReply) {
 
     m_vtlt->SetValue(9, L"12.0");
     m_vtlt->SetValue(10, L"7.5");
+    const std::uint64_t flags = m_vtlt->GetSetupFlag();
+    const std::vector<std::uint8_t> setup(m_vtlt->Model().Setup().begin(), m_vtlt->Model().Setup().end());
     m_vtlt->UpdateSetup();
     m_vtlt->UpdateSetup();
     EXPECT_EQ(m_vtlt->GetSetupFlag(), 0U);
@@ -197,7 +240,20 @@ TEST_F(VtltLink, UpdatesGoOutOnceAndTheModelMirrorsTheReply) {
     m_loop.PumpFor(200ms);
     EXPECT_EQ(device.Count(QEL::Comm::Vtlt::Command::kUpdateSetup), 1);
     EXPECT_EQ(m_listener.setSetup, 1);
-    // The simulator takes only 64 setup bytes followed by 8 flag bytes; it echoed ours.
+    // On the wire: the 64 setup bytes, then the 8 flag bytes, low byte first.
+    std::vector<std::uint8_t> content;
+    for (const auto& r : device.Session().GetReceived())
+        if (r.command == QEL::Comm::Vtlt::Command::kUpdateSetup)
+            content = r.content;
+    ASSERT_EQ(content.size(), 72U);
+    EXPECT_EQ(std::vector<std::uint8_t>(content.begin(), content.begin() + 64), setup);
+    std::uint64_t sent = 0;
+    for (int i = 0; i < 8; ++i)
+        sent |= static_cast<std::uint64_t>(content[64 + i]) << (8 * i);
+    EXPECT_EQ(sent, flags);
+    EXPECT_NE(flags & (1ULL << 9), 0U);
+    EXPECT_NE(flags & (1ULL << 10), 0U);
+    // The device echoed the setup; the model mirrors it.
     EXPECT_EQ(std::wstring(m_vtlt->GetParaValue(10)), L"7.5");
     EXPECT_EQ(std::wstring(m_vtlt->GetParaValue(9)), L"12.0");
 }
@@ -213,6 +269,7 @@ TEST_F(VtltLink, StandbyReachesTheDeviceAndItsReplyTheListener) {
 }
 
 TEST_F(VtltLink, ASilentVentilatorIsDisconnectedAfterTheTimeout) {
+    EXPECT_EQ(m_vtlt->GetReceiveTimeout(), 8000);
     m_vtlt->Close();
     m_vtlt->SetReceiveTimeout(400);
     m_vtlt->Open(m_port);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
 #include <QTest>
 
 namespace QEL::Titration::Test {
@@ -68,6 +69,33 @@ TEST_F(TitrationDlg, RefreshAfterAModeChangeResizes) {
     EXPECT_TRUE(panel.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(panel.testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_FALSE(panel.grab().isNull());
+}
+
+TEST_F(TitrationDlg, DrawnFromItsPicturesWithTheShippedDigits) {
+    EXPECT_EQ(CTitrationDlg::DigitFamily(), QStringLiteral("Comfortaa"));
+    CTitrationDlg panel(&m_vtlt);
+    const QImage bi = panel.grab().toImage();
+    ASSERT_EQ(bi.size(), QSize(180, 180));
+    EXPECT_EQ(qAlpha(bi.pixel(0, 0)), 0) << "rounded corners stay see-through";
+    EXPECT_EQ(qAlpha(bi.pixel(179, 179)), 0);
+    EXPECT_GT(qAlpha(bi.pixel(30, 100)), 200) << "the plate is drawn";
+    // The digits of both values: red to blue pixels inside the white wells.
+    auto digitPixels = [](const QImage& image, int top) {
+        int n = 0;
+        for (int y = top; y < top + 24; ++y)
+            for (int x = 114; x < 172; ++x) {
+                const QRgb c = image.pixel(x, y);
+                n += qAlpha(c) > 200 && qGreen(c) < 90 && qRed(c) + qBlue(c) > 150 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_GT(digitPixels(bi, 30), 20);
+    EXPECT_GT(digitPixels(bi, 118), 20);
+    m_vtlt.ChangeMode(2);
+    panel.Refresh();
+    const QImage single = panel.grab().toImage();
+    ASSERT_EQ(single.size(), QSize(180, 90));
+    EXPECT_GT(digitPixels(single, 28), 20);
 }
 
 TEST_F(TitrationDlg, ExitHidesAndKeepsTheValues) {

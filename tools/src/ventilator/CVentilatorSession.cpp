@@ -140,6 +140,8 @@ int CVentilatorSession::Run() {
                 step = std::max<std::int64_t>(0, EndMs() - m_sim.GetStreamMs());
             carry -= static_cast<double>(step);
             m_sim.Advance(step);
+            if (const int state = m_unaskedStandby.exchange(-1); state >= 0)
+                m_sim.SendUnaskedStandbyReply(state);
             lost = !Flush(fd);
             if (m_config.durationMs >= 0 && m_sim.GetStreamMs() >= EndMs()) {
                 // Give the PC a moment to answer the last frames, then end.

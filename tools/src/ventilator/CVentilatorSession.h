@@ -47,6 +47,9 @@ public:
     // Whether the PC answered the challenge of the last connection rightly.
     bool IsAuthenticated() const { return m_authenticated.load(); }
     std::vector<Received> GetReceived() const;
+    // Has the simulator send a standby reply nobody asked for, with this run
+    // state, on the session's thread at its next turn.
+    void SendUnaskedStandbyReply(int state) { m_unaskedStandby.store(state); }
 
     // A TCP connection to HOST:PORT (IPv4 dotted or a name); -1 on failure.
     static int ConnectTcp(const std::string& hostPort);
@@ -67,6 +70,7 @@ private:
     std::atomic<int> m_realtimeSent{0};
     std::atomic<int> m_connections{0};
     std::atomic<bool> m_authenticated{false};
+    std::atomic<int> m_unaskedStandby{-1};
     mutable std::mutex m_mutex;
     std::vector<Received> m_received;
 };

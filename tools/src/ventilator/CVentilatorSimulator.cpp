@@ -128,7 +128,7 @@ void CVentilatorSimulator::OnReceive(const std::uint8_t* data, std::size_t lengt
     std::vector<SimMessage> messages;
     m_codec->Feed(data, length, messages);
     for (const SimMessage& m : messages) {
-        m_received.push_back(Received{m.command, m.codec, m.param});
+        m_received.push_back(Received{m.command, m.codec, m.param, m.content});
         Answer(m);
     }
 }
@@ -188,6 +188,11 @@ void CVentilatorSimulator::Answer(const SimMessage& request) {
         default:
             break;
     }
+}
+
+void CVentilatorSimulator::SendUnaskedStandbyReply(int state) {
+    if (m_codec->HasSessionKey())
+        Send(Cmd::kStandbyAnswer, (1u << 16) | (static_cast<std::uint32_t>(state) & 0xFFFF), {}, 2);
 }
 
 bool CVentilatorSimulator::Stalled() const {

@@ -47,6 +47,7 @@ struct Received {
     std::uint16_t command = 0;
     int codec = 0;
     std::uint32_t param = 0;
+    Bytes content; // the request's content as it arrived
 };
 
 class CVentilatorSimulator {
@@ -62,6 +63,9 @@ public:
 
     std::int64_t GetStreamMs() const { return m_streamMs; }
     const std::vector<Received>& GetReceived() const { return m_received; }
+    // A standby reply that nobody asked for, carrying this run state (once the
+    // session key is set; before it nothing is sent).
+    void SendUnaskedStandbyReply(int state);
     bool IsAuthenticated() const { return m_authenticated; }
     bool IsKeyAcknowledged() const { return m_keyAcknowledged; }
     bool IsStreaming() const { return m_streaming; }

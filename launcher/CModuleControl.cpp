@@ -1,0 +1,116 @@
+#include "launcher/CModuleControl.h"
+
+#include "launcher/CProcessFinder.h"
+#include "platform/log/CQelLog.h"
+#include "platform/win32/CChildProcess.h"
+
+#include <csignal>
+#include <cstring>
+#include <thread>
+#include <unistd.h>
+
+namespace QEL::VY7::Launcher {
+
+namespace fs = std::filesystem;
+using QEL::Win32::CChildProcess;
+
+CModuleControl::CModuleControl(fs::path programDir, CIModuleMessenger& messenger, CIModuleUser& user)
+    : m_programDir(std::move(programDir)), m_messenger(messenger), m_user(user), m_uid(::getuid()) {}
+
+CModuleControl::~CModuleControl() = default;
+
+fs::path CModuleControl::ProgramPath(const ModuleInfo& module) const {
+    return m_programDir / module.file;
+}
+
+bool CModuleControl::Exists(const ModuleInfo& module) const {
+    const fs::path path = ProgramPath(module);
+    std::error_code error;
+    return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+void CModuleControl::ReapStarted() {
+    std::erase_if(m_started, [](const std::unique_ptr<CChildProcess>& child) { return !child->IsRunning(); });
+}
+
+std::vector<pid_t> CModuleControl::Running(const ModuleInfo& module, std::string* error) {
+    ReapStarted();
+    return CProcessFinder::Find(ProgramPath(module), m_uid, error);
+}
+
+OpenResult CModuleControl::Open(const ModuleInfo& module) {
+    std::string error;
+    const std::vector<pid_t> running = Running(module, &error);
+    if (!error.empty()) {
+        m_user.ReportError("create snap error: " + error);
+        return OpenResult::Failed;
+    }
+    if (!running.empty()) {
+        // Never a second copy, even when the running one does not answer.
+        if (m_messenger.Raise(module.windowClass, running) == 0)
+            QEL_LOG_WARN("Launcher: %s runs (pid %d) but did not answer the raise request", module.file,
+                         static_cast<int>(running.front()));
+        return OpenResult::Raised;
+    }
+    auto child = std::make_unique<CChildProcess>();
+    if (!child->Start(ProgramPath(module), {}, {}, QEL::Win32::ChildBinding::Detached)) {
+        const std::string reason = std::strerror(child->LastError());
+        QEL_LOG_ERROR("Launcher: cannot start %s: %s", ProgramPath(module).c_str(), reason.c_str());
+        m_user.ReportError("CreateProcess failed: " + reason);
+        return OpenResult::Failed;
+    }
+    QEL_LOG_INFO("Launcher: started %s (pid %d)", module.file, static_cast<int>(child->Pid()));
+    m_started.push_back(std::move(child));
+    return OpenResult::Started;
+}
+
+std::vector<pid_t> CModuleControl::WaitGone(const ModuleInfo& module, std::vector<pid_t> pids,
+                                            std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        ReapStarted();
+        std::erase_if(pids,
+                      [&](pid_t pid) { return !CProcessFinder::IsOurs(pid, ProgramPath(module), m_uid); });
+        if (pids.empty() || std::chrono::steady_clock::now() >= deadline)
+            return pids;
+        if (m_pump)
+            m_pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::size_t CModuleControl::Close(const ModuleInfo& module) {
+    std::string error;
+    std::vector<pid_t> running = Running(module, &error);
+    if (!error.empty()) {
+        m_user.ReportError("create snap error: " + error);
+        return 0;
+    }
+    if (running.empty())
+        return 0;
+    // Only our copies are asked: a program of the same name elsewhere is not ours.
+    const int asked = m_messenger.Exit(module.windowClass, running);
+    QEL_LOG_INFO("Launcher: asked %d of %zu running %s to close", asked, running.size(), module.file);
+    running = WaitGone(module, std::move(running), m_closeWait);
+    if (running.empty())
+        return 0;
+    if (!m_user.ConfirmTerminate(module, running.size())) {
+        QEL_LOG_INFO("Launcher: %zu %s left running on the user's word", running.size(), module.file);
+        return running.size();
+    }
+    for (pid_t pid : running)
+        CProcessFinder::SignalIfOurs(pid, SIGTERM, ProgramPath(module), m_uid);
+    running = WaitGone(module, std::move(running), m_grace);
+    for (pid_t pid : running) {
+        QEL_LOG_WARN("Launcher: %s (pid %d) ignored SIGTERM; killing it", module.file, static_cast<int>(pid));
+        CProcessFinder::SignalIfOurs(pid, SIGKILL, ProgramPath(module), m_uid);
+    }
+    return WaitGone(module, std::move(running), m_grace).size();
+}
+
+void CModuleControl::CloseAll() {
+    for (const ModuleInfo& module : Modules())
+        Close(module);
+}
+
+} // namespace QEL::VY7::Launcher
