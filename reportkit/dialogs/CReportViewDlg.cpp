@@ -41,11 +41,12 @@ CReportViewDlg::CReportViewDlg(const std::filesystem::path& folder, QWidget* par
     m_listReports->horizontalHeader()->setSectionsMovable(true);
     m_listReports->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_listReports->setSortingEnabled(false);
+    m_listReports->setWordWrap(false);
     m_listReports->SetEditableColumn(kColumnName);
     m_listReports->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_listReports);
-    resize(640, 360);
+    resize(780, 360);
 
     // Handled after the edit box is gone, so a message box cannot meet it.
     connect(m_listReports, &CEditListCtrl::Renamed, this, &CReportViewDlg::OnRenamed, Qt::QueuedConnection);
