@@ -44,8 +44,9 @@ const char* kUsage =
 // per trend name in <TmpDir>/TrendGraphCatche.
 QEL::Win32::HWND MakeTrendWindow(QEL::UI::CQtMessageLoop& loop, const fs::path& folder) {
     return QEL::Win32::CreateWindowHandle(
-        loop, [folder](QEL::Win32::HWND, QEL::Win32::UINT message, QEL::Win32::WPARAM wParam,
-                       QEL::Win32::LPARAM) -> QEL::Win32::LRESULT {
+        loop,
+        [folder](QEL::Win32::HWND, QEL::Win32::UINT message, QEL::Win32::WPARAM wParam,
+                 QEL::Win32::LPARAM) -> QEL::Win32::LRESULT {
             if (message != WM_SAVE_TREND_GRAPHS)
                 return 0;
             std::error_code error;
