@@ -305,6 +305,15 @@ TEST_F(ReportDialogTest, SavedReportsRenameInPlaceAndContextMenu) {
     menu->actions()[1]->trigger();
     EXPECT_FALSE(fs::exists(folder / "night.PDF"));
     EXPECT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(m_messages.size(), 2u);
+
+    // A report removed behind the list's back cannot be deleted: said so,
+    // and the list shows what is there.
+    list->selectRow(0);
+    fs::remove(folder / "a.docx");
+    view.OnDelete();
+    EXPECT_EQ(m_messages.back(), "REPORT_ID_REPORT_DELETE_FAILED");
+    EXPECT_EQ(list->rowCount(), 1);
 }
 
 } // namespace
