@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace QEL::VY7::Report;
@@ -60,6 +63,26 @@ TEST(LoadingToolTest, GoingOutOfScopeWithoutExitClosesTheWindow) {
         ASSERT_TRUE(window && window->isVisible());
     }
     EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(OpenWindows(), 0);
+}
+
+TEST(LoadingToolTest, AnotherThreadDrivesTheWindowOnTheGuiThread) {
+    std::atomic<bool> done{false};
+    std::atomic<int> shown{-1};
+    std::thread worker([&] {
+        CLoadingTool tool;
+        shown = tool.GetWindow() != nullptr ? 1 : 0;
+        tool.SetText("from a worker");
+        EXPECT_EQ(tool.Init(), 0);
+        tool.Exit();
+        tool.Exit();
+        done = true;
+    });
+    // The GUI thread runs its events until the worker is through.
+    while (!done)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(shown, 1);
     EXPECT_EQ(OpenWindows(), 0);
 }
 
