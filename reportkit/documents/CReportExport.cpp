@@ -100,6 +100,8 @@ CReportExport::CReportExport(ReportExportFields fields, IReportProgress* progres
                              ITrendPictureSource* trendWindow, QWidget* owner)
     : m_fields(std::move(fields)), m_progress(progress), m_trendWindow(trendWindow), m_owner(owner) {}
 
+CReportExport::~CReportExport() = default;
+
 void CReportExport::Message(const std::string& key, int icon) {
     CMessageBox::Show(m_owner, key, "", MessageButtons::Ok,
                       icon == 0 ? MessageIcon::None : MessageIcon::Warning);

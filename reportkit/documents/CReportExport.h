@@ -62,18 +62,23 @@ class REPORTKIT_EXPORT CReportExport {
 public:
     CReportExport(ReportExportFields fields, IReportProgress* progress, ITrendPictureSource* trendWindow,
                   QWidget* owner = nullptr);
+    virtual ~CReportExport();
+    CReportExport(const CReportExport&) = delete;
+    CReportExport& operator=(const CReportExport&) = delete;
 
     // fileName is <template name>.<wordExt>; the family is not used.
-    void ExportReport(const std::string& fileName, const std::string& family);
+    virtual void ExportReport(const std::string& fileName, const std::string& family);
     // "WM5Titration" takes the WM5 kind, anything else the ventilator kind.
-    void ExportVtltReport(const std::string& fileName, const std::string& family);
+    virtual void ExportVtltReport(const std::string& fileName, const std::string& family);
 
     // The PDF report; the written file's path, empty when none was written.
-    std::filesystem::path ExportPDF();
+    virtual std::filesystem::path ExportPDF();
 
     // The path of the last document written, empty when none was.
     const std::filesystem::path& LastDocument() const { return m_lastDocument; }
     const ReportExportFields& Fields() const { return m_fields; }
+    // The owner changes its fields between exports (the listed templates).
+    ReportExportFields& MutableFields() { return m_fields; }
 
 private:
     enum class CopyResult { Copied, Cancelled, Failed };
