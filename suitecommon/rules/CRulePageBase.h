@@ -7,10 +7,15 @@
 #include "suitecommon/rules/CRulePageSurface.h"
 #include "suitecommon/suitecommon_export.h"
 
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+class QGridLayout;
 class QGroupBox;
+class QLineEdit;
 
 namespace QEL::UI {
 class CBalloonTip;
@@ -36,6 +41,9 @@ public:
     void ShowControlBalloon(int control, const std::string& title, const std::string& key, int low,
                             int high) override;
     void ShowWriteError(const std::string& key) override;
+    void ShowControlText(int control, const std::string& title, const std::vector<std::string>& bodyKeys,
+                         const std::string& suffix) override;
+    void ShowWarning(const std::string& key) override;
 
     // The grid or control of an id, for tests and the gallery.
     QEL::UI::CGrid* GridById(int id) const;
@@ -62,6 +70,14 @@ protected:
     void RefillSubTypeGrid(int gridId, const CSubTypeGrid& model);
     // Re-reads the modified state from the logic.
     void RefreshModified();
+    // Sets the text of each registered label, group box, button or check box.
+    void SetTexts(const std::vector<std::pair<int, const char*>>& texts);
+    // One row of a rule grid: label, edit and unit, registered under their
+    // ids. The edit takes `maxLength` characters matching `allowed` (a
+    // regular expression); every text change reaches `changed`.
+    QLineEdit* AddEditRow(QGridLayout* grid, int row, int labelId, int editId, int unitId,
+                          const std::string& text, int maxLength, const QString& allowed,
+                          const std::function<void(const std::string&)>& changed);
     QEL::UI::CBalloonTip* Balloon() const { return m_balloon; }
 
 private:

@@ -11,11 +11,26 @@
 namespace RuleTest {
 
 void FakeSurface::ShowCellBalloon(int grid, int row, int column, const std::string& key) {
-    balloons.push_back({grid, row, column, key});
+    balloons.push_back({grid, row, column, key, {}});
 }
 
-void FakeSurface::ShowControlBalloon(int control, const std::string&, const std::string& key, int, int) {
-    balloons.push_back({control, -1, -1, key});
+void FakeSurface::ShowControlBalloon(int control, const std::string& title, const std::string& key, int low,
+                                     int high) {
+    std::string detail;
+    if (low <= high)
+        detail = "[" + std::to_string(low) + ", " + std::to_string(high) + "]";
+    balloons.push_back({control, -1, -1, key, detail});
+    titles.push_back(title);
+}
+
+void FakeSurface::ShowControlText(int control, const std::string& title,
+                                  const std::vector<std::string>& bodyKeys, const std::string& suffix) {
+    std::string detail;
+    for (std::size_t i = 1; i < bodyKeys.size(); ++i)
+        detail += (i > 1 ? "+" : "") + bodyKeys[i];
+    detail += suffix;
+    balloons.push_back({control, -1, -1, bodyKeys.empty() ? std::string() : bodyKeys.front(), detail});
+    titles.push_back(title);
 }
 
 void FakeSurface::ShowWriteError(const std::string& key) {

@@ -20,6 +20,8 @@ struct Balloon {
     int row = -1;
     int column = -1;
     std::string key;
+    // The interval ("[1, 90]") or, for joined texts, the keys after the first.
+    std::string detail;
 };
 
 class FakeSurface : public QEL::VY7::Common::Rules::CRulePageSurface {
@@ -28,9 +30,15 @@ public:
     void ShowControlBalloon(int control, const std::string& title, const std::string& key, int low,
                             int high) override;
     void ShowWriteError(const std::string& key) override;
+    void ShowControlText(int control, const std::string& title, const std::vector<std::string>& bodyKeys,
+                         const std::string& suffix) override;
+    void ShowWarning(const std::string& key) override { warnings.push_back(key); }
 
     std::vector<Balloon> balloons;
     std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    // The title key of each control balloon.
+    std::vector<std::string> titles;
 };
 
 struct HandlerCall {
