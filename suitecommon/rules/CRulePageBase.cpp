@@ -4,10 +4,12 @@
 #include "platform/ui/CBalloonTip.h"
 #include "platform/ui/CGrid.h"
 #include "platform/ui/CMessageBox.h"
+#include "suitecommon/rules/CChannelBoxes.h"
 #include "suitecommon/rules/CRulePageLogic.h"
 #include "suitecommon/rules/CSubTypeGrid.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -204,6 +206,35 @@ QGroupBox* CRulePageBase::MakeSubTypeGroup(int gridId, CSubTypeGrid& model) {
         SetModified(true);
     });
     return group;
+}
+
+QGroupBox* CRulePageBase::MakeChannelBoxGroup(int groupId, int firstId, CChannelBoxes& boxes) {
+    auto* group = new QGroupBox(this);
+    Register(groupId, group);
+    int bottom = 40;
+    for (int i = 0; i < boxes.Count(); ++i) {
+        const ChannelBox& box = boxes.Boxes()[static_cast<std::size_t>(i)];
+        auto* check = new QCheckBox(QString::fromStdString(box.name), group);
+        check->setGeometry(box.x, box.y, CChannelBoxes::kWidth, CChannelBoxes::kHeight);
+        check->setChecked(box.checked);
+        Register(firstId + i, check);
+        bottom = std::max(bottom, box.y + CChannelBoxes::kHeight + 10);
+        // Every box counts, whatever its id.
+        connect(check, &QCheckBox::toggled, this, [this, &boxes, i](bool on) {
+            boxes.SetChecked(i, on);
+            RefreshModified();
+        });
+    }
+    group->setMinimumHeight(bottom);
+    return group;
+}
+
+void CRulePageBase::RefillChannelBoxes(int firstId, const CChannelBoxes& boxes) {
+    for (int i = 0; i < boxes.Count(); ++i)
+        if (auto* check = qobject_cast<QCheckBox*>(ControlById(firstId + i))) {
+            const QSignalBlocker quiet(check);
+            check->setChecked(boxes.Boxes()[static_cast<std::size_t>(i)].checked);
+        }
 }
 
 void CRulePageBase::RefillSubTypeGrid(int gridId, const CSubTypeGrid& model) {

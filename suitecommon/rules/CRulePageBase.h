@@ -24,6 +24,7 @@ class CGrid;
 
 namespace QEL::VY7::Common::Rules {
 
+class CChannelBoxes;
 class CRulePageLogic;
 class CSubTypeGrid;
 
@@ -66,6 +67,12 @@ protected:
     // A group box titled `titleKey` holding a three-column sub-type grid that
     // shows `model`; edits go back into `model` and mark the page modified.
     QGroupBox* MakeSubTypeGroup(int gridId, CSubTypeGrid& model);
+    // A group box titled `titleKey` with one check box per channel row at the
+    // row's position, ids from `firstId`; every click reaches `boxes` and the
+    // modified state.
+    QGroupBox* MakeChannelBoxGroup(int groupId, int firstId, CChannelBoxes& boxes);
+    // Sets the boxes of such a group from their model again (after a write).
+    void RefillChannelBoxes(int firstId, const CChannelBoxes& boxes);
     // Fills a sub-type grid from its model again (after a write).
     void RefillSubTypeGrid(int gridId, const CSubTypeGrid& model);
     // Re-reads the modified state from the logic.

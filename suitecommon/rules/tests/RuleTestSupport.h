@@ -74,6 +74,12 @@ public:
     int WritesTo(const std::string& table);
     void CountWritesTo(const std::string& table);
 
+    // `count` R waves from `firstOffset` ms, `step` ms apart, in the R-wave table.
+    void AddRWaves(int count, int firstOffset, int step) const;
+    // A recording beside the analysis (OUT/PC_RawData) with one channel whose
+    // sample i of second s is s * 1000 + i; its folder.
+    fs::path WriteRecording(int wave, int frequency, int seconds) const;
+
     QEL::VY7::Common::CAnalysisRules rules;
     FakeSurface surface;
     RecordingHandler handler;

@@ -6,27 +6,16 @@
 
 #include "buffer/CKXBuffer.h"
 #include "foundation/devicemodels/DeviceModels.h"
-#include "studystore/CEcgRWaveDao.h"
 
 #include <gtest/gtest.h>
 
 using namespace QEL::VY7::Common::Rules;
 using QEL::VY7::Buffer::CKXBuffer;
-using QEL::VY7::Buffer::FileDataHead;
 using RuleTest::RuleStudy;
 
 namespace {
 
 using L = CECGSTRuleLogic;
-
-void AddRWaves(const RuleStudy& study, int count, int firstOffset, int step) {
-    std::vector<QEL::VY7::Entity::EcgRWaveInfo> waves;
-    for (int i = 0; i < count; ++i)
-        waves.push_back({i + 1, firstOffset + i * step, 0, 0});
-    QEL::VY7::DAL::CEcgRWaveDao dao;
-    ASSERT_EQ(dao.Open(study.Db()), 1);
-    ASSERT_EQ(dao.AddInfo(waves.data(), count), 1);
-}
 
 struct Page {
     explicit Page(RuleStudy& study)
@@ -122,7 +111,7 @@ TEST(ECGSTRulePage, TooFewRWavesAreReportedOnce) {
         SCOPED_TRACE(c.count);
         RuleStudy study(kDeviceJ8Pro);
         if (c.count > 0)
-            AddRWaves(study, c.count, 250, 1000);
+            study.AddRWaves(c.count, 250, 1000);
         Page page(study);
         int r = 0;
         EXPECT_EQ(page.logic.PreviewRWave(r), c.warning == nullptr);
@@ -190,29 +179,9 @@ TEST(ECGSTRulePage, ThePreviewReadsTheEcgOfTheRecordingTwoSecondsOnFromTheRWaves
     const int frequency = probe.logic.ChannelFrequency(wave, nullptr);
     ASSERT_GT(frequency, 0);
     // R waves every second from 250 ms: the sixth lies at 5250 ms (review axis).
-    AddRWaves(study, 16, 250, 1000);
+    study.AddRWaves(16, 250, 1000);
 
-    const auto folder = study.Db().parent_path().parent_path() / "PC_RawData";
-    {
-        FileDataHead head;
-        head.dataID = static_cast<std::uint32_t>(wave);
-        head.frequency = static_cast<std::uint16_t>(frequency);
-        head.bytesPerSample = 2;
-        CKXBuffer writer(0, 60, 0);
-        ASSERT_EQ(writer.Open(folder, CKXBuffer::kModeCreate, &head, 1), 1);
-        std::vector<unsigned char> bytes(static_cast<std::size_t>(frequency) * 2);
-        for (int second = 0; second < 12; ++second) {
-            writer.WriteTime(second, static_cast<std::int64_t>(second) * 1000);
-            // Sample value: the second * 1000 + its index in the second.
-            for (int i = 0; i < frequency; ++i) {
-                const int value = second * 1000 + i;
-                bytes[2 * static_cast<std::size_t>(i)] = static_cast<unsigned char>(value & 0xFF);
-                bytes[2 * static_cast<std::size_t>(i) + 1] = static_cast<unsigned char>(value >> 8);
-            }
-            ASSERT_EQ(writer.WriteData(head.dataID, bytes.data(), static_cast<int>(bytes.size())), 1);
-        }
-        writer.Close();
-    }
+    const auto folder = study.WriteRecording(wave, frequency, 12);
     CKXBuffer recording(60, 0, 0);
     ASSERT_EQ(recording.Open(folder, CKXBuffer::kModeRead, nullptr, 0), 1);
     Page page(study);
