@@ -32,11 +32,13 @@ TEST(ECGSTRulePage, TheRuleSelectsItsQrsEntryAndShowsItsPoints) {
         int qrs;
         int index;
     } cases[] = {{8, 0}, {10, 0}, {12, 1}, {16, 2}, {20, 3}, {23, 3}, {24, -1}, {4, -1}};
+    // Nothing is written, so the cases share one study.
+    RuleStudy shared(kDeviceJ8Pro);
+    ASSERT_TRUE(shared.IsReady());
+    shared.CountWritesTo("RuleEcgSTTable");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.qrs);
-        RuleStudy study(kDeviceJ8Pro);
-        ASSERT_TRUE(study.IsReady());
-        study.CountWritesTo("RuleEcgSTTable");
+        RuleStudy& study = shared;
         study.rules.m_ruleEcgST.QRS_Num = c.qrs;
         Page page(study);
         EXPECT_EQ(page.logic.QrsIndex(), c.index);
@@ -46,13 +48,13 @@ TEST(ECGSTRulePage, TheRuleSelectsItsQrsEntryAndShowsItsPoints) {
         EXPECT_EQ(study.WritesTo("RuleEcgSTTable"), 0);
         EXPECT_EQ(study.rules.m_ruleEcgST.QRS_Num, c.qrs);
     }
-    RuleStudy study(kDeviceJ8Pro);
-    Page page(study);
-    EXPECT_EQ(study.rules.m_ruleEcgST.QRS_Num, 8);
+    shared.rules.m_ruleEcgST.QRS_Num = 8;
+    Page page(shared);
     const std::pair<L::Point, const char*> points[] = {
         {L::I, "-75"}, {L::J, "69"}, {L::ST, "132"}, {L::K, "171"}};
     for (const auto& [point, text] : points)
         EXPECT_EQ(page.logic.Text(point), text);
+    EXPECT_EQ(shared.Query("SELECT QRS_Num FROM RuleEcgSTTable"), std::vector<std::string>{"8"});
 }
 
 TEST(ECGSTRulePage, PointsMustBeWholeMillisecondsWithinHalfASecond) {
