@@ -178,6 +178,13 @@ TEST(AnalysisRuleSheet, RespirationEditsAndBoxesDriveApplyAndARefusalKeepsThePag
     ASSERT_TRUE(sheet.SetActivePage(index));
     auto* page = dynamic_cast<CRespiratoryRulePage*>(sheet.GetPage(index));
     ASSERT_NE(page, nullptr);
+    // The boxes stand where the logic places them.
+    const auto& boxes = page->PageLogic().Channels().Boxes();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        auto* check = page->ControlById(CRespiratoryRuleLogic::kFirstChannelBox + static_cast<int>(i));
+        ASSERT_NE(check, nullptr);
+        EXPECT_EQ(check->geometry(), QRect(boxes[i].x, boxes[i].y, 100, 15));
+    }
     auto* box = qobject_cast<QCheckBox*>(page->ControlById(CRespiratoryRuleLogic::kFirstChannelBox));
     ASSERT_NE(box, nullptr);
     box->click();
