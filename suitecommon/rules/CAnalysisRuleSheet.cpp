@@ -4,9 +4,14 @@
 #include "suitecommon/rules/CArousalRulePage.h"
 #include "suitecommon/rules/CBadDataRulePage.h"
 #include "suitecommon/rules/CCharacterRulePage.h"
+#include "suitecommon/rules/CECGEventRulePage.h"
+#include "suitecommon/rules/CECGSTRulePage.h"
 #include "suitecommon/rules/CEyeMoveRulePage.h"
+#include "suitecommon/rules/CPLMEventRulePage.h"
+#include "suitecommon/rules/CRespiratoryRulePage.h"
 #include "suitecommon/rules/CSleepStageRulePage.h"
 #include "suitecommon/rules/CSnoreEventRulePage.h"
+#include "suitecommon/rules/CSpO2DesatRulePage.h"
 #include "suitecommon/rules/CTechnicianNotePage.h"
 
 #include <QBitmap>
@@ -15,14 +20,15 @@
 namespace QEL::VY7::Common::Rules {
 
 CAnalysisRuleSheet::CAnalysisRuleSheet(unsigned model, const std::filesystem::path& analysisDb,
-                                       CAnalysisRules* rules, CIAnalysisRuleHandler* handler, QWidget* parent)
+                                       CAnalysisRules* rules, CIAnalysisRuleHandler* handler,
+                                       Buffer::CKXBuffer* recording, Buffer::CKXBuffer*, QWidget* parent)
     : CPropertySheet("PublicText_AnalysisRule", QEL::UI::SheetLook::Tree, parent), m_model(model),
       m_balloon(std::make_unique<QEL::UI::CBalloonTip>(this, QEL::UI::BalloonIcon::Information)) {
     SetNavigationWidth(kNavigationWidth);
     for (const auto& category : CRuleSheetTree::Build(model)) {
         const int id = AddCategory(category.titleKey, TreeIcon(category.icon));
         for (const auto& entry : category.pages) {
-            AddPage(MakePage(entry.page, model, analysisDb, rules, handler, m_balloon.get()), id,
+            AddPage(MakePage(entry.page, model, analysisDb, rules, handler, m_balloon.get(), recording), id,
                     TreeIcon(entry.icon));
             m_treePages.push_back(entry.page);
         }
@@ -41,7 +47,8 @@ QEL::UI::CPropertyPage* CAnalysisRuleSheet::PageOf(RulePage page) const {
 QEL::UI::CPropertyPage* CAnalysisRuleSheet::MakePage(RulePage page, unsigned model,
                                                      const std::filesystem::path& analysisDb,
                                                      CAnalysisRules* rules, CIAnalysisRuleHandler* handler,
-                                                     QEL::UI::CBalloonTip* balloon) {
+                                                     QEL::UI::CBalloonTip* balloon,
+                                                     Buffer::CKXBuffer* recording) {
     switch (page) {
         case RulePage::SleepStage:
             return new CSleepStageRulePage(model, analysisDb, rules, handler, balloon);
@@ -53,15 +60,22 @@ QEL::UI::CPropertyPage* CAnalysisRuleSheet::MakePage(RulePage page, unsigned mod
             return new CCharacterRulePage(model, analysisDb, rules, handler, balloon);
         case RulePage::Snore:
             return new CSnoreEventRulePage(model, analysisDb, rules, handler, balloon);
+        case RulePage::Respiration:
+            return new CRespiratoryRulePage(model, analysisDb, rules, handler, balloon);
+        case RulePage::SpO2:
+            return new CSpO2DesatRulePage(model, analysisDb, rules, handler, balloon);
+        case RulePage::LegMovement:
+            return new CPLMEventRulePage(model, analysisDb, rules, handler, balloon);
+        case RulePage::Ecg:
+            return new CECGEventRulePage(model, analysisDb, rules, handler, balloon);
+        case RulePage::EcgST:
+            return new CECGSTRulePage(model, analysisDb, rules, handler, recording, balloon);
         case RulePage::BadData:
             return new CBadDataRulePage(model, analysisDb, rules, handler, balloon);
         case RulePage::TechnicianNotes:
             return new CTechnicianNotePage(model, analysisDb, rules, handler, balloon);
-        default:
-            // The numeric rule pages (respiration, SpO2, leg movement, ECG, ST)
-            // are not built yet: an empty page under their title holds the place.
-            return new QEL::UI::CPropertyPage(CRuleSheetTree::TitleKey(page));
     }
+    return nullptr;
 }
 
 QIcon CAnalysisRuleSheet::TreeIcon(int index) {

@@ -17,6 +17,10 @@ namespace QEL::UI {
 class CBalloonTip;
 }
 
+namespace QEL::VY7::Buffer {
+class CKXBuffer;
+}
+
 namespace QEL::VY7::Common {
 class CAnalysisRules;
 class CIAnalysisRuleHandler;
@@ -29,8 +33,11 @@ class SUITECOMMON_EXPORT CAnalysisRuleSheet : public QEL::UI::CPropertySheet {
 public:
     static constexpr int kNavigationWidth = 200;
 
+    // `recording` feeds the ST page's beat preview; the second recording is
+    // not used by the sheet.
     CAnalysisRuleSheet(unsigned model, const std::filesystem::path& analysisDb, CAnalysisRules* rules,
-                       CIAnalysisRuleHandler* handler, QWidget* parent = nullptr);
+                       CIAnalysisRuleHandler* handler, Buffer::CKXBuffer* recording = nullptr,
+                       Buffer::CKXBuffer* secondRecording = nullptr, QWidget* parent = nullptr);
     ~CAnalysisRuleSheet() override;
 
     unsigned Model() const { return m_model; }
@@ -42,7 +49,8 @@ public:
     // drawing; the caller owns it.
     static QEL::UI::CPropertyPage* MakePage(RulePage page, unsigned model,
                                             const std::filesystem::path& analysisDb, CAnalysisRules* rules,
-                                            CIAnalysisRuleHandler* handler, QEL::UI::CBalloonTip* balloon);
+                                            CIAnalysisRuleHandler* handler, QEL::UI::CBalloonTip* balloon,
+                                            Buffer::CKXBuffer* recording = nullptr);
     // The tree icon `index` of the sheet's icon strip.
     static QIcon TreeIcon(int index);
 

@@ -4,13 +4,21 @@
 #include "platform/ui/CBalloonTip.h"
 #include "platform/ui/CGrid.h"
 #include "platform/ui/CMessageBox.h"
+#include "suitecommon/rules/CChannelBoxes.h"
 #include "suitecommon/rules/CRulePageLogic.h"
 #include "suitecommon/rules/CSubTypeGrid.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace QEL::VY7::Common::Rules {
@@ -97,10 +105,71 @@ void CRulePageBase::ShowCellBalloon(int grid, int row, int column, const std::st
 void CRulePageBase::ShowControlBalloon(int control, const std::string& title, const std::string& key, int low,
                                        int high) {
     QWidget* widget = ControlById(control);
-    const std::string html = title.empty() ? Tr(key) : HelpHtml(title, key, low, high);
+    std::string html = title.empty() ? Tr(key) : HelpHtml(title, key, low, high);
+    if (title.empty() && low <= high) {
+        char range[48];
+        std::snprintf(range, sizeof range, "[%d, %d]", low, high);
+        html += range;
+    }
     if (widget != nullptr)
         widget->setFocus();
     ShowBalloonAt(widget, widget != nullptr ? widget->rect().center() : QPoint(), control, html);
+}
+
+void CRulePageBase::ShowControlText(int control, const std::string& title,
+                                    const std::vector<std::string>& bodyKeys, const std::string& suffix) {
+    QWidget* widget = ControlById(control);
+    std::string body;
+    for (const auto& key : bodyKeys)
+        body += Tr(key);
+    body += suffix;
+    const std::string html =
+        title.empty() ? body : "<h3>" + Tr(title) + "</h3><br><hr color=blue><br>" + body;
+    if (widget != nullptr)
+        widget->setFocus();
+    ShowBalloonAt(widget, widget != nullptr ? widget->rect().center() : QPoint(), control, html);
+}
+
+void CRulePageBase::ShowWarning(const std::string& key) {
+    m_lastBalloon = Tr(key);
+    m_lastBalloonTarget = 0;
+    QEL::UI::CMessageBox::Show(this, key, "MD_Dlg_MessageBox_Title_Warning", QEL::UI::MessageButtons::Ok,
+                               QEL::UI::MessageIcon::Warning);
+}
+
+void CRulePageBase::SetTexts(const std::vector<std::pair<int, const char*>>& texts) {
+    for (const auto& [id, key] : texts) {
+        const QString text = QString::fromStdString(Tr(key));
+        QWidget* widget = ControlById(id);
+        if (auto* group = qobject_cast<QGroupBox*>(widget))
+            group->setTitle(text);
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            label->setText(text);
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            button->setText(text);
+    }
+}
+
+QLineEdit* CRulePageBase::AddEditRow(QGridLayout* grid, int row, int labelId, int editId, int unitId,
+                                     const std::string& text, int maxLength, const QString& allowed,
+                                     const std::function<void(const std::string&)>& changed) {
+    QWidget* parent = grid->parentWidget();
+    auto* label = new QLabel(parent);
+    auto* edit = new QLineEdit(QString::fromStdString(text), parent);
+    auto* unit = new QLabel(parent);
+    // A loaded value never gets cut by the length limit.
+    edit->setMaxLength(std::max(maxLength, static_cast<int>(text.size())));
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(allowed), edit));
+    Register(labelId, label);
+    Register(editId, edit);
+    if (unitId != 0)
+        Register(unitId, unit);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(edit, row, 1);
+    grid->addWidget(unit, row, 2);
+    connect(edit, &QLineEdit::textChanged, this,
+            [changed](const QString& value) { changed(value.toStdString()); });
+    return edit;
 }
 
 void CRulePageBase::ShowWriteError(const std::string& key) {
@@ -137,6 +206,35 @@ QGroupBox* CRulePageBase::MakeSubTypeGroup(int gridId, CSubTypeGrid& model) {
         SetModified(true);
     });
     return group;
+}
+
+QGroupBox* CRulePageBase::MakeChannelBoxGroup(int groupId, int firstId, CChannelBoxes& boxes) {
+    auto* group = new QGroupBox(this);
+    Register(groupId, group);
+    int bottom = 40;
+    for (int i = 0; i < boxes.Count(); ++i) {
+        const ChannelBox& box = boxes.Boxes()[static_cast<std::size_t>(i)];
+        auto* check = new QCheckBox(QString::fromStdString(box.name), group);
+        check->setGeometry(box.x, box.y, CChannelBoxes::kWidth, CChannelBoxes::kHeight);
+        check->setChecked(box.checked);
+        Register(firstId + i, check);
+        bottom = std::max(bottom, box.y + CChannelBoxes::kHeight + 10);
+        // Every box counts, whatever its id.
+        connect(check, &QCheckBox::toggled, this, [this, &boxes, i](bool on) {
+            boxes.SetChecked(i, on);
+            RefreshModified();
+        });
+    }
+    group->setMinimumHeight(bottom);
+    return group;
+}
+
+void CRulePageBase::RefillChannelBoxes(int firstId, const CChannelBoxes& boxes) {
+    for (int i = 0; i < boxes.Count(); ++i)
+        if (auto* check = qobject_cast<QCheckBox*>(ControlById(firstId + i))) {
+            const QSignalBlocker quiet(check);
+            check->setChecked(boxes.Boxes()[static_cast<std::size_t>(i)].checked);
+        }
 }
 
 void CRulePageBase::RefillSubTypeGrid(int gridId, const CSubTypeGrid& model) {

@@ -7,10 +7,15 @@
 #include "suitecommon/rules/CRulePageSurface.h"
 #include "suitecommon/suitecommon_export.h"
 
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+class QGridLayout;
 class QGroupBox;
+class QLineEdit;
 
 namespace QEL::UI {
 class CBalloonTip;
@@ -19,6 +24,7 @@ class CGrid;
 
 namespace QEL::VY7::Common::Rules {
 
+class CChannelBoxes;
 class CRulePageLogic;
 class CSubTypeGrid;
 
@@ -36,6 +42,9 @@ public:
     void ShowControlBalloon(int control, const std::string& title, const std::string& key, int low,
                             int high) override;
     void ShowWriteError(const std::string& key) override;
+    void ShowControlText(int control, const std::string& title, const std::vector<std::string>& bodyKeys,
+                         const std::string& suffix) override;
+    void ShowWarning(const std::string& key) override;
 
     // The grid or control of an id, for tests and the gallery.
     QEL::UI::CGrid* GridById(int id) const;
@@ -58,10 +67,24 @@ protected:
     // A group box titled `titleKey` holding a three-column sub-type grid that
     // shows `model`; edits go back into `model` and mark the page modified.
     QGroupBox* MakeSubTypeGroup(int gridId, CSubTypeGrid& model);
+    // A group box titled `titleKey` with one check box per channel row at the
+    // row's position, ids from `firstId`; every click reaches `boxes` and the
+    // modified state.
+    QGroupBox* MakeChannelBoxGroup(int groupId, int firstId, CChannelBoxes& boxes);
+    // Sets the boxes of such a group from their model again (after a write).
+    void RefillChannelBoxes(int firstId, const CChannelBoxes& boxes);
     // Fills a sub-type grid from its model again (after a write).
     void RefillSubTypeGrid(int gridId, const CSubTypeGrid& model);
     // Re-reads the modified state from the logic.
     void RefreshModified();
+    // Sets the text of each registered label, group box, button or check box.
+    void SetTexts(const std::vector<std::pair<int, const char*>>& texts);
+    // One row of a rule grid: label, edit and unit, registered under their
+    // ids. The edit takes `maxLength` characters matching `allowed` (a
+    // regular expression); every text change reaches `changed`.
+    QLineEdit* AddEditRow(QGridLayout* grid, int row, int labelId, int editId, int unitId,
+                          const std::string& text, int maxLength, const QString& allowed,
+                          const std::function<void(const std::string&)>& changed);
     QEL::UI::CBalloonTip* Balloon() const { return m_balloon; }
 
 private:

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace QEL::VY7::Common {
@@ -20,6 +21,8 @@ class CIAnalysisRuleHandler;
 } // namespace QEL::VY7::Common
 
 namespace QEL::VY7::Common::Rules {
+
+class CSubTypeGrid;
 
 class SUITECOMMON_EXPORT CRulePageLogic {
 public:
@@ -64,6 +67,19 @@ protected:
         std::vector<std::unique_ptr<DAL::CBaseDao>> m_daos;
         std::vector<std::function<void()>> m_undo;
     };
+
+    // The trimmed text as a whole number in [low, high]; otherwise the range
+    // balloon at `edit`, titled by `caption`, and false.
+    bool CheckInt(const std::string& text, int edit, const char* caption, int low, int high,
+                  int& value) const;
+    // The grid's empty-label check: the balloon at the first blank label cell.
+    bool CheckLabels(const CSubTypeGrid& grid, int gridId) const;
+    // Writes the grid's rows into the main type's catalogue list when the
+    // grid changed (undone with the chain); `display` tells whether it did.
+    bool WriteSubTypes(WriteChain& chain, const CSubTypeGrid& grid, int mainType, bool& display);
+    // After every write: the shared catalogue takes the grid's rows, and the
+    // grid is read again from it.
+    void CommitSubTypes(CSubTypeGrid& grid, int mainType);
 
     void DisplayChanged(unsigned code) const;
     void WaveChanged(unsigned code) const;

@@ -1,6 +1,8 @@
 #include "suitecommon/rules/tests/RuleTestSupport.h"
 
+#include "buffer/CKXBuffer.h"
 #include "studystore/CChannelInfoDao.h"
+#include "studystore/CEcgRWaveDao.h"
 #include "suitecommon/CInitDatabase.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +13,26 @@
 namespace RuleTest {
 
 void FakeSurface::ShowCellBalloon(int grid, int row, int column, const std::string& key) {
-    balloons.push_back({grid, row, column, key});
+    balloons.push_back({grid, row, column, key, {}});
 }
 
-void FakeSurface::ShowControlBalloon(int control, const std::string&, const std::string& key, int, int) {
-    balloons.push_back({control, -1, -1, key});
+void FakeSurface::ShowControlBalloon(int control, const std::string& title, const std::string& key, int low,
+                                     int high) {
+    std::string detail;
+    if (low <= high)
+        detail = "[" + std::to_string(low) + ", " + std::to_string(high) + "]";
+    balloons.push_back({control, -1, -1, key, detail});
+    titles.push_back(title);
+}
+
+void FakeSurface::ShowControlText(int control, const std::string& title,
+                                  const std::vector<std::string>& bodyKeys, const std::string& suffix) {
+    std::string detail;
+    for (std::size_t i = 1; i < bodyKeys.size(); ++i)
+        detail += (i > 1 ? "+" : "") + bodyKeys[i];
+    detail += suffix;
+    balloons.push_back({control, -1, -1, bodyKeys.empty() ? std::string() : bodyKeys.front(), detail});
+    titles.push_back(title);
 }
 
 void FakeSurface::ShowWriteError(const std::string& key) {
@@ -102,6 +119,41 @@ int RuleStudy::WritesTo(const std::string& table) {
     const auto rows = Query("SELECT n FROM write_count WHERE tbl = '" + table + "'");
     Exec("UPDATE write_count SET n = 0 WHERE tbl = '" + table + "'");
     return rows.empty() ? -1 : std::stoi(rows.front());
+}
+
+void RuleStudy::AddRWaves(int count, int firstOffset, int step) const {
+    std::vector<QEL::VY7::Entity::EcgRWaveInfo> waves;
+    for (int i = 0; i < count; ++i)
+        waves.push_back({i + 1, firstOffset + i * step, 0, 0});
+    QEL::VY7::DAL::CEcgRWaveDao dao;
+    ASSERT_EQ(dao.Open(m_db), 1);
+    ASSERT_EQ(dao.AddInfo(waves.data(), count), 1);
+}
+
+fs::path RuleStudy::WriteRecording(int wave, int frequency, int seconds) const {
+    using QEL::VY7::Buffer::CKXBuffer;
+    const fs::path folder = m_root / "PC_RawData";
+    QEL::VY7::Buffer::FileDataHead head;
+    head.dataID = static_cast<std::uint32_t>(wave);
+    head.frequency = static_cast<std::uint16_t>(frequency);
+    head.bytesPerSample = 2;
+    CKXBuffer writer(0, 60, 0);
+    if (writer.Open(folder, CKXBuffer::kModeCreate, &head, 1) != 1) {
+        ADD_FAILURE() << "no recording at " << folder;
+        return folder;
+    }
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(frequency) * 2);
+    for (int second = 0; second < seconds; ++second) {
+        writer.WriteTime(second, static_cast<std::int64_t>(second) * 1000);
+        for (int i = 0; i < frequency; ++i) {
+            const int value = second * 1000 + i;
+            bytes[2 * static_cast<std::size_t>(i)] = static_cast<unsigned char>(value & 0xFF);
+            bytes[2 * static_cast<std::size_t>(i) + 1] = static_cast<unsigned char>(value >> 8);
+        }
+        EXPECT_EQ(writer.WriteData(head.dataID, bytes.data(), static_cast<int>(bytes.size())), 1);
+    }
+    writer.Close();
+    return folder;
 }
 
 } // namespace RuleTest

@@ -20,6 +20,8 @@ struct Balloon {
     int row = -1;
     int column = -1;
     std::string key;
+    // The interval ("[1, 90]") or, for joined texts, the keys after the first.
+    std::string detail;
 };
 
 class FakeSurface : public QEL::VY7::Common::Rules::CRulePageSurface {
@@ -28,9 +30,15 @@ public:
     void ShowControlBalloon(int control, const std::string& title, const std::string& key, int low,
                             int high) override;
     void ShowWriteError(const std::string& key) override;
+    void ShowControlText(int control, const std::string& title, const std::vector<std::string>& bodyKeys,
+                         const std::string& suffix) override;
+    void ShowWarning(const std::string& key) override { warnings.push_back(key); }
 
     std::vector<Balloon> balloons;
     std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    // The title key of each control balloon.
+    std::vector<std::string> titles;
 };
 
 struct HandlerCall {
@@ -65,6 +73,12 @@ public:
     // Counts how often a statement changed rows of a table since the last call.
     int WritesTo(const std::string& table);
     void CountWritesTo(const std::string& table);
+
+    // `count` R waves from `firstOffset` ms, `step` ms apart, in the R-wave table.
+    void AddRWaves(int count, int firstOffset, int step) const;
+    // A recording beside the analysis (OUT/PC_RawData) with one channel whose
+    // sample i of second s is s * 1000 + i; its folder.
+    fs::path WriteRecording(int wave, int frequency, int seconds) const;
 
     QEL::VY7::Common::CAnalysisRules rules;
     FakeSurface surface;

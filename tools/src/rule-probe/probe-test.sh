@@ -33,4 +33,21 @@ name=${added#added }
 after=$(sqlite3 "$db" "$channels")
 [ "$before" = "$after" ] || fail "channel table changed by add and delete"
 [ -z "$(sqlite3 "$db" "SELECT * FROM RuleBadDataTable WHERE ChannelName='$name'")" ] || fail "limit row left"
+# The numeric pages.
+[ "$("$probe" resp 11 10 8 300)" = "refused ANALYSIS_APN_DROP_VALUE_MUST_NO_MORE_THAN_HYP_DROP_VALUE" ] ||
+  fail "apnea over hypopnea"
+[ "$("$probe" resp 10 10 300 300)" = accepted ] || fail "10/10 300/300"
+[ "$("$probe" resp 10 10 7 300 2>/dev/null)" = "refused ANALYSIS_EFFECTIVE_INTERVAL" ] || fail "minimum 7"
+[ "$("$probe" leg-duration 0.5)" = 500 ] || fail "0.5 s"
+[ "$("$probe" leg-duration 2.3)" = 2300 ] || fail "2.3 s"
+[ "$("$probe" leg-duration 1.2.3)" = refused ] || fail "two decimal points"
+[ "$("$probe" st-preview 1250)" = "request 2000 4000 first 187" ] || fail "ST preview at 1250 ms"
+others="SELECT * FROM RuleSpo2Table; SELECT * FROM RuleLegMovementTable; SELECT * FROM RuleECGTable;
+  SELECT * FROM RuleEcgSTTable; SELECT * FROM EventTypeToEventSubtype; SELECT * FROM EventTypeNumberToWaveNumberTable"
+resp="SELECT HYPDropThresh, APNDropThresh, MinTime, MaxTime FROM RuleRespirationTable"
+before=$(sqlite3 "$db" "$others")
+[ "$("$probe" resp 20 60 12 120 "$work/OUT")" = applied ] || fail "respiration apply"
+[ "$(sqlite3 "$db" "$resp")" = "60|20|12|120" ] || fail "respiration row: $(sqlite3 "$db" "$resp")"
+[ "$(sqlite3 "$db" "$others")" = "$before" ] || fail "another table changed"
+[ "$("$probe" resp 20 60 12 120 "$work/OUT")" = unchanged ] || fail "second apply"
 echo ok

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # rule-sheet-gallery writes the sheet and one PNG per page (the two outside
-# the tree included), leaves the study as it was, and refuses a wrong call.
+# the tree included, the ST page with its beat preview), leaves the study as it
+# was, and refuses a wrong call.
 set -euo pipefail
 gallery=$1
 makestudy=$2
@@ -9,7 +10,13 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 "$makestudy" "$work/OUT" --hours 0.05 > /dev/null
 sum=$(md5sum "$work/OUT/Default/SingleAnalysis" | cut -d' ' -f1)
-"$gallery" --model 0x60004 --study "$work/OUT" "$work/png" > "$work/list"
+"$gallery" --model 0x60004 --study "$work/OUT" "$work/png" > "$work/list" 2> "$work/err"
+# The ST preview is drawn from the study's ECG with R waves from the night's
+# beats, so no page warns of missing R waves.
+if grep -q "message:" "$work/err" || ! grep -q "R waves from" "$work/err"; then
+  echo "FAIL: the ST preview had no R waves"
+  failures=$((failures + 1))
+fi
 for name in sheet page-SleepStage page-Arousal page-EyeMovement page-CharacteristicWave page-Respiration \
             page-SpO2 page-Snore page-LegMovement page-EcgEvent page-EcgST page-BadData page-TechnicianNotes; do
   file="$work/png/$name.png"
