@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -78,6 +79,7 @@ void EcgBlock(Buffer::CKXBuffer& recording, CStudyDatabase& db, const PassContex
 PassContext CAutoAnalysisRunner::Snapshot(AnalysisContext& context, const DetectorApis& detectors) {
     PassContext pass;
     pass.analysisFolder = context.m_strPatientFolder / context.m_strAnalysisName;
+    pass.rawDataPath = context.m_strRawDataPath;
     pass.deviceType = context.m_nDeviceType;
     pass.notchFrequency = std::atoi(context.m_strNotchFrequency.c_str());
     pass.detectors = detectors;
@@ -88,12 +90,11 @@ PassContext CAutoAnalysisRunner::Snapshot(AnalysisContext& context, const Detect
     return pass;
 }
 
-int CAutoAnalysisRunner::RunWorker(const AutoAnalysisJob& job, const AnalysisContext& context,
-                                   PassContext passContext, CIAutoAnalysisProgress& progress,
-                                   PassResults& results) {
+int CAutoAnalysisRunner::RunWorker(const AutoAnalysisJob& job, PassContext passContext,
+                                   CIAutoAnalysisProgress& progress, PassResults& results) {
     Stopwatch clock;
     Buffer::CKXBuffer recording(kReadCacheSeconds, 1, 0);
-    if (recording.Open(context.m_strRawDataPath, Buffer::CKXBuffer::kModeRead, nullptr, 0) != 1) {
+    if (recording.Open(passContext.rawDataPath, Buffer::CKXBuffer::kModeRead, nullptr, 0) != 1) {
         QEL_LOG_ERROR("Automatic analysis: the recording cannot be opened: %s",
                       recording.GetErrorText().c_str());
         progress.Close();
@@ -230,12 +231,24 @@ int CAutoAnalysisRunner::Start(const AutoAnalysisJob& job, QWidget* parent, UI::
                                const DetectorApis& detectors) {
     PassContext passContext = Snapshot(m_context, detectors);
     CAutoAnalysisTipsDlg dialog(m_view.messages, parent);
-    CDialogProgress progress(dialog.AttachProgressHandle(loop));
+    const Win32::HWND handle = dialog.AttachProgressHandle(loop);
+    if (handle == nullptr) {
+        QEL_LOG_ERROR("The progress window of the analysis has no message handle; nothing analysed");
+        return 0;
+    }
+    CDialogProgress progress(handle);
     PassResults results;
-    const AnalysisContext& context = m_context;
     std::thread worker;
     try {
-        worker = std::thread([&] { RunWorker(job, context, passContext, progress, results); });
+        worker = std::thread([&] {
+            try {
+                RunWorker(job, passContext, progress, results);
+            } catch (const std::exception& error) {
+                // The dialog must still end: only the worker closes it.
+                QEL_LOG_ERROR("The automatic analysis stopped: %s", error.what());
+                progress.Close();
+            }
+        });
     } catch (const std::system_error& error) {
         QEL_LOG_ERROR("The analysis thread cannot be started: %s", error.what());
         if (m_view.messages != nullptr)

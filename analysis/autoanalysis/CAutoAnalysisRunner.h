@@ -63,7 +63,7 @@ public:
     // checks the stages, runs the chosen passes and closes the progress.
     // 1 when the passes ran (whatever they found), 0 when the run stopped
     // before them.
-    static int RunWorker(const AutoAnalysisJob& job, const AnalysisContext& context, PassContext passContext,
+    static int RunWorker(const AutoAnalysisJob& job, PassContext passContext,
                          CIAutoAnalysisProgress& progress, PassResults& results);
 
     // The start of an analysis from the view: the worker on its own thread

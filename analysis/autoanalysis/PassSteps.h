@@ -35,6 +35,7 @@ constexpr int kBlockMs = 3600000;
 // starts; the worker touches nothing the GUI thread owns.
 struct PassContext {
     std::filesystem::path analysisFolder;
+    std::filesystem::path rawDataPath;
     int deviceType = 0;
     int notchFrequency = 50;
     // ChannelInfoTable as the worker read it.

@@ -50,8 +50,7 @@ protected:
         m_auto.study.Record(0, 120, channels);
     }
     int Run(const AutoAnalysisJob& job, PassResults& results) {
-        return CAutoAnalysisRunner::RunWorker(job, m_auto.study.Context(), m_auto.Context(), m_progress,
-                                              results);
+        return CAutoAnalysisRunner::RunWorker(job, m_auto.Context(), m_progress, results);
     }
     AutoTest::AutoStudy m_auto;
     AutoTest::ProgressRecorder m_progress;
@@ -158,6 +157,28 @@ TEST_F(RunnerTest, RefreshRedrawsTheKindsThatRan) {
     EXPECT_EQ(view.notices.Messages(),
               (std::vector<QEL::Win32::UINT>{UWM_RELOAD_EVENT_LISTS, UWM_TREND_UPDATE_SNORE,
                                              UWM_TREND_UPDATE_SPO2}));
+}
+
+TEST_F(RunnerTest, StartRunsTheWorkerBehindTheDialogThenRefreshes) {
+    Record({21});
+    AutoTest::FakeDetectors::spo2 = {{1, 97, 88, 9, 0, 30000, 40000, 12000}};
+    m_auto.study.Exec("UPDATE EventTypeNumberToWaveNumberTable SET CurrentAnalysedMainWaveFlag = "
+                      "(WaveNameNumber = 21) WHERE EventTypeNumber = 4");
+    QEL::UI::CQtMessageLoop loop;
+    ViewTest::EditStudy view;
+    view.study.Container().AddCurve(21, CKXCurve::TypeWaveform, 1);
+    const std::map<int, unsigned> waveCurve{{21, 21}};
+    ViewAnalysisState state;
+    View::EditSources sources = view.Sources();
+    sources.view.context = &m_auto.study.Context();
+    CAutoAnalysisRunner runner(m_auto.study.Context(), sources, &waveCurve, state);
+    AutoAnalysisJob job;
+    job.bSpO2 = 1;
+    ASSERT_EQ(runner.Start(job, nullptr, loop, AutoTest::FakeDetectors::Apis()), 1);
+    EXPECT_EQ(m_auto.Events(4), std::vector<std::string>{"4|1|30000|12000|2|21|0|97|88|9"});
+    EXPECT_EQ(view.study.Container().GetCurveByID(21)->GetEvents(CKXCurve::EventGroup0).size(), 1u);
+    EXPECT_EQ(view.notices.Messages(),
+              (std::vector<QEL::Win32::UINT>{UWM_RELOAD_EVENT_LISTS, UWM_TREND_UPDATE_SPO2}));
 }
 
 TEST(TipsDialogTest, OnlyTheWorkerClosesTheDialog) {

@@ -90,8 +90,7 @@ int CAutoCommand::Auto(const CliArguments& args, std::string& output, std::strin
     ConsoleProgress progress(session);
     Auto::PassResults results;
     const int ran = Auto::CAutoAnalysisRunner::RunWorker(
-        job, context, Auto::CAutoAnalysisRunner::Snapshot(context, Auto::LibraryDetectors()), progress,
-        results);
+        job, Auto::CAutoAnalysisRunner::Snapshot(context, Auto::LibraryDetectors()), progress, results);
     output = "log=" + logFile.string() + "\n";
     if (ran != 1) {
         std::fputs(output.c_str(), stdout);
