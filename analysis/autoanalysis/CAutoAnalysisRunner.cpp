@@ -8,13 +8,18 @@
 #include "analysis/shell/AnalysisMessages.h"
 #include "analysis/shell/CIStudyMessageSink.h"
 #include "analysis/shell/CStudyDatabase.h"
+#include "analysis/view/CCurveBuilders.h"
 #include "analysis/view/CEventDisplay.h"
+#include "analysis/view/CStageTables.h"
 #include "buffer/CKXBuffer.h"
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
+#include "curve/CKXCurveHeart.h"
 #include "platform/log/CQelLog.h"
 #include "platform/ui/CQtMessageLoop.h"
 #include "platform/win32/WindowFunctions.h"
+#include "studystore/CEventWaveSelectDao.h"
+#include "studystore/CEventsLogDao.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -166,64 +171,206 @@ int CAutoAnalysisRunner::RunWorker(const AutoAnalysisJob& job, PassContext passC
 }
 
 CKXCurve* CAutoAnalysisRunner::CurveOf(int channelCode) const {
-    if (m_waveCurve == nullptr || m_view.view.container == nullptr)
+    if (m_waveCurve == nullptr || m_view.view.container == nullptr || channelCode < 0)
         return nullptr;
     const auto it = m_waveCurve->find(channelCode);
     return it == m_waveCurve->end() ? nullptr : m_view.view.container->GetCurveByID(it->second);
 }
 
-void CAutoAnalysisRunner::Refresh(const AutoAnalysisJob& job, const PassResults& results) {
-    auto notify = [this](View::NoticeTarget target, Win32::UINT message) {
-        if (m_view.notices != nullptr)
-            m_view.notices->Notify({target, message, 0, 0, {}});
-    };
-    notify(View::NoticeTarget::EventPane, UWM_RELOAD_EVENT_LISTS);
-    Curve::CKXContainer* container = m_view.view.container;
-    View::CEventDisplay display(m_view, m_state.respirationWave);
+void CAutoAnalysisRunner::Notify(View::NoticeTarget target, Win32::UINT message, long long wParam,
+                                 long long lParam) {
+    if (m_view.notices != nullptr)
+        m_view.notices->Notify({target, message, wParam, lParam, {}});
+}
 
-    if (job.bBadData != 0 && container != nullptr) {
-        std::vector<EventsLogRow> rows;
+void CAutoAnalysisRunner::ReloadKind(CKXCurve* curve, int channelCode, int type, unsigned defaultEvent) {
+    if (curve == nullptr)
+        return;
+    curve->RemoveEventByGroup(CKXCurve::EventGroup0);
+    if (defaultEvent != 0) {
+        curve->EnableAddEvent(1);
+        curve->SetDefaultEvent(CKXCurve::EventGroup0, defaultEvent);
+    }
+    View::CEventDisplay(m_view, m_state.respirationWave).LoadCurveEventsOfType(curve, channelCode, type);
+}
+
+void CAutoAnalysisRunner::RefreshBadData() {
+    Curve::CKXContainer* container = m_view.view.container;
+    if (container == nullptr)
+        return;
+    std::vector<EventsLogRow> rows;
+    CStudyDatabase& db = m_context.m_db;
+    if (db.OpenAnalysisDb(m_context.m_strPatientFolder / m_context.m_strAnalysisName) == 1)
+        db.SelectEventsLog("SELECT * FROM EventsLogTable WHERE EventsLog_EventTypeNum = 1", {}, rows);
+    db.CloseAnalysisDb();
+    int count = 0;
+    CKXCurve* const* curves = container->GetAllCurves(count);
+    for (int i = 0; i < count; ++i)
+        curves[i]->RemoveEventByGroup(CKXCurve::EventGroup1);
+    for (const EventsLogRow& row : rows) {
+        CKXCurve* curve = CurveOf(std::atoi(row.EventsLog_WaveNumber.c_str()));
+        if (curve == nullptr)
+            continue;
+        const int start = std::atoi(row.StartTime.c_str());
+        curve->AddEvent(
+            CKXCurve::EventGroup1, 0x100 | (std::atoi(row.EventsLog_EventSubtypeNum.c_str()) & 0xFF),
+            static_cast<unsigned>(std::atoi(row.ID.c_str())), start, start + std::atoi(row.Duration.c_str()));
+    }
+    container->InvalRect();
+}
+
+void CAutoAnalysisRunner::RefreshSleepStages() {
+    CStudyDatabase& db = m_context.m_db;
+    if (db.OpenAnalysisDb(m_context.m_strPatientFolder / m_context.m_strAnalysisName) == 1)
+        View::CStageTables(m_view.view, m_view.messages).LoadSleepStages();
+    db.CloseAnalysisDb();
+    Notify(View::NoticeTarget::NavigatorPane, UWM_STAGES_CHANGED);
+    Notify(View::NoticeTarget::TrendPane, UWM_TREND_STAGES_CHANGED);
+}
+
+void CAutoAnalysisRunner::RefreshArousals(int analysed) {
+    if (analysed == -1)
+        return;
+    if (CKXCurve* shown = CurveOf(m_state.shownArousalWave)) {
+        std::vector<std::string> subtypes;
         CStudyDatabase& db = m_context.m_db;
         if (db.OpenAnalysisDb(m_context.m_strPatientFolder / m_context.m_strAnalysisName) == 1)
-            db.SelectEventsLog("SELECT * FROM EventsLogTable WHERE EventsLog_EventTypeNum = 1", {}, rows);
+            db.SelectIntColumnAsStrings("SELECT DISTINCT EventsLog_EventSubtypeNum FROM EventsLogTable WHERE "
+                                        "EventsLog_EventTypeNum = 3",
+                                        {}, subtypes);
         db.CloseAnalysisDb();
-        int count = 0;
-        CKXCurve* const* curves = container->GetAllCurves(count);
-        for (int i = 0; i < count; ++i)
-            curves[i]->RemoveEventByGroup(CKXCurve::EventGroup1);
-        for (const EventsLogRow& row : rows) {
-            CKXCurve* curve = CurveOf(std::atoi(row.EventsLog_WaveNumber.c_str()));
-            if (curve == nullptr)
-                continue;
-            const int start = std::atoi(row.StartTime.c_str());
-            curve->AddEvent(CKXCurve::EventGroup1,
-                            0x100 | (std::atoi(row.EventsLog_EventSubtypeNum.c_str()) & 0xFF),
-                            static_cast<unsigned>(std::atoi(row.ID.c_str())), start,
-                            start + std::atoi(row.Duration.c_str()));
-        }
-        container->InvalRect();
+        for (const std::string& subtype : subtypes)
+            shown->RemoveEventByType(CKXCurve::EventGroup0, 0x300 | (std::atoi(subtype.c_str()) & 0xFF));
+        shown->EnableAddEvent(0);
     }
-    if (job.bSnore != 0 && results.analysedSnoreWave != -1) {
-        if (CKXCurve* shown = m_state.shownSnoreWave != -1 ? CurveOf(m_state.shownSnoreWave) : nullptr) {
-            shown->RemoveEventByGroup(CKXCurve::EventGroup0);
-            shown->EnableAddEvent(0);
-        }
-        if (CKXCurve* analysed = CurveOf(results.analysedSnoreWave)) {
-            analysed->EnableAddEvent(1);
-            analysed->SetDefaultEvent(CKXCurve::EventGroup0, 0x601);
-            analysed->RemoveEventByGroup(CKXCurve::EventGroup0);
-            display.LoadCurveEventsOfType(analysed, results.analysedSnoreWave, 6);
-            m_state.shownSnoreWave = results.analysedSnoreWave;
-            notify(View::NoticeTarget::TrendPane, UWM_TREND_UPDATE_SNORE);
-        }
+    if (CKXCurve* curve = CurveOf(analysed)) {
+        curve->EnableAddEvent(1);
+        curve->SetDefaultEvent(CKXCurve::EventGroup0, 0x301);
+        View::CEventDisplay(m_view, m_state.respirationWave).LoadCurveEventsOfType(curve, analysed, 3);
+    }
+    m_state.shownArousalWave = analysed;
+    Notify(View::NoticeTarget::TrendPane, UWM_TREND_UPDATE_AROUSAL);
+}
+
+void CAutoAnalysisRunner::RefreshEyeMovements() {
+    DAL::CEventWaveSelectDao select(m_context.m_strAnalysisDbPath);
+    int waves[2] = {-1, -1};
+    int count = 0;
+    if (select.GetCurrentAnalysedWaveByEvent(11, waves, 2, count) != 1)
+        return;
+    for (int i = 0; i < count && i < 2; ++i)
+        if (CKXCurve* curve = CurveOf(waves[i]))
+            curve->RemoveEventByGroup(CKXCurve::EventGroup0);
+    DAL::CEventsLogDao events(m_context.m_strAnalysisDbPath);
+    std::vector<Entity::EventsLog> rows;
+    if (events.GetAllEventLog(rows, 11, -1) != 1)
+        return;
+    for (const Entity::EventsLog& row : rows) {
+        const bool listed =
+            (count > 0 && row.WaveNumber == waves[0]) || (count > 1 && row.WaveNumber == waves[1]);
+        CKXCurve* curve = listed ? CurveOf(row.WaveNumber) : nullptr;
+        if (curve != nullptr)
+            curve->AddEvent(CKXCurve::EventGroup0, 0xB00 + (row.EventSubtypeNum & 0xFF),
+                            static_cast<unsigned>(row.ID), row.StartTime, row.StartTime + row.Duration);
+    }
+}
+
+void CAutoAnalysisRunner::RefreshCharacteristicWaves(int subtype, int& shown, int analysed) {
+    if (analysed == -1)
+        return;
+    if (CKXCurve* curve = CurveOf(shown))
+        curve->RemoveEventByType(CKXCurve::EventGroup2, 0xA00 | subtype);
+    if (CKXCurve* curve = CurveOf(analysed))
+        View::CEventDisplay(m_view, m_state.respirationWave).AddCharacteristicWaveEvents(subtype, curve);
+    shown = analysed;
+}
+
+void CAutoAnalysisRunner::RefreshSnore(int analysed) {
+    // A snore pass that did not finish changed nothing stored: nothing to redraw.
+    if (analysed == -1)
+        return;
+    if (CKXCurve* shown = CurveOf(m_state.shownSnoreWave)) {
+        shown->RemoveEventByGroup(CKXCurve::EventGroup0);
+        shown->EnableAddEvent(0);
+    }
+    if (CKXCurve* curve = CurveOf(analysed)) {
+        ReloadKind(curve, analysed, 6, 0x601);
+        m_state.shownSnoreWave = analysed;
+        Notify(View::NoticeTarget::TrendPane, UWM_TREND_UPDATE_SNORE);
+    }
+}
+
+void CAutoAnalysisRunner::RefreshEcgCurves(int analysed) {
+    if (analysed == -1)
+        return;
+    if (CKXCurve* shown = CurveOf(m_state.shownEcgWave)) {
+        if (auto* heart = dynamic_cast<Curve::CKXCurveHeart*>(shown))
+            heart->RemoveAllTag();
+        shown->RemoveEventByGroup(CKXCurve::EventGroup0);
+        shown->EnableAddEvent(0);
+    }
+    if (CKXCurve* curve = CurveOf(analysed)) {
+        ReloadKind(curve, analysed, 7, 0x701);
+        View::CCurveBuilders(m_view.view, m_view.messages).AddRWaveTags(curve);
+        m_state.shownEcgWave = analysed;
+    }
+}
+
+void CAutoAnalysisRunner::Refresh(const AutoAnalysisJob& job, const PassResults& results) {
+    Notify(View::NoticeTarget::EventPane, UWM_RELOAD_EVENT_LISTS);
+    if (job.bBadData != 0)
+        RefreshBadData();
+    if (job.bSleepStage != 0)
+        RefreshSleepStages();
+    if (job.bArousal != 0)
+        RefreshArousals(results.analysedArousalWave);
+    if (job.bEyeMove != 0)
+        RefreshEyeMovements();
+    if (job.bJudgeK != 0)
+        RefreshCharacteristicWaves(1, m_state.shownKComplexWave, results.analysedKComplexWave);
+    if (job.bJudgeSpindle != 0)
+        RefreshCharacteristicWaves(2, m_state.shownSpindleWave, results.analysedSpindleWave);
+    if (job.bSnore != 0)
+        RefreshSnore(results.analysedSnoreWave);
+    if (job.bRespiration != 0) {
+        ReloadKind(CurveOf(m_state.respirationWave), m_state.respirationWave, 5, 0);
+        Notify(View::NoticeTarget::TrendPane, UWM_TREND_UPDATE_RESPIRATION);
     }
     if (job.bSpO2 != 0) {
         if (CKXCurve* spo2 = CurveOf(21)) {
-            spo2->RemoveEventByGroup(CKXCurve::EventGroup0);
-            display.LoadCurveEventsOfType(spo2, 21, 4);
-            notify(View::NoticeTarget::TrendPane, UWM_TREND_UPDATE_SPO2);
+            ReloadKind(spo2, 21, 4, 0);
+            Notify(View::NoticeTarget::TrendPane, UWM_TREND_UPDATE_SPO2);
         }
     }
+    if (job.bLeg != 0) {
+        CKXCurve* first = CurveOf(3342);
+        CKXCurve* second = CurveOf(3856);
+        ReloadKind(first, 3342, 8, 0x801);
+        ReloadKind(second, 3856, 8, 0x802);
+        if (first != nullptr || second != nullptr)
+            Notify(View::NoticeTarget::TrendPane, UWM_TREND_UPDATE_LEG, first != nullptr ? 1 : -1,
+                   second != nullptr ? 2 : -1);
+    }
+    bool ecgRefreshed = false;
+    if (job.bEcg != 0 && results.analysedEcgWave != -1) {
+        RefreshEcgCurves(results.analysedEcgWave);
+        ecgRefreshed = true;
+        Notify(View::NoticeTarget::TrendPane, UWM_TREND_UPDATE_ECG);
+    }
+    if (job.bHrv != 0) {
+        if (!ecgRefreshed)
+            RefreshEcgCurves(results.analysedEcgWave);
+        ecgRefreshed = true;
+        Notify(View::NoticeTarget::HrvPane, UWM_HRV_UPDATED);
+    }
+    if (job.bPtt != 0) {
+        if (!ecgRefreshed)
+            RefreshEcgCurves(results.analysedEcgWave);
+        ecgRefreshed = true;
+        Notify(View::NoticeTarget::TrendPane, UWM_UPDATE_TREND_WND_PTT);
+    }
+    if (job.bSt != 0)
+        Notify(View::NoticeTarget::TrendPane, UWM_UPDATE_TREND_WND_ST_WAVES);
     m_context.m_nRWaveAnalysed = job.bEcg != 0 || job.bHrv != 0 || job.bPtt != 0 || job.bSt != 0 ? 1 : 0;
 }
 

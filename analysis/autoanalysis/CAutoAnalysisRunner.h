@@ -41,10 +41,15 @@ public:
     virtual void Close() = 0;
 };
 
-// The members of the view that the refresh reads and moves (-1: none).
+// The members of the view that the refresh reads and moves: the channels
+// whose curves show each kind's marks (-1: none).
 struct ViewAnalysisState {
     int respirationWave = -1;
     int shownSnoreWave = -1;
+    int shownArousalWave = -1;
+    int shownKComplexWave = -1;
+    int shownSpindleWave = -1;
+    int shownEcgWave = -1;
 };
 
 class AUTOANALYSIS_EXPORT CAutoAnalysisRunner {
@@ -77,6 +82,16 @@ public:
 
 private:
     Curve::CKXCurve* CurveOf(int channelCode) const;
+    void Notify(View::NoticeTarget target, Win32::UINT message, long long wParam = 0, long long lParam = 0);
+    void RefreshBadData();
+    void RefreshSleepStages();
+    void RefreshArousals(int analysed);
+    void RefreshEyeMovements();
+    void RefreshCharacteristicWaves(int subtype, int& shown, int analysed);
+    void RefreshSnore(int analysed);
+    void RefreshEcgCurves(int analysed);
+    // Clears group 0 of the curve, allows new events of `type` and draws the stored ones.
+    void ReloadKind(Curve::CKXCurve* curve, int channelCode, int type, unsigned defaultEvent);
 
     AnalysisContext& m_context;
     View::EditSources m_view;

@@ -45,9 +45,14 @@ struct PassContext {
     CIStudyMessageSink* messages = nullptr;
 };
 
-// What the passes tell the refresh afterwards (-1: not analysed).
+// The channel each pass analysed, for the refresh afterwards (-1: not
+// analysed, or the pass did not finish).
 struct PassResults {
     int analysedSnoreWave = -1;
+    int analysedArousalWave = -1;
+    int analysedKComplexWave = -1;
+    int analysedSpindleWave = -1;
+    int analysedEcgWave = -1;
 };
 
 // The first channel of that name (exact): code and rate; false for none.

@@ -159,6 +159,79 @@ TEST_F(RunnerTest, RefreshRedrawsTheKindsThatRan) {
                                              UWM_TREND_UPDATE_SPO2}));
 }
 
+TEST_F(RunnerTest, RefreshTellsThePanesOfEachKind) {
+    using Messages = std::vector<QEL::Win32::UINT>;
+    struct Case {
+        const char* name;
+        std::vector<int> channels; // curves shown
+        AutoAnalysisJob job;
+        Messages messages;
+        long long wParam, lParam; // of the last notice
+    } cases[] = {
+        {"legs, both curves",
+         {3342, 3856},
+         {.bLeg = 1},
+         {UWM_RELOAD_EVENT_LISTS, UWM_TREND_UPDATE_LEG},
+         1,
+         2},
+        {"legs, first curve", {3342}, {.bLeg = 1}, {UWM_RELOAD_EVENT_LISTS, UWM_TREND_UPDATE_LEG}, 1, -1},
+        {"legs, second curve", {3856}, {.bLeg = 1}, {UWM_RELOAD_EVENT_LISTS, UWM_TREND_UPDATE_LEG}, -1, 2},
+        {"legs, no curve", {}, {.bLeg = 1}, {UWM_RELOAD_EVENT_LISTS}, 0, 0},
+        {"stages",
+         {},
+         {.bSleepStage = 1},
+         {UWM_RELOAD_EVENT_LISTS, UWM_STAGES_CHANGED, UWM_TREND_STAGES_CHANGED},
+         0,
+         0},
+        {"respiration",
+         {6},
+         {.bRespiration = 1},
+         {UWM_RELOAD_EVENT_LISTS, UWM_TREND_UPDATE_RESPIRATION},
+         0,
+         0},
+        {"ST", {}, {.bSt = 1}, {UWM_RELOAD_EVENT_LISTS, UWM_UPDATE_TREND_WND_ST_WAVES}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ViewTest::EditStudy view;
+        std::map<int, unsigned> waveCurve;
+        for (int code : c.channels) {
+            waveCurve[code] = static_cast<unsigned>(code % 60);
+            view.study.Container().AddCurve(waveCurve[code], CKXCurve::TypeWaveform, 1);
+        }
+        ViewAnalysisState state;
+        state.respirationWave = 6;
+        View::EditSources sources = view.Sources();
+        sources.view.context = &m_auto.study.Context();
+        CAutoAnalysisRunner(m_auto.study.Context(), sources, &waveCurve, state).Refresh(c.job, PassResults{});
+        EXPECT_EQ(view.notices.Messages(), c.messages) << c.name;
+        EXPECT_EQ(view.notices.notices.back().wParam, c.wParam) << c.name;
+        EXPECT_EQ(view.notices.notices.back().lParam, c.lParam) << c.name;
+    }
+}
+
+TEST_F(RunnerTest, KComplexesMoveToTheAnalysedChannel) {
+    m_auto.study.Exec("DELETE FROM CharacteristicWaveToWaveNumber");
+    m_auto.study.Exec(
+        "INSERT INTO CharacteristicWaveToWaveNumber VALUES ('K', 10, 1, 'C4', 1025, 1, 0, 1, 0, 1)");
+    m_auto.study.Exec("INSERT INTO EventsLogTable VALUES (5, 0, 1, 1, 1000, 800, '', 0, 10, 1025)");
+    ViewTest::EditStudy view;
+    std::map<int, unsigned> waveCurve{{770, 3}, {1025, 4}};
+    view.study.Container()
+        .AddCurve(3, CKXCurve::TypeWaveform, 1)
+        ->AddEvent(CKXCurve::EventGroup2, 0xA01, 4, 0, 900);
+    view.study.Container().AddCurve(4, CKXCurve::TypeWaveform, 1);
+    ViewAnalysisState state;
+    state.shownKComplexWave = 770;
+    View::EditSources sources = view.Sources();
+    sources.view.context = &m_auto.study.Context();
+    PassResults results;
+    results.analysedKComplexWave = 1025;
+    CAutoAnalysisRunner(m_auto.study.Context(), sources, &waveCurve, state).Refresh({.bJudgeK = 1}, results);
+    EXPECT_TRUE(view.study.Container().GetCurveByID(3)->GetEvents(CKXCurve::EventGroup2).empty());
+    EXPECT_NE(view.study.Container().GetCurveByID(4)->GetEventByID(5), nullptr);
+    EXPECT_EQ(state.shownKComplexWave, 1025);
+}
+
 TEST_F(RunnerTest, StartRunsTheWorkerBehindTheDialogThenRefreshes) {
     Record({21});
     AutoTest::FakeDetectors::spo2 = {{1, 97, 88, 9, 0, 30000, 40000, 12000}};
