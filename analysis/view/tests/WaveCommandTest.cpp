@@ -134,6 +134,14 @@ TEST_F(WaveCommandTest, CancelledDialogOnlyRebinds) {
     EXPECT_EQ(Order(), (std::vector<unsigned>{3, 15, 17}));
 }
 
+TEST_F(WaveCommandTest, UnstorableChoiceLeavesTheCurvesAsTheyWere) {
+    const AddWaveChoice choice = Choose({1025, 7});
+    m_edit.study.Exec("ALTER TABLE ChannelInfoTable RENAME TO ChannelInfoKept");
+    EXPECT_EQ(Commands().AddWaves(choice, 0, false, m_respirationWave), 0);
+    EXPECT_EQ(Order(), (std::vector<unsigned>{3, 15, 17}));
+    EXPECT_EQ(m_edit.messages.keys, std::vector<std::string>{"ANALYSIS_EDIT_NOT_STORED"});
+}
+
 TEST_F(WaveCommandTest, RemovedWaveRenumbersTheOthers) {
     CWaveCommands commands = Commands();
     ASSERT_EQ(commands.RemoveWave(3), 1);
