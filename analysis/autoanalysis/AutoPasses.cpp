@@ -137,8 +137,12 @@ void SnoreEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recor
     const int channel = std::atoi(selection.front().WaveNameNumber.c_str());
     const ChannelInfoRow* row = ChannelRow(context, channel);
     const int rate = row != nullptr ? row->WaveSampleFrequency : -1;
+    std::string lowPass;
+    std::string highPass;
+    bool notch = false;
+    GetChannelFilterInfo(context, channel, lowPass, highPass, notch);
     PassFilter filter;
-    PreparePassFilter(context, channel, rate, filter);
+    PrepareAnalysisFilter(context, rate, lowPass, highPass, notch, filter);
     if (!filter.plan.usable)
         return; // the read-ahead text is logged
 

@@ -95,8 +95,8 @@ PassContext CAutoAnalysisRunner::Snapshot(AnalysisContext& context, const Detect
     return pass;
 }
 
-int CAutoAnalysisRunner::RunWorker(const AutoAnalysisJob& job, PassContext passContext,
-                                   CIAutoAnalysisProgress& progress, PassResults& results) {
+int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, PassContext passContext,
+                                                CIAutoAnalysisProgress& progress, PassResults& results) {
     Stopwatch clock;
     Buffer::CKXBuffer recording(kReadCacheSeconds, 1, 0);
     if (recording.Open(passContext.rawDataPath, Buffer::CKXBuffer::kModeRead, nullptr, 0) != 1) {
@@ -374,8 +374,8 @@ void CAutoAnalysisRunner::Refresh(const AutoAnalysisJob& job, const PassResults&
     m_context.m_nRWaveAnalysed = job.bEcg != 0 || job.bHrv != 0 || job.bPtt != 0 || job.bSt != 0 ? 1 : 0;
 }
 
-int CAutoAnalysisRunner::Start(const AutoAnalysisJob& job, QWidget* parent, UI::CQtMessageLoop& loop,
-                               const DetectorApis& detectors) {
+int CAutoAnalysisRunner::OnStartAutoAnalysis(const AutoAnalysisJob& job, QWidget* parent,
+                                             UI::CQtMessageLoop& loop, const DetectorApis& detectors) {
     PassContext passContext = Snapshot(m_context, detectors);
     CAutoAnalysisTipsDlg dialog(m_view.messages, parent);
     const Win32::HWND handle = dialog.AttachProgressHandle(loop);
@@ -389,7 +389,7 @@ int CAutoAnalysisRunner::Start(const AutoAnalysisJob& job, QWidget* parent, UI::
     try {
         worker = std::thread([&] {
             try {
-                RunWorker(job, passContext, progress, results);
+                AutoAnalysisThreadFunc(job, passContext, progress, results);
             } catch (const std::exception& error) {
                 // The dialog must still end: only the worker closes it.
                 QEL_LOG_ERROR("The automatic analysis stopped: %s", error.what());

@@ -68,14 +68,14 @@ public:
     // checks the stages, runs the chosen passes and closes the progress.
     // 1 when the passes ran (whatever they found), 0 when the run stopped
     // before them.
-    static int RunWorker(const AutoAnalysisJob& job, PassContext passContext,
-                         CIAutoAnalysisProgress& progress, PassResults& results);
+    static int AutoAnalysisThreadFunc(const AutoAnalysisJob& job, PassContext passContext,
+                                      CIAutoAnalysisProgress& progress, PassResults& results);
 
     // The start of an analysis from the view: the worker on its own thread
     // behind the modal progress dialog, then the refresh. Returns when all
     // is done.
-    int Start(const AutoAnalysisJob& job, QWidget* parent, UI::CQtMessageLoop& loop,
-              const DetectorApis& detectors);
+    int OnStartAutoAnalysis(const AutoAnalysisJob& job, QWidget* parent, UI::CQtMessageLoop& loop,
+                            const DetectorApis& detectors);
 
     // The curves and panes after the worker ended.
     void Refresh(const AutoAnalysisJob& job, const PassResults& results);

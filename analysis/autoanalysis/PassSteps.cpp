@@ -29,11 +29,16 @@ const ChannelInfoRow* ChannelRow(const PassContext& context, int channelCode) {
     return found;
 }
 
-void PreparePassFilter(const PassContext& context, int channelCode, int sampleRate, PassFilter& filter) {
+void GetChannelFilterInfo(const PassContext& context, int channelCode, std::string& lowPass,
+                          std::string& highPass, bool& notch) {
     const ChannelInfoRow* row = ChannelRow(context, channelCode);
-    const std::string lowPass = row != nullptr ? row->LowPassFrequencyCurrent : "-";
-    const std::string highPass = row != nullptr ? row->HighPassFrequencyCurrent : "-";
-    const bool notch = row != nullptr && row->NotchFilterFlagCurrent;
+    lowPass = row != nullptr ? row->LowPassFrequencyCurrent : "-";
+    highPass = row != nullptr ? row->HighPassFrequencyCurrent : "-";
+    notch = row != nullptr && row->NotchFilterFlagCurrent;
+}
+
+void PrepareAnalysisFilter(const PassContext& context, int sampleRate, const std::string& lowPass,
+                           const std::string& highPass, bool notch, PassFilter& filter) {
     filter.plan =
         View::PrepareChain(filter.handler, sampleRate, highPass, lowPass, notch, context.notchFrequency);
 }

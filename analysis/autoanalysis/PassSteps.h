@@ -61,14 +61,20 @@ AUTOANALYSIS_EXPORT bool FindAnalysisChannelByName(const PassContext& context, c
 // The one row of the channel; null for none or several.
 AUTOANALYSIS_EXPORT const ChannelInfoRow* ChannelRow(const PassContext& context, int channelCode);
 
-// The display filter of one channel, prepared as the review draws it; a
-// channel without its one row passes unfiltered (read-ahead 0).
+// The display filter of one channel as the review draws it.
 struct PassFilter {
     View::CDataHandler handler;
     View::ChainPlan plan;
 };
-AUTOANALYSIS_EXPORT void PreparePassFilter(const PassContext& context, int channelCode, int sampleRate,
-                                           PassFilter& filter);
+// The channel's current filter settings from its one ChannelInfoTable row;
+// "-", "-" and off for none or several rows (the samples pass unfiltered).
+AUTOANALYSIS_EXPORT void GetChannelFilterInfo(const PassContext& context, int channelCode,
+                                              std::string& lowPass, std::string& highPass, bool& notch);
+// Prepares the chain: notch at the study's mains frequency, then the band;
+// `filter.plan` holds the delay d (samples) and the read-ahead D (ms).
+AUTOANALYSIS_EXPORT void PrepareAnalysisFilter(const PassContext& context, int sampleRate,
+                                               const std::string& lowPass, const std::string& highPass,
+                                               bool notch, PassFilter& filter);
 
 // Raw blocks [start + k * 1 h, min(start + (k + 1) * 1 h, end)).
 AUTOANALYSIS_EXPORT std::vector<AnalysedRange> RawBlocks(const AnalysedRange& range);

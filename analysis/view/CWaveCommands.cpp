@@ -159,7 +159,7 @@ int CWaveCommands::AddWaves(const AddWaveChoice& choice, int positionSeconds, bo
     if (!built.empty())
         container->InvalRect();
     if (badDataDisplay)
-        ShowBadData(true);
+        OnShowBadData(true);
     respirationWave = edits.BindRespiratoryCurves(respirationWave);
     AfterWaveChange();
     return 1;
@@ -180,6 +180,25 @@ void CWaveCommands::AfterWaveChange() {
     if (m_sources.notices != nullptr)
         m_sources.notices->Notify({NoticeTarget::PropertyPane, UWM_PROPERTIES_CHANNELS_CHANGED, 0, 0, {}});
     RenumberWaveOrder();
+}
+
+int CWaveCommands::SetChannelShowFlag(int flag, unsigned waveIndex) {
+    if (OpenDb() != 1)
+        return Refuse("ANALYSIS_EDIT_NOT_STORED");
+    CStudyDatabase& db = m_sources.view.context->m_db;
+    int ok = db.BeginTransaction();
+    if (ok == 1)
+        ok = flag == 2 ? db.ExecuteSql(
+                             "UPDATE ChannelInfoTable SET ShowFlag = 2, WaveOrder = -1 WHERE WaveIndex = ?",
+                             {waveIndex})
+                       : db.ExecuteSql("UPDATE ChannelInfoTable SET ShowFlag = ? WHERE WaveIndex = ?",
+                                       {flag, waveIndex});
+    if (ok == 1)
+        ok = db.CommitTransaction();
+    else
+        db.RollbackTransaction();
+    db.CloseAnalysisDb();
+    return ok == 1 ? 1 : Refuse("ANALYSIS_EDIT_NOT_STORED");
 }
 
 int CWaveCommands::RenumberWaveOrder() {
@@ -204,7 +223,7 @@ int CWaveCommands::RenumberWaveOrder() {
     return ok;
 }
 
-void CWaveCommands::ShowBadData(bool on) {
+void CWaveCommands::OnShowBadData(bool on) {
     if (!on) {
         SetDefaultEventsOfShownCurves();
         return;

@@ -47,12 +47,15 @@ public:
     // The remove-wave command on one curve. 1 when stored and removed.
     int RemoveWave(unsigned curveId);
 
+    // ShowFlag of the channel with that WaveIndex (a curve removed or
+    // hidden in the curve window): 2 also stores WaveOrder -1. 1 when stored.
+    int SetChannelShowFlag(int flag, unsigned waveIndex);
     // Stores the display position of every visible curve, counted over all
     // curves from 0, as its WaveOrder.
     int RenumberWaveOrder();
     // New events on every shown curve become bad data (on) or the curve's
     // own default type (off).
-    void ShowBadData(bool on);
+    void OnShowBadData(bool on);
     // The default event type of every curve of a channel with ShowFlag 1:
     // the channel's analysed type and its first catalogue sub-type (2 for
     // channel 3856); no analysed type forbids adding events.

@@ -50,7 +50,7 @@ protected:
         m_auto.study.Record(0, 120, channels);
     }
     int Run(const AutoAnalysisJob& job, PassResults& results) {
-        return CAutoAnalysisRunner::RunWorker(job, m_auto.Context(), m_progress, results);
+        return CAutoAnalysisRunner::AutoAnalysisThreadFunc(job, m_auto.Context(), m_progress, results);
     }
     AutoTest::AutoStudy m_auto;
     AutoTest::ProgressRecorder m_progress;
@@ -247,7 +247,7 @@ TEST_F(RunnerTest, StartRunsTheWorkerBehindTheDialogThenRefreshes) {
     CAutoAnalysisRunner runner(m_auto.study.Context(), sources, &waveCurve, state);
     AutoAnalysisJob job;
     job.bSpO2 = 1;
-    ASSERT_EQ(runner.Start(job, nullptr, loop, AutoTest::FakeDetectors::Apis()), 1);
+    ASSERT_EQ(runner.OnStartAutoAnalysis(job, nullptr, loop, AutoTest::FakeDetectors::Apis()), 1);
     EXPECT_EQ(m_auto.Events(4), std::vector<std::string>{"4|1|30000|12000|2|21|0|97|88|9"});
     EXPECT_EQ(view.study.Container().GetCurveByID(21)->GetEvents(CKXCurve::EventGroup0).size(), 1u);
     EXPECT_EQ(view.notices.Messages(),

@@ -148,6 +148,10 @@ TEST_F(WaveCommandTest, RemovedWaveRenumbersTheOthers) {
     EXPECT_EQ(Stored(), (std::vector<std::string>{"770|2|-1", "1025|2|4", "6|1|0", "7|1|1"}));
     ASSERT_EQ(commands.RemoveWave(15), 1); // heads the binding: hidden
     EXPECT_EQ(Stored(), (std::vector<std::string>{"770|2|-1", "1025|2|4", "6|0|0", "7|1|1"}));
+    // A curve removed or hidden in the curve window.
+    ASSERT_EQ(commands.SetChannelShowFlag(0, 17), 1);
+    ASSERT_EQ(commands.SetChannelShowFlag(2, 4), 1);
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"770|2|-1", "1025|2|-1", "6|0|0", "7|0|1"}));
 }
 
 TEST_F(WaveCommandTest, DefaultEventsOfShownCurvesFollowTheAnalysedType) {
@@ -169,10 +173,10 @@ TEST_F(WaveCommandTest, DefaultEventsOfShownCurvesFollowTheAnalysedType) {
     container.GetCurveByID(7)->SetDefaultEvent(CKXCurve::EventGroup0, 0x999);
 
     CWaveCommands commands = Commands();
-    commands.ShowBadData(true);
+    commands.OnShowBadData(true);
     for (unsigned id : {3u, 5u, 6u})
         EXPECT_EQ(container.GetCurveByID(id)->GetDefaultEventType(), 0x101u) << id;
-    commands.ShowBadData(false);
+    commands.OnShowBadData(false);
     struct Case {
         unsigned id;
         unsigned type;

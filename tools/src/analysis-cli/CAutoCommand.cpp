@@ -89,7 +89,7 @@ int CAutoCommand::Auto(const CliArguments& args, std::string& output, std::strin
     AnalysisContext& context = session.Context();
     ConsoleProgress progress(session);
     Auto::PassResults results;
-    const int ran = Auto::CAutoAnalysisRunner::RunWorker(
+    const int ran = Auto::CAutoAnalysisRunner::AutoAnalysisThreadFunc(
         job, Auto::CAutoAnalysisRunner::Snapshot(context, Auto::LibraryDetectors()), progress, results);
     output = "log=" + logFile.string() + "\n";
     if (ran != 1) {
