@@ -1,5 +1,7 @@
 #include "analysis/view/CEventEdits.h"
 
+#include "analysis/view/CEventDisplay.h"
+
 #include "analysis/shell/AnalysisContext.h"
 #include "analysis/shell/AnalysisMessages.h"
 #include "analysis/shell/CIStudyMessageSink.h"
@@ -21,7 +23,6 @@ namespace {
 
 constexpr int kSpo2Channel = 21;
 constexpr int kRespiratoryType = 5;
-constexpr int kLegType = 8;
 constexpr int kDefaultMinTimeSeconds = 10;
 // Curve ids of the respiratory binding, in binding order.
 constexpr unsigned kRespiratoryCurves[] = {15, 16, 17, 18, 19, 31};
@@ -310,41 +311,7 @@ int CEventEdits::BindRespiratoryCurves(int respirationWave) {
 }
 
 int CEventEdits::LoadEventsOfType(CKXCurve* curve, int channelCode, int type) {
-    if (curve == nullptr || OpenDb() != 1)
-        return 0;
-    CStudyDatabase& db = m_sources.view.context->m_db;
-    std::vector<EventWaveSelectionRow> selection;
-    const char* table = type == 2 ? "SELECT * FROM SleepStageToWaveNumber WHERE EventTypeNumber = ? AND "
-                                    "CurrentAnalysedMainWaveFlag = 1 AND WaveNameNumber = ?"
-                        : type == 10
-                            ? "SELECT * FROM CharacteristicWaveToWaveNumber WHERE EventTypeNumber = ? AND "
-                              "CurrentAnalysedMainWaveFlag = 1 AND WaveNameNumber = ?"
-                            : "SELECT * FROM EventTypeNumberToWaveNumberTable WHERE EventTypeNumber = ? "
-                              "AND CurrentAnalysedMainWaveFlag = 1 AND WaveNameNumber = ?";
-    db.SelectEventWaveSelection(table, {type, channelCode}, selection);
-    std::vector<EventDisplayRow> rows;
-    if (!selection.empty()) {
-        const std::string query =
-            std::string("SELECT EventType_SubtypeLabel, EventType_SubtypeColor, EventsLog_EventSubtypeNum, "
-                        "EventsLog_EventTypeNum, StartTime, Duration, ID FROM EventTypeToEventSubtype, "
-                        "EventsLogTable WHERE EventsLog_EventTypeNum = ? AND EventsLog_EventSubtypeNum = "
-                        "EventType_SubtypeNumber AND EventsLog_EventTypeNum = EventType_Number") +
-            (type == kLegType ? " AND EventsLog_WaveNumber = ?" : "");
-        SqlParams params{type};
-        if (type == kLegType)
-            params.emplace_back(channelCode);
-        db.SelectEventDisplayRows(query, params, rows);
-    }
-    db.CloseAnalysisDb();
-    const auto group = type == 10 ? CKXCurve::EventGroup2 : CKXCurve::EventGroup0;
-    for (const EventDisplayRow& row : rows) {
-        const long long start = std::atoll(row.StartTime.c_str());
-        const long long end = start + std::atoll(row.Duration.c_str());
-        curve->AddEvent(group,
-                        ((row.EventsLog_EventTypeNum & 0xFF) << 8) | (row.EventsLog_EventSubtypeNum & 0xFF),
-                        static_cast<unsigned>(row.ID), static_cast<int>(start), static_cast<int>(end));
-    }
-    return static_cast<int>(rows.size());
+    return CEventDisplay(m_sources, -1).LoadCurveEventsOfType(curve, channelCode, type);
 }
 
 int CEventEdits::RemoveWave(unsigned curveId) {

@@ -51,7 +51,8 @@ public:
     // `respirationWave` unchanged when none is present or unmapped.
     int BindRespiratoryCurves(int respirationWave);
     // Draws the stored events of one type that belong to the channel:
-    // leg movements (type 8) only those stored for the channel itself.
+    // leg movements (type 8) only those stored for the channel itself
+    // (CEventDisplay, without a respiratory main channel).
     int LoadEventsOfType(Curve::CKXCurve* curve, int channelCode, int type);
     // Removes a wave: a curve heading an event binding is hidden (ShowFlag
     // 0), any other removed (ShowFlag 2, WaveOrder -1); stored first.

@@ -18,7 +18,7 @@ class CIStudyMessageSink;
 
 namespace QEL::VY7::Analysis::View {
 
-enum class NoticeTarget { EventPane, TrendPane, NavigatorPane, MainFrame, MarkerPane, PropertyPane };
+enum class NoticeTarget { EventPane, TrendPane, NavigatorPane, MainFrame, MarkerPane, PropertyPane, HrvPane };
 
 struct ViewNotice {
     NoticeTarget target = NoticeTarget::EventPane;

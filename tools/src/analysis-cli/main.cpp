@@ -3,6 +3,7 @@
 // the review program.
 // Exit codes: 0 done, 1 the command failed (reason on standard error), 2 usage.
 
+#include "tools/src/analysis-cli/CAutoCommand.h"
 #include "tools/src/analysis-cli/CCasesCommand.h"
 #include "tools/src/analysis-cli/CCheckNameCommand.h"
 #include "tools/src/analysis-cli/CContextCommand.h"
@@ -31,7 +32,7 @@ std::string UsageText() {
            CContextSplitCommand::Usage() + CLangCommand::Usage() + CSqlCommand::Usage() +
            CCasesCommand::Usage() + CContextCommand::Usage() + COpenAnalysisCommand::Usage() +
            CNewAnalysisCommand::Usage() + CCheckNameCommand::Usage() + CDeleteCaseCommand::Usage() +
-           CPageCommand::Usage() + CPrepareCommand::Usage() + CEditCommands::Usage() +
+           CPageCommand::Usage() + CPrepareCommand::Usage() + CEditCommands::Usage() + CAutoCommand::Usage() +
            "\n"
            "OUT is a data root written by tools/make-study --root OUT.\n"
            "exit codes: 0 done, 1 the command failed, 2 usage\n";
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
         {"add-event", &CEditCommands::AddEventOptions, &CEditCommands::AddEvent},
         {"marker", &CEditCommands::MarkerOptions, &CEditCommands::Marker},
         {"set-property", &CEditCommands::SetPropertyOptions, &CEditCommands::SetProperty},
+        {"auto", &CAutoCommand::AutoOptions, &CAutoCommand::Auto},
+        {"range", &CAutoCommand::RangeOptions, &CAutoCommand::Range},
     };
     if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::fputs(UsageText().c_str(), stdout);

@@ -1,0 +1,16 @@
+#include "analysis/autoanalysis/DetectorApis.h"
+
+namespace QEL::VY7::Analysis::Auto {
+
+DetectorApis LibraryDetectors() {
+    DetectorApis apis;
+    apis.badData = {&BadDataDetect_CreateObject, &BadDataDetect_SetThresh, &BadDataDetect_Analyze,
+                    &BadDataDetect_DestroyObject};
+    apis.snore = {&SnoreDetect_CreateObject, &SnoreDetect_SetParams, &SnoreDetect_Analyze,
+                  &SnoreDetect_DestroyObject};
+    apis.spo2 = {&Spo2Detect_CreateObject, &Spo2Detect_SetParams, &Spo2Detect_PutData, &Spo2Detect_GetResult,
+                 &Spo2Detect_DestroyObject};
+    return apis;
+}
+
+} // namespace QEL::VY7::Analysis::Auto

@@ -1,0 +1,45 @@
+#pragma once
+// The detection libraries as the passes call them: one table of the C
+// functions per library. The passes get the libraries' own functions;
+// tests hand in doubles with the same signatures.
+
+#include "analysis/autoanalysis/autoanalysis_export.h"
+
+#include "detection/baddatadetect/BadDataDetect.h"
+#include "detection/snoredetect/SnoreDetect.h"
+#include "detection/spo2detect/Spo2Detect.h"
+
+namespace QEL::VY7::Analysis::Auto {
+
+struct BadDataDetectApi {
+    BadDataDetector* (*CreateObject)() = nullptr;
+    int (*SetThresh)(BadDataDetector*, int, int, int) = nullptr;
+    const BadDataEvent* (*Analyze)(BadDataDetector*, const unsigned short*, int, int*) = nullptr;
+    void (*DestroyObject)(BadDataDetector*) = nullptr;
+};
+
+struct SnoreDetectApi {
+    SnoreDetector* (*CreateObject)() = nullptr;
+    int (*SetParams)(SnoreDetector*, int, int, int, int) = nullptr;
+    int (*Analyze)(SnoreDetector*, const unsigned short*, int, const SnoreEvent**, int*) = nullptr;
+    void (*DestroyObject)(SnoreDetector*) = nullptr;
+};
+
+struct Spo2DetectApi {
+    Spo2Detector* (*CreateObject)() = nullptr;
+    int (*SetParams)(Spo2Detector*, int, int, int, int) = nullptr;
+    int (*PutData)(Spo2Detector*, const unsigned short*, int) = nullptr;
+    const Spo2Result* (*GetResult)(Spo2Detector*) = nullptr;
+    void (*DestroyObject)(Spo2Detector*) = nullptr;
+};
+
+struct DetectorApis {
+    BadDataDetectApi badData;
+    SnoreDetectApi snore;
+    Spo2DetectApi spo2;
+};
+
+// The libraries of detection/.
+AUTOANALYSIS_EXPORT DetectorApis LibraryDetectors();
+
+} // namespace QEL::VY7::Analysis::Auto

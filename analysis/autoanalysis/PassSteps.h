@@ -1,0 +1,113 @@
+#pragma once
+// What every automatic-analysis pass shares: what the worker hands a pass
+// (its own accessor, recording and copy of the channel table), the lookup of
+// a channel and its display filter, the one-hour block reads with the
+// filter's read-ahead, and the write of a kind's new events: detected
+// first, then the earlier unconfirmed events deleted and the new ones
+// inserted in one transaction, never over an event the user confirmed.
+
+#include "analysis/autoanalysis/AnalysedRange.h"
+#include "analysis/autoanalysis/DetectorApis.h"
+#include "analysis/autoanalysis/autoanalysis_export.h"
+
+#include "analysis/shell/StudyDatabaseRows.h"
+#include "analysis/view/CViewFilters.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace QEL::VY7::Buffer {
+class CKXBuffer;
+}
+namespace QEL::VY7::Analysis {
+class CStudyDatabase;
+class CIStudyMessageSink;
+} // namespace QEL::VY7::Analysis
+
+namespace QEL::VY7::Analysis::Auto {
+
+constexpr int kBlockMs = 3600000;
+
+// A snapshot of the open study taken on the GUI thread before the worker
+// starts; the worker touches nothing the GUI thread owns.
+struct PassContext {
+    std::filesystem::path analysisFolder;
+    std::filesystem::path rawDataPath;
+    int deviceType = 0;
+    int notchFrequency = 50;
+    // ChannelInfoTable as the worker read it.
+    std::vector<ChannelInfoRow> channels;
+    DetectorApis detectors;
+    // Message boxes a pass must show (asked on the GUI thread); may be null.
+    CIStudyMessageSink* messages = nullptr;
+};
+
+// The channel each pass analysed, for the refresh afterwards (-1: not
+// analysed, or the pass did not finish).
+struct PassResults {
+    int analysedSnoreWave = -1;
+    int analysedArousalWave = -1;
+    int analysedKComplexWave = -1;
+    int analysedSpindleWave = -1;
+    int analysedEcgWave = -1;
+};
+
+// The first channel of that name (exact): code and rate; false for none.
+AUTOANALYSIS_EXPORT bool FindAnalysisChannelByName(const PassContext& context, const std::string& name,
+                                                   int& channelCode, int& sampleRate);
+// The one row of the channel; null for none or several.
+AUTOANALYSIS_EXPORT const ChannelInfoRow* ChannelRow(const PassContext& context, int channelCode);
+
+// The display filter of one channel as the review draws it.
+struct PassFilter {
+    View::CDataHandler handler;
+    View::ChainPlan plan;
+};
+// The channel's current filter settings from its one ChannelInfoTable row;
+// "-", "-" and off for none or several rows (the samples pass unfiltered).
+AUTOANALYSIS_EXPORT void GetChannelFilterInfo(const PassContext& context, int channelCode,
+                                              std::string& lowPass, std::string& highPass, bool& notch);
+// Prepares the chain: notch at the study's mains frequency, then the band;
+// `filter.plan` holds the delay d (samples) and the read-ahead D (ms).
+AUTOANALYSIS_EXPORT void PrepareAnalysisFilter(const PassContext& context, int sampleRate,
+                                               const std::string& lowPass, const std::string& highPass,
+                                               bool notch, PassFilter& filter);
+
+// Raw blocks [start + k * 1 h, min(start + (k + 1) * 1 h, end)).
+AUTOANALYSIS_EXPORT std::vector<AnalysedRange> RawBlocks(const AnalysedRange& range);
+// One filtered block starting at `blockStart` (device ms): read from the
+// read-ahead D before it, the first rate x D / 1000 - d samples skipped, the
+// rest filtered, so the first sample out belongs to `blockStart`. False
+// when the block cannot be read or is too short for the filter.
+AUTOANALYSIS_EXPORT bool ReadFilteredBlock(Buffer::CKXBuffer& recording, int channelCode, int sampleRate,
+                                           PassFilter& filter, int blockStart, int rangeEnd,
+                                           std::vector<std::uint16_t>& out);
+
+// A detected event on the review axis.
+struct DetectedEvent {
+    int startTime = 0;
+    int duration = 0;
+    int subtype = 1;
+    std::string detail;
+};
+
+// Deletes the unconfirmed events of type T whose sub-type is one of the
+// catalogue's built-in (MarkerType 0) sub-types of T, over the whole
+// recording; confirmed and user-defined ones stay. The caller's accessor
+// and its open analysis database are used as they are.
+AUTOANALYSIS_EXPORT int DeleteOldAutoEvents(int type, CStudyDatabase& db);
+
+// In one transaction: `deleteOld` (the kind's earlier unconfirmed events),
+// then every event that no confirmed event of the type (on `channel` only,
+// when `overlapOnChannel`) starts or ends inside, numbered from MAX(ID) + 1
+// read in the transaction, FrameIndex from its StartTime. 1 when committed;
+// 0 leaves the table as it was. `written` counts the inserted events.
+AUTOANALYSIS_EXPORT int ReplaceAutoEvents(CStudyDatabase& db, int type, int channel, bool overlapOnChannel,
+                                          const std::vector<DetectedEvent>& events,
+                                          const std::function<int(CStudyDatabase&)>& deleteOld,
+                                          int* written = nullptr);
+
+} // namespace QEL::VY7::Analysis::Auto

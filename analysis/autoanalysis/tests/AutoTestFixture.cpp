@@ -1,0 +1,97 @@
+#include "AutoTestFixture.h"
+
+#include "analysis/shell/AnalysisContext.h"
+
+namespace AutoTest {
+
+using namespace QEL::VY7::Analysis::Auto;
+
+namespace {
+
+int sObject = 0;
+
+template <typename T>
+T* Object() {
+    return reinterpret_cast<T*>(&sObject);
+}
+
+} // namespace
+
+void FakeDetectors::Reset() {
+    badData.clear();
+    snore.clear();
+    spo2.clear();
+    spo2NoResult = false;
+    setParams.clear();
+    fedCounts.clear();
+}
+
+DetectorApis FakeDetectors::Apis() {
+    DetectorApis apis;
+    apis.badData.CreateObject = [] { return Object<BadDataDetector>(); };
+    apis.badData.SetThresh = [](BadDataDetector*, int rate, int upper, int lower) {
+        setParams.push_back({rate, upper, lower});
+        return 1;
+    };
+    apis.badData.Analyze = [](BadDataDetector*, const unsigned short*, int count,
+                              int* n) -> const BadDataEvent* {
+        fedCounts.push_back(count);
+        *n = static_cast<int>(badData.size());
+        return badData.empty() ? nullptr : badData.data();
+    };
+    apis.badData.DestroyObject = [](BadDataDetector*) {};
+    apis.snore.CreateObject = [] { return Object<SnoreDetector>(); };
+    apis.snore.SetParams = [](SnoreDetector*, int device, int channel, int rate, int sensibility) {
+        setParams.push_back({device, channel, rate, sensibility});
+        return rate > 0 ? 1 : 0;
+    };
+    apis.snore.Analyze = [](SnoreDetector*, const unsigned short*, int count, const SnoreEvent** results,
+                            int* n) {
+        fedCounts.push_back(count);
+        *results = snore.empty() ? nullptr : snore.data();
+        *n = static_cast<int>(snore.size());
+        return 1;
+    };
+    apis.snore.DestroyObject = [](SnoreDetector*) {};
+    apis.spo2.CreateObject = [] { return Object<Spo2Detector>(); };
+    apis.spo2.SetParams = [](Spo2Detector*, int rate, int percent, int maxMs, int minMs) {
+        setParams.push_back({rate, percent, maxMs, minMs});
+        return 1;
+    };
+    apis.spo2.PutData = [](Spo2Detector*, const unsigned short*, int count) {
+        fedCounts.push_back(count);
+        return 1;
+    };
+    apis.spo2.GetResult = [](Spo2Detector*) -> const Spo2Result* {
+        static Spo2Result result;
+        result = {static_cast<int32_t>(spo2.size()), spo2.empty() ? nullptr : spo2.data()};
+        return spo2NoResult ? nullptr : &result;
+    };
+    apis.spo2.DestroyObject = [](Spo2Detector*) {};
+    return apis;
+}
+
+AutoStudy::AutoStudy() {
+    study.Exec("DELETE FROM EventsLogTable");
+}
+
+PassContext AutoStudy::Context() {
+    PassContext context = CAutoAnalysisRunner::Snapshot(study.Context(), FakeDetectors::Apis());
+    return context;
+}
+
+std::vector<std::string> AutoStudy::Events(int type) {
+    return study.Rows("SELECT EventsLog_EventTypeNum, EventsLog_EventSubtypeNum, StartTime, Duration, "
+                      "EventsLog_FrameIndex, EventsLog_WaveNumber, EventsLog_ConfirmedFlag, Detail FROM "
+                      "EventsLogTable WHERE EventsLog_EventTypeNum = " +
+                      std::to_string(type) + " ORDER BY StartTime, ID");
+}
+
+void AutoStudy::Event(int id, int type, int subtype, int start, int duration, int channel, int confirmed) {
+    study.Exec("INSERT INTO EventsLogTable VALUES (" + std::to_string(id) + ", " + std::to_string(confirmed) +
+               ", " + std::to_string(start / 30000 + 1) + ", " + std::to_string(subtype) + ", " +
+               std::to_string(start) + ", " + std::to_string(duration) + ", '', 0, " + std::to_string(type) +
+               ", " + std::to_string(channel) + ")");
+}
+
+} // namespace AutoTest

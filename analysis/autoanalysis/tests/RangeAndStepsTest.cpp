@@ -1,0 +1,152 @@
+// The analysed range, the stage check, the deletion of a kind's earlier
+// automatic events, the write that never overrides a confirmed event, and
+// the one time base of stored results.
+
+#include "AutoTestFixture.h"
+
+#include "analysis/autoanalysis/AnalysedRange.h"
+#include "analysis/autoanalysis/AutoAnalysisJob.h"
+#include "analysis/autoanalysis/PassSteps.h"
+#include "analysis/shell/AnalysisContext.h"
+#include "analysis/shell/CStudyDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace QEL::VY7::Analysis;
+using namespace QEL::VY7::Analysis::Auto;
+
+namespace {
+
+TEST(AnalysedRangeTest, SettingsNarrowTheDefaultRange) {
+    const AnalysedRange twoHours{2000, 7200000};
+    struct Case {
+        const char* name;
+        std::vector<AnalysisRangeRow> rows;
+        std::optional<int> lightsOff, lightsOn;
+        AnalysedRange expected;
+    } cases[] = {
+        {"user epochs 3 to 10", {{"1", "3", "10"}}, std::nullopt, std::nullopt, {62000, 302000}},
+        {"user epochs 1 to 2", {{"1", "1", "2"}}, std::nullopt, std::nullopt, {2000, 62000}},
+        {"end frame beyond the recording", {{"1", "3", "900"}}, std::nullopt, std::nullopt, {62000, 7200000}},
+        {"lights off to lights on", {{"0", "1", "1"}}, 95500, 7000000, {92000, 7022000}},
+        {"lights on only", {{"0", "1", "1"}}, std::nullopt, 7000000, {2000, 7022000}},
+        {"no markers", {{"0", "1", "1"}}, std::nullopt, std::nullopt, twoHours},
+        {"no row", {}, 95500, 7000000, twoHours},
+        {"two rows", {{"1", "3", "10"}, {"1", "3", "10"}}, 95500, 7000000, twoHours},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RangeFromSettings(twoHours, c.rows, c.lightsOff, c.lightsOn), c.expected) << c.name;
+
+    const int times[] = {0, 1000, 2000, 3000};
+    EXPECT_EQ(DefaultRange(times, 4), (AnalysedRange{2000, 3000}));
+    EXPECT_EQ(DefaultRange(times, 2), AnalysedRange{});
+}
+
+TEST(AnalysedRangeTest, StoredTimesAreOnTheReviewAxis) {
+    EXPECT_EQ(StoredStartTime(62000, 0), 60000);
+    EXPECT_EQ(FrameIndexOf(StoredStartTime(62000, 0)), 3);
+    EXPECT_EQ(FrameIndexOf(29999), 1);
+    EXPECT_EQ(FrameIndexOf(30000), 2);
+}
+
+class StudyStepsTest : public testing::Test {
+protected:
+    CStudyDatabase& Db() {
+        CStudyDatabase& db = m_auto.study.Context().m_db;
+        db.OpenAnalysisDb(m_auto.study.Files().AnalysisFolder());
+        return db;
+    }
+    AutoTest::AutoStudy m_auto;
+};
+
+TEST_F(StudyStepsTest, RangeIsReadFromTheRecordingAndTheSettings) {
+    m_auto.study.Record(0, 400, {ViewTest::SecondValues(21, {95})});
+    m_auto.study.Exec("DELETE FROM IniParametersTable");
+    m_auto.study.Exec("INSERT INTO IniParametersTable (AnalysisRangeMarker, AnalysisRangeStartFrame, "
+                      "AnalysisRangeEndFrame) VALUES (1, 3, 10)");
+    EXPECT_EQ(ReadAnalysedRange(m_auto.study.Signals(), Db()), (AnalysedRange{62000, 302000}));
+    m_auto.study.Exec("UPDATE IniParametersTable SET AnalysisRangeMarker = 0");
+    m_auto.study.Exec("INSERT INTO TechnicianMarkerLogTable VALUES (1, 95500, 102, 0, -1)");
+    m_auto.study.Exec("INSERT INTO TechnicianMarkerLogTable VALUES (2, 40000, 102, 0, -1)");
+    EXPECT_EQ(ReadAnalysedRange(m_auto.study.Signals(), Db()), (AnalysedRange{92000, 399000}));
+    m_auto.study.Exec("DELETE FROM IniParametersTable");
+    EXPECT_EQ(ReadAnalysedRange(m_auto.study.Signals(), Db()), (AnalysedRange{2000, 399000}));
+}
+
+TEST_F(StudyStepsTest, StageCheckCountsTheRangesOwnEpochs) {
+    const AnalysedRange range{62000, 302000};
+    struct Case {
+        const char* name;
+        int first, last;
+        bool scored;
+    } cases[] = {
+        {"epochs 3 to 10", 3, 10, true},
+        {"epochs 1 to 10", 1, 10, true},
+        {"epochs 2 to 9", 2, 9, false},
+        {"epochs 4 to 10", 4, 10, false},
+    };
+    for (const Case& c : cases) {
+        m_auto.study.Exec("DELETE FROM SleepStageLogTable");
+        for (int f = c.first; f <= c.last; ++f)
+            m_auto.study.Exec("INSERT INTO SleepStageLogTable VALUES (0, " + std::to_string(f) + ", 7, 0)");
+        EXPECT_EQ(StagesScored(Db(), range), c.scored) << c.name;
+    }
+}
+
+TEST_F(StudyStepsTest, OldAutoEventsGoConfirmedAndUserDefinedStay) {
+    m_auto.study.Exec("DELETE FROM EventTypeToEventSubtype WHERE EventType_Number = 6");
+    m_auto.study.Exec("INSERT INTO EventTypeToEventSubtype VALUES ('T', 6, 'S', 1, 'K', 'L', 0, 0, 255)");
+    m_auto.study.Exec("INSERT INTO EventTypeToEventSubtype VALUES ('T', 6, 'S', 51, 'K', 'L', 0, 1, 255)");
+    m_auto.Event(1, 6, 1, 1000, 500, 18, 0);
+    m_auto.Event(2, 6, 1, 5000, 500, 18, 1);
+    m_auto.Event(3, 6, 51, 9000, 500, 18, 0);
+    m_auto.Event(4, 5, 1, 20000, 10000, 6, 0);
+    ASSERT_EQ(DeleteOldAutoEvents(6, Db()), 1);
+    EXPECT_EQ(m_auto.study.Rows("SELECT ID FROM EventsLogTable ORDER BY ID"),
+              (std::vector<std::string>{"2", "3", "4"}));
+    // A type without built-in sub-types deletes nothing.
+    EXPECT_EQ(DeleteOldAutoEvents(99, Db()), 1);
+    EXPECT_EQ(m_auto.study.Rows("SELECT COUNT(*) FROM EventsLogTable"), std::vector<std::string>{"3"});
+}
+
+TEST_F(StudyStepsTest, NewEventsNeverGoOverAConfirmedOne) {
+    m_auto.Event(7, 6, 1, 10000, 2000, 18, 1); // confirmed 10.0-12.0 s
+    m_auto.Event(8, 6, 1, 40000, 1000, 18, 0); // earlier automatic one
+    const std::vector<DetectedEvent> found = {
+        {9000, 1500, 1, {}},  // ends inside the confirmed one: dropped
+        {11000, 500, 1, {}},  // inside it: its start and end are outside this one, kept
+        {8000, 6000, 1, {}},  // holds its start: dropped
+        {61000, 1000, 1, {}}, // kept, epoch 3
+    };
+    int written = 0;
+    ASSERT_EQ(ReplaceAutoEvents(
+                  Db(), 6, 18, false, found,
+                  [](CStudyDatabase& db) {
+                      return db.ExecuteSql("DELETE FROM EventsLogTable WHERE EventsLog_ConfirmedFlag = 0");
+                  },
+                  &written),
+              1);
+    EXPECT_EQ(written, 2);
+    EXPECT_EQ(m_auto.Events(6), (std::vector<std::string>{"6|1|10000|2000|1|18|1|", "6|1|11000|500|1|18|0|",
+                                                          "6|1|61000|1000|3|18|0|"}));
+    EXPECT_EQ(m_auto.study.Rows("SELECT MAX(ID) FROM EventsLogTable"), std::vector<std::string>{"9"});
+}
+
+TEST(AutoAnalysisJobTest, PassNamesFillTheirFields) {
+    AutoAnalysisJob job;
+    std::string error;
+    ASSERT_TRUE(ParseJobList("spo2,bSnore,BadData", job, error));
+    EXPECT_EQ(job.bSpO2, 1);
+    EXPECT_EQ(job.bSnore, 1);
+    EXPECT_EQ(job.bBadData, 1);
+    EXPECT_EQ(job.bEcg, 0);
+    ASSERT_TRUE(ParseJobList("none", job, error));
+    EXPECT_EQ(job.bSpO2, 0);
+    EXPECT_FALSE(ParseJobList("spo2,oxygen", job, error));
+    EXPECT_NE(error.find("oxygen"), std::string::npos);
+    EXPECT_FALSE(ParseJobList("", job, error));
+}
+
+} // namespace

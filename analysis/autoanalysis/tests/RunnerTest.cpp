@@ -1,0 +1,281 @@
+// The worker's run (range, stage check, step order, logs, ECG block), the
+// refresh of curves and panes afterwards, and the progress window that only
+// the worker can close.
+
+#include "AutoTestFixture.h"
+#include "EditFixture.h"
+#include "LogCapture.h"
+
+#include "analysis/autoanalysis/CAutoAnalysisRunner.h"
+#include "analysis/autoanalysis/CAutoAnalysisTipsDlg.h"
+#include "analysis/shell/AnalysisContext.h"
+#include "analysis/shell/AnalysisMessages.h"
+#include "curve/CKXContainer.h"
+#include "curve/CKXCurve.h"
+#include "platform/ui/CQtMessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <thread>
+
+using namespace QEL::VY7::Analysis;
+using namespace QEL::VY7::Analysis::Auto;
+using QEL::VY7::Curve::CKXCurve;
+
+namespace {
+
+ViewTest::Row Channel(const std::string& name, int number, int index, int rate) {
+    ViewTest::Row row;
+    row.name = name;
+    row.number = number;
+    row.index = index;
+    row.rate = rate;
+    return row;
+}
+
+class RunnerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        AutoTest::FakeDetectors::Reset();
+        m_auto.study.SetChannels({Channel("SpO2", 21, 21, 1), Channel("Snore", 18, 18, 10)});
+    }
+    void Record(std::vector<std::uint32_t> codes) {
+        std::vector<ViewTest::Channel> channels;
+        for (std::uint32_t code : codes)
+            channels.push_back(
+                code == 21 ? ViewTest::SecondValues(21, {96})
+                           : ViewTest::Channel{code, 10, [](int, int) -> std::uint16_t { return 32768; }});
+        m_auto.study.Record(0, 120, channels);
+    }
+    int Run(const AutoAnalysisJob& job, PassResults& results) {
+        return CAutoAnalysisRunner::AutoAnalysisThreadFunc(job, m_auto.Context(), m_progress, results);
+    }
+    AutoTest::AutoStudy m_auto;
+    AutoTest::ProgressRecorder m_progress;
+};
+
+TEST_F(RunnerTest, EmptyJobLogsTheThreeTimesAndOnlyReloadsTheEventLists) {
+    Record({21});
+    LogCapture log;
+    PassResults results;
+    ASSERT_EQ(Run(AutoAnalysisJob{}, results), 1);
+    const auto entries = log.Entries();
+    ASSERT_EQ(entries.size(), 3u) << log.Dump();
+    EXPECT_EQ(entries[0].text.rfind("Pretime: ", 0), 0u);
+    EXPECT_EQ(entries[1].text.rfind("SelectedModules: ", 0), 0u);
+    EXPECT_EQ(entries[2].text.rfind("Spo2: ", 0), 0u);
+    EXPECT_EQ(m_progress.calls, std::vector<std::string>{"close"});
+
+    ViewTest::EditStudy view;
+    ViewAnalysisState state;
+    const std::map<int, unsigned> waveCurve;
+    m_auto.study.Context().m_nRWaveAnalysed = 1;
+    View::EditSources sources = view.Sources();
+    CAutoAnalysisRunner runner(m_auto.study.Context(), sources, &waveCurve, state);
+    runner.Refresh(AutoAnalysisJob{}, results);
+    EXPECT_EQ(view.notices.Messages(), std::vector<QEL::Win32::UINT>{UWM_RELOAD_EVENT_LISTS});
+    EXPECT_EQ(m_auto.study.Context().m_nRWaveAnalysed, 0);
+    AutoAnalysisJob st;
+    st.bSt = 1;
+    runner.Refresh(st, results);
+    EXPECT_EQ(m_auto.study.Context().m_nRWaveAnalysed, 1);
+}
+
+TEST_F(RunnerTest, UndescribedEcgSkipsOnlyTheEcgBlock) {
+    Record({21, 4882});
+    AutoTest::FakeDetectors::spo2 = {{1, 97, 88, 9, 0, 30000, 40000, 12000}};
+    AutoAnalysisJob job;
+    job.bEcg = 1;
+    job.bSpO2 = 1;
+    LogCapture log;
+    PassResults results;
+    ASSERT_EQ(Run(job, results), 1);
+    EXPECT_EQ(m_progress.calls, (std::vector<std::string>{"ask ANALYSIS_NO_ECG_DATA",
+                                                          "text ANALYSIS_BE_ANALYSING_SPO2", "close"}));
+    EXPECT_EQ(m_auto.Events(4), std::vector<std::string>{"4|1|30000|12000|2|21|0|97|88|9"});
+    EXPECT_NE(log.Dump().find("SelectedModules"), std::string::npos);
+}
+
+TEST_F(RunnerTest, NoEcgChannelRecordedIsOnlyAProgressText) {
+    Record({21});
+    AutoAnalysisJob job;
+    job.bHrv = 1;
+    PassResults results;
+    ASSERT_EQ(Run(job, results), 1);
+    EXPECT_EQ(m_progress.calls, (std::vector<std::string>{"text ANALYSIS_NO_ECG_DATA", "close"}));
+}
+
+TEST_F(RunnerTest, PassesNeedingStagesStopTheRunBeforeAnyPass) {
+    Record({21});
+    AutoAnalysisJob job;
+    job.bArousal = 1;
+    job.bSpO2 = 1;
+    PassResults results;
+    EXPECT_EQ(Run(job, results), 0);
+    EXPECT_EQ(m_progress.calls,
+              (std::vector<std::string>{"ask ANALYSIS_PLEASE_EXECUTE_SLEEPSTAGE", "close"}));
+    // Staging in the same job: no check.
+    m_progress.calls.clear();
+    job.bSleepStage = 1;
+    EXPECT_EQ(Run(job, results), 1);
+}
+
+TEST_F(RunnerTest, RefreshRedrawsTheKindsThatRan) {
+    m_auto.study.Exec("INSERT INTO EventsLogTable VALUES (1, 0, 1, 1, 1000, 2000, '', 0, 1, 770)");
+    m_auto.study.Exec("INSERT INTO EventsLogTable VALUES (2, 0, 1, 1, 5000, 800, '', 0, 6, 18)");
+    m_auto.study.Exec("INSERT INTO EventsLogTable VALUES (3, 0, 1, 1, 9000, 12000, '97|88|9', 0, 4, 21)");
+    m_auto.study.Exec("UPDATE EventTypeNumberToWaveNumberTable SET CurrentAnalysedMainWaveFlag = "
+                      "(WaveNameNumber = 18) WHERE EventTypeNumber = 6");
+    ViewTest::EditStudy view;
+    auto& container = view.study.Container();
+    std::map<int, unsigned> waveCurve{{770, 3}, {18, 18}, {27, 27}, {21, 21}};
+    for (const auto& [code, id] : waveCurve)
+        container.AddCurve(id, CKXCurve::TypeWaveform, 1);
+    container.GetCurveByID(27)->AddEvent(CKXCurve::EventGroup0, 0x601, 99, 0, 500);
+    container.GetCurveByID(21)->AddEvent(CKXCurve::EventGroup1, 0x101, 98, 0, 500);
+    ViewAnalysisState state;
+    state.shownSnoreWave = 27;
+    View::EditSources sources = view.Sources();
+    sources.view.context = &m_auto.study.Context();
+    CAutoAnalysisRunner runner(m_auto.study.Context(), sources, &waveCurve, state);
+    AutoAnalysisJob job;
+    job.bBadData = job.bSnore = job.bSpO2 = 1;
+    PassResults results;
+    results.analysedSnoreWave = 18;
+    runner.Refresh(job, results);
+
+    EXPECT_TRUE(container.GetCurveByID(27)->GetEvents(CKXCurve::EventGroup0).empty());
+    EXPECT_EQ(container.GetCurveByID(27)->IsAddEventEnabled(CKXCurve::EventGroup0), 0);
+    EXPECT_NE(container.GetCurveByID(18)->GetEventByID(2), nullptr);
+    EXPECT_EQ(container.GetCurveByID(18)->GetDefaultEventType(), 0x601u);
+    EXPECT_EQ(state.shownSnoreWave, 18);
+    EXPECT_NE(container.GetCurveByID(3)->GetEventByID(1), nullptr);
+    EXPECT_EQ(container.GetCurveByID(21)->GetEventByID(98), nullptr);
+    EXPECT_NE(container.GetCurveByID(21)->GetEventByID(3), nullptr);
+    EXPECT_EQ(view.notices.Messages(),
+              (std::vector<QEL::Win32::UINT>{UWM_RELOAD_EVENT_LISTS, UWM_TREND_UPDATE_SNORE,
+                                             UWM_TREND_UPDATE_SPO2}));
+}
+
+TEST_F(RunnerTest, RefreshTellsThePanesOfEachKind) {
+    using Messages = std::vector<QEL::Win32::UINT>;
+    struct Case {
+        const char* name;
+        std::vector<int> channels; // curves shown
+        AutoAnalysisJob job;
+        Messages messages;
+        long long wParam, lParam; // of the last notice
+    } cases[] = {
+        {"legs, both curves",
+         {3342, 3856},
+         {.bLeg = 1},
+         {UWM_RELOAD_EVENT_LISTS, UWM_TREND_UPDATE_LEG},
+         1,
+         2},
+        {"legs, first curve", {3342}, {.bLeg = 1}, {UWM_RELOAD_EVENT_LISTS, UWM_TREND_UPDATE_LEG}, 1, -1},
+        {"legs, second curve", {3856}, {.bLeg = 1}, {UWM_RELOAD_EVENT_LISTS, UWM_TREND_UPDATE_LEG}, -1, 2},
+        {"legs, no curve", {}, {.bLeg = 1}, {UWM_RELOAD_EVENT_LISTS}, 0, 0},
+        {"stages",
+         {},
+         {.bSleepStage = 1},
+         {UWM_RELOAD_EVENT_LISTS, UWM_STAGES_CHANGED, UWM_TREND_STAGES_CHANGED},
+         0,
+         0},
+        {"respiration",
+         {6},
+         {.bRespiration = 1},
+         {UWM_RELOAD_EVENT_LISTS, UWM_TREND_UPDATE_RESPIRATION},
+         0,
+         0},
+        {"ST", {}, {.bSt = 1}, {UWM_RELOAD_EVENT_LISTS, UWM_UPDATE_TREND_WND_ST_WAVES}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ViewTest::EditStudy view;
+        std::map<int, unsigned> waveCurve;
+        for (int code : c.channels) {
+            waveCurve[code] = static_cast<unsigned>(code % 60);
+            view.study.Container().AddCurve(waveCurve[code], CKXCurve::TypeWaveform, 1);
+        }
+        ViewAnalysisState state;
+        state.respirationWave = 6;
+        View::EditSources sources = view.Sources();
+        sources.view.context = &m_auto.study.Context();
+        CAutoAnalysisRunner(m_auto.study.Context(), sources, &waveCurve, state).Refresh(c.job, PassResults{});
+        EXPECT_EQ(view.notices.Messages(), c.messages) << c.name;
+        EXPECT_EQ(view.notices.notices.back().wParam, c.wParam) << c.name;
+        EXPECT_EQ(view.notices.notices.back().lParam, c.lParam) << c.name;
+    }
+}
+
+TEST_F(RunnerTest, KComplexesMoveToTheAnalysedChannel) {
+    m_auto.study.Exec("DELETE FROM CharacteristicWaveToWaveNumber");
+    m_auto.study.Exec(
+        "INSERT INTO CharacteristicWaveToWaveNumber VALUES ('K', 10, 1, 'C4', 1025, 1, 0, 1, 0, 1)");
+    m_auto.study.Exec("INSERT INTO EventsLogTable VALUES (5, 0, 1, 1, 1000, 800, '', 0, 10, 1025)");
+    ViewTest::EditStudy view;
+    std::map<int, unsigned> waveCurve{{770, 3}, {1025, 4}};
+    view.study.Container()
+        .AddCurve(3, CKXCurve::TypeWaveform, 1)
+        ->AddEvent(CKXCurve::EventGroup2, 0xA01, 4, 0, 900);
+    view.study.Container().AddCurve(4, CKXCurve::TypeWaveform, 1);
+    ViewAnalysisState state;
+    state.shownKComplexWave = 770;
+    View::EditSources sources = view.Sources();
+    sources.view.context = &m_auto.study.Context();
+    PassResults results;
+    results.analysedKComplexWave = 1025;
+    CAutoAnalysisRunner(m_auto.study.Context(), sources, &waveCurve, state).Refresh({.bJudgeK = 1}, results);
+    EXPECT_TRUE(view.study.Container().GetCurveByID(3)->GetEvents(CKXCurve::EventGroup2).empty());
+    EXPECT_NE(view.study.Container().GetCurveByID(4)->GetEventByID(5), nullptr);
+    EXPECT_EQ(state.shownKComplexWave, 1025);
+}
+
+TEST_F(RunnerTest, StartRunsTheWorkerBehindTheDialogThenRefreshes) {
+    Record({21});
+    AutoTest::FakeDetectors::spo2 = {{1, 97, 88, 9, 0, 30000, 40000, 12000}};
+    m_auto.study.Exec("UPDATE EventTypeNumberToWaveNumberTable SET CurrentAnalysedMainWaveFlag = "
+                      "(WaveNameNumber = 21) WHERE EventTypeNumber = 4");
+    QEL::UI::CQtMessageLoop loop;
+    ViewTest::EditStudy view;
+    view.study.Container().AddCurve(21, CKXCurve::TypeWaveform, 1);
+    const std::map<int, unsigned> waveCurve{{21, 21}};
+    ViewAnalysisState state;
+    View::EditSources sources = view.Sources();
+    sources.view.context = &m_auto.study.Context();
+    CAutoAnalysisRunner runner(m_auto.study.Context(), sources, &waveCurve, state);
+    AutoAnalysisJob job;
+    job.bSpO2 = 1;
+    ASSERT_EQ(runner.OnStartAutoAnalysis(job, nullptr, loop, AutoTest::FakeDetectors::Apis()), 1);
+    EXPECT_EQ(m_auto.Events(4), std::vector<std::string>{"4|1|30000|12000|2|21|0|97|88|9"});
+    EXPECT_EQ(view.study.Container().GetCurveByID(21)->GetEvents(CKXCurve::EventGroup0).size(), 1u);
+    EXPECT_EQ(view.notices.Messages(),
+              (std::vector<QEL::Win32::UINT>{UWM_RELOAD_EVENT_LISTS, UWM_TREND_UPDATE_SPO2}));
+}
+
+TEST(TipsDialogTest, OnlyTheWorkerClosesTheDialog) {
+    QEL::UI::CQtMessageLoop loop;
+    ViewTest::MessageRecorder messages;
+    CAutoAnalysisTipsDlg dialog(&messages);
+    CDialogProgress progress(dialog.AttachProgressHandle(loop));
+    std::thread worker;
+    bool stillOpen = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.reject(); // Escape
+        dialog.close();  // the window's close request
+        stillOpen = dialog.isVisible();
+        worker = std::thread([&] {
+            progress.ShowText("ANALYSIS_BE_ANALYSING_SPO2");
+            progress.Ask({"ANALYSIS_NO_ECG_DATA", "", StudyMessageButtons::Ok, StudyMessageIcon::Error, {}});
+            progress.Close();
+        });
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    worker.join();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(dialog.IsClosedByWorker());
+    EXPECT_EQ(messages.keys, std::vector<std::string>{"ANALYSIS_NO_ECG_DATA"});
+}
+
+} // namespace

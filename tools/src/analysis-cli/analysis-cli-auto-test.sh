@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Outside check of analysis-cli's automatic-analysis commands on a two-hour study of make-study.
+set -euo pipefail
+cli=$1
+makestudy=$2
+dir=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "analysis-cli-auto-test: $*"; exit 1; }
+
+out=$("$makestudy" --root "$dir/root" --model J8Pro --hours 2 --seed 11 --ahi 25 --default-analysis)
+guid=$(printf '%s\n' "$out" | sed -n 's/^guid=//p')
+db=$(printf '%s\n' "$out" | sed -n 's/^analysisdb=//p')
+recording=$(printf '%s\n' "$out" | sed -n 's/^recording=//p')
+run() { "$cli" "$1" --root "$dir/root" --case "$guid" --name Default "${@:2}"; }
+
+# An empty job leaves exactly the three times in the log.
+log=$(run auto --job none 2>/dev/null | sed -n 's/^log=//p')
+[ -f "$log" ] || fail "no log file: $log"
+[ "$(wc -l <"$log")" = 3 ] || fail "empty job log: $(cat "$log")"
+for text in "Pretime: " "SelectedModules: " "Spo2: "; do
+  grep -q -- "- $text[0-9.]* Second\$" "$log" || fail "no \"$text\" line"
+done
+
+# SpO2 on the synthetic night: stored times on the review axis, within 5 s of the planted desaturations.
+progress=$(run auto --job spo2 2>/dev/null)
+[[ "$progress" == *"Analysing SpO2..."* ]] || fail "no SpO2 progress text: $progress"
+[ "$(sqlite3 "$db" "select count(*) from EventsLogTable where EventsLog_EventTypeNum=4 and EventsLog_FrameIndex != StartTime/30000+1")" = 0 ] ||
+  fail "a desaturation's frame index does not follow its start"
+sqlite3 "$db" "select StartTime + 2000 from EventsLogTable where EventsLog_EventTypeNum=4" >"$dir/found"
+[ -s "$dir/found" ] || fail "no desaturation stored"
+awk -F, '$1 == 4 { print $5 }' "$recording/events.csv" >"$dir/truth"
+median=$(awk 'NR == FNR { t[n++] = $1; next }
+  { best = -1; for (i = 0; i < n; i++) { d = $1 - t[i]; if (d < 0) d = -d; if (best < 0 || d < best) best = d }
+    print best }' "$dir/truth" "$dir/found" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+[ "$median" -lt 5000 ] || fail "median gap to the planted desaturations: $median ms"
+
+# The analysed range of the user's epochs 3 to 10.
+sqlite3 "$db" "update IniParametersTable set AnalysisRangeMarker=1, AnalysisRangeStartFrame=3, AnalysisRangeEndFrame=10"
+[ "$(run range)" = "62000 302000" ] || fail "range: $(run range)"
+set +e
+run auto --job spo2,oxygen >/dev/null 2>&1
+[ $? = 2 ] || fail "an unknown pass name is not a usage error"
+set -e
+echo "analysis-cli-auto-test: ok"
