@@ -16,7 +16,8 @@ CDeviceHub::CDeviceHub(QEL::Win32::CIMessageLoop& loop, const std::filesystem::p
     m_wnd->SetListener(m_listener.get());
     m_vtltListener = std::make_unique<CVtltListener>(*this);
     m_vtlt = std::make_unique<QEL::Titration::CQelVtlt>(nullptr, loop);
-    m_battery = batteryFolder.empty() ? std::make_unique<CVY7Battery>() : std::make_unique<CVY7Battery>(batteryFolder);
+    m_battery = batteryFolder.empty() ? std::make_unique<CVY7Battery>()
+                                      : std::make_unique<CVY7Battery>(batteryFolder);
     m_vtlt->SetListener(m_vtltListener.get());
     int stored = -1;
     CAppConfig config;

@@ -18,10 +18,10 @@
 namespace QEL::DAq {
 
 using namespace QEL::Comm::VY7;
-using QEL::VY7::Buffer::CKXBuffer;
-using QEL::VY7::Buffer::FileDataHead;
 using internal::CalendarSeconds;
 using internal::OleFromSeconds;
+using QEL::VY7::Buffer::CKXBuffer;
+using QEL::VY7::Buffer::FileDataHead;
 
 namespace {
 
@@ -210,8 +210,8 @@ void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
         }
         if (m_lastDeviceSecond >= 0 && deviceSecond <= m_lastDeviceSecond) {
             ++m_counters.same1Hz;
-            QEL_LOG_WARN("1 Hz Packet same (device second %lld after %lld)", static_cast<long long>(deviceSecond),
-                         static_cast<long long>(m_lastDeviceSecond));
+            QEL_LOG_WARN("1 Hz Packet same (device second %lld after %lld)",
+                         static_cast<long long>(deviceSecond), static_cast<long long>(m_lastDeviceSecond));
             return;
         }
         m_hub.GetVtltListener().SetRecorderSecond(deviceSecond);
@@ -355,7 +355,8 @@ int CVY7Listener::CreateRecording(double deviceStart, double localStart) {
     std::filesystem::create_directories(folder, error);
     if (error)
         return 0;
-    if (m_recording.Open(folder, CKXBuffer::kModeCreate, heads.data(), static_cast<unsigned>(heads.size())) == 0)
+    if (m_recording.Open(folder, CKXBuffer::kModeCreate, heads.data(), static_cast<unsigned>(heads.size())) ==
+        0)
         return 0;
     for (int i = 0; i < count; ++i) {
         if (auto* buffer = m_hub.GetChannelByID(codes[i]))

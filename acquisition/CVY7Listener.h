@@ -34,9 +34,9 @@ public:
 
     // What went in and what was lost, for the log and the headless summary.
     struct Counters {
-        std::int64_t seconds = 0;   // time records written (filled ones included)
-        std::int64_t lost1Hz = 0;   // seconds filled
-        std::int64_t same1Hz = 0;   // repeated device seconds
+        std::int64_t seconds = 0;    // time records written (filled ones included)
+        std::int64_t lost1Hz = 0;    // seconds filled
+        std::int64_t same1Hz = 0;    // repeated device seconds
         std::int64_t dropped1Hz = 0; // invalid or early device dates
         std::int64_t lost50Hz = 0;
         std::int64_t same50Hz = 0;

@@ -20,17 +20,17 @@
 
 namespace QEL::DAq {
 
-using QEL::VY7::Buffer::CKXBuffer;
-using QEL::VY7::Buffer::FileDataHead;
 using internal::CalendarSeconds;
 using internal::OleFromSeconds;
+using QEL::VY7::Buffer::CKXBuffer;
+using QEL::VY7::Buffer::FileDataHead;
 
 namespace {
 
 std::int64_t PacketNumber(const unsigned char* p) {
-    return static_cast<std::int64_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                     (static_cast<std::uint32_t>(p[2]) << 16) |
-                                     (static_cast<std::uint32_t>(p[3]) << 24));
+    return static_cast<std::int64_t>(
+        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
 int Le16(const unsigned char* p) {
@@ -62,7 +62,8 @@ constexpr std::int64_t kPacketEpoch = 946684800;
 
 } // namespace
 
-CVtltListener::CVtltListener(CDeviceHub& hub) : m_hub(hub), m_recording(kReadBufSeconds, kWriteBufSeconds, 1) {}
+CVtltListener::CVtltListener(CDeviceHub& hub)
+    : m_hub(hub), m_recording(kReadBufSeconds, kWriteBufSeconds, 1) {}
 
 CVtltListener::~CVtltListener() {
     CloseRecording();
@@ -129,8 +130,8 @@ void CVtltListener::OnSaveSetup(int changeFrom, int changeStatus) {
     if (bytes == nullptr)
         return;
     const auto setup = QEL::VY7::Entity::VtltSetup::FromBytes(
-        std::span<const std::uint8_t, QEL::VY7::Entity::VtltSetup::kByteCount>(bytes,
-                                                                              QEL::VY7::Entity::VtltSetup::kByteCount));
+        std::span<const std::uint8_t, QEL::VY7::Entity::VtltSetup::kByteCount>(
+            bytes, QEL::VY7::Entity::VtltSetup::kByteCount));
     QEL::VY7::DAL::CVtltSysSetupDao setups(path);
     if (setups.AddOneSysSetup(setup, static_cast<std::int64_t>(m_hub.GetVtlt().GetSetupFlag()), changeFrom,
                               changeStatus, Now(), infoId) == 0)
@@ -294,7 +295,8 @@ int CVtltListener::CreateRecording(double deviceStart, double localStart) {
         internal::MakeVentilatorHead(kFlow, m_serial, created, deviceStart, localStart, m_tickOffset),
         internal::MakeVentilatorHead(kLeak, m_serial, created, deviceStart, localStart, m_tickOffset)};
     auto* appPath = QEL::VY7::Common::GetCommonAppPath();
-    const std::filesystem::path folder = appPath != nullptr ? appPath->GetVtltDataDir() : std::filesystem::path();
+    const std::filesystem::path folder =
+        appPath != nullptr ? appPath->GetVtltDataDir() : std::filesystem::path();
     std::error_code error;
     if (folder.empty() || (std::filesystem::create_directories(folder, error), error) ||
         m_recording.Open(folder, CKXBuffer::kModeCreate, heads, 3) == 0) {

@@ -148,8 +148,8 @@ bool CWndVY7::RefuseForeign(CIVY7Client* client) {
     const std::string guid = client->GetGUID();
     if (serial == m_requiredSerial && guid == m_requiredGuid)
         return false;
-    QEL_LOG_WARN("vy7 refused recorder %s (GUID %s) at %s: the night belongs to %s", serial.c_str(), guid.c_str(),
-                 PeerText(client).c_str(), m_requiredSerial.c_str());
+    QEL_LOG_WARN("vy7 refused recorder %s (GUID %s) at %s: the night belongs to %s", serial.c_str(),
+                 guid.c_str(), PeerText(client).c_str(), m_requiredSerial.c_str());
     m_refused.insert(client);
     client->Close();
     return true;
@@ -174,7 +174,8 @@ LRESULT CWndVY7::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
                 client->Release();
             return 0;
         case Serial::WM_SERIAL_ERROR:
-            if (CIVY7Client* client = FaceOfSerial(lParam); client != nullptr && client == m_active && listener)
+            if (CIVY7Client* client = FaceOfSerial(lParam);
+                client != nullptr && client == m_active && listener)
                 listener->OnCommError(client->GetCommType());
             return 0;
         case Serial::WM_SERIAL_TIMEOUT:
@@ -251,7 +252,8 @@ LRESULT CWndVY7::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         case WM_VY7_GET_CHANNEL_CONFIG: {
             CIVY7Client* client = FaceOf(lParam);
-            if (client == nullptr || m_active != nullptr || m_refused.count(client) != 0 || RefuseForeign(client))
+            if (client == nullptr || m_active != nullptr || m_refused.count(client) != 0 ||
+                RefuseForeign(client))
                 return 0;
             m_active = client;
             if (listener != nullptr) {

@@ -52,8 +52,8 @@ FileDataHead MakeRecorderHead(const QEL::VY7::Entity::ChannelInfo& info, const s
     return head;
 }
 
-FileDataHead MakeVentilatorHead(std::uint32_t code, const std::string& serial, double created, double deviceStart,
-                                double localStart, int tickOffsetMs) {
+FileDataHead MakeVentilatorHead(std::uint32_t code, const std::string& serial, double created,
+                                double deviceStart, double localStart, int tickOffsetMs) {
     FileDataHead head = BaseHead(serial, created, deviceStart, localStart);
     head.deviceType = kVentilatorDevice;
     head.deviceType2 = kVentilatorDevice;

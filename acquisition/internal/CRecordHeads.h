@@ -15,7 +15,8 @@ namespace QEL::DAq::internal {
 QEL::VY7::Buffer::FileDataHead MakeRecorderHead(const QEL::VY7::Entity::ChannelInfo& info,
                                                 const std::string& serial, double created, double deviceStart,
                                                 double localStart);
-QEL::VY7::Buffer::FileDataHead MakeVentilatorHead(std::uint32_t code, const std::string& serial, double created,
-                                                  double deviceStart, double localStart, int tickOffsetMs);
+QEL::VY7::Buffer::FileDataHead MakeVentilatorHead(std::uint32_t code, const std::string& serial,
+                                                  double created, double deviceStart, double localStart,
+                                                  int tickOffsetMs);
 
 } // namespace QEL::DAq::internal

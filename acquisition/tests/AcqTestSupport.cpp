@@ -20,7 +20,8 @@ CFakeRecorder::CFakeRecorder(std::string serialNumber, unsigned modelCode, QEL::
     channels[0] = CHubFixture::kEeg;
 }
 
-QEL::VY7::Entity::ChannelInfo Definition(int code, int rate, const std::string& name, const std::string& unit) {
+QEL::VY7::Entity::ChannelInfo Definition(int code, int rate, const std::string& name,
+                                         const std::string& unit) {
     QEL::VY7::Entity::ChannelInfo info;
     info.WaveNumber = code;
     info.WaveSampleFrequency = rate;
@@ -42,7 +43,8 @@ CHubFixture::CHubFixture(bool withSystemDatabase) : m_previousPaths(QEL::VY7::Co
     fs::remove_all(m_root);
     fs::create_directories(m_root / "battery");
     for (const char* name : QEL::VY7::Common::CVY7Battery::kFileNames)
-        std::ofstream(m_root / "battery" / name) << "4.991,499\n5.001,500\n5.15,515\n5.25,525\n7.00,700\n10.00,1000\n";
+        std::ofstream(m_root / "battery" / name)
+            << "4.991,499\n5.001,500\n5.15,515\n5.25,525\n7.00,700\n10.00,1000\n";
     m_paths = std::make_unique<QEL::VY7::Common::CAppPath>(m_root / "app", "Acquisition", m_root / "data",
                                                            m_root / "documents", true);
     m_paths->SetUsrDataDir(m_root / "record");
@@ -77,7 +79,8 @@ void CHubFixture::Configure(CFakeRecorder& recorder) {
     m_loop.PumpAll();
 }
 
-void CHubFixture::StatusRecord(CVY7OtherData1Hz& record, int second, int spo2, int position, int battery) const {
+void CHubFixture::StatusRecord(CVY7OtherData1Hz& record, int second, int spo2, int position,
+                               int battery) const {
     // Seconds from 2026-01-10 12:00:00.
     const int day = 10 + (43200 + second) / 86400;
     const int inDay = (43200 + second) % 86400;

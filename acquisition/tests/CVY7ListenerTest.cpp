@@ -55,7 +55,8 @@ TEST(RecorderListener, TheNightStartsWithTheFirstStatusPacketThatFindsEveryChann
     ASSERT_EQ(f.Listener().GetRecordState(), CVY7Listener::kConnected);
 
     f.Status(0, 93);
-    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kConnected) << "flow and EEG have not delivered yet";
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kConnected)
+        << "flow and EEG have not delivered yet";
     EXPECT_EQ(f.Listener().GetRecording().IsOpen(), 0);
     EXPECT_EQ(f.Hub().GetChannelByID(21)->lastSample, 93) << "the status channels are fed already";
 
@@ -128,12 +129,12 @@ TEST_P(DroppedStatusPackets, KeepTheTimeIndexStrictlyIncreasing) {
 
 INSTANTIATE_TEST_SUITE_P(
     RecorderListener, DroppedStatusPackets,
-    testing::Values(DropCase{"RepeatedSecond", {0, 1, 2, 2, 3}, {0, 1, 2, 3}, "1 Hz Packet same"},
-                    DropCase{"EarlierSecond", {0, 1, 2, 1, 3}, {0, 1, 2, 3}, "1 Hz Packet same"},
-                    DropCase{"BeforeTheStart", {5, 6, 4, 7}, {0, 1, 2}, "lies before the start"},
-                    DropCase{"InvalidDate", {0, 1, kInvalidDate, 2}, {0, 1, 2}, "invalid device date"},
-                    DropCase{"InvalidDateCannotStartTheNight", {kInvalidDate, 3, 4}, {0, 1},
-                             "invalid device date"}),
+    testing::Values(
+        DropCase{"RepeatedSecond", {0, 1, 2, 2, 3}, {0, 1, 2, 3}, "1 Hz Packet same"},
+        DropCase{"EarlierSecond", {0, 1, 2, 1, 3}, {0, 1, 2, 3}, "1 Hz Packet same"},
+        DropCase{"BeforeTheStart", {5, 6, 4, 7}, {0, 1, 2}, "lies before the start"},
+        DropCase{"InvalidDate", {0, 1, kInvalidDate, 2}, {0, 1, 2}, "invalid device date"},
+        DropCase{"InvalidDateCannotStartTheNight", {kInvalidDate, 3, 4}, {0, 1}, "invalid device date"}),
     [](const testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 namespace {
@@ -171,7 +172,9 @@ INSTANTIATE_TEST_SUITE_P(RecorderListener, SlowPacketCounters,
                          testing::Values(CounterCase{"WrapIsNoLoss", 65535, 0, "", 1},
                                          CounterCase{"SameCounter", 5, 5, "50 Hz Packet same", 0},
                                          CounterCase{"TwoLost", 5, 8, "50 Hz Packet loss:2", 3}),
-                         [](const testing::TestParamInfo<CounterCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CounterCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(RecorderListener, TwentyFourBitSamplesMoveToTheUnsignedRangeAndStatusValuesAreChecked) {
     CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
@@ -233,7 +236,8 @@ TEST(RecorderListener, ALostLinkIsFollowedOnlyByTheSameRecorderAndTheNightGoesOn
     f.Status(21);
     EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kRecording);
     EXPECT_EQ(f.Listener().GetStateHistory(), (std::vector<int>{0, 1, 2, 3, 4, 2}));
-    EXPECT_EQ(f.Hub().GetChannelByID(21)->handler.GetTime(), 21000) << "channel time = elapsed device seconds";
+    EXPECT_EQ(f.Hub().GetChannelByID(21)->handler.GetTime(), 21000)
+        << "channel time = elapsed device seconds";
     // Aligned to the whole seconds every channel holds, then the night goes on.
     const std::vector<int> index = DeviceIndex(f.Listener());
     ASSERT_GE(index.size(), 4u);
@@ -313,7 +317,8 @@ import struct, sys
 def head(path):
     with open(path, 'rb') as f:
         return f.read(512)
-h = head(r')" + (folder / "Signal1.dat").string() + R"(')
+h = head(r')" + (folder / "Signal1.dat").string() +
+                               R"(')
 assert len(h) == 512
 assert struct.unpack_from('<III', h, 0) == (0x35107438, 2, 512), struct.unpack_from('<III', h, 0)
 assert struct.unpack_from('<i', h, 20)[0] == 1
@@ -329,7 +334,8 @@ assert struct.unpack_from('<iiii', h, 168) == (-1, -1, -1, -1)
 assert struct.unpack_from('<ddd', h, 184) == (-1.0, -1.0, 0.0)
 assert struct.unpack_from('<HBBBBB', h, 208) == (2026, 1, 10, 12, 0, 0), struct.unpack_from('<HBBBBB', h, 208)
 assert struct.unpack_from('<HBBBBB', h, 216) == (2026, 1, 10, 12, 0, 0)
-s = head(r')" + (folder / "Signal3.dat").string() + R"(')
+s = head(r')" + (folder / "Signal3.dat").string() +
+                               R"(')
 assert struct.unpack_from('<I', s, 96)[0] == 31 and struct.unpack_from('<H', s, 100)[0] == 1
 print('ok')
 )";

@@ -118,7 +118,8 @@ TEST(VentilatorListener, RecordsBesideTheNightWithoutTheFirstThreePacketsAndWith
 import struct
 labels = [(67, 25, b'CPAP-Press\0', b'cmH2O\0'), (65, 25, b'CPAP-Flow\0', b'L/min\0'), (66, 1, b'CPAP-Leak\0', b'L/min\0')]
 for i, (code, rate, label, unit) in enumerate(labels):
-    with open(r')" + folder.string() + R"(/Signal%d.dat' % (i + 1), 'rb') as f:
+    with open(r')" + folder.string() +
+                               R"(/Signal%d.dat' % (i + 1), 'rb') as f:
         h = f.read(512)
     assert struct.unpack_from('<IIIiii', h, 0)[:3] == (0x35107438, 2, 512)
     assert struct.unpack_from('<ii', h, 20) == (0x10000, 0x10000)
