@@ -35,14 +35,6 @@ CIVY7Client* FaceOf(LPARAM lParam) {
     return reinterpret_cast<CIVY7Client*>(lParam);
 }
 
-CIVY7Client* FaceOfTcp(LPARAM lParam) {
-    return dynamic_cast<CIVY7Client*>(reinterpret_cast<Tcp::CTcpClient*>(lParam));
-}
-
-CIVY7Client* FaceOfSerial(LPARAM lParam) {
-    return dynamic_cast<CIVY7Client*>(reinterpret_cast<Serial::CSerialClient*>(lParam));
-}
-
 } // namespace
 
 CWndVY7::CWndVY7(QEL::Win32::CIMessageLoop& loop) : CHiddenDialog(loop) {
@@ -92,11 +84,13 @@ void CWndVY7::CloseTcp() {
     // Exit destroys the clients without a message; later messages naming them
     // must not be followed.
     m_refused.clear();
+    m_tcpClients.clear();
     m_tcp.Exit();
 }
 
 void CWndVY7::CloseSerial() {
     CloseOfType(COMM_TYPE_SERIAL);
+    m_serialClients.clear();
     m_serial.Exit();
 }
 
@@ -155,15 +149,22 @@ bool CWndVY7::RefuseForeign(CIVY7Client* client) {
     return true;
 }
 
-void CWndVY7::ReleaseClient(CIVY7Client* client) {
-    if (auto* counted = dynamic_cast<QEL::Util::CReferenceCounted*>(client))
-        counted->Release();
+CIVY7Client* CWndVY7::KnownTcp(LPARAM lParam) const {
+    auto* transport = reinterpret_cast<Tcp::CTcpClient*>(lParam);
+    return m_tcpClients.count(transport) != 0 ? dynamic_cast<CIVY7Client*>(transport) : nullptr;
+}
+
+CIVY7Client* CWndVY7::KnownSerial(LPARAM lParam) const {
+    auto* transport = reinterpret_cast<Serial::CSerialClient*>(lParam);
+    return m_serialClients.count(transport) != 0 ? dynamic_cast<CIVY7Client*>(transport) : nullptr;
 }
 
 LRESULT CWndVY7::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CIVY7Listener* const listener = m_listener;
     switch (message) {
         case Serial::WM_SERIAL_OPEN:
+            if (lParam != 0)
+                m_serialClients.insert(reinterpret_cast<Serial::CSerialClient*>(lParam));
             if (listener != nullptr)
                 listener->OnSerialOpen();
             return 0;
@@ -174,21 +175,23 @@ LRESULT CWndVY7::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
                 client->Release();
             return 0;
         case Serial::WM_SERIAL_ERROR:
-            if (CIVY7Client* client = FaceOfSerial(lParam);
+            if (CIVY7Client* client = KnownSerial(lParam);
                 client != nullptr && client == m_active && listener)
                 listener->OnCommError(client->GetCommType());
             return 0;
         case Serial::WM_SERIAL_TIMEOUT:
-            if (auto* client = reinterpret_cast<Serial::CSerialClient*>(lParam))
-                client->Close();
+            if (m_serialClients.count(reinterpret_cast<Serial::CSerialClient*>(lParam)) == 0)
+                return 0;
+            reinterpret_cast<Serial::CSerialClient*>(lParam)->Close();
             if (listener != nullptr)
                 listener->OnCommTimeout(COMM_TYPE_SERIAL);
             return 0;
         case Serial::WM_SERIAL_CLOSE: {
             auto* transport = reinterpret_cast<Serial::CSerialClient*>(lParam);
-            if (transport == nullptr)
+            if (transport == nullptr || m_serialClients.count(transport) == 0)
                 return 0;
-            CIVY7Client* client = FaceOfSerial(lParam);
+            CIVY7Client* client = KnownSerial(lParam);
+            m_serialClients.erase(transport);
             if (client != nullptr && client == m_active)
                 m_active = nullptr;
             transport->Release();
@@ -202,24 +205,28 @@ LRESULT CWndVY7::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         case Tcp::WM_TCP_CONNECTED: {
             auto* transport = reinterpret_cast<Tcp::CTcpClient*>(lParam);
-            if (transport != nullptr && m_active != nullptr) {
+            if (transport == nullptr)
+                return 0;
+            m_tcpClients.insert(transport);
+            if (m_active != nullptr) {
+                CIVY7Client* client = KnownTcp(lParam);
                 QEL_LOG_INFO("vy7 a recorder is active; closed the connection from %s",
-                             PeerText(FaceOfTcp(lParam)).c_str());
-                if (CIVY7Client* client = FaceOfTcp(lParam))
+                             PeerText(client).c_str());
+                if (client != nullptr)
                     m_refused.insert(client);
                 transport->Close();
             }
             return 0;
         }
         case Tcp::WM_TCP_ERROR:
-            if (CIVY7Client* client = FaceOfTcp(lParam); client != nullptr && client == m_active && listener)
+            if (CIVY7Client* client = KnownTcp(lParam); client != nullptr && client == m_active && listener)
                 listener->OnCommError(client->GetCommType());
             return 0;
         case Tcp::WM_TCP_TIMEOUT: {
             auto* transport = reinterpret_cast<Tcp::CTcpClient*>(lParam);
-            if (transport == nullptr)
+            if (transport == nullptr || m_tcpClients.count(transport) == 0)
                 return 0;
-            CIVY7Client* client = FaceOfTcp(lParam);
+            CIVY7Client* client = KnownTcp(lParam);
             transport->Close();
             if (client != nullptr && client == m_active && listener != nullptr)
                 listener->OnCommTimeout(COMM_TYPE_TCP);
@@ -227,9 +234,10 @@ LRESULT CWndVY7::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         }
         case Tcp::WM_TCP_CONN_CLOSE: {
             auto* transport = reinterpret_cast<Tcp::CTcpClient*>(lParam);
-            if (transport == nullptr)
+            if (transport == nullptr || m_tcpClients.count(transport) == 0)
                 return 0;
-            CIVY7Client* client = FaceOfTcp(lParam);
+            CIVY7Client* client = KnownTcp(lParam);
+            m_tcpClients.erase(transport);
             m_refused.erase(client);
             if (client != nullptr && client == m_active) {
                 m_active = nullptr;

@@ -67,7 +67,9 @@ private:
     void CloseOfType(QEL::Comm::COMM_TYPE type);
     // True when the client was refused (foreign recorder) and its link closed.
     bool RefuseForeign(QEL::Comm::VY7::CIVY7Client* client);
-    static void ReleaseClient(QEL::Comm::VY7::CIVY7Client* client);
+    // The family face of a known connection; null for an unknown one.
+    QEL::Comm::VY7::CIVY7Client* KnownTcp(QEL::Win32::LPARAM lParam) const;
+    QEL::Comm::VY7::CIVY7Client* KnownSerial(QEL::Win32::LPARAM lParam) const;
 
     CIVY7Listener* m_listener = nullptr;
     QEL::Comm::VY7::CIVY7Client* m_active = nullptr;
@@ -78,6 +80,11 @@ private:
     std::string m_requiredGuid;
     // Refused clients: closed by us, never to become active.
     std::set<QEL::Comm::VY7::CIVY7Client*> m_refused;
+    // Open connections. A manager's Exit destroys its clients without a
+    // message, so a pointer in a message still queued is followed only while
+    // its connection is known here.
+    std::set<QEL::Comm::Tcp::CTcpClient*> m_tcpClients;
+    std::set<QEL::Comm::Serial::CSerialClient*> m_serialClients;
 };
 
 } // namespace QEL::DAq
