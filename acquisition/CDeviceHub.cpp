@@ -1,5 +1,6 @@
 #include "acquisition/CDeviceHub.h"
 
+#include "acquisition/CIAcquisitionOwner.h"
 #include "platform/log/CQelLog.h"
 #include "platform/serialport/CSerialPortList.h"
 #include "suitecommon/CAppConfig.h"
@@ -51,6 +52,8 @@ int CDeviceHub::ChooseBatteryType(int type) {
         return 0;
     m_batteryType = type;
     m_maxBatteryTime = m_battery->GetMaxTime(m_modelCode, type);
+    if (m_owner != nullptr)
+        m_owner->ShowBatteryTime(m_maxBatteryTime, m_lastRemainingTime);
     CAppConfig().SaveBatteryType(type);
     return 1;
 }

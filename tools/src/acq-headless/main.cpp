@@ -9,7 +9,9 @@
 #include "acquisition/CIAcquisitionOwner.h"
 #include "comm/devproto/vtlt/CVtltSettings.h"
 #include "foundation/devicemodels/DeviceModels.h"
+#include "foundation/utility/COleDate.h"
 #include "platform/win32/CQueueMessageLoop.h"
+#include "studystore/CPatientDao.h"
 #include "suitecommon/CAppPath.h"
 #include "suitecommon/CInitDatabase.h"
 #include "suitecommon/CommonModule.h"
@@ -71,14 +73,36 @@ bool Number(const char* text, long long& value) {
     return end != text && *end == '\0' && value >= 0;
 }
 
-// A made-up program around the core: alarms and the new recording on stderr.
+// A made-up program around the core: alarms on stderr, a made-up patient
+// stored in the system and personal databases when the recording starts.
 class CHeadlessOwner : public QEL::DAq::CIAcquisitionOwner {
 public:
+    CHeadlessOwner(const QEL::VY7::Common::CAppPath& paths, unsigned model)
+        : m_paths(paths), m_model(model) {}
+
     void OnRecordAlarm(const std::string& text) override {
         std::fprintf(stderr, "acq-headless: ALARM %s\n", text.c_str());
         ++alarms;
     }
-    void OnRecordingCreated(double) override { std::fprintf(stderr, "acq-headless: recording started\n"); }
+    void OnRecordingCreated(double deviceStart) override {
+        std::fprintf(stderr, "acq-headless: recording started\n");
+        QEL::VY7::Entity::Patient patient;
+        patient.Name = "Headless Night";
+        patient.GUID = m_paths.GetUsrDataDir().filename().string();
+        patient.FilePath = m_paths.GetUsrDataDir().parent_path().string();
+        patient.DeviceModel = GetDeviceName(m_model);
+        if (hub != nullptr)
+            patient.DeviceNumber = hub->GetListener().GetRecorderSN();
+        QEL::Util::COleDate::Fields f;
+        if (QEL::Util::COleDate::ToFields(deviceStart, f) == 1)
+            patient.StartTime = patient.DownloadTime = QEL::VY7::Entity::StudyDateTime::FromParts(
+                f.year, f.month, f.day, f.hour, f.minute, f.second);
+        const bool stored =
+            QEL::VY7::Common::CInitDatabase::InitPersonalDB(m_paths.GetUsrDBPath(), m_model) == 1 &&
+            QEL::VY7::DAL::CPatientDao(m_paths.GetSysDBPath()).AddPatient(patient) == 1 &&
+            QEL::VY7::DAL::CPatientDao(m_paths.GetUsrDBPath()).AddPatient(patient) == 1;
+        std::fprintf(stderr, "acq-headless: patient %s\n", stored ? "stored" : "NOT stored");
+    }
     void UpdateRecordButton() override {}
     void ShowBatteryTime(double, double) override {}
     void OnElectrodeImpedance(const unsigned char*, int) override {}
@@ -88,6 +112,11 @@ public:
     void SyncTherapyButton() override {}
 
     int alarms = 0;
+    QEL::DAq::CDeviceHub* hub = nullptr;
+
+private:
+    const QEL::VY7::Common::CAppPath& m_paths;
+    unsigned m_model;
 };
 
 std::string Join(const std::vector<int>& values) {
@@ -164,11 +193,12 @@ int main(int argc, char** argv) {
         QEL::Comm::Vtlt::CVtltSettings::SetPublicKeyFile(vtltKey);
 
     QEL::Win32::CQueueMessageLoop loop;
-    CHeadlessOwner owner;
+    CHeadlessOwner owner(paths, modelCode);
     int result = 1;
     {
         QEL::DAq::CDeviceHub hub(loop);
         hub.SetOwner(&owner);
+        owner.hub = &hub;
         hub.LoadAllChannel(modelCode);
         std::vector<std::uint32_t> montage;
         QEL::DAq::GetFixedMontage(static_cast<int>(modelCode - kDeviceJ8), montage);

@@ -49,6 +49,9 @@ wait "$acq2"; rc2=$?
 line1=$(grep '^recorder ' "$work/night1.out")
 echo "night 1: $line1 / $(grep '^ventilator ' "$work/night1.out")"
 [ "$line1" = "recorder seconds=1800 lost1hz=0 lost50hz=0 lost250hz=0 states=0,1,2" ] || fail "night 1: $line1"
+grep -q 'patient stored' "$work/night1.log" || fail "night 1: the made-up patient was not stored"
+python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("select count(*) from PatientBasicInfo").fetchone()[0])' \
+  "$work/night1/PersonalDB" | grep -qx 1 || fail "night 1: no patient in the personal database"
 packets=$(sed -n 's/^ventilator packets=\([0-9]*\) lost=0$/\1/p' "$work/night1.out")
 [ -n "$packets" ] && [ "$packets" -gt 1000 ] || fail "night 1 ventilator: $(grep '^ventilator' "$work/night1.out")"
 info=$("$probe" info "$work/night1/PC_RawData") || fail "recording-probe: $info"
