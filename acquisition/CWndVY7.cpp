@@ -55,7 +55,8 @@ int CWndVY7::ListenTcp(unsigned port) {
     parameter.SetTimeout(kTcpTimeoutMs);
     if (!m_listenAddress.empty() && parameter.SetAddress(m_listenAddress) == 0)
         QEL_LOG_WARN("vy7 listen address %s is no IPv4 address; listening on all", m_listenAddress.c_str());
-    return m_tcp.Init(&parameter);
+    m_tcpOpen = m_tcp.Init(&parameter) == 1;
+    return m_tcpOpen ? 1 : 0;
 }
 
 int CWndVY7::OpenSerial(const std::string& device) {
@@ -85,6 +86,7 @@ void CWndVY7::CloseTcp() {
     // must not be followed.
     m_refused.clear();
     m_tcpClients.clear();
+    m_tcpOpen = false;
     m_tcp.Exit();
 }
 
@@ -150,13 +152,27 @@ bool CWndVY7::RefuseForeign(CIVY7Client* client) {
 }
 
 CIVY7Client* CWndVY7::KnownTcp(LPARAM lParam) const {
-    auto* transport = reinterpret_cast<Tcp::CTcpClient*>(lParam);
-    return m_tcpClients.count(transport) != 0 ? dynamic_cast<CIVY7Client*>(transport) : nullptr;
+    const auto found = m_tcpClients.find(reinterpret_cast<Tcp::CTcpClient*>(lParam));
+    return found != m_tcpClients.end() ? found->second : nullptr;
 }
 
 CIVY7Client* CWndVY7::KnownSerial(LPARAM lParam) const {
-    auto* transport = reinterpret_cast<Serial::CSerialClient*>(lParam);
-    return m_serialClients.count(transport) != 0 ? dynamic_cast<CIVY7Client*>(transport) : nullptr;
+    const auto found = m_serialClients.find(reinterpret_cast<Serial::CSerialClient*>(lParam));
+    return found != m_serialClients.end() ? found->second : nullptr;
+}
+
+bool CWndVY7::IsKnownFace(CIVY7Client* client) const {
+    if (client == nullptr)
+        return false;
+    for (const auto& [transport, face] : m_tcpClients) {
+        if (face == client)
+            return true;
+    }
+    for (const auto& [transport, face] : m_serialClients) {
+        if (face == client)
+            return true;
+    }
+    return m_otherClients.count(client) != 0;
 }
 
 LRESULT CWndVY7::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -164,7 +180,8 @@ LRESULT CWndVY7::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     switch (message) {
         case Serial::WM_SERIAL_OPEN:
             if (lParam != 0)
-                m_serialClients.insert(reinterpret_cast<Serial::CSerialClient*>(lParam));
+                m_serialClients[reinterpret_cast<Serial::CSerialClient*>(lParam)] =
+                    dynamic_cast<CIVY7Client*>(reinterpret_cast<Serial::CSerialClient*>(lParam));
             if (listener != nullptr)
                 listener->OnSerialOpen();
             return 0;
@@ -204,10 +221,11 @@ LRESULT CWndVY7::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
                 listener->OnTcpBindFail(static_cast<unsigned>(wParam));
             return 0;
         case Tcp::WM_TCP_CONNECTED: {
+            // After CloseTcp the manager's Exit has destroyed the connection.
             auto* transport = reinterpret_cast<Tcp::CTcpClient*>(lParam);
-            if (transport == nullptr)
+            if (transport == nullptr || !m_tcpOpen)
                 return 0;
-            m_tcpClients.insert(transport);
+            m_tcpClients[transport] = dynamic_cast<CIVY7Client*>(transport);
             if (m_active != nullptr) {
                 CIVY7Client* client = KnownTcp(lParam);
                 QEL_LOG_INFO("vy7 a recorder is active; closed the connection from %s",
@@ -233,8 +251,10 @@ LRESULT CWndVY7::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         }
         case Tcp::WM_TCP_CONN_CLOSE: {
+            // A close that names its client hands back this window's reference,
+            // also after CloseTcp: Exit destroys only the clients still open.
             auto* transport = reinterpret_cast<Tcp::CTcpClient*>(lParam);
-            if (transport == nullptr || m_tcpClients.count(transport) == 0)
+            if (transport == nullptr)
                 return 0;
             CIVY7Client* client = KnownTcp(lParam);
             m_tcpClients.erase(transport);
@@ -260,7 +280,7 @@ LRESULT CWndVY7::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         case WM_VY7_GET_CHANNEL_CONFIG: {
             CIVY7Client* client = FaceOf(lParam);
-            if (client == nullptr || m_active != nullptr || m_refused.count(client) != 0 ||
+            if (!IsKnownFace(client) || m_active != nullptr || m_refused.count(client) != 0 ||
                 RefuseForeign(client))
                 return 0;
             m_active = client;

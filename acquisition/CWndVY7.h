@@ -16,6 +16,7 @@
 #include "comm/tcplink/CTcpManager.h"
 #include "foundation/uitoolkit/CHiddenDialog.h"
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -53,6 +54,10 @@ public:
     const QEL::VY7::Device::_IndexItemD* GetActiveKValue() const;
     void RecordData(int on);
 
+    // A client that reaches this window other than through its transports
+    // (tests, tools); the caller keeps it alive while the window may see it.
+    void AcceptClient(QEL::Comm::VY7::CIVY7Client* client) { m_otherClients.insert(client); }
+
     // Only this recorder may become active (empty serial: any).
     void SetRequiredRecorder(const std::string& serial, const std::string& guid);
     void ClearRequiredRecorder() { SetRequiredRecorder({}, {}); }
@@ -70,6 +75,7 @@ private:
     // The family face of a known connection; null for an unknown one.
     QEL::Comm::VY7::CIVY7Client* KnownTcp(QEL::Win32::LPARAM lParam) const;
     QEL::Comm::VY7::CIVY7Client* KnownSerial(QEL::Win32::LPARAM lParam) const;
+    bool IsKnownFace(QEL::Comm::VY7::CIVY7Client* client) const;
 
     CIVY7Listener* m_listener = nullptr;
     QEL::Comm::VY7::CIVY7Client* m_active = nullptr;
@@ -83,8 +89,10 @@ private:
     // Open connections. A manager's Exit destroys its clients without a
     // message, so a pointer in a message still queued is followed only while
     // its connection is known here.
-    std::set<QEL::Comm::Tcp::CTcpClient*> m_tcpClients;
-    std::set<QEL::Comm::Serial::CSerialClient*> m_serialClients;
+    std::map<QEL::Comm::Tcp::CTcpClient*, QEL::Comm::VY7::CIVY7Client*> m_tcpClients;
+    std::map<QEL::Comm::Serial::CSerialClient*, QEL::Comm::VY7::CIVY7Client*> m_serialClients;
+    std::set<QEL::Comm::VY7::CIVY7Client*> m_otherClients;
+    bool m_tcpOpen = false;
 };
 
 } // namespace QEL::DAq

@@ -130,6 +130,7 @@ void BM_CpuPerRealTimeSecondOfAJ8ProStream(benchmark::State& state) {
         const auto pairs = ElectrodePairs();
         link.SetChannelConfig(pairs.data(), 16);
         link.GetNotifier().SetHwnd(hub.GetWnd().GetSafeHwnd());
+        hub.GetWnd().AcceptClient(&link);
         QEL::Win32::PostMessage(hub.GetWnd().GetSafeHwnd(), WM_VY7_GET_CHANNEL_CONFIG, 0,
                                 reinterpret_cast<QEL::Win32::LPARAM>(static_cast<CIVY7Client*>(&link)));
         const double cpuStart = ThreadCpuSeconds();

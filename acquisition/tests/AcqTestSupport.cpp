@@ -74,6 +74,7 @@ CHubFixture::~CHubFixture() {
 }
 
 void CHubFixture::Configure(CFakeRecorder& recorder) {
+    m_hub->GetWnd().AcceptClient(&recorder);
     QEL::Win32::PostMessage(m_hub->GetWnd().GetSafeHwnd(), WM_VY7_GET_CHANNEL_CONFIG, 0,
                             reinterpret_cast<QEL::Win32::LPARAM>(static_cast<CIVY7Client*>(&recorder)));
     m_loop.PumpAll();
