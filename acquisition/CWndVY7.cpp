@@ -85,6 +85,12 @@ void CWndVY7::CloseTcp() {
     // Exit destroys the clients without a message; later messages naming them
     // must not be followed.
     m_refused.clear();
+    // Hand back every connection while its worker still lives: an open one is
+    // dropped and deleted by the worker before Exit, a closed one whose close
+    // is still queued here is deleted now (its late close is ignored). A
+    // release after Exit would reach a worker that is gone.
+    for (const auto& [transport, face] : m_tcpClients)
+        transport->Release();
     m_tcpClients.clear();
     m_tcpOpen = false;
     m_tcp.Exit();
@@ -251,10 +257,9 @@ LRESULT CWndVY7::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         }
         case Tcp::WM_TCP_CONN_CLOSE: {
-            // A close that names its client hands back this window's reference,
-            // also after CloseTcp: Exit destroys only the clients still open.
+            // Only a known connection: CloseTcp handed back the others already.
             auto* transport = reinterpret_cast<Tcp::CTcpClient*>(lParam);
-            if (transport == nullptr)
+            if (transport == nullptr || m_tcpClients.count(transport) == 0)
                 return 0;
             CIVY7Client* client = KnownTcp(lParam);
             m_tcpClients.erase(transport);
