@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
 #include <string>
+#include <vector>
 
 using namespace QEL::Tools::Vy7Sim;
 
@@ -21,7 +23,10 @@ void Usage() {
     std::fprintf(
         stderr,
         "usage: vy7-recorder (--tcp HOST:PORT | --serial DEVICE) [options]\n"
-        "  --model j8|j8plus|j8elite|j8pro   recorder model (default j8pro)\n"
+        "  --model j8|j8plus|j8elite|j8pro   recorder model (default j8pro); also announces the model's\n"
+        "                       electrode pairs as the acquisition records them as the channel "
+        "configuration\n"
+        "  --serial-number TEXT the serial number the recorder reports (default J8P-000123)\n"
         "  --speed X            stream X times faster than real time (default 1)\n"
         "  --duration S         stop after streaming S seconds of data (default: run until the PC closes)\n"
         "  --folder DIR         play the channels of a recording folder instead of synthetic signals\n"
@@ -45,6 +50,21 @@ bool ParseInt(const char* text, long long& value) {
     errno = 0;
     value = std::strtoll(text, &end, 0);
     return errno == 0 && end != text && *end == '\0';
+}
+
+// The electrode pairs each model records, in the acquisition's order; the
+// rest of the 16 positions carry no channel.
+std::array<std::uint16_t, 16> ModelChannels(int modelIndex) {
+    static const std::vector<std::uint16_t> kPairs[4] = {
+        {},
+        {0x1312, 0x1112, 0x1612},
+        {0x0A02, 0x0902, 0x0302, 0x0401, 0x0C0B, 0x0D0E, 0x1312},
+        {0x0A02, 0x0902, 0x0302, 0x0702, 0x0502, 0x0401, 0x0801, 0x0601, 0x0C0B, 0x1902, 0x1B01, 0x1718,
+         0x0F10, 0x0D0E, 0x1312, 0x1112}};
+    std::array<std::uint16_t, 16> channels{};
+    const auto& pairs = kPairs[modelIndex & 3];
+    std::copy(pairs.begin(), pairs.end(), channels.begin());
+    return channels;
 }
 
 } // namespace
@@ -75,6 +95,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--model" && hasValue) {
             const std::string model = argv[++i];
             config.modelIndex = model == "j8" ? 0 : model == "j8plus" ? 1 : model == "j8elite" ? 2 : 3;
+            config.channels = ModelChannels(config.modelIndex);
+        } else if (arg == "--serial-number" && hasValue) {
+            config.serialNumber = argv[++i];
         } else if (arg == "--speed" && hasValue) {
             session.speed = std::atof(argv[++i]);
             if (session.speed <= 0) {

@@ -1,0 +1,368 @@
+#include "acquisition/CVY7Listener.h"
+
+#include "acquisition/CDeviceHub.h"
+#include "acquisition/CIAcquisitionOwner.h"
+#include "acquisition/internal/CCalendar.h"
+#include "acquisition/internal/CRecordHeads.h"
+#include "comm/devproto/CVY7EEGECGData24.h"
+#include "comm/devproto/CVY7OtherData1Hz.h"
+#include "comm/devproto/CVY7OtherData50Hz.h"
+#include "platform/log/CQelLog.h"
+#include "suitecommon/CAppPath.h"
+#include "suitecommon/CommonModule.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace QEL::DAq {
+
+using namespace QEL::Comm::VY7;
+using internal::CalendarSeconds;
+using internal::OleFromSeconds;
+using QEL::VY7::Buffer::CKXBuffer;
+using QEL::VY7::Buffer::FileDataHead;
+
+namespace {
+
+constexpr std::uint32_t kBattery = 30;
+constexpr std::uint32_t kSpO2 = 21;
+constexpr std::uint32_t kPulseRate = 31;
+constexpr std::uint32_t kPosition = 19;
+constexpr std::uint32_t kCpap = 16;
+
+int Le16(const unsigned char* p) {
+    return p[0] | (p[1] << 8);
+}
+
+} // namespace
+
+CVY7Listener::CVY7Listener(CDeviceHub& hub) : m_hub(hub), m_recording(kReadBufSeconds, kWriteBufSeconds, 1) {}
+
+CVY7Listener::~CVY7Listener() {
+    CloseRecording();
+}
+
+void CVY7Listener::CloseRecording() {
+    if (m_recording.IsOpen() != 0) {
+        m_recording.Flush(1);
+        m_recording.Close();
+    }
+}
+
+void CVY7Listener::SetState(int state) {
+    if (state == m_state)
+        return;
+    m_state = state;
+    m_stateHistory.push_back(state);
+}
+
+void CVY7Listener::OnTcpBindFail(unsigned port) {
+    QEL_LOG_WARN("tcp bind fail port:%d", static_cast<int>(port));
+}
+
+void CVY7Listener::OnCommError(COMM_TYPE) {
+    QEL_LOG_WARN("vy7 comm error");
+}
+
+void CVY7Listener::OnCommTimeout(COMM_TYPE) {
+    QEL_LOG_WARN("vy7 comm timeout");
+}
+
+void CVY7Listener::OnCrcCheckFail(COMM_TYPE) {
+    QEL_LOG_WARN("vy7 comm crc check fail");
+}
+
+void CVY7Listener::ReadActiveClient() {
+    CIVY7Client* client = m_hub.GetWnd().GetActiveClient();
+    m_channelConfig.fill(0);
+    if (client == nullptr) {
+        m_hub.SetModelCode(0);
+        return;
+    }
+    m_hub.SetModelCode(client->GetModel());
+    int count = 0;
+    const unsigned short* codes = client->GetChannelConfig(count);
+    for (int i = 0; codes != nullptr && i < count && i < static_cast<int>(m_channelConfig.size()); ++i)
+        m_channelConfig[static_cast<std::size_t>(i)] = codes[i];
+}
+
+void CVY7Listener::OnConnected(COMM_TYPE type) {
+    m_activeTransport = type;
+    // The model (and the channel configuration) is read on every connection,
+    // also when a recorder comes back before the night started.
+    ReadActiveClient();
+    if (m_state == kIdle) {
+        SetState(kConnected);
+        m_last50HzCounter = m_last24BitCounter = -1;
+        CWndVY7& wnd = m_hub.GetWnd();
+        m_recorderSN = wnd.GetActiveSN();
+        m_recorderGUID = wnd.GetActiveGUID();
+    } else if (m_state == kLinkLost) {
+        SetState(kLinkBack);
+        m_last50HzCounter = m_last24BitCounter = -1;
+        if (m_recording.IsOpen() != 0)
+            m_recording.Align();
+    } else if (m_state == kConnected) {
+        m_last50HzCounter = m_last24BitCounter = -1;
+    }
+    m_hub.SetMaxBatteryTime(m_hub.GetBattery().GetMaxTime(m_hub.GetModelCode(), m_hub.GetBatteryType()));
+    m_hub.StopSerialDiscovery();
+}
+
+void CVY7Listener::OnDisconnected(COMM_TYPE type) {
+    if (type == QEL::Comm::COMM_TYPE_SERIAL && m_hub.IsSerialEnabled())
+        m_hub.StartSerialDiscovery();
+    if (static_cast<int>(type) != m_activeTransport)
+        return;
+    m_activeTransport = 0;
+    if (m_state == kRecording || m_state == kLinkBack) {
+        SetState(kLinkLost);
+        m_hub.EnableDisplay(0);
+        m_hub.EnableRecord(0);
+        m_hub.Reset();
+        // What arrived before the loss is on the disk before anything else happens.
+        if (m_recording.IsOpen() != 0)
+            m_recording.Flush(1);
+    }
+    m_hub.SetModelCode(0);
+    if (CIAcquisitionOwner* owner = m_hub.GetOwner())
+        owner->UpdateRecordButton();
+}
+
+void CVY7Listener::OnStateChanged(PSG_STATE) {
+    if (CIAcquisitionOwner* owner = m_hub.GetOwner())
+        owner->UpdateRecordButton();
+}
+
+int CVY7Listener::StartRecording(std::int64_t deviceEpoch, std::int64_t localEpoch) {
+    const double deviceStart = OleFromSeconds(deviceEpoch);
+    const double localStart = OleFromSeconds(localEpoch);
+    if (m_recording.IsOpen() == 0 && CreateRecording(deviceStart, localStart) == 0) {
+        if (!m_createFailing) {
+            m_createFailing = true;
+            const std::string reason = m_recording.GetErrorText().empty() ? "no channel or no record folder"
+                                                                          : m_recording.GetErrorText();
+            QEL_LOG_ERROR("The recording cannot be created (%s); the night is not being recorded",
+                          reason.c_str());
+            if (CIAcquisitionOwner* owner = m_hub.GetOwner())
+                owner->OnRecordAlarm("The recording cannot be created: " + reason);
+        }
+        // The live curves still run while the start is refused.
+        m_hub.EnableDisplay(1);
+        return 0;
+    }
+    if (m_createFailing) {
+        m_createFailing = false;
+        QEL_LOG_INFO("The recording was created after all");
+    }
+    m_deviceStartEpoch = deviceEpoch;
+    m_localStartEpoch = localEpoch;
+    m_deviceStart = deviceStart;
+    m_localStart = localStart;
+    SetState(kRecording);
+    m_hub.EnableDisplay(1);
+    m_hub.EnableRecord(1);
+    // From now on only this recorder may continue the night.
+    m_hub.GetWnd().SetRequiredRecorder(m_recorderSN, m_recorderGUID);
+    if (CIAcquisitionOwner* owner = m_hub.GetOwner())
+        owner->OnRecordingCreated(deviceStart);
+    return 1;
+}
+
+void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
+    if (record == nullptr || (m_state != kConnected && m_state != kRecording && m_state != kLinkBack))
+        return;
+    std::int64_t deviceEpoch = 0;
+    if (!CalendarSeconds(record->GetYear(), record->GetMonth(), record->GetDay(), record->GetHour(),
+                         record->GetMinute(), record->GetSecond(), deviceEpoch)) {
+        ++m_counters.dropped1Hz;
+        QEL_LOG_WARN("1 Hz Packet dropped: invalid device date %d-%d-%d %d:%d:%d", record->GetYear(),
+                     record->GetMonth(), record->GetDay(), record->GetHour(), record->GetMinute(),
+                     record->GetSecond());
+        return;
+    }
+    const auto& at = record->arrivalTime;
+    std::int64_t localEpoch = 0;
+    if (!CalendarSeconds(at.wYear, at.wMonth, at.wDay, at.wHour, at.wMinute, at.wSecond, localEpoch))
+        localEpoch = internal::NowLocalSeconds();
+    const int arrivalMs = at.wMilliseconds < 1000 ? at.wMilliseconds : 0;
+
+    const bool allReady = m_frameReady != 0 && m_hub.IsAllReady() != 0;
+    if (m_state == kConnected && allReady) {
+        StartRecording(deviceEpoch, localEpoch);
+    } else if (m_state == kLinkBack && allReady && deviceEpoch >= m_deviceStartEpoch) {
+        SetState(kRecording);
+        m_hub.SetTime(static_cast<int>((deviceEpoch - m_deviceStartEpoch) * 1000));
+        m_hub.EnableDisplay(1);
+        m_hub.EnableRecord(1);
+        m_lastDeviceSecond = m_lastLocalSecond = -1;
+    }
+
+    if (m_state == kRecording) {
+        const std::int64_t deviceSecond = deviceEpoch - m_deviceStartEpoch;
+        const std::int64_t localSecond = localEpoch - m_localStartEpoch;
+        if (deviceSecond < 0) {
+            ++m_counters.dropped1Hz;
+            QEL_LOG_WARN("1 Hz Packet dropped: device second %lld lies before the start",
+                         static_cast<long long>(deviceSecond));
+            return;
+        }
+        if (m_lastDeviceSecond >= 0 && deviceSecond <= m_lastDeviceSecond) {
+            ++m_counters.same1Hz;
+            QEL_LOG_WARN("1 Hz Packet same (device second %lld after %lld)",
+                         static_cast<long long>(deviceSecond), static_cast<long long>(m_lastDeviceSecond));
+            return;
+        }
+        m_hub.GetVtltListener().SetRecorderSecond(deviceSecond);
+        if (!m_hub.GetVtltListener().IsTimeBaseFixed())
+            m_hub.GetVtltListener().SyncTimeBase();
+        if (m_lastDeviceSecond >= 0 && deviceSecond > m_lastDeviceSecond + 1) {
+            const auto lost = static_cast<int>(deviceSecond - m_lastDeviceSecond - 1);
+            QEL_LOG_WARN("1 Hz Packet loss:%d", lost);
+            FillLostSeconds(lost);
+        }
+        if (m_recording.IsOpen() != 0) {
+            m_recording.WriteTime(deviceSecond, localSecond * 1000 + arrivalMs);
+            ++m_counters.seconds;
+        }
+        m_lastDeviceSecond = deviceSecond;
+        m_lastLocalSecond = localSecond;
+    }
+
+    UpdateBattery(record->GetBattery());
+    AppendStatus(record->content);
+    std::copy(record->content, record->content + m_lastStatus.size(), m_lastStatus.begin());
+    m_haveStatus = true;
+}
+
+void CVY7Listener::UpdateBattery(int batteryAD) {
+    const double remaining =
+        m_hub.GetBattery().GetRemainingTime(m_hub.GetModelCode(), m_hub.GetBatteryType(), batteryAD);
+    const double shown = m_hub.GetLastRemainingTime();
+    if (remaining < shown || remaining > shown + kBatteryHysteresisHours) {
+        m_hub.SetLastRemainingTime(remaining);
+        CIAcquisitionOwner* owner = m_hub.GetOwner();
+        if (m_frameReady != 0 && owner != nullptr)
+            owner->ShowBatteryTime(m_hub.GetMaxBatteryTime(), remaining);
+    }
+}
+
+void CVY7Listener::AppendStatus(const unsigned char* content) {
+    auto append = [this](std::uint32_t code, int value) {
+        if (auto* buffer = m_hub.GetChannelByID(code))
+            buffer->Append(value);
+    };
+    append(kBattery, Le16(content + 8));
+    const int spo2 = Le16(content + 10);
+    append(kSpO2, spo2 > 100 ? 0 : spo2);
+    append(kPulseRate, Le16(content + 12));
+    const int position = Le16(content + 14);
+    const bool known = position == 0 || position == 1 || position == 2 || position == 4 || position == 5;
+    append(kPosition, known ? position : 0);
+    append(kCpap, Le16(content + 16));
+}
+
+void CVY7Listener::FillLostSeconds(int n) {
+    for (int i = 1; i <= n; ++i) {
+        if (m_recording.IsOpen() != 0) {
+            m_recording.WriteTime(m_lastDeviceSecond + i, (m_lastLocalSecond + i) * 1000);
+            ++m_counters.seconds;
+        }
+        ++m_counters.lost1Hz;
+        if (m_haveStatus)
+            AppendStatus(m_lastStatus.data());
+    }
+}
+
+int CVY7Listener::CounterStep(int last, int counter) {
+    return (counter - last + 65536) % 65536;
+}
+
+void CVY7Listener::OnOtherData2(CVY7OtherData50Hz* record) {
+    if (record == nullptr || (m_state != kConnected && m_state != kRecording && m_state != kLinkBack))
+        return;
+    const int counter = record->GetCounter();
+    if (m_last50HzCounter >= 0) {
+        const int step = CounterStep(m_last50HzCounter, counter);
+        if (step == 0) {
+            ++m_counters.same50Hz;
+            QEL_LOG_WARN("50 Hz Packet same");
+        } else if (step > 1) {
+            m_counters.lost50Hz += step - 1;
+            QEL_LOG_WARN("50 Hz Packet loss:%d", step - 1);
+        }
+    }
+    m_last50HzCounter = counter;
+    for (int i = 0; i < CVY7OtherData50Hz::kSampleCount; ++i) {
+        if (auto* buffer = m_hub.GetChannelByID(CVY7OtherData50Hz::kChannels[i]))
+            buffer->AppendWithSequence(static_cast<unsigned short>(counter), record->GetSample(i));
+    }
+}
+
+void CVY7Listener::OnEEGECGData24(CVY7EEGECGData24* record) {
+    if (record == nullptr || (m_state != kConnected && m_state != kRecording && m_state != kLinkBack))
+        return;
+    const int counter = record->GetCounter();
+    if (m_last24BitCounter >= 0) {
+        const int step = CounterStep(m_last24BitCounter, counter);
+        if (step == 0) {
+            ++m_counters.same250Hz;
+            QEL_LOG_WARN("250 Hz Packet same");
+        } else if (step > 1) {
+            m_counters.lost250Hz += step - 1;
+            QEL_LOG_WARN("250 Hz Packet loss:%d", step - 1);
+        }
+    }
+    m_last24BitCounter = counter;
+    if (m_hub.GetWnd().GetActiveClient() == nullptr)
+        return;
+    for (int i = 0; i < CVY7EEGECGData24::kSampleCount; ++i) {
+        const unsigned short code = m_channelConfig[static_cast<std::size_t>(i)];
+        if (code == 0)
+            continue;
+        auto* buffer = m_hub.GetChannelByID(code);
+        if (buffer == nullptr)
+            continue;
+        const unsigned char* b = record->content + 2 + 3 * i;
+        const int value = ((b[2] ^ 0x80) << 16) | (b[1] << 8) | b[0];
+        buffer->AppendWithSequence(static_cast<unsigned short>(counter), value);
+    }
+}
+
+void CVY7Listener::OnElectrodeImpedance(const unsigned char* values, int count) {
+    if (CIAcquisitionOwner* owner = m_hub.GetOwner(); owner != nullptr && m_frameReady != 0)
+        owner->OnElectrodeImpedance(values, count);
+}
+
+int CVY7Listener::CreateRecording(double deviceStart, double localStart) {
+    int count = 0;
+    const std::uint32_t* codes = m_hub.GetProtocolIDs(count);
+    std::vector<FileDataHead> heads;
+    const double created = OleFromSeconds(internal::NowLocalSeconds());
+    const std::string serial = m_hub.GetWnd().GetActiveSN();
+    for (int i = 0; codes != nullptr && i < count; ++i) {
+        if (const auto* info = m_hub.GetChannelInfo(codes[i]))
+            heads.push_back(internal::MakeRecorderHead(*info, serial, created, deviceStart, localStart));
+    }
+    if (heads.empty())
+        return 0;
+    auto* appPath = QEL::VY7::Common::GetCommonAppPath();
+    if (appPath == nullptr || appPath->GetPCDataDir().empty())
+        return 0;
+    const std::filesystem::path folder = appPath->GetPCDataDir();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return 0;
+    if (m_recording.Open(folder, CKXBuffer::kModeCreate, heads.data(), static_cast<unsigned>(heads.size())) ==
+        0)
+        return 0;
+    for (int i = 0; i < count; ++i) {
+        if (auto* buffer = m_hub.GetChannelByID(codes[i]))
+            buffer->handler.SetFile(m_recording.GetChannelByID(codes[i]));
+    }
+    return 1;
+}
+
+} // namespace QEL::DAq

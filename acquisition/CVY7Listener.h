@@ -1,0 +1,130 @@
+#pragma once
+// The acquisition's recorder listener: keeps the record state of the night,
+// turns the recorder's 1 Hz status packets into the recording's time index
+// and the status channels, fills seconds lost on the link, feeds the 50 Hz and
+// 24-bit packets into the hub's live channel buffers, and creates the
+// recording folder when the first complete second arrives.
+//
+// Record states: 0 idle, 1 connected, 2 recording, 3 link lost, 4 link back.
+// A recording that cannot be created is never entered silently: the state
+// stays 1, an ERROR is logged, the owner gets an alarm, and every following
+// status packet tries again. The time index only ever grows: packets with an
+// invalid device date, a date before the start, or a second already written
+// are dropped (WARN). UI thread only.
+
+#include "acquisition/CIVY7Listener.h"
+#include "acquisition/acquisition_export.h"
+#include "buffer/CKXBuffer.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace QEL::DAq {
+
+class CDeviceHub;
+
+class ACQUISITION_EXPORT CVY7Listener : public CIVY7Listener {
+public:
+    enum RecordState { kIdle = 0, kConnected = 1, kRecording = 2, kLinkLost = 3, kLinkBack = 4 };
+    static constexpr int kReadBufSeconds = 1806;
+    static constexpr int kWriteBufSeconds = 32;
+    static constexpr double kBatteryHysteresisHours = 0.2;
+
+    // What went in and what was lost, for the log and the headless summary.
+    struct Counters {
+        std::int64_t seconds = 0;    // time records written (filled ones included)
+        std::int64_t lost1Hz = 0;    // seconds filled
+        std::int64_t same1Hz = 0;    // repeated device seconds
+        std::int64_t dropped1Hz = 0; // invalid or early device dates
+        std::int64_t lost50Hz = 0;
+        std::int64_t same50Hz = 0;
+        std::int64_t lost250Hz = 0;
+        std::int64_t same250Hz = 0;
+    };
+
+    explicit CVY7Listener(CDeviceHub& hub);
+    ~CVY7Listener() override;
+    CVY7Listener(const CVY7Listener&) = delete;
+    CVY7Listener& operator=(const CVY7Listener&) = delete;
+
+    void OnSerialOpen() override {}
+    void OnSerialOpenFail() override {}
+    void OnTcpBindFail(unsigned port) override;
+    void OnConnected(COMM_TYPE type) override;
+    void OnDisconnected(COMM_TYPE type) override;
+    void OnCommError(COMM_TYPE type) override;
+    void OnCommTimeout(COMM_TYPE type) override;
+    void OnCrcCheckFail(COMM_TYPE type) override;
+    void OnStateChanged(PSG_STATE state) override;
+    void OnSetPatient(int) override {}
+    void OnStartAutoUpload() override {}
+    void OnStopAutoUpload() override {}
+    void OnOtherData1(QEL::Comm::VY7::CVY7OtherData1Hz* record) override;
+    void OnOtherData2(QEL::Comm::VY7::CVY7OtherData50Hz* record) override;
+    void OnEEGECGData24(QEL::Comm::VY7::CVY7EEGECGData24* record) override;
+    void OnElectrodeImpedance(const unsigned char* values, int count) override;
+    void OnImpedanceDetection(int) override {}
+    void OnWaveformCalibration() override {}
+    void OnBiologicalCalibration() override {}
+    void OnStartRecordData(bool) override {}
+    void OnStopRecordData(bool) override {}
+
+    // Creates the recording in the record folder's "PC_RawData" (OLE dates).
+    // 0 when there is no protocol channel or the folder or files cannot be made.
+    int CreateRecording(double deviceStart, double localStart);
+    void FillLostSeconds(int n);
+
+    // Set by the program once its main window exists.
+    void SetFrameReady(int ready) { m_frameReady = ready; }
+    int GetRecordState() const { return m_state; }
+    COMM_TYPE GetActiveTransport() const { return static_cast<COMM_TYPE>(m_activeTransport); }
+    // Every record state entered, starting with 0.
+    const std::vector<int>& GetStateHistory() const { return m_stateHistory; }
+    const Counters& GetCounters() const { return m_counters; }
+    std::int64_t GetLastDeviceSecond() const { return m_lastDeviceSecond; }
+    // The recorder accepted first (serial number and GUID).
+    const std::string& GetRecorderSN() const { return m_recorderSN; }
+    const std::string& GetRecorderGUID() const { return m_recorderGUID; }
+    double GetDeviceStartTime() const { return m_deviceStart; }
+    double GetLocalStartTime() const { return m_localStart; }
+
+    QEL::VY7::Buffer::CKXBuffer& GetRecording() { return m_recording; }
+    // Flushes and closes the recording (end of the night).
+    void CloseRecording();
+
+private:
+    void SetState(int state);
+    void AppendStatus(const unsigned char* content);
+    void UpdateBattery(int batteryAD);
+    // 1 when the start succeeded (the recording exists afterwards).
+    int StartRecording(std::int64_t deviceEpoch, std::int64_t localEpoch);
+    void ReadActiveClient();
+    static int CounterStep(int last, int counter);
+
+    CDeviceHub& m_hub;
+    QEL::VY7::Buffer::CKXBuffer m_recording;
+    std::array<unsigned char, 18> m_lastStatus{};
+    bool m_haveStatus = false;
+    int m_frameReady = 0;
+    int m_state = kIdle;
+    int m_activeTransport = 0;
+    std::int64_t m_lastDeviceSecond = -1;
+    std::int64_t m_lastLocalSecond = -1;
+    // Start times as seconds of the calendar (device clock and PC clock) and as OLE dates.
+    std::int64_t m_deviceStartEpoch = 0;
+    std::int64_t m_localStartEpoch = 0;
+    double m_deviceStart = 0.0;
+    double m_localStart = 0.0;
+    int m_last50HzCounter = -1;
+    int m_last24BitCounter = -1;
+    std::array<unsigned short, 16> m_channelConfig{};
+    std::string m_recorderSN;
+    std::string m_recorderGUID;
+    bool m_createFailing = false;
+    std::vector<int> m_stateHistory{kIdle};
+    Counters m_counters;
+};
+
+} // namespace QEL::DAq

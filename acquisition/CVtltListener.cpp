@@ -1,0 +1,312 @@
+#include "acquisition/CVtltListener.h"
+
+#include "acquisition/CDeviceHub.h"
+#include "acquisition/CIAcquisitionOwner.h"
+#include "acquisition/internal/CCalendar.h"
+#include "acquisition/internal/CRecordHeads.h"
+#include "curve/CBaseCurve.h"
+#include "curve/CKXCurve.h"
+#include "platform/log/CQelLog.h"
+#include "studystore/CVtltDeviceInfoDao.h"
+#include "studystore/CVtltSysSetupDao.h"
+#include "suitecommon/CAppPath.h"
+#include "suitecommon/CInitDatabase.h"
+#include "suitecommon/CommonModule.h"
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+namespace QEL::DAq {
+
+using internal::CalendarSeconds;
+using internal::OleFromSeconds;
+using QEL::VY7::Buffer::CKXBuffer;
+using QEL::VY7::Buffer::FileDataHead;
+
+namespace {
+
+std::int64_t PacketNumber(const unsigned char* p) {
+    return static_cast<std::int64_t>(
+        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
+}
+
+int Le16(const unsigned char* p) {
+    return p[0] | (p[1] << 8);
+}
+
+std::string Narrow(const wchar_t* text) {
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text)
+        out.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
+    return out;
+}
+
+std::filesystem::path TitrationDb() {
+    auto* appPath = QEL::VY7::Common::GetCommonAppPath();
+    return appPath != nullptr ? appPath->GetVtltDBPath() : std::filesystem::path();
+}
+
+QEL::VY7::Entity::StudyDateTime Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return QEL::VY7::Entity::StudyDateTime::FromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                                      local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+// 2000-01-01 00:00:00, the zero of the ventilator's packet clock.
+constexpr std::int64_t kPacketEpoch = 946684800;
+
+} // namespace
+
+CVtltListener::CVtltListener(CDeviceHub& hub)
+    : m_hub(hub), m_recording(kReadBufSeconds, kWriteBufSeconds, 1) {}
+
+CVtltListener::~CVtltListener() {
+    CloseRecording();
+}
+
+void CVtltListener::CloseRecording() {
+    m_leakFile = m_flowFile = m_pressureFile = nullptr;
+    if (m_recording.IsOpen() != 0) {
+        m_recording.Flush(1);
+        m_recording.Close();
+    }
+}
+
+std::uint32_t CVtltListener::Ticks() const {
+    return m_ticks ? m_ticks() : QEL::VY7::Curve::CBaseCurve::GetSystemTickCount();
+}
+
+void CVtltListener::OnGetSetup() {
+    if (m_serial.empty()) {
+        m_serial = Narrow(m_hub.GetVtlt().GetMacSerial());
+        // Only this ventilator continues the night's ventilator recording.
+        if (!m_serial.empty())
+            m_hub.GetVtlt().SetExpectedSerial(std::wstring(m_serial.begin(), m_serial.end()));
+        const auto path = TitrationDb();
+        if (!path.empty())
+            QEL::VY7::Common::CInitDatabase::InitTitrationDB(path);
+    }
+    m_hub.SetVtltCode(0x10000);
+    if (CIAcquisitionOwner* owner = m_hub.GetOwner())
+        owner->OnVentilatorArrived();
+}
+
+void CVtltListener::OnSetSetup() {
+    OnSaveSetup(1, 1);
+    if (CIAcquisitionOwner* owner = m_hub.GetOwner())
+        owner->ShowTitrationMode(m_hub.GetVtlt().GetCurrentMode());
+}
+
+void CVtltListener::OnStandby() {
+    if (CIAcquisitionOwner* owner = m_hub.GetOwner())
+        owner->SyncTherapyButton();
+}
+
+void CVtltListener::OnDisconnected() {
+    m_hub.SetVtltCode(0);
+    if (CIAcquisitionOwner* owner = m_hub.GetOwner())
+        owner->OnVentilatorLeft();
+    m_held = 0;
+    m_lastDecisionSecond = -1;
+    m_dropped = 0;
+    m_remainders = {0, 0};
+    if (m_recording.IsOpen() != 0)
+        m_recording.Flush(1);
+}
+
+void CVtltListener::OnSaveSetup(int changeFrom, int changeStatus) {
+    const auto path = TitrationDb();
+    if (path.empty())
+        return;
+    int infoId = 0;
+    QEL::VY7::DAL::CVtltDeviceInfoDao devices(path);
+    devices.GetInfoIDByDeviceSN(m_serial, infoId);
+    const unsigned char* bytes = m_hub.GetVtlt().GetOriginalStruct();
+    if (bytes == nullptr)
+        return;
+    const auto setup = QEL::VY7::Entity::VtltSetup::FromBytes(
+        std::span<const std::uint8_t, QEL::VY7::Entity::VtltSetup::kByteCount>(
+            bytes, QEL::VY7::Entity::VtltSetup::kByteCount));
+    QEL::VY7::DAL::CVtltSysSetupDao setups(path);
+    if (setups.AddOneSysSetup(setup, static_cast<std::int64_t>(m_hub.GetVtlt().GetSetupFlag()), changeFrom,
+                              changeStatus, Now(), infoId) == 0)
+        QEL_LOG_WARN("Vtlt setup not stored (from %d)", changeFrom);
+}
+
+void CVtltListener::BindCurves(QEL::VY7::Curve::CKXCurve* leak, QEL::VY7::Curve::CKXCurve* flow,
+                               QEL::VY7::Curve::CKXCurve* pressure) {
+    const auto path = TitrationDb();
+    if (leak != nullptr && m_leakCurve == nullptr && !path.empty()) {
+        QEL::VY7::Entity::VtltDeviceInfo info;
+        info.Device_ID = m_serial;
+        info.Press_High = m_hub.GetVtlt().GetHighestPree();
+        info.Press_Low = m_hub.GetVtlt().GetLowestPree();
+        info.Sustain_Mode = m_hub.GetVtlt().GetSupportMode();
+        QEL::VY7::DAL::CVtltDeviceInfoDao(path).AddOneDeviceInfo(info);
+        OnSaveSetup(2, 1);
+    }
+    m_leakCurve = leak;
+    m_flowCurve = flow;
+    m_pressureCurve = pressure;
+}
+
+void CVtltListener::OnGetRealTimingData(const QEL::Vtlt::Device::VtltRealtimeData* data,
+                                        const QEL::Win32::SYSTEMTIME& receiveTime) {
+    if (data == nullptr)
+        return;
+    if (m_dropped < kDroppedAfterConnect) {
+        ++m_dropped;
+        return;
+    }
+    Packet packet{};
+    std::copy_n(reinterpret_cast<const unsigned char*>(data), packet.size(), packet.begin());
+    const std::int64_t n = PacketNumber(packet.data());
+    bool afterLoss = false;
+    bool repeated = false;
+    if (m_lastPacket > 0) {
+        const std::int64_t difference = n - m_lastPacket;
+        if (difference > 1) {
+            QEL_LOG_WARN("Vtlt loss packet:%lld", static_cast<long long>(difference - 1));
+            m_lost += difference - 1;
+            afterLoss = true;
+        } else if (difference <= 0) {
+            QEL_LOG_WARN("Vtlt last packet num is %lld but this packet num is %lld",
+                         static_cast<long long>(m_lastPacket), static_cast<long long>(n));
+            repeated = difference == 0;
+            // A ventilator that numbers afresh continues right after what is stored,
+            // so the time index keeps growing.
+            if (difference < 0 && m_startPacket >= 0)
+                m_startPacket += difference - 1;
+        }
+    }
+    std::int64_t arrival = 0;
+    if (!CalendarSeconds(receiveTime.wYear, receiveTime.wMonth, receiveTime.wDay, receiveTime.wHour,
+                         receiveTime.wMinute, receiveTime.wSecond, arrival))
+        arrival = internal::NowLocalSeconds();
+    const int arrivalMs = receiveTime.wMilliseconds < 1000 ? receiveTime.wMilliseconds : 0;
+
+    if (m_recording.IsOpen() == 0 && IsTimeBaseFixed()) {
+        if (CreateRecording(OleFromSeconds(kPacketEpoch + n), OleFromSeconds(arrival)) != 0) {
+            m_startPacket = n;
+            m_localStartEpoch = arrival;
+            if (m_createFailing)
+                QEL_LOG_INFO("Vtlt data file created after all");
+            m_createFailing = false;
+        } else if (!m_createFailing) {
+            m_createFailing = true;
+            QEL_LOG_ERROR("Create vtlt data file fail!");
+        }
+    }
+    if (m_leakFile != nullptr && !repeated) {
+        m_recording.WriteTime(n - m_startPacket, (arrival - m_localStartEpoch) * 1000 + arrivalMs);
+        m_leakFile->Write(packet.data() + kLeakOffset, 2);
+        m_flowFile->Write(packet.data() + kFlowOffset, 2 * kSamplesPerPacket);
+        m_pressureFile->Write(packet.data() + kPressureOffset, 2 * kSamplesPerPacket);
+        ++m_packets;
+    }
+    Place(n, packet, afterLoss);
+    m_lastPacket = n;
+}
+
+void CVtltListener::Place(std::int64_t n, const Packet& packet, bool afterLoss) {
+    if (!IsTimeBaseFixed()) {
+        m_latestTick = Ticks();
+        if (PacketNumber(m_latest.data()) != 0)
+            m_before = m_latest;
+        m_latest = packet;
+        return;
+    }
+    if (m_leakCurve == nullptr)
+        return;
+    const std::int64_t r0 = m_syncRecorderSecond + (n - m_syncPacket);
+    const std::int64_t d = r0 - m_recorderSecond;
+    const std::int64_t offset = d * 1000 - m_tickOffset;
+    const std::int64_t remainder = d - 3 * (d / 3);
+    const std::int64_t sum = remainder + m_remainders[0] + m_remainders[1];
+    m_remainders = {remainder, m_remainders[0]};
+    const int first = afterLoss ? 0 : 1;
+    if (offset >= -99 && offset <= 1999 && sum < 6) {
+        DrawPacket(r0 * 1000 - m_tickOffset, packet, first);
+    } else if (offset < 0) {
+        const std::int64_t adjust = d < 0 ? d - 1 : -1;
+        m_syncPacket += adjust;
+        DrawPacket((r0 - adjust) * 1000 - m_tickOffset, packet, 0);
+    } else {
+        if (m_recorderSecond == m_lastDecisionSecond) {
+            m_held = 0;
+            DrawPacket(r0 * 1000 - m_tickOffset, packet, first);
+        } else if (++m_held <= 3) {
+            m_latest = packet;
+        } else {
+            const std::int64_t adjust = d - 1 > 1 ? d - 1 : 1;
+            m_syncPacket += adjust;
+            DrawPacket((r0 - adjust - 1) * 1000 - m_tickOffset, m_latest, 0);
+            m_held = 0;
+        }
+        m_lastDecisionSecond = m_recorderSecond;
+    }
+}
+
+void CVtltListener::SyncTimeBase() {
+    if (m_lastPacket < 0)
+        return;
+    const std::uint32_t offset = Ticks() - m_latestTick;
+    if (offset >= 1000)
+        return;
+    m_tickOffset = static_cast<int>(offset);
+    m_syncRecorderSecond = m_recorderSecond;
+    m_syncPacket = m_lastPacket;
+    const std::int64_t a = m_syncRecorderSecond * 1000 - m_tickOffset;
+    if (a > 0 && PacketNumber(m_before.data()) != 0) {
+        DrawPacket(a - 1000, m_before, 0);
+        DrawPacket(a, m_latest, 1);
+    } else {
+        DrawPacket(a, m_latest, 0);
+    }
+}
+
+void CVtltListener::DrawPacket(std::int64_t timeMs, const Packet& packet, int first) {
+    if (m_leakCurve == nullptr)
+        return;
+    if (m_leakCurve->GetPointCount() > 0 && m_leakCurve->GetHAxisDataMax() >= timeMs)
+        return;
+    const int t = static_cast<int>(timeMs);
+    m_leakCurve->AddPoint(t, Le16(packet.data() + kLeakOffset), first);
+    auto series = [&](QEL::VY7::Curve::CKXCurve* curve, int offset) {
+        if (curve == nullptr)
+            return;
+        curve->AddPoint(t, Le16(packet.data() + offset), first);
+        for (int i = 1; i < kSamplesPerPacket; ++i)
+            curve->AddPoint(t + 40 * i, Le16(packet.data() + offset + 2 * i), 1);
+    };
+    series(m_flowCurve, kFlowOffset);
+    series(m_pressureCurve, kPressureOffset);
+}
+
+int CVtltListener::CreateRecording(double deviceStart, double localStart) {
+    const double created = OleFromSeconds(internal::NowLocalSeconds());
+    const FileDataHead heads[3] = {
+        internal::MakeVentilatorHead(kPressure, m_serial, created, deviceStart, localStart, m_tickOffset),
+        internal::MakeVentilatorHead(kFlow, m_serial, created, deviceStart, localStart, m_tickOffset),
+        internal::MakeVentilatorHead(kLeak, m_serial, created, deviceStart, localStart, m_tickOffset)};
+    auto* appPath = QEL::VY7::Common::GetCommonAppPath();
+    const std::filesystem::path folder =
+        appPath != nullptr ? appPath->GetVtltDataDir() : std::filesystem::path();
+    std::error_code error;
+    if (folder.empty() || (std::filesystem::create_directories(folder, error), error) ||
+        m_recording.Open(folder, CKXBuffer::kModeCreate, heads, 3) == 0) {
+        m_recording.Close();
+        return 0;
+    }
+    m_leakFile = m_recording.GetChannelByID(kLeak);
+    m_flowFile = m_recording.GetChannelByID(kFlow);
+    m_pressureFile = m_recording.GetChannelByID(kPressure);
+    return 1;
+}
+
+} // namespace QEL::DAq

@@ -1,0 +1,115 @@
+#pragma once
+// The acquisition's ventilator listener: records the ventilator's pressure,
+// flow and leak beside the recorder's night (the recording folder's
+// "PC_RawData/Vtlt_RawData"), and places every packet on the recorder's time
+// axis so that the live ventilator curves run in step with the recorder's.
+//
+// A packet (VtltRealtimeData, 106 bytes) is written as 50 bytes of pressure,
+// 50 bytes of flow and 2 bytes of leak, with one time record whose device
+// part is its packet number from the recording's first packet. After each
+// connection the first three packets are dropped. A ventilator that comes
+// back continues the recording only with the serial number it had. UI thread only.
+
+#include "acquisition/acquisition_export.h"
+#include "buffer/CKXBuffer.h"
+#include "comm/devproto/vtlt/VtltDeviceBlocks.h"
+#include "titration/CIVtltListener.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace QEL::VY7::Curve {
+class CKXCurve;
+}
+
+namespace QEL::DAq {
+
+class CDeviceHub;
+
+class ACQUISITION_EXPORT CVtltListener : public QEL::Titration::CIVtltListener {
+public:
+    static constexpr int kReadBufSeconds = 1803;
+    static constexpr int kWriteBufSeconds = 32;
+    static constexpr int kDroppedAfterConnect = 3;
+    static constexpr std::uint32_t kLeak = 66;
+    static constexpr std::uint32_t kFlow = 65;
+    static constexpr std::uint32_t kPressure = 67;
+    // Byte offsets inside the 106-byte packet.
+    static constexpr int kPressureOffset = 4;
+    static constexpr int kFlowOffset = 54;
+    static constexpr int kLeakOffset = 104;
+    static constexpr int kSamplesPerPacket = 25;
+
+    using Packet = std::array<unsigned char, QEL::Vtlt::Device::VtltRealtimeData::kSize>;
+    // The PC's tick count in ms (replaceable for tests).
+    using TickSource = std::function<std::uint32_t()>;
+
+    explicit CVtltListener(CDeviceHub& hub);
+    ~CVtltListener() override;
+    CVtltListener(const CVtltListener&) = delete;
+    CVtltListener& operator=(const CVtltListener&) = delete;
+
+    void OnGetSetup() override;
+    void OnSetSetup() override;
+    void OnStandby() override;
+    void OnDisconnected() override;
+    void OnGetRealTimingData(const QEL::Vtlt::Device::VtltRealtimeData* data,
+                             const QEL::Win32::SYSTEMTIME& receiveTime) override;
+    void OnSaveSetup(int changeFrom, int changeStatus) override;
+
+    // The live ventilator curves (any may be null; all null unbinds).
+    void BindCurves(QEL::VY7::Curve::CKXCurve* leak, QEL::VY7::Curve::CKXCurve* flow,
+                    QEL::VY7::Curve::CKXCurve* pressure);
+    // The recorder's current device second, set with every recorded status packet.
+    void SetRecorderSecond(std::int64_t second) { m_recorderSecond = second; }
+    bool IsTimeBaseFixed() const { return m_syncRecorderSecond >= 0; }
+    void SyncTimeBase();
+    void DrawPacket(std::int64_t timeMs, const Packet& packet, int first);
+    // OLE dates.
+    int CreateRecording(double deviceStart, double localStart);
+
+    void SetTickSource(TickSource ticks) { m_ticks = std::move(ticks); }
+    QEL::VY7::Buffer::CKXBuffer& GetRecording() { return m_recording; }
+    void CloseRecording();
+    const std::string& GetSerial() const { return m_serial; }
+    std::int64_t GetPackets() const { return m_packets; }
+    std::int64_t GetLost() const { return m_lost; }
+    std::int64_t GetSyncPacketNumber() const { return m_syncPacket; }
+    int GetTickOffset() const { return m_tickOffset; }
+
+private:
+    std::uint32_t Ticks() const;
+    void Place(std::int64_t n, const Packet& packet, bool afterLoss);
+
+    CDeviceHub& m_hub;
+    QEL::VY7::Buffer::CKXBuffer m_recording;
+    std::string m_serial;
+    std::int64_t m_lastPacket = -1;
+    std::int64_t m_recorderSecond = -1;
+    std::uint32_t m_latestTick = 0;
+    int m_tickOffset = 0;
+    int m_dropped = 0;
+    int m_held = 0;
+    std::int64_t m_lastDecisionSecond = -1;
+    std::array<std::int64_t, 2> m_remainders{};
+    std::int64_t m_localStartEpoch = 0;
+    std::int64_t m_startPacket = -1;
+    std::int64_t m_syncRecorderSecond = -1;
+    std::int64_t m_syncPacket = -1;
+    Packet m_latest{};
+    Packet m_before{};
+    QEL::VY7::Curve::CKXCurve* m_leakCurve = nullptr;
+    QEL::VY7::Curve::CKXCurve* m_flowCurve = nullptr;
+    QEL::VY7::Curve::CKXCurve* m_pressureCurve = nullptr;
+    QEL::VY7::Buffer::CKXChannel* m_leakFile = nullptr;
+    QEL::VY7::Buffer::CKXChannel* m_flowFile = nullptr;
+    QEL::VY7::Buffer::CKXChannel* m_pressureFile = nullptr;
+    bool m_createFailing = false;
+    std::int64_t m_packets = 0;
+    std::int64_t m_lost = 0;
+    TickSource m_ticks;
+};
+
+} // namespace QEL::DAq

@@ -1,0 +1,24 @@
+#pragma once
+// The 512-byte channel heads of the two recordings the acquisition makes:
+// one per recorder channel, three for the ventilator. Texts are cut to their
+// fields with a closing NUL by the head's own text setters.
+
+#include "acquisition/acquisition_export.h"
+#include "buffer/FileDataHead.h"
+#include "studystore/entity/ChannelInfo.h"
+
+#include <cstdint>
+#include <string>
+
+namespace QEL::DAq::internal {
+
+// Dates are OLE dates.
+ACQUISITION_EXPORT QEL::VY7::Buffer::FileDataHead MakeRecorderHead(const QEL::VY7::Entity::ChannelInfo& info,
+                                                                   const std::string& serial, double created,
+                                                                   double deviceStart, double localStart);
+ACQUISITION_EXPORT QEL::VY7::Buffer::FileDataHead MakeVentilatorHead(std::uint32_t code,
+                                                                     const std::string& serial,
+                                                                     double created, double deviceStart,
+                                                                     double localStart, int tickOffsetMs);
+
+} // namespace QEL::DAq::internal

@@ -1,0 +1,254 @@
+// The hub's link window against simulated recorders on loopback and a
+// pseudo-terminal: which recorder becomes active, which connections are
+// closed, which link events reach the listener, and a foreign recorder after
+// a lost link.
+
+#include "acquisition/tests/AcqTestSupport.h"
+#include "acquisition/tests/LogCapture.h"
+
+#include "tools/src/vy7-recorder/CRecorderSession.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+using namespace AcqTest;
+using namespace QEL::Tools::Vy7Sim;
+using namespace std::chrono_literals;
+using QEL::DAq::CVY7Listener;
+
+namespace {
+
+std::uint16_t FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t length = sizeof(a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// A recorder simulator on its own thread.
+class CSimRecorder {
+public:
+    CSimRecorder(std::uint16_t port, const std::string& serial, double speed, FaultConfig faults = {},
+                 std::int64_t reconnectAfterMs = -1, std::uint64_t streamMs = 60000) {
+        SimConfig sim;
+        sim.serialNumber = serial;
+        sim.channels = {};
+        sim.channels[0] = CHubFixture::kEeg;
+        sim.maxStreamMs = streamMs;
+        SessionConfig session;
+        session.speed = speed;
+        session.reconnectAfterMs = reconnectAfterMs;
+        const std::string target = "127.0.0.1:" + std::to_string(port);
+        m_session = std::make_unique<CRecorderSession>(
+            sim, faults, session, [target] { return CRecorderSession::ConnectTcp(target); });
+        m_run = std::async(std::launch::async, [this] { return m_session->Run(); });
+    }
+    ~CSimRecorder() {
+        m_session->Stop();
+        m_run.wait();
+    }
+    bool Ended() const { return m_run.wait_for(0s) == std::future_status::ready; }
+    CRecorderSession& Session() { return *m_session; }
+
+private:
+    std::unique_ptr<CRecorderSession> m_session;
+    std::future<int> m_run;
+};
+
+// Waits until the hub's listener takes connections (it starts on its own thread).
+bool WaitListening(std::uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    for (int i = 0; i < 500; ++i) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        const int connected = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        close(s);
+        if (connected == 0)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+bool PumpUntil(CHubFixture& f, const std::function<bool()>& done, std::chrono::milliseconds within) {
+    const auto end = std::chrono::steady_clock::now() + within;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        // A bounded share per turn: a stream never leaves the queue empty.
+        int handled = 0;
+        while (handled < 500 && f.Loop().PumpOne())
+            ++handled;
+        if (handled == 0)
+            std::this_thread::sleep_for(2ms);
+    }
+    return done();
+}
+
+// Notes the link events that reach the listener.
+class CLinkSpy : public CVY7Listener {
+public:
+    explicit CLinkSpy(QEL::DAq::CDeviceHub& hub) : CVY7Listener(hub) {}
+    void OnConnected(QEL::DAq::COMM_TYPE type) override {
+        events.push_back("connected:" + std::to_string(type));
+    }
+    void OnDisconnected(QEL::DAq::COMM_TYPE type) override {
+        events.push_back("disconnected:" + std::to_string(type));
+    }
+    void OnCommTimeout(QEL::DAq::COMM_TYPE type) override {
+        events.push_back("timeout:" + std::to_string(type));
+    }
+    int Count(const std::string& event) const {
+        return static_cast<int>(std::count(events.begin(), events.end(), event));
+    }
+    std::string All() const {
+        std::string out;
+        for (const auto& e : events)
+            out += e + " ";
+        return out;
+    }
+    std::vector<std::string> events;
+};
+
+} // namespace
+
+TEST(DeviceHub, TheFirstConfiguredRecorderIsActiveAndALaterConnectionIsClosed) {
+    CHubFixture f;
+    const std::uint16_t port = FreePort();
+    f.Hub().GetWnd().SetListenAddress("127.0.0.1");
+    ASSERT_EQ(f.Hub().GetWnd().ListenTcp(port), 1);
+    ASSERT_TRUE(WaitListening(port));
+    CSimRecorder first(port, "J8P-FIRST", 4.0);
+    ASSERT_TRUE(PumpUntil(
+        f, [&] { return f.Hub().GetWnd().GetActiveSN() == "J8P-FIRST"; }, 15s));
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kConnected);
+    EXPECT_EQ(f.Listener().GetRecorderSN(), "J8P-FIRST");
+
+    CSimRecorder second(port, "J8P-SECOND", 4.0);
+    ASSERT_TRUE(PumpUntil(
+        f, [&] { return second.Ended(); }, 15s))
+        << "the later connection is closed at once";
+    PumpUntil(
+        f, [] { return false; }, 200ms);
+    EXPECT_EQ(f.Hub().GetWnd().GetActiveSN(), "J8P-FIRST");
+    EXPECT_EQ(second.Session().GetLinks().size(), 1u);
+    EXPECT_EQ(f.Listener().GetRecorderSN(), "J8P-FIRST");
+    f.Hub().GetWnd().Close();
+    f.Loop().PumpFor(100ms);
+}
+
+TEST(DeviceHub, AForeignRecorderAfterALostLinkIsRefusedAndTheNightGoesOnWithTheFirst) {
+    CHubFixture f;
+    const std::uint16_t port = FreePort();
+    f.Hub().GetWnd().SetListenAddress("127.0.0.1");
+    ASSERT_EQ(f.Hub().GetWnd().ListenTcp(port), 1);
+    ASSERT_TRUE(WaitListening(port));
+    FaultConfig faults;
+    faults.disconnectAtMs = 4000;
+    CSimRecorder first(port, "J8P-FIRST", 4.0, faults, 12000, 30000);
+    ASSERT_TRUE(PumpUntil(
+        f, [&] { return f.Listener().GetRecordState() == CVY7Listener::kLinkLost; }, 20s))
+        << "states " << f.Listener().GetStateHistory().size();
+
+    LogCapture log;
+    CSimRecorder stranger(port, "J8P-STRANGER", 4.0);
+    ASSERT_TRUE(PumpUntil(
+        f, [&] { return stranger.Ended(); }, 15s));
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kLinkLost);
+    EXPECT_NE(log.Dump().find("refused recorder J8P-STRANGER"), std::string::npos) << log.Dump();
+    EXPECT_NE(log.Dump().find("127.0.0.1:"), std::string::npos) << "the stranger's address is logged";
+
+    auto history = [&] {
+        std::string text;
+        for (const int state : f.Listener().GetStateHistory())
+            text += std::to_string(state) + " ";
+        return text;
+    };
+    ASSERT_TRUE(PumpUntil(
+        f, [&] { return f.Listener().GetRecordState() == CVY7Listener::kRecording; }, 20s))
+        << history();
+    EXPECT_EQ(f.Listener().GetStateHistory(), (std::vector<int>{0, 1, 2, 3, 4, 2})) << history();
+    const std::int64_t resumed = f.Listener().GetLastDeviceSecond();
+    ASSERT_TRUE(PumpUntil(
+        f, [&] { return f.Listener().GetLastDeviceSecond() >= resumed + 2; }, 10s));
+    EXPECT_EQ(f.Hub().GetWnd().GetActiveSN(), "J8P-FIRST");
+    f.Hub().GetWnd().Close();
+    f.Loop().PumpFor(100ms);
+}
+
+TEST(DeviceHub, TimeOutsAndClosesReachTheListenerByTheirRules) {
+    CHubFixture f;
+    CLinkSpy spy(f.Hub());
+    f.Hub().GetWnd().SetListener(&spy);
+    const std::uint16_t port = FreePort();
+    f.Hub().GetWnd().SetListenAddress("127.0.0.1");
+    ASSERT_EQ(f.Hub().GetWnd().ListenTcp(port), 1);
+
+    // A serial recorder that never answers: its time-out and its close reach
+    // the listener although it never became active.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    ASSERT_EQ(f.Hub().GetWnd().OpenSerial(ptsname(master)), 1);
+
+    // A TCP peer that says nothing: closed at its time-out without a word to the listener.
+    int silent = -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    int connected = -1;
+    for (int i = 0; i < 200 && connected != 0; ++i) {
+        silent = socket(AF_INET, SOCK_STREAM, 0);
+        connected = connect(silent, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        if (connected != 0) {
+            close(silent);
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    ASSERT_EQ(connected, 0);
+
+    // The active recorder stalls beyond the TCP time-out.
+    FaultConfig faults;
+    faults.stallAtMs = 1000;
+    faults.stallForMs = 60000;
+    CSimRecorder active(port, "J8P-ACTIVE", 1.0, faults);
+
+    ASSERT_TRUE(PumpUntil(
+        f, [&] { return spy.Count("disconnected:2") >= 1 && spy.Count("timeout:1") >= 1; }, 20s))
+        << spy.All();
+    PumpUntil(
+        f, [] { return false; }, 300ms);
+    EXPECT_EQ(spy.Count("timeout:2"), 1) << spy.All();
+    EXPECT_EQ(spy.Count("disconnected:2"), 1) << spy.All();
+    EXPECT_EQ(spy.Count("connected:1"), 1) << spy.All();
+    EXPECT_EQ(spy.Count("timeout:1"), 1) << "only the active TCP client's time-out: " << spy.All();
+    EXPECT_EQ(spy.Count("disconnected:1"), 1) << spy.All();
+    char bytes[256];
+    ssize_t n = 0;
+    while ((n = recv(silent, bytes, sizeof(bytes), MSG_DONTWAIT)) > 0) {
+    }
+    EXPECT_EQ(n, 0) << "the silent peer was closed (after the requests the link sent it)";
+    close(silent);
+    f.Hub().GetWnd().Close();
+    f.Loop().PumpFor(100ms);
+    f.Hub().GetWnd().SetListener(&f.Listener());
+    close(master);
+}

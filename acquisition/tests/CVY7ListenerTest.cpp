@@ -1,0 +1,346 @@
+// The recorder listener on scripted packet streams: when the night starts,
+// how the time index grows, how lost and repeated packets are handled, the
+// sample conversions, the record states across a lost link and the battery
+// display rule.
+
+#include "acquisition/tests/AcqTestSupport.h"
+#include "acquisition/tests/LogCapture.h"
+
+#include "foundation/devicemodels/DeviceModels.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace AcqTest;
+using QEL::DAq::CVY7Listener;
+
+namespace {
+
+int CountLines(const LogCapture& log, const std::string& text, log4cplus::LogLevel level) {
+    int n = 0;
+    for (const auto& e : log.Entries())
+        n += e.level == level && e.text.find(text) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+std::vector<int> DeviceIndex(CVY7Listener& listener) {
+    int count = 0;
+    const int* values = listener.GetRecording().GetDeviceTime(count);
+    std::vector<int> seconds;
+    for (int i = 0; values != nullptr && i < count; ++i)
+        seconds.push_back(values[i] / 1000);
+    return seconds;
+}
+
+std::vector<int> LocalIndex(CVY7Listener& listener) {
+    int count = 0;
+    const int* values = listener.GetRecording().GetLocalTime(count);
+    return std::vector<int>(values, values + (values != nullptr ? count : 0));
+}
+
+std::vector<int> Range(int from, int to) {
+    std::vector<int> out;
+    for (int i = from; i <= to; ++i)
+        out.push_back(i);
+    return out;
+}
+
+} // namespace
+
+TEST(RecorderListener, TheNightStartsWithTheFirstStatusPacketThatFindsEveryChannelReady) {
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    f.Configure(recorder);
+    ASSERT_EQ(f.Listener().GetRecordState(), CVY7Listener::kConnected);
+
+    f.Status(0, 93);
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kConnected)
+        << "flow and EEG have not delivered yet";
+    EXPECT_EQ(f.Listener().GetRecording().IsOpen(), 0);
+    EXPECT_EQ(f.Hub().GetChannelByID(21)->lastSample, 93) << "the status channels are fed already";
+
+    f.MakeReady();
+    ASSERT_EQ(f.Hub().IsAllReady(), 1);
+    f.Status(1);
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kRecording);
+    ASSERT_EQ(f.Listener().GetRecording().IsOpen(), 1);
+    EXPECT_TRUE(fs::exists(f.Root() / "record" / "PC_RawData" / "Signal.time"));
+    EXPECT_EQ(DeviceIndex(f.Listener()), std::vector<int>{0});
+    EXPECT_EQ(f.Owner().created.size(), 1u);
+    EXPECT_EQ(f.Listener().GetStateHistory(), (std::vector<int>{0, 1, 2}));
+}
+
+TEST(RecorderListener, LostSecondsAreFilledWithConsecutiveTimesAndLogged) {
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    f.StartNight(recorder);
+    LogCapture log;
+    for (int s = 1; s <= 10; ++s)
+        f.Status(s, 90 + s);
+    f.Status(14, 80);
+
+    EXPECT_EQ(DeviceIndex(f.Listener()), Range(0, 14));
+    const std::vector<int> local = LocalIndex(f.Listener());
+    ASSERT_EQ(local.size(), 15u);
+    EXPECT_EQ(local[10], 10250);
+    EXPECT_EQ(local[11], 11000) << "filled seconds: the last local second + 1..3, whole seconds";
+    EXPECT_EQ(local[12], 12000);
+    EXPECT_EQ(local[13], 13000);
+    EXPECT_EQ(local[14], 14250) << "the packet after the gap keeps its own arrival time";
+    EXPECT_EQ(CountLines(log, "1 Hz Packet loss:3", log4cplus::WARN_LOG_LEVEL), 1) << log.Dump();
+    EXPECT_EQ(f.Listener().GetCounters().lost1Hz, 3);
+    EXPECT_EQ(f.Listener().GetCounters().seconds, 15);
+}
+
+namespace {
+
+constexpr int kInvalidDate = -1000;
+
+struct DropCase {
+    const char* name;
+    std::vector<int> seconds; // device seconds after the start at 0 (kInvalidDate: month 13)
+    std::vector<int> index;
+    const char* warning;
+};
+
+class DroppedStatusPackets : public testing::TestWithParam<DropCase> {};
+
+} // namespace
+
+TEST_P(DroppedStatusPackets, KeepTheTimeIndexStrictlyIncreasing) {
+    const DropCase& c = GetParam();
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    f.Configure(recorder);
+    f.MakeReady();
+    LogCapture log;
+    for (const int s : c.seconds) {
+        QEL::Comm::VY7::CVY7OtherData1Hz record;
+        f.StatusRecord(record, s == kInvalidDate ? 0 : s);
+        if (s == kInvalidDate)
+            record.content[2] = 13;
+        f.Status(record);
+    }
+    EXPECT_EQ(DeviceIndex(f.Listener()), c.index);
+    EXPECT_EQ(CountLines(log, c.warning, log4cplus::WARN_LOG_LEVEL), 1) << log.Dump();
+    EXPECT_EQ(f.Listener().GetCounters().lost1Hz, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecorderListener, DroppedStatusPackets,
+    testing::Values(
+        DropCase{"RepeatedSecond", {0, 1, 2, 2, 3}, {0, 1, 2, 3}, "1 Hz Packet same"},
+        DropCase{"EarlierSecond", {0, 1, 2, 1, 3}, {0, 1, 2, 3}, "1 Hz Packet same"},
+        DropCase{"BeforeTheStart", {5, 6, 4, 7}, {0, 1, 2}, "lies before the start"},
+        DropCase{"InvalidDate", {0, 1, kInvalidDate, 2}, {0, 1, 2}, "invalid device date"},
+        DropCase{"InvalidDateCannotStartTheNight", {kInvalidDate, 3, 4}, {0, 1}, "invalid device date"}),
+    [](const testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct CounterCase {
+    const char* name;
+    int first;
+    int second;
+    const char* warning; // empty: none
+    int samples;         // appended by the second packet
+};
+
+class SlowPacketCounters : public testing::TestWithParam<CounterCase> {};
+
+} // namespace
+
+TEST_P(SlowPacketCounters, CountLossesAndRepeats) {
+    const CounterCase& c = GetParam();
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    f.Configure(recorder);
+    f.Slow(c.first);
+    auto* flow = f.Hub().GetChannelByID(6);
+    const int before = flow->count;
+    LogCapture log;
+    f.Slow(c.second, 321);
+    EXPECT_EQ(flow->count - before, c.samples);
+    if (*c.warning != 0)
+        EXPECT_EQ(CountLines(log, c.warning, log4cplus::WARN_LOG_LEVEL), 1) << log.Dump();
+    else
+        EXPECT_EQ(log.Count(log4cplus::WARN_LOG_LEVEL), 0) << log.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(RecorderListener, SlowPacketCounters,
+                         testing::Values(CounterCase{"WrapIsNoLoss", 65535, 0, "", 1},
+                                         CounterCase{"SameCounter", 5, 5, "50 Hz Packet same", 0},
+                                         CounterCase{"TwoLost", 5, 8, "50 Hz Packet loss:2", 3}),
+                         [](const testing::TestParamInfo<CounterCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(RecorderListener, TwentyFourBitSamplesMoveToTheUnsignedRangeAndStatusValuesAreChecked) {
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    f.Configure(recorder);
+    auto* eeg = f.Hub().GetChannelByID(CHubFixture::kEeg);
+    const struct {
+        std::array<unsigned char, 3> bytes;
+        int value;
+    } samples[] = {{{0x00, 0x00, 0x80}, 0}, {{0xFF, 0xFF, 0x7F}, 16777215}, {{0x00, 0x00, 0x00}, 8388608}};
+    int counter = 0;
+    for (const auto& s : samples) {
+        f.Eeg(counter++, s.bytes);
+        EXPECT_EQ(eeg->lastSample, s.value);
+    }
+    LogCapture log;
+    f.Eeg(counter - 1);
+    EXPECT_EQ(CountLines(log, "250 Hz Packet same", log4cplus::WARN_LOG_LEVEL), 1);
+    f.Eeg(counter + 4);
+    EXPECT_EQ(CountLines(log, "250 Hz Packet loss:4", log4cplus::WARN_LOG_LEVEL), 1);
+
+    const struct {
+        int spo2, position, storedSpo2, storedPosition;
+    } status[] = {{101, 3, 0, 0}, {100, 6, 100, 0}, {95, 5, 95, 5}, {0, 2, 0, 2}, {65535, 4, 0, 4}};
+    int second = 0;
+    for (const auto& s : status) {
+        f.Status(second++, s.spo2, s.position);
+        EXPECT_EQ(f.Hub().GetChannelByID(21)->lastSample, s.storedSpo2) << s.spo2;
+        EXPECT_EQ(f.Hub().GetChannelByID(19)->lastSample, s.storedPosition) << s.position;
+    }
+}
+
+TEST(RecorderListener, ALostLinkIsFollowedOnlyByTheSameRecorderAndTheNightGoesOn) {
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    f.StartNight(recorder);
+    for (int s = 1; s <= 5; ++s)
+        f.Second(s);
+    f.Hub().GetWnd().CloseTcp();
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kLinkLost);
+    EXPECT_EQ(f.Hub().GetModelCode(), 0u);
+    EXPECT_EQ(f.Hub().IsRecordEnabled(), 0);
+
+    LogCapture log;
+    CFakeRecorder stranger("J8P-2", kDeviceJ8Pro);
+    stranger.guid = "{GUID-B}";
+    f.Configure(stranger);
+    EXPECT_TRUE(stranger.closed);
+    EXPECT_EQ(f.Hub().GetWnd().GetActiveClient(), nullptr);
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kLinkLost);
+    EXPECT_EQ(CountLines(log, "J8P-2", log4cplus::WARN_LOG_LEVEL), 1) << log.Dump();
+
+    f.Configure(recorder);
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kLinkBack);
+    EXPECT_EQ(f.Hub().GetModelCode(), static_cast<unsigned>(kDeviceJ8Pro));
+    f.Status(20);
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kLinkBack) << "the buffers start afresh";
+    f.MakeReady();
+    f.Status(21);
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kRecording);
+    EXPECT_EQ(f.Listener().GetStateHistory(), (std::vector<int>{0, 1, 2, 3, 4, 2}));
+    EXPECT_EQ(f.Hub().GetChannelByID(21)->handler.GetTime(), 21000)
+        << "channel time = elapsed device seconds";
+    // Aligned to the whole seconds every channel holds, then the night goes on.
+    const std::vector<int> index = DeviceIndex(f.Listener());
+    ASSERT_GE(index.size(), 4u);
+    EXPECT_EQ(index.back(), 21) << "the interruption is not filled";
+    EXPECT_EQ(std::vector<int>(index.begin(), index.end() - 1), Range(0, static_cast<int>(index.size()) - 2));
+    EXPECT_EQ(f.Listener().GetCounters().lost1Hz, 0);
+}
+
+TEST(RecorderListener, TheModelIsReadOnEveryConnectionAlsoBeforeTheNight) {
+    CFakeRecorder first("J8P-1", kDeviceJ8Pro);
+    CFakeRecorder second("J8-9", kDeviceJ8);
+    CHubFixture f;
+    f.Configure(first);
+    EXPECT_EQ(f.Hub().GetModelCode(), static_cast<unsigned>(kDeviceJ8Pro));
+    f.Hub().GetWnd().CloseTcp();
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kConnected);
+    EXPECT_EQ(f.Hub().GetModelCode(), 0u);
+    second.guid = "{GUID-C}";
+    f.Configure(second);
+    EXPECT_FALSE(second.closed) << "before the night any recorder may take over";
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kConnected);
+    EXPECT_EQ(f.Hub().GetModelCode(), static_cast<unsigned>(kDeviceJ8));
+}
+
+TEST(RecorderListener, TheBatteryDisplayChangesOnAnyFallAndOnRisesAboveTwoTenths) {
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    f.Configure(recorder);
+    f.Status(0, 97, 1, 500);
+    ASSERT_EQ(f.Owner().battery, std::vector<double>{5.0}) << "the first value is always shown";
+    const struct {
+        int ad;
+        double shown;
+    } steps[] = {{515, 5.0}, {525, 5.25}, {499, 4.99}, {500, 4.99}, {700, 7.0}};
+    int second = 1;
+    for (const auto& s : steps) {
+        f.Status(second++, 97, 1, s.ad);
+        EXPECT_DOUBLE_EQ(f.Hub().GetLastRemainingTime(), s.shown) << s.ad;
+        EXPECT_DOUBLE_EQ(f.Owner().battery.back(), s.shown) << s.ad;
+    }
+    EXPECT_EQ(f.Owner().battery.size(), 4u);
+}
+
+TEST(RecorderListener, ARecordingThatCannotBeCreatedIsNeverEnteredSilently) {
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    std::ofstream(f.Root() / "blocked") << "a file where a folder should be";
+    f.Paths().SetUsrDataDir(f.Root() / "blocked" / "record");
+    f.Configure(recorder);
+    f.MakeReady();
+    LogCapture log;
+    f.Status(0);
+    f.Status(1);
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kConnected);
+    EXPECT_EQ(f.Listener().GetRecording().IsOpen(), 0);
+    EXPECT_EQ(f.Hub().IsRecordEnabled(), 0);
+    EXPECT_EQ(log.Count(log4cplus::ERROR_LOG_LEVEL), 1) << log.Dump();
+    EXPECT_EQ(f.Owner().alarms.size(), 1u);
+    EXPECT_TRUE(f.Owner().created.empty());
+
+    f.Paths().SetUsrDataDir(f.Root() / "record");
+    f.Status(2);
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kRecording);
+    EXPECT_EQ(DeviceIndex(f.Listener()), std::vector<int>{0}) << "the night starts where it could be written";
+    EXPECT_EQ(f.Owner().alarms.size(), 1u);
+}
+
+TEST(RecorderListener, ChannelHeadsHoldTheirFieldsAtTheirOffsets) {
+    CFakeRecorder recorder("SN-0123456789012345678901234567890123456789", kDeviceJ8Pro);
+    CHubFixture f;
+    ASSERT_EQ(recorder.serial.size(), 43u);
+    f.StartNight(recorder);
+    f.Listener().CloseRecording();
+    const fs::path folder = f.Root() / "record" / "PC_RawData";
+    const std::string script = R"(
+import struct, sys
+def head(path):
+    with open(path, 'rb') as f:
+        return f.read(512)
+h = head(r')" + (folder / "Signal1.dat").string() +
+                               R"(')
+assert len(h) == 512
+assert struct.unpack_from('<III', h, 0) == (0x35107438, 2, 512), struct.unpack_from('<III', h, 0)
+assert struct.unpack_from('<i', h, 20)[0] == 1
+serial = h[28:60]
+assert serial[:31] == b'SN-0123456789012345678901234567', serial
+assert serial[31] == 0, serial
+assert struct.unpack_from('<iI', h, 92) == (3, 0x0A02)
+assert struct.unpack_from('<HBB', h, 100) == (250, 2, 3)
+coef, zoom = struct.unpack_from('<dd', h, 104)
+assert zoom > 0 and abs(coef * zoom - 1.0) < 1e-9, (coef, zoom)
+assert h[120:128] == b'EOG2-M2\0' and h[152:155] == b'uV\0'
+assert struct.unpack_from('<iiii', h, 168) == (-1, -1, -1, -1)
+assert struct.unpack_from('<ddd', h, 184) == (-1.0, -1.0, 0.0)
+assert struct.unpack_from('<HBBBBB', h, 208) == (2026, 1, 10, 12, 0, 0), struct.unpack_from('<HBBBBB', h, 208)
+assert struct.unpack_from('<HBBBBB', h, 216) == (2026, 1, 10, 12, 0, 0)
+s = head(r')" + (folder / "Signal3.dat").string() +
+                               R"(')
+assert struct.unpack_from('<I', s, 96)[0] == 31 and struct.unpack_from('<H', s, 100)[0] == 1
+print('ok')
+)";
+    int exitCode = 0;
+    const std::string out = RunPython(script, exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_EQ(out, "ok\n");
+}

@@ -1,0 +1,181 @@
+// The ventilator listener: the dropped first packets, the recording beside
+// the recorder's night (files, time index, heads) and the placement of
+// packets on the recorder's time axis.
+
+#include "acquisition/tests/AcqTestSupport.h"
+#include "acquisition/tests/LogCapture.h"
+
+#include "curve/CKXCurve.h"
+#include "foundation/devicemodels/DeviceModels.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using namespace AcqTest;
+using QEL::DAq::CVtltListener;
+using QEL::Vtlt::Device::VtltRealtimeData;
+
+namespace {
+
+// Pressure n*100+i, flow n*100+50+i, leak n.
+VtltRealtimeData Packet(std::uint32_t n) {
+    VtltRealtimeData data{};
+    auto* bytes = reinterpret_cast<unsigned char*>(&data);
+    for (int b = 0; b < 4; ++b)
+        bytes[b] = static_cast<unsigned char>(n >> (8 * b));
+    auto put = [&](int offset, int value) {
+        bytes[offset] = static_cast<unsigned char>(value & 0xFF);
+        bytes[offset + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+    };
+    for (int i = 0; i < 25; ++i) {
+        put(CVtltListener::kPressureOffset + 2 * i, static_cast<int>(n) * 100 + i);
+        put(CVtltListener::kFlowOffset + 2 * i, static_cast<int>(n) * 100 + 50 + i);
+    }
+    put(CVtltListener::kLeakOffset, static_cast<int>(n));
+    return data;
+}
+
+QEL::Win32::SYSTEMTIME Arrival(int second) {
+    QEL::Win32::SYSTEMTIME t;
+    t.wYear = 2026;
+    t.wMonth = 1;
+    t.wDay = 10;
+    t.wHour = 1;
+    t.wMinute = static_cast<std::uint16_t>(second / 60);
+    t.wSecond = static_cast<std::uint16_t>(second % 60);
+    t.wMilliseconds = 100;
+    return t;
+}
+
+std::vector<unsigned char> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int Le16(const std::vector<unsigned char>& bytes, std::size_t at) {
+    return bytes[at] | (bytes[at + 1] << 8);
+}
+
+class VentilatorFixture : public CHubFixture {
+public:
+    VentilatorFixture() {
+        Listener().SetFrameReady(1);
+        Vtlt().SetTickSource([this] { return tick; });
+    }
+    CVtltListener& Vtlt() { return Hub().GetVtltListener(); }
+    void Send(std::uint32_t n, int second) {
+        const VtltRealtimeData data = Packet(n);
+        Vtlt().OnGetRealTimingData(&data, Arrival(second));
+    }
+
+    std::uint32_t tick = 5000;
+};
+
+} // namespace
+
+TEST(VentilatorListener, RecordsBesideTheNightWithoutTheFirstThreePacketsAndWithGapsClosed) {
+    VentilatorFixture f;
+    LogCapture log;
+    f.Send(1, 0);
+    f.Send(2, 1);
+    f.Send(3, 2);
+    EXPECT_EQ(f.Vtlt().GetPackets(), 0);
+    f.Send(9, 3); // before the time base: only kept for the display
+    f.tick += 200;
+    f.Vtlt().SetRecorderSecond(5);
+    f.Vtlt().SyncTimeBase();
+    ASSERT_TRUE(f.Vtlt().IsTimeBaseFixed());
+    EXPECT_EQ(log.Count(log4cplus::WARN_LOG_LEVEL), 0) << "the dropped packets left no packet number";
+
+    f.Send(10, 4);
+    f.Send(11, 5);
+    f.Send(13, 7);
+    EXPECT_EQ(log.Count(log4cplus::WARN_LOG_LEVEL), 1) << log.Dump();
+    EXPECT_NE(log.Dump().find("Vtlt loss packet:1"), std::string::npos) << log.Dump();
+    EXPECT_EQ(f.Vtlt().GetPackets(), 3);
+
+    int count = 0;
+    const int* device = f.Vtlt().GetRecording().GetDeviceTime(count);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(std::vector<int>(device, device + count), (std::vector<int>{0, 1000, 3000}));
+    f.Vtlt().CloseRecording();
+
+    const fs::path folder = f.Root() / "record" / "PC_RawData" / "Vtlt_RawData";
+    const auto pressure = ReadFile(folder / "Signal1.dat");
+    const auto flow = ReadFile(folder / "Signal2.dat");
+    const auto leak = ReadFile(folder / "Signal3.dat");
+    ASSERT_EQ(pressure.size(), 512u + 3 * 50);
+    ASSERT_EQ(flow.size(), 512u + 3 * 50);
+    ASSERT_EQ(leak.size(), 512u + 3 * 2);
+    EXPECT_EQ(Le16(pressure, 512 + 50), 1100) << "11's samples";
+    EXPECT_EQ(Le16(pressure, 512 + 100), 1300) << "13's samples follow 11's directly";
+    EXPECT_EQ(Le16(flow, 512 + 100 + 48), 1374);
+    EXPECT_EQ(Le16(leak, 512 + 4), 13);
+
+    const std::string script = R"(
+import struct
+labels = [(67, 25, b'CPAP-Press\0', b'cmH2O\0'), (65, 25, b'CPAP-Flow\0', b'L/min\0'), (66, 1, b'CPAP-Leak\0', b'L/min\0')]
+for i, (code, rate, label, unit) in enumerate(labels):
+    with open(r')" + folder.string() +
+                               R"(/Signal%d.dat' % (i + 1), 'rb') as f:
+        h = f.read(512)
+    assert struct.unpack_from('<IIIiii', h, 0)[:3] == (0x35107438, 2, 512)
+    assert struct.unpack_from('<ii', h, 20) == (0x10000, 0x10000)
+    assert struct.unpack_from('<iIHB', h, 92) == (3, code, rate, 2), struct.unpack_from('<iIHB', h, 92)
+    assert struct.unpack_from('<dd', h, 104) == (1.0, 1.0)
+    assert h[120:120 + len(label)] == label and h[152:152 + len(unit)] == unit
+    assert struct.unpack_from('<HBBBBB', h, 208) == (2000, 1, 1, 0, 0, 10), struct.unpack_from('<HBBBBB', h, 208)
+    assert struct.unpack_from('<HBBBBB', h, 216) == (2026, 1, 10, 1, 0, 4)
+    assert struct.unpack_from('<h', h, 224)[0] == 200
+print('ok')
+)";
+    int exitCode = 0;
+    const std::string out = RunPython(script, exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_EQ(out, "ok\n");
+}
+
+TEST(VentilatorListener, PacketsArePlacedInStepBehindAndAheadOfTheRecorder) {
+    VentilatorFixture f;
+    QEL::VY7::Curve::CKXCurve leak(66, nullptr);
+    QEL::VY7::Curve::CKXCurve flow(65, nullptr);
+    QEL::VY7::Curve::CKXCurve pressure(67, nullptr);
+    f.Vtlt().BindCurves(&leak, &flow, &pressure);
+    for (std::uint32_t n = 1; n <= 3; ++n)
+        f.Send(n, 0);
+    f.tick = 1000;
+    f.Send(100, 1);
+    f.tick = 1300;
+    f.Vtlt().SetRecorderSecond(10);
+    f.Vtlt().SyncTimeBase();
+    ASSERT_EQ(f.Vtlt().GetTickOffset(), 300);
+    ASSERT_EQ(leak.GetPointCount(), 1);
+    EXPECT_EQ(leak.GetHAxisDataMax(), 9700);
+
+    f.Send(101, 2); // one second on, in step
+    EXPECT_EQ(leak.GetHAxisDataMax(), 10700);
+    EXPECT_EQ(flow.GetHAxisDataMax(), 10700 + 24 * 40);
+    EXPECT_EQ(flow.GetPointCount(), 2 * 25);
+
+    f.Vtlt().SetRecorderSecond(14); // the recorder ran on: the packet is behind
+    f.Send(102, 3);
+    EXPECT_EQ(leak.GetHAxisDataMax(), 14700);
+    EXPECT_EQ(f.Vtlt().GetSyncPacketNumber(), 97);
+
+    // Far ahead in four successive recorder seconds: three are held, the
+    // fourth shifts the mapping and the last held packet is drawn.
+    const int before = leak.GetPointCount();
+    const std::uint32_t packets[] = {106, 107, 108, 109};
+    for (int i = 0; i < 4; ++i) {
+        f.Vtlt().SetRecorderSecond(14 + i);
+        f.Send(packets[i], 4 + i);
+        if (i < 3)
+            EXPECT_EQ(leak.GetPointCount(), before) << "held " << packets[i];
+    }
+    EXPECT_EQ(leak.GetPointCount(), before + 1);
+    EXPECT_EQ(leak.GetHAxisDataMax(), 16700);
+    EXPECT_EQ(f.Vtlt().GetSyncPacketNumber(), 101);
+    EXPECT_EQ(f.Vtlt().GetPackets(), 6) << "the recording has every packet the display held back";
+}

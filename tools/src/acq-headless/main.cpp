@@ -1,0 +1,270 @@
+// acq-headless: records one night without any window (test aid, not shipped).
+// Listens on loopback for the recorder (and the ventilator), takes their
+// connections, records into DIR/PC_RawData as the acquisition does, and at
+// the end prints one summary line per stream. Exit 0 when a night was
+// recorded, 1 when none could be, 2 on bad usage.
+
+#include "acquisition/CDeviceHub.h"
+#include "acquisition/CFixedMontage.h"
+#include "acquisition/CIAcquisitionOwner.h"
+#include "comm/devproto/vtlt/CVtltSettings.h"
+#include "foundation/devicemodels/DeviceModels.h"
+#include "foundation/utility/COleDate.h"
+#include "platform/win32/CQueueMessageLoop.h"
+#include "studystore/CPatientDao.h"
+#include "suitecommon/CAppPath.h"
+#include "suitecommon/CInitDatabase.h"
+#include "suitecommon/CommonModule.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) {
+    g_stop.store(true);
+}
+
+void Usage() {
+    std::fputs("usage: acq-headless --out DIR --model j8|j8plus|j8elite|j8pro --recorder-port P\n"
+               "                    [--ventilator-port Q] [--seconds N] [options]\n"
+               "  --out DIR            the record folder; the night goes to DIR/PC_RawData\n"
+               "  --recorder-port P    TCP port the recorder connects to (on --listen)\n"
+               "  --ventilator-port Q  TCP port the ventilator connects to\n"
+               "  --seconds N          stop once N seconds of the night are in the time index\n"
+               "  --idle-exit MS       stop when no status packet came for MS once the night started\n"
+               "                       (default 10000)\n"
+               "  --start-timeout MS   give up when no night started within MS (default 60000)\n"
+               "  --listen ADDR        listen address (default 127.0.0.1)\n"
+               "  --vtlt-key FILE      the ventilator link's public key (default: beside the program)\n",
+               stderr);
+}
+
+unsigned ModelCode(const std::string& name) {
+    if (name == "j8")
+        return kDeviceJ8;
+    if (name == "j8plus")
+        return kDeviceJ8Plus;
+    if (name == "j8elite")
+        return kDeviceJ8Elite;
+    if (name == "j8pro")
+        return kDeviceJ8Pro;
+    return 0;
+}
+
+bool Number(const char* text, long long& value) {
+    char* end = nullptr;
+    value = std::strtoll(text, &end, 10);
+    return end != text && *end == '\0' && value >= 0;
+}
+
+// A made-up program around the core: alarms on stderr, a made-up patient
+// stored in the system and personal databases when the recording starts.
+class CHeadlessOwner : public QEL::DAq::CIAcquisitionOwner {
+public:
+    CHeadlessOwner(const QEL::VY7::Common::CAppPath& paths, unsigned model)
+        : m_paths(paths), m_model(model) {}
+
+    void OnRecordAlarm(const std::string& text) override {
+        std::fprintf(stderr, "acq-headless: ALARM %s\n", text.c_str());
+        ++alarms;
+    }
+    void OnRecordingCreated(double deviceStart) override {
+        std::fprintf(stderr, "acq-headless: recording started\n");
+        QEL::VY7::Entity::Patient patient;
+        patient.Name = "Headless Night";
+        patient.GUID = m_paths.GetUsrDataDir().filename().string();
+        patient.FilePath = m_paths.GetUsrDataDir().parent_path().string();
+        patient.DeviceModel = GetDeviceName(m_model);
+        if (hub != nullptr)
+            patient.DeviceNumber = hub->GetListener().GetRecorderSN();
+        QEL::Util::COleDate::Fields f;
+        if (QEL::Util::COleDate::ToFields(deviceStart, f) == 1)
+            patient.StartTime = patient.DownloadTime = QEL::VY7::Entity::StudyDateTime::FromParts(
+                f.year, f.month, f.day, f.hour, f.minute, f.second);
+        const bool stored =
+            QEL::VY7::Common::CInitDatabase::InitPersonalDB(m_paths.GetUsrDBPath(), m_model) == 1 &&
+            QEL::VY7::DAL::CPatientDao(m_paths.GetSysDBPath()).AddPatient(patient) == 1 &&
+            QEL::VY7::DAL::CPatientDao(m_paths.GetUsrDBPath()).AddPatient(patient) == 1;
+        std::fprintf(stderr, "acq-headless: patient %s\n", stored ? "stored" : "NOT stored");
+    }
+    void UpdateRecordButton() override {}
+    void ShowBatteryTime(double, double) override {}
+    void OnElectrodeImpedance(const unsigned char*, int) override {}
+    void OnVentilatorArrived() override { std::fprintf(stderr, "acq-headless: ventilator connected\n"); }
+    void OnVentilatorLeft() override { std::fprintf(stderr, "acq-headless: ventilator left\n"); }
+    void ShowTitrationMode(int) override {}
+    void SyncTherapyButton() override {}
+
+    int alarms = 0;
+    QEL::DAq::CDeviceHub* hub = nullptr;
+
+private:
+    const QEL::VY7::Common::CAppPath& m_paths;
+    unsigned m_model;
+};
+
+std::string Join(const std::vector<int>& values) {
+    std::string out;
+    for (const int v : values)
+        out += (out.empty() ? "" : ",") + std::to_string(v);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::string out, model, listen = "127.0.0.1", vtltKey;
+    long long recorderPort = -1, ventilatorPort = -1, seconds = -1, idleExitMs = 10000,
+              startTimeoutMs = 60000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = value != nullptr;
+        if (arg == "--out" && ok)
+            out = value;
+        else if (arg == "--model" && ok)
+            model = value;
+        else if (arg == "--listen" && ok)
+            listen = value;
+        else if (arg == "--vtlt-key" && ok)
+            vtltKey = value;
+        else if (arg == "--recorder-port" && ok)
+            ok = Number(value, recorderPort) && recorderPort > 0 && recorderPort < 65536;
+        else if (arg == "--ventilator-port" && ok)
+            ok = Number(value, ventilatorPort) && ventilatorPort > 0 && ventilatorPort < 65536;
+        else if (arg == "--seconds" && ok)
+            ok = Number(value, seconds) && seconds > 0;
+        else if (arg == "--idle-exit" && ok)
+            ok = Number(value, idleExitMs);
+        else if (arg == "--start-timeout" && ok)
+            ok = Number(value, startTimeoutMs);
+        else
+            ok = false;
+        if (!ok) {
+            Usage();
+            return 2;
+        }
+        ++i;
+    }
+    const unsigned modelCode = ModelCode(model);
+    if (out.empty() || modelCode == 0 || recorderPort <= 0 || ventilatorPort == recorderPort) {
+        Usage();
+        return 2;
+    }
+
+    // The suite's folders: the record folder is DIR, the rest lies in DIR/.suite.
+    std::error_code error;
+    const fs::path root = fs::absolute(out, error);
+    char self[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    const fs::path appDir = length > 0
+                                ? fs::path(std::string(self, static_cast<std::size_t>(length))).parent_path()
+                                : fs::current_path();
+    QEL::VY7::Common::CAppPath paths(appDir, "Acquisition", root / ".suite" / "data",
+                                     root / ".suite" / "documents", true);
+    paths.SetUsrDataDir(root);
+    QEL::VY7::Common::InitCommonModule(QEL::VY7::Common::GetCommonLangPack(), &paths);
+    fs::create_directories(paths.GetSysDBPath().parent_path(), error);
+    if (error || QEL::VY7::Common::CInitDatabase::InitSysDB(paths.GetSysDBPath()) != 1) {
+        std::fprintf(stderr, "acq-headless: cannot make the system database %s\n",
+                     paths.GetSysDBPath().c_str());
+        return 1;
+    }
+    if (!vtltKey.empty())
+        QEL::Comm::Vtlt::CVtltSettings::SetPublicKeyFile(vtltKey);
+
+    QEL::Win32::CQueueMessageLoop loop;
+    CHeadlessOwner owner(paths, modelCode);
+    int result = 1;
+    {
+        QEL::DAq::CDeviceHub hub(loop);
+        hub.SetOwner(&owner);
+        owner.hub = &hub;
+        hub.LoadAllChannel(modelCode);
+        std::vector<std::uint32_t> montage;
+        QEL::DAq::GetFixedMontage(static_cast<int>(modelCode - kDeviceJ8), montage);
+        hub.FilterChannelByProtocol(montage.data(), static_cast<int>(montage.size()));
+        int protocolCount = 0;
+        hub.GetProtocolIDs(protocolCount);
+        std::fprintf(stderr, "acq-headless: %s, %d channels, recording into %s\n", GetDeviceName(modelCode),
+                     protocolCount, paths.GetPCDataDir().c_str());
+        auto& listener = hub.GetListener();
+        listener.SetFrameReady(1);
+        hub.GetWnd().SetListenAddress(listen);
+        if (hub.GetWnd().ListenTcp(static_cast<unsigned>(recorderPort)) != 1) {
+            std::fprintf(stderr, "acq-headless: cannot listen on %s:%lld\n", listen.c_str(), recorderPort);
+            return 1;
+        }
+        if (ventilatorPort > 0) {
+            hub.GetVtlt().SetListenAddress(listen);
+            hub.GetVtlt().Open(static_cast<int>(ventilatorPort));
+        }
+        std::fprintf(stderr, "acq-headless: listening\n");
+
+        const auto started = steady_clock::now();
+        auto lastActivity = started;
+        std::int64_t lastSeconds = -1;
+        while (!g_stop.load()) {
+            // A bounded share of the queue per turn: a stream never leaves it empty.
+            int handled = 0;
+            while (handled < 2000 && loop.PumpOne())
+                ++handled;
+            if (handled == 0)
+                std::this_thread::sleep_for(milliseconds(2));
+            const auto now = steady_clock::now();
+            const std::int64_t written = listener.GetCounters().seconds + listener.GetCounters().same1Hz;
+            if (written != lastSeconds) {
+                lastSeconds = written;
+                lastActivity = now;
+            }
+            const bool recording = listener.GetRecording().IsOpen() != 0;
+            if (!recording && now - started > milliseconds(startTimeoutMs)) {
+                std::fprintf(stderr, "acq-headless: no night started within %lld ms\n", startTimeoutMs);
+                break;
+            }
+            if (recording && seconds > 0 && listener.GetLastDeviceSecond() + 1 >= seconds)
+                break;
+            if (recording && now - lastActivity > milliseconds(idleExitMs))
+                break;
+        }
+        // The summary is of the night as recorded, before our own close of the links.
+        int indexCount = 0;
+        listener.GetRecording().GetDeviceTime(indexCount);
+        const auto& c = listener.GetCounters();
+        std::printf("recorder seconds=%d lost1hz=%lld lost50hz=%lld lost250hz=%lld states=%s\n", indexCount,
+                    static_cast<long long>(c.lost1Hz), static_cast<long long>(c.lost50Hz),
+                    static_cast<long long>(c.lost250Hz), Join(listener.GetStateHistory()).c_str());
+        if (ventilatorPort > 0)
+            std::printf("ventilator packets=%lld lost=%lld\n",
+                        static_cast<long long>(hub.GetVtltListener().GetPackets()),
+                        static_cast<long long>(hub.GetVtltListener().GetLost()));
+        std::fflush(stdout);
+        result = listener.GetRecording().IsOpen() != 0 ? 0 : 1;
+        hub.GetVtlt().Close();
+        hub.GetWnd().Close();
+        loop.PumpFor(milliseconds(200));
+        listener.CloseRecording();
+        hub.GetVtltListener().CloseRecording();
+    }
+    loop.PumpAll();
+    return result;
+}

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The acquisition's night path end to end on loopback: acq-headless records
+# what the recorder and ventilator simulators send.
+#  1. A 30-minute J8 Pro night at 30 times speed with a ventilator: no loss,
+#     1800 seconds in the time index without a gap, 27 channels in the
+#     recording as recording-probe reads it, the ventilator recorded beside it.
+#  2. A 10-minute night at 20 times speed with a dropped frame and a link that
+#     drops and comes back: the loss is logged and filled, the states go
+#     through link lost and link back, and the night goes on.
+# Both run at once. Usage: night-test.sh ACQ VY7 VENTILATOR PROBE KEYDIR
+set -u
+acq=$1 vy7=$2 vent=$3 probe=$4 keys=$5
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.out; do echo "== $f"; tail -n 20 "$f"; done; exit 1; }
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+p1=$(free_port); q1=$(free_port); p2=$(free_port)
+while [ "$q1" = "$p1" ]; do q1=$(free_port); done
+while [ "$p2" = "$p1" ] || [ "$p2" = "$q1" ]; do p2=$(free_port); done
+
+# Night 1: clean, with the ventilator.
+"$acq" --out "$work/night1" --model j8pro --recorder-port "$p1" --ventilator-port "$q1" --seconds 1800 \
+  --vtlt-key "$keys/test-public.pem" >"$work/night1.out" 2>"$work/night1.log" &
+acq1=$!
+# Night 2: the status frame of second 100 dropped (frame 30115: 15 replies of
+# the connect chain, then 301 frames a second), a link lost at 200 s that
+# comes back 3 s later.
+"$acq" --out "$work/night2" --model j8pro --recorder-port "$p2" --idle-exit 8000 \
+  >"$work/night2.out" 2>"$work/night2.log" &
+acq2=$!
+# Both listen once their system database is made.
+for _ in $(seq 300); do
+  grep -q listening "$work/night1.log" && grep -q listening "$work/night2.log" && break
+  sleep 0.1
+done
+"$vy7" --model j8pro --speed 30 --duration 1805 --tcp "127.0.0.1:$p1" --reconnect-after 1000 \
+  >/dev/null 2>"$work/rec1.log" &
+"$vent" --tcp "127.0.0.1:$q1" --key-file "$keys/test-private.pem" --speed 30 --duration 1900 \
+  --reconnect-after 1000 >/dev/null 2>"$work/vent1.log" &
+"$vy7" --model j8pro --speed 20 --duration 600 --tcp "127.0.0.1:$p2" --drop 30115 \
+  --disconnect-at 200000 --reconnect-after 3000 >/dev/null 2>"$work/rec2.log" &
+
+wait "$acq1"; rc1=$?
+wait "$acq2"; rc2=$?
+[ "$rc1" = 0 ] || fail "night 1: acq-headless exit $rc1"
+[ "$rc2" = 0 ] || fail "night 2: acq-headless exit $rc2"
+
+line1=$(grep '^recorder ' "$work/night1.out")
+echo "night 1: $line1 / $(grep '^ventilator ' "$work/night1.out")"
+[ "$line1" = "recorder seconds=1800 lost1hz=0 lost50hz=0 lost250hz=0 states=0,1,2" ] || fail "night 1: $line1"
+grep -q 'patient stored' "$work/night1.log" || fail "night 1: the made-up patient was not stored"
+python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("select count(*) from PatientBasicInfo").fetchone()[0])' \
+  "$work/night1/PersonalDB" | grep -qx 1 || fail "night 1: no patient in the personal database"
+packets=$(sed -n 's/^ventilator packets=\([0-9]*\) lost=0$/\1/p' "$work/night1.out")
+[ -n "$packets" ] && [ "$packets" -gt 1000 ] || fail "night 1 ventilator: $(grep '^ventilator' "$work/night1.out")"
+info=$("$probe" info "$work/night1/PC_RawData") || fail "recording-probe: $info"
+echo "$info" | grep -qx 'seconds 1800' || fail "probe seconds: $info"
+echo "$info" | grep -qx 'channels 27' || fail "probe channels: $info"
+python3 - "$work/night1/PC_RawData/Signal.time" "$work/night1/PC_RawData/Vtlt_RawData/Signal.time" <<'PY' || fail "time index"
+import struct, sys
+with open(sys.argv[1], 'rb') as f:
+    data = f.read()[512:]
+seconds = [struct.unpack_from('<i', data, i)[0] for i in range(0, len(data), 8)]
+assert seconds == list(range(1800)), (len(seconds), seconds[:3], seconds[-3:])
+with open(sys.argv[2], 'rb') as f:
+    data = f.read()[512:]
+vent = [struct.unpack_from('<i', data, i)[0] for i in range(0, len(data), 8)]
+assert vent and all(b > a for a, b in zip(vent, vent[1:])), vent[:5]
+PY
+
+line2=$(grep '^recorder ' "$work/night2.out")
+echo "night 2: $line2"
+echo "$line2" | grep -qE 'states=0,1,2,3,4,2(,3)?$' || fail "night 2 states: $line2"
+seconds2=$(echo "$line2" | sed 's/.*seconds=\([0-9]*\).*/\1/')
+[ "$seconds2" -ge 550 ] || fail "night 2 seconds: $line2"
+grep -E 'Packet loss:' "$work/night2.log" | sed 's/.* - //'
+grep -q '1 Hz Packet loss:1' "$work/night2.log" || fail "night 2: no loss line"
+echo "$line2" | grep -q 'lost1hz=1 ' || fail "night 2 counts: $line2"
+python3 - "$work/night2/PC_RawData/Signal.time" <<'PY' || fail "night 2 time index"
+import struct, sys
+with open(sys.argv[1], 'rb') as f:
+    data = f.read()[512:]
+seconds = [struct.unpack_from('<i', data, i)[0] for i in range(0, len(data), 8)]
+steps = [b - a for a, b in zip(seconds, seconds[1:])]
+assert all(s >= 1 for s in steps), 'the index went back'
+assert sum(1 for s in steps if s > 1) == 1, 'one gap: the lost link'
+assert seconds[101] == 101, 'the dropped second is filled'
+PY
+echo PASS
