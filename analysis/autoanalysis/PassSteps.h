@@ -48,6 +48,9 @@ struct PassContext {
 // What the passes tell the refresh afterwards (-1: not analysed).
 struct PassResults {
     int analysedSnoreWave = -1;
+    int analysedArousalWave = -1;
+    int analysedKComplexWave = -1;
+    int analysedSpindleWave = -1;
 };
 
 // The first channel of that name (exact): code and rate; false for none.
