@@ -5,7 +5,9 @@
 
 #include "AutoTestFixture.h"
 #include "EditFixture.h"
+#include "LogCapture.h"
 
+#include "analysis/autoanalysis/CAutoAnalysisRunner.h"
 #include "analysis/autoanalysis/EegEventPasses.h"
 #include "analysis/autoanalysis/EyeMovePass.h"
 #include "analysis/autoanalysis/StagingPass.h"
@@ -444,6 +446,42 @@ TEST_F(EegPassesTest, EyeMovementsKeepTheEarlierOnesWhenABlockIsMissing) {
     EyeMoveAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context());
     EXPECT_EQ(m_auto.Events(11), std::vector<std::string>{"11|1|1000|500|1|2306|0|"});
     EXPECT_EQ(m_messages.keys, std::vector<std::string>{"ANALYSIS_ANALYSE_EYE_MOVEMENT_TIP"});
+}
+
+// The worker stages first, so that the EEG-event passes of the same job
+// find the new stages; then K-complexes, spindles, arousals and eye
+// movements, each with its progress text and its time in the log.
+TEST_F(EegPassesTest, WorkerRunsStagingBeforeTheEventPasses) {
+    Record(kAll, 200);
+    EegFakes::stageCodes = std::vector<int>(7, 2);
+    EegFakes::kComplexes = {{5000, 700}};
+    EegFakes::spindles = {{6000, 1000}};
+    EegFakes::arousals = {{0, 40, 4, 0}};
+    EegFakes::eyeMoves = {{1, 1, 7000, 300}};
+    AutoAnalysisJob job;
+    job.bSleepStage = job.bJudgeK = job.bJudgeSpindle = job.bArousal = job.bEyeMove = 1;
+    AutoTest::ProgressRecorder progress;
+    PassResults results;
+    LogCapture log;
+    ASSERT_EQ(CAutoAnalysisRunner::RunWorker(job, Context(), progress, results), 1);
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"text ANALYSIS_BE_ANALYSING_SLEEPSTAGE",
+                                                        "text ANALYSIS_BE_ANALYSING_JUDGE_K",
+                                                        "text ANALYSIS_BE_ANALYSING_JUDGE_SPINDLE",
+                                                        "text ANALYSIS_BE_ANALYSING_AROUSAL",
+                                                        "text ANALYSIS_BE_ANALYSING_EYEMOVE", "close"}));
+    std::vector<std::string> times;
+    for (const auto& entry : log.Entries())
+        times.push_back(entry.text.substr(0, entry.text.find(':')));
+    EXPECT_EQ(times, (std::vector<std::string>{"Pretime", "SleepStage", "JudgeK", "Arousal", "EyeMovement",
+                                               "SelectedModules", "Spo2"}));
+    EXPECT_EQ(m_auto.study.Rows("SELECT COUNT(*) FROM SleepStageLogTable WHERE SleepLog_SleepStage = 7"),
+              std::vector<std::string>{"7"});
+    EXPECT_EQ(m_auto.Events(10).size(), 2u);
+    EXPECT_EQ(m_auto.Events(3), std::vector<std::string>{"3|1|40000|4000|2|1282|0|"});
+    EXPECT_EQ(m_auto.Events(11), std::vector<std::string>{"11|1|7000|300|1|2306|0|"});
+    EXPECT_EQ(results.analysedKComplexWave, 1537);
+    EXPECT_EQ(results.analysedSpindleWave, 1025);
+    EXPECT_EQ(results.analysedArousalWave, 1282);
 }
 
 } // namespace
