@@ -25,7 +25,7 @@ std::int32_t* JobField(AutoAnalysisJob& job, const std::string& name) {
         {"baddata", "baddata", &AutoAnalysisJob::bBadData},
         {"respiration", "respiration", &AutoAnalysisJob::bRespiration},
         {"snore", "snore", &AutoAnalysisJob::bSnore},
-        {"sleepstage", "sleepstage", &AutoAnalysisJob::bSleepStage},
+        {"sleepstage", "stage", &AutoAnalysisJob::bSleepStage},
         {"arousal", "arousal", &AutoAnalysisJob::bArousal},
         {"spo2", "spo2", &AutoAnalysisJob::bSpO2},
         {"ecg", "ecg", &AutoAnalysisJob::bEcg},
@@ -35,7 +35,7 @@ std::int32_t* JobField(AutoAnalysisJob& job, const std::string& name) {
         {"hrv", "hrv", &AutoAnalysisJob::bHrv},
         {"ptt", "ptt", &AutoAnalysisJob::bPtt},
         {"st", "st", &AutoAnalysisJob::bSt},
-        {"eyemove", "eyemove", &AutoAnalysisJob::bEyeMove},
+        {"eyemove", "eye", &AutoAnalysisJob::bEyeMove},
     };
     std::string key = Lower(name);
     if (key.size() > 1 && key[0] == 'b' && key != "baddata")

@@ -31,8 +31,8 @@ static_assert(sizeof(AutoAnalysisJob) == 14 * sizeof(std::int32_t), "fourteen 32
 
 // The field of a pass name ("baddata", "respiration", "snore", "sleepstage",
 // "arousal", "spo2", "ecg", "leg", "judgek", "spindle", "hrv", "ptt", "st",
-// "eyemove"; the field names without their "b" also count, any case); null
-// for an unknown name.
+// "eyemove"; also "stage", "kcomplex" and "eye"; the field names without
+// their "b" also count, any case); null for an unknown name.
 AUTOANALYSIS_EXPORT std::int32_t* JobField(AutoAnalysisJob& job, const std::string& name);
 // A comma-separated list of pass names, or "none". False (and `error` set)
 // for an unknown or empty name.

@@ -3,6 +3,9 @@
 #include "analysis/autoanalysis/AnalysedRange.h"
 #include "analysis/autoanalysis/AutoPasses.h"
 #include "analysis/autoanalysis/CAutoAnalysisTipsDlg.h"
+#include "analysis/autoanalysis/EegEventPasses.h"
+#include "analysis/autoanalysis/EyeMovePass.h"
+#include "analysis/autoanalysis/StagingPass.h"
 
 #include "analysis/shell/AnalysisContext.h"
 #include "analysis/shell/AnalysisMessages.h"
@@ -142,6 +145,40 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
         total += clock.Seconds();
         QEL_LOG_INFO("BadDataTime:%.2f Second", clock.Seconds());
     }
+    if (job.bSleepStage != 0) {
+        clock.Restart();
+        progress.ShowText("ANALYSIS_BE_ANALYSING_SLEEPSTAGE");
+        SleepStageAutoAnalysis(range, recording, db, passContext);
+        total += clock.Seconds();
+        QEL_LOG_INFO("SleepStage: %.2f Second", clock.Seconds());
+    }
+    if (job.bJudgeK != 0 || job.bJudgeSpindle != 0) {
+        clock.Restart();
+        if (job.bJudgeK != 0) {
+            progress.ShowText("ANALYSIS_BE_ANALYSING_JUDGE_K");
+            JudgeKAutoAnalysis(range, recording, db, passContext, results);
+        }
+        if (job.bJudgeSpindle != 0) {
+            progress.ShowText("ANALYSIS_BE_ANALYSING_JUDGE_SPINDLE");
+            JudgeSpindleAutoAnalysis(range, recording, db, passContext, results);
+        }
+        total += clock.Seconds();
+        QEL_LOG_INFO("JudgeK: %.2f Second", clock.Seconds());
+    }
+    if (job.bArousal != 0) {
+        clock.Restart();
+        progress.ShowText("ANALYSIS_BE_ANALYSING_AROUSAL");
+        ArousalAutoAnalysis(range, recording, db, passContext, results);
+        total += clock.Seconds();
+        QEL_LOG_INFO("Arousal: %.2f Second", clock.Seconds());
+    }
+    if (job.bEyeMove != 0) {
+        clock.Restart();
+        progress.ShowText("ANALYSIS_BE_ANALYSING_EYEMOVE");
+        EyeMoveAutoAnalysis(range, recording, db, passContext);
+        total += clock.Seconds();
+        QEL_LOG_INFO("EyeMovement: %.2f Second", clock.Seconds());
+    }
     if (job.bSnore != 0) {
         clock.Restart();
         progress.ShowText("ANALYSIS_BE_ANALYSING_SNORE");
@@ -149,10 +186,9 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
         total += clock.Seconds();
         QEL_LOG_INFO("Snore: %.2f Second", clock.Seconds());
     }
-    const bool otherPasses = job.bSleepStage != 0 || job.bJudgeK != 0 || job.bJudgeSpindle != 0 ||
-                             job.bArousal != 0 || job.bEyeMove != 0 || job.bRespiration != 0 || job.bLeg != 0;
+    const bool otherPasses = job.bRespiration != 0 || job.bLeg != 0;
     if (otherPasses)
-        QEL_LOG_WARN("Staging, EEG, respiration and leg passes are not part of this analysis yet; skipped");
+        QEL_LOG_WARN("Respiration and leg passes are not part of this analysis yet; skipped");
     if (job.bEcg != 0 || job.bHrv != 0 || job.bPtt != 0 || job.bSt != 0) {
         clock.Restart();
         EcgBlock(recording, db, passContext, progress);

@@ -10,6 +10,7 @@ DetectorApis LibraryDetectors() {
                   &SnoreDetect_DestroyObject};
     apis.spo2 = {&Spo2Detect_CreateObject, &Spo2Detect_SetParams, &Spo2Detect_PutData, &Spo2Detect_GetResult,
                  &Spo2Detect_DestroyObject};
+    apis.eeg = LibraryEegDetectors();
     return apis;
 }
 

@@ -3,6 +3,7 @@
 // functions per library. The passes get the libraries' own functions;
 // tests hand in doubles with the same signatures.
 
+#include "analysis/autoanalysis/EegDetectorApis.h"
 #include "analysis/autoanalysis/autoanalysis_export.h"
 
 #include "detection/baddatadetect/BadDataDetect.h"
@@ -37,6 +38,7 @@ struct DetectorApis {
     BadDataDetectApi badData;
     SnoreDetectApi snore;
     Spo2DetectApi spo2;
+    EegDetectorApis eeg;
 };
 
 // The libraries of detection/.

@@ -1,0 +1,209 @@
+#include "analysis/autoanalysis/EegEventPasses.h"
+
+#include "analysis/autoanalysis/AutoPasses.h"
+#include "analysis/autoanalysis/EegPassSupport.h"
+
+#include "buffer/CKXBuffer.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace QEL::VY7::Analysis::Auto {
+
+namespace {
+
+constexpr int kArousalType = 3;
+constexpr int kWaveType = 10;
+constexpr int kTaps = 255;
+constexpr int kDesignRate = 250;
+constexpr int kPieceSeconds = 30;
+
+struct WavePass {
+    int subtype;
+    const char* missingKey;
+    const char* name;
+    double low;
+    double high;
+};
+
+constexpr WavePass kKComplex{1, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_LEG_JUDGE_K", "K-complexes", 0.004,
+                             0.016};
+constexpr WavePass kSpindle{2, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_SPINDLE", "Spindles", 0.004, 0.28};
+
+// Feeds the range block by block in whole 30-s pieces; a rest shorter than
+// 30 s is not fed. False (after the message) when a block cannot be read,
+// false without one when the detector refuses a piece.
+template <typename Feed>
+bool FeedPieces(const AnalysedRange& range, Buffer::CKXBuffer& recording, int channel, int rate,
+                PassFilter& filter, const PassContext& context, const char* missingKey, Feed feed) {
+    std::vector<std::uint16_t> block;
+    const int piece = kPieceSeconds * rate;
+    for (const AnalysedRange& b : RawBlocks(range)) {
+        if (!ReadFilteredBlock(recording, channel, rate, filter, b.start, range.end, block)) {
+            EegPass::ShowError(context, missingKey);
+            return false;
+        }
+        const int pieces = (static_cast<int>(block.size()) / rate) / kPieceSeconds;
+        for (int k = 0; k < pieces; ++k)
+            if (feed(block.data() + static_cast<std::size_t>(piece) * k, piece) != 1) {
+                QEL_LOG_ERROR("Automatic analysis: the detector refused a piece of channel %d", channel);
+                return false;
+            }
+    }
+    return true;
+}
+
+template <typename Detector, typename Event>
+void WaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                      const PassContext& context, const WaveDetectApi<Detector, Event>& api,
+                      const WavePass& pass, int& analysedWave) {
+    if (!EegPass::Bound(api, pass.name) || api.SetThresh == nullptr ||
+        context.detectors.eeg.DesignFir == nullptr)
+        return;
+    EegPass::DbScope scope(db, context);
+    std::vector<std::string> selected;
+    if (scope.IsOpen())
+        db.SelectIntColumnAsStrings("SELECT WaveNameNumber FROM CharacteristicWaveToWaveNumber WHERE "
+                                    "EventTypeSubNumber = ? AND CurrentMainWaveFlag = 1",
+                                    {pass.subtype}, selected);
+    if (selected.empty()) {
+        EegPass::ShowError(context, pass.missingKey);
+        return;
+    }
+    // As the selection table is read elsewhere: the last flagged row decides.
+    const int channel = std::atoi(selected.back().c_str());
+    const int rate = EegPass::StoredRate(context, channel);
+    if (rate <= 0) {
+        EegPass::ShowError(context, pass.missingKey);
+        return;
+    }
+    PassFilter filter;
+    PreparePassFilter(context, channel, rate, filter);
+    if (!filter.plan.usable)
+        return; // the read-ahead text is logged
+
+    EegPass::Owner<Detector> detector(api.CreateObject(), api.DestroyObject);
+    std::array<double, kTaps> coefficients{};
+    if (!detector ||
+        context.detectors.eeg.DesignFir(pass.low, pass.high, kTaps, coefficients.data(), 0) != 1 ||
+        api.SetThresh(detector.get(), kDesignRate, coefficients.data(), kTaps) != 1) {
+        QEL_LOG_ERROR("%s: no detector for channel %d; the earlier ones stay", pass.name, channel);
+        return;
+    }
+    if (!FeedPieces(range, recording, channel, rate, filter, context, pass.missingKey,
+                    [&](const std::uint16_t* samples, int count) {
+                        return api.GoAnalyze(detector.get(), samples, count);
+                    }))
+        return;
+    int count = 0;
+    const Event* found = api.GetResult(detector.get(), &count);
+    const int first = FirstSampleAt(recording, range.start);
+    std::vector<DetectedEvent> events;
+    for (int i = 0; found != nullptr && i < count; ++i) {
+        const int start = StoredStartTime(first, found[i].offset);
+        if (EegPass::InScoredSleep(db, start))
+            events.push_back({start, found[i].duration, pass.subtype, {}});
+    }
+    const int subtype = pass.subtype;
+    if (ReplaceAutoEvents(db, kWaveType, channel, false, events, [subtype](CStudyDatabase& d) {
+            return d.ExecuteSql("DELETE FROM EventsLogTable WHERE EventsLog_EventTypeNum = 10 AND "
+                                "EventsLog_EventSubtypeNum = ? AND EventsLog_ConfirmedFlag = 0",
+                                {subtype});
+        }) != 1) {
+        QEL_LOG_ERROR("%s: the events could not be stored; the earlier ones stay", pass.name);
+        return;
+    }
+    analysedWave = channel;
+    int ok = db.BeginTransaction();
+    if (ok == 1)
+        ok = db.ExecuteSql("UPDATE CharacteristicWaveToWaveNumber SET CurrentAnalysedMainWaveFlag = 0 WHERE "
+                           "EventTypeSubNumber = ?",
+                           {subtype});
+    if (ok == 1)
+        ok = db.ExecuteSql("UPDATE CharacteristicWaveToWaveNumber SET CurrentAnalysedMainWaveFlag = 1 WHERE "
+                           "EventTypeSubNumber = ? AND WaveNameNumber = ?",
+                           {subtype, channel});
+    if (ok == 1)
+        ok = db.CommitTransaction();
+    else
+        db.RollbackTransaction();
+    if (ok != 1)
+        QEL_LOG_ERROR("%s: channel %d could not be marked as analysed", pass.name, channel);
+}
+
+} // namespace
+
+void JudgeKAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                        const PassContext& context, PassResults& results) {
+    WaveAutoAnalysis(range, recording, db, context, context.detectors.eeg.kComplex, kKComplex,
+                     results.analysedKComplexWave);
+}
+
+void JudgeSpindleAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                              const PassContext& context, PassResults& results) {
+    WaveAutoAnalysis(range, recording, db, context, context.detectors.eeg.spindle, kSpindle,
+                     results.analysedSpindleWave);
+}
+
+void ArousalAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                         const PassContext& context, PassResults& results) {
+    const ArousalApi& api = context.detectors.eeg.arousal;
+    if (!EegPass::Bound(api, "Arousal") || api.SetThresh == nullptr ||
+        context.detectors.eeg.DesignFir == nullptr)
+        return;
+    EegPass::DbScope scope(db, context);
+    std::vector<EventWaveSelectionRow> selection;
+    if (scope.IsOpen())
+        db.SelectEventWaveSelection("SELECT * FROM EventTypeNumberToWaveNumberTable WHERE EventTypeNumber = "
+                                    "? AND CurrentMainWaveFlag = 1",
+                                    {kArousalType}, selection);
+    const int channel = selection.size() == 1 ? std::atoi(selection.front().WaveNameNumber.c_str()) : -1;
+    const int rate = channel != -1 ? EegPass::StoredRate(context, channel) : -1;
+    // A channel without its one row has no rate to divide by or design for.
+    if (rate <= 0) {
+        EegPass::ShowError(context, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_AROUSAL");
+        return;
+    }
+    PassFilter filter;
+    PreparePassFilter(context, channel, rate, filter);
+    if (!filter.plan.usable)
+        return; // the read-ahead text is logged
+
+    EegPass::Owner<ArousalDetector> detector(api.CreateObject(), api.DestroyObject);
+    std::array<double, kTaps> coefficients{};
+    const int halfRate = rate / 2;
+    if (!detector ||
+        context.detectors.eeg.DesignFir(16.0 / halfRate, 35.0 / halfRate, kTaps, coefficients.data(), 2) !=
+            1 ||
+        api.SetThresh(detector.get(), rate, coefficients.data(), kTaps) != 1) {
+        QEL_LOG_ERROR("Arousal: no detector for channel %d (rate %d); the earlier arousals stay", channel,
+                      rate);
+        return;
+    }
+    if (!FeedPieces(range, recording, channel, rate, filter, context,
+                    "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_AROUSAL",
+                    [&](const std::uint16_t* samples, int count) {
+                        return api.GoAnalyze(detector.get(), samples, count);
+                    }))
+        return;
+    int count = 0;
+    const ArousalEvent* found = api.GetResult(detector.get(), &count);
+    const int first = FirstSampleAt(recording, range.start);
+    std::vector<DetectedEvent> events;
+    for (int i = 0; found != nullptr && i < count; ++i) {
+        const int start = StoredStartTime(first, found[i].start * 1000);
+        if (EegPass::InScoredSleep(db, start))
+            events.push_back({start, found[i].duration * 1000, 1, {}});
+    }
+    if (ReplaceAutoEvents(db, kArousalType, channel, false, events,
+                          [](CStudyDatabase& d) { return DeleteOldAutoEvents(kArousalType, d); }) != 1) {
+        QEL_LOG_ERROR("Arousal: the arousals could not be stored; the earlier ones stay");
+        return;
+    }
+    results.analysedArousalWave = channel;
+    if (SetAnalysedChannel(db, kArousalType, channel) != 1)
+        QEL_LOG_ERROR("Arousal: channel %d could not be marked as analysed", channel);
+}
+
+} // namespace QEL::VY7::Analysis::Auto

@@ -1,0 +1,78 @@
+#pragma once
+// What the staging, EEG-event and eye-movement passes share inside the
+// library: the analysis database held open for one pass, the message box
+// of a pass, the stage of an epoch and the channel's stored rate.
+
+#include "analysis/autoanalysis/PassSteps.h"
+
+#include "analysis/shell/CIStudyMessageSink.h"
+#include "analysis/shell/CStudyDatabase.h"
+#include "platform/log/CQelLog.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace QEL::VY7::Analysis::Auto::EegPass {
+
+// The analysis database opened on the worker's accessor, closed on every
+// way out.
+class DbScope {
+public:
+    DbScope(CStudyDatabase& db, const PassContext& context)
+        : m_db(db), m_open(db.OpenAnalysisDb(context.analysisFolder) == 1) {}
+    ~DbScope() { m_db.CloseAnalysisDb(); }
+    DbScope(const DbScope&) = delete;
+    DbScope& operator=(const DbScope&) = delete;
+    bool IsOpen() const { return m_open; }
+
+private:
+    CStudyDatabase& m_db;
+    bool m_open;
+};
+
+// A table with a function missing is no library: the pass leaves its
+// results as they were.
+template <typename Api>
+bool Bound(const Api& api, const char* pass) {
+    if (api.CreateObject != nullptr && api.GoAnalyze != nullptr && api.GetResult != nullptr &&
+        api.DestroyObject != nullptr)
+        return true;
+    QEL_LOG_ERROR("%s: the detection library is not bound; nothing analysed", pass);
+    return false;
+}
+
+template <typename Detector>
+using Owner = std::unique_ptr<Detector, void (*)(Detector*)>;
+
+inline void ShowError(const PassContext& context, const char* textKey) {
+    QEL_LOG_WARN("Automatic analysis: %s", textKey);
+    if (context.messages != nullptr)
+        context.messages->Ask(
+            {textKey, "PublicText_Error", StudyMessageButtons::Ok, StudyMessageIcon::Error, {}});
+}
+
+// The stored rate of a channel: -1 unless it has exactly one row.
+inline int StoredRate(const PassContext& context, int channel) {
+    const ChannelInfoRow* row = ChannelRow(context, channel);
+    return row != nullptr ? row->WaveSampleFrequency : -1;
+}
+
+// The stage of the epoch of a stored time; -1 when it has no row.
+inline int EpochStage(CStudyDatabase& db, int storedStartTime) {
+    std::vector<SleepStageLogRow> rows;
+    if (db.SelectSleepStageLog(StudyDb::Analysis,
+                               "SELECT * FROM SleepStageLogTable WHERE SleepLog_FrameIndex = ?",
+                               {FrameIndexOf(storedStartTime)}, rows) != 1 ||
+        rows.empty())
+        return -1;
+    return std::atoi(rows.front().SleepLog_SleepStage.c_str());
+}
+
+// Events count only in scored sleep: a stage row that is neither W (2) nor
+// unscored (1).
+inline bool InScoredSleep(CStudyDatabase& db, int storedStartTime) {
+    const int stage = EpochStage(db, storedStartTime);
+    return stage != -1 && stage != 1 && stage != 2;
+}
+
+} // namespace QEL::VY7::Analysis::Auto::EegPass

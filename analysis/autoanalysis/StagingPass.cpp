@@ -1,0 +1,171 @@
+#include "analysis/autoanalysis/StagingPass.h"
+
+#include "analysis/autoanalysis/AutoPasses.h"
+#include "analysis/autoanalysis/EegPassSupport.h"
+
+#include "buffer/CKXBuffer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace QEL::VY7::Analysis::Auto {
+
+namespace {
+
+constexpr int kDefaultRate = 250;
+constexpr int kEpochSeconds = 30;
+
+struct StageChannel {
+    int code = 0;
+    int rate = kDefaultRate;
+    PassFilter filter;
+    std::vector<std::uint16_t> samples;
+    bool present = false;
+};
+
+int RateOr250(const PassContext& context, int channel) {
+    const int rate = EegPass::StoredRate(context, channel);
+    return rate > 0 ? rate : kDefaultRate;
+}
+
+// Stages of this run over the unconfirmed epochs, in one transaction.
+int WriteStages(CStudyDatabase& db, int firstFrame, const int* codes, int count) {
+    int ok = db.BeginTransaction();
+    if (ok == 1)
+        ok = db.ExecuteSql("DELETE FROM SleepStageLogTable WHERE SleepLog_ConfirmedFlag = 0");
+    int stage = 1;
+    for (int i = 0; ok == 1 && i < count; ++i) {
+        stage = StageOfCode(codes[i], stage);
+        const int frame = firstFrame + i;
+        std::vector<SleepStageLogRow> confirmed;
+        ok = db.SelectSleepStageLog(
+            StudyDb::Analysis,
+            "SELECT * FROM SleepStageLogTable WHERE SleepLog_FrameIndex = ? AND SleepLog_ConfirmedFlag = 1",
+            {frame}, confirmed);
+        if (ok != 1 || !confirmed.empty())
+            continue;
+        ok = db.ExecuteSql("INSERT INTO SleepStageLogTable (SleepLog_ConfirmedFlag, SleepLog_FrameIndex, "
+                           "SleepLog_SleepStage, SleepLog_MarkerType) VALUES (0, ?, ?, 0)",
+                           {frame, stage});
+    }
+    if (ok == 1)
+        return db.CommitTransaction();
+    db.RollbackTransaction();
+    return 0;
+}
+
+} // namespace
+
+int StageOfCode(int code, int previous) {
+    switch (code) {
+        case StageWake:
+            return 2;
+        case StageN1:
+            return 6;
+        case StageN2:
+            return 7;
+        case StageN3:
+            return 8;
+        case StageRem:
+            return 4;
+        default:
+            return previous;
+    }
+}
+
+void SleepStageAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                            const PassContext& context) {
+    const StageScoringApi& api = context.detectors.eeg.stage;
+    if (!EegPass::Bound(api, "Sleep staging") || api.SetSampleRate == nullptr)
+        return;
+    EegPass::DbScope scope(db, context);
+    std::vector<std::string> selected;
+    if (scope.IsOpen())
+        db.SelectIntColumnAsStrings(
+            "SELECT WaveNameNumber FROM SleepStageToWaveNumber WHERE EventTypeNumber = 2 "
+            "AND CurrentMainWaveFlag = 1",
+            {}, selected);
+    if (selected.size() != 1) {
+        EegPass::ShowError(context, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_SLEEPSTAGE");
+        return;
+    }
+    std::array<StageChannel, 3> channels;
+    channels[0].code = std::atoi(selected.front().c_str());
+    channels[1].code = kEog1Channel;
+    channels[2].code = kEog2Channel;
+    int lead = 0;
+    for (StageChannel& c : channels) {
+        c.rate = RateOr250(context, c.code);
+        PreparePassFilter(context, c.code, c.rate, c.filter);
+        if (!c.filter.plan.usable)
+            return; // the read-ahead text is logged
+        lead = std::max(lead, c.filter.plan.leadMs);
+    }
+    // One pre-roll for all three; each channel skips by its own delay, so
+    // the first sample out of every chain belongs to the block's start.
+    for (StageChannel& c : channels)
+        c.filter.plan.leadMs = lead;
+    const int eegRate = channels[0].rate;
+    const int eogRate = channels[1].rate;
+    if (channels[2].rate != eogRate)
+        QEL_LOG_WARN("Sleep staging: channel 2562 runs at %d Hz, channel 2306 at %d Hz; 2562 is left out",
+                     channels[2].rate, eogRate);
+
+    const int epochs = ((range.end - range.start) / 1000) / kEpochSeconds;
+    EegPass::Owner<StageScorer> scorer(api.CreateObject(), api.DestroyObject);
+    if (!scorer || api.SetSampleRate(scorer.get(), eegRate, eogRate, std::max(0, epochs)) != 1) {
+        QEL_LOG_ERROR("Sleep staging: no staging object (EEG %d Hz, EOG %d Hz); the earlier stages stay",
+                      eegRate, eogRate);
+        return;
+    }
+    const int epochLength = kEpochSeconds * eegRate;
+    const int eogEpochLength = kEpochSeconds * eogRate;
+    int fed = 0;
+    for (const AnalysedRange& block : RawBlocks(range)) {
+        for (StageChannel& c : channels) {
+            const bool comparable = &c == &channels[0] || c.rate == eogRate;
+            c.present = comparable && ReadFilteredBlock(recording, c.code, c.rate, c.filter, block.start,
+                                                        range.end, c.samples);
+        }
+        if (!channels[0].present) {
+            EegPass::ShowError(context, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_SLEEPSTAGE");
+            return;
+        }
+        // The usable length in EEG samples: what every delivering channel covers.
+        long long usable = static_cast<long long>(channels[0].samples.size());
+        const bool eog = channels[1].present || channels[2].present;
+        for (int i = 1; i < 3; ++i)
+            if (channels[i].present)
+                usable =
+                    std::min(usable, static_cast<long long>(channels[i].samples.size()) * eegRate / eogRate);
+        const long long inBlock = (usable + epochLength - 1) / epochLength;
+        for (long long k = 0; k < inBlock; ++k) {
+            StageEpochInput input{};
+            input.eegCount = static_cast<int32_t>(k == inBlock - 1 ? usable - epochLength * k : epochLength);
+            input.eogCount =
+                eog ? static_cast<int32_t>(static_cast<long long>(input.eegCount) * eogRate / eegRate) : 0;
+            input.eeg = channels[0].samples.data() + epochLength * k;
+            input.eog1 = channels[1].present ? channels[1].samples.data() + eogEpochLength * k : nullptr;
+            input.eog2 = channels[2].present ? channels[2].samples.data() + eogEpochLength * k : nullptr;
+            if (api.GoAnalyze(scorer.get(), input) != 1) {
+                QEL_LOG_ERROR("Sleep staging: the staging object refused epoch %d; the earlier stages stay",
+                              fed + 1);
+                return;
+            }
+            ++fed;
+        }
+    }
+    int count = 0;
+    const int* codes = api.GetResult(scorer.get(), &count);
+    if (codes == nullptr || count <= 0) {
+        QEL_LOG_ERROR("Sleep staging: no stages for %d epochs fed; the earlier stages stay", fed);
+        return;
+    }
+    const int firstFrame = FrameIndexOf(StoredStartTime(FirstSampleAt(recording, range.start), 0));
+    if (WriteStages(db, firstFrame, codes, count) != 1)
+        QEL_LOG_ERROR("Sleep staging: the stages could not be stored; the earlier stages stay");
+}
+
+} // namespace QEL::VY7::Analysis::Auto

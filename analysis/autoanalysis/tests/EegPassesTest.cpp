@@ -1,0 +1,487 @@
+// The staging, K-complex, spindle, arousal and eye-movement passes over
+// small recordings with test doubles of the libraries: what is fed, which
+// stages and events are stored where, and that a failing pass keeps what
+// was stored before.
+
+#include "AutoTestFixture.h"
+#include "EditFixture.h"
+#include "LogCapture.h"
+
+#include "analysis/autoanalysis/CAutoAnalysisRunner.h"
+#include "analysis/autoanalysis/EegEventPasses.h"
+#include "analysis/autoanalysis/EyeMovePass.h"
+#include "analysis/autoanalysis/StagingPass.h"
+#include "analysis/shell/CStudyDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace QEL::VY7::Analysis;
+using namespace QEL::VY7::Analysis::Auto;
+
+namespace {
+
+int sObject = 0;
+template <typename T>
+T* Object() {
+    return reinterpret_cast<T*>(&sObject);
+}
+
+// Doubles of the five libraries and the designer: chosen results, and what
+// the passes handed in.
+struct EegFakes {
+    struct Epoch {
+        int eegCount = 0;
+        int eogCount = 0;
+        std::vector<std::uint16_t> eeg;
+        std::vector<std::uint16_t> eog1;
+        bool eog2 = false;
+    };
+    static inline std::vector<int> stageCodes;
+    static inline std::vector<Epoch> epochs;
+    static inline std::vector<KComplexEvent> kComplexes;
+    static inline std::vector<SpindleEvent> spindles;
+    static inline std::vector<ArousalEvent> arousals;
+    static inline std::vector<EogEvent> eyeMoves;
+    static inline std::vector<std::vector<int>> setCalls;
+    static inline std::vector<int> fedCounts;
+    static inline std::vector<std::vector<double>> designs;
+    static inline int eogResultIndex = -1;
+
+    static void Reset() {
+        stageCodes.clear();
+        epochs.clear();
+        kComplexes.clear();
+        spindles.clear();
+        arousals.clear();
+        eyeMoves.clear();
+        setCalls.clear();
+        fedCounts.clear();
+        designs.clear();
+        eogResultIndex = -1;
+    }
+
+    template <typename Detector, typename Event, std::vector<Event>* results>
+    static WaveDetectApi<Detector, Event> Wave() {
+        WaveDetectApi<Detector, Event> api;
+        api.CreateObject = [] { return Object<Detector>(); };
+        api.SetThresh = [](Detector*, int rate, const double*, int taps) {
+            setCalls.push_back({rate, taps});
+            return 1;
+        };
+        api.GoAnalyze = [](Detector*, const unsigned short*, int count) {
+            fedCounts.push_back(count);
+            return 1;
+        };
+        api.GetResult = [](Detector*, int* n) -> const Event* {
+            *n = static_cast<int>(results->size());
+            return results->empty() ? nullptr : results->data();
+        };
+        api.DestroyObject = [](Detector*) {};
+        return api;
+    }
+
+    static EegDetectorApis Apis() {
+        EegDetectorApis apis;
+        apis.stage.CreateObject = [] { return Object<StageScorer>(); };
+        apis.stage.SetSampleRate = [](StageScorer*, int eeg, int eog, int count) {
+            setCalls.push_back({eeg, eog, count});
+            return 1;
+        };
+        apis.stage.GoAnalyze = [](StageScorer*, StageEpochInput in) {
+            Epoch e;
+            e.eegCount = in.eegCount;
+            e.eogCount = in.eogCount;
+            e.eeg.assign(in.eeg, in.eeg + in.eegCount);
+            if (in.eog1 != nullptr)
+                e.eog1.assign(in.eog1, in.eog1 + in.eogCount);
+            e.eog2 = in.eog2 != nullptr;
+            epochs.push_back(std::move(e));
+            return 1;
+        };
+        apis.stage.GetResult = [](StageScorer*, int* n) -> const int* {
+            *n = static_cast<int>(stageCodes.size());
+            return stageCodes.empty() ? nullptr : stageCodes.data();
+        };
+        apis.stage.DestroyObject = [](StageScorer*) {};
+        apis.kComplex = Wave<KComplexDetector, KComplexEvent, &kComplexes>();
+        apis.spindle = Wave<SpindleDetector, SpindleEvent, &spindles>();
+        apis.arousal.CreateObject = [] { return Object<ArousalDetector>(); };
+        apis.arousal.SetThresh = [](ArousalDetector*, int rate, const double*, int taps) {
+            setCalls.push_back({rate, taps});
+            return 1;
+        };
+        apis.arousal.GoAnalyze = [](ArousalDetector*, const unsigned short*, int count) {
+            fedCounts.push_back(count);
+            return 1;
+        };
+        apis.arousal.GetResult = [](ArousalDetector*, int* n) -> const ArousalEvent* {
+            *n = static_cast<int>(arousals.size());
+            return arousals.empty() ? nullptr : arousals.data();
+        };
+        apis.arousal.DestroyObject = [](ArousalDetector*) {};
+        apis.eog.CreateObject = [] { return Object<EogDetector>(); };
+        apis.eog.SetThresh = [](EogDetector*, int rate, const double*, int taps) {
+            setCalls.push_back({rate, taps});
+            return 1;
+        };
+        apis.eog.GoAnalyze = [](EogDetector*, const unsigned short*, const unsigned short*, int count) {
+            fedCounts.push_back(count);
+            return 1;
+        };
+        apis.eog.GetResult = [](EogDetector*, int* n) -> const EogEvent* {
+            eogResultIndex = *n;
+            if (*n != 0)
+                return nullptr;
+            *n = static_cast<int>(eyeMoves.size());
+            return eyeMoves.data();
+        };
+        apis.eog.DestroyObject = [](EogDetector*) {};
+        apis.DesignFir = [](double low, double high, int order, double* coeffs, int kind) {
+            designs.push_back({low, high, static_cast<double>(order), static_cast<double>(kind)});
+            std::fill(coeffs, coeffs + order, 1.0 / order);
+            return 1;
+        };
+        return apis;
+    }
+};
+
+ViewTest::Row Channel(const std::string& name, int number, int index, int rate) {
+    ViewTest::Row row;
+    row.name = name;
+    row.number = number;
+    row.index = index;
+    row.rate = rate;
+    row.highPass = "-";
+    row.lowPass = "-";
+    return row;
+}
+
+// A sample's value names its second (32768 + second), so that what a pass
+// feeds shows where it was read.
+ViewTest::Channel SecondsChannel(std::uint32_t code, int rate) {
+    return {code, rate, [](int second, int) { return static_cast<std::uint16_t>(32768 + second); }};
+}
+
+// 400 s recorded from device second 0 at 250 Hz: C4-M1 (1025, staging and
+// spindles), F4-M1 (1537, K-complexes), F3-M2 (1282, arousals) and both EOG
+// channels; the default range is [2000, 399000), its first sample at
+// review 0.
+class EegPassesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        AutoTest::FakeDetectors::Reset();
+        EegFakes::Reset();
+        m_auto.study.SetChannels({Channel("C4-M1", 1025, 1, 250), Channel("F4-M1", 1537, 2, 250),
+                                  Channel("F3-M2", 1282, 3, 250), Channel("EOG1-M2", 2306, 4, 250),
+                                  Channel("EOG2-M2", 2562, 5, 250)});
+        m_auto.study.Exec("UPDATE EventTypeNumberToWaveNumberTable SET CurrentMainWaveFlag = (WaveNameNumber "
+                          "= 1282) WHERE EventTypeNumber = 3");
+        m_auto.study.Exec("DELETE FROM SleepStageLogTable");
+    }
+    void Record(const std::vector<std::uint32_t>& codes, int seconds = 400) {
+        std::vector<ViewTest::Channel> channels;
+        for (std::uint32_t code : codes)
+            channels.push_back(SecondsChannel(code, 250));
+        m_auto.study.Record(0, seconds, channels);
+    }
+    PassContext Context() {
+        PassContext context = m_auto.Context();
+        context.detectors.eeg = EegFakes::Apis();
+        context.messages = &m_messages;
+        return context;
+    }
+    void Stage(int frame, int stage, int confirmed = 0) {
+        m_auto.study.Exec("INSERT INTO SleepStageLogTable VALUES (" + std::to_string(confirmed) + ", " +
+                          std::to_string(frame) + ", " + std::to_string(stage) + ", 0)");
+    }
+    std::vector<std::string> Stages() {
+        return m_auto.study.Rows(
+            "SELECT SleepLog_FrameIndex, SleepLog_SleepStage, SleepLog_ConfirmedFlag FROM "
+            "SleepStageLogTable ORDER BY SleepLog_FrameIndex");
+    }
+    const AnalysedRange m_range{2000, 399000};
+    AutoTest::AutoStudy m_auto;
+    CStudyDatabase m_db;
+    ViewTest::MessageRecorder m_messages;
+};
+
+const std::vector<std::uint32_t> kAll{1025, 1537, 1282, 2306, 2562};
+
+TEST(StageCodesTest, LibraryCodesBecomeCatalogueStages) {
+    struct Case {
+        int code, previous, stage;
+    } cases[] = {{0, 1, 2}, {1, 1, 6}, {2, 1, 7}, {3, 1, 8}, {6, 1, 4}, {4, 7, 7}, {5, 8, 8}, {9, 4, 4}};
+    for (const Case& c : cases)
+        EXPECT_EQ(StageOfCode(c.code, c.previous), c.stage) << "code " << c.code;
+}
+
+TEST_F(EegPassesTest, StagingWritesTheRangesEpochsAndKeepsConfirmedOnes) {
+    Record(kAll);
+    Stage(1, 2);     // unconfirmed outside the range: goes
+    Stage(4, 8, 1);  // confirmed inside the range: stays as it is
+    Stage(12, 4, 1); // confirmed outside: stays
+    EegFakes::stageCodes = {0, 1, 2, 3, 6, 4, 5, 2};
+    // The user's epochs 3 to 10: [62000, 302000), eight epochs from frame 3.
+    const AnalysedRange range = RangeFromSettings(m_range, {{"1", "3", "10"}}, std::nullopt, std::nullopt);
+    SleepStageAutoAnalysis(range, m_auto.study.Signals(), m_db, Context());
+    EXPECT_EQ(EegFakes::setCalls, (std::vector<std::vector<int>>{{250, 250, 8}}));
+    ASSERT_EQ(EegFakes::epochs.size(), 8u);
+    EXPECT_EQ(EegFakes::epochs[0].eegCount, 7500);
+    EXPECT_EQ(EegFakes::epochs[0].eogCount, 7500);
+    // Epoch k holds device seconds 62 + 30k ... on all three channels.
+    EXPECT_EQ(EegFakes::epochs[0].eeg.front(), 32768 + 62);
+    EXPECT_EQ(EegFakes::epochs[1].eeg.front(), 32768 + 92);
+    EXPECT_EQ(EegFakes::epochs[1].eog1.front(), 32768 + 92);
+    EXPECT_TRUE(EegFakes::epochs[1].eog2);
+    EXPECT_EQ(Stages(), (std::vector<std::string>{"3|2|0", "4|8|1", "5|7|0", "6|8|0", "7|4|0", "8|4|0",
+                                                  "9|4|0", "10|7|0", "12|4|1"}));
+    EXPECT_TRUE(m_messages.keys.empty());
+}
+
+TEST_F(EegPassesTest, StagingShortLastEpochAndMissingEog) {
+    Record({1025}, 100);
+    EegFakes::stageCodes = {4, 2, 2, 2};
+    // 97 s: three whole epochs are announced, four are fed.
+    SleepStageAutoAnalysis({2000, 99000}, m_auto.study.Signals(), m_db, Context());
+    EXPECT_EQ(EegFakes::setCalls, (std::vector<std::vector<int>>{{250, 250, 3}}));
+    ASSERT_EQ(EegFakes::epochs.size(), 4u);
+    EXPECT_EQ(EegFakes::epochs[3].eegCount, 7 * 250);
+    for (const auto& e : EegFakes::epochs) {
+        EXPECT_EQ(e.eogCount, 0);
+        EXPECT_TRUE(e.eog1.empty());
+        EXPECT_FALSE(e.eog2);
+    }
+    // A repeating code first: unscored.
+    EXPECT_EQ(Stages(), (std::vector<std::string>{"1|1|0", "2|7|0", "3|7|0", "4|7|0"}));
+}
+
+TEST_F(EegPassesTest, StagingFailuresKeepTheEarlierStages) {
+    Record(kAll);
+    struct Case {
+        const char* name;
+        const char* selection;
+        std::vector<int> codes;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"EEG channel not recorded",
+         "WaveNameNumber = 770",
+         {2, 2},
+         {"ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_SLEEPSTAGE"}},
+        {"no staging channel selected", "0", {2, 2}, {"ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_SLEEPSTAGE"}},
+        {"no result", "WaveNameNumber = 1025", {}, {}},
+    };
+    for (const Case& c : cases) {
+        m_messages.keys.clear();
+        m_auto.study.Exec(std::string("UPDATE SleepStageToWaveNumber SET CurrentMainWaveFlag = (") +
+                          c.selection + ")");
+        m_auto.study.Exec("DELETE FROM SleepStageLogTable");
+        Stage(2, 7);
+        Stage(3, 2, 1);
+        EegFakes::stageCodes = c.codes;
+        SleepStageAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context());
+        EXPECT_EQ(Stages(), (std::vector<std::string>{"2|7|0", "3|2|1"})) << c.name;
+        EXPECT_EQ(m_messages.keys, c.keys) << c.name;
+    }
+}
+
+// A 40-ms pulse at device second 40.5 on all three channels; the EEG and
+// EOG2 chains delay by 172 samples (notch and band), EOG1's by 71 (notch
+// only). The pulse must peak in the same sample of every channel fed.
+TEST_F(EegPassesTest, StagingAlignsChannelsOfDifferentDelays) {
+    ViewTest::Row eeg = Channel("C4-M1", 1025, 1, 250);
+    eeg.notch = 1;
+    eeg.highPass = "0.3";
+    eeg.lowPass = "35";
+    ViewTest::Row eog1 = Channel("EOG1-M2", 2306, 4, 250);
+    eog1.notch = 1;
+    ViewTest::Row eog2 = eeg;
+    eog2.name = "EOG2-M2";
+    eog2.number = 2562;
+    eog2.index = 5;
+    m_auto.study.SetChannels({eeg, eog1, eog2});
+    const auto pulse = [](int second, int k) {
+        return static_cast<std::uint16_t>(second == 40 && k >= 120 && k < 130 ? 32768 + 3000 : 32768);
+    };
+    m_auto.study.Record(0, 100, {{1025, 250, pulse}, {2306, 250, pulse}, {2562, 250, pulse}});
+    EegFakes::stageCodes = {2, 2, 2};
+    SleepStageAutoAnalysis({2000, 92000}, m_auto.study.Signals(), m_db, Context());
+    ASSERT_EQ(EegFakes::epochs.size(), 3u);
+    const auto peak = [](const std::vector<std::uint16_t>& v) {
+        return static_cast<int>(std::max_element(v.begin(), v.end()) - v.begin());
+    };
+    // Device second 40.5 is 38.5 s after the first sample fed: sample 9625,
+    // 2125 of the second epoch.
+    const EegFakes::Epoch& e = EegFakes::epochs[1];
+    EXPECT_NEAR(peak(e.eeg), 2125, 3);
+    EXPECT_NEAR(peak(e.eog1), 2125, 3);
+    EXPECT_NEAR(peak(e.eeg), peak(e.eog1), 2);
+}
+
+TEST_F(EegPassesTest, KComplexesOnlyInScoredSleepAndRerunsReplaceEveryChannel) {
+    Record(kAll, 200);
+    Stage(1, 7);
+    Stage(2, 2);
+    Stage(4, 6);
+    // Earlier automatic K-complexes on two channels go; the confirmed one and
+    // the spindle stay.
+    m_auto.Event(1, 10, 1, 1000, 800, 1537, 0);
+    m_auto.Event(2, 10, 1, 2000, 800, 770, 0);
+    m_auto.Event(3, 10, 1, 100000, 800, 1025, 1);
+    m_auto.Event(4, 10, 2, 3000, 900, 1025, 0);
+    // Offsets from the first sample fed (device 2000): stored as they are.
+    EegFakes::kComplexes = {{5000, 700},   // N2: stored
+                            {35000, 600},  // W: dropped
+                            {65000, 600},  // no stage row: dropped
+                            {95000, 900}}; // N1: stored
+    PassResults results;
+    // [2000, 179000): 177 s, fed as five 30-s pieces; the 27-s rest is not fed.
+    JudgeKAutoAnalysis({2000, 179000}, m_auto.study.Signals(), m_db, Context(), results);
+    EXPECT_EQ(EegFakes::fedCounts, std::vector<int>(5, 7500));
+    EXPECT_EQ(EegFakes::setCalls, (std::vector<std::vector<int>>{{250, 255}}));
+    EXPECT_EQ(EegFakes::designs, (std::vector<std::vector<double>>{{0.004, 0.016, 255, 0}}));
+    EXPECT_EQ(results.analysedKComplexWave, 1537);
+    EXPECT_EQ(m_auto.Events(10),
+              (std::vector<std::string>{"10|2|3000|900|1|1025|0|", "10|1|5000|700|1|1537|0|",
+                                        "10|1|95000|900|4|1537|0|", "10|1|100000|800|4|1025|1|"}));
+    EXPECT_EQ(m_auto.study.Rows("SELECT WaveNameNumber FROM CharacteristicWaveToWaveNumber WHERE "
+                                "EventTypeSubNumber = 1 AND CurrentAnalysedMainWaveFlag = 1"),
+              std::vector<std::string>{"1537"});
+}
+
+TEST_F(EegPassesTest, SpindlesUseTheirChannelAndBandAndARestIsNotFed) {
+    Record(kAll, 100);
+    Stage(1, 8);
+    EegFakes::spindles = {{10000, 1200}};
+    PassResults results;
+    // 29 s: nothing to feed.
+    JudgeSpindleAutoAnalysis({2000, 31000}, m_auto.study.Signals(), m_db, Context(), results);
+    EXPECT_TRUE(EegFakes::fedCounts.empty());
+    EXPECT_EQ(EegFakes::designs, (std::vector<std::vector<double>>{{0.004, 0.28, 255, 0}}));
+    EXPECT_EQ(results.analysedSpindleWave, 1025);
+    EXPECT_EQ(m_auto.Events(10), std::vector<std::string>{"10|2|10000|1200|1|1025|0|"});
+}
+
+TEST_F(EegPassesTest, EegEventPassesKeepEarlierEventsWhenTheyCannotRun) {
+    Record({2306, 2562}, 200);
+    Stage(1, 7);
+    m_auto.Event(1, 10, 1, 1000, 800, 1537, 0);
+    m_auto.Event(2, 10, 2, 2000, 800, 1025, 0);
+    m_auto.Event(3, 3, 1, 3000, 5000, 1282, 0);
+    EegFakes::kComplexes = {{5000, 700}};
+    EegFakes::spindles = {{5000, 700}};
+    EegFakes::arousals = {{0, 5, 4, 0}};
+    PassResults results;
+    JudgeKAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context(), results);
+    JudgeSpindleAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context(), results);
+    ArousalAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context(), results);
+    m_auto.study.Exec("UPDATE CharacteristicWaveToWaveNumber SET CurrentMainWaveFlag = 0");
+    JudgeKAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context(), results);
+    EXPECT_EQ(m_auto.Events(10),
+              (std::vector<std::string>{"10|1|1000|800|1|1537|0|", "10|2|2000|800|1|1025|0|"}));
+    EXPECT_EQ(m_auto.Events(3), std::vector<std::string>{"3|1|3000|5000|1|1282|0|"});
+    EXPECT_EQ(results.analysedKComplexWave, -1);
+    EXPECT_EQ(results.analysedSpindleWave, -1);
+    EXPECT_EQ(results.analysedArousalWave, -1);
+    EXPECT_EQ(m_messages.keys,
+              (std::vector<std::string>{"ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_LEG_JUDGE_K",
+                                        "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_SPINDLE",
+                                        "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_AROUSAL",
+                                        "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_LEG_JUDGE_K"}));
+}
+
+TEST_F(EegPassesTest, ArousalsAtTheirSecondInSleepAndOneAnalysedChannel) {
+    Record(kAll, 200);
+    Stage(3, 7);
+    Stage(4, 2);
+    Stage(5, 4);
+    m_auto.Event(1, 3, 1, 1000, 5000, 1537, 0);   // earlier automatic: replaced
+    m_auto.Event(2, 3, 1, 140000, 3000, 1282, 1); // confirmed: stays, blocks the one it ends in
+    m_auto.study.Exec("UPDATE EventTypeNumberToWaveNumberTable SET CurrentAnalysedMainWaveFlag = 1 WHERE "
+                      "EventTypeNumber = 3");
+    // Seconds from the first sample fed (device 62000, review 60000).
+    EegFakes::arousals = {{0, 5, 4, 0},    // N2, frame 3: 65000
+                          {0, 35, 3, 0},   // W: dropped
+                          {0, 65, 6, 0},   // R, frame 5: 125000
+                          {0, 78, 5, 0},   // ends inside the confirmed one: dropped
+                          {0, 100, 3, 0}}; // no stage row: dropped
+    PassResults results;
+    ArousalAutoAnalysis({62000, 182000}, m_auto.study.Signals(), m_db, Context(), results);
+    EXPECT_EQ(EegFakes::fedCounts, std::vector<int>(4, 7500));
+    EXPECT_EQ(EegFakes::setCalls, (std::vector<std::vector<int>>{{250, 255}}));
+    EXPECT_EQ(EegFakes::designs, (std::vector<std::vector<double>>{{16.0 / 125, 35.0 / 125, 255, 2}}));
+    EXPECT_EQ(results.analysedArousalWave, 1282);
+    EXPECT_EQ(m_auto.Events(3),
+              (std::vector<std::string>{"3|1|65000|4000|3|1282|0|", "3|1|125000|6000|5|1282|0|",
+                                        "3|1|140000|3000|5|1282|1|"}));
+    EXPECT_EQ(m_auto.study.Rows("SELECT WaveNameNumber FROM EventTypeNumberToWaveNumberTable WHERE "
+                                "EventTypeNumber = 3 AND CurrentAnalysedMainWaveFlag = 1"),
+              std::vector<std::string>{"1282"});
+}
+
+TEST_F(EegPassesTest, EyeMovementsOnTheNamedChannelOnTheReviewAxis) {
+    Record(kAll, 200);
+    m_auto.Event(1, 11, 1, 1000, 500, 2306, 0);  // earlier automatic: replaced
+    m_auto.Event(2, 11, 2, 90000, 800, 2562, 1); // confirmed: stays
+    // Starts in ms from the first sample fed (device 62000).
+    EegFakes::eyeMoves = {{1, 1, 500, 300}, {2, 2, 10000, 900}, {3, 7, 20000, 400}};
+    EyeMoveAutoAnalysis({62000, 182000}, m_auto.study.Signals(), m_db, Context());
+    EXPECT_EQ(EegFakes::eogResultIndex, 0);
+    EXPECT_EQ(EegFakes::fedCounts, std::vector<int>(4, 7500));
+    EXPECT_EQ(EegFakes::setCalls, (std::vector<std::vector<int>>{{250, 101}}));
+    EXPECT_EQ(EegFakes::designs, (std::vector<std::vector<double>>{{0.004, 0.28, 101, 0}}));
+    EXPECT_EQ(m_auto.Events(11),
+              (std::vector<std::string>{"11|1|60500|300|3|2306|0|", "11|2|70000|900|3|2562|0|",
+                                        "11|3|80000|400|3|2562|0|", "11|2|90000|800|4|2562|1|"}));
+}
+
+TEST_F(EegPassesTest, EyeMovementsKeepTheEarlierOnesWhenABlockIsMissing) {
+    Record({1025, 2306}, 200);
+    m_auto.Event(1, 11, 1, 1000, 500, 2306, 0);
+    EegFakes::eyeMoves = {{1, 1, 500, 300}};
+    EyeMoveAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context());
+    EXPECT_EQ(m_auto.Events(11), std::vector<std::string>{"11|1|1000|500|1|2306|0|"});
+    EXPECT_EQ(m_messages.keys, std::vector<std::string>{"ANALYSIS_ANALYSE_EYE_MOVEMENT_TIP"});
+}
+
+// The worker stages first, so that the EEG-event passes of the same job
+// find the new stages; then K-complexes, spindles, arousals and eye
+// movements, each with its progress text and its time in the log.
+TEST_F(EegPassesTest, WorkerRunsStagingBeforeTheEventPasses) {
+    Record(kAll, 200);
+    EegFakes::stageCodes = std::vector<int>(7, 2);
+    EegFakes::kComplexes = {{5000, 700}};
+    EegFakes::spindles = {{6000, 1000}};
+    EegFakes::arousals = {{0, 40, 4, 0}};
+    EegFakes::eyeMoves = {{1, 1, 7000, 300}};
+    AutoAnalysisJob job;
+    job.bSleepStage = job.bJudgeK = job.bJudgeSpindle = job.bArousal = job.bEyeMove = 1;
+    AutoTest::ProgressRecorder progress;
+    PassResults results;
+    LogCapture log;
+    ASSERT_EQ(CAutoAnalysisRunner::RunWorker(job, Context(), progress, results), 1);
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"text ANALYSIS_BE_ANALYSING_SLEEPSTAGE",
+                                                        "text ANALYSIS_BE_ANALYSING_JUDGE_K",
+                                                        "text ANALYSIS_BE_ANALYSING_JUDGE_SPINDLE",
+                                                        "text ANALYSIS_BE_ANALYSING_AROUSAL",
+                                                        "text ANALYSIS_BE_ANALYSING_EYEMOVE", "close"}));
+    std::vector<std::string> times;
+    for (const auto& entry : log.Entries())
+        times.push_back(entry.text.substr(0, entry.text.find(':')));
+    EXPECT_EQ(times, (std::vector<std::string>{"Pretime", "SleepStage", "JudgeK", "Arousal", "EyeMovement",
+                                               "SelectedModules", "Spo2"}));
+    EXPECT_EQ(m_auto.study.Rows("SELECT COUNT(*) FROM SleepStageLogTable WHERE SleepLog_SleepStage = 7"),
+              std::vector<std::string>{"7"});
+    EXPECT_EQ(m_auto.Events(10).size(), 2u);
+    EXPECT_EQ(m_auto.Events(3), std::vector<std::string>{"3|1|40000|4000|2|1282|0|"});
+    EXPECT_EQ(m_auto.Events(11), std::vector<std::string>{"11|1|7000|300|1|2306|0|"});
+    EXPECT_EQ(results.analysedKComplexWave, 1537);
+    EXPECT_EQ(results.analysedSpindleWave, 1025);
+    EXPECT_EQ(results.analysedArousalWave, 1282);
+}
+
+} // namespace
