@@ -137,12 +137,8 @@ void SnoreEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recor
     const int channel = std::atoi(selection.front().WaveNameNumber.c_str());
     const ChannelInfoRow* row = ChannelRow(context, channel);
     const int rate = row != nullptr ? row->WaveSampleFrequency : -1;
-    std::string lowPass;
-    std::string highPass;
-    bool notch = false;
-    GetChannelFilterInfo(context, channel, lowPass, highPass, notch);
     PassFilter filter;
-    PrepareAnalysisFilter(context, rate, lowPass, highPass, notch, filter);
+    PreparePassFilter(context, channel, rate, filter);
     if (!filter.plan.usable)
         return; // the read-ahead text is logged
 

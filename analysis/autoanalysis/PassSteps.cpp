@@ -43,6 +43,14 @@ void PrepareAnalysisFilter(const PassContext& context, int sampleRate, const std
         View::PrepareChain(filter.handler, sampleRate, highPass, lowPass, notch, context.notchFrequency);
 }
 
+void PreparePassFilter(const PassContext& context, int channelCode, int sampleRate, PassFilter& filter) {
+    std::string lowPass;
+    std::string highPass;
+    bool notch = false;
+    GetChannelFilterInfo(context, channelCode, lowPass, highPass, notch);
+    PrepareAnalysisFilter(context, sampleRate, lowPass, highPass, notch, filter);
+}
+
 std::vector<AnalysedRange> RawBlocks(const AnalysedRange& range) {
     std::vector<AnalysedRange> blocks;
     for (long long g = range.start; g < range.end; g += kBlockMs)

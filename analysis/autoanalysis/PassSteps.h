@@ -75,6 +75,9 @@ AUTOANALYSIS_EXPORT void GetChannelFilterInfo(const PassContext& context, int ch
 AUTOANALYSIS_EXPORT void PrepareAnalysisFilter(const PassContext& context, int sampleRate,
                                                const std::string& lowPass, const std::string& highPass,
                                                bool notch, PassFilter& filter);
+// Both steps for one channel: its current settings, then the chain.
+AUTOANALYSIS_EXPORT void PreparePassFilter(const PassContext& context, int channelCode, int sampleRate,
+                                           PassFilter& filter);
 
 // Raw blocks [start + k * 1 h, min(start + (k + 1) * 1 h, end)).
 AUTOANALYSIS_EXPORT std::vector<AnalysedRange> RawBlocks(const AnalysedRange& range);

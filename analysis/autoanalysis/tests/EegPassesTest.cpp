@@ -463,7 +463,7 @@ TEST_F(EegPassesTest, WorkerRunsStagingBeforeTheEventPasses) {
     AutoTest::ProgressRecorder progress;
     PassResults results;
     LogCapture log;
-    ASSERT_EQ(CAutoAnalysisRunner::RunWorker(job, Context(), progress, results), 1);
+    ASSERT_EQ(CAutoAnalysisRunner::AutoAnalysisThreadFunc(job, Context(), progress, results), 1);
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"text ANALYSIS_BE_ANALYSING_SLEEPSTAGE",
                                                         "text ANALYSIS_BE_ANALYSING_JUDGE_K",
                                                         "text ANALYSIS_BE_ANALYSING_JUDGE_SPINDLE",
