@@ -16,6 +16,7 @@
 #include "platform/win32/Win32Types.h"
 #include "suitecommon/cloud/CCloudLinkThread.h"
 #include "suitecommon/cloud/CICloudLinkListener.h"
+#include "suitecommon/cloud/CICloudLogin.h"
 #include "suitecommon/cloud/CICloudTransferRequests.h"
 #include "suitecommon/cloud/CloudDevice.h"
 #include "suitecommon/cloud/CloudLinkApi.h"
@@ -45,7 +46,7 @@ inline constexpr UINT WM_TCP_EXIT = 0x1AEA;
 inline constexpr UINT WM_TCP_CONN_FAIL = 0x1AEB;
 inline constexpr UINT WM_VTLT_MSG_CHECK_FAIL = 0x184F;
 
-class SUITECOMMON_EXPORT CCloudLinkClient : public QEL::Comm::CICloudTransferRequests {
+class SUITECOMMON_EXPORT CCloudLinkClient : public QEL::Comm::CICloudTransferRequests, public CICloudLogin {
 public:
     // `loop` is the user-interface thread's; the listener may be null (results
     // are dropped then). `api` defaults to the cloud library.
@@ -55,7 +56,7 @@ public:
     CCloudLinkClient(const CCloudLinkClient&) = delete;
     CCloudLinkClient& operator=(const CCloudLinkClient&) = delete;
 
-    void Login(const wchar_t* user, const wchar_t* password);
+    void Login(const wchar_t* user, const wchar_t* password) override;
     void Logout();
     void ChangePassword(const wchar_t* oldPassword, const wchar_t* newPassword);
     // Either bound may be null (open).
