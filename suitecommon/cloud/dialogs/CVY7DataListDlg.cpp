@@ -204,6 +204,74 @@ void CVY7DataListDlg::SetRow(int row, const _CloudPatientFile& file, const RowSt
     }
 }
 
+void CVY7DataListDlg::ChangeRow(int row, const RowStatus& status) {
+    m_status[static_cast<std::size_t>(row)] = status;
+    SetRow(row, m_records[static_cast<std::size_t>(row)], status);
+    if (m_host != nullptr)
+        m_host->AddFile(m_records[static_cast<std::size_t>(row)]);
+}
+
+void CVY7DataListDlg::OnGetCaseId(std::uint64_t caseId, const std::string& guid) {
+    m_refused.erase(guid);
+    CCloudPatientFileDao rows;
+    _CloudUpAndDownRecord upload;
+    if (!rows.Open(m_sysDB) || !rows.GetOneUploadRecordByCaseId(upload, caseId))
+        return;
+    const int row = FindRowByGuid(m_records, guid);
+    if (row < 0)
+        return;
+    _CloudPatientFile& file = m_records[static_cast<std::size_t>(row)];
+    file.status = 0;
+    file.caseId = caseId;
+    file.size = upload.size;
+    ChangeRow(row, {StatusKey::kUploading});
+}
+
+void CVY7DataListDlg::OnUploadFileResult(std::uint64_t caseId) {
+    CCloudPatientFileDao rows;
+    _CloudUpAndDownRecord upload;
+    if (!rows.Open(m_sysDB) || !rows.GetOneUploadRecordByCaseId(upload, caseId))
+        return;
+    const int row = FindRowByGuid(m_records, Bare(upload.guid));
+    if (row < 0)
+        return;
+    _CloudPatientFile& file = m_records[static_cast<std::size_t>(row)];
+    file.status = 1;
+    file.size = upload.size;
+    file.save = upload.size;
+    ChangeRow(row, {StatusKey::kUploadDone});
+}
+
+void CVY7DataListDlg::OnUploadReportResult(std::uint64_t caseId) {
+    CCloudPatientFileDao rows;
+    _CloudUpAndDownRecord download;
+    if (!rows.Open(m_sysDB) || !rows.GetOneDownloadRecordByCaseId(download, caseId))
+        return;
+    const int row = FindRowByGuid(m_records, Bare(download.guid));
+    if (row < 0)
+        return;
+    m_records[static_cast<std::size_t>(row)].status = 3;
+    ChangeRow(row, {StatusKey::kHasUploadReport});
+}
+
+void CVY7DataListDlg::OnDownloadFileDecompressDone(const std::string& guid) {
+    const int row = FindRowByGuid(m_records, guid);
+    if (row < 0)
+        return;
+    const bool recorder = m_user != nullptr && m_user->type == 1;
+    m_status[static_cast<std::size_t>(row)] =
+        recorder ? RowStatus{StatusKey::kUploadDone} : RowStatus{StatusKey::kDownloadDone, kRed, false};
+    SetRow(row, m_records[static_cast<std::size_t>(row)], m_status[static_cast<std::size_t>(row)]);
+}
+
+void CVY7DataListDlg::OnDecompressReportDone(const std::string& guid) {
+    const int row = FindRowByGuid(m_records, guid);
+    if (row < 0)
+        return;
+    m_status[static_cast<std::size_t>(row)] = {StatusKey::kHasBeenAnalysised};
+    SetRow(row, m_records[static_cast<std::size_t>(row)], m_status[static_cast<std::size_t>(row)]);
+}
+
 Dialogs::MenuItem CVY7DataListDlg::MenuOfRow(int row) const {
     if (row < 0 || row >= RowCount())
         return {};

@@ -39,6 +39,8 @@ public:
     virtual void DownloadReport(const _CloudPatientFile& file) = 0;
     // The case list again (both date bounds open).
     virtual void RefreshList() = 0;
+    // A row's changed record for the orchestrator's case list.
+    virtual void AddFile(const _CloudPatientFile& file) = 0;
 };
 
 class SUITECOMMON_EXPORT CVY7DataListDlg : public QDialog {
@@ -67,6 +69,13 @@ public:
     // The server refused to register this GUID's case: it shows as still to upload.
     void OnGetCaseRefused(const std::string& guid);
 
+    // Results the data manager forwards; each acts on the first matching row.
+    void OnGetCaseId(std::uint64_t caseId, const std::string& guid);
+    void OnUploadFileResult(std::uint64_t caseId);
+    void OnUploadReportResult(std::uint64_t caseId);
+    void OnDownloadFileDecompressDone(const std::string& guid);
+    void OnDecompressReportDone(const std::string& guid);
+
     // The context menu's command for a row, run as its menu item would.
     Dialogs::MenuItem MenuOfRow(int row) const;
     void RunMenu(int row);
@@ -84,6 +93,7 @@ private:
     Dialogs::RowFacts FactsOf(const _CloudPatientFile& file, const std::set<std::string>& local,
                               const std::vector<QEL::VY7::DAL::_CloudUpAndDownRecord>& uploads,
                               const std::vector<QEL::VY7::DAL::_CloudUpAndDownRecord>& downloads) const;
+    void ChangeRow(int row, const Dialogs::RowStatus& status);
     void SetRow(int row, const _CloudPatientFile& file, const Dialogs::RowStatus& status);
     void ShowContextMenu(const QPoint& at);
 

@@ -37,6 +37,9 @@ public:
         calls.push_back(std::string("down-report ") + f.guid);
     }
     void RefreshList() override { calls.push_back("refresh"); }
+    void AddFile(const _CloudPatientFile& f) override {
+        calls.push_back("add " + std::to_string(f.caseId) + " " + std::to_string(f.status));
+    }
     std::vector<std::string> calls;
     std::vector<int> counts;
 };
@@ -140,6 +143,27 @@ TEST_F(CloudDataListDlgTest, ARefusedRegistrationShowsAsStillToUpload) {
     list.ReBuildList({});
     EXPECT_EQ(list.StatusKeyOf(RowOf(list, kLocal)), StatusKey::kWillUpload);
     EXPECT_EQ(list.MenuOfRow(RowOf(list, kLocal)).command, MenuCommand::UploadFile);
+}
+
+TEST_F(CloudDataListDlgTest, ResultsChangeTheirRowOnly) {
+    UploadRow(kLocal, 0, -1, "");
+    CVY7DataListDlg list(&m_host, &m_user, SysDB());
+    list.ReBuildList({});
+    const int local = RowOf(list, kLocal);
+    list.OnGetCaseId(44, kLocal); // no upload row of case 44 yet: nothing
+    EXPECT_TRUE(m_host.calls.empty());
+    CCloudPatientFileDao rows(SysDB());
+    ASSERT_TRUE(rows.UpdateUploadRecordCaseId(std::string("{") + kLocal + "}", 44));
+    list.OnGetCaseId(44, kLocal);
+    EXPECT_EQ(list.StatusKeyOf(local), StatusKey::kUploading);
+    EXPECT_EQ(list.RecordOf(local).caseId, 44u);
+    list.OnUploadFileResult(44);
+    EXPECT_EQ(list.StatusKeyOf(local), StatusKey::kUploadDone);
+    list.OnUploadFileResult(45);
+    list.OnDecompressReportDone("0A1B2C3D-0000-4000-8000-0000000000FF");
+    EXPECT_EQ(m_host.calls, (std::vector<std::string>{"add 44 0", "add 44 1"}));
+    list.OnDecompressReportDone(kLocal);
+    EXPECT_EQ(list.StatusKeyOf(local), StatusKey::kHasBeenAnalysised);
 }
 
 } // namespace
