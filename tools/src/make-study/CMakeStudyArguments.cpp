@@ -50,7 +50,14 @@ constexpr const char* kUsage =
     "  --bad-data              add bad-data stretches\n"
     "\n"
     "study options (OUT only):\n"
-    "  --analysis NAME         the analysis that holds the scoring (default Default)\n"
+    "  --analysis NAME         the analysis that holds the scoring (default Default); given\n"
+    "                          again, a further analysis: a copy of the first's folder with\n"
+    "                          its own row in the personal database\n"
+    "  --guid GUID             OUT is a records folder: the study goes to OUT/{GUID} (8-4-4-4-12\n"
+    "                          hexadecimal digits, stored in upper case) and its patient row\n"
+    "                          names that GUID and OUT as its data root\n"
+    "  --sysdb FILE            register the study's patient in this system database too\n"
+    "                          (made when missing)\n"
     "  --start \"YYYY-MM-DD HH:MM:SS\"  recording start (default 2024-03-01 22:00:00;\n"
     "                          whole minutes for a synthetic night)\n"
     "  --patient FIELD=VALUE   a column of the patient row: Name, Gender, Age, Birth, Height,\n"
@@ -152,6 +159,22 @@ bool IsStudyTime(const std::string& text) {
     return text.size() == 19 && VY7::Entity::StudyDateTime::FromText(text).IsValid();
 }
 
+// 8-4-4-4-12 hexadecimal digits; the upper-case form in `out`.
+bool ParseGuid(std::string_view text, std::string& out) {
+    out.clear();
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (dash ? c != '-' : !hex)
+            return false;
+        out += (c >= 'a' && c <= 'f') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return true;
+}
+
 bool IsKnownDataSource(long long code) {
     const long long low = code & 0xFFFF;
     const long long high = code >> 16;
@@ -169,6 +192,7 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
     bool haveRoot = false;
     std::filesystem::path recordFolder;
     bool caseOption = false;
+    bool analysisGiven = false;
     // Options of a synthetic night, of a record folder, and scripted content.
     std::string nightOption;
     std::string folderOption;
@@ -195,7 +219,8 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
         if (arg == "--hours" || arg == "--duration" || arg == "--seed" || arg == "--ahi" || arg == "--plmi" ||
             arg == "--bad-data")
             nightOption = arg;
-        if (arg == "--analysis" || arg == "--start" || arg == "--patient" || arg == "--vtlt")
+        if (arg == "--analysis" || arg == "--start" || arg == "--patient" || arg == "--vtlt" ||
+            arg == "--guid" || arg == "--sysdb")
             folderOption = arg;
         if (arg == "--seconds" || arg == "--stages" || arg == "--event" || arg == "--position" ||
             arg == "--spo2" || arg == "--pressure" || arg == "--from")
@@ -256,11 +281,26 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
                 error = "--stored-duration takes whole seconds";
             options.storedDuration = static_cast<std::uint32_t>(whole);
         } else if (arg == "--analysis") {
-            options.analysis = std::string(value);
+            const std::string name(value);
             // A folder name below OUT, never a path.
-            if (options.analysis.empty() || options.analysis == "." || options.analysis == ".." ||
-                options.analysis.find_first_of("/\\") != std::string::npos)
+            if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
                 error = "--analysis takes a folder name";
+            else if (!analysisGiven)
+                options.analysis = name;
+            else if (name == options.analysis ||
+                     std::find(options.moreAnalyses.begin(), options.moreAnalyses.end(), name) !=
+                         options.moreAnalyses.end())
+                error = "--analysis " + name + " is given twice";
+            else
+                options.moreAnalyses.push_back(name);
+            analysisGiven = true;
+        } else if (arg == "--guid") {
+            if (!ParseGuid(value, options.guid))
+                error = "--guid takes a GUID of 8-4-4-4-12 hexadecimal digits";
+        } else if (arg == "--sysdb") {
+            options.sysDb = std::string(value);
+            if (options.sysDb.empty())
+                error = "--sysdb takes a file";
         } else if (arg == "--start") {
             options.start = std::string(value);
             if (!IsStudyTime(*options.start))
@@ -367,7 +407,7 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
                    : !contentOption.empty() ? Mode::ScriptedStudy
                                             : Mode::RecordFolder;
     if (!haveRoot)
-        options.root = recordFolder;
+        options.root = options.guid.empty() ? recordFolder : recordFolder / ("{" + options.guid + "}");
     if (options.start && options.mode == Mode::RecordFolder) {
         const auto start = VY7::Entity::StudyDateTime::FromText(*options.start);
         options.night.startYear = start.Year;

@@ -45,6 +45,15 @@ struct MakeStudyOptions {
 
     // Record folder only: the analysis that holds the scoring.
     std::string analysis = "Default";
+    // Record folder only: further analyses (--analysis given again), each a copy
+    // of the first's folder with its own row in the personal database.
+    std::vector<std::string> moreAnalyses;
+    // Record folder only (--guid): the GUID in upper case without braces; OUT is
+    // then a records folder and the study is written to OUT/{GUID}.
+    std::string guid;
+    // Record folder only (--sysdb): a system database (made when missing) in
+    // which the study's patient is registered as well.
+    std::filesystem::path sysDb;
     // Record folder only: the recording start, "YYYY-MM-DD HH:MM:SS".
     std::optional<std::string> start;
     // Patient columns to set after the study is written (--patient FIELD=VALUE).

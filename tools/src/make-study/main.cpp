@@ -4,6 +4,7 @@
 // parsed once for all of them (CMakeStudyArguments).
 // Exit codes: 0 done, 1 the study could not be written, 2 usage.
 
+#include "tools/src/make-study/CCloudCase.h"
 #include "tools/src/make-study/CDataRootMode.h"
 #include "tools/src/make-study/CMakeStudyArguments.h"
 #include "tools/src/make-study/CRecordFolderMode.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
             done = CScriptedMode::Run(options, report, error);
             break;
     }
+    if (done && options.mode != Mode::DataRoot && CCloudCase::IsAsked(options))
+        done = CCloudCase::Apply(options, report, error);
     if (!done) {
         std::fprintf(stderr, "make-study: %s\n", error.c_str());
         return 1;

@@ -170,4 +170,21 @@ set +e
 "$tool" "$dir/late" --hours 0.05 --start "2024-05-06 23:10:05" 2>/dev/null; rc=$?
 set -e
 [ "$rc" = 2 ] || fail "a synthetic night's start with seconds gave $rc"
+# A cloud case: OUT is the records folder, the study is OUT/{GUID} with every
+# analysis named, and its patient is registered in the system database too.
+guid=0A1B2C3D-0000-4000-8000-000000000001
+out=$("$tool" "$dir/records" --sysdb "$dir/SysDB" --guid "$(printf '%s' "$guid" | tr A-F a-f)" \
+  --analysis Auto --analysis Manual --seconds 60)
+study="$dir/records/{$guid}"
+[ -d "$study/Auto" ] && [ -d "$study/Manual" ] && [ -d "$study/PC_RawData" ] || fail "cloud case folders: $out"
+rows=$(sqlite3 "$study/PersonalDB" "select AnalysisName from AnalysisDataTable order by AnalysisName")
+[ "$rows" = "$(printf 'Auto\nManual')" ] || fail "cloud case analyses: $rows"
+row=$(sqlite3 "$dir/SysDB" "select GUID, FilePath from PatientBasicInfo")
+[ "$row" = "{$guid}|$dir/records" ] || fail "cloud case in the system database: $row"
+row=$(sqlite3 "$study/PersonalDB" "select GUID, FilePath from PatientBasicInfo")
+[ "$row" = "{$guid}|$dir/records" ] || fail "cloud case in its personal database: $row"
+set +e
+"$tool" "$dir/bad" --guid ../x --seconds 60 2>/dev/null; rc=$?
+set -e
+[ "$rc" = 2 ] && [ ! -e "$dir/bad" ] || fail "a GUID that is a path gave $rc"
 echo ok
