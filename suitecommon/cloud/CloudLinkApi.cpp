@@ -78,6 +78,8 @@ CloudLinkApi CloudLinkApi::Library() {
     api.deleteUploadFile = &::DeleteUploadFile;
     api.uploadReport = &::UploadReport;
     api.downloadReport = &::DownloadReport;
+    api.uploadFile = &::UploadFile;
+    api.downloadFile = &::DownloadFile;
     api.describeEvent = &DescribeEvent;
     api.releaseTask = [](void* task) {
         if (task != nullptr)

@@ -57,8 +57,7 @@ struct CloudLinkApi {
     // Gives up the client's reference of a transfer task.
     std::function<void(void*)> releaseTask;
 
-    // The cloud library's functions. Its archive transfers are not exported
-    // yet: `uploadFile` and `downloadFile` stay empty until they are.
+    // The cloud library's functions.
     static CloudLinkApi Library();
 };
 
