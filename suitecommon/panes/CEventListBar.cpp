@@ -45,7 +45,8 @@ CEventListBar::CEventListBar(QWidget* parent) : QDockWidget(parent) {
     m_grid = new UI::CGrid(body);
     m_grid->setObjectName(QStringLiteral("grid%1").arg(kGridId));
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    const int widths[7] = {10, 40, 30, 60, 60, 60, 40};
+    // Wide enough for the texts in the platform's font.
+    const int widths[7] = {24, 50, 44, 150, 70, 70, 280};
     for (int column = 0; column < 7; ++column)
         m_grid->AddColumn({CEventList::kColumnKeys[column], widths[column], left,
                            column == 1 ? UI::GridSortOrder::Integer : UI::GridSortOrder::Text,
@@ -108,8 +109,12 @@ void CEventListBar::SetRowCells(int gridRow, const EventRow& row) {
     m_grid->SetText(gridRow, 0, row.confirmed);
     m_grid->SetInt(gridRow, 1, row.epoch);
     m_grid->SetText(gridRow, 2, row.stage);
-    if (QTableWidgetItem* stage = m_grid->GetTable()->item(gridRow, 2))
-        stage->setBackground(FromColorRef(row.stageColor));
+    if (QTableWidgetItem* stage = m_grid->GetTable()->item(gridRow, 2)) {
+        const QColor background = FromColorRef(row.stageColor);
+        stage->setBackground(background);
+        // The label stays readable on dark stage colours.
+        stage->setForeground(background.lightness() < 128 ? Qt::white : Qt::black);
+    }
     m_grid->SetText(gridRow, 3, row.subType);
     m_grid->SetText(gridRow, 4, row.start);
     m_grid->SetText(gridRow, 5, row.duration);

@@ -22,7 +22,8 @@ const char* const CHrvRows::kColumnKeys[kColumnCount] = {
     "DOCKPANEL_HRV_LIST_CV",         "DOCKPANEL_HRV_LIST_rMSSd",  "DOCKPANEL_HRV_LIST_VLF",
     "DOCKPANEL_HRV_LIST_LF",         "DOCKPANEL_HRV_LIST_HF",     "DOCKPANEL_HRV_LIST_L/H"};
 
-const int CHrvRows::kColumnWidths[kColumnCount] = {40, 60, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};
+// Wide enough for the texts in the platform's font.
+const int CHrvRows::kColumnWidths[kColumnCount] = {60, 70, 60, 60, 60, 60, 50, 60, 60, 60, 60, 50};
 
 CHrvRows::Texts CHrvRows::RowTexts(const Entity::EcgHRVInfo& info) {
     char time[16];

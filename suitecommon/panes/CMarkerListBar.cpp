@@ -26,7 +26,7 @@ CMarkerListBar::CMarkerListBar(QWidget* parent) : QDockWidget(parent) {
     m_grid = new UI::CGrid(this);
     m_grid->setObjectName(QStringLiteral("grid%1").arg(kGridId));
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    const int widths[3] = {40, 60, 150};
+    const int widths[3] = {50, 70, 150};
     for (int column = 0; column < 3; ++column)
         m_grid->AddColumn({CMarkerList::kColumnKeys[column], widths[column], left,
                            column == 0 ? UI::GridSortOrder::Integer : UI::GridSortOrder::Text,
