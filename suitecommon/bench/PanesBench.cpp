@@ -143,23 +143,29 @@ void Report(benchmark::State& state, const char* what, double ms, double ref, do
 
 void BM_FillTheEventList(benchmark::State& state) {
     Night& night = TheNight();
-    CEventListBar pane;
-    pane.resize(600, 800);
-    pane.SetRule(night.start, 2000, &night.rules);
     QTableWidget plain;
     std::vector<double> work;
     std::vector<double> reference;
+    int listed = 0;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            work.push_back(Milliseconds([&] { pane.Init(); }));
-            const auto rows = PlainRows(pane);
+            // A new pane each round: the first fill makes every cell.
+            auto pane = std::make_unique<CEventListBar>();
+            pane->resize(600, 800);
+            pane->SetRule(night.start, 2000, &night.rules);
+            work.push_back(Milliseconds([&] { pane->Init(); }));
+            listed = pane->GetGrid().GetRowCount();
+            const auto rows = PlainRows(*pane);
+            plain.clear();
+            plain.setRowCount(0);
             reference.push_back(Milliseconds([&] { FillPlain(plain, rows); }));
         }
         state.SetIterationTime(Median(work) / 1000.0);
     }
-    if (pane.GetGrid().GetRowCount() != kEvents)
+    if (listed != kEvents)
         state.SkipWithError("the pane did not list every event");
-    Report(state, "Filling the event list with 5000 events", Median(work), Median(reference), 100);
+    Report(state, "Filling a new event list with 5000 events (database read, rows, grid)", Median(work),
+           Median(reference), 100);
 }
 BENCHMARK(BM_FillTheEventList)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
