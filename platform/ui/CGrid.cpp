@@ -74,7 +74,11 @@ int CGrid::AddColumn(const GridColumn& column) {
     m_table->setColumnWidth(index, column.widthPx);
     auto* filter = new QLineEdit(m_filterRow);
     filter->setObjectName(QStringLiteral("filter%1").arg(index));
-    connect(filter, &QLineEdit::textChanged, this, &CGrid::ApplyFilter);
+    connect(filter, &QLineEdit::textChanged, this, [this] {
+        m_filtering = std::any_of(m_filters.begin(), m_filters.end(),
+                                  [](const QLineEdit* field) { return !field->text().isEmpty(); });
+        ApplyFilter();
+    });
     m_filters.push_back(filter);
     PlaceFilters();
     UpdateUI();
@@ -247,9 +251,7 @@ bool CGrid::IsRowHidden(int row) const {
 
 void CGrid::ApplyFilter() {
     // Filling a long list must not test every row after each cell.
-    const bool filtering = std::any_of(m_filters.begin(), m_filters.end(),
-                                       [](const QLineEdit* filter) { return !filter->text().isEmpty(); });
-    if (!filtering && !m_rowsHidden)
+    if (!m_filtering && !m_rowsHidden)
         return;
     m_rowsHidden = false;
     for (int row = 0; row < GetRowCount(); ++row) {

@@ -111,6 +111,8 @@ private:
     // Some row is hidden by the filter: the filter must run even when every
     // field is empty.
     bool m_rowsHidden = false;
+    // Some filter field holds a text.
+    bool m_filtering = false;
     bool m_headerSort = true;
 };
 
