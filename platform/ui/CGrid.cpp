@@ -74,7 +74,11 @@ int CGrid::AddColumn(const GridColumn& column) {
     m_table->setColumnWidth(index, column.widthPx);
     auto* filter = new QLineEdit(m_filterRow);
     filter->setObjectName(QStringLiteral("filter%1").arg(index));
-    connect(filter, &QLineEdit::textChanged, this, &CGrid::ApplyFilter);
+    connect(filter, &QLineEdit::textChanged, this, [this] {
+        m_filtering = std::any_of(m_filters.begin(), m_filters.end(),
+                                  [](const QLineEdit* field) { return !field->text().isEmpty(); });
+        ApplyFilter();
+    });
     m_filters.push_back(filter);
     PlaceFilters();
     UpdateUI();
@@ -82,9 +86,31 @@ int CGrid::AddColumn(const GridColumn& column) {
 }
 
 int CGrid::AddRow(std::uintptr_t userData) {
+    return InsertRow(m_table->rowCount(), userData);
+}
+
+int CGrid::InsertRow(int row, std::uintptr_t userData) {
     m_filling = true;
-    const int row = m_table->rowCount();
+    row = std::clamp(row, 0, m_table->rowCount());
     m_table->insertRow(row);
+    MakeCells(row, userData);
+    m_filling = false;
+    ApplyFilter();
+    return row;
+}
+
+int CGrid::AddRows(const std::vector<std::uintptr_t>& userData) {
+    m_filling = true;
+    const int first = m_table->rowCount();
+    m_table->setRowCount(first + static_cast<int>(userData.size()));
+    for (std::size_t i = 0; i < userData.size(); ++i)
+        MakeCells(first + static_cast<int>(i), userData[i]);
+    m_filling = false;
+    ApplyFilter();
+    return first;
+}
+
+void CGrid::MakeCells(int row, std::uintptr_t userData) {
     for (int column = 0; column < GetColumnCount(); ++column) {
         const GridColumn& spec = m_columns[static_cast<std::size_t>(column)];
         auto* item = new CGridItem(spec.sortOrder);
@@ -93,13 +119,10 @@ int CGrid::AddRow(std::uintptr_t userData) {
         if (spec.editKind != GridEditKind::ReadOnly)
             flags |= Qt::ItemIsEditable;
         item->setFlags(flags);
+        if (column == 0)
+            item->setData(kRowDataRole, QVariant::fromValue<quintptr>(userData));
         m_table->setItem(row, column, item);
     }
-    if (GetColumnCount() > 0)
-        m_table->item(row, 0)->setData(kRowDataRole, QVariant::fromValue<quintptr>(userData));
-    m_filling = false;
-    ApplyFilter();
-    return row;
 }
 
 void CGrid::RemoveRow(int row) {
@@ -117,6 +140,14 @@ int CGrid::GetRowCount() const {
 std::uintptr_t CGrid::GetRowData(int row) const {
     const QTableWidgetItem* item = m_table->item(row, 0);
     return item ? static_cast<std::uintptr_t>(item->data(kRowDataRole).value<quintptr>()) : 0;
+}
+
+void CGrid::SetRowData(int row, std::uintptr_t userData) {
+    if (QTableWidgetItem* item = m_table->item(row, 0)) {
+        m_filling = true;
+        item->setData(kRowDataRole, QVariant::fromValue<quintptr>(userData));
+        m_filling = false;
+    }
 }
 
 int CGrid::FindRowByData(std::uintptr_t userData) const {
@@ -219,6 +250,10 @@ bool CGrid::IsRowHidden(int row) const {
 }
 
 void CGrid::ApplyFilter() {
+    // Filling a long list must not test every row after each cell.
+    if (!m_filtering && !m_rowsHidden)
+        return;
+    m_rowsHidden = false;
     for (int row = 0; row < GetRowCount(); ++row) {
         bool shown = true;
         for (std::size_t column = 0; shown && column < m_filters.size(); ++column) {
@@ -229,6 +264,7 @@ void CGrid::ApplyFilter() {
             shown = item && item->text().contains(wanted, Qt::CaseInsensitive);
         }
         m_table->setRowHidden(row, !shown);
+        m_rowsHidden = m_rowsHidden || !shown;
     }
 }
 

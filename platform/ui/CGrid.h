@@ -47,10 +47,16 @@ public:
 
     // Appends a row with user data; returns its row number.
     int AddRow(std::uintptr_t userData = 0);
+    // Inserts a row before `row` (appends when `row` is past the end).
+    int InsertRow(int row, std::uintptr_t userData = 0);
+    // Appends one row per user data in one step (long lists); returns the
+    // first new row.
+    int AddRows(const std::vector<std::uintptr_t>& userData);
     void RemoveRow(int row);
     void RemoveAllRows();
     int GetRowCount() const;
     std::uintptr_t GetRowData(int row) const;
+    void SetRowData(int row, std::uintptr_t userData);
     // The row that carries this user data, or -1.
     int FindRowByData(std::uintptr_t userData) const;
 
@@ -93,6 +99,7 @@ protected:
 private:
     void PlaceFilters();
     CGridItem* Cell(int row, int column);
+    void MakeCells(int row, std::uintptr_t userData);
     void ApplyFilter();
 
     QTableWidget* m_table = nullptr;
@@ -101,6 +108,11 @@ private:
     std::vector<GridColumn> m_columns;
     std::string m_filterPrompt;
     bool m_filling = false;
+    // Some row is hidden by the filter: the filter must run even when every
+    // field is empty.
+    bool m_rowsHidden = false;
+    // Some filter field holds a text.
+    bool m_filtering = false;
     bool m_headerSort = true;
 };
 

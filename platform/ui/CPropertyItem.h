@@ -64,6 +64,7 @@ public:
 
     // Option keys of an option list item.
     void AddOption(const std::string& key);
+    void ClearOptions() { m_options.clear(); }
     const std::vector<std::string>& GetOptions() const { return m_options; }
     void SetOptionsMode(OptionsMode mode) { m_optionsMode = mode; }
     OptionsMode GetOptionsMode() const { return m_optionsMode; }

@@ -107,6 +107,29 @@ TEST_F(CGridTest, FilterRowHidesRowsThatDoNotMatch) {
         EXPECT_FALSE(m_grid.IsRowHidden(row));
 }
 
+TEST_F(CGridTest, InsertedRowsTakeTheirPlaceAndMeetTheFilter) {
+    const int first = m_grid.InsertRow(0, 200);
+    m_grid.SetText(first, 0, "Delta");
+    const int middle = m_grid.InsertRow(2, 201);
+    m_grid.SetText(middle, 0, "Beta");
+    m_grid.SetText(m_grid.InsertRow(99, 202), 0, "Zeta");
+    const int added = m_grid.AddRows({300, 301});
+    EXPECT_EQ(added, 6);
+    EXPECT_EQ(m_grid.GetRowData(7), 301u);
+    m_grid.RemoveRow(7);
+    m_grid.RemoveRow(6);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Delta", "Spindle", "Beta", "arousal", "Apnea", "Zeta"}));
+    EXPECT_EQ(m_grid.GetRowData(2), 201u);
+    m_grid.EnableFilterRow(true);
+    m_grid.SetFilter(0, "ta");
+    const int late = m_grid.InsertRow(1, 203);
+    m_grid.SetText(late, 0, "Gamma");
+    EXPECT_TRUE(m_grid.IsRowHidden(late));
+    EXPECT_FALSE(m_grid.IsRowHidden(m_grid.FindRowByData(201)));
+    m_grid.SetFilter(0, "");
+    EXPECT_FALSE(m_grid.IsRowHidden(late));
+}
+
 TEST_F(CGridTest, ClickedRowIsCurrentAfterSortingAndDoubleClickNamesTheCell) {
     m_grid.Sort(1, Qt::DescendingOrder); // arousal, Apnea, Spindle
     QTableWidget* table = m_grid.GetTable();

@@ -7,10 +7,13 @@
 //   review-probe draw OUT resp-below-min|resp-at-min
 //   review-probe menu OUT [--event ID] [--screenshot FILE]
 //   review-probe add-marker-dialog --screenshot FILE
+//   review-probe events-txt OUT FILE
+//   review-probe panes OUT --screenshot DIR
 // Exit codes: 0 done, 1 the study could not be opened or the picture written, 2 usage.
 
 #include "tools/src/review-probe/CReviewSession.h"
 #include "tools/src/review-probe/EditCommands.h"
+#include "tools/src/review-probe/PaneCommands.h"
 
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
@@ -42,6 +45,8 @@ constexpr const char* kUsage =
     "       review-probe draw OUT resp-below-min|resp-at-min\n"
     "       review-probe menu OUT [--event ID] [--screenshot FILE]\n"
     "       review-probe add-marker-dialog --screenshot FILE\n"
+    "       review-probe events-txt OUT FILE\n"
+    "       review-probe panes OUT --screenshot DIR\n"
     "\n"
     "live     point-buffer sizes of live curves: one line 'id I max M del D' per id\n"
     "open     opens the record folder OUT (tools/make-study OUT) as a review host does and\n"
@@ -58,7 +63,10 @@ constexpr const char* kUsage =
     "         the rules' minimum: 'stored ID' or 'refused KEY'\n"
     "menu     the context menu of the event ID (else of the Flow curve): 'item COMMAND TEXT'\n"
     "         or 'separator' per line; --screenshot draws it\n"
-    "add-marker-dialog  draws the add-marker dialog with a sample text\n";
+    "add-marker-dialog  draws the add-marker dialog with a sample text\n"
+    "events-txt  exports the event list of OUT to FILE as Events.txt and prints 'rows N'\n"
+    "panes    draws the event, technician-marker, HRV and channel property panes filled\n"
+    "         from OUT into DIR (one PNG each, their paths printed)\n";
 
 bool Whole(const char* text, long long low, long long high, int& value) {
     char* end = nullptr;
@@ -237,6 +245,8 @@ int main(int argc, char** argv) {
                                   : command == "draw"              ? DrawCommand
                                   : command == "menu"              ? MenuCommand
                                   : command == "add-marker-dialog" ? AddMarkerDialogCommand
+                                  : command == "events-txt"        ? EventsTxtCommand
+                                  : command == "panes"             ? PanesCommand
                                                                    : nullptr;
     if (scoring != nullptr) {
         const int code = scoring(argc, argv);

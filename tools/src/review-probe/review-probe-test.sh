@@ -79,4 +79,22 @@ menu=$("$probe" menu "$dir/study" --event "$other" --screenshot "$dir/menu.png" 
 [ "$(head -c 4 "$dir/menu.png" | xxd -p)" = "89504e47" ] || fail "menu picture"
 "$probe" add-marker-dialog --screenshot "$dir/dlg.png" 2>/dev/null || fail "dialog picture"
 [ "$(head -c 4 "$dir/dlg.png" | xxd -p)" = "89504e47" ] || fail "dialog picture is no PNG"
+# The event list's export: mark, header and one line per event, every line
+# ending TAB CR LF, readable as UTF-16LE.
+rows=$("$probe" events-txt "$dir/study" "$dir/study/Events.txt" 2>/dev/null)
+events=$(sqlite3 "$db" 'select count(*) from EventsLogTable')
+[ "$rows" = "rows $events" ] || fail "events-txt printed $rows, the study has $events events"
+[ "$(xxd -p -l 2 "$dir/study/Events.txt")" = fffe ] || fail "Events.txt has no byte-order mark"
+iconv -f UTF-16LE -t UTF-8 "$dir/study/Events.txt" > "$dir/events.utf8" || fail "Events.txt is no UTF-16LE"
+[ "$(wc -l < "$dir/events.utf8")" = $((events + 1)) ] || fail "Events.txt lines"
+[ "$(grep -cv $'\t\r$' "$dir/events.utf8" || true)" = 0 ] || fail "a line without TAB CR LF"
+[ "$(ls -A "$dir/study" | grep -c '^\.Events' || true)" = 0 ] || fail "a temporary export file stayed"
+if "$probe" events-txt "$dir/study" "$dir/missing/Events.txt" 2>/dev/null; then fail "an export into no folder succeeded"; fi
+[ ! -e "$dir/missing" ] || fail "a failed export made a folder"
+# Pictures of the four panes.
+"$probe" panes "$dir/study" --screenshot "$dir/panes" > "$dir/panes.txt" 2>/dev/null || fail "panes"
+for pane in event-list marker-list hrv-list channel-properties; do
+  [ "$(head -c 4 "$dir/panes/$pane.png" | xxd -p)" = "89504e47" ] || fail "$pane picture"
+done
+grep -q "^events $events markers " "$dir/panes.txt" || fail "panes: $(cat "$dir/panes.txt")"
 echo "review-probe-test: ok"

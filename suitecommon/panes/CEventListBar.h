@@ -1,0 +1,85 @@
+#pragma once
+// The event list pane: one grid row per scored event of the open analysis
+// (epoch, stage of that epoch, sub-type, start, duration, detail), a drop-down
+// filter by main type, a toolbar to show or hide all types and to export the
+// listed rows to "Events.txt" in the analysis folder. A double-click on a row
+// sends WM_EVENT_LIST_DBLCLK (epoch, event ID) to the host window.
+//
+// The rows come from CEventList; the host keeps the pane in step with the
+// review controller's change box. UI thread only.
+
+#include "foundation/uitoolkit/CIUpdateUI.h"
+#include "platform/win32/Win32Types.h"
+#include "suitecommon/panes/CEventList.h"
+#include "suitecommon/suitecommon_export.h"
+
+#include <QDockWidget>
+
+#include <filesystem>
+#include <string>
+
+class CCheckComboBox;
+class CEventlistToolBar;
+
+namespace QEL::UI {
+class CGrid;
+}
+
+class SUITECOMMON_EXPORT CEventListBar : public QDockWidget,
+                                         public QEL::Util::UI::CIUpdateUI,
+                                         private QEL::VY7::Common::CIRowSink {
+    Q_OBJECT
+public:
+    static constexpr QEL::Win32::UINT WM_EVENT_LIST_DBLCLK = 2024;
+    static constexpr int kFilterBoxId = 1025;
+    static constexpr int kGridId = 1026;
+    static constexpr int kDropDownHeight = 500;
+
+    explicit CEventListBar(QWidget* parent = nullptr);
+    ~CEventListBar() override;
+
+    void SetRule(double recordingStart, int reviewOffset, QEL::VY7::Common::CAnalysisRules* rules);
+    // Reads the analysis of the program's folders; 0 without rules or catalogue.
+    int Init();
+    void SetHwnd(QEL::Win32::HWND hwnd);
+    QEL::Win32::HWND GetHwnd() const { return m_hwnd; }
+
+    int EventlistAdd(const QEL::VY7::Entity::EventsLog& event);
+    int EventlistDelete(const QEL::VY7::Entity::EventsLog& event);
+    int EventlistSelected(const QEL::VY7::Entity::EventsLog& event);
+    int EventlistEdit(const QEL::VY7::Entity::EventsLog& event);
+    int EventlistChangeSleepStage(int epoch, int stage);
+    int EventlistChangeLabel(unsigned code);
+    void UpdateUI() override;
+
+    // Toolbar and filter commands.
+    void OnCheckAll();
+    void OnCKCBEventTypeSelChange();
+    // The export with its message boxes: the Part's notice with the full
+    // path, or an error box when the file could not be written.
+    void OnOutputEvent();
+    // The listed rows to `target`; false with a reason.
+    bool ExportEvents(const std::filesystem::path& target, std::string& error) const;
+    void OnGridDoubleClicked(int row);
+
+    QEL::UI::CGrid& GetGrid() const { return *m_grid; }
+    CCheckComboBox& GetFilterBox() const { return *m_filter; }
+    CEventlistToolBar& GetToolBar() const { return *m_toolBar; }
+    const QEL::VY7::Common::CEventList& GetList() const { return m_list; }
+
+private:
+    void OnRowsReset() override;
+    void OnRowInserted(int row) override;
+    void OnRowRemoved(int row) override;
+    void OnRowChanged(int row) override;
+    void SetRowCells(int gridRow, const QEL::VY7::Common::EventRow& row);
+    void FillFilterBox();
+    void SelectRow(int gridRow);
+    void ShowCheckAllState();
+
+    QEL::VY7::Common::CEventList m_list;
+    CCheckComboBox* m_filter = nullptr;
+    CEventlistToolBar* m_toolBar = nullptr;
+    QEL::UI::CGrid* m_grid = nullptr;
+    QEL::Win32::HWND m_hwnd = nullptr;
+};
