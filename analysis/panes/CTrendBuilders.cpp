@@ -4,6 +4,7 @@
 #include "analysis/shell/CStudyDatabase.h"
 #include "buffer/CKXBuffer.h"
 #include "curve/CKXContainer.h"
+#include "curve/CKXCurveBar.h"
 #include "curve/CKXCurveDiscrete.h"
 #include "curve/CKXCurveStage.h"
 #include "platform/langpack/CQelLangPack.h"
@@ -283,7 +284,8 @@ CKXCurve* AddEventCountTrend(CKXContainer& area, const TrendInfoRow& row, CStudy
     if (!curve)
         return nullptr;
     curve->SetMainTitleText(row.WaveLabel);
-    curve->SetCurveColorAndWidth(0x00FF00, 1);
+    if (auto* bars = dynamic_cast<Curve::CKXCurveBar*>(curve))
+        bars->SetBarColorAndWidth(0x00FF00, 1);
     counts.clear();
     db.CountEventsPerEpoch(*type, *subtype, counts);
     FillCounts(*curve, counts, time);

@@ -5,6 +5,7 @@
 #include "analysis/shell/AnalysisMessages.h"
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
+#include "curve/CKXCurveBar.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,10 @@ TEST(TrendPane, CountBarsLieAtTheSamePlaceAfterCreationAndReload) {
     const std::vector<std::pair<int, int>> expected = {{28000, 3}, {58000, 9}, {88000, 12}};
     EXPECT_EQ(bars(*osa), expected);
     EXPECT_EQ(osa->GetVAxisTitleMax(), 14);
+    auto* bar = dynamic_cast<QEL::VY7::Curve::CKXCurveBar*>(osa);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetBarColor(), 0x00FF00u); // drawn as green bars, one pixel wide
+    EXPECT_EQ(bar->GetBarWidth(), 1);
 
     event(4, 5, 1);
     event(1, 5, 2);
