@@ -58,10 +58,10 @@ void CTrendKXHandler::ContextMenuOnCurve(void* curve, QPoint, int) {
 // ---------------------------------------------------------------- pane
 
 CTrendPane::CTrendPane(AnalysisContext& context, fs::path tmpDir, TrendSenders senders,
-                       std::function<void(const std::string&)> errorBox)
+                       std::function<void(const std::string&)> errorBox, ContainerFactory factory)
     : m_context(context), m_tmpDir(std::move(tmpDir)), m_errorBox(std::move(errorBox)),
-      m_navigator(std::make_unique<CKXContainer>()), m_trendArea(std::make_unique<CKXContainer>()),
-      m_handler(senders) {
+      m_navigator(factory ? factory(0) : std::make_unique<CKXContainer>()),
+      m_trendArea(factory ? factory(1) : std::make_unique<CKXContainer>()), m_handler(senders) {
     MessageSender toPane = senders.toTrendPane;
     m_navigatorHandler =
         std::make_unique<View::CNavigatorHandler>([toPane](Win32::UINT m, Win32::WPARAM w, Win32::LPARAM l) {
@@ -132,6 +132,9 @@ int CTrendPane::Create() {
 
         BuildNavigator();
         BuildTrendArea();
+        // Clock times on the axis: x is the device time - 2000 ms.
+        if (m_hasTimes && main.GetDeviceStartTime() > 0)
+            m_trendArea->SetHAxisBase(main.GetDeviceStartTime() + 2000.0 / 86400000.0);
 
         m_positionTrendId = -1;
         if (OpenAnalysisDb()) {

@@ -66,9 +66,13 @@ public:
     static constexpr int kCommandHideAndStore = 3028;
     static constexpr int kNavigatorHeight = 30;
 
+    // Makes the navigator strip (0) and the trend area (1): curve windows in
+    // the docking pane, plain containers off screen.
+    using ContainerFactory = std::function<std::unique_ptr<Curve::CKXContainer>(int which)>;
+
     // `errorBox` shows a message box of a text key (the recording did not open).
     CTrendPane(AnalysisContext& context, std::filesystem::path tmpDir, TrendSenders senders,
-               std::function<void(const std::string& key)> errorBox = {});
+               std::function<void(const std::string& key)> errorBox = {}, ContainerFactory factory = {});
     ~CTrendPane();
     CTrendPane(const CTrendPane&) = delete;
     CTrendPane& operator=(const CTrendPane&) = delete;
@@ -76,7 +80,8 @@ public:
     // Opens the recordings, builds both strips and every shown trend, closes
     // the recordings. No exception leaves it; returns 0.
     int Create();
-    // Lays the two strips out in a pane of that size.
+    // Lays the two off-screen strips out as in a pane of that size (curve
+    // windows take their size from their widgets instead).
     void Layout(int cx, int cy);
 
     // Every window message of the pane; 0 as the pane answers, except the
