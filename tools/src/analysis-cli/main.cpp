@@ -16,6 +16,7 @@
 #include "tools/src/analysis-cli/CPageCommand.h"
 #include "tools/src/analysis-cli/CPrepareCommand.h"
 #include "tools/src/analysis-cli/CSqlCommand.h"
+#include "tools/src/analysis-cli/CTrendPicturesCommand.h"
 
 #include <cstdio>
 #include <functional>
@@ -33,6 +34,7 @@ std::string UsageText() {
            CCasesCommand::Usage() + CContextCommand::Usage() + COpenAnalysisCommand::Usage() +
            CNewAnalysisCommand::Usage() + CCheckNameCommand::Usage() + CDeleteCaseCommand::Usage() +
            CPageCommand::Usage() + CPrepareCommand::Usage() + CEditCommands::Usage() + CAutoCommand::Usage() +
+           CTrendPicturesCommand::Usage() +
            "\n"
            "OUT is a data root written by tools/make-study --root OUT.\n"
            "exit codes: 0 done, 1 the command failed, 2 usage\n";
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
         {"set-property", &CEditCommands::SetPropertyOptions, &CEditCommands::SetProperty},
         {"auto", &CAutoCommand::AutoOptions, &CAutoCommand::Auto},
         {"range", &CAutoCommand::RangeOptions, &CAutoCommand::Range},
+        {"trend-pictures", &CTrendPicturesCommand::Options, &CTrendPicturesCommand::Run,
+         &CTrendPicturesCommand::Flags},
     };
     if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::fputs(UsageText().c_str(), stdout);

@@ -3,6 +3,7 @@
 #include "tools/src/make-study/CDefaultAnalysis.h"
 #include "tools/src/make-study/CNightRecording.h"
 #include "tools/src/make-study/CStudyRoot.h"
+#include "tools/src/make-study/CTruthImport.h"
 
 #include "analysis/shell/AnalysisContext.h"
 #include "foundation/devicemodels/DeviceModels.h"
@@ -127,7 +128,15 @@ int CDataRootMode::Run(const MakeStudyOptions& options, std::string& report, std
         if (options.defaultAnalysis) {
             if (!CDefaultAnalysis::Write(sysDb, record, recording, patient, night.deviceType, seconds, error))
                 return 0;
-            report += "analysisdb=" + (record / CDefaultAnalysis::kName / "SingleAnalysis").string() + "\n";
+            const fs::path analysisDb = record / CDefaultAnalysis::kName / "SingleAnalysis";
+            report += "analysisdb=" + analysisDb.string() + "\n";
+            if (options.importTruth) {
+                int events = 0;
+                int epochs = 0;
+                if (!CTruthImport::Import(analysisDb, recording, events, epochs, error))
+                    return 0;
+                report += "events=" + std::to_string(events) + "\nepochs=" + std::to_string(epochs) + "\n";
+            }
         }
     }
     return 1;

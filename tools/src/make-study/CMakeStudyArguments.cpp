@@ -88,6 +88,9 @@ constexpr const char* kUsage =
     "  --default-analysis      give each case the analysis \"Default\" as a finished recording\n"
     "                          leaves it (folder, database, channel table, analysis-list row);\n"
     "                          prints analysisdb= per case\n"
+    "  --import-truth          with --default-analysis: the night's known events and stages\n"
+    "                          stored in it, as the record-folder form stores them; prints\n"
+    "                          events= and epochs= per case\n"
     "  --help                  this text\n"
     "\n"
     "exit codes: 0 done, 1 the study could not be written, 2 usage\n";
@@ -208,8 +211,8 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
             recordFolder = std::string(arg);
             continue;
         }
-        if (arg == "--no-time-file" || arg == "--default-analysis" || arg == "--patient-model" ||
-            arg == "--source" || arg == "--stored-duration" || arg == "--cases")
+        if (arg == "--no-time-file" || arg == "--default-analysis" || arg == "--import-truth" ||
+            arg == "--patient-model" || arg == "--source" || arg == "--stored-duration" || arg == "--cases")
             caseOption = true;
         const bool hasValue = i + 1 < argc;
         const std::string_view value = hasValue ? std::string_view(argv[i + 1]) : std::string_view();
@@ -237,6 +240,10 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
         }
         if (arg == "--default-analysis") {
             options.defaultAnalysis = true;
+            continue;
+        }
+        if (arg == "--import-truth") {
+            options.importTruth = true;
             continue;
         }
         if (!hasValue) {
@@ -374,6 +381,10 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
     }
     if (!recordFolder.empty() && caseOption) {
         error = "the case options need --root";
+        return Result::Usage;
+    }
+    if (options.importTruth && !options.defaultAnalysis) {
+        error = "--import-truth needs --default-analysis";
         return Result::Usage;
     }
     if (haveRoot && (!folderOption.empty() || !contentOption.empty())) {

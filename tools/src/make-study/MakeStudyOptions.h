@@ -42,6 +42,8 @@ struct MakeStudyOptions {
     std::optional<int> durationSeconds;
     // Each case gets the analysis "Default" as a finished recording leaves it.
     bool defaultAnalysis = false;
+    // With defaultAnalysis: the night's known events and stages stored in it.
+    bool importTruth = false;
 
     // Record folder only: the analysis that holds the scoring.
     std::string analysis = "Default";
