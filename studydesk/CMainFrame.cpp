@@ -24,7 +24,9 @@
 #include "suitecommon/cloud/CQELFileHandle.h"
 #include "suitecommon/cloud/dialogs/CPSGLoginToQELP.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QPalette>
 #include <QSettings>
 #include <QWidget>
 
@@ -83,18 +85,29 @@ private:
     Comm::CQELFileHandle m_handle;
 };
 
-// The looks of the ribbon: blue, black, silver and aqua.
-QString LookSheet(int look) {
+// The looks of the ribbon: blue, black, silver and aqua, as colour schemes.
+QPalette LookPalette(const QPalette& base, int look) {
+    QPalette palette = base;
+    QColor window(0xdb, 0xe6, 0xf4);
+    QColor text(Qt::black);
     switch (look) {
         case ID_LOOK_BLACK:
-            return QStringLiteral("QEL--UI--CRibbonBar { background: #3b3b3b; color: #f0f0f0; }");
+            window = QColor(0x3b, 0x3b, 0x3b);
+            text = QColor(0xf0, 0xf0, 0xf0);
+            break;
         case ID_LOOK_SILVER:
-            return QStringLiteral("QEL--UI--CRibbonBar { background: #e4e6ea; }");
+            window = QColor(0xe4, 0xe6, 0xea);
+            break;
         case ID_LOOK_AQUA:
-            return QStringLiteral("QEL--UI--CRibbonBar { background: #d4ecf2; }");
+            window = QColor(0xd4, 0xec, 0xf2);
+            break;
         default:
-            return QStringLiteral("QEL--UI--CRibbonBar { background: #dbe6f4; }");
+            break;
     }
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::ButtonText, text);
+    return palette;
 }
 
 } // namespace
@@ -251,7 +264,11 @@ bool CMainFrame::Execute(unsigned id) {
 
 void CMainFrame::SetLook(int look) {
     m_look = look;
-    m_ribbon->setStyleSheet(LookSheet(look));
+    m_ribbon->setAutoFillBackground(true);
+    m_ribbon->setPalette(LookPalette(QApplication::palette(), look));
+    for (QWidget* child : m_ribbon->findChildren<QWidget*>()) {
+        child->setPalette(LookPalette(QApplication::palette(), look));
+    }
 }
 
 void CMainFrame::OnImport() {

@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -221,4 +222,21 @@ TEST_F(MainFrameTest, LanguageFromAnotherProgram) {
     EXPECT_EQ(frame.windowTitle().toStdString(), "Testdesk");
     EXPECT_EQ(frame.GetLanguageOrder(), 5);
     EXPECT_EQ(DeskTest::QueryText(m_sysDB, "select LANGPACK from INI"), "");
+}
+
+TEST_F(MainFrameTest, TheLookIsAColourSchemeKeptInTheSettingsFile) {
+    m_context.settingsFile = m_scratch.Root() / "config" / "StudyDesk.ini";
+    fs::create_directories(m_context.settingsFile.parent_path());
+    QColor blue;
+    {
+        CMainFrame frame(m_loop, m_context);
+        EXPECT_EQ(frame.GetLook(), ID_LOOK_BLUE);
+        blue = frame.GetRibbon()->palette().color(QPalette::Window);
+        ASSERT_TRUE(frame.Execute(ID_LOOK_BLACK));
+        EXPECT_EQ(frame.GetLook(), ID_LOOK_BLACK);
+        EXPECT_NE(frame.GetRibbon()->palette().color(QPalette::Window), blue);
+        EXPECT_TRUE(frame.close());
+    }
+    CMainFrame again(m_loop, m_context);
+    EXPECT_EQ(again.GetLook(), ID_LOOK_BLACK);
 }
