@@ -5,13 +5,11 @@
 
 namespace QEL::VY7::StudyDesk {
 
-namespace {
-void Wipe(std::string& secret) {
+void CCloudSide::Wipe(std::string& secret) {
     std::fill(secret.begin(), secret.end(), '\0');
     secret.clear();
     secret.shrink_to_fit();
 }
-} // namespace
 
 CCloudSide::CCloudSide(CICloudDeskHost& host) : m_host(host) {}
 
@@ -22,9 +20,9 @@ CCloudSide::~CCloudSide() {
     Wipe(m_login.password);
 }
 
-void CCloudSide::SetLoginRecord(DAL::_ColodLoginUser login) {
+void CCloudSide::SetLoginRecord(const DAL::_ColodLoginUser& login) {
     Wipe(m_login.password);
-    m_login = std::move(login);
+    m_login = login;
 }
 
 void CCloudSide::OnLogin(int code, const _CloudUser* user) {

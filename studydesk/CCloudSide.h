@@ -24,8 +24,11 @@ public:
     CCloudSide(const CCloudSide&) = delete;
     CCloudSide& operator=(const CCloudSide&) = delete;
 
-    // The login dialog closed with OK: its texts (the password is moved out).
-    void SetLoginRecord(DAL::_ColodLoginUser login);
+    // The login dialog closed with OK: its texts, copied (the caller wipes its
+    // password).
+    void SetLoginRecord(const DAL::_ColodLoginUser& login);
+    // Overwrites and empties a secret text.
+    static void Wipe(std::string& secret);
 
     void OnLogin(int code, const _CloudUser* user);
     void OnGetPatientFileList(int code, const _CloudPatientFile* list, unsigned int count);

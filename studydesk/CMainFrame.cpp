@@ -313,11 +313,14 @@ void CMainFrame::OnLoginCommand() {
     }
     Cloud::CPSGLoginToQELP::LoginTexts texts = dialog.TakeLogin();
     DAL::_ColodLoginUser login;
-    login.username = std::move(texts.user);
-    login.password = std::move(texts.password);
+    login.username = texts.user;
+    login.password = texts.password;
     login.state = texts.remember;
     login.last_login = 1;
-    m_cloud.SetLoginRecord(std::move(login));
+    m_cloud.SetLoginRecord(login);
+    // No copy of the password stays here.
+    CCloudSide::Wipe(texts.password);
+    CCloudSide::Wipe(login.password);
 }
 
 bool CMainFrame::LoadLanguage(const std::string& name, int order) {
