@@ -59,7 +59,10 @@ CBrowseFolderDlg::CBrowseFolderDlg(UI::CQtMessageLoop& loop, fs::path dataRoot, 
     UpdateUI();
 }
 
-CBrowseFolderDlg::~CBrowseFolderDlg() = default;
+CBrowseFolderDlg::~CBrowseFolderDlg() {
+    // The handle goes first, so its last messages never reach a half-destroyed dialog.
+    Win32::DestroyWindow(m_hwnd);
+}
 
 void CBrowseFolderDlg::UpdateUI() {
     setWindowTitle(Q(Tr("studydesk_data_import_dlg_title")));

@@ -143,6 +143,8 @@ CMainFrame::~CMainFrame() {
     // The client first: no listener call reaches a half-gone frame.
     m_client.reset();
     m_listener.SetFinder({});
+    // The handle before the window, so its last messages never reach a half-destroyed frame.
+    Win32::DestroyWindow(m_hwnd);
 }
 
 void CMainFrame::BuildRibbon() {
