@@ -44,6 +44,9 @@ void CCloudLinkListener::OnGetCase(int code, std::uint64_t caseId, const char* g
         if (CITransferDialog* transfer = side->TransferDialog()) {
             transfer->OnCaseRefused(text, code);
         }
+        if (CIDataListDialog* dataList = side->DataList()) {
+            dataList->OnGetCaseRefused(text);
+        }
         return;
     }
     if (CICloudOrchestrator* orchestrator = side->Orchestrator()) {

@@ -51,6 +51,8 @@ class CIDataListDialog {
 public:
     virtual ~CIDataListDialog() = default;
     virtual void OnGetCaseId(std::uint64_t caseId, const std::string& guid) = 0;
+    // A refused registration: the row stays to be uploaded.
+    virtual void OnGetCaseRefused(const std::string& guid) = 0;
     virtual void OnUploadFileResult(std::uint64_t caseId) = 0;
     virtual void OnUploadReportResult(std::uint64_t caseId) = 0;
     virtual void ReBuildList(const std::vector<_CloudPatientFile>& files) = 0;

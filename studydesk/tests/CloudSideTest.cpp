@@ -94,6 +94,7 @@ public:
     }
     void OnUploadFileResult(std::uint64_t id) override { m_log.push_back("list.up " + Id(id)); }
     void OnUploadReportResult(std::uint64_t id) override { m_log.push_back("list.upreport " + Id(id)); }
+    void OnGetCaseRefused(const std::string& guid) override { m_log.push_back("list.refused " + guid); }
     void ReBuildList(const std::vector<_CloudPatientFile>& files) override {
         m_log.push_back("list.rebuild " + std::to_string(files.size()));
     }
@@ -237,7 +238,9 @@ TEST_F(CloudSideTest, SlotsForwardToTheirObjectsInOrder) {
         {"case",
          [](CCloudLinkListener& l) { l.OnGetCase(200, 42, "G"); },
          {"orch.case 42 G", "xfer.case 42 G", "list.case 42 G"}},
-        {"case refused", [](CCloudLinkListener& l) { l.OnGetCase(403, 0, "G"); }, {"xfer.refused G 403"}},
+        {"case refused",
+         [](CCloudLinkListener& l) { l.OnGetCase(403, 0, "G"); },
+         {"xfer.refused G 403", "list.refused G"}},
         {"upload progress",
          [](CCloudLinkListener& l) { l.OnUploadFileProgress(42, 100, 10); },
          {"xfer.progress 42 100 10"}},
