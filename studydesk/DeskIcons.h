@@ -1,0 +1,12 @@
+#pragma once
+// The ribbon's pictures, drawn in code: a rounded tile with a glyph, 32 x 32.
+
+#include <QIcon>
+
+namespace QEL::VY7::StudyDesk {
+
+enum class DeskIconKind { Main, Download, Import, Montage, Login, DataList, Transfer, Language, Style };
+
+QIcon DeskIcon(DeskIconKind kind);
+
+} // namespace QEL::VY7::StudyDesk

@@ -1,0 +1,134 @@
+// studydesk-shot --out DIR: writes main.png (logged out), main-logged-in.png
+// (badge 12), import.png, removable-disks.png and card-form.png of the data
+// manager, built off screen with fixture data and the English texts.
+
+#include "platform/langpack/CLangPackHelper.h"
+#include "platform/langpack/CQelLangPack.h"
+#include "platform/ui/CQtMessageLoop.h"
+#include "platform/ui/CRibbonBar.h"
+#include "platform/ui/CWindowPicture.h"
+#include "platform/win32/WindowFunctions.h"
+#include "studydesk/CBrowseFolderDlg.h"
+#include "studydesk/CMainFrame.h"
+#include "studydesk/CardInitDialogs.h"
+#include "suitecommon/CInitDatabase.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace QEL::VY7::StudyDesk;
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: studydesk-shot --out DIR\n");
+    return 2;
+}
+
+fs::path ProgramFolder() {
+    std::error_code error;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::current_path() : exe.parent_path();
+}
+
+bool Save(QWidget* widget, const fs::path& file) {
+    if (QEL::UI::CWindowPicture::SavePng(widget, file) != 1) {
+        std::fprintf(stderr, "studydesk-shot: cannot write %s\n", file.c_str());
+        return false;
+    }
+    std::printf("%s\n", file.c_str());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    fs::path out;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+            out = argv[++i];
+        } else {
+            return Usage();
+        }
+    }
+    if (out.empty()) {
+        return Usage();
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    std::error_code error;
+    fs::create_directories(out, error);
+
+    const fs::path langDir = ProgramFolder() / "lang";
+    QEL::LANGPACK::CLangPackHelper languages;
+    QEL::LANGPACK::CQelLangPack langPack;
+    languages.LoadAllLang(langDir);
+    if (langPack.LoadFile(langDir / "English.lang") != 1) {
+        std::fprintf(stderr, "studydesk-shot: no English texts in %s\n", langDir.c_str());
+        return 1;
+    }
+    QEL::LANGPACK::CQelLangPack::SetCurrent(&langPack);
+
+    char scratchName[] = "/tmp/studydesk-shot-XXXXXX";
+    if (::mkdtemp(scratchName) == nullptr) {
+        return 1;
+    }
+    const fs::path scratch = scratchName;
+    int status = 0;
+    {
+        QEL::UI::CQtMessageLoop loop;
+        DeskContext context;
+        context.langPack = &langPack;
+        context.languages = &languages;
+        context.languageOrder = 1;
+        context.sysDB = scratch / "SysDB";
+        context.recordDataDir = scratch / "records";
+        context.downloadDir = scratch / "download";
+        context.cloudClient = false;
+        context.processListener = false;
+        context.confirmExit = false;
+        QEL::VY7::Common::CInitDatabase::InitSysDB(context.sysDB);
+
+        CMainFrame frame(loop, context);
+        frame.resize(1100, 420);
+        bool ok = Save(&frame, out / "main.png");
+
+        _CloudUser user{};
+        user.type = 1;
+        frame.GetListener().OnLogin(200, &user);
+        frame.GetListener().OnGetPatientFileList(200, nullptr, 0);
+        QEL::Win32::SendMessage(frame.GetHandle(), WM_CLOUD_PENDING_COUNT, 12, 0);
+        frame.GetRibbon()->SetActiveCategory(frame.GetRibbon()->FindCategoryByTag(2));
+        frame.GetRibbon()->UpdateCommands();
+        ok = Save(&frame, out / "main-logged-in.png") && ok;
+
+        CBrowseFolderDlg import(loop, context.recordDataDir, context.sysDB);
+        import.GetFolderEdit()->setText(QStringLiteral("/media/transfer/site-b/2024-03"));
+        ok = Save(&import, out / "import.png") && ok;
+
+        std::vector<RemovableDisk> disks = {
+            {"RECORDER (/media/user/RECORDER)", "7580", "1210", "6370", "/media/user/RECORDER"},
+            {"CARD (2) (/media/user/CARD (2))", "30436", "12", "30424", "/media/user/CARD (2)"},
+        };
+        CSelectRemovableDiskDlg select(disks);
+        ok = Save(&select, out / "removable-disks.png") && ok;
+
+        CPatientSDIniDlg form("/media/user/RECORDER");
+        ok = Save(&form, out / "card-form.png") && ok;
+        status = ok ? 0 : 1;
+    }
+    fs::remove_all(scratch, error);
+    return status;
+}
