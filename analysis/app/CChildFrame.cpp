@@ -152,11 +152,23 @@ CReviewView::CReviewView(AnalysisContext& context, UI::CQtMessageLoop& loop, Win
 
 Win32::LRESULT CReviewView::WindowProc(Win32::UINT message, Win32::WPARAM wParam, Win32::LPARAM lParam) {
     m_messages.push_back({message, wParam, lParam});
-    if (message == UWM_AUTO_PAGE_TURN) {
+    if (message == UWM_START_AUTO_ANALYSIS) {
+        // The passes run in the view library's window; this one keeps the job.
+        auto* job = reinterpret_cast<Auto::AutoAnalysisJob*>(wParam);
+        if (job != nullptr) {
+            m_lastJob = *job;
+            delete job;
+        }
+    } else if (message == UWM_AUTO_PAGE_TURN) {
         m_mover.AutoPageTurn(wParam, m_context.m_nAutoForwardByScreen, m_context.m_nAutoForwardSecondStep,
                              m_context.m_nAutoBackwardByScreen, m_context.m_nAutoBackwardSecondStep);
     }
     return 0;
+}
+
+// The handle goes first, while the members its handler uses still live.
+CReviewView::~CReviewView() {
+    Win32::DestroyWindow(m_handle);
 }
 
 void CReviewView::GoTo(int seconds, int screenSeconds) {

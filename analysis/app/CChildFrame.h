@@ -4,6 +4,7 @@
 // caption or tab; it lives until the program ends.
 
 #include "analysis/app/PaneSpecs.h"
+#include "analysis/autoanalysis/AutoAnalysisJob.h"
 #include "analysis/app/analysisapp_export.h"
 #include "analysis/view/CPagePosition.h"
 #include "platform/win32/Win32Types.h"
@@ -11,6 +12,7 @@
 #include <QMdiSubWindow>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,11 +81,14 @@ public:
 
     CReviewView(AnalysisContext& context, UI::CQtMessageLoop& loop, Win32::HWND mainWindow,
                 QWidget* parent = nullptr);
+    ~CReviewView() override;
 
     Win32::HWND Handle() const { return m_handle; }
     const View::PageState& Page() const { return m_page; }
     const std::vector<Received>& Messages() const { return m_messages; }
     const std::string& EpochText() const { return m_epochText; }
+    // The last automatic-analysis job received (the view owns and frees it).
+    const std::optional<Auto::AutoAnalysisJob>& LastJob() const { return m_lastJob; }
     // Shows the page from `seconds` with `screenSeconds` on the screen (a
     // time base of 0 keeps the current one).
     void GoTo(int seconds, int screenSeconds);
@@ -116,6 +121,7 @@ private:
     View::CPageMover m_mover;
     std::string m_epochText = "1";
     std::vector<Received> m_messages;
+    std::optional<Auto::AutoAnalysisJob> m_lastJob;
 };
 
 } // namespace QEL::VY7::Analysis::App

@@ -105,6 +105,7 @@ CMainFrame::CMainFrame(AnalysisContext& context, LANGPACK::CQelLangPack& langPac
 CMainFrame::~CMainFrame() {
     Win32::KillTimer(m_handle, TIMER_AUTO_FORWARD);
     Win32::KillTimer(m_handle, TIMER_AUTO_BACKWARD);
+    Win32::DestroyWindow(m_handle);
 }
 
 void CMainFrame::BuildStartCategory() {

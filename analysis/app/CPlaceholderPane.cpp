@@ -1,6 +1,7 @@
 #include "analysis/app/CPlaceholderPane.h"
 
 #include "platform/ui/CWidgetHandle.h"
+#include "platform/win32/WindowFunctions.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -21,6 +22,11 @@ CPlaceholderPane::CPlaceholderPane(Win32::UINT paneId, UI::CQtMessageLoop& loop,
                                              m_messages.push_back({message, wParam, lParam});
                                              return 0;
                                          });
+}
+
+// The handle goes first, while the message list still lives.
+CPlaceholderPane::~CPlaceholderPane() {
+    Win32::DestroyWindow(m_handle);
 }
 
 QWidget* CreatePane(Win32::UINT paneId, UI::CQtMessageLoop& loop, QWidget* parent) {

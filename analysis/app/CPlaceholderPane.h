@@ -26,6 +26,7 @@ public:
     };
 
     CPlaceholderPane(Win32::UINT paneId, UI::CQtMessageLoop& loop, QWidget* parent = nullptr);
+    ~CPlaceholderPane() override;
 
     Win32::UINT GetPaneId() const { return m_paneId; }
     Win32::HWND Handle() const { return m_handle; }
