@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QStandardPaths>
 
 #include <clocale>
 #include <cstdio>
@@ -98,6 +99,11 @@ CAnalysisApp::Start CAnalysisApp::InitInstance(std::string& error) {
     m_mainFrame = std::make_unique<CMainFrame>(m_context, m_langPack, *m_loop, outlets);
     m_sink = std::make_unique<CMessageBoxSink>(m_langPack, m_mainFrame.get());
     m_mainFrame->SetOpenStudyHandler([this] { OnOpenStudy(); });
+    // The layout lives in the user's configuration folder, not in the data root.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (!config.isEmpty())
+        m_mainFrame->SetLayoutFile(fs::path(config.toStdString()) / "Kestrov" / "Analysis-layout.ini");
+    m_mainFrame->RestoreLayout();
     m_listener = std::make_unique<Common::CVY7ProcessListener>(Common::CVY7ProcessComm::kAnalysisClass,
                                                                m_mainFrame->Handle());
     if (!m_listener->Start())

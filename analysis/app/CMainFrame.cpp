@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QMdiArea>
+#include <QSettings>
 #include <QTabBar>
 
 #include <cstdio>
@@ -414,6 +415,15 @@ void CMainFrame::UpdateUI() {
         m_ribbon->SetActiveCategory(settings);
 }
 
+void CMainFrame::RestoreLayout() {
+    std::error_code code;
+    if (m_layoutFile.empty() || !std::filesystem::is_regular_file(m_layoutFile, code))
+        return;
+    QSettings layout(QString::fromStdString(m_layoutFile.string()), QSettings::IniFormat);
+    restoreGeometry(layout.value(QStringLiteral("MainFrame/geometry")).toByteArray());
+    restoreState(layout.value(QStringLiteral("MainFrame/state")).toByteArray());
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     const UI::MessageAnswer answer =
         UI::CMessageBox::Show(this, "ANALYSIS_ARE_YOU_SURE_QUIT", "ANALYSIS_CLOSE_PROGRAME",
@@ -421,6 +431,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     if (answer != UI::MessageAnswer::Ok) {
         event->ignore();
         return;
+    }
+    if (!m_layoutFile.empty()) {
+        QSettings layout(QString::fromStdString(m_layoutFile.string()), QSettings::IniFormat);
+        layout.setValue(QStringLiteral("MainFrame/geometry"), saveGeometry());
+        layout.setValue(QStringLiteral("MainFrame/state"), saveState());
+        layout.sync();
     }
     event->accept();
 }

@@ -15,6 +15,7 @@
 
 #include <QMainWindow>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,6 +74,12 @@ public:
 
     void UpdateUI() override;
 
+    // The settings file of the window layout (saved when closing is
+    // confirmed, read at start).
+    void SetLayoutFile(const std::filesystem::path& file) { m_layoutFile = file; }
+    const std::filesystem::path& GetLayoutFile() const { return m_layoutFile; }
+    void RestoreLayout();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -102,6 +109,7 @@ private:
     std::vector<RibbonCategorySpec> m_studyRibbon;
     std::string m_navigatorCaptionKey = "Analysis_Dlg_DOCKPANEL_NavigatorBar_Ini";
     std::function<void()> m_openStudy;
+    std::filesystem::path m_layoutFile;
     std::string m_strEpoch = "1";
     int m_nScreenSeconds = 30;
     int m_nPositionSeconds = 0;

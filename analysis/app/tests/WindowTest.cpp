@@ -175,17 +175,21 @@ TEST_F(WindowTest, ForwardTurningStopsAtTheEndOfTheNight) {
 TEST_F(WindowTest, ClosingAsksAndCancelKeepsEverything) {
     CAnalysisApp& app = Open("J8");
     CMainFrame* frame = app.MainFrame();
+    const fs::path layout = m_root / "config" / "Analysis-layout.ini";
+    frame->SetLayoutFile(layout);
     frame->show();
     m_answer = QEL::UI::MessageAnswer::Cancel;
     EXPECT_FALSE(frame->close());
     EXPECT_EQ(m_messages.size(), 1u);
     EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(fs::exists(layout));
     // The review window has no close: its caption and tab do nothing.
     CChildFrame* child = frame->ActiveChild();
     EXPECT_FALSE(child->close());
     EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
     m_answer = QEL::UI::MessageAnswer::Ok;
     EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(fs::exists(layout));
 }
 
 TEST_F(WindowTest, LanguageFromAnotherProgramSwitchesWithoutStoring) {
