@@ -59,6 +59,11 @@ CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win
         auto* dock = new QDockWidget(Text(spec.captionKey), m_inner);
         dock->setObjectName(QStringLiteral("dock-%1").arg(spec.paneId));
         dock->setWidget(CreatePane(spec.paneId, loop, dock));
+        // The initial widths of the panes' rectangles.
+        if (spec.dock == PaneDock::Left || spec.dock == PaneDock::LeftBelow)
+            dock->widget()->setMinimumWidth(200);
+        else if (spec.dock == PaneDock::Right)
+            dock->widget()->setMinimumWidth(spec.paneId == PANE_MARKER ? 250 : 300);
         if (spec.dock == PaneDock::LeftBelow && leftTop != nullptr)
             m_inner->splitDockWidget(leftTop, dock, Qt::Vertical);
         else
