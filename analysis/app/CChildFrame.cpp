@@ -1,0 +1,215 @@
+#include "analysis/app/CChildFrame.h"
+
+#include "analysis/app/CPlaceholderPane.h"
+#include "analysis/shell/AnalysisContext.h"
+#include "analysis/shell/AnalysisMessages.h"
+#include "analysis/shell/OpenStudyWindowInfo.h"
+#include "platform/langpack/CQelLangPack.h"
+#include "platform/log/CQelLog.h"
+#include "platform/ui/CWidgetHandle.h"
+#include "platform/win32/WindowFunctions.h"
+
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QPainter>
+
+namespace QEL::VY7::Analysis::App {
+
+namespace {
+
+QString Text(const std::string& key) {
+    return QString::fromStdString(LANGPACK::Tr(key));
+}
+
+Qt::DockWidgetArea AreaOf(PaneDock dock) {
+    switch (dock) {
+        case PaneDock::Left:
+        case PaneDock::LeftBelow:
+            return Qt::LeftDockWidgetArea;
+        case PaneDock::Right:
+            return Qt::RightDockWidgetArea;
+        case PaneDock::Bottom:
+            return Qt::BottomDockWidgetArea;
+    }
+    return Qt::LeftDockWidgetArea;
+}
+
+} // namespace
+
+CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win32::HWND mainWindow,
+                         QWidget* parent)
+    : QMdiSubWindow(parent), m_context(context), m_mainWindow(mainWindow) {
+    QEL_LOG_INFO("Create Docking Windows start");
+    // No close box: a review window stays while the program runs.
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(QString::fromStdString(context.m_strPatientInfo));
+    m_inner = new QMainWindow(this);
+    m_inner->setWindowFlags(Qt::Widget);
+    m_inner->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+    m_view = new CReviewView(context, loop, mainWindow, m_inner);
+    m_inner->setCentralWidget(m_view);
+    setWidget(m_inner);
+
+    m_panes = PanesOfModel(context.m_strDeviceModel);
+    QDockWidget* leftTop = nullptr;
+    for (const PaneSpec& spec : m_panes) {
+        if (spec.paneId == PANE_HRV)
+            QEL_LOG_INFO("Create HRV wnd start");
+        auto* dock = new QDockWidget(Text(spec.captionKey), m_inner);
+        dock->setObjectName(QStringLiteral("dock-%1").arg(spec.paneId));
+        dock->setWidget(CreatePane(spec.paneId, loop, dock));
+        // The initial widths of the panes' rectangles.
+        if (spec.dock == PaneDock::Left || spec.dock == PaneDock::LeftBelow)
+            dock->widget()->setMinimumWidth(200);
+        else if (spec.dock == PaneDock::Right)
+            dock->widget()->setMinimumWidth(spec.paneId == PANE_MARKER ? 250 : 300);
+        if (spec.dock == PaneDock::LeftBelow && leftTop != nullptr)
+            m_inner->splitDockWidget(leftTop, dock, Qt::Vertical);
+        else
+            m_inner->addDockWidget(AreaOf(spec.dock), dock);
+        if (spec.dock == PaneDock::Left)
+            leftTop = dock;
+        // The auto-hide panes start folded away; the ribbon brings them up.
+        dock->setVisible(!spec.autoHide);
+        m_docks[spec.paneId] = dock;
+        if (spec.paneId == PANE_HRV)
+            QEL_LOG_INFO("Create HRV wnd end");
+    }
+
+    if (leftTop != nullptr)
+        m_inner->resizeDocks({leftTop}, {220}, Qt::Horizontal);
+
+    auto info = std::make_unique<OpenStudyWindowInfo>();
+    info->m_strPatientFolder = context.m_strPatientFolder.string();
+    info->m_strAnalysisName = context.m_strAnalysisName;
+    info->m_hFrameWnd = m_view->Handle();
+    info->m_strStartTime = context.m_strStartTime;
+    info->m_strDuration = context.m_strDuration;
+    context.m_openWindows.push_back(std::move(info));
+    QEL_LOG_INFO("Create Docking Windows end");
+}
+
+CChildFrame::~CChildFrame() = default;
+
+QWidget* CChildFrame::Pane(Win32::UINT paneId) const {
+    const auto it = m_docks.find(paneId);
+    return it == m_docks.end() ? nullptr : it->second->widget();
+}
+
+QDockWidget* CChildFrame::PaneDock(Win32::UINT paneId) const {
+    const auto it = m_docks.find(paneId);
+    return it == m_docks.end() ? nullptr : it->second;
+}
+
+QDockWidget* CChildFrame::DockOfCommand(Win32::UINT commandId) const {
+    for (const PaneSpec& spec : m_panes)
+        if (spec.commandId == commandId)
+            return PaneDock(spec.paneId);
+    return nullptr;
+}
+
+bool CChildFrame::HasPaneCommand(Win32::UINT commandId) const {
+    return DockOfCommand(commandId) != nullptr;
+}
+
+bool CChildFrame::IsPaneCommandTicked(Win32::UINT commandId) const {
+    const QDockWidget* dock = DockOfCommand(commandId);
+    return dock != nullptr && !dock->isHidden();
+}
+
+void CChildFrame::TogglePane(Win32::UINT commandId) {
+    QDockWidget* dock = DockOfCommand(commandId);
+    if (dock != nullptr)
+        dock->setVisible(dock->isHidden());
+}
+
+void CChildFrame::Activated() {
+    const std::size_t count = m_context.m_openWindows.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        OpenStudyWindowInfo* info = m_context.m_openWindows[i].get();
+        if (info->m_hFrameWnd == m_view->Handle())
+            Win32::SendMessage(m_mainWindow, UWM_FRAME_ACTIVATED, 0, reinterpret_cast<Win32::LPARAM>(info));
+    }
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
+
+CReviewView::CReviewView(AnalysisContext& context, UI::CQtMessageLoop& loop, Win32::HWND mainWindow,
+                         QWidget* parent)
+    : QWidget(parent), m_context(context), m_mainWindow(mainWindow), m_mover(*this, m_page) {
+    setObjectName(QStringLiteral("review-view"));
+    setMinimumSize(200, 150);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    setPalette(colours);
+    m_page.screenSeconds = context.m_nSecondsPerScreen > 0 ? context.m_nSecondsPerScreen : 30;
+    m_page.durationSeconds = context.m_nDurationSeconds;
+    m_page.epochCount = context.m_fEpochCount;
+    m_handle = UI::CWidgetHandle::Attach(
+        this, loop, [this](Win32::HWND, Win32::UINT message, Win32::WPARAM wParam, Win32::LPARAM lParam) {
+            return WindowProc(message, wParam, lParam);
+        });
+}
+
+Win32::LRESULT CReviewView::WindowProc(Win32::UINT message, Win32::WPARAM wParam, Win32::LPARAM lParam) {
+    m_messages.push_back({message, wParam, lParam});
+    if (message == UWM_START_AUTO_ANALYSIS) {
+        // The passes run in the view library's window; this one keeps the job.
+        auto* job = reinterpret_cast<Auto::AutoAnalysisJob*>(wParam);
+        if (job != nullptr) {
+            m_lastJob = *job;
+            delete job;
+        }
+    } else if (message == UWM_AUTO_PAGE_TURN) {
+        m_mover.AutoPageTurn(wParam, m_context.m_nAutoForwardByScreen, m_context.m_nAutoForwardSecondStep,
+                             m_context.m_nAutoBackwardByScreen, m_context.m_nAutoBackwardSecondStep);
+    }
+    return 0;
+}
+
+// The handle goes first, while the members its handler uses still live.
+CReviewView::~CReviewView() {
+    Win32::DestroyWindow(m_handle);
+}
+
+void CReviewView::GoTo(int seconds, int screenSeconds) {
+    if (screenSeconds > 0)
+        m_page.screenSeconds = screenSeconds;
+    m_mover.GotoPosition(m_page.position * 1000, std::max(0, seconds) * 1000);
+    update();
+}
+
+void CReviewView::SendToMainWindow(Win32::UINT message) {
+    Win32::SendMessage(m_mainWindow, message, 0, 0);
+}
+
+void CReviewView::LoadPage(int, int) {
+    update();
+}
+
+void CReviewView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(QColor(200, 200, 200));
+    // The epoch grid of the page, one line per 5 seconds.
+    const int seconds = std::max(1, m_page.screenSeconds);
+    for (int s = 0; s <= seconds; s += 5) {
+        const int x = s * (width() - 1) / seconds;
+        painter.drawLine(x, 0, x, height());
+    }
+    painter.setPen(Qt::darkGray);
+    const int position = m_page.position;
+    const QString text = QStringLiteral("%1  —  %2  %3:%4:%5 + %6 s")
+                             .arg(QString::fromStdString(m_context.m_strAnalysisName),
+                                  QString::fromStdString(m_context.m_strDeviceModel))
+                             .arg(position / 3600, 2, 10, QLatin1Char('0'))
+                             .arg(position / 60 % 60, 2, 10, QLatin1Char('0'))
+                             .arg(position % 60, 2, 10, QLatin1Char('0'))
+                             .arg(seconds);
+    painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+} // namespace QEL::VY7::Analysis::App

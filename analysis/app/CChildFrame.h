@@ -1,0 +1,127 @@
+#pragma once
+// One open study in the main frame's MDI area: the review window around the
+// signal view, with the panes docked around it. It cannot be closed by its
+// caption or tab; it lives until the program ends.
+
+#include "analysis/app/PaneSpecs.h"
+#include "analysis/autoanalysis/AutoAnalysisJob.h"
+#include "analysis/app/analysisapp_export.h"
+#include "analysis/view/CPagePosition.h"
+#include "platform/win32/Win32Types.h"
+
+#include <QMdiSubWindow>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QDockWidget;
+class QMainWindow;
+
+namespace QEL::UI {
+class CQtMessageLoop;
+}
+
+namespace QEL::VY7::Analysis {
+struct AnalysisContext;
+}
+
+namespace QEL::VY7::Analysis::App {
+
+class CReviewView;
+
+class ANALYSISAPP_EXPORT CChildFrame : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    // Creates the view and the model's panes (each through CreatePane).
+    CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win32::HWND mainWindow,
+                QWidget* parent = nullptr);
+    ~CChildFrame() override;
+
+    CReviewView* View() const { return m_view; }
+    // The pane of the id, or null when the model has none.
+    QWidget* Pane(Win32::UINT paneId) const;
+    QDockWidget* PaneDock(Win32::UINT paneId) const;
+    const std::vector<PaneSpec>& Panes() const { return m_panes; }
+
+    // The ribbon's pane toggles (32918-32921, 32923, 32924).
+    bool HasPaneCommand(Win32::UINT commandId) const;
+    bool IsPaneCommandTicked(Win32::UINT commandId) const;
+    void TogglePane(Win32::UINT commandId);
+
+    // Tells the main frame which study is active (UWM_FRAME_ACTIVATED).
+    void Activated();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QDockWidget* DockOfCommand(Win32::UINT commandId) const;
+
+    AnalysisContext& m_context;
+    Win32::HWND m_mainWindow;
+    QMainWindow* m_inner = nullptr;
+    CReviewView* m_view = nullptr;
+    std::vector<PaneSpec> m_panes;
+    std::map<Win32::UINT, QDockWidget*> m_docks; // by pane id
+};
+
+// The signal view's window: pages through the study with the view's paging
+// logic, answers the main frame's messages and records those it does not
+// act on yet. Its curves are drawn by the view library's window.
+class ANALYSISAPP_EXPORT CReviewView : public QWidget, private View::CIPageHost {
+    Q_OBJECT
+public:
+    struct Received {
+        Win32::UINT message;
+        Win32::WPARAM wParam;
+        Win32::LPARAM lParam;
+    };
+
+    CReviewView(AnalysisContext& context, UI::CQtMessageLoop& loop, Win32::HWND mainWindow,
+                QWidget* parent = nullptr);
+    ~CReviewView() override;
+
+    Win32::HWND Handle() const { return m_handle; }
+    const View::PageState& Page() const { return m_page; }
+    const std::vector<Received>& Messages() const { return m_messages; }
+    const std::string& EpochText() const { return m_epochText; }
+    // The last automatic-analysis job received (the view owns and frees it).
+    const std::optional<Auto::AutoAnalysisJob>& LastJob() const { return m_lastJob; }
+    // Shows the page from `seconds` with `screenSeconds` on the screen (a
+    // time base of 0 keeps the current one).
+    void GoTo(int seconds, int screenSeconds);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Win32::LRESULT WindowProc(Win32::UINT message, Win32::WPARAM wParam, Win32::LPARAM lParam);
+
+    void SendToMainWindow(Win32::UINT message) override;
+    void SeekVideo(int) override {}
+    void ClearCurveSelection() override {}
+    void MoveRefreshLine(int) override {}
+    void LoadPage(int startSecond, int lengthSeconds) override;
+    void SetEpochText(const std::string& text) override { m_epochText = text; }
+    void RefreshTimeEdits(int) override {}
+    void RestoreTimeEdits() override {}
+    void ShowEpochRangeWarning(int) override {}
+    void SelectEventById(int) override {}
+    void SelectLabelById(int) override {}
+    void InvalidateCurveWindow() override { update(); }
+    void SetContainerRefreshLine(int) override {}
+    void TimeBaseChanged(int) override { update(); }
+
+    AnalysisContext& m_context;
+    Win32::HWND m_mainWindow;
+    Win32::HWND m_handle = nullptr;
+    View::PageState m_page;
+    View::CPageMover m_mover;
+    std::string m_epochText = "1";
+    std::vector<Received> m_messages;
+    std::optional<Auto::AutoAnalysisJob> m_lastJob;
+};
+
+} // namespace QEL::VY7::Analysis::App

@@ -1,0 +1,107 @@
+// analysis-shot --root OUT --case GUID --name NAME --out FILE.png [--pos S] [--timebase S]
+//
+// Starts the review program's windows off screen over the data root OUT of
+// make-study (the program's own language files beside this tool), opens the
+// analysis NAME of case GUID as the study dialogs would (a new one when the
+// case has none of that name), moves the view to second S and saves the
+// main window. Message boxes are printed and answered Cancel.
+
+#include "analysis/app/CAnalysisApp.h"
+#include "analysis/app/CChildFrame.h"
+#include "analysis/app/CMainFrame.h"
+#include "foundation/utility/CPathHelper.h"
+#include "platform/ui/CMessageBox.h"
+#include "platform/ui/CWindowPicture.h"
+#include "tools/src/make-study/CStudyRoot.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace QEL::VY7::Analysis::App;
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: analysis-shot --root OUT --case GUID --name NAME --out FILE.png [--pos S] "
+                         "[--timebase S]\n");
+    return 2;
+}
+
+bool ToInt(const std::string& text, int& value) {
+    char* end = nullptr;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || parsed < 0 || parsed > 100000000)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::map<std::string, std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string key = argv[i];
+        if (key.rfind("--", 0) != 0 || i + 1 >= argc)
+            return Usage();
+        args[key.substr(2)] = argv[++i];
+    }
+    for (const char* required : {"root", "case", "name", "out"})
+        if (args.count(required) == 0)
+            return Usage();
+    for (const auto& [key, value] : args)
+        if (key != "root" && key != "case" && key != "name" && key != "out" && key != "pos" &&
+            key != "timebase")
+            return Usage();
+    int pos = 0;
+    int timebase = 0;
+    if ((args.count("pos") != 0 && !ToInt(args["pos"], pos)) ||
+        (args.count("timebase") != 0 && !ToInt(args["timebase"], timebase)))
+        return Usage();
+
+    QApplication application(argc, argv);
+    QEL::UI::CMessageBox::SetAnswerHook([](const QEL::UI::MessageBoxRequest& request) {
+        std::fprintf(stderr, "message: %s\n", request.text.c_str());
+        return QEL::UI::MessageAnswer::Cancel;
+    });
+    fs::path programFolder;
+    QEL::Util::CPathHelper::GetAppPath(programFolder);
+    const QEL::VY7::Common::CAppPath study = QEL::Tools::MakeStudy::CStudyRoot::AppPathOf(args["root"]);
+    QEL::VY7::Common::CAppPath appPath(programFolder, "Analysis", study.GetAppDataDir(),
+                                       study.GetMyDocumentDir(), true);
+    // Its own lock, so a running Analysis does not stop the picture.
+    CAnalysisApp app(appPath, "VY7-Analysis-shot-" + std::to_string(::getpid()));
+    std::string error;
+    if (app.InitInstance(error) != CAnalysisApp::Start::Run) {
+        std::fprintf(stderr, "analysis-shot: %s\n", error.c_str());
+        return 1;
+    }
+    CMainFrame* frame = app.MainFrame();
+    frame->resize(1600, 1000);
+    frame->show();
+    if (!app.OpenStudy(args["case"], args["name"], error)) {
+        std::fprintf(stderr, "analysis-shot: %s\n", error.c_str());
+        return 1;
+    }
+    if (CChildFrame* child = frame->ActiveChild())
+        child->View()->GoTo(pos, timebase);
+    // Lets the layouts and the ribbon's idle refresh settle.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!QEL::UI::CWindowPicture::SavePng(frame, args["out"])) {
+        std::fprintf(stderr, "analysis-shot: %s cannot be written\n", args["out"].c_str());
+        return 1;
+    }
+    std::printf("model=%s\npicture=%s\n", app.Context().m_strDeviceModel.c_str(), args["out"].c_str());
+    app.ExitInstance();
+    return 0;
+}
