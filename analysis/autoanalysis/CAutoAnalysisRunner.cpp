@@ -3,6 +3,8 @@
 #include "analysis/autoanalysis/AnalysedRange.h"
 #include "analysis/autoanalysis/AutoPasses.h"
 #include "analysis/autoanalysis/CAutoAnalysisTipsDlg.h"
+#include "analysis/autoanalysis/LegPass.h"
+#include "analysis/autoanalysis/RespirationPass.h"
 
 #include "analysis/shell/AnalysisContext.h"
 #include "analysis/shell/AnalysisMessages.h"
@@ -86,6 +88,7 @@ PassContext CAutoAnalysisRunner::Snapshot(AnalysisContext& context, const Detect
     pass.analysisFolder = context.m_strPatientFolder / context.m_strAnalysisName;
     pass.rawDataPath = context.m_strRawDataPath;
     pass.deviceType = context.m_nDeviceType;
+    pass.deviceModel = context.m_strDeviceModel;
     pass.notchFrequency = std::atoi(context.m_strNotchFrequency.c_str());
     pass.detectors = detectors;
     CStudyDatabase db;
@@ -150,9 +153,27 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
         QEL_LOG_INFO("Snore: %.2f Second", clock.Seconds());
     }
     const bool otherPasses = job.bSleepStage != 0 || job.bJudgeK != 0 || job.bJudgeSpindle != 0 ||
-                             job.bArousal != 0 || job.bEyeMove != 0 || job.bRespiration != 0 || job.bLeg != 0;
+                             job.bArousal != 0 || job.bEyeMove != 0;
     if (otherPasses)
-        QEL_LOG_WARN("Staging, EEG, respiration and leg passes are not part of this analysis yet; skipped");
+        QEL_LOG_WARN("Staging and EEG passes are not part of this analysis yet; skipped");
+    if (job.bRespiration != 0) {
+        clock.Restart();
+        progress.ShowText("ANALYSIS_BE_ANALYSING_RESPIRAITON");
+        RespirationEventAutoAnalysis(range, recording, db, passContext);
+        total += clock.Seconds();
+        QEL_LOG_INFO("RespirationEvents: %.2f Second", clock.Seconds());
+    }
+    if (job.bLeg != 0) {
+        clock.Restart();
+        if (recording.HasChannel(kFirstLegChannel) == 1 || recording.HasChannel(kSecondLegChannel) == 1) {
+            progress.ShowText("ANALYSIS_BE_ANALYSING_LEG_MOVEMENTS");
+            PLMEventAutoAnalysis(range, recording, db, passContext);
+        } else {
+            progress.ShowText("ANALYSIS_NO_LEG_DATA_CAN_NOT_ANALYSE_LEG_EVENTS");
+        }
+        total += clock.Seconds();
+        QEL_LOG_INFO("PLMS:%.2f Second", clock.Seconds());
+    }
     if (job.bEcg != 0 || job.bHrv != 0 || job.bPtt != 0 || job.bSt != 0) {
         clock.Restart();
         EcgBlock(recording, db, passContext, progress);

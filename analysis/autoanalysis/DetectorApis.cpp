@@ -10,6 +10,10 @@ DetectorApis LibraryDetectors() {
                   &SnoreDetect_DestroyObject};
     apis.spo2 = {&Spo2Detect_CreateObject, &Spo2Detect_SetParams, &Spo2Detect_PutData, &Spo2Detect_GetResult,
                  &Spo2Detect_DestroyObject};
+    apis.resp = {&RespDetect_CreateObject, &RespDetect_SetParams, &RespDetect_Analyze,
+                 &RespDetect_DestroyObject};
+    apis.leg = {&LegDetect_CreateObject, &LegDetect_SetParams, &LegDetect_Analyze, &LegDetect_GetResult,
+                &LegDetect_DestroyObject};
     return apis;
 }
 

@@ -6,6 +6,8 @@
 #include "analysis/autoanalysis/autoanalysis_export.h"
 
 #include "detection/baddatadetect/BadDataDetect.h"
+#include "detection/legdetect/LegDetect.h"
+#include "detection/respdetect/RespDetect.h"
 #include "detection/snoredetect/SnoreDetect.h"
 #include "detection/spo2detect/Spo2Detect.h"
 
@@ -33,10 +35,27 @@ struct Spo2DetectApi {
     void (*DestroyObject)(Spo2Detector*) = nullptr;
 };
 
+struct RespDetectApi {
+    RespDetector* (*CreateObject)() = nullptr;
+    int (*SetParams)(RespDetector*, const RespChannelDesc*, int, const RespSpo2Desc*) = nullptr;
+    const RespEvent* (*Analyze)(RespDetector*, const RespBlockData*, int, int*) = nullptr;
+    void (*DestroyObject)(RespDetector*) = nullptr;
+};
+
+struct LegDetectApi {
+    LegDetector* (*CreateObject)() = nullptr;
+    int (*SetParams)(LegDetector*, int, int, int, int, int, int, int, int) = nullptr;
+    int (*Analyze)(LegDetector*, const unsigned short*, const unsigned short*, int) = nullptr;
+    const LegMovement* (*GetResult)(LegDetector*, int*) = nullptr;
+    void (*DestroyObject)(LegDetector*) = nullptr;
+};
+
 struct DetectorApis {
     BadDataDetectApi badData;
     SnoreDetectApi snore;
     Spo2DetectApi spo2;
+    RespDetectApi resp;
+    LegDetectApi leg;
 };
 
 // The libraries of detection/.
