@@ -6,6 +6,7 @@
 #include "AutoTestFixture.h"
 #include "EditFixture.h"
 
+#include "analysis/autoanalysis/AutoAnalysisJob.h"
 #include "analysis/autoanalysis/LegPass.h"
 #include "analysis/autoanalysis/RespirationPass.h"
 #include "analysis/shell/CStudyDatabase.h"
@@ -317,6 +318,19 @@ TEST(RespirationSubtypeTest, KindsOneToFiveOnly) {
     EXPECT_EQ(LegSubtype(2, 1), 2);
     EXPECT_EQ(LegSubtype(1, 2), 3);
     EXPECT_EQ(LegSubtype(2, 2), 3);
+}
+
+TEST(RespirationSubtypeTest, RespAndAllNameTheirFields) {
+    AutoAnalysisJob job;
+    std::string error;
+    ASSERT_TRUE(ParseJobList("resp,leg", job, error));
+    EXPECT_EQ(job.bRespiration, 1);
+    EXPECT_EQ(job.bLeg, 1);
+    EXPECT_EQ(job.bSnore, 0);
+    ASSERT_TRUE(ParseJobList("all", job, error));
+    const std::int32_t* fields = &job.bBadData;
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(fields[i], 1) << i;
 }
 
 } // namespace
