@@ -53,8 +53,8 @@ bool ParseJobList(const std::string& list, AutoAnalysisJob& job, std::string& er
     if (Lower(list) == "none")
         return true;
     if (Lower(list) == "all") {
-        for (const char* pass : {"baddata", "respiration", "snore", "sleepstage", "arousal", "spo2", "ecg", "leg",
-                                 "judgek", "spindle", "hrv", "ptt", "st", "eyemove"})
+        for (const char* pass : {"baddata", "respiration", "snore", "sleepstage", "arousal", "spo2", "ecg",
+                                 "leg", "judgek", "spindle", "hrv", "ptt", "st", "eyemove"})
             *JobField(job, pass) = 1;
         return true;
     }

@@ -3,6 +3,7 @@
 #include "analysis/autoanalysis/AnalysedRange.h"
 #include "analysis/autoanalysis/AutoPasses.h"
 #include "analysis/autoanalysis/CAutoAnalysisTipsDlg.h"
+#include "analysis/autoanalysis/EcgPasses.h"
 #include "analysis/autoanalysis/LegPass.h"
 #include "analysis/autoanalysis/RespirationPass.h"
 
@@ -55,7 +56,8 @@ private:
 // The ECG family needs an ECG channel recorded and described; the passes
 // of the family come with the ECG analysis.
 void EcgBlock(Buffer::CKXBuffer& recording, CStudyDatabase& db, const PassContext& passContext,
-              CIAutoAnalysisProgress& progress) {
+              CIAutoAnalysisProgress& progress, const AutoAnalysisJob& job, const AnalysedRange& range,
+              PassResults& results) {
     bool recorded = false;
     for (int code : kEcgChannels)
         recorded = recorded || recording.HasChannel(static_cast<std::uint32_t>(code)) == 1;
@@ -78,7 +80,11 @@ void EcgBlock(Buffer::CKXBuffer& recording, CStudyDatabase& db, const PassContex
                       {}});
         return;
     }
-    QEL_LOG_WARN("The ECG passes are not part of this analysis yet; the ECG block is skipped");
+    EcgAutoAnalysisBlock(
+        job.bEcg != 0, range, recording, db, passContext,
+        [&progress](const std::string& key) { progress.ShowText(key); }, results);
+    if (job.bHrv != 0 || job.bPtt != 0 || job.bSt != 0)
+        QEL_LOG_WARN("The HRV, PTT and ST passes are not part of this analysis yet; skipped");
 }
 
 } // namespace
@@ -176,7 +182,7 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
     }
     if (job.bEcg != 0 || job.bHrv != 0 || job.bPtt != 0 || job.bSt != 0) {
         clock.Restart();
-        EcgBlock(recording, db, passContext, progress);
+        EcgBlock(recording, db, passContext, progress, job, range, results);
         total += clock.Seconds();
     }
     QEL_LOG_INFO("SelectedModules: %.2f Second", total);

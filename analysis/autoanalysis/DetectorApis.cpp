@@ -14,6 +14,10 @@ DetectorApis LibraryDetectors() {
                  &RespDetect_DestroyObject};
     apis.leg = {&LegDetect_CreateObject, &LegDetect_SetParams, &LegDetect_Analyze, &LegDetect_GetResult,
                 &LegDetect_DestroyObject};
+    apis.ecg = {&EcgDetect_CreateObject,       &EcgDetect_DestroyObject, &EcgDetect_SetSignal,
+                &EcgDetect_SetDataCallback,    &EcgDetect_SetRWaves,     &EcgDetect_DetectRWaves,
+                &EcgDetect_GetRWaves,          &EcgDetect_GetBeatInfo,   &EcgDetect_AnalyzeArrhythmia,
+                &EcgDetect_GetArrhythmiaResult};
     return apis;
 }
 

@@ -6,6 +6,7 @@
 #include "analysis/autoanalysis/autoanalysis_export.h"
 
 #include "detection/baddatadetect/BadDataDetect.h"
+#include "detection/ecgdetect/EcgDetect.h"
 #include "detection/legdetect/LegDetect.h"
 #include "detection/respdetect/RespDetect.h"
 #include "detection/snoredetect/SnoreDetect.h"
@@ -50,12 +51,27 @@ struct LegDetectApi {
     void (*DestroyObject)(LegDetector*) = nullptr;
 };
 
+// The R-wave and ECG event calls of EcgDetect.
+struct EcgDetectApi {
+    EcgDetector* (*CreateObject)() = nullptr;
+    void (*DestroyObject)(EcgDetector*) = nullptr;
+    int (*SetSignal)(EcgDetector*, int, int, int) = nullptr;
+    int (*SetDataCallback)(EcgDetector*, EcgDataCallback, void*) = nullptr;
+    int (*SetRWaves)(EcgDetector*, const EcgRWave*, int) = nullptr;
+    int (*DetectRWaves)(EcgDetector*) = nullptr;
+    EcgRWave* (*GetRWaves)(EcgDetector*, int*) = nullptr;
+    EcgBeatInfo* (*GetBeatInfo)(EcgDetector*, int*) = nullptr;
+    int (*AnalyzeArrhythmia)(EcgDetector*, ArrhythmiaRuleInput) = nullptr;
+    const ArrhythmiaResult* (*GetArrhythmiaResult)(EcgDetector*) = nullptr;
+};
+
 struct DetectorApis {
     BadDataDetectApi badData;
     SnoreDetectApi snore;
     Spo2DetectApi spo2;
     RespDetectApi resp;
     LegDetectApi leg;
+    EcgDetectApi ecg;
 };
 
 // The libraries of detection/.
