@@ -6,11 +6,12 @@
 // channel of the study. The study is written once per run by the make-study
 // program beside the benchmark into a temporary folder. The respiration
 // pass reads the channels selected for type 5 (and SpO2), the leg pass both
-// leg channels; the whole job ("all") runs the worker with every field set
-// and reads every channel for its reference.
+// leg channels, the ECG block (R waves and ECG events) channel 4882; the whole job ("all") runs the worker
+// with every field set and reads every channel for its reference.
 #include "analysis/autoanalysis/AnalysedRange.h"
 #include "analysis/autoanalysis/AutoPasses.h"
 #include "analysis/autoanalysis/CAutoAnalysisRunner.h"
+#include "analysis/autoanalysis/EcgPasses.h"
 #include "analysis/autoanalysis/LegPass.h"
 #include "analysis/autoanalysis/RespirationPass.h"
 #include "analysis/shell/AnalysisContext.h"
@@ -114,7 +115,7 @@ long long PlainRead(CKXBuffer& recording, const AnalysedRange& range, const std:
     return sum;
 }
 
-enum class Pass { BadData, Snore, Spo2, Respiration, Leg, All };
+enum class Pass { BadData, Snore, Spo2, Respiration, Leg, Ecg, All };
 
 // The worker's progress without a window: every question answered OK.
 struct QuietProgress : CIAutoAnalysisProgress {
@@ -146,6 +147,8 @@ void RunPass(benchmark::State& state, Pass which) {
         channels = {6, 26, 7, 8, 21};
     else if (which == Pass::Leg)
         channels = {kFirstLegChannel, kSecondLegChannel};
+    else if (which == Pass::Ecg)
+        channels = {4882};
     else
         channels.push_back(which == Pass::Snore ? 18 : 21);
 
@@ -164,6 +167,9 @@ void RunPass(benchmark::State& state, Pass which) {
             RespirationEventAutoAnalysis(range, recording, db, study.pass);
         else if (which == Pass::Leg)
             PLMEventAutoAnalysis(range, recording, db, study.pass);
+        else if (which == Pass::Ecg)
+            EcgAutoAnalysisBlock(
+                true, range, recording, db, study.pass, [](const std::string&) {}, results);
         else {
             AutoAnalysisJob job;
             std::string error;
@@ -206,12 +212,17 @@ void RespirationPass(benchmark::State& state) {
 void LegPass(benchmark::State& state) {
     RunPass(state, Pass::Leg);
 }
+// R waves and ECG events on one EcgDetect object.
+void EcgPass(benchmark::State& state) {
+    RunPass(state, Pass::Ecg);
+}
 // Every field of the job, with the passes the worker has.
 void WholeJob(benchmark::State& state) {
     RunPass(state, Pass::All);
 }
 BENCHMARK(RespirationPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(LegPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(EcgPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WholeJob)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -62,4 +62,13 @@ median=$(awk 'NR == FNR { t[n++] = $1; next }
   fail "leg events not on both leg channels"
 [ "$(sqlite3 "$db" "select count(*) from EventsLogTable where EventsLog_EventTypeNum=8 and EventsLog_EventSubtypeNum=3")" -gt 0 ] ||
   fail "no PLM member stored"
+
+# R waves of the ECG pass: rising, inside the analysed range on the review axis.
+runn auto --job ecg >/dev/null 2>&1
+read -r first last <<<"$(runn range)"
+[ "$(sqlite3 "$db" "select count(*) from RWaveTable")" -gt 1000 ] || fail "too few R waves stored"
+[ "$(sqlite3 "$db" "select count(*) from RWaveTable where Offset < $first - 2000 or Offset >= $last - 2000")" = 0 ] ||
+  fail "an R wave outside the analysed range"
+[ "$(sqlite3 "$db" "select count(*) from RWaveTable a join RWaveTable b on b.\"Index\" = a.\"Index\" + 1 where b.Offset <= a.Offset")" = 0 ] ||
+  fail "R-wave offsets do not rise"
 echo "analysis-cli-auto-test: ok"
