@@ -23,7 +23,7 @@ std::int32_t* JobField(AutoAnalysisJob& job, const std::string& name) {
         std::int32_t AutoAnalysisJob::*field;
     } fields[] = {
         {"baddata", "baddata", &AutoAnalysisJob::bBadData},
-        {"respiration", "respiration", &AutoAnalysisJob::bRespiration},
+        {"respiration", "resp", &AutoAnalysisJob::bRespiration},
         {"snore", "snore", &AutoAnalysisJob::bSnore},
         {"sleepstage", "stage", &AutoAnalysisJob::bSleepStage},
         {"arousal", "arousal", &AutoAnalysisJob::bArousal},
@@ -52,6 +52,12 @@ bool ParseJobList(const std::string& list, AutoAnalysisJob& job, std::string& er
     job = AutoAnalysisJob{};
     if (Lower(list) == "none")
         return true;
+    if (Lower(list) == "all") {
+        for (const char* pass : {"baddata", "respiration", "snore", "sleepstage", "arousal", "spo2", "ecg",
+                                 "leg", "judgek", "spindle", "hrv", "ptt", "st", "eyemove"})
+            *JobField(job, pass) = 1;
+        return true;
+    }
     std::stringstream stream(list);
     std::string name;
     bool any = false;

@@ -34,7 +34,8 @@ static_assert(sizeof(AutoAnalysisJob) == 14 * sizeof(std::int32_t), "fourteen 32
 // "eyemove"; also "stage", "kcomplex" and "eye"; the field names without
 // their "b" also count, any case); null for an unknown name.
 AUTOANALYSIS_EXPORT std::int32_t* JobField(AutoAnalysisJob& job, const std::string& name);
-// A comma-separated list of pass names, or "none". False (and `error` set)
+// A comma-separated list of pass names ("resp" also names respiration),
+// "none", or "all" (every field). False (and `error` set)
 // for an unknown or empty name.
 AUTOANALYSIS_EXPORT bool ParseJobList(const std::string& list, AutoAnalysisJob& job, std::string& error);
 

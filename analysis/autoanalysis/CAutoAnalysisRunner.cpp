@@ -6,6 +6,9 @@
 #include "analysis/autoanalysis/EegEventPasses.h"
 #include "analysis/autoanalysis/EyeMovePass.h"
 #include "analysis/autoanalysis/StagingPass.h"
+#include "analysis/autoanalysis/EcgPasses.h"
+#include "analysis/autoanalysis/LegPass.h"
+#include "analysis/autoanalysis/RespirationPass.h"
 
 #include "analysis/shell/AnalysisContext.h"
 #include "analysis/shell/AnalysisMessages.h"
@@ -56,7 +59,8 @@ private:
 // The ECG family needs an ECG channel recorded and described; the passes
 // of the family come with the ECG analysis.
 void EcgBlock(Buffer::CKXBuffer& recording, CStudyDatabase& db, const PassContext& passContext,
-              CIAutoAnalysisProgress& progress) {
+              CIAutoAnalysisProgress& progress, const AutoAnalysisJob& job, const AnalysedRange& range,
+              PassResults& results) {
     bool recorded = false;
     for (int code : kEcgChannels)
         recorded = recorded || recording.HasChannel(static_cast<std::uint32_t>(code)) == 1;
@@ -79,7 +83,11 @@ void EcgBlock(Buffer::CKXBuffer& recording, CStudyDatabase& db, const PassContex
                       {}});
         return;
     }
-    QEL_LOG_WARN("The ECG passes are not part of this analysis yet; the ECG block is skipped");
+    EcgAutoAnalysisBlock(
+        job.bEcg != 0, range, recording, db, passContext,
+        [&progress](const std::string& key) { progress.ShowText(key); }, results);
+    if (job.bHrv != 0 || job.bPtt != 0 || job.bSt != 0)
+        QEL_LOG_WARN("The HRV, PTT and ST passes are not part of this analysis yet; skipped");
 }
 
 } // namespace
@@ -89,6 +97,7 @@ PassContext CAutoAnalysisRunner::Snapshot(AnalysisContext& context, const Detect
     pass.analysisFolder = context.m_strPatientFolder / context.m_strAnalysisName;
     pass.rawDataPath = context.m_strRawDataPath;
     pass.deviceType = context.m_nDeviceType;
+    pass.deviceModel = context.m_strDeviceModel;
     pass.notchFrequency = std::atoi(context.m_strNotchFrequency.c_str());
     pass.detectors = detectors;
     CStudyDatabase db;
@@ -186,12 +195,27 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
         total += clock.Seconds();
         QEL_LOG_INFO("Snore: %.2f Second", clock.Seconds());
     }
-    const bool otherPasses = job.bRespiration != 0 || job.bLeg != 0;
-    if (otherPasses)
-        QEL_LOG_WARN("Respiration and leg passes are not part of this analysis yet; skipped");
+    if (job.bRespiration != 0) {
+        clock.Restart();
+        progress.ShowText("ANALYSIS_BE_ANALYSING_RESPIRAITON");
+        RespirationEventAutoAnalysis(range, recording, db, passContext);
+        total += clock.Seconds();
+        QEL_LOG_INFO("RespirationEvents: %.2f Second", clock.Seconds());
+    }
+    if (job.bLeg != 0) {
+        clock.Restart();
+        if (recording.HasChannel(kFirstLegChannel) == 1 || recording.HasChannel(kSecondLegChannel) == 1) {
+            progress.ShowText("ANALYSIS_BE_ANALYSING_LEG_MOVEMENTS");
+            PLMEventAutoAnalysis(range, recording, db, passContext);
+        } else {
+            progress.ShowText("ANALYSIS_NO_LEG_DATA_CAN_NOT_ANALYSE_LEG_EVENTS");
+        }
+        total += clock.Seconds();
+        QEL_LOG_INFO("PLMS:%.2f Second", clock.Seconds());
+    }
     if (job.bEcg != 0 || job.bHrv != 0 || job.bPtt != 0 || job.bSt != 0) {
         clock.Restart();
-        EcgBlock(recording, db, passContext, progress);
+        EcgBlock(recording, db, passContext, progress, job, range, results);
         total += clock.Seconds();
     }
     QEL_LOG_INFO("SelectedModules: %.2f Second", total);

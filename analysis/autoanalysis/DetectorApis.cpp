@@ -11,6 +11,14 @@ DetectorApis LibraryDetectors() {
     apis.spo2 = {&Spo2Detect_CreateObject, &Spo2Detect_SetParams, &Spo2Detect_PutData, &Spo2Detect_GetResult,
                  &Spo2Detect_DestroyObject};
     apis.eeg = LibraryEegDetectors();
+    apis.resp = {&RespDetect_CreateObject, &RespDetect_SetParams, &RespDetect_Analyze,
+                 &RespDetect_DestroyObject};
+    apis.leg = {&LegDetect_CreateObject, &LegDetect_SetParams, &LegDetect_Analyze, &LegDetect_GetResult,
+                &LegDetect_DestroyObject};
+    apis.ecg = {&EcgDetect_CreateObject,       &EcgDetect_DestroyObject, &EcgDetect_SetSignal,
+                &EcgDetect_SetDataCallback,    &EcgDetect_SetRWaves,     &EcgDetect_DetectRWaves,
+                &EcgDetect_GetRWaves,          &EcgDetect_GetBeatInfo,   &EcgDetect_AnalyzeArrhythmia,
+                &EcgDetect_GetArrhythmiaResult};
     return apis;
 }
 

@@ -7,6 +7,9 @@
 #include "analysis/autoanalysis/autoanalysis_export.h"
 
 #include "detection/baddatadetect/BadDataDetect.h"
+#include "detection/ecgdetect/EcgDetect.h"
+#include "detection/legdetect/LegDetect.h"
+#include "detection/respdetect/RespDetect.h"
 #include "detection/snoredetect/SnoreDetect.h"
 #include "detection/spo2detect/Spo2Detect.h"
 
@@ -34,11 +37,43 @@ struct Spo2DetectApi {
     void (*DestroyObject)(Spo2Detector*) = nullptr;
 };
 
+struct RespDetectApi {
+    RespDetector* (*CreateObject)() = nullptr;
+    int (*SetParams)(RespDetector*, const RespChannelDesc*, int, const RespSpo2Desc*) = nullptr;
+    const RespEvent* (*Analyze)(RespDetector*, const RespBlockData*, int, int*) = nullptr;
+    void (*DestroyObject)(RespDetector*) = nullptr;
+};
+
+struct LegDetectApi {
+    LegDetector* (*CreateObject)() = nullptr;
+    int (*SetParams)(LegDetector*, int, int, int, int, int, int, int, int) = nullptr;
+    int (*Analyze)(LegDetector*, const unsigned short*, const unsigned short*, int) = nullptr;
+    const LegMovement* (*GetResult)(LegDetector*, int*) = nullptr;
+    void (*DestroyObject)(LegDetector*) = nullptr;
+};
+
+// The R-wave and ECG event calls of EcgDetect.
+struct EcgDetectApi {
+    EcgDetector* (*CreateObject)() = nullptr;
+    void (*DestroyObject)(EcgDetector*) = nullptr;
+    int (*SetSignal)(EcgDetector*, int, int, int) = nullptr;
+    int (*SetDataCallback)(EcgDetector*, EcgDataCallback, void*) = nullptr;
+    int (*SetRWaves)(EcgDetector*, const EcgRWave*, int) = nullptr;
+    int (*DetectRWaves)(EcgDetector*) = nullptr;
+    EcgRWave* (*GetRWaves)(EcgDetector*, int*) = nullptr;
+    EcgBeatInfo* (*GetBeatInfo)(EcgDetector*, int*) = nullptr;
+    int (*AnalyzeArrhythmia)(EcgDetector*, ArrhythmiaRuleInput) = nullptr;
+    const ArrhythmiaResult* (*GetArrhythmiaResult)(EcgDetector*) = nullptr;
+};
+
 struct DetectorApis {
     BadDataDetectApi badData;
     SnoreDetectApi snore;
     Spo2DetectApi spo2;
     EegDetectorApis eeg;
+    RespDetectApi resp;
+    LegDetectApi leg;
+    EcgDetectApi ecg;
 };
 
 // The libraries of detection/.

@@ -139,7 +139,8 @@ int ReplaceAutoEvents(CStudyDatabase& db, int type, int channel, bool overlapOnC
             "INSERT INTO EventsLogTable (ID, EventsLog_ConfirmedFlag, EventsLog_FrameIndex, "
             "EventsLog_EventSubtypeNum, StartTime, Duration, Detail, EventsLog_MarkerType, "
             "EventsLog_EventTypeNum, EventsLog_WaveNumber) VALUES (?, 0, ?, ?, ?, ?, ?, 0, ?, ?)",
-            {next++, FrameIndexOf(e.startTime), e.subtype, e.startTime, e.duration, e.detail, type, channel});
+            {next++, FrameIndexOf(e.startTime), e.subtype, e.startTime, e.duration, e.detail, type,
+             e.channel >= 0 ? e.channel : channel});
         if (ok == 1)
             ++count;
     }

@@ -43,6 +43,8 @@ struct PassContext {
     DetectorApis detectors;
     // Message boxes a pass must show (asked on the GUI thread); may be null.
     CIStudyMessageSink* messages = nullptr;
+    // The device model name ("J8 Pro", ...): which leg channels are analysed.
+    std::string deviceModel;
 };
 
 // The channel each pass analysed, for the refresh afterwards (-1: not
@@ -95,6 +97,8 @@ struct DetectedEvent {
     int duration = 0;
     int subtype = 1;
     std::string detail;
+    // The event's own channel; -1: the channel the write is given.
+    int channel = -1;
 };
 
 // Deletes the unconfirmed events of type T whose sub-type is one of the

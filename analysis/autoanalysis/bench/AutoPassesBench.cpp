@@ -4,10 +4,16 @@
 // in the same run that reads the same blocks of the same channels and sums
 // the samples ("of_plain_read"). The bad-data pass has a rule for every
 // channel of the study. The study is written once per run by the make-study
-// program beside the benchmark into a temporary folder.
+// program beside the benchmark into a temporary folder. The respiration
+// pass reads the channels selected for type 5 (and SpO2), the leg pass both
+// leg channels, the ECG block (R waves and ECG events) channel 4882; the whole job ("all") runs the worker
+// with every field set and reads every channel for its reference.
 #include "analysis/autoanalysis/AnalysedRange.h"
 #include "analysis/autoanalysis/AutoPasses.h"
 #include "analysis/autoanalysis/CAutoAnalysisRunner.h"
+#include "analysis/autoanalysis/EcgPasses.h"
+#include "analysis/autoanalysis/LegPass.h"
+#include "analysis/autoanalysis/RespirationPass.h"
 #include "analysis/shell/AnalysisContext.h"
 #include "buffer/CKXBuffer.h"
 
@@ -109,7 +115,14 @@ long long PlainRead(CKXBuffer& recording, const AnalysedRange& range, const std:
     return sum;
 }
 
-enum class Pass { BadData, Snore, Spo2 };
+enum class Pass { BadData, Snore, Spo2, Respiration, Leg, Ecg, All };
+
+// The worker's progress without a window: every question answered OK.
+struct QuietProgress : CIAutoAnalysisProgress {
+    void ShowText(const std::string&) override {}
+    StudyMessageAnswer Ask(const StudyMessage&) override { return StudyMessageAnswer::Ok; }
+    void Close() override {}
+};
 
 void RunPass(benchmark::State& state, Pass which) {
     Study& study = TheStudy();
@@ -127,9 +140,15 @@ void RunPass(benchmark::State& state, Pass which) {
     const AnalysedRange range = ReadAnalysedRange(recording, db);
     db.CloseAnalysisDb();
     std::vector<int> channels;
-    if (which == Pass::BadData)
+    if (which == Pass::BadData || which == Pass::All)
         for (const ChannelInfoRow& row : study.pass.channels)
             channels.push_back(row.WaveNumber);
+    else if (which == Pass::Respiration)
+        channels = {6, 26, 7, 8, 21};
+    else if (which == Pass::Leg)
+        channels = {kFirstLegChannel, kSecondLegChannel};
+    else if (which == Pass::Ecg)
+        channels = {4882};
     else
         channels.push_back(which == Pass::Snore ? 18 : 21);
 
@@ -142,8 +161,22 @@ void RunPass(benchmark::State& state, Pass which) {
             BadDataAutoAnalysis(range, recording, db, study.pass);
         else if (which == Pass::Snore)
             SnoreEventAutoAnalysis(range, recording, db, study.pass, results);
-        else
+        else if (which == Pass::Spo2)
             SpO2EventAutoAnalysis(range, recording, db, study.pass);
+        else if (which == Pass::Respiration)
+            RespirationEventAutoAnalysis(range, recording, db, study.pass);
+        else if (which == Pass::Leg)
+            PLMEventAutoAnalysis(range, recording, db, study.pass);
+        else if (which == Pass::Ecg)
+            EcgAutoAnalysisBlock(
+                true, range, recording, db, study.pass, [](const std::string&) {}, results);
+        else {
+            AutoAnalysisJob job;
+            std::string error;
+            ParseJobList("all", job, error);
+            QuietProgress progress;
+            CAutoAnalysisRunner::AutoAnalysisThreadFunc(job, study.pass, progress, results);
+        }
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(PlainRead(recording, range, channels));
         const auto t2 = Clock::now();
@@ -172,5 +205,24 @@ void Spo2Pass(benchmark::State& state) {
 BENCHMARK(BadDataPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SnorePass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Spo2Pass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void RespirationPass(benchmark::State& state) {
+    RunPass(state, Pass::Respiration);
+}
+void LegPass(benchmark::State& state) {
+    RunPass(state, Pass::Leg);
+}
+// R waves and ECG events on one EcgDetect object.
+void EcgPass(benchmark::State& state) {
+    RunPass(state, Pass::Ecg);
+}
+// Every field of the job, with the passes the worker has.
+void WholeJob(benchmark::State& state) {
+    RunPass(state, Pass::All);
+}
+BENCHMARK(RespirationPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LegPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(EcgPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WholeJob)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

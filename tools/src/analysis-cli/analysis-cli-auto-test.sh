@@ -41,4 +41,34 @@ set +e
 run auto --job spo2,oxygen >/dev/null 2>&1
 [ $? = 2 ] || fail "an unknown pass name is not a usage error"
 set -e
+
+# Respiration and legs on a night with planted apneas and PLMs: respiratory events within 5 s of the
+# planted ones (median), leg events on both leg channels of the J8 Pro with the PLM members as sub-type 3.
+out=$("$makestudy" --root "$dir/night" --model J8Pro --hours 2 --seed 31 --ahi 30 --plmi 40 --default-analysis)
+guid=$(printf '%s\n' "$out" | sed -n 's/^guid=//p')
+db=$(printf '%s\n' "$out" | sed -n 's/^analysisdb=//p')
+recording=$(printf '%s\n' "$out" | sed -n 's/^recording=//p')
+runn() { "$cli" "$1" --root "$dir/night" --case "$guid" --name Default "${@:2}"; }
+progress=$(runn auto --job resp,leg 2>/dev/null)
+[[ "$progress" == *"Analysing respiration..."* ]] || fail "no respiration progress text: $progress"
+sqlite3 "$db" "select StartTime + 2000 from EventsLogTable where EventsLog_EventTypeNum=5" >"$dir/found"
+[ -s "$dir/found" ] || fail "no respiratory event stored"
+awk -F, '$1 == 5 { print $5 }' "$recording/events.csv" >"$dir/truth"
+median=$(awk 'NR == FNR { t[n++] = $1; next }
+  { best = -1; for (i = 0; i < n; i++) { d = $1 - t[i]; if (d < 0) d = -d; if (best < 0 || d < best) best = d }
+    print best }' "$dir/truth" "$dir/found" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+[ "$median" -lt 5000 ] || fail "median gap to the planted respiratory events: $median ms"
+[ "$(sqlite3 "$db" "select group_concat(w) from (select distinct EventsLog_WaveNumber w from EventsLogTable where EventsLog_EventTypeNum=8 order by w)")" = "3342,3856" ] ||
+  fail "leg events not on both leg channels"
+[ "$(sqlite3 "$db" "select count(*) from EventsLogTable where EventsLog_EventTypeNum=8 and EventsLog_EventSubtypeNum=3")" -gt 0 ] ||
+  fail "no PLM member stored"
+
+# R waves of the ECG pass: rising, inside the analysed range on the review axis.
+runn auto --job ecg >/dev/null 2>&1
+read -r first last <<<"$(runn range)"
+[ "$(sqlite3 "$db" "select count(*) from RWaveTable")" -gt 1000 ] || fail "too few R waves stored"
+[ "$(sqlite3 "$db" "select count(*) from RWaveTable where Offset < $first - 2000 or Offset >= $last - 2000")" = 0 ] ||
+  fail "an R wave outside the analysed range"
+[ "$(sqlite3 "$db" "select count(*) from RWaveTable a join RWaveTable b on b.\"Index\" = a.\"Index\" + 1 where b.Offset <= a.Offset")" = 0 ] ||
+  fail "R-wave offsets do not rise"
 echo "analysis-cli-auto-test: ok"

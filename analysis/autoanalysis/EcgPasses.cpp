@@ -1,0 +1,257 @@
+#include "analysis/autoanalysis/EcgPasses.h"
+
+#include "analysis/autoanalysis/AutoPasses.h"
+#include "analysis/autoanalysis/internal/AnalysisDbScope.h"
+
+#include "analysis/shell/CIStudyMessageSink.h"
+#include "analysis/shell/CStudyDatabase.h"
+#include "buffer/CKXBuffer.h"
+#include "platform/log/CQelLog.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace QEL::VY7::Analysis::Auto {
+
+namespace {
+
+constexpr int kEcgType = 7;
+constexpr int kMaxEcgLeadMs = 2000;
+
+void NoEcg(const PassContext& context, const char* key) {
+    QEL_LOG_ERROR("ECG: no single ECG channel selected (%s)", key);
+    if (context.messages != nullptr)
+        context.messages->Ask(
+            {key, "PublicText_Error", StudyMessageButtons::Ok, StudyMessageIcon::Error, {}});
+}
+
+std::int16_t Clamp16(long long value) {
+    return static_cast<std::int16_t>(std::clamp<long long>(value, -32768LL, 32767LL));
+}
+
+// The answer of `count` samples from `from` on, the tail past what was read
+// repeating the last sample.
+const std::uint16_t* Answer(EcgDataSupplyContext& c, const std::uint16_t* data, int available, int from,
+                            int count) {
+    if (data == nullptr || count <= 0 || from < 0 || from >= available)
+        return nullptr;
+    c.samples.assign(data + from, data + std::min(available, from + count));
+    c.samples.resize(static_cast<std::size_t>(count), c.samples.back());
+    return c.samples.data();
+}
+
+} // namespace
+
+const std::uint16_t* EcgDataSupplyCallback(void* context, int kind, int timeMs, int lengthMs) {
+    auto* c = static_cast<EcgDataSupplyContext*>(context);
+    if (c == nullptr || c->recording == nullptr || timeMs < 0 || lengthMs <= 0)
+        return nullptr;
+    const long long s = timeMs / 1000 * 1000LL;
+    if (kind == 1) {
+        if (c->rate <= 0 || c->filter == nullptr)
+            return nullptr;
+        const long long from = c->start + s - c->preRoll;
+        const long long to =
+            std::min<long long>(c->start + s + (timeMs - s + lengthMs + 999) / 1000 * 1000, c->end);
+        if (to <= c->start + s)
+            return nullptr;
+        int count = 0;
+        const std::uint16_t* raw = c->recording->GetData(static_cast<std::uint32_t>(c->channel),
+                                                         static_cast<int>(from), static_cast<int>(to), count);
+        if (raw == nullptr || count <= 0)
+            return nullptr;
+        const std::uint16_t* data = raw;
+        int available = count;
+        if (c->filter->m_notchOn != 0 || c->filter->m_bandOn != 0) {
+            int filtered = 0;
+            if (c->filter->Handle(raw, count, filtered) != 1 || filtered <= 0)
+                return nullptr;
+            data = c->filter->GetOutput();
+            available = filtered;
+        }
+        const int advance =
+            static_cast<int>((timeMs - s) * c->rate / 1000) + c->preRoll / 1000 * c->rate - c->delay;
+        return Answer(*c, data, available, advance,
+                      static_cast<int>(static_cast<long long>(lengthMs) * c->rate / 1000));
+    }
+    if (kind == 2) {
+        if (c->pulseRate <= 0)
+            return nullptr;
+        const long long to = std::min<long long>(c->start + s + lengthMs, c->end);
+        int count = 0;
+        const std::uint16_t* raw =
+            c->recording->GetData(kPulseChannel, static_cast<int>(c->start + s), static_cast<int>(to), count);
+        const int advance = static_cast<int>((timeMs - s) * c->pulseRate / 1000);
+        return Answer(*c, raw, count, advance,
+                      static_cast<int>(static_cast<long long>(lengthMs) * c->pulseRate / 1000));
+    }
+    return nullptr;
+}
+
+int EcgEventSubtype(int code) {
+    switch (code) {
+        case 4:
+            return 2;
+        case 5:
+            return 1;
+        case 6:
+            return 7;
+        case 7:
+            return 5;
+        case 8:
+            return 6;
+        default:
+            return code;
+    }
+}
+
+int SelectedEcgChannel(CStudyDatabase& db) {
+    std::vector<EventWaveSelectionRow> selection;
+    db.SelectEventWaveSelection(
+        "SELECT * FROM EventTypeNumberToWaveNumberTable WHERE EventTypeNumber = ? AND "
+        "CurrentMainWaveFlag = 1",
+        {kEcgType}, selection);
+    return selection.size() == 1 ? std::atoi(selection.front().WaveNameNumber.c_str()) : -1;
+}
+
+int RWaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                      const PassContext& context, EcgDetector* detector, EcgRunState& state,
+                      PassResults& results) {
+    const EcgDetectApi& api = context.detectors.ecg;
+    AnalysisDbScope scope(db, context);
+    const int channel = scope.IsOpen() ? SelectedEcgChannel(db) : -1;
+    if (channel == -1) {
+        NoEcg(context, "ANALYSIS_NO_ECG_DATA_CAN_NOT_ANALYSE_R_WAVE");
+        return 0;
+    }
+    const ChannelInfoRow* row = ChannelRow(context, channel);
+    if (row == nullptr || detector == nullptr)
+        return 0;
+    const int rate = row->WaveSampleFrequency;
+    std::string lowPass;
+    std::string highPass;
+    bool notch = false;
+    GetChannelFilterInfo(context, channel, lowPass, highPass, notch);
+    state.filter = std::make_unique<PassFilter>();
+    PrepareAnalysisFilter(context, rate, lowPass, highPass, notch, *state.filter);
+    if (!state.filter->plan.usable || state.filter->plan.leadMs > kMaxEcgLeadMs) {
+        QEL_LOG_FATAL("Prepared Data is not enough! Current prepare million Seconds:%d ms . Please check up "
+                      "singals which sample frequency bigger than 100 Hz,Is it satisfied with smaller than "
+                      "3/2*sample Frequency?",
+                      state.filter->plan.leadMs);
+        return 0;
+    }
+    // The library counts from the first sample of the range.
+    const int first = FirstSampleAt(recording, range.start);
+    const ChannelInfoRow* pulse = ChannelRow(context, kPulseChannel);
+    state.data = EcgDataSupplyContext{&recording,
+                                      first,
+                                      range.end,
+                                      state.filter->plan.leadMs,
+                                      state.filter->plan.delay,
+                                      channel,
+                                      rate,
+                                      &state.filter->handler,
+                                      pulse != nullptr ? pulse->WaveSampleFrequency : 0,
+                                      {}};
+    state.rWaves = nullptr;
+    state.rWaveCount = 0;
+    state.beats = nullptr;
+    state.beatCount = 0;
+    if (api.SetDataCallback(detector, &EcgDataSupplyCallback, &state.data) != 1 ||
+        api.SetSignal(detector, 1, rate, (range.end - range.start) / 1000) != 1 ||
+        api.DetectRWaves(detector) != 1) {
+        QEL_LOG_ERROR("ECG: the R waves of channel %d could not be detected", channel);
+        return 0;
+    }
+    state.beats = api.GetBeatInfo(detector, &state.beatCount);
+    state.rWaves = api.GetRWaves(detector, &state.rWaveCount);
+    if (state.rWaves == nullptr)
+        state.rWaveCount = 0;
+
+    int ok = db.BeginTransaction();
+    if (ok == 1)
+        ok = db.ExecuteSql("DELETE FROM RWaveTable", {});
+    for (int i = 0; ok == 1 && i < state.rWaveCount; ++i)
+        ok = db.ExecuteSql("INSERT INTO RWaveTable VALUES (?, ?, ?, ?)",
+                           {i + 1, StoredStartTime(first, state.rWaves[i].position),
+                            static_cast<int>(state.rWaves[i].type),
+                            static_cast<int>(state.rWaves[i].direction)});
+    if (ok == 1)
+        ok = db.CommitTransaction();
+    else
+        db.RollbackTransaction();
+    if (ok != 1) {
+        QEL_LOG_ERROR("ECG: the R waves could not be stored; the earlier ones stay");
+        return 0;
+    }
+    state.channel = channel;
+    results.analysedEcgWave = channel;
+    SetAnalysedChannel(db, kEcgType, channel);
+    return 1;
+}
+
+void ECGEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                          const PassContext& context, EcgDetector* detector, EcgRunState& state) {
+    const EcgDetectApi& api = context.detectors.ecg;
+    AnalysisDbScope scope(db, context);
+    const int channel = scope.IsOpen() ? SelectedEcgChannel(db) : -1;
+    if (channel == -1) {
+        NoEcg(context, "ANALYSIS_NO_ECG_DATA");
+        return;
+    }
+    RuleEcgRow rule;
+    db.SelectRuleEcg(StudyDb::Analysis, rule);
+    const ArrhythmiaRuleInput input{Clamp16(std::atoi(rule.Tachycardia.c_str())),
+                                    Clamp16(std::atoi(rule.Bradycardia.c_str())),
+                                    Clamp16(std::atoi(rule.HeartPause.c_str()) * 1000LL),
+                                    Clamp16(std::atoi(rule.InsistBeat.c_str())),
+                                    Clamp16(std::atoi(rule.WaveWidth.c_str())),
+                                    Clamp16(std::atoi(rule.HeartRate.c_str())),
+                                    10000};
+    if (detector == nullptr || api.SetRWaves(detector, state.rWaves, state.rWaveCount) != 1 ||
+        api.AnalyzeArrhythmia(detector, input) != 1) {
+        QEL_LOG_ERROR("ECG: the arrhythmia analysis failed; the earlier ECG events stay");
+        return;
+    }
+    const ArrhythmiaResult* result = api.GetArrhythmiaResult(detector);
+    if (result == nullptr) {
+        QEL_LOG_ERROR("ECG: no arrhythmia result; the earlier ECG events stay");
+        return;
+    }
+    const int first = FirstSampleAt(recording, range.start);
+    std::vector<DetectedEvent> events;
+    for (int i = 0; result->items != nullptr && i < result->count; ++i)
+        events.push_back({StoredStartTime(first, result->items[i].start),
+                          result->items[i].duration,
+                          EcgEventSubtype(result->items[i].code),
+                          {}});
+    if (ReplaceAutoEvents(db, kEcgType, channel, false, events,
+                          [](CStudyDatabase& d) { return DeleteOldAutoEvents(kEcgType, d); }) != 1) {
+        QEL_LOG_ERROR("ECG: the events could not be stored; the earlier ECG events stay");
+        return;
+    }
+    SetAnalysedChannel(db, kEcgType, channel);
+}
+
+void EcgAutoAnalysisBlock(bool ecg, const AnalysedRange& range, Buffer::CKXBuffer& recording,
+                          CStudyDatabase& db, const PassContext& context,
+                          const std::function<void(const std::string&)>& showText, PassResults& results) {
+    if (!ecg)
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    const EcgDetectApi& api = context.detectors.ecg;
+    std::unique_ptr<EcgDetector, void (*)(EcgDetector*)> detector(api.CreateObject(), api.DestroyObject);
+    auto state = std::make_unique<EcgRunState>();
+    showText("ANALYSIS_BE_ANALYSING_R_WAVE");
+    if (RWaveAutoAnalysis(range, recording, db, context, detector.get(), *state, results) == 1) {
+        showText("ANALYSIS_BE_ANALYSING_ECG");
+        ECGEventAutoAnalysis(range, recording, db, context, detector.get(), *state);
+    }
+    QEL_LOG_INFO("ECGEvents: %.2f Second",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+} // namespace QEL::VY7::Analysis::Auto

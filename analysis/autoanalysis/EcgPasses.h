@@ -1,0 +1,84 @@
+#pragma once
+// The R-wave and ECG event passes of the automatic analysis on one EcgDetect
+// object: the library pulls the ECG through a data-supply callback that
+// reads the worker's recording and filters it on the fly, never past the
+// analysed end. R waves go to RWaveTable (rebuilt on every run) and the
+// arrhythmias to events of type 7, both on the review axis.
+
+#include "analysis/autoanalysis/AnalysedRange.h"
+#include "analysis/autoanalysis/PassSteps.h"
+#include "analysis/autoanalysis/autoanalysis_export.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace QEL::VY7::Analysis::Auto {
+
+constexpr int kPulseChannel = 12;
+
+// What the callback reads from: the worker's recording over the analysed
+// range and the ECG channel's filter chain.
+struct EcgDataSupplyContext {
+    Buffer::CKXBuffer* recording = nullptr;
+    int start = 0;
+    int end = 0;
+    int preRoll = 0;
+    int delay = 0;
+    int channel = 0;
+    int rate = 0;
+    View::CDataHandler* filter = nullptr;
+    // The pulse channel's own rate.
+    int pulseRate = 0;
+    // The last answer; valid until the next call.
+    std::vector<std::uint16_t> samples;
+};
+
+// Kind 1: the filtered ECG of [timeMs, timeMs + lengthMs) from the analysed
+// start; kind 2: the raw pulse. The answer holds lengthMs x rate / 1000
+// samples; what would lie past the analysed end is not read but repeats
+// the last sample read. Null for other kinds or nothing to read.
+extern "C" AUTOANALYSIS_EXPORT const std::uint16_t* EcgDataSupplyCallback(void* context, int kind, int timeMs,
+                                                                          int lengthMs);
+
+// What the later ECG passes need of the R-wave run: its context (the filter
+// inside) and the library's arrays.
+struct EcgRunState {
+    // Replaced on every R-wave run.
+    std::unique_ptr<PassFilter> filter;
+    EcgDataSupplyContext data;
+    const EcgRWave* rWaves = nullptr;
+    int rWaveCount = 0;
+    const EcgBeatInfo* beats = nullptr;
+    int beatCount = 0;
+    int channel = -1;
+};
+
+// The ECG channel selected for type 7 (exactly one), else -1.
+AUTOANALYSIS_EXPORT int SelectedEcgChannel(CStudyDatabase& db);
+// The stored sub-type of an arrhythmia code: 4 -> 2, 5 -> 1, 6 -> 7, 7 -> 5,
+// 8 -> 6, any other code itself.
+AUTOANALYSIS_EXPORT int EcgEventSubtype(int code);
+
+// 1 when R waves were detected and stored; `state.channel` goes to
+// `results.analysedEcgWave`.
+AUTOANALYSIS_EXPORT int RWaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
+                                          CStudyDatabase& db, const PassContext& context,
+                                          EcgDetector* detector, EcgRunState& state, PassResults& results);
+// Arrhythmia events (type 7) from the R waves of a preceding R-wave run.
+AUTOANALYSIS_EXPORT void ECGEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
+                                              CStudyDatabase& db, const PassContext& context,
+                                              EcgDetector* detector, EcgRunState& state);
+
+// The ECG block of the worker on one EcgDetect object: the R-wave pass and,
+// when it stored R waves, the ECG event pass (job field `bEcg`); `showText`
+// gets the progress texts. The HRV, PTT and ST passes are not part of it yet.
+AUTOANALYSIS_EXPORT void EcgAutoAnalysisBlock(bool ecg, const AnalysedRange& range,
+                                              Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                                              const PassContext& context,
+                                              const std::function<void(const std::string&)>& showText,
+                                              PassResults& results);
+
+} // namespace QEL::VY7::Analysis::Auto

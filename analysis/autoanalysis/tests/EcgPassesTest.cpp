@@ -1,0 +1,161 @@
+// The R-wave and ECG event passes with a test double of EcgDetect, and the
+// data-supply callback called directly over a small recording.
+
+#include "AutoTestFixture.h"
+
+#include "analysis/autoanalysis/EcgPasses.h"
+#include "analysis/shell/CStudyDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace QEL::VY7::Analysis;
+using namespace QEL::VY7::Analysis::Auto;
+
+namespace {
+
+int sObject = 0;
+
+struct EcgDouble {
+    std::vector<int> signal;
+    void* dataContext = nullptr;
+    std::vector<EcgRWave> rWaves;
+    std::vector<EcgArrhythmia> items;
+    std::vector<int> rule;
+    int setRWavesCount = -1;
+};
+EcgDouble sEcg;
+
+DetectorApis Apis() {
+    DetectorApis apis = AutoTest::FakeDetectors::Apis();
+    apis.ecg.CreateObject = [] { return reinterpret_cast<EcgDetector*>(&sObject); };
+    apis.ecg.DestroyObject = [](EcgDetector*) {};
+    apis.ecg.SetSignal = [](EcgDetector*, int kind, int rate, int seconds) {
+        sEcg.signal = {kind, rate, seconds};
+        return 1;
+    };
+    apis.ecg.SetDataCallback = [](EcgDetector*, EcgDataCallback, void* context) {
+        sEcg.dataContext = context;
+        return 1;
+    };
+    apis.ecg.SetRWaves = [](EcgDetector*, const EcgRWave*, int count) {
+        sEcg.setRWavesCount = count;
+        return 1;
+    };
+    apis.ecg.DetectRWaves = [](EcgDetector*) { return 1; };
+    apis.ecg.GetRWaves = [](EcgDetector*, int* count) -> EcgRWave* {
+        *count = static_cast<int>(sEcg.rWaves.size());
+        return sEcg.rWaves.empty() ? nullptr : sEcg.rWaves.data();
+    };
+    apis.ecg.GetBeatInfo = [](EcgDetector*, int* count) -> EcgBeatInfo* {
+        *count = 0;
+        return nullptr;
+    };
+    apis.ecg.AnalyzeArrhythmia = [](EcgDetector*, ArrhythmiaRuleInput r) {
+        sEcg.rule = {r.tachycardia, r.bradycardia, r.heartPause, r.insistBeat,
+                     r.waveWidth,   r.heartRate,   r.maxItems};
+        return 1;
+    };
+    apis.ecg.GetArrhythmiaResult = [](EcgDetector*) -> const ArrhythmiaResult* {
+        static ArrhythmiaResult result;
+        result = {static_cast<int32_t>(sEcg.items.size()), sEcg.items.empty() ? nullptr : sEcg.items.data()};
+        return &result;
+    };
+    return apis;
+}
+
+ViewTest::Row Channel(const std::string& name, int number, int index, int rate) {
+    ViewTest::Row row;
+    row.name = name;
+    row.number = number;
+    row.index = index;
+    row.rate = rate;
+    row.highPass = "-";
+    row.lowPass = "-";
+    return row;
+}
+
+// Two minutes from device second 60: the range [62000, 179000); the
+// library's times land at 60000 + time on the review axis.
+class EcgPassesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        sEcg = EcgDouble{};
+        m_auto.study.SetChannels({Channel("LL-RA", 4882, 50, 10), Channel("Pulse", 12, 12, 5)});
+        m_auto.study.Record(60, 120,
+                            {{4882, 10, [](int, int k) { return static_cast<std::uint16_t>(32768 + k); }},
+                             {12, 5, [](int second, int) { return static_cast<std::uint16_t>(second); }}});
+    }
+    PassContext Context() { return CAutoAnalysisRunner::Snapshot(m_auto.study.Context(), Apis()); }
+    const AnalysedRange m_range{62000, 179000};
+    AutoTest::AutoStudy m_auto;
+    CStudyDatabase m_db;
+};
+
+TEST_F(EcgPassesTest, RWavesRebuiltOnEveryRunOnTheReviewAxisThenEvents) {
+    m_auto.study.Exec("UPDATE RuleECGTable SET HeartPause = 3, Tachycardia = 110, Bradycardia = 45");
+    m_auto.Event(1, 7, 2, 70000, 5000, 4882, 0); // earlier automatic: replaced
+    sEcg.rWaves = {{1000, 80, 1, 1, 0, 0, 0, 0}, {2500, 90, 2, -1, 1500, 0, 0, 0}};
+    PassResults results;
+    EcgRunState state;
+    const PassContext context = Context();
+    for (int run = 0; run < 2; ++run)
+        ASSERT_EQ(RWaveAutoAnalysis(m_range, m_auto.study.Signals(), m_db, context,
+                                    reinterpret_cast<EcgDetector*>(&sObject), state, results),
+                  1);
+    EXPECT_EQ(sEcg.signal, (std::vector<int>{1, 10, 117}));
+    EXPECT_EQ(sEcg.dataContext, &state.data);
+    EXPECT_EQ(results.analysedEcgWave, 4882);
+    EXPECT_EQ(m_auto.study.Rows("SELECT * FROM RWaveTable ORDER BY 1"),
+              (std::vector<std::string>{"1|61000|1|1", "2|62500|2|-1"}));
+
+    // library code, start, duration: 4 to 8 map, 9 stays 9.
+    for (int code = 4; code <= 9; ++code)
+        sEcg.items.push_back({code - 3, code, code * 10000, 3000});
+    ECGEventAutoAnalysis(m_range, m_auto.study.Signals(), m_db, context,
+                         reinterpret_cast<EcgDetector*>(&sObject), state);
+    EXPECT_EQ(sEcg.setRWavesCount, 2);
+    EXPECT_EQ(sEcg.rule, (std::vector<int>{110, 45, 3000, 3, 120, 100, 10000}));
+    EXPECT_EQ(m_auto.Events(7),
+              (std::vector<std::string>{"7|2|100000|3000|4|4882|0|", "7|1|110000|3000|4|4882|0|",
+                                        "7|7|120000|3000|5|4882|0|", "7|5|130000|3000|5|4882|0|",
+                                        "7|6|140000|3000|5|4882|0|", "7|9|150000|3000|6|4882|0|"}));
+}
+
+TEST_F(EcgPassesTest, CallbackNeverReadsPastTheAnalysedEnd) {
+    EcgRunState state;
+    PassResults results;
+    ASSERT_EQ(RWaveAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context(),
+                                reinterpret_cast<EcgDetector*>(&sObject), state, results),
+              1);
+    // The last analysed second is device second 178: 3 s asked from it.
+    const std::uint16_t* samples = EcgDataSupplyCallback(&state.data, 1, 116500, 3000);
+    ASSERT_NE(samples, nullptr);
+    std::vector<int> got(samples, samples + 30);
+    std::vector<int> expected;
+    for (int k = 5; k < 10; ++k)
+        expected.push_back(32768 + k);
+    expected.resize(30, 32777);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(EcgDataSupplyCallback(&state.data, 1, 117000, 1000), nullptr);
+    // The pulse at its own rate, raw (device seconds 72 and 73 hold 12 and 13).
+    const std::uint16_t* pulse = EcgDataSupplyCallback(&state.data, 2, 10000, 2000);
+    ASSERT_NE(pulse, nullptr);
+    EXPECT_EQ(std::vector<int>(pulse, pulse + 10),
+              (std::vector<int>{12, 12, 12, 12, 12, 13, 13, 13, 13, 13}));
+    EXPECT_EQ(EcgDataSupplyCallback(&state.data, 3, 0, 1000), nullptr);
+}
+
+TEST_F(EcgPassesTest, NoSelectedEcgChannelStopsBothPasses) {
+    m_auto.study.Exec(
+        "UPDATE EventTypeNumberToWaveNumberTable SET CurrentMainWaveFlag = 0 WHERE EventTypeNumber = 7");
+    m_auto.study.Exec("INSERT INTO RWaveTable VALUES (1, 5000, 0, 1)");
+    EcgRunState state;
+    PassResults results;
+    EXPECT_EQ(RWaveAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context(),
+                                reinterpret_cast<EcgDetector*>(&sObject), state, results),
+              0);
+    EXPECT_EQ(results.analysedEcgWave, -1);
+    EXPECT_EQ(m_auto.study.Rows("SELECT COUNT(*) FROM RWaveTable"), std::vector<std::string>{"1"});
+}
+
+} // namespace

@@ -1,0 +1,336 @@
+// The respiration and leg-movement passes over small recordings with test
+// doubles of RespDetect and LegDetect: what the libraries are told, which
+// recording each channel comes from, what is stored where, and that a pass
+// that cannot run leaves the kind's earlier events in place.
+
+#include "AutoTestFixture.h"
+#include "EditFixture.h"
+
+#include "analysis/autoanalysis/AutoAnalysisJob.h"
+#include "analysis/autoanalysis/LegPass.h"
+#include "analysis/autoanalysis/RespirationPass.h"
+#include "analysis/shell/CStudyDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace QEL::VY7::Analysis;
+using namespace QEL::VY7::Analysis::Auto;
+
+namespace {
+
+int sObject = 0;
+
+// What the doubles were handed, and what they give back.
+struct Doubles {
+    std::vector<RespChannelDesc> respChannels;
+    std::optional<RespSpo2Desc> respSpo2;
+    int respSetParamsCalls = 0;
+    // Per Analyze call: "channel:device:count" of every record.
+    std::vector<std::vector<std::string>> respRecords;
+    std::vector<RespEvent> respResults; // given on the first call only
+
+    std::vector<int> legParams;
+    // Per Analyze call: first present, second present, count.
+    std::vector<std::vector<int>> legCalls;
+    std::vector<LegMovement> legResults;
+};
+
+Doubles sDoubles;
+
+DetectorApis Apis() {
+    DetectorApis apis = AutoTest::FakeDetectors::Apis();
+    apis.resp.CreateObject = [] { return reinterpret_cast<RespDetector*>(&sObject); };
+    apis.resp.SetParams = [](RespDetector*, const RespChannelDesc* channels, int count,
+                             const RespSpo2Desc* spo2) {
+        ++sDoubles.respSetParamsCalls;
+        sDoubles.respChannels.assign(channels, channels + count);
+        if (spo2 != nullptr)
+            sDoubles.respSpo2 = *spo2;
+        return 1;
+    };
+    apis.resp.Analyze = [](RespDetector*, const RespBlockData* records, int count,
+                           int* n) -> const RespEvent* {
+        std::vector<std::string> call;
+        for (int i = 0; i < count; ++i)
+            call.push_back(std::to_string(records[i].channel) + ":" + std::to_string(records[i].deviceType) +
+                           ":" + std::to_string(records[i].count));
+        sDoubles.respRecords.push_back(call);
+        const bool first = sDoubles.respRecords.size() == 1;
+        *n = first ? static_cast<int>(sDoubles.respResults.size()) : 0;
+        return first && !sDoubles.respResults.empty() ? sDoubles.respResults.data() : nullptr;
+    };
+    apis.resp.DestroyObject = [](RespDetector*) {};
+    apis.leg.CreateObject = [] { return reinterpret_cast<LegDetector*>(&sObject); };
+    apis.leg.SetParams = [](LegDetector*, int model, int rate, int a, int b, int c, int d, int e, int f) {
+        sDoubles.legParams = {model, rate, a, b, c, d, e, f};
+        return 1;
+    };
+    apis.leg.Analyze = [](LegDetector*, const unsigned short* first, const unsigned short* second,
+                          int count) {
+        sDoubles.legCalls.push_back({first != nullptr, second != nullptr, count});
+        return 1;
+    };
+    apis.leg.GetResult = [](LegDetector*, int* n) -> const LegMovement* {
+        *n = static_cast<int>(sDoubles.legResults.size());
+        return sDoubles.legResults.empty() ? nullptr : sDoubles.legResults.data();
+    };
+    apis.leg.DestroyObject = [](LegDetector*) {};
+    return apis;
+}
+
+// Answers every question with one chosen answer and records the texts.
+class Answering : public CIStudyMessageSink {
+public:
+    explicit Answering(StudyMessageAnswer answer) : m_answer(answer) {}
+    StudyMessageAnswer Ask(const StudyMessage& message) override {
+        keys.push_back(message.textKey);
+        return m_answer;
+    }
+    std::vector<std::string> keys;
+
+private:
+    StudyMessageAnswer m_answer;
+};
+
+ViewTest::Row Channel(const std::string& name, int number, int index, int rate) {
+    ViewTest::Row row;
+    row.name = name;
+    row.number = number;
+    row.index = index;
+    row.rate = rate;
+    row.highPass = "-";
+    row.lowPass = "-";
+    return row;
+}
+
+ViewTest::Channel Wave(std::uint32_t code, int rate) {
+    return {code, rate, [](int, int k) { return static_cast<std::uint16_t>(32768 + k); }};
+}
+
+// Two minutes recorded from device second 60: the default range is
+// [62000, 179000); detector offsets land at 60000 + offset.
+class RespirationLegTest : public testing::Test {
+protected:
+    void SetUp() override {
+        AutoTest::FakeDetectors::Reset();
+        sDoubles = Doubles{};
+        m_auto.study.SetChannels({Channel("Flow", 6, 6, 10), Channel("Flow-T", 26, 26, 10),
+                                  Channel("Chest", 7, 7, 10), Channel("SpO2", 21, 21, 1),
+                                  Channel("V-Flow", 65, 65, 10), Channel("L1+ - L1-", 3342, 40, 10),
+                                  Channel("L2+ - L2-", 3856, 41, 10)});
+    }
+    void Select(int type, const std::vector<int>& codes) {
+        m_auto.study.Exec("UPDATE EventTypeNumberToWaveNumberTable SET CurrentMainWaveFlag = 0 WHERE "
+                          "EventTypeNumber = " +
+                          std::to_string(type));
+        for (int code : codes)
+            m_auto.study.Exec(
+                "INSERT INTO EventTypeNumberToWaveNumberTable (EventTypeNumber, WaveNameNumber, "
+                "CurrentMainWaveFlag) VALUES (" +
+                std::to_string(type) + ", " + std::to_string(code) + ", 1)");
+    }
+    PassContext Context(CIStudyMessageSink* messages = nullptr) {
+        PassContext context = CAutoAnalysisRunner::Snapshot(m_auto.study.Context(), Apis());
+        context.messages = messages;
+        return context;
+    }
+    std::vector<std::string> Rows(const std::string& sql) { return m_auto.study.Rows(sql); }
+
+    const AnalysedRange m_range{62000, 179000};
+    AutoTest::AutoStudy m_auto;
+    CStudyDatabase m_db;
+};
+
+TEST_F(RespirationLegTest, RespirationKindsSubtypesAndPlacementWithSpo2) {
+    m_auto.study.Record(60, 120, {Wave(6, 10), Wave(7, 10), ViewTest::SecondValues(21, {96})});
+    Select(5, {7, 6});
+    m_auto.study.Exec("UPDATE RuleRespirationTable SET HYPDropThresh = 60, APNDropThresh = 15, MinTime = 8, "
+                      "MaxTime = 120, IncludeSPO2Flag = 1");
+    m_auto.study.Exec("UPDATE RuleSpo2Table SET MaxODSecond = 100, MinODSecond = 4, ODPercent = 3");
+    m_auto.Event(1, 5, 1, 70000, 12000, 6, 0);  // earlier automatic: replaced
+    m_auto.Event(2, 5, 8, 150000, 12000, 6, 1); // confirmed: stays
+    m_auto.Event(3, 5, 4, 130000, 12000, 6, 0); // earlier automatic of another sub-type: replaced too
+    // kind, valid, duration, offset; kinds 1 to 5 map, 9 is dropped, valid 0 is skipped.
+    const struct {
+        int kind, valid, duration, offset;
+    } results[] = {{1, 1, 11000, 1000},  {2, 1, 12000, 14000}, {3, 1, 13000, 28000}, {4, 1, 14000, 42000},
+                   {5, 1, 15000, 57000}, {9, 1, 10000, 73000}, {1, 0, 10000, 86000}};
+    for (const auto& r : results)
+        sDoubles.respResults.push_back(
+            {0, 0, static_cast<int16_t>(r.kind), static_cast<int16_t>(r.valid), r.duration, r.offset});
+    RespirationEventAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context());
+
+    ASSERT_EQ(sDoubles.respChannels.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const RespChannelDesc& d = sDoubles.respChannels[i];
+        EXPECT_EQ(d.channel, i == 0 ? 7 : 6);
+        EXPECT_EQ(d.deviceType, 0x60004);
+        EXPECT_EQ(
+            std::vector<int>({d.rate, d.reserved, d.apnDrop, d.hypDrop, d.minTimeTenth, d.maxTimeTenth}),
+            std::vector<int>({10, 255, 15, 60, 80, 1200}));
+    }
+    ASSERT_TRUE(sDoubles.respSpo2.has_value());
+    EXPECT_EQ(std::vector<int>({sDoubles.respSpo2->odPercent, sDoubles.respSpo2->rate,
+                                sDoubles.respSpo2->minOdMs, sDoubles.respSpo2->maxOdMs}),
+              std::vector<int>({3, 1, 4000, 100000}));
+    // One block: both channels filtered from the block's start, then SpO2 raw.
+    EXPECT_EQ(sDoubles.respRecords,
+              (std::vector<std::vector<std::string>>{{"7:393220:1170", "6:393220:1170", "21:393220:117"}}));
+    EXPECT_EQ(m_auto.Events(5),
+              (std::vector<std::string>{"5|4|61000|11000|3|6|0|", "5|8|74000|12000|3|6|0|",
+                                        "5|1|88000|13000|3|6|0|", "5|2|102000|14000|4|6|0|",
+                                        "5|3|117000|15000|4|6|0|", "5|8|150000|12000|6|6|1|"}));
+}
+
+TEST_F(RespirationLegTest, VentilatorFlowComesFromTheVentilatorRecording) {
+    m_auto.study.Record(60, 120, {Wave(6, 10), ViewTest::SecondValues(21, {96})});
+    m_auto.study.RecordVentilator(60, 120, {Wave(65, 20)});
+    Select(5, {65});
+    sDoubles.respResults.push_back({0, 0, 2, 1, 12000, 5000});
+    RespirationEventAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context());
+    ASSERT_EQ(sDoubles.respChannels.size(), 1u);
+    EXPECT_EQ(sDoubles.respChannels[0].deviceType, kVentilatorDeviceType);
+    EXPECT_EQ(sDoubles.respChannels[0].channel, 65);
+    EXPECT_EQ(sDoubles.respChannels[0].rate, 20);
+    EXPECT_EQ(sDoubles.respRecords,
+              (std::vector<std::vector<std::string>>{{"65:65536:2340", "21:393220:117"}}));
+    EXPECT_EQ(m_auto.Events(5), std::vector<std::string>{"5|8|65000|12000|3|65|0|"});
+}
+
+TEST_F(RespirationLegTest, Spo2QuestionAndMissingFlowLeaveEarlierEvents) {
+    const struct {
+        const char* name;
+        std::vector<int> selected;
+        int includeSpo2;
+        StudyMessageAnswer answer;
+        std::vector<std::string> keys;
+        bool runs;
+    } cases[] = {
+        {"SpO2 excluded, No",
+         {6},
+         0,
+         StudyMessageAnswer::Cancel,
+         {"ANALYSIS_NO_SPO2_EFFECTT_RES_EVENT"},
+         false},
+        {"SpO2 excluded, Yes", {6}, 0, StudyMessageAnswer::Ok, {"ANALYSIS_NO_SPO2_EFFECTT_RES_EVENT"}, true},
+        {"no flow channel",
+         {7},
+         1,
+         StudyMessageAnswer::Ok,
+         {"ANALYSIS_NO_RESPIRATION_DATA_CAN_NOT_ANALYSE_RESPIRATION_EVENTS"},
+         false},
+        {"flow selected but not recorded",
+         {26, 7},
+         1,
+         StudyMessageAnswer::Ok,
+         {"ANALYSIS_NO_RESPIRATION_DATA_CAN_NOT_ANALYSE_RESPIRATION_EVENTS"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoTest::AutoStudy study;
+        study.study.SetChannels({Channel("Flow", 6, 6, 10), Channel("Chest", 7, 7, 10)});
+        study.study.Record(60, 120, {Wave(6, 10), Wave(7, 10), ViewTest::SecondValues(21, {96})});
+        study.study.Exec("UPDATE EventTypeNumberToWaveNumberTable SET CurrentMainWaveFlag = 0 WHERE "
+                         "EventTypeNumber = 5");
+        for (int code : c.selected)
+            study.study.Exec("INSERT INTO EventTypeNumberToWaveNumberTable (EventTypeNumber, WaveNameNumber, "
+                             "CurrentMainWaveFlag) VALUES (5, " +
+                             std::to_string(code) + ", 1)");
+        study.study.Exec("UPDATE RuleRespirationTable SET IncludeSPO2Flag = " +
+                         std::to_string(c.includeSpo2));
+        study.Event(1, 5, 1, 70000, 12000, 6, 0);
+        sDoubles = Doubles{};
+        Answering messages(c.answer);
+        PassContext context = CAutoAnalysisRunner::Snapshot(study.study.Context(), Apis());
+        context.messages = &messages;
+        CStudyDatabase db;
+        RespirationEventAutoAnalysis(m_range, study.study.Signals(), db, context);
+        EXPECT_EQ(messages.keys, c.keys);
+        EXPECT_EQ(sDoubles.respSetParamsCalls, c.runs ? 1 : 0);
+        EXPECT_FALSE(sDoubles.respSpo2.has_value());
+        // Yes: no SpO2 record, and the run (finding nothing) replaces the earlier event.
+        EXPECT_EQ(sDoubles.respRecords, c.runs ? std::vector<std::vector<std::string>>{{"6:393220:1170"}}
+                                               : std::vector<std::vector<std::string>>{});
+        EXPECT_EQ(study.Events(5),
+                  c.runs ? std::vector<std::string>{} : std::vector<std::string>{"5|1|70000|12000|3|6|0|"});
+    }
+}
+
+TEST_F(RespirationLegTest, LegSubtypesChannelsAndSkippedRecords) {
+    m_auto.study.Record(60, 120, {Wave(3342, 10), Wave(3856, 10)});
+    m_auto.study.Exec(
+        "UPDATE RuleLegMovementTable SET Sensibility = 60, SingleMinTime = 400, SingleMaxTime = "
+        "9000, PLMSMinTime = 6000, PLMSMaxTime = 80000, PLMSMinNumber = 5");
+    m_auto.Event(1, 8, 1, 70000, 1000, 3342, 0); // earlier automatic: replaced
+    m_auto.Event(2, 8, 2, 99500, 1000, 3856, 1); // confirmed: the movement over it is not stored
+    // number, side, kind, valid, start, duration
+    sDoubles.legResults = {{1, 1, 1, 1, 0, 1000},    {2, 2, 1, 1, 10000, 1200}, {3, 1, 2, 1, 20000, 900},
+                           {4, 2, 2, 1, 30000, 800}, {5, 1, 1, 0, 35000, 700},  {6, 2, 1, 1, 40000, 600}};
+    PLMEventAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context());
+    EXPECT_EQ(sDoubles.legParams, (std::vector<int>{0x60004, 10, 60, 400, 9000, 5, 6000, 80000}));
+    EXPECT_EQ(sDoubles.legCalls, (std::vector<std::vector<int>>{{1, 1, 1170}}));
+    EXPECT_EQ(m_auto.Events(8),
+              (std::vector<std::string>{"8|1|60000|1000|3|3342|0|", "8|2|70000|1200|3|3856|0|",
+                                        "8|3|80000|900|3|3342|0|", "8|3|90000|800|4|3856|0|",
+                                        "8|2|99500|1000|4|3856|1|"}));
+    // Consecutive identifiers after the confirmed one.
+    EXPECT_EQ(Rows("SELECT MIN(ID), MAX(ID) FROM EventsLogTable WHERE EventsLog_ConfirmedFlag = 0"),
+              std::vector<std::string>{"3|6"});
+}
+
+TEST_F(RespirationLegTest, LegModelsChooseTheChannels) {
+    const struct {
+        const char* model;
+        bool second;
+    } cases[] = {{"J8 Pro", true}, {"J8 Elite", false}, {"J8", false}};
+    m_auto.study.Record(60, 120, {Wave(3342, 10), Wave(3856, 10)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        sDoubles = Doubles{};
+        sDoubles.legResults = {{1, 1, 1, 1, 0, 1000}};
+        PassContext context = Context();
+        context.deviceModel = c.model;
+        PLMEventAutoAnalysis(m_range, m_auto.study.Signals(), m_db, context);
+        EXPECT_EQ(sDoubles.legCalls, (std::vector<std::vector<int>>{{1, c.second ? 1 : 0, 1170}}));
+        EXPECT_EQ(m_auto.Events(8), std::vector<std::string>{"8|1|60000|1000|3|3342|0|"});
+    }
+}
+
+TEST_F(RespirationLegTest, NoLegDataKeepsTheEarlierLegEvents) {
+    m_auto.study.Record(60, 120, {Wave(6, 10)});
+    m_auto.Event(1, 8, 1, 70000, 1000, 3342, 0);
+    sDoubles.legResults = {{1, 1, 1, 1, 0, 1000}};
+    ViewTest::MessageRecorder messages;
+    PLMEventAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context(&messages));
+    EXPECT_EQ(messages.keys, std::vector<std::string>{"ANALYSIS_NO_LEG_DATA_CAN_NOT_ANALYSE_LEG_EVENTS"});
+    EXPECT_TRUE(sDoubles.legCalls.empty());
+    EXPECT_EQ(m_auto.Events(8), std::vector<std::string>{"8|1|70000|1000|3|3342|0|"});
+}
+
+TEST(RespirationSubtypeTest, KindsOneToFiveOnly) {
+    const int expected[] = {0, 4, 8, 1, 2, 3, 0};
+    for (int kind = 0; kind <= 6; ++kind)
+        EXPECT_EQ(RespirationSubtype(kind), expected[kind]) << kind;
+    EXPECT_EQ(LegSubtype(1, 1), 1);
+    EXPECT_EQ(LegSubtype(2, 1), 2);
+    EXPECT_EQ(LegSubtype(1, 2), 3);
+    EXPECT_EQ(LegSubtype(2, 2), 3);
+}
+
+TEST(RespirationSubtypeTest, RespAndAllNameTheirFields) {
+    AutoAnalysisJob job;
+    std::string error;
+    ASSERT_TRUE(ParseJobList("resp,leg", job, error));
+    EXPECT_EQ(job.bRespiration, 1);
+    EXPECT_EQ(job.bLeg, 1);
+    EXPECT_EQ(job.bSnore, 0);
+    ASSERT_TRUE(ParseJobList("all", job, error));
+    const std::int32_t* fields = &job.bBadData;
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(fields[i], 1) << i;
+}
+
+} // namespace
