@@ -4,7 +4,7 @@
 // a lost link.
 
 #include "acquisition/tests/AcqTestSupport.h"
-#include "acquisition/tests/LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 
 #include "tools/src/vy7-recorder/CRecorderSession.h"
 

@@ -4,7 +4,7 @@
 // display rule.
 
 #include "acquisition/tests/AcqTestSupport.h"
-#include "acquisition/tests/LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 
 #include "foundation/devicemodels/DeviceModels.h"
 

@@ -3,7 +3,7 @@
 // packets on the recorder's time axis.
 
 #include "acquisition/tests/AcqTestSupport.h"
-#include "acquisition/tests/LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 
 #include "curve/CKXCurve.h"
 #include "foundation/devicemodels/DeviceModels.h"

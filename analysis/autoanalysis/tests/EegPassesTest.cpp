@@ -5,7 +5,7 @@
 
 #include "AutoTestFixture.h"
 #include "EditFixture.h"
-#include "LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 
 #include "analysis/autoanalysis/CAutoAnalysisRunner.h"
 #include "analysis/autoanalysis/EegEventPasses.h"

@@ -4,7 +4,7 @@
 
 #include "AutoTestFixture.h"
 #include "EditFixture.h"
-#include "LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 
 #include "analysis/autoanalysis/CAutoAnalysisRunner.h"
 #include "analysis/autoanalysis/CAutoAnalysisTipsDlg.h"

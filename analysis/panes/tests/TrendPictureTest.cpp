@@ -1,6 +1,6 @@
 #include "TrendFixture.h"
 
-#include "LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 
 #include "analysis/shell/AnalysisMessages.h"
 

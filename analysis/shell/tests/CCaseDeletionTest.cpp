@@ -5,7 +5,7 @@
 #include "analysis/shell/CCaseDeletion.h"
 
 #include "CaseRoot.h"
-#include "LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 #include "StudyFiles.h"
 
 #include "studystore/CCloudPatientFileDao.h"

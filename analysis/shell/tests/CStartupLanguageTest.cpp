@@ -3,7 +3,7 @@
 #include "analysis/shell/AnalysisContext.h"
 #include "analysis/shell/CStartupLanguage.h"
 
-#include "LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 #include "StudyFiles.h"
 
 #include "platform/langpack/CLangPackHelper.h"

@@ -3,7 +3,7 @@
 
 #include "analysis/shell/CStudyDatabase.h"
 
-#include "LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 #include "StudyFiles.h"
 
 #include "studystore/sqlite/SQLiteDatabase.h"

@@ -4,7 +4,7 @@
 #include "analysis/shell/CStudyDatabase.h"
 #include "analysis/shell/CWorkspaceTableName.h"
 
-#include "LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 #include "StudyFiles.h"
 
 #include <gtest/gtest.h>

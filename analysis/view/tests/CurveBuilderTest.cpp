@@ -1,7 +1,7 @@
 // The curve builders: scales, curve kinds, titles, default events and the
 // samples of the first window for each channel kind.
 
-#include "LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 #include "ViewFixture.h"
 
 #include "analysis/shell/CIStudyMessageSink.h"

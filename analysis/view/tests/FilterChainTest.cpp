@@ -1,7 +1,7 @@
 // The display filter chain: delays and lead-ins per channel setting, the
 // refusals, and the reduction of a page to the extremes of each column.
 
-#include "LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 #include "ViewFixture.h"
 
 #include "analysis/view/CViewFilters.h"

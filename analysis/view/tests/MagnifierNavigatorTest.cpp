@@ -1,6 +1,6 @@
 // The magnifier's full-resolution fill and wheel zoom, and the trend navigator's messages.
 
-#include "LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 #include "ViewFixture.h"
 
 #include "analysis/shell/AnalysisMessages.h"

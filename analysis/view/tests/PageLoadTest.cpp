@@ -2,7 +2,7 @@
 // waveforms through the chain, the ventilator channels from their own
 // recording, and the pages that find nothing.
 
-#include "LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 #include "ViewFixture.h"
 
 #include "analysis/view/CPageLoader.h"

@@ -1,7 +1,7 @@
 #include "platform/langpack/CLangPackHelper.h"
 #include "platform/langpack/CQelLangPack.h"
 
-#include "LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/langpack/CQelLangPack.h"
 
-#include "LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "platform/log/testing/LogCapture.h"
 
 #include "platform/log/CQelLog.h"
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kAppenderName = "langpack-test-capture";
+constexpr const char* kAppenderName = "suite-test-capture";
 
 class CollectingAppender : public log4cplus::Appender {
 public:
@@ -46,6 +46,13 @@ std::vector<LogCapture::Entry> LogCapture::Entries() const {
     return static_cast<const CollectingAppender&>(*m_appender).Entries();
 }
 
+int LogCapture::Count(log4cplus::LogLevel level) const {
+    int count = 0;
+    for (const Entry& e : Entries())
+        count += e.level == level ? 1 : 0;
+    return count;
+}
+
 int LogCapture::CountWarnings(const std::string& part) const {
     int count = 0;
     for (const Entry& e : Entries()) {
@@ -53,4 +60,11 @@ int LogCapture::CountWarnings(const std::string& part) const {
             ++count;
     }
     return count;
+}
+
+std::string LogCapture::Dump() const {
+    std::string all;
+    for (const Entry& e : Entries())
+        all += e.text + "\n";
+    return all;
 }

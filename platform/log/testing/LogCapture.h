@@ -1,5 +1,5 @@
 #pragma once
-// Collects the entries of the program's logger while the object lives.
+// Test aid: collects the entries of the program's logger while the object lives.
 
 #include <log4cplus/appender.h>
 #include <log4cplus/loglevel.h>
@@ -20,8 +20,11 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::vector<Entry> Entries() const;
+    int Count(log4cplus::LogLevel level) const;
     // Number of WARN entries whose text contains `part`.
     int CountWarnings(const std::string& part) const;
+    // Every entry's text on one line each, for failure messages.
+    std::string Dump() const;
 
 private:
     log4cplus::SharedAppenderPtr m_appender;
