@@ -115,7 +115,7 @@ long long PlainRead(CKXBuffer& recording, const AnalysedRange& range, const std:
     return sum;
 }
 
-enum class Pass { BadData, Snore, Spo2, Respiration, Leg, Ecg, All };
+enum class Pass { BadData, Snore, Spo2, Respiration, Leg, Ecg, HrvPttSt, All };
 
 // The worker's progress without a window: every question answered OK.
 struct QuietProgress : CIAutoAnalysisProgress {
@@ -149,6 +149,8 @@ void RunPass(benchmark::State& state, Pass which) {
         channels = {kFirstLegChannel, kSecondLegChannel};
     else if (which == Pass::Ecg)
         channels = {4882};
+    else if (which == Pass::HrvPttSt)
+        channels = {4882, 12};
     else
         channels.push_back(which == Pass::Snore ? 18 : 21);
 
@@ -169,7 +171,12 @@ void RunPass(benchmark::State& state, Pass which) {
             PLMEventAutoAnalysis(range, recording, db, study.pass);
         else if (which == Pass::Ecg)
             EcgAutoAnalysisBlock(
-                true, range, recording, db, study.pass, [](const std::string&) {}, results);
+                EcgBlockJobs{true, false, false, false}, range, recording, db, study.pass,
+                [](const std::string&) {}, results);
+        else if (which == Pass::HrvPttSt)
+            EcgAutoAnalysisBlock(
+                EcgBlockJobs{false, true, true, true}, range, recording, db, study.pass,
+                [](const std::string&) {}, results);
         else {
             AutoAnalysisJob job;
             std::string error;
@@ -216,6 +223,10 @@ void LegPass(benchmark::State& state) {
 void EcgPass(benchmark::State& state) {
     RunPass(state, Pass::Ecg);
 }
+// R waves, then HRV, PTT and ST on the same object.
+void HrvPttStPasses(benchmark::State& state) {
+    RunPass(state, Pass::HrvPttSt);
+}
 // Every field of the job, with the passes the worker has.
 void WholeJob(benchmark::State& state) {
     RunPass(state, Pass::All);
@@ -223,6 +234,7 @@ void WholeJob(benchmark::State& state) {
 BENCHMARK(RespirationPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(LegPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(EcgPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(HrvPttStPasses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WholeJob)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
