@@ -6,7 +6,8 @@
 // channel of the study. The study is written once per run by the make-study
 // program beside the benchmark into a temporary folder. The respiration
 // pass reads the channels selected for type 5 (and SpO2), the leg pass both
-// leg channels, the ECG block (R waves and ECG events) channel 4882; the whole job ("all") runs the worker
+// leg channels, the ECG block (R waves and ECG events) channel 4882, the R waves with HRV, PTT and ST
+// channels 4882 and 12 (pulse); the whole job ("all") runs the worker
 // with every field set and reads every channel for its reference.
 #include "analysis/autoanalysis/AnalysedRange.h"
 #include "analysis/autoanalysis/AutoPasses.h"
