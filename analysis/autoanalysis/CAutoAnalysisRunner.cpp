@@ -84,10 +84,8 @@ void EcgBlock(Buffer::CKXBuffer& recording, CStudyDatabase& db, const PassContex
         return;
     }
     EcgAutoAnalysisBlock(
-        job.bEcg != 0, range, recording, db, passContext,
-        [&progress](const std::string& key) { progress.ShowText(key); }, results);
-    if (job.bHrv != 0 || job.bPtt != 0 || job.bSt != 0)
-        QEL_LOG_WARN("The HRV, PTT and ST passes are not part of this analysis yet; skipped");
+        EcgBlockJobs{job.bEcg != 0, job.bHrv != 0, job.bPtt != 0, job.bSt != 0}, range, recording, db,
+        passContext, [&progress](const std::string& key) { progress.ShowText(key); }, results);
 }
 
 } // namespace
@@ -100,6 +98,13 @@ PassContext CAutoAnalysisRunner::Snapshot(AnalysisContext& context, const Detect
     pass.deviceModel = context.m_strDeviceModel;
     pass.notchFrequency = std::atoi(context.m_strNotchFrequency.c_str());
     pass.detectors = detectors;
+    pass.startHour = std::atoi(context.m_strStartHour.c_str());
+    pass.startMinute = std::atoi(context.m_strStartMinute.c_str());
+    pass.startSecond = std::atoi(context.m_strStartSecond.c_str());
+    pass.wakeupSbp = context.m_nWakeupSBP;
+    pass.wakeupDbp = context.m_nWakeupDBP;
+    pass.bedtimeSbp = context.m_nHsSBP;
+    pass.bedtimeDbp = context.m_nHsDBP;
     CStudyDatabase db;
     if (db.OpenAnalysisDb(pass.analysisFolder) == 1)
         db.SelectChannelInfo("SELECT * FROM ChannelInfoTable ORDER BY WaveIndex ASC", {}, pass.channels);

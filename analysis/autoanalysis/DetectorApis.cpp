@@ -15,10 +15,13 @@ DetectorApis LibraryDetectors() {
                  &RespDetect_DestroyObject};
     apis.leg = {&LegDetect_CreateObject, &LegDetect_SetParams, &LegDetect_Analyze, &LegDetect_GetResult,
                 &LegDetect_DestroyObject};
-    apis.ecg = {&EcgDetect_CreateObject,       &EcgDetect_DestroyObject, &EcgDetect_SetSignal,
-                &EcgDetect_SetDataCallback,    &EcgDetect_SetRWaves,     &EcgDetect_DetectRWaves,
-                &EcgDetect_GetRWaves,          &EcgDetect_GetBeatInfo,   &EcgDetect_AnalyzeArrhythmia,
-                &EcgDetect_GetArrhythmiaResult};
+    apis.ecg = {&EcgDetect_CreateObject,        &EcgDetect_DestroyObject, &EcgDetect_SetSignal,
+                &EcgDetect_SetDataCallback,     &EcgDetect_SetRWaves,     &EcgDetect_DetectRWaves,
+                &EcgDetect_GetRWaves,           &EcgDetect_GetBeatInfo,   &EcgDetect_AnalyzeArrhythmia,
+                &EcgDetect_GetArrhythmiaResult, &EcgDetect_SetBeatInfo,   &EcgDetect_SetHrvBands,
+                &EcgDetect_AnalyzeHrv,          &EcgDetect_GetHrvContext, &EcgDetect_GetHrvResult,
+                &EcgDetect_SetPttParams,        &EcgDetect_AnalyzePtt,    &EcgDetect_FreePttResult,
+                &EcgDetect_AnalyzeSt,           &EcgDetect_GetStResult};
     return apis;
 }
 

@@ -64,6 +64,17 @@ struct EcgDetectApi {
     EcgBeatInfo* (*GetBeatInfo)(EcgDetector*, int*) = nullptr;
     int (*AnalyzeArrhythmia)(EcgDetector*, ArrhythmiaRuleInput) = nullptr;
     const ArrhythmiaResult* (*GetArrhythmiaResult)(EcgDetector*) = nullptr;
+    // HRV, PTT and ST.
+    int (*SetBeatInfo)(EcgDetector*, const EcgBeatInfo*, int) = nullptr;
+    int (*SetHrvBands)(EcgDetector*, HrvBandLimits) = nullptr;
+    int (*AnalyzeHrv)(EcgDetector*) = nullptr;
+    HrvSpectrum* (*GetHrvContext)(EcgDetector*, int*) = nullptr;
+    HrvStatistics* (*GetHrvResult)(EcgDetector*, int*) = nullptr;
+    int (*SetPttParams)(EcgDetector*, int, int) = nullptr;
+    const PttResult* (*AnalyzePtt)(EcgDetector*) = nullptr;
+    void (*FreePttResult)(EcgDetector*, int*) = nullptr;
+    int (*AnalyzeSt)(EcgDetector*, StAnalysisInput) = nullptr;
+    const StResult* (*GetStResult)(EcgDetector*) = nullptr;
 };
 
 struct DetectorApis {

@@ -1,6 +1,7 @@
 #include "analysis/autoanalysis/EcgPasses.h"
 
 #include "analysis/autoanalysis/AutoPasses.h"
+#include "analysis/autoanalysis/EcgSubPasses.h"
 #include "analysis/autoanalysis/internal/AnalysisDbScope.h"
 
 #include "analysis/shell/CIStudyMessageSink.h"
@@ -236,22 +237,54 @@ void ECGEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordi
     SetAnalysedChannel(db, kEcgType, channel);
 }
 
-void EcgAutoAnalysisBlock(bool ecg, const AnalysedRange& range, Buffer::CKXBuffer& recording,
+void EcgAutoAnalysisBlock(const EcgBlockJobs& jobs, const AnalysedRange& range, Buffer::CKXBuffer& recording,
                           CStudyDatabase& db, const PassContext& context,
                           const std::function<void(const std::string&)>& showText, PassResults& results) {
-    if (!ecg)
+    const bool later = jobs.hrv || jobs.ptt || jobs.st;
+    if (!jobs.ecg && !later)
         return;
-    const auto start = std::chrono::steady_clock::now();
     const EcgDetectApi& api = context.detectors.ecg;
     std::unique_ptr<EcgDetector, void (*)(EcgDetector*)> detector(api.CreateObject(), api.DestroyObject);
     auto state = std::make_unique<EcgRunState>();
-    showText("ANALYSIS_BE_ANALYSING_R_WAVE");
-    if (RWaveAutoAnalysis(range, recording, db, context, detector.get(), *state, results) == 1) {
-        showText("ANALYSIS_BE_ANALYSING_ECG");
-        ECGEventAutoAnalysis(range, recording, db, context, detector.get(), *state);
+    bool rWaves = false;
+    auto seconds = [](std::chrono::steady_clock::time_point since) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    };
+    {
+        const auto start = std::chrono::steady_clock::now();
+        showText("ANALYSIS_BE_ANALYSING_R_WAVE");
+        rWaves = RWaveAutoAnalysis(range, recording, db, context, detector.get(), *state, results) == 1;
+        if (rWaves && jobs.ecg) {
+            showText("ANALYSIS_BE_ANALYSING_ECG");
+            ECGEventAutoAnalysis(range, recording, db, context, detector.get(), *state);
+        }
+        if (jobs.ecg)
+            QEL_LOG_INFO("ECGEvents: %.2f Second", seconds(start));
     }
-    QEL_LOG_INFO("ECGEvents: %.2f Second",
-                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    // A second R-wave run would fail the same way and ask again.
+    if (!rWaves) {
+        if (later)
+            QEL_LOG_ERROR("ECG: no R waves; HRV, PTT and ST skipped");
+        return;
+    }
+    if (jobs.hrv) {
+        const auto start = std::chrono::steady_clock::now();
+        showText("ANALYSIS_BE_ANALYSING_HRV");
+        HRVAutoAnalysis(range, db, context, detector.get(), *state);
+        QEL_LOG_INFO("HRV: %.2f Second", seconds(start));
+    }
+    if (jobs.ptt) {
+        const auto start = std::chrono::steady_clock::now();
+        showText("ANALYSIS_BE_ANALYSING_PTT");
+        PTTAutoAnalysis(range, recording, db, context, detector.get(), *state);
+        QEL_LOG_INFO("PTT: %.2f Second", seconds(start));
+    }
+    if (jobs.st) {
+        const auto start = std::chrono::steady_clock::now();
+        showText("ANALYSIS_BE_ANALYSING_ST");
+        STAutoAnalysis(range, recording, db, context, detector.get(), *state);
+        QEL_LOG_INFO("ST: %.2f Second", seconds(start));
+    }
 }
 
 } // namespace QEL::VY7::Analysis::Auto

@@ -72,10 +72,19 @@ AUTOANALYSIS_EXPORT void ECGEventAutoAnalysis(const AnalysedRange& range, Buffer
                                               CStudyDatabase& db, const PassContext& context,
                                               EcgDetector* detector, EcgRunState& state);
 
+// The job fields of the ECG block.
+struct EcgBlockJobs {
+    bool ecg = false;
+    bool hrv = false;
+    bool ptt = false;
+    bool st = false;
+};
+
 // The ECG block of the worker on one EcgDetect object: the R-wave pass and,
-// when it stored R waves, the ECG event pass (job field `bEcg`); `showText`
-// gets the progress texts. The HRV, PTT and ST passes are not part of it yet.
-AUTOANALYSIS_EXPORT void EcgAutoAnalysisBlock(bool ecg, const AnalysedRange& range,
+// when it stored R waves, the ECG event pass (`ecg`), then HRV, PTT and ST,
+// each on its flag. Without `ecg` these run the R-wave pass first; after a
+// failed R-wave run they are skipped. `showText` gets the progress texts.
+AUTOANALYSIS_EXPORT void EcgAutoAnalysisBlock(const EcgBlockJobs& jobs, const AnalysedRange& range,
                                               Buffer::CKXBuffer& recording, CStudyDatabase& db,
                                               const PassContext& context,
                                               const std::function<void(const std::string&)>& showText,

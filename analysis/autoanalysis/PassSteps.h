@@ -45,6 +45,15 @@ struct PassContext {
     CIStudyMessageSink* messages = nullptr;
     // The device model name ("J8 Pro", ...): which leg channels are analysed.
     std::string deviceModel;
+    // The recording's start time of day (HRV block times) and the patient's
+    // blood pressures (PTT calibration), from the analysis context.
+    int startHour = 0;
+    int startMinute = 0;
+    int startSecond = 0;
+    int wakeupSbp = 0;
+    int wakeupDbp = 0;
+    int bedtimeSbp = 0;
+    int bedtimeDbp = 0;
 };
 
 // The channel each pass analysed, for the refresh afterwards (-1: not

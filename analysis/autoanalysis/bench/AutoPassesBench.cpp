@@ -6,7 +6,8 @@
 // channel of the study. The study is written once per run by the make-study
 // program beside the benchmark into a temporary folder. The respiration
 // pass reads the channels selected for type 5 (and SpO2), the leg pass both
-// leg channels, the ECG block (R waves and ECG events) channel 4882; the whole job ("all") runs the worker
+// leg channels, the ECG block (R waves and ECG events) channel 4882, the R waves with HRV, PTT and ST
+// channels 4882 and 12 (pulse); the whole job ("all") runs the worker
 // with every field set and reads every channel for its reference.
 #include "analysis/autoanalysis/AnalysedRange.h"
 #include "analysis/autoanalysis/AutoPasses.h"
@@ -115,7 +116,7 @@ long long PlainRead(CKXBuffer& recording, const AnalysedRange& range, const std:
     return sum;
 }
 
-enum class Pass { BadData, Snore, Spo2, Respiration, Leg, Ecg, All };
+enum class Pass { BadData, Snore, Spo2, Respiration, Leg, Ecg, HrvPttSt, All };
 
 // The worker's progress without a window: every question answered OK.
 struct QuietProgress : CIAutoAnalysisProgress {
@@ -149,6 +150,8 @@ void RunPass(benchmark::State& state, Pass which) {
         channels = {kFirstLegChannel, kSecondLegChannel};
     else if (which == Pass::Ecg)
         channels = {4882};
+    else if (which == Pass::HrvPttSt)
+        channels = {4882, 12};
     else
         channels.push_back(which == Pass::Snore ? 18 : 21);
 
@@ -169,7 +172,12 @@ void RunPass(benchmark::State& state, Pass which) {
             PLMEventAutoAnalysis(range, recording, db, study.pass);
         else if (which == Pass::Ecg)
             EcgAutoAnalysisBlock(
-                true, range, recording, db, study.pass, [](const std::string&) {}, results);
+                EcgBlockJobs{true, false, false, false}, range, recording, db, study.pass,
+                [](const std::string&) {}, results);
+        else if (which == Pass::HrvPttSt)
+            EcgAutoAnalysisBlock(
+                EcgBlockJobs{false, true, true, true}, range, recording, db, study.pass,
+                [](const std::string&) {}, results);
         else {
             AutoAnalysisJob job;
             std::string error;
@@ -216,6 +224,10 @@ void LegPass(benchmark::State& state) {
 void EcgPass(benchmark::State& state) {
     RunPass(state, Pass::Ecg);
 }
+// R waves, then HRV, PTT and ST on the same object.
+void HrvPttStPasses(benchmark::State& state) {
+    RunPass(state, Pass::HrvPttSt);
+}
 // Every field of the job, with the passes the worker has.
 void WholeJob(benchmark::State& state) {
     RunPass(state, Pass::All);
@@ -223,6 +235,7 @@ void WholeJob(benchmark::State& state) {
 BENCHMARK(RespirationPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(LegPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(EcgPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(HrvPttStPasses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WholeJob)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -71,4 +71,15 @@ read -r first last <<<"$(runn range)"
   fail "an R wave outside the analysed range"
 [ "$(sqlite3 "$db" "select count(*) from RWaveTable a join RWaveTable b on b.\"Index\" = a.\"Index\" + 1 where b.Offset <= a.Offset")" = 0 ] ||
   fail "R-wave offsets do not rise"
+
+# HRV alone: the R waves again, then one row per whole 5 minutes of the analysed range.
+sqlite3 "$db" "delete from RWaveTable"
+progress=$(runn auto --job hrv 2>/dev/null)
+[[ "$progress" == *"Analysing heart rate variability..."* ]] || fail "no HRV progress text: $progress"
+[ "$(sqlite3 "$db" "select count(*) from HRVLogTable")" = $(((last - first) / 1000 / 300)) ] ||
+  fail "HRV rows: $(sqlite3 "$db" "select count(*) from HRVLogTable"), range $first $last"
+[ "$(sqlite3 "$db" "select count(*) from RWaveTable where Offset < $first - 2000 or Offset >= $last - 2000")" = 0 ] ||
+  fail "an R wave of the HRV run outside the analysed range"
+[ "$(sqlite3 "$db" "select count(*) from RWaveTable a join RWaveTable b on b.\"Index\" = a.\"Index\" + 1 where b.Offset <= a.Offset")" = 0 ] ||
+  fail "R-wave offsets of the HRV run do not rise"
 echo "analysis-cli-auto-test: ok"

@@ -1,0 +1,192 @@
+#include "analysis/autoanalysis/EcgSubPasses.h"
+
+#include "analysis/autoanalysis/AutoPasses.h"
+#include "analysis/autoanalysis/internal/AnalysisDbScope.h"
+
+#include "analysis/shell/CStudyDatabase.h"
+#include "platform/log/CQelLog.h"
+#include "studystore/CRuleEcgSTDao.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace QEL::VY7::Analysis::Auto {
+
+namespace {
+
+std::string Fixed2(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+// The value as the table shows it: rounded to two decimals.
+double Rounded2(double value) {
+    return std::strtod(Fixed2(value).c_str(), nullptr);
+}
+
+// 5-second blocks of the review axis before the library's time 0.
+int BlocksBefore(Buffer::CKXBuffer& recording, const AnalysedRange& range) {
+    return StoredStartTime(FirstSampleAt(recording, range.start), 0) / 5000;
+}
+
+// Deletes the table and inserts the rows in one transaction; the earlier
+// rows stay when anything fails.
+template <typename Rows>
+int ReplaceTable(CStudyDatabase& db, const char* deleteSql, const char* insertSql, const Rows& rows) {
+    int ok = db.BeginTransaction();
+    if (ok == 1)
+        ok = db.ExecuteSql(deleteSql, {});
+    for (std::size_t i = 0; ok == 1 && i < rows.size(); ++i)
+        ok = db.ExecuteSql(insertSql, rows[i]);
+    if (ok == 1)
+        return db.CommitTransaction();
+    db.RollbackTransaction();
+    return 0;
+}
+
+} // namespace
+
+std::string HrvBlockTime(long long seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%2d : %2d : %2d", static_cast<int>(seconds / 3600 % 24),
+                  static_cast<int>(seconds % 3600 / 60), static_cast<int>(seconds % 60));
+    return text;
+}
+
+void PttCalibration(const PassContext& context, int& systolic, int& diastolic) {
+    systolic = (context.wakeupSbp + context.bedtimeSbp) / 2;
+    diastolic = (context.bedtimeDbp + context.wakeupDbp) / 2;
+    if (systolic <= 0)
+        systolic = 120;
+    if (diastolic <= 0)
+        diastolic = 80;
+}
+
+void HRVAutoAnalysis(const AnalysedRange& range, CStudyDatabase& db, const PassContext& context,
+                     EcgDetector* detector, const EcgRunState& state) {
+    const EcgDetectApi& api = context.detectors.ecg;
+    if (detector == nullptr || api.SetRWaves(detector, state.rWaves, state.rWaveCount) != 1 ||
+        api.SetBeatInfo(detector, state.beats, state.beatCount) != 1 ||
+        api.SetHrvBands(detector, HrvBandLimits{0, 0.04, 0.04, 0.15, 0.15, 0.4}) != 1 ||
+        api.AnalyzeHrv(detector) != 1) {
+        QEL_LOG_ERROR("HRV: the analysis failed; the earlier HRV rows stay");
+        return;
+    }
+    int spectra = 0;
+    int count = 0;
+    HrvSpectrum* spectrum = api.GetHrvContext(detector, &spectra);
+    HrvStatistics* statistics = api.GetHrvResult(detector, &count);
+    if (spectrum == nullptr || statistics == nullptr || spectra < count)
+        count = 0;
+    // Blocks start at the analysed start, timed from the recording's start
+    // plus one second.
+    long long t = (context.startHour * 60LL + context.startMinute) * 60 + context.startSecond + 1 +
+                  (range.start - 2000) / 1000;
+    std::vector<SqlParams> rows;
+    for (int i = 0; i < count; ++i, t += 300) {
+        HrvSpectrum& s = spectrum[i];
+        const HrvStatistics& r = statistics[i];
+        const double hf = s.hf;
+        double lh = hf != 0.0 ? s.lf / hf : 0.0;
+        std::string sdnn = std::to_string(r.sdnn);
+        std::string cv = std::to_string(r.cv);
+        std::string rmssd = std::to_string(r.rmssd);
+        if (Fixed2(hf) == "0.00") {
+            lh = s.lf;
+            // The trend pane divides by it later.
+            s.hf = 1.0;
+            if (r.maxRR == 0)
+                sdnn = cv = rmssd = "-";
+        }
+        rows.push_back({i + 1, HrvBlockTime(t), static_cast<int>(r.maxRR), static_cast<int>(r.avgRR),
+                        static_cast<int>(r.minRR), sdnn, cv, rmssd, Rounded2(s.vlf), Rounded2(s.lf),
+                        Rounded2(hf), Rounded2(lh), ""});
+    }
+    AnalysisDbScope scope(db, context);
+    if (!scope.IsOpen() ||
+        ReplaceTable(db, "DELETE FROM HRVLogTable",
+                     "INSERT INTO HRVLogTable VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", rows) != 1)
+        QEL_LOG_ERROR("HRV: the rows could not be stored; the earlier ones stay");
+}
+
+void PTTAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                     const PassContext& context, EcgDetector* detector, const EcgRunState& state) {
+    const EcgDetectApi& api = context.detectors.ecg;
+    if (state.data.pulseRate <= 0) {
+        QEL_LOG_ERROR("PTT: no pulse channel; the earlier PTT rows stay");
+        return;
+    }
+    int systolic = 0;
+    int diastolic = 0;
+    PttCalibration(context, systolic, diastolic);
+    const PttResult* result = nullptr;
+    if (detector == nullptr || api.SetRWaves(detector, state.rWaves, state.rWaveCount) != 1 ||
+        api.SetBeatInfo(detector, state.beats, state.beatCount) != 1 ||
+        // The rate the callback delivers the pulse at.
+        api.SetSignal(detector, 2, state.data.pulseRate, (range.end - range.start) / 1000) != 1 ||
+        api.SetPttParams(detector, systolic, diastolic) != 1) {
+        QEL_LOG_ERROR("PTT: the analysis failed; the earlier PTT rows stay");
+        return;
+    }
+    result = api.AnalyzePtt(detector);
+    std::vector<SqlParams> rows;
+    const int before = BlocksBefore(recording, range);
+    for (int i = 0; result != nullptr && result->items != nullptr && i < result->count; ++i) {
+        const EcgPttItem& item = result->items[i];
+        rows.push_back({before + i + 1, static_cast<int>(item.avgPtt), static_cast<int>(item.sbp),
+                        static_cast<int>(item.dbp), static_cast<int>(item.mbp)});
+    }
+    {
+        AnalysisDbScope scope(db, context);
+        if (!scope.IsOpen() || ReplaceTable(db, "DELETE FROM PTTInfoTable",
+                                            "INSERT INTO PTTInfoTable VALUES (?, ?, ?, ?, ?)", rows) != 1)
+            QEL_LOG_ERROR("PTT: the rows could not be stored; the earlier ones stay");
+    }
+    // Only now: the rows were read from the result.
+    int freed = 0;
+    api.FreePttResult(detector, &freed);
+}
+
+void STAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                    const PassContext& context, EcgDetector* detector, const EcgRunState& state) {
+    const EcgDetectApi& api = context.detectors.ecg;
+    Entity::RuleEcgST rule{8, -75, 69, 132, 171};
+    {
+        AnalysisDbScope scope(db, context);
+        DAL::CRuleEcgSTDao dao(db.GetAnalysisDbPath());
+        Entity::RuleEcgST read;
+        if (scope.IsOpen() && dao.GetRuleEcgST(read) == 1)
+            rule = read;
+    }
+    const int rate = state.data.rate;
+    const int seconds = (range.end - range.start) / 1000;
+    StAnalysisInput input{};
+    input.sampleRate = rate;
+    input.lengthSeconds = seconds;
+    input.pointI = static_cast<std::int16_t>(rule.ST_I);
+    input.pointJ = static_cast<std::int16_t>(rule.ST_J);
+    input.pointSt = static_cast<std::int16_t>(rule.ST_ST);
+    input.pointK = static_cast<std::int16_t>(rule.ST_K);
+    input.qrsNum = static_cast<std::uint8_t>(rule.QRS_Num);
+    if (detector == nullptr || rate <= 0 || api.SetSignal(detector, 1, rate, seconds) != 1 ||
+        api.SetRWaves(detector, state.rWaves, state.rWaveCount) != 1 ||
+        api.SetBeatInfo(detector, state.beats, state.beatCount) != 1 || api.AnalyzeSt(detector, input) != 1) {
+        QEL_LOG_ERROR("ST: the analysis failed; the earlier ST rows stay");
+        return;
+    }
+    const StResult* result = api.GetStResult(detector);
+    std::vector<SqlParams> rows;
+    const int before = BlocksBefore(recording, range);
+    for (int i = 0; result != nullptr && result->items != nullptr && i < result->count; ++i) {
+        const EcgStItem& item = result->items[i];
+        rows.push_back({before + item.block, static_cast<int>(item.value), static_cast<int>(item.slope)});
+    }
+    AnalysisDbScope scope(db, context);
+    if (!scope.IsOpen() ||
+        ReplaceTable(db, "DELETE FROM STInfoTable", "INSERT INTO STInfoTable VALUES (?, ?, ?)", rows) != 1)
+        QEL_LOG_ERROR("ST: the rows could not be stored; the earlier ones stay");
+}
+
+} // namespace QEL::VY7::Analysis::Auto
