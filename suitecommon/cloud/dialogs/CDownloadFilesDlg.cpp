@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -227,9 +228,39 @@ void CChildFileDlg::OnTimer() {
         TurnByteToStr(static_cast<std::uint64_t>(std::max<std::int64_t>(m_total, 0)))));
 }
 
+void CChildFileDlg::SetItemCheck(bool selected) {
+    m_selected = selected;
+    if (!selected)
+        m_hover = false;
+    update();
+}
+
+void CChildFileDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    SetItemCheck(true);
+    Q_EMIT Clicked(m_index);
+}
+
+void CChildFileDlg::enterEvent(QEnterEvent*) {
+    if (!m_selected) {
+        m_hover = true;
+        update();
+    }
+}
+
+void CChildFileDlg::leaveEvent(QEvent*) {
+    if (!m_selected) {
+        m_hover = false;
+        update();
+    }
+}
+
 void CChildFileDlg::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xF4, 0xF6, 0xF8));
+    p.fillRect(rect(), m_selected ? QColor(0xCC, 0xE4, 0xF7)
+                       : m_hover  ? QColor(0xE5, 0xF1, 0xFB)
+                                  : QColor(0xF4, 0xF6, 0xF8));
     p.setPen(QColor(0xD0, 0xD4, 0xDA));
     p.drawLine(0, height() - 1, width(), height() - 1);
     p.fillRect(kIconCell.adjusted(2, 6, -2, -6),
@@ -367,6 +398,7 @@ int CDownloadFilesDlg::AddItem(const _CloudPatientFile& file, int optType, int s
     row->move(0, index * kRowPitch);
     row->SetItemData(file);
     row->show();
+    connect(row, &CChildFileDlg::Clicked, this, &CDownloadFilesDlg::OnRowClicked);
     m_rows.push_back(row);
     m_rowArea->resize(kRowWidth, RowCount() * kRowPitch);
     if (start != 0)
@@ -449,11 +481,23 @@ void CDownloadFilesDlg::RemoveItem(int index) {
         return;
     delete m_rows[static_cast<std::size_t>(index)];
     m_rows.erase(m_rows.begin() + index);
+    if (m_selected == index)
+        m_selected = -1;
+    else if (m_selected > index)
+        --m_selected;
     for (int k = index; k < RowCount(); ++k) {
         Row(k)->SetIndex(k);
         Row(k)->move(0, k * kRowPitch);
     }
     m_rowArea->resize(kRowWidth, RowCount() * kRowPitch);
+}
+
+void CDownloadFilesDlg::OnRowClicked(int index) {
+    if (index == m_selected)
+        return;
+    if (m_selected >= 0 && m_selected < RowCount())
+        Row(m_selected)->SetItemCheck(false);
+    m_selected = index;
 }
 
 void CDownloadFilesDlg::ShowPopupMSG(const QString& text) {

@@ -93,11 +93,23 @@ public:
     // Timer 200: the bar and the byte counts.
     void OnTimer();
 
+    // Selection and hover only change the row's background.
+    bool IsCheck() const { return m_selected; }
+    void SetItemCheck(bool selected);
+    bool IsHover() const { return m_hover; }
+
     QTimer* GetTimer() const { return m_timer; }
     QEL::VY7::Common::CMyPngButton* GetButton() const { return m_button; }
 
+Q_SIGNALS:
+    // A left-button release on the row (its index).
+    void Clicked(int index);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void SetRunning(bool running);
@@ -107,6 +119,8 @@ private:
     int m_optType;
     int m_index = -1;
     bool m_running = false;
+    bool m_selected = false;
+    bool m_hover = false;
     _CloudPatientFile m_record{};
     QString m_name;
     QString m_info;
@@ -148,6 +162,9 @@ public:
 
     int RowCount() const { return static_cast<int>(m_rows.size()); }
     CChildFileDlg* Row(int index) const { return m_rows[static_cast<std::size_t>(index)]; }
+    // The selected row, -1 while none.
+    int GetSelected() const { return m_selected; }
+    void OnRowClicked(int index);
     QTabWidget* GetTabs() const { return m_tabs; }
     QTreeWidget* GetRecordList() const { return m_records; }
     // The open popup (null when none).
@@ -169,6 +186,7 @@ private:
     QWidget* m_rowArea;
     QTreeWidget* m_records;
     std::vector<CChildFileDlg*> m_rows;
+    int m_selected = -1;
     QPointer<QWidget> m_popup;
 };
 

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -134,6 +135,16 @@ TEST_F(CloudTransferDlgTest, RowsAreUniqueByGuidAndStayDenseWhenOneGoes) {
         EXPECT_EQ(dlg.Row(i)->GetIndex(), i);
         EXPECT_EQ(dlg.Row(i)->y(), i * 50);
     }
+    // A click selects one row at a time; removing a row above keeps the selection on its row.
+    QTest::mouseClick(dlg.Row(0), Qt::LeftButton);
+    QTest::mouseClick(dlg.Row(1), Qt::LeftButton);
+    EXPECT_FALSE(dlg.Row(0)->IsCheck());
+    EXPECT_TRUE(dlg.Row(1)->IsCheck());
+    EXPECT_EQ(dlg.GetSelected(), 1);
+    dlg.RemoveItem(0);
+    EXPECT_EQ(dlg.GetSelected(), 0);
+    EXPECT_TRUE(dlg.Row(0)->IsCheck());
+    dlg.AddOneDownloadItem(Case(kCloudOnly, 2, 1), 0);
     // The next row takes the next free place.
     EXPECT_EQ(dlg.AddOneDownloadItem(Case(kLocal, 1, 1), 0), 2);
     EXPECT_EQ(dlg.Row(2)->y(), 100);
