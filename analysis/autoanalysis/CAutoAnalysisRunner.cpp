@@ -286,8 +286,11 @@ void CAutoAnalysisRunner::RefreshBadData() {
 
 void CAutoAnalysisRunner::RefreshSleepStages() {
     CStudyDatabase& db = m_context.m_db;
+    // The stages are read over the connection opened here, whatever context the view names.
+    View::ViewSources sources = m_view.view;
+    sources.context = &m_context;
     if (db.OpenAnalysisDb(m_context.m_strPatientFolder / m_context.m_strAnalysisName) == 1)
-        View::CStageTables(m_view.view, m_view.messages).LoadSleepStages();
+        View::CStageTables(sources, m_view.messages).LoadSleepStages();
     db.CloseAnalysisDb();
     Notify(View::NoticeTarget::NavigatorPane, UWM_STAGES_CHANGED);
     Notify(View::NoticeTarget::TrendPane, UWM_TREND_STAGES_CHANGED);
@@ -296,19 +299,19 @@ void CAutoAnalysisRunner::RefreshSleepStages() {
 void CAutoAnalysisRunner::RefreshArousals(int analysed) {
     if (analysed == -1)
         return;
+    // Every arousal mark goes, not only those of the sub-types still stored:
+    // a mark of a deleted row would stay on the curve and hide a new row
+    // that reuses its ID.
+    const auto removeArousals = [](CKXCurve* curve) {
+        for (int subtype = 0; subtype <= 0xFF; ++subtype)
+            curve->RemoveEventByType(CKXCurve::EventGroup0, 0x300 | subtype);
+    };
     if (CKXCurve* shown = CurveOf(m_state.shownArousalWave)) {
-        std::vector<std::string> subtypes;
-        CStudyDatabase& db = m_context.m_db;
-        if (db.OpenAnalysisDb(m_context.m_strPatientFolder / m_context.m_strAnalysisName) == 1)
-            db.SelectIntColumnAsStrings("SELECT DISTINCT EventsLog_EventSubtypeNum FROM EventsLogTable WHERE "
-                                        "EventsLog_EventTypeNum = 3",
-                                        {}, subtypes);
-        db.CloseAnalysisDb();
-        for (const std::string& subtype : subtypes)
-            shown->RemoveEventByType(CKXCurve::EventGroup0, 0x300 | (std::atoi(subtype.c_str()) & 0xFF));
+        removeArousals(shown);
         shown->EnableAddEvent(0);
     }
     if (CKXCurve* curve = CurveOf(analysed)) {
+        removeArousals(curve);
         curve->EnableAddEvent(1);
         curve->SetDefaultEvent(CKXCurve::EventGroup0, 0x301);
         View::CEventDisplay(m_view, m_state.respirationWave).LoadCurveEventsOfType(curve, analysed, 3);
@@ -345,8 +348,11 @@ void CAutoAnalysisRunner::RefreshCharacteristicWaves(int subtype, int& shown, in
         return;
     if (CKXCurve* curve = CurveOf(shown))
         curve->RemoveEventByType(CKXCurve::EventGroup2, 0xA00 | subtype);
-    if (CKXCurve* curve = CurveOf(analysed))
+    // Marks the analysed curve still holds would keep IDs the rerun reuses.
+    if (CKXCurve* curve = CurveOf(analysed)) {
+        curve->RemoveEventByType(CKXCurve::EventGroup2, 0xA00 | subtype);
         View::CEventDisplay(m_view, m_state.respirationWave).AddCharacteristicWaveEvents(subtype, curve);
+    }
     shown = analysed;
 }
 

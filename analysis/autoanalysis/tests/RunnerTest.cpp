@@ -232,6 +232,133 @@ TEST_F(RunnerTest, KComplexesMoveToTheAnalysedChannel) {
     EXPECT_EQ(state.shownKComplexWave, 1025);
 }
 
+// Each EEG kind reloads only its own marks, from the rows as the passes
+// leave them, and moves them from the shown channel to the analysed one.
+// The curves hold marks of deleted rows whose IDs the new rows reuse.
+TEST_F(RunnerTest, RefreshReloadsEachEegKindOnItsChannels) {
+    m_auto.study.Exec("DELETE FROM SleepStageLogTable");
+    m_auto.study.Exec("INSERT INTO SleepStageLogTable VALUES (0, 1, 7, 0), (0, 2, 8, 0)");
+    m_auto.study.Exec("DELETE FROM EventTypeNumberToWaveNumberTable WHERE EventTypeNumber IN (3, 11)");
+    m_auto.study.Exec("INSERT INTO EventTypeNumberToWaveNumberTable (EventTypeNumber, WaveNameNumber, "
+                      "CurrentAnalysedMainWaveFlag) VALUES (3, 770, 0), (3, 1025, 1), (11, 2306, 1), "
+                      "(11, 2562, 1), (11, 1025, 0)");
+    m_auto.study.Exec("DELETE FROM CharacteristicWaveToWaveNumber");
+    m_auto.study.Exec(
+        "INSERT INTO CharacteristicWaveToWaveNumber VALUES ('K', 10, 1, 'C4', 1025, 1, 0, 1, 0, "
+        "1), ('S', 10, 2, 'C4', 1025, 1, 0, 1, 0, 1)");
+    m_auto.study.Exec(
+        "INSERT INTO EventsLogTable VALUES (7, 0, 1, 1, 4000, 3000, '', 0, 3, 1025), "
+        "(8, 0, 1, 1, 10000, 800, '', 0, 10, 1025), (9, 0, 1, 2, 20000, 1500, '', 0, 10, 1025), "
+        "(11, 0, 2, 1, 30000, 600, '', 0, 11, 2306), (12, 0, 2, 2, 31000, 700, '', 0, 11, 2562), "
+        "(13, 0, 2, 1, 32000, 500, '', 0, 11, 1025)");
+
+    using Messages = std::vector<QEL::Win32::UINT>;
+    struct Mark {
+        int channel;
+        unsigned id;
+        int start; // -1: not on the curve
+    };
+    struct Case {
+        const char* name;
+        AutoAnalysisJob job;
+        PassResults results;
+        std::vector<Mark> marks;
+        Messages messages;
+        ViewAnalysisState after;
+        bool viewHasContext = true;
+    };
+    const PassResults arousal{.analysedArousalWave = 1025};
+    const PassResults kcomplex{.analysedKComplexWave = 1025};
+    const PassResults spindle{.analysedSpindleWave = 1025};
+    const ViewAnalysisState before{
+        .shownArousalWave = 770, .shownKComplexWave = 770, .shownSpindleWave = 770};
+    const Case cases[] = {
+        {"stages, the view without context",
+         {.bSleepStage = 1},
+         {},
+         {{770, 50, 100}, {770, 8, 500}},
+         {UWM_RELOAD_EVENT_LISTS, UWM_STAGES_CHANGED, UWM_TREND_STAGES_CHANGED},
+         before,
+         false},
+        {"arousals move and old sub-types go",
+         {.bArousal = 1},
+         arousal,
+         {{770, 50, -1}, {770, 7, -1}, {1025, 7, 4000}, {770, 8, 500}},
+         {UWM_RELOAD_EVENT_LISTS, UWM_TREND_UPDATE_AROUSAL},
+         {.shownArousalWave = 1025, .shownKComplexWave = 770, .shownSpindleWave = 770}},
+        {"arousal channel not analysed",
+         {.bArousal = 1},
+         {},
+         {{770, 50, 100}, {1025, 7, 100}},
+         {UWM_RELOAD_EVENT_LISTS},
+         before},
+        {"K-complexes",
+         {.bJudgeK = 1},
+         kcomplex,
+         {{770, 8, -1}, {770, 51, 600}, {1025, 8, 10000}, {1025, 9, -1}, {770, 50, 100}},
+         {UWM_RELOAD_EVENT_LISTS},
+         {.shownArousalWave = 770, .shownKComplexWave = 1025, .shownSpindleWave = 770}},
+        {"spindles",
+         {.bJudgeSpindle = 1},
+         spindle,
+         {{770, 51, -1}, {770, 8, 500}, {1025, 9, 20000}},
+         {UWM_RELOAD_EVENT_LISTS},
+         {.shownArousalWave = 770, .shownKComplexWave = 770, .shownSpindleWave = 1025}},
+        {"eye movements on the two EOG channels only",
+         {.bEyeMove = 1},
+         {},
+         {{2306, 53, -1}, {2306, 11, 30000}, {2562, 12, 31000}, {1025, 13, -1}},
+         {UWM_RELOAD_EVENT_LISTS},
+         before},
+    };
+    for (const Case& c : cases) {
+        ViewTest::EditStudy view;
+        auto& container = view.study.Container();
+        std::map<int, unsigned> waveCurve{{770, 3}, {1025, 4}, {2306, 6}, {2562, 7}};
+        for (const auto& [code, id] : waveCurve)
+            container.AddCurve(id, CKXCurve::TypeWaveform, 1);
+        CKXCurve* shown = container.GetCurveByID(3);
+        shown->AddEvent(CKXCurve::EventGroup0, 0x302, 7, 0, 90);
+        shown->AddEvent(CKXCurve::EventGroup0, 0x301, 50, 100, 200);
+        shown->AddEvent(CKXCurve::EventGroup2, 0xA01, 8, 500, 550);
+        shown->AddEvent(CKXCurve::EventGroup2, 0xA02, 51, 600, 650);
+        container.GetCurveByID(4)->AddEvent(CKXCurve::EventGroup0, 0x302, 7, 100, 150);
+        container.GetCurveByID(4)->AddEvent(CKXCurve::EventGroup2, 0xA01, 8, 200, 250);
+        container.GetCurveByID(6)->AddEvent(CKXCurve::EventGroup0, 0xB01, 53, 0, 50);
+        container.AddOrUpdateStage(300000, 330000, 0x208);
+        const auto stagesOf = [&container] {
+            std::string stages;
+            for (const auto& stage : container.GetStages())
+                stages += std::to_string(stage.GetTime()) + ":" + std::to_string(stage.GetStage()) + " ";
+            return stages;
+        };
+        const std::string stagesBefore = stagesOf();
+        ViewAnalysisState state = before;
+        View::EditSources sources = view.Sources();
+        sources.view.context = c.viewHasContext ? &m_auto.study.Context() : nullptr;
+        CAutoAnalysisRunner(m_auto.study.Context(), sources, &waveCurve, state).Refresh(c.job, c.results);
+
+        for (const Mark& mark : c.marks) {
+            const auto* event = container.GetCurveByID(waveCurve.at(mark.channel))->GetEventByID(mark.id);
+            EXPECT_EQ(event == nullptr ? -1 : event->GetStart(), mark.start)
+                << c.name << ": channel " << mark.channel << ", event " << mark.id;
+        }
+        EXPECT_EQ(view.notices.Messages(), c.messages) << c.name;
+        EXPECT_EQ(state.shownArousalWave, c.after.shownArousalWave) << c.name;
+        EXPECT_EQ(state.shownKComplexWave, c.after.shownKComplexWave) << c.name;
+        EXPECT_EQ(state.shownSpindleWave, c.after.shownSpindleWave) << c.name;
+        if (c.job.bArousal != 0 && c.results.analysedArousalWave != -1) {
+            EXPECT_EQ(shown->IsAddEventEnabled(CKXCurve::EventGroup0), 0) << c.name;
+            EXPECT_EQ(container.GetCurveByID(4)->IsAddEventEnabled(CKXCurve::EventGroup0), 1) << c.name;
+            EXPECT_EQ(container.GetCurveByID(4)->GetDefaultEventType(), 0x301u) << c.name;
+        }
+        // Epoch 1 (N1) and epoch 2 (N2) replace the stage drawn before.
+        EXPECT_EQ(stagesOf(),
+                  c.job.bSleepStage != 0 ? "0:519 30000:520 60000:-1 2147483647:-1 " : stagesBefore)
+            << c.name;
+    }
+}
+
 TEST_F(RunnerTest, StartRunsTheWorkerBehindTheDialogThenRefreshes) {
     Record({21});
     AutoTest::FakeDetectors::spo2 = {{1, 97, 88, 9, 0, 30000, 40000, 12000}};
