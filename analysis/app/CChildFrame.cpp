@@ -58,7 +58,9 @@ CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win
             QEL_LOG_INFO("Create HRV wnd start");
         auto* dock = new QDockWidget(Text(spec.captionKey), m_inner);
         dock->setObjectName(QStringLiteral("dock-%1").arg(spec.paneId));
-        dock->setWidget(CreatePane(spec.paneId, loop, dock));
+        // The trend pictures wait for the report in the system's temporary folder.
+        dock->setWidget(CreatePane(spec.paneId, loop, dock, context, m_view->Handle(),
+                                   std::filesystem::temp_directory_path() / "VY7-Analysis"));
         // The initial widths of the panes' rectangles.
         if (spec.dock == PaneDock::Left || spec.dock == PaneDock::LeftBelow)
             dock->widget()->setMinimumWidth(200);
