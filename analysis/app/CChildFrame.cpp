@@ -14,6 +14,9 @@
 #include <QMainWindow>
 #include <QPainter>
 
+#include <string>
+#include <unistd.h>
+
 namespace QEL::VY7::Analysis::App {
 
 namespace {
@@ -58,7 +61,11 @@ CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win
             QEL_LOG_INFO("Create HRV wnd start");
         auto* dock = new QDockWidget(Text(spec.captionKey), m_inner);
         dock->setObjectName(QStringLiteral("dock-%1").arg(spec.paneId));
-        dock->setWidget(CreatePane(spec.paneId, loop, dock));
+        // The trend pictures wait for the report in the user's own folder of
+        // the system's temporary folder.
+        dock->setWidget(CreatePane(spec.paneId, loop, dock, context, m_view->Handle(),
+                                   std::filesystem::temp_directory_path() /
+                                       ("VY7-Analysis-" + std::to_string(::getuid()))));
         // The initial widths of the panes' rectangles.
         if (spec.dock == PaneDock::Left || spec.dock == PaneDock::LeftBelow)
             dock->widget()->setMinimumWidth(200);

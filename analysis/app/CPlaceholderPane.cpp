@@ -1,5 +1,9 @@
 #include "analysis/app/CPlaceholderPane.h"
 
+#include "analysis/app/AppCommands.h"
+#include "analysis/panes/CPropertiesWnd.h"
+#include "analysis/panes/CTrendWnd.h"
+
 #include "platform/ui/CWidgetHandle.h"
 #include "platform/win32/WindowFunctions.h"
 
@@ -31,6 +35,38 @@ CPlaceholderPane::~CPlaceholderPane() {
 
 QWidget* CreatePane(Win32::UINT paneId, UI::CQtMessageLoop& loop, QWidget* parent) {
     return new CPlaceholderPane(paneId, loop, parent);
+}
+
+QWidget* CreatePane(Win32::UINT paneId, UI::CQtMessageLoop& loop, QWidget* parent, AnalysisContext& context,
+                    Win32::HWND view, const std::filesystem::path& tmpDir) {
+    const Panes::MessageSender toView = [view](Win32::UINT message, Win32::WPARAM wParam,
+                                               Win32::LPARAM lParam) -> Win32::LRESULT {
+        return Win32::SendMessage(view, message, wParam, lParam);
+    };
+    Panes::CTrendWnd* trend = nullptr;
+    Panes::CPropertiesWnd* properties = nullptr;
+    if (paneId == PANE_TREND) {
+        Panes::TrendSenders senders;
+        senders.toView = toView;
+        trend = new Panes::CTrendWnd(context, tmpDir, std::move(senders), {}, parent);
+    } else if (paneId == PANE_PROPERTIES) {
+        properties = new Panes::CPropertiesWnd(context, toView, {}, parent);
+    } else {
+        return CreatePane(paneId, loop, parent);
+    }
+    // The handle dies with the widget, so messages find the pane by it. Its
+    // WM_DESTROY arrives when only the QWidget part is left: not passed on.
+    Win32::CIMessageHandler* handler = trend ? static_cast<Win32::CIMessageHandler*>(trend) : properties;
+    QWidget* widget = trend ? static_cast<QWidget*>(trend) : properties;
+    widget->setObjectName(QStringLiteral("pane-%1").arg(paneId));
+    UI::CWidgetHandle::Attach(widget, loop,
+                              [handler](Win32::HWND hwnd, Win32::UINT message, Win32::WPARAM wParam,
+                                        Win32::LPARAM lParam) -> Win32::LRESULT {
+                                  return message == Win32::WM_DESTROY
+                                             ? 0
+                                             : handler->WndProc(hwnd, message, wParam, lParam);
+                              });
+    return widget;
 }
 
 } // namespace QEL::VY7::Analysis::App

@@ -8,10 +8,16 @@
 
 #include <QWidget>
 
+#include <filesystem>
+
 #include <vector>
 
 namespace QEL::UI {
 class CQtMessageLoop;
+}
+
+namespace QEL::VY7::Analysis {
+class AnalysisContext;
 }
 
 namespace QEL::VY7::Analysis::App {
@@ -41,5 +47,11 @@ private:
 // Every pane of the review window is made here: the real pane once its
 // library exists, until then a placeholder of that id.
 ANALYSISAPP_EXPORT QWidget* CreatePane(Win32::UINT paneId, UI::CQtMessageLoop& loop, QWidget* parent);
+// The panes of a review window over its open study: the trend pane and the
+// channel property pane are real (sending to `view`, the trend pictures
+// under `tmpDir`), the others placeholders.
+ANALYSISAPP_EXPORT QWidget* CreatePane(Win32::UINT paneId, UI::CQtMessageLoop& loop, QWidget* parent,
+                                       AnalysisContext& context, Win32::HWND view,
+                                       const std::filesystem::path& tmpDir);
 
 } // namespace QEL::VY7::Analysis::App

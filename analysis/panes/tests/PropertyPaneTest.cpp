@@ -1,9 +1,19 @@
 #include "ViewFixture.h"
 
+#include "analysis/panes/CPropertiesWnd.h"
 #include "analysis/panes/CPropertyPane.h"
 #include "analysis/shell/AnalysisMessages.h"
 
+#include "foundation/uitoolkit/CUpdateUIManager.h"
+#include "platform/langpack/CQelLangPack.h"
+#include "platform/ui/CPropertyList.h"
+
 #include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QTemporaryDir>
+
+#include <fstream>
 
 using namespace QEL::VY7::Analysis;
 using namespace QEL::VY7::Analysis::Panes;
@@ -207,4 +217,127 @@ TEST(PropertyPane, ZoomLimitDropsTheLastDigit) {
     ChannelInfoRow ecg = eeg;
     ecg.WaveIndex = 10;
     EXPECT_EQ(CPropertyPane::ZoomLimitOf(ecg), 150);
+}
+
+namespace {
+
+QEL::UI::CPropertyItem* GridItem(CPropertiesWnd& wnd, const std::string& key) {
+    QEL::UI::CPropertyItem* found = nullptr;
+    for (int g = 0; g < wnd.Grid()->GetPropertyCount(); ++g) {
+        QEL::UI::CPropertyItem* group = wnd.Grid()->GetProperty(g);
+        for (int i = 0; i < group->childCount(); ++i) {
+            auto* item = dynamic_cast<QEL::UI::CPropertyItem*>(group->child(i));
+            if (item && item->GetNameKey() == key)
+                found = item;
+        }
+    }
+    return found;
+}
+
+class LanguageFile {
+public:
+    LanguageFile() { QEL::LANGPACK::CQelLangPack::SetCurrent(&m_pack); }
+    ~LanguageFile() { QEL::LANGPACK::CQelLangPack::SetCurrent(nullptr); }
+    void Load(const std::string& content) {
+        const std::string file = m_dir.filePath(QStringLiteral("lang.lang")).toStdString();
+        std::ofstream(file, std::ios::binary) << content;
+        ASSERT_EQ(m_pack.LoadFile(file), 1);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QEL::LANGPACK::CQelLangPack m_pack;
+};
+
+} // namespace
+
+// The window mirrors the pane: a selector by name, the groups in the grid,
+// edits through the grid checked by the pane, the old value back on refusal.
+TEST(PropertiesWnd, SelectorGridAndEditsFollowThePane) {
+    PropertyStudy s;
+    s.Study().Exec("UPDATE ChannelInfoTable SET WaveLabel = WaveName");
+    s.Study().Exec("UPDATE ChannelInfoTable SET DataUnit = '<b>' WHERE WaveNumber = 21");
+    std::vector<Sent> sent;
+    std::vector<std::string> boxes;
+    CPropertiesWnd wnd(
+        s.Study().Context(),
+        [&](QEL::Win32::UINT m, QEL::Win32::WPARAM w, QEL::Win32::LPARAM l) -> QEL::Win32::LRESULT {
+            Sent one{m, static_cast<long long>(w), {}};
+            if (m == UWM_UPDATE_CURVE)
+                one.text = *reinterpret_cast<const std::string*>(l);
+            sent.push_back(one);
+            return 0;
+        },
+        [&](const std::string& text, const std::string&) { boxes.push_back(text); });
+    wnd.resize(300, 500);
+    wnd.show();
+
+    // Sorted by name; channels outside the recording are not listed.
+    ASSERT_EQ(wnd.Selector()->count(), 2);
+    EXPECT_EQ(wnd.Selector()->itemText(0).toStdString(), "Position");
+    EXPECT_EQ(wnd.Selector()->itemText(1).toStdString(), "SpO2");
+    EXPECT_EQ(wnd.Selector()->itemData(1, Qt::ToolTipRole).toString().toStdString(), "SpO2 (&lt;b&gt;)");
+    EXPECT_EQ(wnd.Grid()->GetPropertyCount(), 0);
+
+    wnd.WndProc(nullptr, UWM_SHOW_CURVE_PROPERTIES, 0, 770);
+    EXPECT_EQ(wnd.Grid()->GetPropertyCount(), 2); // appearance and filter
+    EXPECT_EQ(wnd.Selector()->currentIndex(), -1);
+    QEL::UI::CPropertyItem* zoom = GridItem(wnd, "ANALYSIS_Properties_Zoom");
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_FALSE(zoom->IsReadOnly());
+    EXPECT_TRUE(GridItem(wnd, "ANALYSIS_Properties_DataUnit")->IsReadOnly());
+
+    EXPECT_FALSE(wnd.Grid()->ChangeValue(zoom, QStringLiteral("0.05")));
+    EXPECT_EQ(zoom->GetText(), "1");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("[0.1 , 1500]"), std::string::npos);
+    EXPECT_TRUE(sent.empty());
+
+    EXPECT_TRUE(wnd.Grid()->ChangeValue(zoom, QStringLiteral("2.0")));
+    EXPECT_EQ(zoom->GetText(), "2"); // as the view hears it
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].message, UWM_UPDATE_CURVE);
+    EXPECT_EQ(sent[0].wParam, 770);
+    EXPECT_EQ(sent[0].text, "ANALYSIS_Properties_Zoom*2");
+
+    QEL::UI::CPropertyItem* label = GridItem(wnd, "ANALYSIS_Properties_ChannelLabel");
+    EXPECT_TRUE(wnd.Grid()->ChangeValue(label, QString()));
+    EXPECT_EQ(label->GetText(), "C3-M2"); // an empty label reverts
+
+    // The view's choice selects the selector entry; the selector's choice selects the curve.
+    wnd.WndProc(nullptr, UWM_SHOW_CURVE_PROPERTIES, 0, 21);
+    EXPECT_EQ(wnd.Selector()->currentText().toStdString(), "SpO2");
+    EXPECT_NE(GridItem(wnd, "ANALYSIS_Properties_UpperLimit"), nullptr);
+    sent.clear();
+    wnd.Selector()->setCurrentIndex(0);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].message, UWM_SELECT_CURVE);
+    EXPECT_EQ(wnd.Pane().CurrentChannel(), 19);
+    EXPECT_EQ(GridItem(wnd, "ANALYSIS_Properties_SignalSource")->GetText(), "Position");
+
+    // A changed channel list empties the grid.
+    wnd.WndProc(nullptr, UWM_PROPERTIES_CHANNELS_CHANGED, 0, 0);
+    EXPECT_EQ(wnd.Grid()->GetPropertyCount(), 0);
+    EXPECT_EQ(wnd.Selector()->count(), 2);
+}
+
+// A language change re-translates the caption, the names and the shown values.
+TEST(PropertiesWnd, LanguageChangeShowsTheChannelAgain) {
+    LanguageFile language;
+    language.Load("@name=English\n@order=1\nAnalysis_Dlg_DOCKPANEL_PROPERTY=Channel Properties\n"
+                  "ANALYSIS_Properties_Zoom=Sensitivity\nPublicText_FALSE=No\nPublicText_TRUE=Yes\n");
+    PropertyStudy s;
+    CPropertiesWnd wnd(s.Study().Context(), {}, [](const std::string&, const std::string&) {});
+    wnd.WndProc(nullptr, UWM_SHOW_CURVE_PROPERTIES, 0, 770);
+    EXPECT_EQ(wnd.windowTitle().toStdString(), "Channel Properties");
+    EXPECT_EQ(GridItem(wnd, "ANALYSIS_Properties_Zoom")->text(0).toStdString(), "Sensitivity");
+    EXPECT_EQ(GridItem(wnd, "ANALYSIS_Properties_Reversal")->GetText(), "No");
+
+    language.Load("@name=Deutsch\n@order=4\nAnalysis_Dlg_DOCKPANEL_PROPERTY=Kanaleigenschaften\n"
+                  "ANALYSIS_Properties_Zoom=Empfindlichkeit\nPublicText_FALSE=Nein\nPublicText_TRUE=Ja\n");
+    QEL::Util::UI::CUpdateUIManager::GetInstance()->UpdateUI();
+    EXPECT_EQ(wnd.windowTitle().toStdString(), "Kanaleigenschaften");
+    EXPECT_EQ(GridItem(wnd, "ANALYSIS_Properties_Zoom")->text(0).toStdString(), "Empfindlichkeit");
+    EXPECT_EQ(GridItem(wnd, "ANALYSIS_Properties_Reversal")->GetText(), "Nein");
+    EXPECT_EQ(wnd.Pane().CurrentChannel(), 770);
 }

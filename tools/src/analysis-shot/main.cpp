@@ -1,14 +1,20 @@
 // analysis-shot --root OUT --case GUID --name NAME --out FILE.png [--pos S] [--timebase S]
+//               [--pane trend|property]
 //
 // Starts the review program's windows off screen over the data root OUT of
 // make-study (the program's own language files beside this tool), opens the
 // analysis NAME of case GUID as the study dialogs would (a new one when the
 // case has none of that name), moves the view to second S and saves the
-// main window. Message boxes are printed and answered Cancel.
+// main window, or with --pane only that pane built over the open study
+// (the property pane showing the first channel of its selector). Message
+// boxes are printed and answered Cancel.
 
 #include "analysis/app/CAnalysisApp.h"
 #include "analysis/app/CChildFrame.h"
 #include "analysis/app/CMainFrame.h"
+#include "analysis/panes/CPropertiesWnd.h"
+#include "analysis/panes/CTrendWnd.h"
+#include "analysis/shell/AnalysisMessages.h"
 #include "foundation/utility/CPathHelper.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/ui/CWindowPicture.h"
@@ -16,10 +22,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -30,7 +38,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: analysis-shot --root OUT --case GUID --name NAME --out FILE.png [--pos S] "
-                         "[--timebase S]\n");
+                         "[--timebase S] [--pane trend|property]\n");
     return 2;
 }
 
@@ -58,8 +66,10 @@ int main(int argc, char** argv) {
             return Usage();
     for (const auto& [key, value] : args)
         if (key != "root" && key != "case" && key != "name" && key != "out" && key != "pos" &&
-            key != "timebase")
+            key != "timebase" && key != "pane")
             return Usage();
+    if (args.count("pane") != 0 && args["pane"] != "trend" && args["pane"] != "property")
+        return Usage();
     int pos = 0;
     int timebase = 0;
     if ((args.count("pos") != 0 && !ToInt(args["pos"], pos)) ||
@@ -92,16 +102,34 @@ int main(int argc, char** argv) {
     }
     if (CChildFrame* child = frame->ActiveChild())
         child->View()->GoTo(pos, timebase);
+    namespace Panes = QEL::VY7::Analysis::Panes;
+    QTemporaryDir paneTmp;
+    std::unique_ptr<QWidget> pane;
+    if (args["pane"] == "trend") {
+        pane = std::make_unique<Panes::CTrendWnd>(app.Context(), paneTmp.path().toStdString(),
+                                                  Panes::TrendSenders{});
+        pane->resize(1200, 480);
+    } else if (args["pane"] == "property") {
+        auto wnd = std::make_unique<Panes::CPropertiesWnd>(app.Context(), Panes::MessageSender{});
+        if (!wnd->Pane().Selector().empty())
+            wnd->WndProc(nullptr, QEL::VY7::Analysis::UWM_SHOW_CURVE_PROPERTIES, 0,
+                         wnd->Pane().Selector().front().second);
+        pane = std::move(wnd);
+        pane->resize(340, 600);
+    }
+    if (pane)
+        pane->show();
     // Lets the layouts and the ribbon's idle refresh settle.
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!QEL::UI::CWindowPicture::SavePng(frame, args["out"])) {
+    if (!QEL::UI::CWindowPicture::SavePng(pane ? pane.get() : static_cast<QWidget*>(frame), args["out"])) {
         std::fprintf(stderr, "analysis-shot: %s cannot be written\n", args["out"].c_str());
         return 1;
     }
     std::printf("model=%s\npicture=%s\n", app.Context().m_strDeviceModel.c_str(), args["out"].c_str());
+    pane.reset();
     app.ExitInstance();
     return 0;
 }
