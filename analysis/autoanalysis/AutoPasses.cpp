@@ -1,5 +1,7 @@
 #include "analysis/autoanalysis/AutoPasses.h"
 
+#include "analysis/autoanalysis/internal/AnalysisDbScope.h"
+
 #include "analysis/shell/CIStudyMessageSink.h"
 #include "analysis/shell/CStudyDatabase.h"
 #include "buffer/CKXBuffer.h"
@@ -17,22 +19,6 @@ constexpr int kBadDataType = 1;
 constexpr int kSpo2Type = 4;
 constexpr int kSnoreType = 6;
 constexpr int kSpo2Channel = 21;
-
-// Opens the analysis database on the worker's accessor and closes it on
-// every way out of the pass.
-class AnalysisDbScope {
-public:
-    AnalysisDbScope(CStudyDatabase& db, const PassContext& context)
-        : m_db(db), m_open(db.OpenAnalysisDb(context.analysisFolder) == 1) {}
-    ~AnalysisDbScope() { m_db.CloseAnalysisDb(); }
-    AnalysisDbScope(const AnalysisDbScope&) = delete;
-    AnalysisDbScope& operator=(const AnalysisDbScope&) = delete;
-    bool IsOpen() const { return m_open; }
-
-private:
-    CStudyDatabase& m_db;
-    bool m_open;
-};
 
 template <typename Detector>
 using DetectorOwner = std::unique_ptr<Detector, void (*)(Detector*)>;

@@ -61,7 +61,7 @@ void WaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, 
     if (!EegPass::Bound(api, pass.name) || api.SetThresh == nullptr ||
         context.detectors.eeg.DesignFir == nullptr)
         return;
-    EegPass::DbScope scope(db, context);
+    AnalysisDbScope scope(db, context);
     std::vector<std::string> selected;
     if (scope.IsOpen())
         db.SelectIntColumnAsStrings("SELECT WaveNameNumber FROM CharacteristicWaveToWaveNumber WHERE "
@@ -152,7 +152,7 @@ void ArousalAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
     if (!EegPass::Bound(api, "Arousal") || api.SetThresh == nullptr ||
         context.detectors.eeg.DesignFir == nullptr)
         return;
-    EegPass::DbScope scope(db, context);
+    AnalysisDbScope scope(db, context);
     std::vector<EventWaveSelectionRow> selection;
     if (scope.IsOpen())
         db.SelectEventWaveSelection("SELECT * FROM EventTypeNumberToWaveNumberTable WHERE EventTypeNumber = "

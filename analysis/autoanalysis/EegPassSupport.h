@@ -4,6 +4,7 @@
 // of a pass, the stage of an epoch and the channel's stored rate.
 
 #include "analysis/autoanalysis/PassSteps.h"
+#include "analysis/autoanalysis/internal/AnalysisDbScope.h"
 
 #include "analysis/shell/CIStudyMessageSink.h"
 #include "analysis/shell/CStudyDatabase.h"
@@ -13,22 +14,6 @@
 #include <memory>
 
 namespace QEL::VY7::Analysis::Auto::EegPass {
-
-// The analysis database opened on the worker's accessor, closed on every
-// way out.
-class DbScope {
-public:
-    DbScope(CStudyDatabase& db, const PassContext& context)
-        : m_db(db), m_open(db.OpenAnalysisDb(context.analysisFolder) == 1) {}
-    ~DbScope() { m_db.CloseAnalysisDb(); }
-    DbScope(const DbScope&) = delete;
-    DbScope& operator=(const DbScope&) = delete;
-    bool IsOpen() const { return m_open; }
-
-private:
-    CStudyDatabase& m_db;
-    bool m_open;
-};
 
 // A table with a function missing is no library: the pass leaves its
 // results as they were.

@@ -27,7 +27,7 @@ void EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
     if (!EegPass::Bound(api, "Eye movements") || api.SetThresh == nullptr ||
         context.detectors.eeg.DesignFir == nullptr)
         return;
-    EegPass::DbScope scope(db, context);
+    AnalysisDbScope scope(db, context);
     if (!scope.IsOpen())
         return;
     // Both channels at the first one's rate.

@@ -80,7 +80,7 @@ void SleepStageAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recor
     const StageScoringApi& api = context.detectors.eeg.stage;
     if (!EegPass::Bound(api, "Sleep staging") || api.SetSampleRate == nullptr)
         return;
-    EegPass::DbScope scope(db, context);
+    AnalysisDbScope scope(db, context);
     std::vector<std::string> selected;
     if (scope.IsOpen())
         db.SelectIntColumnAsStrings(
