@@ -71,6 +71,17 @@ DetectorApis FakeDetectors::Apis() {
     return apis;
 }
 
+ViewTest::Row Channel(const std::string& name, int number, int index, int rate) {
+    ViewTest::Row row;
+    row.name = name;
+    row.number = number;
+    row.index = index;
+    row.rate = rate;
+    row.highPass = "-";
+    row.lowPass = "-";
+    return row;
+}
+
 AutoStudy::AutoStudy() {
     study.Exec("DELETE FROM EventsLogTable");
 }

@@ -40,6 +40,9 @@ public:
     std::vector<std::string> calls;
 };
 
+// A channel-table row without display filters.
+ViewTest::Row Channel(const std::string& name, int number, int index, int rate);
+
 // A study whose channel table and recording the test chooses.
 class AutoStudy {
 public:

@@ -63,16 +63,7 @@ DetectorApis Apis() {
     return apis;
 }
 
-ViewTest::Row Channel(const std::string& name, int number, int index, int rate) {
-    ViewTest::Row row;
-    row.name = name;
-    row.number = number;
-    row.index = index;
-    row.rate = rate;
-    row.highPass = "-";
-    row.lowPass = "-";
-    return row;
-}
+using AutoTest::Channel;
 
 // Two minutes from device second 60: the range [62000, 179000); the
 // library's times land at 60000 + time on the review axis.

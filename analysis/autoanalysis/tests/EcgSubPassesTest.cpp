@@ -121,16 +121,7 @@ DetectorApis Apis() {
     return apis;
 }
 
-ViewTest::Row Channel(const std::string& name, int number, int index, int rate) {
-    ViewTest::Row row;
-    row.name = name;
-    row.number = number;
-    row.index = index;
-    row.rate = rate;
-    row.highPass = "-";
-    row.lowPass = "-";
-    return row;
-}
+using AutoTest::Channel;
 
 HrvSpectrum Spectrum(double vlf, double lf, double hf) {
     HrvSpectrum s{};

@@ -150,16 +150,7 @@ struct EegFakes {
     }
 };
 
-ViewTest::Row Channel(const std::string& name, int number, int index, int rate) {
-    ViewTest::Row row;
-    row.name = name;
-    row.number = number;
-    row.index = index;
-    row.rate = rate;
-    row.highPass = "-";
-    row.lowPass = "-";
-    return row;
-}
+using AutoTest::Channel;
 
 // A sample's value names its second (32768 + second), so that what a pass
 // feeds shows where it was read.

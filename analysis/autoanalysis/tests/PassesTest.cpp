@@ -16,16 +16,7 @@ using namespace QEL::VY7::Analysis::Auto;
 
 namespace {
 
-ViewTest::Row Channel(const std::string& name, int number, int index, int rate) {
-    ViewTest::Row row;
-    row.name = name;
-    row.number = number;
-    row.index = index;
-    row.rate = rate;
-    row.highPass = "-";
-    row.lowPass = "-";
-    return row;
-}
+using AutoTest::Channel;
 
 // Two minutes recorded from device second 60: the default range is
 // [62000, 179000).

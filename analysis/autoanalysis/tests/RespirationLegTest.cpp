@@ -94,16 +94,7 @@ private:
     StudyMessageAnswer m_answer;
 };
 
-ViewTest::Row Channel(const std::string& name, int number, int index, int rate) {
-    ViewTest::Row row;
-    row.name = name;
-    row.number = number;
-    row.index = index;
-    row.rate = rate;
-    row.highPass = "-";
-    row.lowPass = "-";
-    return row;
-}
+using AutoTest::Channel;
 
 ViewTest::Channel Wave(std::uint32_t code, int rate) {
     return {code, rate, [](int, int k) { return static_cast<std::uint16_t>(32768 + k); }};
