@@ -99,15 +99,8 @@ bool CECGEventRuleLogic::SetInfoToSignalDB(const std::filesystem::path& path) {
     for (const Field field : kFields)
         ruleChanged = ruleChanged || m_accepted[field] != RuleValue(field);
     if (ruleChanged) {
-        auto* dao = chain.Next<DAL::CRuleEcgEventDao>();
-        if (dao == nullptr || dao->UpdateInfo(rule) != 1) {
-            chain.Rollback();
+        if (!chain.UpdateRow<DAL::CRuleEcgEventDao>(rule, rules.m_ruleEcgEvent))
             return false;
-        }
-        chain.OnFailure([&chain, old = rules.m_ruleEcgEvent] {
-            if (auto* undo = chain.Next<DAL::CRuleEcgEventDao>())
-                undo->UpdateInfo(old);
-        });
     }
     const bool channel = m_channel.Changed();
     if (channel) {

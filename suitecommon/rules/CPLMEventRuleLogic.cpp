@@ -150,15 +150,8 @@ bool CPLMEventRuleLogic::SetInfoToSignalDB(const std::filesystem::path& path) {
     for (const Field field : kFields)
         ruleChanged = ruleChanged || m_accepted[field] != RuleValue(field);
     if (ruleChanged) {
-        auto* dao = chain.Next<DAL::CRuleLMEventDao>();
-        if (dao == nullptr || dao->UpdateInfo(rule) != 1) {
-            chain.Rollback();
+        if (!chain.UpdateRow<DAL::CRuleLMEventDao>(rule, rules.m_ruleLM))
             return false;
-        }
-        chain.OnFailure([&chain, old = rules.m_ruleLM] {
-            if (auto* undo = chain.Next<DAL::CRuleLMEventDao>())
-                undo->UpdateInfo(old);
-        });
     }
     const bool channels = m_channels.Changed();
     if (channels) {

@@ -98,15 +98,8 @@ bool CRespiratoryRuleLogic::SetInfoToSignalDB(const std::filesystem::path& path)
                              rule.HYPDropThresh != before.HYPDropThresh || rule.MinTime != before.MinTime ||
                              rule.MaxTime != before.MaxTime || rule.IncludeSPO2Flag != before.IncludeSPO2Flag;
     if (ruleChanged) {
-        auto* dao = chain.Next<DAL::CRuleResEventDao>();
-        if (dao == nullptr || dao->UpdateInfo(rule) != 1) {
-            chain.Rollback();
+        if (!chain.UpdateRow<DAL::CRuleResEventDao>(rule, before))
             return false;
-        }
-        chain.OnFailure([&chain, old = before] {
-            if (auto* undo = chain.Next<DAL::CRuleResEventDao>())
-                undo->UpdateInfo(old);
-        });
     }
     const bool channels = m_channels.Changed();
     if (channels) {

@@ -60,6 +60,21 @@ protected:
         // Undo steps of the writes done so far, run in reverse on failure.
         void OnFailure(std::function<void()> undo) { m_undo.push_back(std::move(undo)); }
         void Rollback();
+        // Writes one rule row through `Dao` and registers the row it replaces
+        // as its undo; false, with the chain rolled back, when it fails.
+        template <typename Dao, typename Row>
+        bool UpdateRow(const Row& row, const Row& old) {
+            Dao* dao = Next<Dao>();
+            if (dao == nullptr || dao->UpdateInfo(row) != 1) {
+                Rollback();
+                return false;
+            }
+            OnFailure([this, old] {
+                if (auto* undo = Next<Dao>())
+                    undo->UpdateInfo(old);
+            });
+            return true;
+        }
 
     private:
         bool Attach(std::unique_ptr<DAL::CBaseDao> dao);
