@@ -3,13 +3,13 @@
 #include "foundation/devicemodels/DeviceModels.h"
 #include "foundation/uitoolkit/CQelRegex.h"
 #include "foundation/uitoolkit/CSHA1.h"
-#include "foundation/utility/CPathHelper.h"
 #include "platform/log/CQelLog.h"
 #include "platform/win32/WindowFunctions.h"
 #include "studystore/CAnalysisDataDao.h"
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CPatientDao.h"
 #include "suitecommon/cloud/CloudDevice.h"
+#include "suitecommon/cloud/internal/CloudFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,55 +25,12 @@ using QEL::VY7::DAL::CCloudPatientFileDao;
 using QEL::VY7::DAL::CPatientDao;
 using QEL::VY7::Entity::AnalysisData;
 using QEL::VY7::Entity::Patient;
-using QEL::VY7::Entity::StudyDateTime;
 
 namespace QEL::Comm {
 
+using namespace CloudFiles;
+
 namespace {
-
-constexpr const char* kPersonalDB = "PersonalDB";
-
-std::string ToUtf8(const wchar_t* text) {
-    std::string out;
-    for (; text != nullptr && *text != 0; ++text) {
-        const auto c = static_cast<char32_t>(*text);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::wstring ToWide(const std::string& text) {
-    std::wstring out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) {
-            out += L'?';
-            ++i;
-            continue;
-        }
-        char32_t value = extra == 0 ? c : (c & (0x3F >> extra));
-        for (int k = 1; k <= extra; ++k)
-            value = (value << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        out += static_cast<wchar_t>(value);
-        i += extra + 1;
-    }
-    return out;
-}
 
 template <std::size_t N>
 void CopyWide(wchar_t (&to)[N], const std::string& text) {
@@ -90,17 +47,6 @@ void CopyNarrow(char (&to)[N], const std::string& text) {
     to[count] = 0;
 }
 
-std::string FormatTime(const SYSTEMTIME& time) {
-    const StudyDateTime value =
-        StudyDateTime::FromParts(time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond);
-    if (!value.IsValid())
-        return "invalid";
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", value.Year, value.Month, value.Day,
-                  value.Hour, value.Minute, value.Second);
-    return text;
-}
-
 std::string Now() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -108,18 +54,6 @@ std::string Now() {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;
-}
-
-StudyDateTime NowAsDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return StudyDateTime::FromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                    local.tm_min, local.tm_sec);
-}
-
-std::string Braced(const std::string& guid) {
-    return "{" + guid + "}";
 }
 
 _CloudUpAndDownRecord RecordOf(const _CloudPatientFile& file, const _CloudUser* user, const std::string& guid,
@@ -146,30 +80,14 @@ bool SameTextNoCase(const std::string& a, const std::string& b) {
            });
 }
 
-void RemoveQuietly(const fs::path& path) {
-    std::error_code error;
-    fs::remove_all(path, error);
-}
-
-// The target folder becomes a copy of `from` (CopyDirectory copies into an existing folder).
-void ReplaceFolder(const fs::path& from, const fs::path& to) {
-    std::error_code error;
-    if (!fs::is_directory(from, error))
-        return;
-    fs::remove_all(to, error);
-    QEL::Util::CPathHelper::CopyDirectory(from, to);
-}
-
-bool IsFromCloud(const std::string& dataSource) {
-    const long value = std::strtol(dataSource.c_str(), nullptr, 10);
-    return (value >> 16) == 1;
-}
-
 } // namespace
 
 CQELFileHandle::CQELFileHandle(CIMessageLoop& loop, const _CloudUser* user, CICloudTransferRequests* client,
                                CloudFolders folders, HWND mainWnd)
-    : m_loop(loop), m_user(user), m_client(client), m_folders(std::move(folders)), m_mainWnd(mainWnd) {
+    : m_loop(loop), m_user(user), m_client(client), m_folders(std::move(folders)),
+      m_import(m_folders.recordDataDir, m_folders.sysDBPath,
+               [this](std::string text) { Problem(std::move(text)); }),
+      m_mainWnd(mainWnd) {
     m_hwnd = CreateWindowHandle(loop, [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
         return OnMessage(message, wParam, lParam);
     });
@@ -683,7 +601,7 @@ void CQELFileHandle::OnRecordUnpacked(Job& job, bool succeeded) {
     RemoveJob(&job);
     bool registered = false;
     if (succeeded)
-        registered = RegisterRecord(file, guid);
+        registered = m_import.RegisterRecord(file, guid);
     else
         Problem("Unpacking " + guid + " failed; the study is not registered");
     if (registered) {
@@ -700,88 +618,6 @@ void CQELFileHandle::OnRecordUnpacked(Job& job, bool succeeded) {
         }
     }
     NotifyMain(WM_CLOUD_FILE_DECOMPRESS_DONE, guid, !registered);
-}
-
-bool CQELFileHandle::RegisterRecord(const _CloudPatientFile& file, const std::string& guid) {
-    const fs::path staging = m_folders.recordDataDir / (".incoming-" + guid);
-    const fs::path record = m_folders.recordDataDir / Braced(guid);
-    std::error_code error;
-    std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(staging, error))
-        entries.push_back(entry.path());
-    if (error || entries.size() != 1 || entries.front().filename() != Braced(guid) ||
-        !fs::is_directory(fs::symlink_status(entries.front(), error))) {
-        Problem("The archive of " + guid + " does not hold exactly its own record folder; not registered");
-        RemoveQuietly(staging);
-        return false;
-    }
-    // A folder left by an earlier, unregistered import is replaced as a whole.
-    RemoveQuietly(record);
-    fs::rename(entries.front(), record, error);
-    RemoveQuietly(staging);
-    if (error) {
-        Problem("The record folder of " + guid + " cannot be put in place");
-        return false;
-    }
-
-    CPatientDao personal;
-    std::vector<Patient> own;
-    if (!personal.Open(record / kPersonalDB) || !personal.GetAllPatient(own) || own.empty()) {
-        Problem("The downloaded study " + guid + " has no patient in its personal database; not registered");
-        return false;
-    }
-    const Patient& p0 = own.front();
-    Patient p;
-    p.Name = ToUtf8(file.patient.name);
-    p.GUID = Braced(guid);
-    p.Gender = file.patient.gender;
-    p.AdultMarker = 1;
-    p.Birth = StudyDateTime::FromParts(file.patient.birthYear, file.patient.birthMonth, file.patient.birthDay,
-                                       0, 0, 0);
-    p.Age = p.Birth.IsValid() ? NowAsDate().Year - p.Birth.Year : -1;
-    p.PatientID = ToUtf8(file.patient.idCard);
-    p.Phone = ToUtf8(file.patient.mobile);
-    p.Remark = ToUtf8(file.patient.remark);
-    p.Height = file.patient.height;
-    p.Weight = file.patient.weight;
-    p.BMI = file.patient.height > 0
-                ? file.patient.weight * 10000.0f / (file.patient.height * file.patient.height)
-                : -1.0f;
-    p.NHS = p0.NHS;
-    p.SD = p0.SD;
-    p.MedicalRecordNumber = p0.MedicalRecordNumber;
-    p.Address = p0.Address;
-    p.WaistLine = p0.WaistLine;
-    p.NeckCircum = p0.NeckCircum;
-    p.HsDBP = p0.HsDBP;
-    p.HsSBP = p0.HsSBP;
-    p.WakeupDBP = p0.WakeupDBP;
-    p.WakeupSBP = p0.WakeupSBP;
-    p.ProtocolName = p0.ProtocolName;
-    p.WatchKeeper = p0.WatchKeeper;
-    const char* model = GetDeviceName(QEL::Cloud::DeviceCloudToLocal(file.modelCode));
-    p.DeviceModel = model != nullptr ? model : "";
-    p.DeviceNumber = ToUtf8(file.deviceSerial);
-    p.FilePath = m_folders.recordDataDir.string();
-    while (p.FilePath.size() > 1 && p.FilePath.back() == '/')
-        p.FilePath.pop_back();
-    p.StartTime =
-        StudyDateTime::FromParts(file.recordTime.wYear, file.recordTime.wMonth, file.recordTime.wDay,
-                                 file.recordTime.wHour, file.recordTime.wMinute, file.recordTime.wSecond);
-    p.DownloadTime = NowAsDate();
-    p.Duration = file.duration;
-    p.DataSource = p0.DataSource + 0x10000;
-    p.AnalysisStatus = 0;
-    p.ReportStatus = 0;
-    p.EDF = 0;
-    p.VideoExist = 0;
-    CPatientDao system;
-    if (!system.Open(m_folders.sysDBPath) || !system.AddPatient(p)) {
-        Problem("The downloaded study " + guid + " cannot be added to the system database");
-        return false;
-    }
-    personal.UpdatePatient(p);
-    return true;
 }
 
 void CQELFileHandle::OnReportPacked(Job& job, bool succeeded) {
@@ -814,53 +650,8 @@ void CQELFileHandle::OnReportUnpacked(Job& job, bool succeeded) {
 
 void CQELFileHandle::MergeReport(const _CloudPatientFile& file, const std::string& guid,
                                  const fs::path& merged) {
-    std::vector<AnalysisData> downloaded;
-    {
-        CAnalysisDataDao dao;
-        if (dao.Open(merged / kPersonalDB))
-            dao.GetAllCloudAnaData(downloaded);
-    }
-    const fs::path local = RecordFolderOf(guid);
-    std::error_code error;
-    if (local.empty() || !fs::is_regular_file(local / kPersonalDB, error))
-        return;
-    CAnalysisDataDao dao;
-    if (!dao.Open(local / kPersonalDB))
-        return;
-    std::vector<AnalysisData> existing;
-    dao.GetAllAnaData(existing);
-    for (const AnalysisData& a : downloaded) {
-        if (!IsPlainName(a.AnalysisName)) {
-            Problem("The downloaded analysis \"" + a.AnalysisName +
-                    "\" is skipped: its name is no folder name");
-            continue;
-        }
-        const auto b = std::find_if(existing.begin(), existing.end(), [&a](const AnalysisData& item) {
-            return item.AnalysisName == a.AnalysisName;
-        });
-        const fs::path from = merged / a.AnalysisName;
-        if (b == existing.end()) {
-            dao.AddAnaData(a);
-            ReplaceFolder(from, local / a.AnalysisName);
-        } else if (IsFromCloud(b->DataSource)) {
-            ReplaceFolder(from, local / b->AnalysisName);
-        } else {
-            const std::string name = a.AnalysisName + "-cloud";
-            int count = 0;
-            if (dao.IsAnaNameExist(name, count) && count == 0) {
-                AnalysisData renamed = a;
-                renamed.AnalysisName = name;
-                dao.AddAnaData(renamed);
-            }
-            ReplaceFolder(from, local / name);
-        }
-    }
-    CCloudPatientFileDao rows;
-    if (rows.Open(m_folders.sysDBPath)) {
-        rows.UpdateUploadRecordIntColumn("state", "2", Braced(guid), 0);
-        rows.UpdateUploadRecordStringColumn("report_time", FormatTime(file.reportTime), Braced(guid), 0);
-    }
-    NotifyMain(WM_CLOUD_REPORT_DECOMPRESS_DONE, guid, false);
+    if (m_import.MergeReport(file, guid, merged, RecordFolderOf(guid)))
+        NotifyMain(WM_CLOUD_REPORT_DECOMPRESS_DONE, guid, false);
 }
 
 } // namespace QEL::Comm

@@ -16,6 +16,7 @@
 // non-zero on failure, lParam a `const wchar_t*` GUID text without braces.
 
 #include "cloudlink/CloudLink.h"
+#include "suitecommon/cloud/CCloudStudyImport.h"
 #include "suitecommon/cloud/CICloudTransferRequests.h"
 #include "suitecommon/cloud/CQELCompressWnd.h"
 #include "suitecommon/suitecommon_export.h"
@@ -101,7 +102,6 @@ private:
     void OnRecordUnpacked(Job& job, bool succeeded);
     void OnReportPacked(Job& job, bool succeeded);
     void OnReportUnpacked(Job& job, bool succeeded);
-    bool RegisterRecord(const _CloudPatientFile& file, const std::string& guid);
     void MergeReport(const _CloudPatientFile& file, const std::string& guid,
                      const std::filesystem::path& merged);
 
@@ -126,6 +126,7 @@ private:
     const _CloudUser* m_user;
     CICloudTransferRequests* m_client;
     CloudFolders m_folders;
+    CCloudStudyImport m_import;
     QEL::Win32::HWND m_mainWnd;
     QEL::Win32::HWND m_hwnd = nullptr;
     std::list<std::unique_ptr<Job>> m_jobs;

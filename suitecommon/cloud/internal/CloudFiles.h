@@ -1,0 +1,24 @@
+#pragma once
+// Small helpers of the cloud study files: texts of the cloud records, the
+// braced GUID, times, and removal that never throws.
+
+#include "platform/win32/Win32Types.h"
+#include "studystore/entity/StudyDateTime.h"
+
+#include <filesystem>
+#include <string>
+
+namespace QEL::Comm::CloudFiles {
+
+inline constexpr const char* kPersonalDB = "PersonalDB";
+
+std::string ToUtf8(const wchar_t* text);
+// Malformed bytes become '?'.
+std::wstring ToWide(const std::string& text);
+std::string Braced(const std::string& guid);
+// "YYYY-MM-DD hh:mm:ss", or "invalid".
+std::string FormatTime(const QEL::Win32::SYSTEMTIME& time);
+QEL::VY7::Entity::StudyDateTime NowAsDate();
+void RemoveQuietly(const std::filesystem::path& path);
+
+} // namespace QEL::Comm::CloudFiles
