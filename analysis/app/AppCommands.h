@@ -74,6 +74,13 @@ inline constexpr UINT ID_OUTPUT_EDF = 32930;
 inline constexpr UINT ID_AUTO_BACKWARD = 32961;
 inline constexpr UINT ID_PRINT = 26367;
 inline constexpr UINT ID_PRINT_PREVIEW = 26368;
+// The print preview's own commands.
+inline constexpr UINT ID_PREVIEW_CLOSE = 58112;
+inline constexpr UINT ID_PREVIEW_NEXT = 58114;
+inline constexpr UINT ID_PREVIEW_PREVIOUS = 58115;
+inline constexpr UINT ID_PREVIEW_PRINT = 58116;
+inline constexpr UINT ID_PREVIEW_ZOOM_IN = 58117;
+inline constexpr UINT ID_PREVIEW_ZOOM_OUT = 58118;
 inline constexpr UINT ID_LANGUAGE_FIRST = 10000;
 inline constexpr UINT ID_LANGUAGE_LAST = 10100;
 
@@ -96,5 +103,6 @@ inline constexpr int TAG_RULES = 3;
 inline constexpr int TAG_VIEW = 4;
 inline constexpr int TAG_SETTINGS = 5;
 inline constexpr int TAG_OUTPUT = 6;
+inline constexpr int TAG_PRINT_PREVIEW = 7;
 
 } // namespace QEL::VY7::Analysis::App

@@ -31,7 +31,9 @@ namespace QEL::VY7::Analysis::App {
 namespace fs = std::filesystem;
 
 CAnalysisApp::CAnalysisApp(Common::CAppPath appPath, std::string lockName)
-    : m_appPath(std::move(appPath)), m_lockName(std::move(lockName)) {}
+    : m_appPath(std::move(appPath)), m_lockName(std::move(lockName)) {
+    InstallWindowHooks(m_hooks);
+}
 
 CAnalysisApp::~CAnalysisApp() {
     ExitInstance();
@@ -90,13 +92,15 @@ CAnalysisApp::Start CAnalysisApp::InitInstance(std::string& error) {
     m_context.m_strNotchFrequency = std::to_string(RepairNotch(m_appPath.GetSysDBPath()));
     QEL_LOG_INFO("Analysis start");
 
+    if (m_hooks.initDownloadModule)
+        m_hooks.initDownloadModule(&m_langPack, &m_appPath);
     Report::InitReportModule(&m_langPack, &m_appPath);
     Common::InitCommonModule(&m_langPack, &m_appPath);
     m_context.m_db.OpenSystemDb(m_appPath.GetSysDBPath());
 
     m_loop = std::make_unique<UI::CQtMessageLoop>();
     CILanguageOutlets& outlets = *this;
-    m_mainFrame = std::make_unique<CMainFrame>(m_context, m_langPack, *m_loop, outlets);
+    m_mainFrame = std::make_unique<CMainFrame>(m_context, m_langPack, *m_loop, outlets, m_hooks);
     m_sink = std::make_unique<CMessageBoxSink>(m_langPack, m_mainFrame.get());
     m_mainFrame->SetOpenStudyHandler([this] { OnOpenStudy(); });
     // The layout lives in the user's configuration folder, not in the data root.

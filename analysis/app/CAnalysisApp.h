@@ -4,6 +4,7 @@
 // main frame, the study choice through the three dialogs, and the end.
 
 #include "analysis/app/CLanguageSwitch.h"
+#include "analysis/app/WindowHooks.h"
 #include "analysis/app/analysisapp_export.h"
 #include "analysis/shell/AnalysisContext.h"
 #include "platform/langpack/CQelLangPack.h"
@@ -38,7 +39,8 @@ public:
         Failed,         // `error` says why
     };
 
-    // The lock name is the suite's; tests and tools may pass their own.
+    // The lock name is the suite's; tests and tools may pass their own. The
+    // window slots are filled by InstallWindowHooks.
     explicit CAnalysisApp(Common::CAppPath appPath, std::string lockName = "VY7-Analysis.QEL");
     ~CAnalysisApp() override;
     CAnalysisApp(const CAnalysisApp&) = delete;
@@ -61,6 +63,9 @@ public:
     Common::CAppPath& AppPath() { return m_appPath; }
     LANGPACK::CQelLangPack& LangPack() { return m_langPack; }
     UI::CQtMessageLoop& Loop() { return *m_loop; }
+    // The windows of other libraries; the main frame keeps a reference, so
+    // changes reach it at any time.
+    WindowHooks& Hooks() { return m_hooks; }
 
     // The stored notch as the program starts with it: 50 or 60, anything
     // else stored as 50.
@@ -74,6 +79,7 @@ private:
 
     Common::CAppPath m_appPath;
     std::string m_lockName;
+    WindowHooks m_hooks;
     std::unique_ptr<Win32::CSingleInstanceLock> m_lock;
     LANGPACK::CQelLangPack m_langPack;
     AnalysisContext m_context;

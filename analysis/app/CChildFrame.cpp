@@ -1,18 +1,25 @@
 #include "analysis/app/CChildFrame.h"
 
 #include "analysis/app/CPlaceholderPane.h"
+#include "analysis/app/ReportWindow.h"
 #include "analysis/shell/AnalysisContext.h"
 #include "analysis/shell/AnalysisMessages.h"
 #include "analysis/shell/OpenStudyWindowInfo.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/log/CQelLog.h"
+#include "platform/ui/CMessageBox.h"
 #include "platform/ui/CWidgetHandle.h"
 #include "platform/win32/WindowFunctions.h"
+#include "reportkit/CReportInfo.h"
+#include "reportkit/ReportModule.h"
+#include "reportkit/dialogs/CReportKitDlg.h"
+#include "suitecommon/CAppPath.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPrinter>
 
 #include <string>
 #include <unistd.h>
@@ -41,8 +48,8 @@ Qt::DockWidgetArea AreaOf(PaneDock dock) {
 } // namespace
 
 CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win32::HWND mainWindow,
-                         QWidget* parent)
-    : QMdiSubWindow(parent), m_context(context), m_mainWindow(mainWindow) {
+                         const WindowHooks& hooks, QWidget* parent)
+    : QMdiSubWindow(parent), m_context(context), m_mainWindow(mainWindow), m_hooks(hooks) {
     QEL_LOG_INFO("Create Docking Windows start");
     // No close box: a review window stays while the program runs.
     setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -50,8 +57,28 @@ CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win
     m_inner = new QMainWindow(this);
     m_inner->setWindowFlags(Qt::Widget);
     m_inner->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
-    m_view = new CReviewView(context, loop, mainWindow, m_inner);
-    m_inner->setCentralWidget(m_view);
+    // The trend pictures wait for the report in the user's own folder of the
+    // system's temporary folder.
+    WindowServices services{context, loop, mainWindow, nullptr,
+                            std::filesystem::temp_directory_path() /
+                                ("VY7-Analysis-" + std::to_string(::getuid()))};
+    if (hooks.createView) {
+        ViewWindow view = hooks.createView(services, m_inner);
+        if (view.widget != nullptr && UI::CWidgetHandle::Of(view.widget) != nullptr) {
+            m_viewWidget = view.widget;
+            m_print = std::move(view.print);
+        } else {
+            delete view.widget;
+        }
+    }
+    if (m_viewWidget == nullptr) {
+        m_view = new CReviewView(context, loop, mainWindow, m_inner);
+        m_viewWidget = m_view;
+        m_print = [view = m_view](QPrinter& printer) { view->Print(printer); };
+    }
+    m_viewHandle = UI::CWidgetHandle::Of(m_viewWidget);
+    services.view = m_viewHandle;
+    m_inner->setCentralWidget(m_viewWidget);
     setWidget(m_inner);
 
     m_panes = PanesOfModel(context.m_strDeviceModel);
@@ -61,11 +88,10 @@ CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win
             QEL_LOG_INFO("Create HRV wnd start");
         auto* dock = new QDockWidget(Text(spec.captionKey), m_inner);
         dock->setObjectName(QStringLiteral("dock-%1").arg(spec.paneId));
-        // The trend pictures wait for the report in the user's own folder of
-        // the system's temporary folder.
-        dock->setWidget(CreatePane(spec.paneId, loop, dock, context, m_view->Handle(),
-                                   std::filesystem::temp_directory_path() /
-                                       ("VY7-Analysis-" + std::to_string(::getuid()))));
+        QWidget* pane = hooks.createPane ? hooks.createPane(spec.paneId, services, dock) : nullptr;
+        if (pane == nullptr)
+            pane = CreatePane(spec.paneId, loop, dock, context, m_viewHandle, services.tmpDir);
+        dock->setWidget(pane);
         // The initial widths of the panes' rectangles.
         if (spec.dock == PaneDock::Left || spec.dock == PaneDock::LeftBelow)
             dock->widget()->setMinimumWidth(200);
@@ -90,7 +116,7 @@ CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win
     auto info = std::make_unique<OpenStudyWindowInfo>();
     info->m_strPatientFolder = context.m_strPatientFolder.string();
     info->m_strAnalysisName = context.m_strAnalysisName;
-    info->m_hFrameWnd = m_view->Handle();
+    info->m_hFrameWnd = m_viewHandle;
     info->m_strStartTime = context.m_strStartTime;
     info->m_strDuration = context.m_strDuration;
     context.m_openWindows.push_back(std::move(info));
@@ -135,13 +161,43 @@ void CChildFrame::Activated() {
     const std::size_t count = m_context.m_openWindows.size();
     for (std::size_t i = 0; i < count; ++i) {
         OpenStudyWindowInfo* info = m_context.m_openWindows[i].get();
-        if (info->m_hFrameWnd == m_view->Handle())
+        if (info->m_hFrameWnd == m_viewHandle)
             Win32::SendMessage(m_mainWindow, UWM_FRAME_ACTIVATED, 0, reinterpret_cast<Win32::LPARAM>(info));
     }
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
+}
+
+void CChildFrame::PrintPage(QPrinter& printer) const {
+    if (m_print)
+        m_print(printer);
+}
+
+void CChildFrame::Report() {
+    const std::optional<ReportWindowSpan> span = DetermineReportWindow(m_context);
+    if (!span) {
+        UI::CMessageBox::Show(this, "REPORT_ID_TIP_ENABLE_GET_LIGHT", "AnalysisModule",
+                              UI::MessageButtons::Ok, UI::MessageIcon::None);
+        return;
+    }
+    if (Common::CAppPath* path = Report::GetReportAppPath()) {
+        path->SetUsrDataDir(m_context.m_strPatientFolder);
+        path->SetAnalysisName(m_context.m_strAnalysisName);
+    }
+    Report::CReportInfo info;
+    info.SetDeviceType(m_context.m_strDeviceModel);
+    info.SetLang(m_context.m_strLanguage);
+    info.SetGuidPath(m_context.m_strPatientFolder.string());
+    info.SetRawDataPath(m_context.m_strRawDataPath.string());
+    info.SetAnalysisName(m_context.m_strAnalysisName);
+    info.SetSDStartTime(m_context.m_strStartTime);
+    info.SetDuration(m_context.m_strReportDuration);
+    Report::CReportKitDlg dialog(span->startMs, span->endMs, 20, &info, this);
+    if (const QWidget* trend = Pane(PANE_TREND))
+        dialog.SetTrendHwnd(UI::CWidgetHandle::Of(trend));
+    RunModal(m_hooks, dialog);
 }
 
 CReviewView::CReviewView(AnalysisContext& context, UI::CQtMessageLoop& loop, Win32::HWND mainWindow,
@@ -188,6 +244,22 @@ void CReviewView::GoTo(int seconds, int screenSeconds) {
         m_page.screenSeconds = screenSeconds;
     m_mover.GotoPosition(m_page.position * 1000, std::max(0, seconds) * 1000);
     update();
+}
+
+void CReviewView::Print(QPrinter& printer) {
+    printer.setPageOrientation(QPageLayout::Landscape);
+    // The page as the screen shows it, at half size, fitted to the paper.
+    const QImage image = grab().toImage().scaled(std::max(1, width() / 2), std::max(1, height() / 2),
+                                                 Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const QRect page = painter.viewport();
+    const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.setViewport(page.x(), page.y(), size.width(), size.height());
+    painter.setWindow(image.rect());
+    painter.drawImage(0, 0, image);
+    painter.end();
 }
 
 void CReviewView::SendToMainWindow(Win32::UINT message) {

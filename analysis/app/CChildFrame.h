@@ -4,6 +4,7 @@
 // caption or tab; it lives until the program ends.
 
 #include "analysis/app/PaneSpecs.h"
+#include "analysis/app/WindowHooks.h"
 #include "analysis/autoanalysis/AutoAnalysisJob.h"
 #include "analysis/app/analysisapp_export.h"
 #include "analysis/view/CPagePosition.h"
@@ -11,6 +12,7 @@
 
 #include <QMdiSubWindow>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 
 class QDockWidget;
 class QMainWindow;
+class QPrinter;
 
 namespace QEL::UI {
 class CQtMessageLoop;
@@ -34,12 +37,24 @@ class CReviewView;
 class ANALYSISAPP_EXPORT CChildFrame : public QMdiSubWindow {
     Q_OBJECT
 public:
-    // Creates the view and the model's panes (each through CreatePane).
+    // Creates the view and the model's panes: each through its slot of
+    // `hooks` when that gives one, else the program's own (CreatePane).
     CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win32::HWND mainWindow,
-                QWidget* parent = nullptr);
+                const WindowHooks& hooks, QWidget* parent = nullptr);
     ~CChildFrame() override;
 
+    // The plain view, null when the view slot gave the view.
     CReviewView* View() const { return m_view; }
+    QWidget* ViewWidget() const { return m_viewWidget; }
+    // Where the main frame's messages for the view go.
+    Win32::HWND ViewHandle() const { return m_viewHandle; }
+    // Draws the view's current page onto the printer.
+    bool CanPrint() const { return static_cast<bool>(m_print); }
+    void PrintPage(QPrinter& printer) const;
+
+    // The report (32929): the window of the analysed time, then the report
+    // dialog; a recording that cannot be read is told and nothing opens.
+    void Report();
     // The pane of the id, or null when the model has none.
     QWidget* Pane(Win32::UINT paneId) const;
     QDockWidget* PaneDock(Win32::UINT paneId) const;
@@ -61,8 +76,12 @@ private:
 
     AnalysisContext& m_context;
     Win32::HWND m_mainWindow;
+    const WindowHooks& m_hooks;
     QMainWindow* m_inner = nullptr;
     CReviewView* m_view = nullptr;
+    QWidget* m_viewWidget = nullptr;
+    Win32::HWND m_viewHandle = nullptr;
+    std::function<void(QPrinter&)> m_print;
     std::vector<PaneSpec> m_panes;
     std::map<Win32::UINT, QDockWidget*> m_docks; // by pane id
 };
@@ -92,6 +111,8 @@ public:
     // Shows the page from `seconds` with `screenSeconds` on the screen (a
     // time base of 0 keeps the current one).
     void GoTo(int seconds, int screenSeconds);
+    // The page as shown, on one landscape page.
+    void Print(QPrinter& printer);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -55,6 +55,33 @@ TurnSettings TurnSettings::From(const AnalysisContext& context) {
             context.m_nAutoBackwardSecondStep, context.m_nSecondsPerScreen};
 }
 
+std::string CCommandTable::RuleSheetKeyPrefix(UINT commandId) {
+    switch (commandId) {
+        case ID_RULES_AROUSAL:
+            return "AROUSAL_EVENT_SUBTYPE_";
+        case ID_RULES_EYEMOVE:
+            return "EYE_MOVEMENT_EVENT_SUBTYPE_";
+        case ID_RULES_RESP:
+            return "RESPIRATION_EVENT_SUBTYPE_";
+        case ID_RULES_SNORE:
+            return "SNORE_EVENT_SUBTYPE_";
+        case ID_RULES_SPO2:
+            return "SPO2_EVENT_SUBTYPE_";
+        case ID_RULES_PLM:
+            return "LEG_MOVEMENT_EVENT_SUBTYPE_";
+        case ID_RULES_ECG:
+            return "ECG_EVENT_SUBTYPE_";
+        case ID_RULES_BADDATA:
+            return "BADDATA_EVENT_SUBTYPE_";
+        default:
+            return {};
+    }
+}
+
+bool CCommandTable::IsRuleSheet(UINT commandId) {
+    return commandId == ID_RULES_SLEEP || (commandId >= ID_RULES_AROUSAL && commandId <= ID_RULES_CHARWAVE);
+}
+
 const std::vector<UINT>& CCommandTable::JobOrder() {
     static const std::vector<UINT> order = {
         ID_CHECK_BADDATA, ID_CHECK_RESPIRATORY, ID_CHECK_SNORE, ID_CHECK_SLEEPSTAGE, ID_CHECK_AROUSAL,

@@ -46,6 +46,10 @@ public:
     static const std::vector<UINT>& JobOrder();
     // The commands switched together while pages turn automatically.
     static const std::vector<UINT>& NavigationCommands();
+    // The language-key prefix of the event's sub-types a rule sheet shows
+    // (empty for the sleep and characteristic-wave sheets).
+    static std::string RuleSheetKeyPrefix(UINT commandId);
+    static bool IsRuleSheet(UINT commandId);
     // 2000 ms for a step of 1200 s or more, else 1000 ms.
     static int TurnPeriodMs(int stepSeconds);
 

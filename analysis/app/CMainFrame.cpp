@@ -18,7 +18,10 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QMdiArea>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTabBar>
 
 #include <cstdio>
@@ -31,29 +34,19 @@ constexpr Win32::UINT kStatusPaneLeft = 32854;
 constexpr Win32::UINT kStatusPaneRight = 32855;
 constexpr Win32::UINT kTabGroupCancel = 32851;
 constexpr int kNavigatorPaneId = 1030;
+constexpr const char* kPreviewContext = "daq_ribbon_button_preview";
 
 QString Text(const std::string& key) {
     return QString::fromStdString(LANGPACK::Tr(key));
 }
 
-// Commands whose window or dialog is not part of this program yet: shown,
-// but disabled so that nothing can reach a missing window.
-bool IsLaterWindow(Win32::UINT id) {
-    switch (id) {
-        case ID_LOAD_WORKSPACE:
-        case ID_SAVE_WORKSPACE:
-        case ID_MARKER_DISPLAY:
-        case ID_GENERAL_SETTING:
-        case ID_WINDOW_COLOUR:
-        case ID_SYSTEM_SETTING:
-        case ID_REPORT:
-        case ID_OUTPUT_EDF:
-        case ID_PRINT:
-        case ID_PRINT_PREVIEW:
-            return true;
-        default:
-            return (id >= ID_RULES_AROUSAL && id <= ID_RULES_CHARWAVE) || id == ID_RULES_SLEEP;
-    }
+bool IsSettingsDialog(Win32::UINT id) {
+    return id == ID_MARKER_DISPLAY || id == ID_GENERAL_SETTING || id == ID_WINDOW_COLOUR ||
+           id == ID_SYSTEM_SETTING;
+}
+
+bool IsPreviewCommand(Win32::UINT id) {
+    return id == ID_PREVIEW_CLOSE || (id >= ID_PREVIEW_NEXT && id <= ID_PREVIEW_ZOOM_OUT);
 }
 
 bool IsPaneCommand(Win32::UINT id) {
@@ -63,8 +56,8 @@ bool IsPaneCommand(Win32::UINT id) {
 } // namespace
 
 CMainFrame::CMainFrame(AnalysisContext& context, LANGPACK::CQelLangPack& langPack, UI::CQtMessageLoop& loop,
-                       CILanguageOutlets& outlets, QWidget* parent)
-    : QMainWindow(parent), m_context(context), m_langPack(langPack), m_loop(loop),
+                       CILanguageOutlets& outlets, const WindowHooks& hooks, QWidget* parent)
+    : QMainWindow(parent), m_context(context), m_langPack(langPack), m_loop(loop), m_hooks(hooks),
       m_languages(context, langPack, outlets) {
     setObjectName(QStringLiteral("QEL_VY7_ANALYSIS"));
     setWindowTitle(Text("AnalysisModule"));
@@ -81,7 +74,10 @@ CMainFrame::CMainFrame(AnalysisContext& context, LANGPACK::CQelLangPack& langPac
     m_mdi->setTabsClosable(false);
     m_mdi->setTabsMovable(true);
     m_mdi->setDocumentMode(true);
-    setCentralWidget(m_mdi);
+    // The print preview takes the place of the review windows while it is open.
+    m_central = new QStackedWidget(this);
+    m_central->addWidget(m_mdi);
+    setCentralWidget(m_central);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (auto* child = qobject_cast<CChildFrame*>(window))
             child->Activated();
@@ -89,7 +85,6 @@ CMainFrame::CMainFrame(AnalysisContext& context, LANGPACK::CQelLangPack& langPac
 
     m_navigator = new QDockWidget(Text(m_navigatorCaptionKey), this);
     m_navigator->setObjectName(QStringLiteral("navigator"));
-    m_navigator->setWidget(CreatePane(kNavigatorPaneId, loop, m_navigator));
     m_navigator->setMinimumHeight(100);
     addDockWidget(Qt::TopDockWidgetArea, m_navigator);
     m_navigator->hide();
@@ -98,6 +93,12 @@ CMainFrame::CMainFrame(AnalysisContext& context, LANGPACK::CQelLangPack& langPac
         this, loop, [this](Win32::HWND, Win32::UINT message, Win32::WPARAM wParam, Win32::LPARAM lParam) {
             return WindowProc(message, wParam, lParam);
         });
+    QWidget* navigator = nullptr;
+    if (m_hooks.createNavigator)
+        navigator =
+            m_hooks.createNavigator(WindowServices{context, loop, m_handle, nullptr, {}}, m_navigator);
+    m_navigator->setWidget(navigator != nullptr ? navigator
+                                                : CreatePane(kNavigatorPaneId, loop, m_navigator));
     BuildStartCategory();
     RegisterHandlers();
     m_ribbon->UpdateCommands();
@@ -184,7 +185,7 @@ void CMainFrame::StudyOpened() {
 }
 
 CChildFrame* CMainFrame::CreateChildFrame() {
-    auto* child = new CChildFrame(m_context, m_loop, m_handle);
+    auto* child = new CChildFrame(m_context, m_loop, m_handle, m_hooks);
     m_mdi->addSubWindow(child);
     child->showMaximized();
     m_mdi->setActiveSubWindow(child);
@@ -214,9 +215,34 @@ bool CMainFrame::IsCommandEnabled(Win32::UINT id) {
     return !state.Enabled().has_value() || *state.Enabled();
 }
 
+// Windows of other libraries are offered only when their slot is connected.
+bool CMainFrame::HasWindow(Win32::UINT id) const {
+    if (CCommandTable::IsRuleSheet(id))
+        return static_cast<bool>(m_hooks.openRuleSheet);
+    if (IsSettingsDialog(id))
+        return static_cast<bool>(m_hooks.openSettingsDialog);
+    switch (id) {
+        case ID_LOAD_WORKSPACE:
+            return static_cast<bool>(m_hooks.loadWorkspace);
+        case ID_SAVE_WORKSPACE:
+            return static_cast<bool>(m_hooks.saveWorkspace);
+        case ID_OUTPUT_EDF:
+            return static_cast<bool>(m_hooks.outputEdf);
+        case ID_PRINT:
+        case ID_PRINT_PREVIEW: {
+            const CChildFrame* child = ActiveChild();
+            return m_preview == nullptr && child != nullptr && child->CanPrint();
+        }
+        default:
+            return true;
+    }
+}
+
 bool CMainFrame::IsAvailable(Win32::UINT id) const {
-    if (IsLaterWindow(id))
+    if (!HasWindow(id))
         return false;
+    if (IsPreviewCommand(id))
+        return m_preview != nullptr;
     if (IsPaneCommand(id)) {
         const CChildFrame* child = ActiveChild();
         return child != nullptr && child->HasPaneCommand(id);
@@ -240,6 +266,10 @@ void CMainFrame::OnUpdate(UI::CRibbonCommandState& state) {
         return;
     }
     const bool available = IsAvailable(id);
+    if (IsPreviewCommand(id)) {
+        state.Enable(available);
+        return;
+    }
     if (IsPaneCommand(id)) {
         state.Enable(available);
         const CChildFrame* child = ActiveChild();
@@ -282,6 +312,15 @@ void CMainFrame::OnCommand(Win32::UINT id) {
             child->TogglePane(id);
         return;
     }
+    if (CCommandTable::IsRuleSheet(id)) {
+        // Only the sleep sheet's result would be looked at; nothing follows from it.
+        m_hooks.openRuleSheet(id, CCommandTable::RuleSheetKeyPrefix(id), this);
+        return;
+    }
+    if (IsSettingsDialog(id)) {
+        m_hooks.openSettingsDialog(id, this);
+        return;
+    }
     switch (id) {
         case ID_OPEN_STUDY:
             if (m_openStudy)
@@ -314,6 +353,47 @@ void CMainFrame::OnCommand(Win32::UINT id) {
         case ID_NAVIGATOR:
             m_navigator->setVisible(!m_navigator->isVisible());
             break;
+        case ID_LOAD_WORKSPACE:
+            if (CChildFrame* child = ActiveChild())
+                m_hooks.loadWorkspace(this, child->ViewHandle());
+            break;
+        case ID_SAVE_WORKSPACE:
+            m_hooks.saveWorkspace(this);
+            break;
+        case ID_REPORT:
+            if (CChildFrame* child = ActiveChild())
+                child->Report();
+            break;
+        case ID_OUTPUT_EDF:
+            m_hooks.outputEdf(m_context.m_strRawDataPath, this);
+            break;
+        case ID_PRINT:
+            Print();
+            break;
+        case ID_PRINT_PREVIEW:
+            OpenPrintPreview();
+            break;
+        case ID_PREVIEW_PRINT:
+            if (m_hooks.choosePrinter && m_hooks.choosePrinter(*m_previewPrinter, this)) {
+                m_preview->print();
+                ClosePrintPreview();
+            }
+            break;
+        case ID_PREVIEW_ZOOM_IN:
+            m_preview->zoomIn();
+            break;
+        case ID_PREVIEW_ZOOM_OUT:
+            m_preview->zoomOut();
+            break;
+        case ID_PREVIEW_NEXT:
+            m_preview->setCurrentPage(std::min(m_preview->pageCount(), m_preview->currentPage() + 1));
+            break;
+        case ID_PREVIEW_PREVIOUS:
+            m_preview->setCurrentPage(std::max(1, m_preview->currentPage() - 1));
+            break;
+        case ID_PREVIEW_CLOSE:
+            ClosePrintPreview();
+            break;
         case ID_AUTO_FORWARD:
             m_commands.AutoForwardCommand(TurnSettings::From(m_context), *this);
             break;
@@ -329,10 +409,77 @@ void CMainFrame::OnCommand(Win32::UINT id) {
 
 Win32::LRESULT CMainFrame::SendToView(Win32::UINT message, Win32::WPARAM wParam, Win32::LPARAM lParam) {
     CChildFrame* child = ActiveChild();
-    if (child == nullptr || child->View() == nullptr)
+    if (child == nullptr || child->ViewHandle() == nullptr)
         return 0;
-    Win32::SendMessage(child->View()->Handle(), message, wParam, lParam);
+    Win32::SendMessage(child->ViewHandle(), message, wParam, lParam);
     return 1;
+}
+
+void CMainFrame::Print() {
+    CChildFrame* child = ActiveChild();
+    if (child == nullptr || !m_hooks.choosePrinter)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    if (m_hooks.choosePrinter(printer, this))
+        child->PrintPage(printer);
+}
+
+void CMainFrame::OpenPrintPreview() {
+    CChildFrame* child = ActiveChild();
+    if (child == nullptr || m_preview != nullptr)
+        return;
+    m_previewPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_previewPrinter->setPageOrientation(QPageLayout::Landscape);
+    m_preview = new QPrintPreviewWidget(m_previewPrinter.get(), m_central);
+    m_preview->setObjectName(QStringLiteral("print-preview"));
+    // Child frames live until the program ends.
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
+            [child](QPrinter* printer) { child->PrintPage(*printer); });
+    m_central->addWidget(m_preview);
+    m_central->setCurrentWidget(m_preview);
+    m_preview->updatePreview();
+
+    if (UI::CRibbonCategory* active = m_ribbon->GetActiveCategory())
+        m_tagBeforePreview = active->GetTag();
+    // The preview's own category, made once and hidden while no preview is
+    // open (its close button must outlive its own click); the one/two-page
+    // switch is left out.
+    UI::CRibbonCategory* category = m_ribbon->FindCategoryByTag(TAG_PRINT_PREVIEW);
+    if (category == nullptr) {
+        category = m_ribbon->AddContextCategory(kPreviewContext, TAG_PRINT_PREVIEW, kPreviewContext,
+                                                QColor(0, 112, 192));
+        AddPreviewPanels(*category);
+    }
+    m_ribbon->ShowContextCategories(kPreviewContext, true);
+    m_ribbon->SetActiveCategory(category);
+    m_ribbon->RecalcLayout();
+}
+
+void CMainFrame::AddPreviewPanels(UI::CRibbonCategory& category) {
+    category.AddPanel("daq_ribbon_button_print")
+        ->AddButton(ID_PREVIEW_PRINT, "daq_ribbon_button_print", UI::RibbonElementSize::Large);
+    UI::CRibbonPanel* zoom = category.AddPanel("daq_ribbon_button_preview_zoom");
+    zoom->AddButton(ID_PREVIEW_ZOOM_IN, "daq_ribbon_button_preview_zoomin", UI::RibbonElementSize::Large);
+    zoom->AddButton(ID_PREVIEW_ZOOM_OUT, "daq_ribbon_button_preview_zoomout", UI::RibbonElementSize::Large);
+    UI::CRibbonPanel* pages = category.AddPanel("daq_ribbon_button_preview");
+    pages->AddButton(ID_PREVIEW_NEXT, "daq_ribbon_button_preview_next", UI::RibbonElementSize::Large);
+    pages->AddButton(ID_PREVIEW_PREVIOUS, "daq_ribbon_button_preview_pre", UI::RibbonElementSize::Large);
+    pages->AddButton(ID_PREVIEW_CLOSE, "vy7_close", UI::RibbonElementSize::Large);
+}
+
+void CMainFrame::ClosePrintPreview() {
+    if (m_preview == nullptr)
+        return;
+    m_ribbon->ShowContextCategories(kPreviewContext, false);
+    if (UI::CRibbonCategory* before = m_ribbon->FindCategoryByTag(m_tagBeforePreview))
+        m_ribbon->SetActiveCategory(before);
+    m_ribbon->RecalcLayout();
+    m_central->setCurrentWidget(m_mdi);
+    m_central->removeWidget(m_preview);
+    delete m_preview;
+    m_preview = nullptr;
+    m_previewPrinter.reset();
 }
 
 void CMainFrame::SetTimer(Win32::UINT id, int periodMs) {

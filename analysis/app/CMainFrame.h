@@ -9,6 +9,7 @@
 #include "analysis/app/CCommandTable.h"
 #include "analysis/app/CLanguageSwitch.h"
 #include "analysis/app/RibbonLayout.h"
+#include "analysis/app/WindowHooks.h"
 #include "analysis/app/analysisapp_export.h"
 #include "foundation/uitoolkit/CIUpdateUI.h"
 #include "platform/win32/Win32Types.h"
@@ -22,6 +23,9 @@
 
 class QDockWidget;
 class QMdiArea;
+class QPrintPreviewWidget;
+class QPrinter;
+class QStackedWidget;
 
 namespace QEL::LANGPACK {
 class CQelLangPack;
@@ -30,6 +34,7 @@ class CQelLangPack;
 namespace QEL::UI {
 class CQtMessageLoop;
 class CRibbonBar;
+class CRibbonCategory;
 class CRibbonCommandState;
 class CRibbonStatusBar;
 } // namespace QEL::UI
@@ -45,9 +50,10 @@ class CChildFrame;
 class ANALYSISAPP_EXPORT CMainFrame : public QMainWindow, public Util::UI::CIUpdateUI, private CITurnTimers {
     Q_OBJECT
 public:
-    // `outlets` stores and forwards a language chosen from the menu.
+    // `outlets` stores and forwards a language chosen from the menu; the
+    // windows of other libraries come from `hooks` (kept by reference).
     CMainFrame(AnalysisContext& context, LANGPACK::CQelLangPack& langPack, UI::CQtMessageLoop& loop,
-               CILanguageOutlets& outlets, QWidget* parent = nullptr);
+               CILanguageOutlets& outlets, const WindowHooks& hooks, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     Win32::HWND Handle() const { return m_handle; }
@@ -57,6 +63,8 @@ public:
     QDockWidget* Navigator() const { return m_navigator; }
     CCommandTable& Commands() { return m_commands; }
     const std::string& NavigatorCaptionKey() const { return m_navigatorCaptionKey; }
+    // The print preview of the active view's page, while it is open.
+    QPrintPreviewWidget* PrintPreview() const { return m_preview; }
 
     // What the open-study command (32865) runs: the study dialogs.
     void SetOpenStudyHandler(std::function<void()> handler) { m_openStudy = std::move(handler); }
@@ -91,6 +99,11 @@ private:
     void OnCommand(Win32::UINT id);
     void OnUpdate(UI::CRibbonCommandState& state);
     void FrameActivated();
+    bool HasWindow(Win32::UINT id) const;
+    void Print();
+    void OpenPrintPreview();
+    void ClosePrintPreview();
+    static void AddPreviewPanels(UI::CRibbonCategory& category);
     bool IsAvailable(Win32::UINT id) const;
     Win32::LRESULT SendToView(Win32::UINT message, Win32::WPARAM wParam, Win32::LPARAM lParam);
     void SetTimer(Win32::UINT id, int periodMs) override;
@@ -99,13 +112,18 @@ private:
     AnalysisContext& m_context;
     LANGPACK::CQelLangPack& m_langPack;
     UI::CQtMessageLoop& m_loop;
+    const WindowHooks& m_hooks;
     CLanguageSwitch m_languages;
     CCommandTable m_commands;
     Win32::HWND m_handle = nullptr;
     UI::CRibbonBar* m_ribbon = nullptr;
     UI::CRibbonStatusBar* m_status = nullptr;
     QMdiArea* m_mdi = nullptr;
+    QStackedWidget* m_central = nullptr;
     QDockWidget* m_navigator = nullptr;
+    std::unique_ptr<QPrinter> m_previewPrinter;
+    QPrintPreviewWidget* m_preview = nullptr;
+    int m_tagBeforePreview = TAG_ANALYSIS;
     std::vector<RibbonCategorySpec> m_studyRibbon;
     std::string m_navigatorCaptionKey = "Analysis_Dlg_DOCKPANEL_NavigatorBar_Ini";
     std::function<void()> m_openStudy;

@@ -17,7 +17,7 @@ class CQtMessageLoop;
 }
 
 namespace QEL::VY7::Analysis {
-class AnalysisContext;
+struct AnalysisContext;
 }
 
 namespace QEL::VY7::Analysis::App {

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace QEL::VY7::Analysis {
+struct AnalysisContext;
+}
+
 namespace QEL::VY7::Analysis::App {
 
 struct ReportRangeRow {
@@ -31,5 +35,11 @@ ANALYSISAPP_EXPORT ReportWindowSpan ComputeReportWindow(std::uint32_t recordStar
                                                         const std::vector<ReportRangeRow>& ranges,
                                                         std::optional<std::int64_t> lightsOffMs,
                                                         std::optional<std::int64_t> lightsOnMs);
+
+// The report window of the open study: the recording's device-time index
+// (at least three stored seconds) read from its folder, the range rows and
+// the lights markers from the analysis database on a connection of its own.
+// None when the recording cannot be read.
+ANALYSISAPP_EXPORT std::optional<ReportWindowSpan> DetermineReportWindow(const AnalysisContext& context);
 
 } // namespace QEL::VY7::Analysis::App

@@ -24,6 +24,7 @@ TEST(ReportWindow, NarrowedByTheOneRangeRow) {
     const Case cases[] = {
         {"user epochs", {{"1", "1", "100"}}, 95500, 95500, kTenHoursMs, 0, 3000000},
         {"user epochs past the end", {{"1", "3", "2000"}}, {}, {}, 1000000, 60000, 1000000},
+        {"user epoch 0 starts at 0", {{"1", "0", "2"}}, {}, {}, kTenHoursMs, 0, 60000},
         {"lights markers", {{"0", "0", "0"}}, 95500, 95500, kTenHoursMs, 90000, 120000},
         {"lights on after the end", {{"0", "", ""}}, 95500, 95500, 100000, 90000, 100000},
         {"no markers", {{"0", "", ""}}, {}, {}, kTenHoursMs, 1000, kTenHoursMs},

@@ -9,6 +9,10 @@
 #include "analysis/shell/AnalysisMessages.h"
 #include "analysis/shell/CAnalysisChoice.h"
 #include "analysis/shell/CCaseList.h"
+#include "analysis/shell/CStudyDatabase.h"
+#include "buffer/CKXBuffer.h"
+#include "platform/ui/CWidgetHandle.h"
+#include "reportkit/dialogs/CReportKitDlg.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/ui/CRibbonBar.h"
 #include "platform/win32/WindowFunctions.h"
@@ -18,9 +22,13 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QTableWidget>
 
@@ -72,12 +80,15 @@ protected:
     }
 
     // The program started over a fresh root with one case of `model`.
-    CAnalysisApp& Start(const char* model) {
+    // `connect` fills window slots before the main frame is built.
+    CAnalysisApp& Start(const char* model, const std::function<void(WindowHooks&)>& connect = {}) {
         m_guid = MakeStudy(m_root, model);
         EXPECT_FALSE(m_guid.empty());
         m_app = std::make_unique<CAnalysisApp>(
             QEL::VY7::Common::CAppPath(kBin, "Analysis", m_root / "data", m_root / "documents", true),
             "AnalysisAppTests-" + std::to_string(::getpid()));
+        if (connect)
+            connect(m_app->Hooks());
         std::string error;
         EXPECT_EQ(m_app->InitInstance(error), CAnalysisApp::Start::Run) << error;
         return *m_app;
@@ -117,10 +128,14 @@ TEST_F(WindowTest, J8ProStudyBuildsItsRibbonPanesAndSendsTheJob) {
     EXPECT_EQ(app.Context().m_openWindows.size(), 1u);
 
     EXPECT_FALSE(frame->IsCommandEnabled(ID_OPEN_STUDY));
-    // Windows of later work are disabled, not crashing.
-    EXPECT_FALSE(frame->IsCommandEnabled(ID_REPORT));
-    EXPECT_FALSE(frame->Execute(ID_OUTPUT_EDF));
-    EXPECT_FALSE(frame->IsCommandEnabled(ID_RULES_AROUSAL));
+    // Windows of other libraries not connected: disabled, never reached.
+    for (UINT id :
+         {ID_OUTPUT_EDF, ID_RULES_SLEEP, ID_RULES_AROUSAL, ID_RULES_CHARWAVE, ID_MARKER_DISPLAY,
+          ID_GENERAL_SETTING, ID_WINDOW_COLOUR, ID_SYSTEM_SETTING, ID_LOAD_WORKSPACE, ID_SAVE_WORKSPACE}) {
+        EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
+        EXPECT_FALSE(frame->Execute(id)) << id;
+    }
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_REPORT));
 
     // The event pane starts folded away; its toggle shows it.
     EXPECT_TRUE(child->PaneDock(PANE_EVENT)->isHidden());
@@ -261,4 +276,246 @@ TEST_F(WindowTest, StudyDialogsDriveTheChoice) {
     analysisDialog.accept();
     EXPECT_EQ(analysisDialog.GetResult(), CAnalysisChoice::OkResult::Opened);
     EXPECT_EQ(app.Context().m_strAnalysisName, "Default");
+}
+
+namespace {
+
+struct ReportCase {
+    const char* name;
+    const char* rangeRow; // flag, start epoch, end epoch; null: no row
+    bool lightsMarkers;   // lights off and on at 95,500 ms
+    std::uint32_t start;  // 0xFFFFFFFF: the recording's own start
+    std::uint32_t end;    // 0xFFFFFFFF: the recording's own end
+};
+
+constexpr std::uint32_t kOwn = 0xFFFFFFFFu;
+
+} // namespace
+
+TEST_F(WindowTest, ReportOpensOverTheAnalysedWindow) {
+    CAnalysisApp& app = Open("J8Pro");
+    CMainFrame* frame = app.MainFrame();
+    AnalysisContext& context = app.Context();
+    // The recording's own extent: its third and last stored second less 2 s.
+    QEL::VY7::Buffer::CKXBuffer recording(10, 1, 0);
+    ASSERT_EQ(recording.Open(context.m_strRawDataPath, QEL::VY7::Buffer::CKXBuffer::kModeRead, nullptr, 0),
+              1);
+    int count = 0;
+    const int* times = recording.GetDeviceTime(count);
+    ASSERT_GE(count, 3);
+    const auto ownStart = static_cast<std::uint32_t>(times[2] - 2000);
+    const auto ownEnd = static_cast<std::uint32_t>(times[count - 1] - 2000);
+    recording.Close();
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> shown;
+    std::string device;
+    app.Hooks().runModal = [&](QDialog& dialog) {
+        auto* report = dynamic_cast<QEL::VY7::Report::CReportKitDlg*>(&dialog);
+        EXPECT_NE(report, nullptr);
+        if (report != nullptr)
+            shown.emplace_back(report->GetStartTime(), report->GetEndTime());
+        return 0;
+    };
+    const ReportCase cases[] = {
+        {"no range row", nullptr, true, kOwn, kOwn},
+        {"user epochs", "1, 1, 5", true, 0, 150000},
+        {"user epochs past the end", "1, 2, 900", false, 30000, kOwn},
+        {"lights markers", "0, 0, 0", true, 90000, 120000},
+        {"no markers", "0, 0, 0", false, kOwn, kOwn},
+    };
+    const fs::path analysis = context.m_strPatientFolder / context.m_strAnalysisName;
+    for (const ReportCase& c : cases) {
+        {
+            CStudyDatabase db;
+            ASSERT_EQ(db.OpenAnalysisDb(analysis), 1);
+            ASSERT_EQ(db.ExecuteSql("DELETE FROM IniParametersTable"), 1);
+            ASSERT_EQ(db.ExecuteSql("DELETE FROM TechnicianMarkerLogTable"), 1);
+            if (c.rangeRow != nullptr) {
+                ASSERT_EQ(db.ExecuteSql(std::string("INSERT INTO IniParametersTable VALUES (") + c.rangeRow +
+                                        ", -1)"),
+                          1);
+            }
+            if (c.lightsMarkers) {
+                ASSERT_EQ(db.ExecuteSql("INSERT INTO TechnicianMarkerLogTable VALUES (1, 95500, 102, 0, -1), "
+                                        "(2, 95500, 101, 0, -1)"),
+                          1);
+            }
+        }
+        shown.clear();
+        EXPECT_TRUE(frame->Execute(ID_REPORT)) << c.name;
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        EXPECT_EQ(shown[0].first, c.start == kOwn ? ownStart : c.start) << c.name;
+        EXPECT_EQ(shown[0].second, c.end == kOwn ? ownEnd : c.end) << c.name;
+    }
+    EXPECT_TRUE(m_messages.empty());
+    // The report library works on this study from now on.
+    EXPECT_EQ(app.AppPath().GetUsrDataDir(), context.m_strPatientFolder);
+
+    // A recording that cannot be read: told, and no dialog.
+    shown.clear();
+    context.m_strRawDataPath = m_root / "no-such-recording";
+    EXPECT_TRUE(frame->Execute(ID_REPORT));
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], QEL::LANGPACK::Tr("REPORT_ID_TIP_ENABLE_GET_LIGHT"));
+}
+
+TEST_F(WindowTest, ConnectedWindowsAreReachedWithTheirArguments) {
+    std::vector<std::pair<UINT, std::string>> sheets;
+    std::vector<UINT> dialogs;
+    std::vector<std::string> calls;
+    QEL::Win32::HWND loadView = nullptr;
+    fs::path edfFolder;
+    std::vector<UINT> viewMessages;
+    const auto connect = [&](WindowHooks& hooks) {
+        hooks.openRuleSheet = [&](UINT id, const std::string& prefix, QWidget* owner) {
+            EXPECT_EQ(owner, m_app->MainFrame());
+            sheets.emplace_back(id, prefix);
+            return 1;
+        };
+        hooks.openSettingsDialog = [&](UINT id, QWidget*) {
+            dialogs.push_back(id);
+            return 1;
+        };
+        hooks.loadWorkspace = [&](QWidget*, QEL::Win32::HWND view) { loadView = view; };
+        hooks.saveWorkspace = [&](QWidget*) { calls.push_back("save"); };
+        hooks.outputEdf = [&](const fs::path& folder, QWidget*) { edfFolder = folder; };
+        // The event pane and the navigator from their library; a view of its own
+        // that records what the frame sends it.
+        hooks.createPane = [&](UINT paneId, const WindowServices& services, QWidget* parent) -> QWidget* {
+            EXPECT_NE(services.view, nullptr);
+            if (paneId != PANE_EVENT)
+                return nullptr;
+            auto* pane = new QLabel(QStringLiteral("events"), parent);
+            pane->setObjectName(QStringLiteral("connected-events"));
+            return pane;
+        };
+        hooks.createNavigator = [&](const WindowServices&, QWidget* parent) -> QWidget* {
+            auto* navigator = new QLabel(QStringLiteral("navigator"), parent);
+            navigator->setObjectName(QStringLiteral("connected-navigator"));
+            return navigator;
+        };
+        hooks.createView = [&](const WindowServices& services, QWidget* parent) {
+            auto* view = new QWidget(parent);
+            QEL::UI::CWidgetHandle::Attach(view, services.loop,
+                                           [&](QEL::Win32::HWND, UINT message, QEL::Win32::WPARAM,
+                                               QEL::Win32::LPARAM) -> QEL::Win32::LRESULT {
+                                               viewMessages.push_back(message);
+                                               return 0;
+                                           });
+            return ViewWindow{view, {}};
+        };
+    };
+    CAnalysisApp& app = Start("J8Pro", connect);
+    std::string error;
+    ASSERT_TRUE(app.OpenStudy(m_guid, "Default", error)) << error;
+    CMainFrame* frame = app.MainFrame();
+    EXPECT_EQ(frame->Navigator()->widget()->objectName(), QStringLiteral("connected-navigator"));
+    CChildFrame* child = frame->ActiveChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->View(), nullptr);
+    EXPECT_EQ(child->Pane(PANE_EVENT)->objectName(), QStringLiteral("connected-events"));
+    EXPECT_NE(dynamic_cast<CPlaceholderPane*>(child->Pane(PANE_HRV)), nullptr);
+
+    for (UINT id : {ID_RULES_SLEEP, ID_RULES_RESP, ID_RULES_CHARWAVE, ID_RULES_BADDATA})
+        EXPECT_TRUE(frame->Execute(id)) << id;
+    EXPECT_EQ(sheets,
+              (std::vector<std::pair<UINT, std::string>>{{ID_RULES_SLEEP, ""},
+                                                         {ID_RULES_RESP, "RESPIRATION_EVENT_SUBTYPE_"},
+                                                         {ID_RULES_CHARWAVE, ""},
+                                                         {ID_RULES_BADDATA, "BADDATA_EVENT_SUBTYPE_"}}));
+    for (UINT id : {ID_MARKER_DISPLAY, ID_GENERAL_SETTING, ID_WINDOW_COLOUR, ID_SYSTEM_SETTING})
+        EXPECT_TRUE(frame->Execute(id)) << id;
+    EXPECT_EQ(dialogs, (std::vector<UINT>{ID_MARKER_DISPLAY, ID_GENERAL_SETTING, ID_WINDOW_COLOUR,
+                                          ID_SYSTEM_SETTING}));
+    EXPECT_TRUE(frame->Execute(ID_LOAD_WORKSPACE));
+    EXPECT_EQ(loadView, child->ViewHandle());
+    EXPECT_TRUE(frame->Execute(ID_SAVE_WORKSPACE));
+    EXPECT_EQ(calls, std::vector<std::string>{"save"});
+    EXPECT_TRUE(frame->Execute(ID_OUTPUT_EDF));
+    EXPECT_EQ(edfFolder, app.Context().m_strRawDataPath);
+
+    // The frame's messages go to the connected view; it cannot print.
+    EXPECT_TRUE(frame->Execute(ID_TOOL_CALLIPERS));
+    ASSERT_FALSE(viewMessages.empty());
+    EXPECT_EQ(viewMessages.back(), UWM_TOOL_CALLIPERS);
+    EXPECT_FALSE(frame->IsCommandEnabled(ID_PRINT));
+    EXPECT_FALSE(frame->IsCommandEnabled(ID_PRINT_PREVIEW));
+
+    // While pages turn, the rule sheets and the workspaces wait; the window
+    // colours stay available.
+    ASSERT_TRUE(frame->Execute(ID_AUTO_FORWARD));
+    EXPECT_FALSE(frame->IsCommandEnabled(ID_RULES_RESP));
+    EXPECT_FALSE(frame->IsCommandEnabled(ID_LOAD_WORKSPACE));
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_WINDOW_COLOUR));
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_OUTPUT_EDF));
+    ASSERT_TRUE(frame->Execute(ID_AUTO_FORWARD));
+    // The windows go before the records their slots write to.
+    m_app.reset();
+}
+
+TEST_F(WindowTest, DownloadLibraryIsSetUpBeforeTheReportLibrary) {
+    QEL::LANGPACK::CQelLangPack* givenTexts = nullptr;
+    QEL::VY7::Common::CAppPath* givenPath = nullptr;
+    CAnalysisApp& app = Start("J8", [&](WindowHooks& hooks) {
+        hooks.initDownloadModule = [&](QEL::LANGPACK::CQelLangPack* texts, QEL::VY7::Common::CAppPath* path) {
+            givenTexts = texts;
+            givenPath = path;
+            // The language is loaded by then.
+            EXPECT_FALSE(m_app->Context().m_strLanguage.empty());
+        };
+    });
+    EXPECT_EQ(givenTexts, &app.LangPack());
+    EXPECT_EQ(givenPath, &app.AppPath());
+}
+
+TEST_F(WindowTest, PagePrintsAndPreviewsInLandscape) {
+    CAnalysisApp& app = Open("J8Pro");
+    CMainFrame* frame = app.MainFrame();
+    frame->resize(1200, 800);
+    frame->show();
+    const fs::path pdf = m_root / "page.pdf";
+    int asked = 0;
+    app.Hooks().choosePrinter = [&](QPrinter& printer, QWidget*) {
+        ++asked;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        return asked != 2; // the second time the user cancels
+    };
+    ASSERT_TRUE(frame->Execute(ID_PRINT));
+    QFile file(QString::fromStdString(pdf.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+    file.close();
+    fs::remove(pdf);
+
+    // The preview replaces the review windows and brings its own category.
+    EXPECT_EQ(frame->PrintPreview(), nullptr);
+    EXPECT_FALSE(frame->IsCommandEnabled(ID_PREVIEW_ZOOM_IN));
+    ASSERT_TRUE(frame->Execute(ID_PRINT_PREVIEW));
+    QPrintPreviewWidget* preview = frame->PrintPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(frame->Ribbon()->GetActiveCategory()->GetTag(), TAG_PRINT_PREVIEW);
+    EXPECT_EQ(frame->Ribbon()->FindByID(58113), nullptr);
+    EXPECT_FALSE(frame->IsCommandEnabled(ID_PRINT_PREVIEW));
+    const qreal zoom = preview->zoomFactor();
+    EXPECT_TRUE(frame->Execute(ID_PREVIEW_ZOOM_IN));
+    EXPECT_GT(preview->zoomFactor(), zoom);
+    EXPECT_TRUE(frame->Execute(ID_PREVIEW_NEXT));
+    EXPECT_EQ(preview->currentPage(), 1);
+    // Printing from the preview, cancelled: the preview stays.
+    EXPECT_TRUE(frame->Execute(ID_PREVIEW_PRINT));
+    EXPECT_EQ(frame->PrintPreview(), preview);
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_TRUE(frame->Execute(ID_PREVIEW_PRINT));
+    EXPECT_EQ(frame->PrintPreview(), nullptr);
+    EXPECT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(frame->Ribbon()->GetActiveCategory()->GetTag(), TAG_ANALYSIS);
+    // Open again and close: the review windows come back.
+    ASSERT_TRUE(frame->Execute(ID_PRINT_PREVIEW));
+    EXPECT_TRUE(frame->Execute(ID_PREVIEW_CLOSE));
+    EXPECT_EQ(frame->PrintPreview(), nullptr);
+    EXPECT_TRUE(frame->MdiArea()->isVisible());
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_PRINT_PREVIEW));
 }

@@ -1,0 +1,24 @@
+#include "analysis/app/WindowHooks.h"
+
+#include <QDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace QEL::VY7::Analysis::App {
+
+void InstallWindowHooks(WindowHooks& hooks) {
+    hooks.runModal = [](QDialog& dialog) { return dialog.exec(); };
+    hooks.choosePrinter = [](QPrinter& printer, QWidget* owner) {
+        QPrintDialog dialog(&printer, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    // The rule sheets, the settings dialogs, the workspace dialogs, the EDF
+    // output and the panes and view of their own libraries are connected
+    // here as those libraries join the program.
+}
+
+int RunModal(const WindowHooks& hooks, QDialog& dialog) {
+    return hooks.runModal ? hooks.runModal(dialog) : dialog.exec();
+}
+
+} // namespace QEL::VY7::Analysis::App
