@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QMdiArea>
+#include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSettings>
@@ -25,6 +26,7 @@
 #include <QTabBar>
 
 #include <cstdio>
+#include <cstring>
 
 namespace QEL::VY7::Analysis::App {
 
@@ -38,6 +40,59 @@ constexpr const char* kPreviewContext = "daq_ribbon_button_preview";
 
 QString Text(const std::string& key) {
     return QString::fromStdString(LANGPACK::Tr(key));
+}
+
+// The stage scoring buttons show only their stage, drawn here.
+QIcon StageIcon(Win32::UINT id) {
+    const char* letter = nullptr;
+    QColor colour;
+    switch (id) {
+        case 32866:
+            letter = "W";
+            colour = QColor(230, 170, 40);
+            break;
+        case 32867:
+            letter = "N1";
+            colour = QColor(90, 160, 220);
+            break;
+        case 32868:
+            letter = "N2";
+            colour = QColor(50, 110, 200);
+            break;
+        case 32869:
+            letter = "N3";
+            colour = QColor(30, 60, 150);
+            break;
+        case 32870:
+            letter = "R";
+            colour = QColor(200, 60, 60);
+            break;
+        case ID_STAGE_UNSCORED:
+            letter = "?";
+            colour = QColor(140, 140, 140);
+            break;
+        case ID_STAGE_SLEEP:
+            letter = "S";
+            colour = QColor(50, 110, 200);
+            break;
+        default:
+            return {};
+    }
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(1, 1, 30, 30), 5, 5);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(std::strlen(letter) > 1 ? 14 : 18);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QString::fromLatin1(letter));
+    painter.end();
+    return QIcon(picture);
 }
 
 bool IsSettingsDialog(Win32::UINT id) {
@@ -124,7 +179,11 @@ void CMainFrame::RenderCategory(const RibbonCategorySpec& spec) {
         for (const RibbonItemSpec& item : panelSpec.items) {
             switch (item.kind) {
                 case RibbonItemKind::Button:
-                    panel->AddButton(item.id, item.captionKey, UI::RibbonElementSize::Small);
+                    if (item.captionKey.empty())
+                        panel->AddButton(item.id, item.captionKey, UI::RibbonElementSize::Small,
+                                         StageIcon(item.id));
+                    else
+                        panel->AddButton(item.id, item.captionKey, UI::RibbonElementSize::Small);
                     break;
                 case RibbonItemKind::LargeButton:
                     panel->AddButton(item.id, item.captionKey, UI::RibbonElementSize::Large);

@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "analysis-shot: %s\n", error.c_str());
         return 1;
     }
-    if (CChildFrame* child = frame->ActiveChild())
+    // The plain view pages here; a connected view takes its position itself.
+    if (CChildFrame* child = frame->ActiveChild(); child != nullptr && child->View() != nullptr)
         child->View()->GoTo(pos, timebase);
     namespace Panes = QEL::VY7::Analysis::Panes;
     QTemporaryDir paneTmp;
