@@ -160,6 +160,8 @@ CMainFrame::CMainFrame(AnalysisContext& context, LANGPACK::CQelLangPack& langPac
 }
 
 CMainFrame::~CMainFrame() {
+    // The preview goes before the printer it draws on.
+    ClosePrintPreview();
     Win32::KillTimer(m_handle, TIMER_AUTO_FORWARD);
     Win32::KillTimer(m_handle, TIMER_AUTO_BACKWARD);
     Win32::DestroyWindow(m_handle);

@@ -77,7 +77,9 @@ struct WindowHooks {
 
     // A pane of the review window (ids 1028, 1029, 1031, 1075, and 1030 and
     // 1109 to replace the built-in trend and property panes); null keeps the
-    // built-in pane or the placeholder.
+    // built-in pane or the placeholder. A pane that takes messages carries a
+    // window handle (CWidgetHandle); the trend pane must, as the report asks
+    // it for its pictures.
     std::function<QWidget*(Win32::UINT paneId, const WindowServices& services, QWidget* parent)> createPane;
     // The navigator pane of the main frame; null keeps the placeholder.
     std::function<QWidget*(const WindowServices& services, QWidget* parent)> createNavigator;
