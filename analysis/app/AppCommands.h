@@ -84,6 +84,9 @@ inline constexpr UINT ID_PREVIEW_ZOOM_OUT = 58118;
 inline constexpr UINT ID_LANGUAGE_FIRST = 10000;
 inline constexpr UINT ID_LANGUAGE_LAST = 10100;
 
+// A ribbon command handed to the view: wParam the command id, lParam 0.
+inline constexpr UINT WM_COMMAND = 0x0111;
+
 // Timers of the main frame: forward and backward page turning.
 inline constexpr UINT TIMER_AUTO_FORWARD = 1073;
 inline constexpr UINT TIMER_AUTO_BACKWARD = 1083;

@@ -48,7 +48,7 @@ Qt::DockWidgetArea AreaOf(PaneDock dock) {
 } // namespace
 
 CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win32::HWND mainWindow,
-                         const WindowHooks& hooks, QWidget* parent)
+                         const WindowHooks& hooks, FramePageTexts pageTexts, QWidget* parent)
     : QMdiSubWindow(parent), m_context(context), m_mainWindow(mainWindow), m_hooks(hooks) {
     QEL_LOG_INFO("Create Docking Windows start");
     // No close box: a review window stays while the program runs.
@@ -59,9 +59,13 @@ CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win
     m_inner->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
     // The trend pictures wait for the report in the user's own folder of the
     // system's temporary folder.
-    WindowServices services{context, loop, mainWindow, nullptr,
+    WindowServices services{context,
+                            loop,
+                            mainWindow,
+                            nullptr,
                             std::filesystem::temp_directory_path() /
-                                ("VY7-Analysis-" + std::to_string(::getuid()))};
+                                ("VY7-Analysis-" + std::to_string(::getuid())),
+                            std::move(pageTexts)};
     if (hooks.createView) {
         ViewWindow view = hooks.createView(services, m_inner);
         if (view.widget != nullptr && UI::CWidgetHandle::Of(view.widget) != nullptr) {
@@ -72,7 +76,7 @@ CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win
         }
     }
     if (m_viewWidget == nullptr) {
-        m_view = new CReviewView(context, loop, mainWindow, m_inner);
+        m_view = new CReviewView(context, loop, mainWindow, services.pageTexts, m_inner);
         m_viewWidget = m_view;
         m_print = [view = m_view](QPrinter& printer) { view->Print(printer); };
     }
@@ -201,8 +205,9 @@ void CChildFrame::Report() {
 }
 
 CReviewView::CReviewView(AnalysisContext& context, UI::CQtMessageLoop& loop, Win32::HWND mainWindow,
-                         QWidget* parent)
-    : QWidget(parent), m_context(context), m_mainWindow(mainWindow), m_mover(*this, m_page) {
+                         FramePageTexts pageTexts, QWidget* parent)
+    : QWidget(parent), m_context(context), m_mainWindow(mainWindow), m_texts(std::move(pageTexts)),
+      m_mover(*this, m_page) {
     setObjectName(QStringLiteral("review-view"));
     setMinimumSize(200, 150);
     setAutoFillBackground(true);
@@ -227,6 +232,8 @@ Win32::LRESULT CReviewView::WindowProc(Win32::UINT message, Win32::WPARAM wParam
             m_lastJob = *job;
             delete job;
         }
+    } else if (message == WM_COMMAND) {
+        OnCommand(static_cast<Win32::UINT>(wParam));
     } else if (message == UWM_AUTO_PAGE_TURN) {
         m_mover.AutoPageTurn(wParam, m_context.m_nAutoForwardByScreen, m_context.m_nAutoForwardSecondStep,
                              m_context.m_nAutoBackwardByScreen, m_context.m_nAutoBackwardSecondStep);
@@ -260,6 +267,90 @@ void CReviewView::Print(QPrinter& printer) {
     painter.setWindow(image.rect());
     painter.drawImage(0, 0, image);
     painter.end();
+}
+
+void CReviewView::OnCommand(Win32::UINT id) {
+    using View::PagePosition::TimeTexts;
+    switch (id) {
+        case ID_FIRST_SCREEN:
+            m_mover.FirstPage();
+            break;
+        case ID_PREVIOUS_SCREEN:
+            m_mover.PreviousPage();
+            break;
+        case ID_NEXT_SCREEN:
+            m_mover.NextPage();
+            break;
+        case ID_LAST_SCREEN:
+            m_mover.LastPage();
+            break;
+        case ID_EPOCH_EDIT:
+            m_mover.GotoEpochText(Shown(ID_EPOCH_EDIT));
+            break;
+        case ID_CURRENT_HOUR:
+        case ID_CURRENT_MINUTE:
+        case ID_CURRENT_SECOND: {
+            const TimeTexts typed{Shown(ID_CURRENT_HOUR), Shown(ID_CURRENT_MINUTE), Shown(ID_CURRENT_SECOND)};
+            TimeTexts shown;
+            if (m_texts.stored)
+                shown = {m_texts.stored(ID_CURRENT_HOUR), m_texts.stored(ID_CURRENT_MINUTE),
+                         m_texts.stored(ID_CURRENT_SECOND)};
+            m_mover.ClockEdit(static_cast<int>(id), typed, shown);
+            break;
+        }
+        case ID_OFFSET_HOUR:
+        case ID_OFFSET_MINUTE:
+        case ID_OFFSET_SECOND:
+            m_mover.ElapsedEdit({Shown(ID_OFFSET_HOUR), Shown(ID_OFFSET_MINUTE), Shown(ID_OFFSET_SECOND)});
+            break;
+        default:
+            // Scoring belongs to the signal view's own window.
+            return;
+    }
+    update();
+}
+
+std::string CReviewView::Shown(Win32::UINT id) const {
+    return m_texts.shown ? m_texts.shown(id) : std::string();
+}
+
+void CReviewView::SetText(Win32::UINT id, const std::string& text) {
+    if (m_texts.set)
+        m_texts.set(id, text);
+}
+
+void CReviewView::SetEpochText(const std::string& text) {
+    m_epochText = text;
+    SetText(ID_EPOCH_EDIT, text);
+}
+
+void CReviewView::RefreshTimeEdits(int positionSeconds) {
+    namespace Page = View::PagePosition;
+    const Page::TimeTexts clock = Page::ClockTextsAt(
+        Page::EditNumber(m_context.m_strStartHour), Page::EditNumber(m_context.m_strStartMinute),
+        Page::EditNumber(m_context.m_strStartSecond), positionSeconds);
+    const Page::TimeTexts elapsed = Page::ElapsedTextsAt(positionSeconds);
+    SetText(ID_CURRENT_HOUR, clock.hour);
+    SetText(ID_CURRENT_MINUTE, clock.minute);
+    SetText(ID_CURRENT_SECOND, clock.second);
+    SetText(ID_OFFSET_HOUR, elapsed.hour);
+    SetText(ID_OFFSET_MINUTE, elapsed.minute);
+    SetText(ID_OFFSET_SECOND, elapsed.second);
+}
+
+void CReviewView::RestoreTimeEdits() {
+    if (!m_texts.stored)
+        return;
+    for (Win32::UINT id = ID_CURRENT_HOUR; id <= ID_OFFSET_SECOND; ++id)
+        SetText(id, m_texts.stored(id));
+}
+
+void CReviewView::ShowEpochRangeWarning(int epochCount) {
+    const std::string text = LANGPACK::Tr("ANALYSIS_Ribbon_Category1_ArbitraryFrame") +
+                             LANGPACK::Tr("ANALYSIS_EFFECTIVE_INTERVAL") + "[ 1, " +
+                             std::to_string(epochCount) + " ]";
+    UI::CMessageBox::ShowText(this, text, "MD_Dlg_MessageBox_Title_Tips", UI::MessageButtons::Ok,
+                              UI::MessageIcon::Warning);
 }
 
 void CReviewView::SendToMainWindow(Win32::UINT message) {

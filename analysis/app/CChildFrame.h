@@ -40,7 +40,7 @@ public:
     // Creates the view and the model's panes: each through its slot of
     // `hooks` when that gives one, else the program's own (CreatePane).
     CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win32::HWND mainWindow,
-                const WindowHooks& hooks, QWidget* parent = nullptr);
+                const WindowHooks& hooks, FramePageTexts pageTexts = {}, QWidget* parent = nullptr);
     ~CChildFrame() override;
 
     // The plain view, null when the view slot gave the view.
@@ -99,7 +99,7 @@ public:
     };
 
     CReviewView(AnalysisContext& context, UI::CQtMessageLoop& loop, Win32::HWND mainWindow,
-                QWidget* parent = nullptr);
+                FramePageTexts pageTexts = {}, QWidget* parent = nullptr);
     ~CReviewView() override;
 
     Win32::HWND Handle() const { return m_handle; }
@@ -119,16 +119,20 @@ protected:
 
 private:
     Win32::LRESULT WindowProc(Win32::UINT message, Win32::WPARAM wParam, Win32::LPARAM lParam);
+    // The page commands of the ribbon; the stage buttons are only recorded.
+    void OnCommand(Win32::UINT id);
+    std::string Shown(Win32::UINT id) const;
+    void SetText(Win32::UINT id, const std::string& text);
 
     void SendToMainWindow(Win32::UINT message) override;
     void SeekVideo(int) override {}
     void ClearCurveSelection() override {}
     void MoveRefreshLine(int) override {}
     void LoadPage(int startSecond, int lengthSeconds) override;
-    void SetEpochText(const std::string& text) override { m_epochText = text; }
-    void RefreshTimeEdits(int) override {}
-    void RestoreTimeEdits() override {}
-    void ShowEpochRangeWarning(int) override {}
+    void SetEpochText(const std::string& text) override;
+    void RefreshTimeEdits(int positionSeconds) override;
+    void RestoreTimeEdits() override;
+    void ShowEpochRangeWarning(int epochCount) override;
     void SelectEventById(int) override {}
     void SelectLabelById(int) override {}
     void InvalidateCurveWindow() override { update(); }
@@ -138,6 +142,7 @@ private:
     AnalysisContext& m_context;
     Win32::HWND m_mainWindow;
     Win32::HWND m_handle = nullptr;
+    FramePageTexts m_texts;
     View::PageState m_page;
     View::CPageMover m_mover;
     std::string m_epochText = "1";

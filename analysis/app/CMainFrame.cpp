@@ -150,8 +150,8 @@ CMainFrame::CMainFrame(AnalysisContext& context, LANGPACK::CQelLangPack& langPac
         });
     QWidget* navigator = nullptr;
     if (m_hooks.createNavigator)
-        navigator =
-            m_hooks.createNavigator(WindowServices{context, loop, m_handle, nullptr, {}}, m_navigator);
+        navigator = m_hooks.createNavigator(WindowServices{context, loop, m_handle, nullptr, {}, PageTexts()},
+                                            m_navigator);
     m_navigator->setWidget(navigator != nullptr ? navigator
                                                 : CreatePane(kNavigatorPaneId, loop, m_navigator));
     BuildStartCategory();
@@ -246,7 +246,7 @@ void CMainFrame::StudyOpened() {
 }
 
 CChildFrame* CMainFrame::CreateChildFrame() {
-    auto* child = new CChildFrame(m_context, m_loop, m_handle, m_hooks);
+    auto* child = new CChildFrame(m_context, m_loop, m_handle, m_hooks, PageTexts());
     m_mdi->addSubWindow(child);
     child->showMaximized();
     m_mdi->setActiveSubWindow(child);
@@ -382,6 +382,11 @@ void CMainFrame::OnCommand(Win32::UINT id) {
         m_hooks.openSettingsDialog(id, this);
         return;
     }
+    // The stage buttons, the page commands and the page edits are the view's.
+    if (id >= ID_STAGE_FIRST && id <= ID_OFFSET_SECOND) {
+        SendToView(WM_COMMAND, id, 0);
+        return;
+    }
     switch (id) {
         case ID_OPEN_STUDY:
             if (m_openStudy)
@@ -474,6 +479,48 @@ Win32::LRESULT CMainFrame::SendToView(Win32::UINT message, Win32::WPARAM wParam,
         return 0;
     Win32::SendMessage(child->ViewHandle(), message, wParam, lParam);
     return 1;
+}
+
+std::string* CMainFrame::StoredPageText(Win32::UINT id) {
+    switch (id) {
+        case ID_EPOCH_EDIT:
+            return &m_strEpoch;
+        case ID_CURRENT_HOUR:
+            return &m_strCurHour;
+        case ID_CURRENT_MINUTE:
+            return &m_strCurMinute;
+        case ID_CURRENT_SECOND:
+            return &m_strCurSecond;
+        case ID_OFFSET_HOUR:
+            return &m_strOffsetHour;
+        case ID_OFFSET_MINUTE:
+            return &m_strOffsetMinute;
+        case ID_OFFSET_SECOND:
+            return &m_strOffsetSecond;
+        default:
+            return nullptr;
+    }
+}
+
+FramePageTexts CMainFrame::PageTexts() {
+    FramePageTexts texts;
+    texts.shown = [this](Win32::UINT id) {
+        const UI::CRibbonElement* element = m_ribbon->FindByID(id);
+        return element != nullptr ? element->GetEditText() : std::string();
+    };
+    texts.stored = [this](Win32::UINT id) {
+        const std::string* stored = StoredPageText(id);
+        return stored != nullptr ? *stored : std::string();
+    };
+    texts.set = [this](Win32::UINT id, const std::string& text) {
+        std::string* stored = StoredPageText(id);
+        if (stored == nullptr)
+            return;
+        *stored = text;
+        if (UI::CRibbonElement* element = m_ribbon->FindByID(id))
+            element->SetEditText(text);
+    };
+    return texts;
 }
 
 void CMainFrame::Print() {

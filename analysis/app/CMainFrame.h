@@ -100,6 +100,8 @@ private:
     void OnUpdate(UI::CRibbonCommandState& state);
     void FrameActivated();
     bool HasWindow(Win32::UINT id) const;
+    FramePageTexts PageTexts();
+    std::string* StoredPageText(Win32::UINT id);
     void Print();
     void OpenPrintPreview();
     void ClosePrintPreview();

@@ -36,6 +36,16 @@ struct AnalysisContext;
 
 namespace QEL::VY7::Analysis::App {
 
+// The main frame's page edits on the ribbon: the epoch edit 32877, the
+// clock edits 32878-32880 and the elapsed edits 32881-32883. `shown` is what
+// an edit shows now (typed by the user), `stored` what the frame last wrote
+// into it, and `set` writes both.
+struct FramePageTexts {
+    std::function<std::string(Win32::UINT id)> shown;
+    std::function<std::string(Win32::UINT id)> stored;
+    std::function<void(Win32::UINT id, const std::string& text)> set;
+};
+
 // What a pane or the view is built with.
 struct WindowServices {
     AnalysisContext& context;
@@ -45,11 +55,14 @@ struct WindowServices {
     Win32::HWND view = nullptr;
     // The user's own folder for the panes' temporary pictures.
     std::filesystem::path tmpDir;
+    FramePageTexts pageTexts;
 };
 
 // The signal view of a review window. `widget` must carry a window handle
-// (CWidgetHandle) that takes the main frame's messages; `print` draws the
-// current page onto a printer (empty: the page cannot be printed).
+// (CWidgetHandle) that takes the main frame's messages, among them the
+// ribbon commands the view executes (WM_COMMAND with the id in wParam: stage
+// buttons 32866-32872, page commands and edits 32873-32883); `print` draws
+// the current page onto a printer (empty: the page cannot be printed).
 struct ViewWindow {
     QWidget* widget = nullptr;
     std::function<void(QPrinter& printer)> print;

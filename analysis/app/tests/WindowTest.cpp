@@ -519,3 +519,47 @@ TEST_F(WindowTest, PagePrintsAndPreviewsInLandscape) {
     EXPECT_TRUE(frame->MdiArea()->isVisible());
     EXPECT_TRUE(frame->IsCommandEnabled(ID_PRINT_PREVIEW));
 }
+
+TEST_F(WindowTest, RibbonPagesThePlainView) {
+    CAnalysisApp& app = Open("J8Pro");
+    CMainFrame* frame = app.MainFrame();
+    CReviewView* view = frame->ActiveChild()->View();
+    ASSERT_NE(view, nullptr);
+    const auto edit = [&](UINT id) { return frame->Ribbon()->FindByID(id)->GetEditText(); };
+    const auto type = [&](UINT id, const char* text) { frame->Ribbon()->FindByID(id)->SetEditText(text); };
+
+    // Five minutes from 22:00:02 at 30 s a page.
+    ASSERT_TRUE(frame->Execute(ID_NEXT_SCREEN));
+    EXPECT_EQ(view->Page().position, 30);
+    EXPECT_EQ(edit(ID_EPOCH_EDIT), "2");
+    EXPECT_EQ(edit(ID_CURRENT_MINUTE) + ":" + edit(ID_CURRENT_SECOND), "00:32");
+    EXPECT_EQ(edit(ID_OFFSET_SECOND), "30");
+    ASSERT_TRUE(frame->Execute(ID_LAST_SCREEN));
+    EXPECT_EQ(view->Page().position, 270);
+
+    type(ID_EPOCH_EDIT, "3");
+    ASSERT_TRUE(frame->Execute(ID_EPOCH_EDIT));
+    EXPECT_EQ(view->Page().position, 60);
+    // An epoch past the night: told with the valid range, then the first page.
+    type(ID_EPOCH_EDIT, "999");
+    ASSERT_TRUE(frame->Execute(ID_EPOCH_EDIT));
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("[ 1, 10 ]"), std::string::npos) << m_messages[0];
+    EXPECT_EQ(view->Page().position, 0);
+    EXPECT_EQ(edit(ID_EPOCH_EDIT), "1");
+
+    // Typed elapsed and clock times move the page.
+    type(ID_OFFSET_MINUTE, "02");
+    ASSERT_TRUE(frame->Execute(ID_OFFSET_MINUTE));
+    EXPECT_EQ(view->Page().position, 120);
+    type(ID_CURRENT_MINUTE, "03");
+    type(ID_CURRENT_SECOND, "32");
+    ASSERT_TRUE(frame->Execute(ID_CURRENT_SECOND));
+    EXPECT_EQ(view->Page().position, 210);
+    EXPECT_EQ(edit(ID_OFFSET_MINUTE) + ":" + edit(ID_OFFSET_SECOND), "03:30");
+
+    // While pages turn, the page commands wait.
+    ASSERT_TRUE(frame->Execute(ID_AUTO_FORWARD));
+    EXPECT_FALSE(frame->Execute(ID_PREVIOUS_SCREEN));
+    EXPECT_EQ(view->Page().position, 210);
+}
