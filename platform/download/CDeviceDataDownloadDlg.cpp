@@ -113,6 +113,9 @@ CDeviceDataDownloadDlg::~CDeviceDataDownloadDlg() {
 void CDeviceDataDownloadDlg::BuildEdfPage(const fs::path& recording) {
     m_recording = recording;
     setWindowTitle(T("download_edf_title"));
+    auto* source = new QLabel(T("download_edf_recording") + QStringLiteral(" ") + PathText(recording), this);
+    source->setWordWrap(true);
+    static_cast<QVBoxLayout*>(layout())->addWidget(source);
     auto* row = new QHBoxLayout();
     row->addWidget(new QLabel(T("download_edf_file"), this));
     m_pathEdit = new QLineEdit(this);
@@ -161,6 +164,9 @@ void CDeviceDataDownloadDlg::BuildCardPage() {
     m_records->setHeaderLabels({T("download_card_col_number"), T("download_card_col_start"),
                                 T("download_card_col_duration"), T("download_card_col_patient")});
     m_records->header()->setStretchLastSection(true);
+    m_records->setColumnWidth(0, 70);
+    m_records->setColumnWidth(1, 160);
+    m_records->setColumnWidth(2, 90);
     connect(m_records, &QTreeWidget::itemSelectionChanged, this,
             [this] { m_start->setEnabled(!IsRunning() && !m_records->selectedItems().isEmpty()); });
     page->addWidget(m_records, 1);

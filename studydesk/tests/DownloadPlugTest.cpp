@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace fs = std::filesystem;
@@ -116,7 +117,7 @@ public:
 _CloudPatientFile Case(std::uint64_t caseId, const char* guid) {
     _CloudPatientFile file{};
     file.caseId = caseId;
-    std::strncpy(file.guid, guid, sizeof file.guid - 1);
+    std::snprintf(file.guid, sizeof file.guid, "%s", guid);
     return file;
 }
 
