@@ -495,6 +495,15 @@ void CMainFrame::UpdateUI() {
                                                   : "studydesk_data_cloud_platform_btn_login");
     }
     m_ribbon->RecalcLayout();
+    // SuiteCommon's cloud dialogs take the new texts too.
+    if (auto* transfer = dynamic_cast<CTransferDialogAdapter*>(m_cloud.TransferDialog());
+        transfer != nullptr && transfer->Dialog() != nullptr) {
+        transfer->Dialog()->UpdateUI();
+    }
+    if (auto* list = dynamic_cast<CDataListAdapter*>(m_cloud.DataList());
+        list != nullptr && list->Dialog() != nullptr) {
+        list->Dialog()->UpdateUI();
+    }
     if (m_cloud.DataList() != nullptr && m_cloud.Orchestrator() != nullptr) {
         m_cloud.DataList()->ReBuildList(m_cloud.Orchestrator()->GetFilesVector());
     }
