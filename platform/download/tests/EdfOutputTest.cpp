@@ -34,7 +34,8 @@ using EdfOutput = DownloadTest;
 
 TEST_F(EdfOutput, WritesTheRecordingAsEdfPlusThatEdflibReads) {
     const fs::path night = Night();
-    const fs::path out = m_dir / "out";
+    // A folder name outside ASCII reaches the plug-in intact.
+    const fs::path out = m_dir / "out-Schlaf-\u00c4-\u7761\u7720";
     fs::create_directories(out);
     CEdfExportJob job(night, out / "night.edf");
     const JobOutcome outcome = job.Run();
