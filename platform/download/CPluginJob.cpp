@@ -176,6 +176,11 @@ JobOutcome CEdfExportJob::Work() {
         CHostedExport job(ctor, dtor, WideOfUtf8(m_recording.string()));
         int count = 0;
         const Abi::EDF_ChannelInfo* offered = getAll(job.Get(), count, &CJobProgress::Callback, &m_progress);
+        if ((offered == nullptr || count <= 0) && m_progress.StopAsked()) {
+            JobOutcome stopped = Failure("download_edf_stopped");
+            stopped.stopped = true;
+            return stopped;
+        }
         if (offered == nullptr || count <= 0) {
             return Failure(offered == nullptr && m_progress.LastError() == Abi::kCannotOpen
                                ? "download_edf_open_failed"
