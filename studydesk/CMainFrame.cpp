@@ -4,6 +4,7 @@
 #include "montageeditor/CProcotolDlg.h"
 #include "platform/langpack/CLangPackHelper.h"
 #include "platform/langpack/CQelLangPack.h"
+#include "platform/download/CDeviceDataDownloadDlg.h"
 #include "platform/log/CQelLog.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/ui/CQtMessageLoop.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/CWidgetHandle.h"
 #include "studydesk/CBrowseFolderDlg.h"
 #include "studydesk/CardInitDialogs.h"
+#include "studydesk/CloudDialogAdapters.h"
 #include "studydesk/DeskIcons.h"
 #include "studydesk/RemovableDisks.h"
 #include "studystore/CCloudPatientFileDao.h"
@@ -25,6 +27,7 @@
 #include "suitecommon/cloud/dialogs/CPSGLoginToQELP.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QCloseEvent>
 #include <QPalette>
 #include <QSettings>
@@ -80,6 +83,17 @@ public:
         return files;
     }
     void EndAllJobs() override { m_handle.EndAllJobs(); }
+    void UploadFile(const _CloudPatientFile& file) override { m_handle.UploadFile(&file); }
+    void EndUploadFile(const _CloudPatientFile& file, int cancel) override {
+        m_handle.EndUploadFile(&file, cancel);
+    }
+    void DownloadFile(const _CloudPatientFile& file) override { m_handle.DownloadFile(&file); }
+    void EndDownloadFile(const _CloudPatientFile& file, int cancel) override {
+        m_handle.EndDownloadFile(&file, cancel);
+    }
+    void UploadReport(const _CloudPatientFile& file) override { m_handle.UploadReport(&file); }
+    void DownloadReport(const _CloudPatientFile& file) override { m_handle.DownloadReport(&file); }
+    void AddFile(const _CloudPatientFile& file) override { m_handle.AddFile(file); }
 
 private:
     Comm::CQELFileHandle m_handle;
@@ -121,6 +135,20 @@ CMainFrame::CMainFrame(UI::CQtMessageLoop& loop, DeskContext context, QWidget* p
             return OnMessage(message, wParam, lParam);
         });
     setCentralWidget(new QWidget(this));
+    // The dialogs of the other libraries; tests and the shot tool replace them.
+    m_deviceDownload = [](QWidget* parent) {
+        Download::CDeviceDataDownloadDlg dialog(Download::CDeviceDataDownloadDlg::kDeviceDownload, L"",
+                                                parent);
+        dialog.exec();
+    };
+    m_transferFactory = [this](const _CloudUser* user, CICloudOrchestrator* orchestrator, QWidget* parent) {
+        return std::unique_ptr<CITransferDialog>(
+            std::make_unique<CTransferDialogAdapter>(user, orchestrator, m_context.sysDB, parent));
+    };
+    m_dataListFactory = [this](const _CloudUser* user, CICloudOrchestrator* orchestrator, QWidget* parent) {
+        return std::unique_ptr<CIDataListDialog>(
+            std::make_unique<CDataListAdapter>(m_cloud, user, orchestrator, m_context.sysDB, parent));
+    };
     BuildRibbon();
     if (m_context.cloudClient) {
         m_client = std::make_unique<Cloud::CCloudLinkClient>(m_loop, &m_listener);
@@ -199,6 +227,9 @@ void CMainFrame::BuildRibbon() {
     looks->AddSubItem(ID_LOOK_BLACK, "studydesk_look_black", UI::CaptionKind::LanguageKey);
     looks->AddSubItem(ID_LOOK_SILVER, "studydesk_look_silver", UI::CaptionKind::LanguageKey);
     looks->AddSubItem(ID_LOOK_AQUA, "studydesk_look_aqua", UI::CaptionKind::LanguageKey);
+    help->AddPanel("studydesk_about_panel")
+        ->AddButton(ID_APP_ABOUT, "studydesk_about_btn", RibbonElementSize::Large,
+                    DeskIcon(DeskIconKind::Main));
 
     m_ribbon->OnCommand(0, 0xFFFF, [this](Win32::UINT id) { Execute(id); });
     m_ribbon->OnUpdateCommand(0, 0xFFFF, [this](CRibbonCommandState& state) {
@@ -250,6 +281,9 @@ bool CMainFrame::Execute(unsigned id) {
         case ID_MONTAGE_EDITOR:
             OnMontageEditor();
             return true;
+        case ID_APP_ABOUT:
+            OnAbout();
+            return true;
         case ID_CLOUD_LOGIN:
             OnLoginCommand();
             return true;
@@ -291,6 +325,20 @@ void CMainFrame::OnCardInit() {
     }
     CSelectRemovableDiskDlg dialog(std::move(disks), nullptr);
     dialog.exec();
+}
+
+void CMainFrame::OnAbout() {
+    if (m_aboutOpener) {
+        m_aboutOpener(this);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, Q(Tr("studydesk_about_title")), AboutText(), QMessageBox::Ok,
+                    this);
+    box.exec();
+}
+
+QString CMainFrame::AboutText() {
+    return Q(Tr("STUDYDESK_TITLE")) + QStringLiteral("\n\n") + Q(Tr("studydesk_about_text"));
 }
 
 void CMainFrame::OnMontageEditor() {
@@ -447,6 +495,15 @@ void CMainFrame::UpdateUI() {
                                                   : "studydesk_data_cloud_platform_btn_login");
     }
     m_ribbon->RecalcLayout();
+    // SuiteCommon's cloud dialogs take the new texts too.
+    if (auto* transfer = dynamic_cast<CTransferDialogAdapter*>(m_cloud.TransferDialog());
+        transfer != nullptr && transfer->Dialog() != nullptr) {
+        transfer->Dialog()->UpdateUI();
+    }
+    if (auto* list = dynamic_cast<CDataListAdapter*>(m_cloud.DataList());
+        list != nullptr && list->Dialog() != nullptr) {
+        list->Dialog()->UpdateUI();
+    }
     if (m_cloud.DataList() != nullptr && m_cloud.Orchestrator() != nullptr) {
         m_cloud.DataList()->ReBuildList(m_cloud.Orchestrator()->GetFilesVector());
     }

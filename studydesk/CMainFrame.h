@@ -51,6 +51,7 @@ enum DeskCommand : unsigned {
     ID_LOOK_SILVER = 32833,
     ID_LOOK_AQUA = 32834,
     ID_LOOK_MENU = 32830,
+    ID_APP_ABOUT = 57664,
 };
 
 // Messages the cloud parts send to the main window.
@@ -98,11 +99,17 @@ public:
     void OnCopyData(unsigned long long code, const std::string& payload);
 
     // Places for the dialogs that live elsewhere (unset: the command is off).
+    // The frame plugs in the download module's device-download dialog and
+    // SuiteCommon's transfer dialog and data list; tests replace them.
     void SetDeviceDownloadOpener(DialogOpener opener) { m_deviceDownload = std::move(opener); }
     void SetTransferDialogFactory(TransferDialogFactory factory) { m_transferFactory = std::move(factory); }
     void SetDataListFactory(DataListFactory factory) { m_dataListFactory = std::move(factory); }
     // The import dialog's run (tests and the shot tool replace it).
     void SetImportOpener(DialogOpener opener) { m_importOpener = std::move(opener); }
+    // The About box's run (tests and the shot tool replace it).
+    void SetAboutOpener(DialogOpener opener) { m_aboutOpener = std::move(opener); }
+    // The About box's text: the program's name and what it is.
+    static QString AboutText();
 
     UI::CRibbonBar* GetRibbon() const { return m_ribbon; }
     CCloudSide& GetCloudSide() { return m_cloud; }
@@ -137,6 +144,7 @@ private:
     void OnImport();
     void OnCardInit();
     void OnMontageEditor();
+    void OnAbout();
     void ApplyLanguageTexts();
     bool LoadLanguage(const std::string& name, int order);
     Win32::LRESULT OnMessage(Win32::UINT message, Win32::WPARAM wParam, Win32::LPARAM lParam);
@@ -154,6 +162,7 @@ private:
     std::unique_ptr<Common::CVY7ProcessListener> m_processListener;
     DialogOpener m_deviceDownload;
     DialogOpener m_importOpener;
+    DialogOpener m_aboutOpener;
     TransferDialogFactory m_transferFactory;
     DataListFactory m_dataListFactory;
 };

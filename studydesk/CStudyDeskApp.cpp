@@ -1,11 +1,13 @@
 #include "studydesk/CStudyDeskApp.h"
 
 #include "montageeditor/ProtocolModule.h"
+#include "platform/download/DownloadModule.h"
 #include "platform/langpack/CLangPackHelper.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/log/CQelLog.h"
 #include "platform/ui/CQtMessageLoop.h"
 #include "platform/win32/CSingleInstanceLock.h"
+#include "studydesk/CCardRecordHost.h"
 #include "studydesk/CMainFrame.h"
 #include "studystore/CSystemConfigDao.h"
 #include "suitecommon/CAppPath.h"
@@ -111,10 +113,12 @@ int CStudyDeskApp::Run(int argc, char** argv) {
     }
     LANGPACK::CQelLangPack::SetCurrent(&langPack);
     QEL_LOG_INFO("StudyDesk start");
-    // The device-download module has no counterpart here; its place is the
-    // frame's device-download opener.
+    Download::InitDownloadModule(&langPack, &paths);
     Montage::InitProtocolModule(&langPack, &paths);
     Common::InitCommonModule(&langPack, &paths);
+    // A downloaded card record becomes a record folder, registered as an import.
+    Download::SetDownloadHost(
+        std::make_shared<CCardRecordHost>(paths.GetDefaultRecordDataDir(), paths.GetSysDBPath()));
 
     int status = 0;
     {
@@ -134,6 +138,7 @@ int CStudyDeskApp::Run(int argc, char** argv) {
         frame.showMaximized();
         status = application.exec();
     }
+    Download::SetDownloadHost(nullptr);
     QEL_LOG_INFO("StudyDesk exit");
     Log::CQelLog::Shutdown();
     return status;

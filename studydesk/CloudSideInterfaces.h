@@ -27,6 +27,14 @@ public:
     virtual std::vector<_CloudPatientFile> GetFilesVector() const = 0;
     // Logout: jobs ended, partial archives removed, rows keep their states.
     virtual void EndAllJobs() = 0;
+    // What the transfer rows and the data list ask for.
+    virtual void UploadFile(const _CloudPatientFile& file) = 0;
+    virtual void EndUploadFile(const _CloudPatientFile& file, int cancel) = 0;
+    virtual void DownloadFile(const _CloudPatientFile& file) = 0;
+    virtual void EndDownloadFile(const _CloudPatientFile& file, int cancel) = 0;
+    virtual void UploadReport(const _CloudPatientFile& file) = 0;
+    virtual void DownloadReport(const _CloudPatientFile& file) = 0;
+    virtual void AddFile(const _CloudPatientFile& file) = 0;
 };
 
 class CITransferDialog {

@@ -36,6 +36,23 @@ public:
     void OnTransferError(std::uint64_t id, const std::string&) override {
         m_log.push_back("orch.error " + Id(id));
     }
+    void UploadFile(const _CloudPatientFile& f) override { m_log.push_back("orch.upload " + Id(f.caseId)); }
+    void EndUploadFile(const _CloudPatientFile& f, int) override {
+        m_log.push_back("orch.endup " + Id(f.caseId));
+    }
+    void DownloadFile(const _CloudPatientFile& f) override {
+        m_log.push_back("orch.download " + Id(f.caseId));
+    }
+    void EndDownloadFile(const _CloudPatientFile& f, int) override {
+        m_log.push_back("orch.enddown " + Id(f.caseId));
+    }
+    void UploadReport(const _CloudPatientFile& f) override {
+        m_log.push_back("orch.report-up " + Id(f.caseId));
+    }
+    void DownloadReport(const _CloudPatientFile& f) override {
+        m_log.push_back("orch.report-down " + Id(f.caseId));
+    }
+    void AddFile(const _CloudPatientFile& f) override { m_log.push_back("orch.add " + Id(f.caseId)); }
     void SetFilesVector(const _CloudPatientFile* files, int count) override {
         m_files.assign(files, files + count);
         m_log.push_back("orch.files " + std::to_string(count));

@@ -117,7 +117,9 @@ TEST_F(MainFrameTest, DataListAndTransferAreEnabledOnlyWhileLoggedIn) {
     EXPECT_FALSE(enabled(ID_CLOUD_TRANSFER));
     EXPECT_TRUE(enabled(ID_IMPORT));
     EXPECT_TRUE(enabled(ID_CLOUD_LOGIN));
-    // No device-download dialog is plugged in: the command is off, not a no-op.
+    // The download module's dialog is plugged in; without an opener the command is off, not a no-op.
+    EXPECT_TRUE(enabled(ID_DEVICE_DOWNLOAD));
+    frame.SetDeviceDownloadOpener({});
     EXPECT_FALSE(enabled(ID_DEVICE_DOWNLOAD));
     EXPECT_EQ(frame.GetRibbon()->FindByID(ID_CLOUD_LOGIN)->GetCaption(),
               QEL::LANGPACK::Tr("studydesk_data_cloud_platform_btn_login"));

@@ -5,6 +5,7 @@
 // table cannot make (see the worker for what it answers then).
 
 #include "cloudlink/CloudLink.h"
+#include "suitecommon/suitecommon_export.h"
 
 #include <cstdint>
 #include <functional>
@@ -58,7 +59,7 @@ struct CloudLinkApi {
     std::function<void(void*)> releaseTask;
 
     // The cloud library's functions.
-    static CloudLinkApi Library();
+    SUITECOMMON_EXPORT static CloudLinkApi Library();
 };
 
 } // namespace QEL::Cloud

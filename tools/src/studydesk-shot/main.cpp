@@ -1,7 +1,11 @@
 // studydesk-shot --out DIR: writes main.png (logged out), main-logged-in.png
 // (badge 12), import.png, removable-disks.png and card-form.png of the data
-// manager, built off screen with fixture data and the English texts.
+// manager, built off screen with fixture data and the English texts; then
+// device-download.png (a card made by mkcard beside the tool, listed),
+// edf-output.png, transfer.png, data-list.png and about.png.
 
+#include "platform/download/CDeviceDataDownloadDlg.h"
+#include "platform/download/DownloadModule.h"
 #include "platform/langpack/CLangPackHelper.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CQtMessageLoop.h"
@@ -10,15 +14,21 @@
 #include "platform/win32/WindowFunctions.h"
 #include "studydesk/CBrowseFolderDlg.h"
 #include "studydesk/CMainFrame.h"
+#include "studydesk/CCardRecordHost.h"
 #include "studydesk/CardInitDialogs.h"
+#include "studydesk/CloudDialogAdapters.h"
 #include "suitecommon/CInitDatabase.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -127,6 +137,56 @@ int main(int argc, char** argv) {
 
         CPatientSDIniDlg form("/media/user/RECORDER");
         ok = Save(&form, out / "card-form.png") && ok;
+
+        // The download module's two kinds: a card listed, and the EDF output.
+        QEL::Download::SetDownloadHost(
+            std::make_shared<CCardRecordHost>(context.recordDataDir, context.sysDB));
+        const fs::path card = scratch / "card";
+        QProcess::execute(QString::fromStdString((ProgramFolder() / "mkcard").string()),
+                          {QStringLiteral("sd"), QStringLiteral("--model"), QStringLiteral("J8Pro"),
+                           QStringLiteral("--records"), QStringLiteral("3"), QStringLiteral("--seconds"),
+                           QStringLiteral("120"), QStringLiteral("--out"),
+                           QString::fromStdString(card.string())});
+        {
+            QEL::Download::CDeviceDataDownloadDlg download(
+                QEL::Download::CDeviceDataDownloadDlg::kDeviceDownload, L"", nullptr);
+            download.SetCardFolder(card);
+            if (QTreeWidget* list = download.GetRecordList(); list->topLevelItemCount() > 0) {
+                list->setCurrentItem(list->topLevelItem(0));
+            }
+            ok = Save(&download, out / "device-download.png") && ok;
+        }
+        {
+            QEL::Download::CDeviceDataDownloadDlg edf(
+                QEL::Download::CDeviceDataDownloadDlg::kEdfOutput,
+                L"/data/Record/{0B7C6E2A-1111-4222-8333-444455556666}/PC_RawData", nullptr);
+            edf.SetOutputPath("/home/user/Documents/0B7C6E2A-1111-4222-8333-444455556666.edf");
+            ok = Save(&edf, out / "edf-output.png") && ok;
+        }
+        QEL::Download::SetDownloadHost(nullptr);
+
+        // SuiteCommon's cloud dialogs as the frame plugs them in.
+        _CloudPatientFile waiting{};
+        std::snprintf(waiting.guid, sizeof waiting.guid, "%s", "0B7C6E2A-1111-4222-8333-444455556666");
+        std::wcsncpy(waiting.patient.name, L"Synthetic Case 1", 31);
+        waiting.duration = 8 * 3600;
+        frame.GetCloudSide().OnUploadRequest(waiting);
+        if (auto* transfer = dynamic_cast<CTransferDialogAdapter*>(frame.GetCloudSide().TransferDialog())) {
+            transfer->Dialog()->resize(720, 420);
+            ok = Save(transfer->Dialog(), out / "transfer.png") && ok;
+        } else {
+            ok = false;
+        }
+        if (auto* list = dynamic_cast<CDataListAdapter*>(frame.GetCloudSide().EnsureDataList())) {
+            list->ReBuildList({waiting});
+            list->Dialog()->resize(900, 360);
+            ok = Save(list->Dialog(), out / "data-list.png") && ok;
+        } else {
+            ok = false;
+        }
+        QMessageBox about(QMessageBox::Information, QStringLiteral("About StudyDesk"),
+                          CMainFrame::AboutText(), QMessageBox::Ok);
+        ok = Save(&about, out / "about.png") && ok;
         status = ok ? 0 : 1;
     }
     fs::remove_all(scratch, error);
