@@ -1,5 +1,8 @@
 #include "analysis/app/WindowHooks.h"
 
+#include "platform/download/CDeviceDataDownloadDlg.h"
+#include "platform/download/DownloadModule.h"
+
 #include <QDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -12,9 +15,17 @@ void InstallWindowHooks(WindowHooks& hooks) {
         QPrintDialog dialog(&printer, owner);
         return dialog.exec() == QDialog::Accepted;
     };
-    // The rule sheets, the settings dialogs, the workspace dialogs, the EDF
-    // output and the panes and view of their own libraries are connected
-    // here as those libraries join the program.
+    hooks.initDownloadModule = [](LANGPACK::CQelLangPack* langPack, Common::CAppPath* appPath) {
+        InitDownloadModule(langPack, appPath);
+    };
+    hooks.outputEdf = [](const std::filesystem::path& recordingFolder, QWidget* owner) {
+        // Download kind 7: the recording folder exported as EDF+.
+        Download::CDeviceDataDownloadDlg dialog(7, recordingFolder.wstring(), owner);
+        dialog.exec();
+    };
+    // The rule sheets, the settings dialogs, the workspace dialogs and the
+    // panes and view of their own libraries are connected here as those
+    // libraries join the program.
 }
 
 int RunModal(const WindowHooks& hooks, QDialog& dialog) {
