@@ -345,8 +345,12 @@ std::filesystem::path CEventListModel::ExportPath() const {
 }
 
 EventsExportResult CEventListModel::Export() const {
+    return Export(ExportPath());
+}
+
+EventsExportResult CEventListModel::Export(const std::filesystem::path& target) const {
     EventsExportResult result;
-    result.path = ExportPath();
+    result.path = target;
     Common::CEventsTxtWriter::Fields header;
     for (int c = 1; c < EventListRow::kColumns; ++c)
         header[static_cast<std::size_t>(c - 1)] = LANGPACK::Tr(kColumnKeys[c]);

@@ -100,6 +100,8 @@ public:
     std::filesystem::path ExportPath() const;
     // Writes the shown rows; a failure leaves no file and an older export as it was.
     EventsExportResult Export() const;
+    // The same lines into another file (tools).
+    EventsExportResult Export(const std::filesystem::path& target) const;
     // The message after an export: the "has output" text and the path, or the
     // failure text and the path.
     static std::string ExportMessage(const EventsExportResult& result);
