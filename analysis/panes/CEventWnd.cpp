@@ -96,8 +96,12 @@ void CEventWnd::ShowRows() {
                     m_grid->SetInt(at, c, rows[r].epoch);
                 else
                     m_grid->SetText(at, c, rows[r].texts[static_cast<std::size_t>(c)]);
-            if (QTableWidgetItem* stage = table->item(at, 2))
-                stage->setBackground(FromColorRef(rows[r].stageColor));
+            if (QTableWidgetItem* stage = table->item(at, 2)) {
+                const QColor colour = FromColorRef(rows[r].stageColor);
+                stage->setBackground(colour);
+                // The label stays readable on a dark stage colour.
+                stage->setForeground(colour.lightness() < 110 ? Qt::white : Qt::black);
+            }
         }
         table->setUpdatesEnabled(true);
     }
