@@ -3,6 +3,7 @@
 // and the checked stores.
 
 #include "PaneListFixture.h"
+#include "TrendFixture.h"
 
 #include "analysis/panes/CDisplayPageModel.h"
 #include "analysis/panes/CSettingsModels.h"
@@ -279,6 +280,35 @@ TEST_F(Settings, NotchChoice) {
     PanesTest::StudyFilesExec(sys, "DROP TABLE INI");
     EXPECT_FALSE(notch.Ok(0));
     EXPECT_EQ(m_study.Context().m_strNotchFrequency, "60");
+}
+
+} // namespace
+
+namespace {
+
+// The stage page's apply reaches the trend pane too: its stage trend takes
+// the new name without the study being opened again.
+TEST(DisplayPagesTrend, StageNamesReachTheTrendPane) {
+    PanesTest::TrendStudy t;
+    t.Record();
+    auto& pane = t.Build();
+    auto* stages = dynamic_cast<QEL::VY7::Curve::CKXCurveStage*>(pane.TrendArea().GetCurveByID(0));
+    ASSERT_NE(stages, nullptr);
+    PanesTest::SentLog sent;
+    QEL::VY7::Analysis::Panes::PaneLinks links = sent.Links();
+    links.toTrendPane = [&](QEL::Win32::UINT m, QEL::Win32::WPARAM w, QEL::Win32::LPARAM l) {
+        return pane.OnMessage(m, w, l);
+    };
+    QEL::VY7::Analysis::Panes::CDisplayPageModel page(t.Context(), links,
+                                                      QEL::VY7::Analysis::Panes::DisplayKind::SleepStages);
+    ASSERT_TRUE(page.Read());
+    page.Rows()[0].label = "Deep";
+    ASSERT_TRUE(page.Apply());
+    std::string name;
+    for (const auto& scale : stages->GetScales())
+        if (scale.value == 0x208)
+            name = scale.text;
+    EXPECT_EQ(name, "Deep");
 }
 
 } // namespace

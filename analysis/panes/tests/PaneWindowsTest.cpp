@@ -10,6 +10,7 @@
 #include "analysis/panes/CSettingDialogs.h"
 #include "analysis/panes/CSleepStageNavigationBar.h"
 #include "analysis/panes/CVideoWnd.h"
+#include "analysis/panes/ReviewPanes.h"
 #include "analysis/shell/AnalysisMessages.h"
 
 #include "curve/CKXCurveControl.h"
@@ -259,6 +260,22 @@ TEST(SettingDialogs, NotchChoosesSixty) {
     EXPECT_EQ(study.Context().m_strNotchFrequency, "60");
     EXPECT_EQ(PanesTest::StudyFilesRows(sys, "SELECT NotchFilterFre FROM INI"),
               std::vector<std::string>{"60"});
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReviewPanes, MadeByPaneId) {
+    PanesTest::ListStudy study;
+    PanesTest::SentLog sent;
+    for (QEL::Win32::UINT id : {1028u, 1031u, 1075u}) {
+        const ReviewPane made = CreateReviewPane(id, study.Context(), sent.Links(), nullptr);
+        ASSERT_NE(made.widget, nullptr) << id;
+        EXPECT_NE(made.handler, nullptr);
+        delete made.widget;
+    }
+    EXPECT_EQ(CreateReviewPane(1030, study.Context(), sent.Links(), nullptr).widget, nullptr);
 }
 
 } // namespace
