@@ -14,6 +14,8 @@
 #include "analysis/shell/AnalysisMessages.h"
 
 #include "curve/CKXCurveControl.h"
+#include "foundation/uitoolkit/CUpdateUIManager.h"
+#include "studystore/CEcgHRVDao.h"
 #include "curve/CKXCurveStage.h"
 #include "platform/ui/CColorButton.h"
 #include "platform/ui/CGrid.h"
@@ -276,6 +278,26 @@ TEST(ReviewPanes, MadeByPaneId) {
         delete made.widget;
     }
     EXPECT_EQ(CreateReviewPane(1030, study.Context(), sent.Links(), nullptr).widget, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A language switch renames the HRV headers and keeps the rows.
+TEST(ListWnds, HrvLanguageSwitchKeepsTheRows) {
+    PanesTest::ListStudy study;
+    QEL::VY7::Entity::EcgHRVInfo info;
+    info.Index = 1;
+    info.SDNN = 41.5;
+    ASSERT_EQ(QEL::VY7::DAL::CEcgHRVDao(study.Study().Files().AnalysisDb()).AddInfo(&info, 1), 1);
+    CHRVWnd hrv(study.Context());
+    ASSERT_EQ(hrv.Grid()->GetRowCount(), 1);
+    PanesTest::TestLanguage language("DOCKPANEL_HRV_LIST_SDNN=Std dev NN\n");
+    QEL::Util::UI::CUpdateUIManager::GetInstance()->UpdateUI();
+    EXPECT_EQ(hrv.Grid()->GetTable()->horizontalHeaderItem(5)->text().toStdString(), "Std dev NN");
+    ASSERT_EQ(hrv.Grid()->GetRowCount(), 1);
+    EXPECT_EQ(hrv.Grid()->GetText(0, 5), "41.50");
 }
 
 } // namespace
