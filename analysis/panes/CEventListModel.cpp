@@ -226,7 +226,7 @@ int CEventListModel::Add(const EventsLogRow& row) {
         if (i < m_filterOn.size() && m_filterOn[i] == 1) {
             InsertRow(MakeRow(event));
             m_selected = RowOf(event.ID);
-            Changed();
+            Changed({RowChange::Inserted, m_selected, event.ID});
         }
         break;
     }
@@ -256,7 +256,7 @@ int CEventListModel::Update(const EventsLogRow& row) {
         m_rows.erase(m_rows.begin() + at);
         InsertRow(std::move(moved));
         m_selected = RowOf(event.ID);
-        Changed();
+        Changed(m_selected == at ? RowChange{RowChange::Changed, at, event.ID} : RowChange{});
     }
     for (auto& kept : m_kept)
         if (kept.ID == event.ID) {
@@ -271,7 +271,7 @@ void CEventListModel::Remove(int id) {
     if (at >= 0) {
         m_rows.erase(m_rows.begin() + at);
         m_selected = -1;
-        Changed();
+        Changed({RowChange::Removed, at, id});
     }
     const auto kept = std::find_if(m_kept.begin(), m_kept.end(), [id](const auto& e) { return e.ID == id; });
     if (kept != m_kept.end())
@@ -316,9 +316,9 @@ Win32::LRESULT CEventListModel::Handle(Win32::UINT message, Win32::WPARAM, Win32
                 Remove(event->ID);
             return 0;
         case UWM_EVENT_LIST_SELECT:
-            m_selected = Select(static_cast<int>(lParam));
-            if (m_selected >= 0)
-                Changed();
+            // Only the selection moves; the rows stay as they are.
+            if (const int row = Select(static_cast<int>(lParam)); row >= 0)
+                m_selected = row;
             return 0;
         default:
             handled = false;

@@ -94,6 +94,16 @@ public:
     int SelectedRow() const { return m_selected; }
     // Bumped whenever the rows change, so the window knows to redraw.
     unsigned Revision() const { return m_revision; }
+    // What the last bump of the revision did, so a grid can follow one row
+    // instead of being refilled: one row inserted, removed (the row it had)
+    // or changed in place; anything else is a reset.
+    struct RowChange {
+        enum Kind { Reset, Inserted, Removed, Changed };
+        Kind kind = Reset;
+        int row = -1;
+        int id = 0;
+    };
+    const RowChange& LastChange() const { return m_lastChange; }
 
     // "Events.txt" in the analysis folder (the analysis name made one safe
     // path component).
@@ -113,7 +123,11 @@ private:
     int RowOf(int id) const;
     const Entity::EventsLog* KeptOf(int id) const;
     static Entity::EventsLog RecordOf(const EventsLogRow& row);
-    void Changed() { ++m_revision; }
+    void Changed() { Changed(RowChange{}); }
+    void Changed(const RowChange& change) {
+        ++m_revision;
+        m_lastChange = change;
+    }
 
     AnalysisContext& m_context;
     PaneLinks m_links;
@@ -131,6 +145,7 @@ private:
     std::map<int, std::string> m_subtypeLabel;
     int m_selected = -1;
     unsigned m_revision = 0;
+    RowChange m_lastChange;
 };
 
 } // namespace QEL::VY7::Analysis::Panes

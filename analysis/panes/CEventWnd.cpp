@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace QEL::VY7::Analysis::Panes {
 
 namespace {
@@ -76,9 +78,38 @@ void CEventWnd::ShowFilter() {
     m_filling = false;
 }
 
+void CEventWnd::FillRow(int at, const EventListRow& row) {
+    if (at < 0)
+        return;
+    for (int c = 0; c < EventListRow::kColumns; ++c)
+        if (c == 1)
+            m_grid->SetInt(at, c, row.epoch);
+        else
+            m_grid->SetText(at, c, row.texts[static_cast<std::size_t>(c)]);
+    if (QTableWidgetItem* stage = m_grid->GetTable()->item(at, 2)) {
+        const QColor colour = FromColorRef(row.stageColor);
+        stage->setBackground(colour);
+        // The label stays readable on a dark stage colour.
+        stage->setForeground(colour.lightness() < 110 ? Qt::white : Qt::black);
+    }
+}
+
 void CEventWnd::ShowRows() {
     m_toolBar->SetCheckAllImage(m_model->CheckAllImage());
-    if (m_shown != m_model->Revision()) {
+    const CEventListModel::RowChange& change = m_model->LastChange();
+    if (m_shown + 1 == m_model->Revision() && change.kind != CEventListModel::RowChange::Reset) {
+        // One row: the grid follows without being refilled.
+        m_shown = m_model->Revision();
+        if (change.kind == CEventListModel::RowChange::Removed) {
+            m_grid->RemoveRow(m_grid->FindRowByData(static_cast<std::uintptr_t>(change.id)));
+        } else {
+            int at = m_grid->FindRowByData(static_cast<std::uintptr_t>(change.id));
+            if (change.kind == CEventListModel::RowChange::Inserted)
+                at = m_grid->InsertRow(std::min(change.row, m_grid->GetRowCount()),
+                                       static_cast<std::uintptr_t>(change.id));
+            FillRow(at, m_model->Rows()[static_cast<std::size_t>(change.row)]);
+        }
+    } else if (m_shown != m_model->Revision()) {
         m_shown = m_model->Revision();
         QTableWidget* table = m_grid->GetTable();
         table->setUpdatesEnabled(false);
@@ -89,20 +120,8 @@ void CEventWnd::ShowRows() {
         for (const auto& row : rows)
             ids.push_back(static_cast<std::uintptr_t>(row.id));
         m_grid->AddRows(ids);
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            const int at = static_cast<int>(r);
-            for (int c = 0; c < EventListRow::kColumns; ++c)
-                if (c == 1)
-                    m_grid->SetInt(at, c, rows[r].epoch);
-                else
-                    m_grid->SetText(at, c, rows[r].texts[static_cast<std::size_t>(c)]);
-            if (QTableWidgetItem* stage = table->item(at, 2)) {
-                const QColor colour = FromColorRef(rows[r].stageColor);
-                stage->setBackground(colour);
-                // The label stays readable on a dark stage colour.
-                stage->setForeground(colour.lightness() < 110 ? Qt::white : Qt::black);
-            }
-        }
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            FillRow(static_cast<int>(r), rows[r]);
         table->setUpdatesEnabled(true);
     }
     const int selected = m_model->SelectedRow();

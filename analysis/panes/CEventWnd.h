@@ -56,6 +56,7 @@ public:
 
 private:
     void ShowRows();
+    void FillRow(int gridRow, const EventListRow& row);
     void ShowFilter();
 
     std::unique_ptr<CEventListModel> m_model;

@@ -78,11 +78,38 @@ TEST(EventWnd, GridFollowsTheModelAndTheToolbar) {
     ASSERT_EQ(grid->GetRowCount(), 3);
     EXPECT_EQ(grid->GetRowData(grid->GetCurrentRow()), 3u);
 
+    // Row by row the grid stays what the model holds.
+    const auto sameAsModel = [&] {
+        ASSERT_EQ(grid->GetRowCount(), static_cast<int>(pane.Model().Rows().size()));
+        for (int r = 0; r < grid->GetRowCount(); ++r) {
+            const auto& row = pane.Model().Rows()[static_cast<std::size_t>(r)];
+            EXPECT_EQ(grid->GetRowData(r), static_cast<std::uintptr_t>(row.id));
+            for (int c : {0, 2, 3, 4, 5, 6})
+                EXPECT_EQ(grid->GetText(r, c), row.texts[static_cast<std::size_t>(c)]) << r << "," << c;
+        }
+    };
+    sameAsModel();
+    const auto changed = PanesTest::RowOf(Event(3, 5, 4, 21000, 7000, "95|88|4"));
+    pane.WndProc(nullptr, UWM_EVENT_LIST_UPDATE, 0, MessageRecordParam<UWM_EVENT_LIST_UPDATE>(changed));
+    sameAsModel();
+    const auto moved = PanesTest::RowOf(Event(3, 5, 4, 95000, 7000));
+    pane.WndProc(nullptr, UWM_EVENT_LIST_UPDATE, 0, MessageRecordParam<UWM_EVENT_LIST_UPDATE>(moved));
+    sameAsModel();
+    QEL::VY7::Entity::EventsLog gone;
+    gone.ID = 1;
+    pane.WndProc(nullptr, UWM_EVENT_LIST_REMOVE, 0, MessageRecordParam<UWM_EVENT_LIST_REMOVE>(gone));
+    sameAsModel();
+    pane.WndProc(nullptr, UWM_EVENT_LIST_SELECT, 0, 2);
+    EXPECT_EQ(grid->GetRowData(grid->GetCurrentRow()), 2u);
+    pane.WndProc(nullptr, UWM_RELOAD_EVENT_LISTS, 0, 0);
+    sameAsModel();
+    ASSERT_EQ(grid->GetRowCount(), 2); // the database's two events again
+
     pane.OnCheckAll();
     EXPECT_EQ(grid->GetRowCount(), 0);
     EXPECT_FALSE(pane.Filter()->GetCheck(0));
     pane.OnCheckAll();
-    EXPECT_EQ(grid->GetRowCount(), 3);
+    EXPECT_EQ(grid->GetRowCount(), 2);
 
     pane.OnRowDoubleClicked(grid->FindRowByData(2));
     ASSERT_EQ(sent.messages.size(), 2u);
