@@ -17,8 +17,9 @@ double StartDate(const std::string& text) {
     Util::COleDate::Fields fields;
     char tail = 0;
     double date = 0;
+    // Anything after the seconds (a fraction) is ignored.
     if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &fields.year, &fields.month, &fields.day,
-                    &fields.hour, &fields.minute, &fields.second, &tail) == 6 &&
+                    &fields.hour, &fields.minute, &fields.second, &tail) >= 6 &&
         Util::COleDate::FromFields(fields, date) == 1)
         return date;
     return 0; // 1899-12-30 00:00:00

@@ -76,6 +76,7 @@ TEST(PaneTexts, DurationClockAndDetail) {
     } clocks[] = {{"2024-03-01 22:00:00", 3599999, "22:59:59"},
                   {"2024-03-01 22:00:00", 0, "22:00:00"},
                   {"2024-03-01 23:59:30", 45000, "00:00:15"},
+                  {"2024-03-01 22:00:00.250", 1000, "22:00:01"},
                   {"not a date", 61500, "00:01:01"}};
     for (const auto& c : clocks)
         EXPECT_EQ(PaneTexts::ClockText(c.start, c.ms), c.text) << c.start << " + " << c.ms;
