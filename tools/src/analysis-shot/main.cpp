@@ -1,12 +1,14 @@
 // analysis-shot --root OUT --case GUID --name NAME --out FILE.png [--pos S] [--timebase S]
-//               [--pane trend|property]
+//               [--pane trend|property|events|hrv|markers|navigator|video|display|settings|
+//                       colours|notch|marker-display]
 //
 // Starts the review program's windows off screen over the data root OUT of
 // make-study (the program's own language files beside this tool), opens the
 // analysis NAME of case GUID as the study dialogs would (a new one when the
 // case has none of that name), moves the view to second S and saves the
 // main window, or with --pane only that pane built over the open study
-// (the property pane showing the first channel of its selector). Message
+// (the property pane showing the first channel of its selector; the other
+// panes and dialogs from PanePictures). Message
 // boxes are printed and answered Cancel.
 
 #include "analysis/app/CAnalysisApp.h"
@@ -18,6 +20,7 @@
 #include "foundation/utility/CPathHelper.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/ui/CWindowPicture.h"
+#include "tools/src/analysis-shot/PanePictures.h"
 #include "tools/src/make-study/CStudyRoot.h"
 
 #include <QApplication>
@@ -38,7 +41,8 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: analysis-shot --root OUT --case GUID --name NAME --out FILE.png [--pos S] "
-                         "[--timebase S] [--pane trend|property]\n");
+                         "[--timebase S] [--pane trend|property|events|hrv|markers|navigator|video|display|"
+                         "settings|colours|notch|marker-display]\n");
     return 2;
 }
 
@@ -68,7 +72,8 @@ int main(int argc, char** argv) {
         if (key != "root" && key != "case" && key != "name" && key != "out" && key != "pos" &&
             key != "timebase" && key != "pane")
             return Usage();
-    if (args.count("pane") != 0 && args["pane"] != "trend" && args["pane"] != "property")
+    if (args.count("pane") != 0 && args["pane"] != "trend" && args["pane"] != "property" &&
+        !QEL::Tools::AnalysisShot::IsPanePicture(args["pane"]))
         return Usage();
     int pos = 0;
     int timebase = 0;
@@ -117,6 +122,9 @@ int main(int argc, char** argv) {
                          wnd->Pane().Selector().front().second);
         pane = std::move(wnd);
         pane->resize(340, 600);
+    } else if (args.count("pane") != 0) {
+        app.Context().m_db.OpenSystemDb(appPath.GetSysDBPath());
+        pane = QEL::Tools::AnalysisShot::MakePanePicture(args["pane"], app.Context(), appPath.GetSysDBPath());
     }
     if (pane)
         pane->show();
