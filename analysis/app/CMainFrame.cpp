@@ -1,7 +1,9 @@
+#include "analysis/app/FrameLinks.h"
 #include "analysis/app/CMainFrame.h"
 
 #include "analysis/app/CChildFrame.h"
 #include "analysis/app/CPlaceholderPane.h"
+#include "analysis/panes/CSleepStageNavigationBar.h"
 #include "analysis/shell/AnalysisContext.h"
 #include "analysis/shell/AnalysisMessages.h"
 #include "platform/langpack/CQelLangPack.h"
@@ -152,8 +154,13 @@ CMainFrame::CMainFrame(AnalysisContext& context, LANGPACK::CQelLangPack& langPac
     if (m_hooks.createNavigator)
         navigator = m_hooks.createNavigator(WindowServices{context, loop, m_handle, nullptr, {}, PageTexts()},
                                             m_navigator);
-    m_navigator->setWidget(navigator != nullptr ? navigator
-                                                : CreatePane(kNavigatorPaneId, loop, m_navigator));
+    if (navigator == nullptr) {
+        auto* bar = new Panes::CSleepStageNavigationBar(context, MainFrameLinks(*this), m_navigator);
+        bar->setObjectName(QStringLiteral("pane-%1").arg(kNavigatorPaneId));
+        AttachPaneHandle(bar, bar, loop);
+        navigator = bar;
+    }
+    m_navigator->setWidget(navigator);
     BuildStartCategory();
     RegisterHandlers();
     m_ribbon->UpdateCommands();

@@ -57,6 +57,7 @@ public:
     ~CMainFrame() override;
 
     Win32::HWND Handle() const { return m_handle; }
+    AnalysisContext& Context() const { return m_context; }
     UI::CRibbonBar* Ribbon() const { return m_ribbon; }
     UI::CRibbonStatusBar* Status() const { return m_status; }
     QMdiArea* MdiArea() const { return m_mdi; }

@@ -1,8 +1,10 @@
 #include "analysis/app/CPlaceholderPane.h"
 
 #include "analysis/app/AppCommands.h"
+#include "analysis/app/FrameLinks.h"
 #include "analysis/panes/CPropertiesWnd.h"
 #include "analysis/panes/CTrendWnd.h"
+#include "analysis/panes/ReviewPanes.h"
 
 #include "platform/ui/CWidgetHandle.h"
 #include "platform/win32/WindowFunctions.h"
@@ -39,26 +41,33 @@ QWidget* CreatePane(Win32::UINT paneId, UI::CQtMessageLoop& loop, QWidget* paren
 
 QWidget* CreatePane(Win32::UINT paneId, UI::CQtMessageLoop& loop, QWidget* parent, AnalysisContext& context,
                     Win32::HWND view, const std::filesystem::path& tmpDir) {
-    const Panes::MessageSender toView = [view](Win32::UINT message, Win32::WPARAM wParam,
-                                               Win32::LPARAM lParam) -> Win32::LRESULT {
-        return Win32::SendMessage(view, message, wParam, lParam);
-    };
-    Panes::CTrendWnd* trend = nullptr;
-    Panes::CPropertiesWnd* properties = nullptr;
+    Panes::PaneLinks links = ChildPaneLinks(parent, view);
+    QWidget* widget = nullptr;
+    Win32::CIMessageHandler* handler = nullptr;
     if (paneId == PANE_TREND) {
-        Panes::TrendSenders senders;
-        senders.toView = toView;
-        trend = new Panes::CTrendWnd(context, tmpDir, std::move(senders), {}, parent);
+        Panes::TrendSenders senders{links.toTrendPane, links.toView, links.toNavigator, links.toVideo};
+        auto* trend = new Panes::CTrendWnd(context, tmpDir, std::move(senders), {}, parent);
+        widget = trend;
+        handler = trend;
     } else if (paneId == PANE_PROPERTIES) {
-        properties = new Panes::CPropertiesWnd(context, toView, {}, parent);
+        auto* properties = new Panes::CPropertiesWnd(context, links.toView, {}, parent);
+        widget = properties;
+        handler = properties;
     } else {
-        return CreatePane(paneId, loop, parent);
+        const Panes::ReviewPane pane = Panes::CreateReviewPane(paneId, context, std::move(links), parent);
+        if (pane.widget == nullptr)
+            return CreatePane(paneId, loop, parent);
+        widget = pane.widget;
+        handler = pane.handler;
     }
+    widget->setObjectName(QStringLiteral("pane-%1").arg(paneId));
+    AttachPaneHandle(widget, handler, loop);
+    return widget;
+}
+
+void AttachPaneHandle(QWidget* widget, Win32::CIMessageHandler* handler, UI::CQtMessageLoop& loop) {
     // The handle dies with the widget, so messages find the pane by it. Its
     // WM_DESTROY arrives when only the QWidget part is left: not passed on.
-    Win32::CIMessageHandler* handler = trend ? static_cast<Win32::CIMessageHandler*>(trend) : properties;
-    QWidget* widget = trend ? static_cast<QWidget*>(trend) : properties;
-    widget->setObjectName(QStringLiteral("pane-%1").arg(paneId));
     UI::CWidgetHandle::Attach(widget, loop,
                               [handler](Win32::HWND hwnd, Win32::UINT message, Win32::WPARAM wParam,
                                         Win32::LPARAM lParam) -> Win32::LRESULT {
@@ -66,7 +75,6 @@ QWidget* CreatePane(Win32::UINT paneId, UI::CQtMessageLoop& loop, QWidget* paren
                                              ? 0
                                              : handler->WndProc(hwnd, message, wParam, lParam);
                               });
-    return widget;
 }
 
 } // namespace QEL::VY7::Analysis::App

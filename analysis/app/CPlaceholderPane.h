@@ -16,6 +16,10 @@ namespace QEL::UI {
 class CQtMessageLoop;
 }
 
+namespace QEL::Win32 {
+class CIMessageHandler;
+}
+
 namespace QEL::VY7::Analysis {
 struct AnalysisContext;
 }
@@ -47,11 +51,15 @@ private:
 // Every pane of the review window is made here: the real pane once its
 // library exists, until then a placeholder of that id.
 ANALYSISAPP_EXPORT QWidget* CreatePane(Win32::UINT paneId, UI::CQtMessageLoop& loop, QWidget* parent);
-// The panes of a review window over its open study: the trend pane and the
-// channel property pane are real (sending to `view`, the trend pictures
-// under `tmpDir`), the others placeholders.
+// The panes of a review window over its open study (`parent` is the pane's
+// dock inside the review window): the trend pane (its pictures under
+// `tmpDir`), the channel property pane, the event list, the video pane, the
+// technician markers and the HRV list; another id gives a placeholder.
 ANALYSISAPP_EXPORT QWidget* CreatePane(Win32::UINT paneId, UI::CQtMessageLoop& loop, QWidget* parent,
                                        AnalysisContext& context, Win32::HWND view,
                                        const std::filesystem::path& tmpDir);
+// Gives `widget` the window handle whose messages go to `handler`.
+ANALYSISAPP_EXPORT void AttachPaneHandle(QWidget* widget, Win32::CIMessageHandler* handler,
+                                         UI::CQtMessageLoop& loop);
 
 } // namespace QEL::VY7::Analysis::App

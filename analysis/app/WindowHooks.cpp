@@ -1,15 +1,23 @@
 #include "analysis/app/WindowHooks.h"
 
+#include "analysis/app/AppCommands.h"
+#include "analysis/app/CMainFrame.h"
+#include "analysis/app/FrameLinks.h"
+#include "analysis/panes/CDisplayPages.h"
+#include "analysis/panes/CSettingDialogs.h"
 #include "platform/download/CDeviceDataDownloadDlg.h"
+#include "suitecommon/CAppPath.h"
 #include "platform/download/DownloadModule.h"
 
 #include <QDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include <memory>
+
 namespace QEL::VY7::Analysis::App {
 
-void InstallWindowHooks(WindowHooks& hooks) {
+void InstallWindowHooks(WindowHooks& hooks, const Common::CAppPath& appPath) {
     hooks.runModal = [](QDialog& dialog) { return dialog.exec(); };
     hooks.choosePrinter = [](QPrinter& printer, QWidget* owner) {
         QPrintDialog dialog(&printer, owner);
@@ -18,14 +26,30 @@ void InstallWindowHooks(WindowHooks& hooks) {
     hooks.initDownloadModule = [](LANGPACK::CQelLangPack* langPack, Common::CAppPath* appPath) {
         InitDownloadModule(langPack, appPath);
     };
-    hooks.outputEdf = [](const std::filesystem::path& recordingFolder, QWidget* owner) {
+    hooks.outputEdf = [&hooks](const std::filesystem::path& recordingFolder, QWidget* owner) {
         // Download kind 7: the recording folder exported as EDF+.
         Download::CDeviceDataDownloadDlg dialog(7, recordingFolder.wstring(), owner);
-        dialog.exec();
+        RunModal(hooks, dialog);
     };
-    // The rule sheets, the settings dialogs, the workspace dialogs and the
-    // panes and view of their own libraries are connected here as those
-    // libraries join the program.
+    hooks.openSettingsDialog = [&hooks, &appPath](Win32::UINT commandId, QWidget* owner) -> int {
+        CMainFrame* frame = MainFrameOf(owner);
+        if (frame == nullptr)
+            return 0;
+        AnalysisContext& context = frame->Context();
+        std::unique_ptr<QDialog> dialog;
+        if (commandId == ID_MARKER_DISPLAY)
+            dialog =
+                std::make_unique<Panes::CDisplayTechnicianMarkerDlg>(context, MainFrameLinks(*frame), owner);
+        else if (commandId == ID_GENERAL_SETTING)
+            dialog = std::make_unique<Panes::CSettingGenralDlg>(context, MainFrameLinks(*frame), owner);
+        else if (commandId == ID_WINDOW_COLOUR)
+            dialog = std::make_unique<Panes::CSettingGeneralWIE>(context, MainFrameLinks(*frame), owner);
+        else if (commandId == ID_SYSTEM_SETTING)
+            dialog = std::make_unique<Panes::CSettingSysDlg>(context, appPath.GetSysDBPath(), owner);
+        return dialog ? RunModal(hooks, *dialog) : 0;
+    };
+    // The program's own panes and navigator are made by the frames
+    // (CreatePane); the slots replace them in tests and tools.
 }
 
 int RunModal(const WindowHooks& hooks, QDialog& dialog) {

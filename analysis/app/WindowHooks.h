@@ -106,8 +106,9 @@ struct WindowHooks {
     std::function<bool(QPrinter& printer, QWidget* owner)> choosePrinter;
 };
 
-// Fills the slots of the windows this program is built with.
-ANALYSISAPP_EXPORT void InstallWindowHooks(WindowHooks& hooks);
+// Fills the slots of the windows this program is built with; `hooks` and
+// `appPath` must outlive the slots (both are members of the program object).
+ANALYSISAPP_EXPORT void InstallWindowHooks(WindowHooks& hooks, const Common::CAppPath& appPath);
 
 // The modal run of `dialog` through the slot, or exec() without one.
 ANALYSISAPP_EXPORT int RunModal(const WindowHooks& hooks, QDialog& dialog);
