@@ -130,7 +130,15 @@ std::optional<CSTRuleModel::Beat> CSTRuleModel::ReadBeat(std::optional<PageMessa
     if (rate <= 0)
         rate = 250;
     using Common::Rules::CECGSTRuleLogic;
-    const auto plan = CECGSTRuleLogic::PlanPreview(rows[5].Offset, rate);
+    // Whole seconds around the sixth R wave, one more at the end so the
+    // point at +500 ms is always read (review axis + 2000 = device time).
+    const int p = rows[5].Offset;
+    auto floorDiv = [](int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); };
+    auto plan = CECGSTRuleLogic::PlanPreview(p, rate);
+    plan.requestStart = floorDiv(p - 500, 1000) * 1000 + 2000;
+    plan.requestEnd = floorDiv(p + 500, 1000) * 1000 + 3000;
+    plan.first =
+        static_cast<int>(static_cast<long long>(p - 500 - floorDiv(p - 500, 1000) * 1000) * rate / 1000);
     int count = 0;
     const std::uint16_t* data =
         recording.GetData(static_cast<std::uint32_t>(channel), plan.requestStart, plan.requestEnd, count);

@@ -577,3 +577,124 @@ TEST(RuleLimitsTest, TheTwoEditorsDifferOnlyWhereTheirPagesDo) {
 }
 
 } // namespace
+
+// --- ST rule.
+
+class STRuleTest : public SheetModelTest {
+protected:
+    void RWaves(int count) {
+        Exec("DELETE FROM RWaveTable");
+        for (int i = 0; i < count; ++i)
+            Exec("INSERT INTO RWaveTable VALUES (" + std::to_string(i + 1) + ", " +
+                 std::to_string(500 + i * 1000) + ", 0, 0)");
+    }
+};
+
+TEST_F(STRuleTest, BeatPreviewNeedsSixteenRWaves) {
+    ViewTest::Channel ecg{
+        4882, 250, [](int second, int sample) { return static_cast<std::uint16_t>(second * 1000 + sample); }};
+    m_study.Record(0, 30, {ecg});
+    struct Case {
+        int rWaves;
+        int analysed;
+        const char* warning;
+    } cases[] = {
+        {0, 0, "ANALYSIS_R_WAVE_NOT_ANALYSED"},
+        {0, 1, "ANALYSIS_R_WAVE_NUMBER_IS_NOT_ENOUGH"},
+        {15, 0, "ANALYSIS_R_WAVE_NUMBER_IS_NOT_ENOUGH"},
+        {16, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        RWaves(c.rWaves);
+        Context().m_nRWaveAnalysed = c.analysed;
+        CSTRuleModel model(Context());
+        std::optional<PageMessage> warning;
+        const auto beat = model.ReadBeat(warning);
+        if (c.warning) {
+            ASSERT_TRUE(warning) << c.rWaves;
+            EXPECT_EQ(warning->Key(), c.warning);
+            EXPECT_FALSE(beat);
+            continue;
+        }
+        EXPECT_FALSE(warning);
+        ASSERT_TRUE(beat);
+        // The sixth R wave lies at 5500 ms of the review axis, so the beat
+        // starts at device second 7 and ends with the first sample of 8.
+        ASSERT_EQ(beat->points.size(), 251u);
+        EXPECT_EQ(beat->points.front(), std::make_pair(-500, 7000));
+        EXPECT_EQ(beat->points[1], std::make_pair(-496, 7001));
+        EXPECT_EQ(beat->points.back(), std::make_pair(500, 8000));
+        EXPECT_EQ(beat->low, 6000);
+        EXPECT_EQ(beat->high, 9000);
+    }
+    // No recording: no beat and no warning.
+    Context().m_strRawDataPath = m_study.Files().Root() / "missing";
+    CSTRuleModel model(Context());
+    std::optional<PageMessage> warning;
+    EXPECT_FALSE(model.ReadBeat(warning));
+    EXPECT_FALSE(warning);
+}
+
+TEST_F(STRuleTest, PointsAreCheckedAndSavedIntoEveryRow) {
+    CSTRuleModel model(Context());
+    model.Load();
+    EXPECT_EQ(model.QrsIndex(), 0);
+    EXPECT_EQ(model.Text(CSTRuleModel::I), "-75");
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* shown;
+    } cases[] = {{"007", true, "7"},     {"-500", true, "-500"}, {"500", true, "500"},  {"501", false, "500"},
+                 {"-501", false, "500"}, {"+5", false, "500"},   {"1.5", false, "500"}, {"", false, "500"}};
+    for (const Case& c : cases) {
+        PageMessage message;
+        EXPECT_EQ(model.TypePoint(CSTRuleModel::J, c.text, message), c.ok) << c.text;
+        EXPECT_EQ(model.Text(CSTRuleModel::J), c.shown) << c.text;
+        if (!c.ok) {
+            EXPECT_EQ(message.Key(), "ANALYSIS_INPUT_ERROR");
+            EXPECT_EQ(message.suffix, "[-500 , 500]");
+        }
+    }
+    Exec("INSERT INTO RuleEcgSTTable VALUES (20, 1, 2, 3, 4)");
+    const auto before = Snapshot();
+    model.SetText(CSTRuleModel::ST, "501");
+    EXPECT_EQ(KeyOf(model.Save()), "ANALYSIS_INPUT_ERROR");
+    EXPECT_EQ(Snapshot(), before);
+    model.SetText(CSTRuleModel::ST, "130");
+    model.DragPoint(CSTRuleModel::K, 180);
+    model.SelectQrs(2);
+    EXPECT_FALSE(model.Save());
+    EXPECT_EQ(Rows("SELECT * FROM RuleEcgSTTable"),
+              (std::vector<std::string>{"16|-75|500|130|180", "16|-75|500|130|180"}));
+
+    // A stored count that is none of the choices selects nothing and stays.
+    Exec("UPDATE RuleEcgSTTable SET QRS_Num = 10");
+    CSTRuleModel odd(Context());
+    odd.Load();
+    EXPECT_EQ(odd.QrsIndex(), -1);
+    EXPECT_FALSE(odd.Save());
+    EXPECT_EQ(Rows("SELECT QRS_Num FROM RuleEcgSTTable"), (std::vector<std::string>{"10", "10"}));
+}
+
+TEST_F(SheetModelTest, CharacteristicWaveChannelsSkipAListWithoutChoice) {
+    CCharacteristicWaveChannelModel model(Context());
+    model.Load([](int) { return true; });
+    ASSERT_FALSE(model.Lists(0).entries.empty());
+    ASSERT_GE(model.Lists(1).entries.size(), 2u);
+    const auto kcomplex =
+        Rows("SELECT WaveName, CurrentMainWaveFlag FROM CharacteristicWaveToWaveNumber WHERE "
+             "EventTypeSubNumber = 1 ORDER BY rowid");
+    model.Lists(0).selected = -1;
+    model.Lists(1).selected = 1;
+    EXPECT_FALSE(model.Save());
+    EXPECT_EQ(Rows("SELECT WaveName, CurrentMainWaveFlag FROM CharacteristicWaveToWaveNumber WHERE "
+                   "EventTypeSubNumber = 1 ORDER BY rowid"),
+              kcomplex);
+    EXPECT_EQ(Rows("SELECT WaveName FROM CharacteristicWaveToWaveNumber WHERE EventTypeSubNumber = 2 AND "
+                   "CurrentMainWaveFlag = 1"),
+              std::vector<std::string>{model.Lists(1).entries[1].name});
+    // Without a recording both lists stay empty.
+    CCharacteristicWaveChannelModel none(Context());
+    none.Load({});
+    EXPECT_TRUE(none.Lists(0).entries.empty());
+}
