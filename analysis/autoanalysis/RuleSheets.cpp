@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTreeWidget>
 
 namespace QEL::VY7::Analysis::Auto {
 
@@ -105,7 +106,12 @@ std::unique_ptr<UI::CPropertySheet> CreateRuleSheet(int commandId, AnalysisConte
             sheet->AddPage(made, -1, PageIcon(position, spec->iconCount));
         ++position;
     }
-    sheet->SetNavigationWidth(100);
+    // Wide enough for the captions beside the 32-pixel icons.
+    sheet->SetNavigationWidth(150);
+    if (auto* navigation = sheet->findChild<QTreeWidget*>()) {
+        navigation->setIconSize(QSize(32, 32));
+        navigation->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     // The pages save with their own buttons; the sheet has none of its own.
     for (const auto button : {UI::SheetButton::Ok, UI::SheetButton::Cancel, UI::SheetButton::Apply})
         if (QPushButton* b = sheet->GetButton(button))
