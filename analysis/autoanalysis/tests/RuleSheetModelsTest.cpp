@@ -258,6 +258,18 @@ TEST_F(SheetModelTest, EcgParameterPage) {
             Exec("UPDATE RuleECGTable SET Bradycardia = 40, Tachycardia = 90, "
                  "HeartPause = 3, InsistBeat = 3, WaveWidth = 120, HeartRate = 100");
         });
+    // A stored pause that only the other editor allows stays as stored while
+    // it is not edited, and is refused once it is.
+    Exec("UPDATE RuleECGTable SET Bradycardia = 40, HeartPause = 15");
+    CEcgParameterModel wider(Context());
+    wider.Load();
+    wider.SetField("Bradycardia", "50");
+    EXPECT_FALSE(wider.Save());
+    EXPECT_EQ(Rows("SELECT Bradycardia, HeartPause FROM RuleECGTable"), std::vector<std::string>{"50|15"});
+    wider.SetField("HeartPause", "16");
+    EXPECT_EQ(KeyOf(wider.Save()), "RULE_ECG_EVENT_IDC_STATIC_HEART_PAUSE_THRESH");
+    EXPECT_EQ(wider.Text(CEcgParameterModel::HeartPause), "15");
+
     // The message of the refusal names the interval.
     Exec("UPDATE RuleECGTable SET Bradycardia = 40");
     CEcgParameterModel model(Context());

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,6 +113,22 @@ TEST_F(SheetWindowTest, OnlyThePageButtonWritesAndARefusalWritesNothing) {
     page->SaveButton()->click();
     EXPECT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_study.Rows("SELECT * FROM RuleSpo2Table"), std::vector<std::string>{"200|5|1"});
+}
+
+TEST_F(SheetWindowTest, EnterNeitherSavesNorClosesTheSheet) {
+    auto snore = CreateRuleSheet(32911, Context(), nullptr);
+    auto* page = PageOf<CFieldPage>(*snore, 0);
+    ASSERT_NE(page, nullptr);
+    snore->show();
+    page->Edit(0)->setFocus();
+    page->Edit(0)->setText(QStringLiteral("77"));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(page->Edit(0), &press);
+    QApplication::processEvents();
+    EXPECT_TRUE(snore->isVisible());
+    EXPECT_EQ(m_study.Rows("SELECT Sensibility FROM RuleSnoreTable"), std::vector<std::string>{"50"});
+    snore->reject();
+    EXPECT_EQ(m_study.Rows("SELECT Sensibility FROM RuleSnoreTable"), std::vector<std::string>{"50"});
 }
 
 TEST_F(SheetWindowTest, RangeAndChannelPages) {
