@@ -650,6 +650,17 @@ SaveResult CSnoreParameterModel::Save() {
     return std::nullopt;
 }
 
+std::string CSnoreParameterModel::RangeHint(std::size_t) const {
+    const RuleLimit& limit = LimitOf(RuleColumn::SnoreSensibility);
+    return Interval(limit.low, limit.high);
+}
+
+std::string CSpO2RuleModel::RangeHint(std::size_t field) const {
+    const RuleColumn columns[] = {RuleColumn::SpO2MaxTime, RuleColumn::SpO2MinTime, RuleColumn::SpO2Drop};
+    const RuleLimit& limit = LimitOf(columns[field]);
+    return Interval(limit.low, limit.high);
+}
+
 const std::vector<FieldInfo>& CSpO2RuleModel::Fields() const {
     static const std::vector<FieldInfo> fields = {
         {"MaxODSecond", "RULE_SPO2_IDC_STATIC_SPO2MAXTIME", "PublicText_SECOND", true, 3, true},

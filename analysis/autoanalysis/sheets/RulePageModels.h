@@ -182,6 +182,9 @@ public:
     virtual bool HasRestoreDefaults() const { return false; }
     // The page's check box (respiration: SpO2 included); empty key for none.
     virtual const char* CheckBoxKey() const { return ""; }
+    // The interval a range label beside the field shows ("[1,300]"); empty
+    // for a field without one.
+    virtual std::string RangeHint(std::size_t) const { return {}; }
 
     const std::string& Text(std::size_t field) const { return m_texts[field]; }
     void SetText(std::size_t field, const std::string& text) { m_texts[field] = text; }
@@ -252,6 +255,7 @@ public:
     const std::vector<FieldInfo>& Fields() const override;
     void Load() override;
     SaveResult Save() override;
+    std::string RangeHint(std::size_t) const override;
 };
 
 class AUTOANALYSIS_EXPORT CSpO2RuleModel : public CFieldPageModel {
@@ -261,6 +265,7 @@ public:
     const std::vector<FieldInfo>& Fields() const override;
     void Load() override;
     SaveResult Save() override;
+    std::string RangeHint(std::size_t field) const override;
 };
 
 // --- Bad-data limits per channel: every action is written at once.

@@ -279,14 +279,17 @@ void CFieldPage::OnInitPage() {
         auto* label = new QLabel(group);
         auto* edit = NumberEdit(group, fields[i].maxLength, fields[i].digitsOnly);
         auto* unit = new QLabel(group);
+        auto* hint = new QLabel(group);
         grid->addWidget(label, row, 0, 1, 3);
         grid->addWidget(edit, row + 1, 0);
         grid->addWidget(unit, row + 1, 1);
+        grid->addWidget(hint, row + 1, 2);
+        m_hints.push_back(hint);
         m_labels.push_back(label);
         m_edits.push_back(edit);
         m_units.push_back(unit);
     }
-    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(3, 1);
     box->addWidget(group);
     if (*m_model->CheckBoxKey() != '\0') {
         m_check = new QCheckBox(this);
@@ -329,6 +332,8 @@ void CFieldPage::Retranslate() {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         m_labels[i]->setText(Tr(fields[i].labelKey));
         m_units[i]->setText(fields[i].unitIsKey ? Tr(fields[i].unit) : QString::fromUtf8(fields[i].unit));
+        const std::string hint = m_model->RangeHint(i);
+        m_hints[i]->setText(hint.empty() ? QString() : Tr("PublicText_InputInterval") + Q(hint));
     }
     if (m_check != nullptr)
         m_check->setText(Tr(m_model->CheckBoxKey()));

@@ -159,6 +159,7 @@ private:
     std::unique_ptr<CFieldPageModel> m_model;
     std::vector<QLabel*> m_labels;
     std::vector<QLabel*> m_units;
+    std::vector<QLabel*> m_hints;
     std::vector<QLineEdit*> m_edits;
     QCheckBox* m_check = nullptr;
     QPushButton* m_defaults = nullptr;
