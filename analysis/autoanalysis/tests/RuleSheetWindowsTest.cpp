@@ -165,6 +165,46 @@ TEST_F(SheetWindowTest, RangeAndChannelPages) {
         std::vector<std::string>{"Chest"});
 }
 
+TEST_F(SheetWindowTest, BadDataDialogsCloseOnlyAfterAWrite) {
+    ViewTest::Row c3;
+    ViewTest::Row c4;
+    c4.name = "C4-M1";
+    c4.number = 1025;
+    c4.index = 1;
+    m_study.SetChannels({c3, c4});
+    auto sheet = CreateRuleSheet(32915, Context(), nullptr);
+    auto* page = PageOf<CBadDataRulePage>(*sheet, 0);
+    ASSERT_NE(page, nullptr);
+    // Modify and delete without a row chosen say so and change nothing.
+    page->OnModify();
+    page->OnDelete();
+    ASSERT_EQ(m_messages.size(), 2u);
+    EXPECT_NE(m_messages[0], m_messages[1]);
+
+    CBadDataChannelDlg add(page->Model(), {}, {}, {}, page);
+    ASSERT_EQ(add.Channels()->count(), 2);
+    EXPECT_EQ(add.Channels()->currentIndex(), -1);
+    add.Channels()->setCurrentIndex(1);
+    add.Upper()->setText(QStringLiteral("100"));
+    add.Lower()->setText(QStringLiteral("100"));
+    add.accept();
+    EXPECT_EQ(m_messages.size(), 3u);
+    EXPECT_NE(add.result(), QDialog::Accepted);
+    EXPECT_TRUE(m_study.Rows("SELECT * FROM RuleBadDataTable").empty());
+    add.Lower()->setText(QStringLiteral("99"));
+    add.accept();
+    EXPECT_EQ(add.result(), QDialog::Accepted);
+    EXPECT_EQ(m_study.Rows("SELECT * FROM RuleBadDataTable"), std::vector<std::string>{"C4-M1|100|99"});
+
+    CBadDataChannelDlg modify(page->Model(), "C4-M1", "100", "99", page);
+    EXPECT_FALSE(modify.Channels()->isEnabled());
+    EXPECT_EQ(modify.Upper()->text().toStdString(), "100");
+    modify.Upper()->setText(QStringLiteral("300"));
+    modify.accept();
+    EXPECT_EQ(modify.result(), QDialog::Accepted);
+    EXPECT_EQ(m_study.Rows("SELECT * FROM RuleBadDataTable"), std::vector<std::string>{"C4-M1|300|99"});
+}
+
 TEST_F(SheetWindowTest, STPageDrawsTheBeatAndTakesDraggedPoints) {
     ViewTest::Channel ecg{
         4882, 250, [](int second, int sample) { return static_cast<std::uint16_t>(second * 1000 + sample); }};
