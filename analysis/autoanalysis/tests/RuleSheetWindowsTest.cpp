@@ -5,6 +5,7 @@
 #include "ViewFixture.h"
 
 #include "analysis/autoanalysis/RuleSheets.h"
+#include "analysis/autoanalysis/sheets/CSTAnalysisKXHandler.h"
 #include "analysis/autoanalysis/sheets/RulePageWindows.h"
 #include "analysis/shell/AnalysisContext.h"
 #include "curve/CKXCurveControl.h"
@@ -221,13 +222,21 @@ TEST_F(SheetWindowTest, STPageDrawsTheBeatAndTakesDraggedPoints) {
     EXPECT_EQ(page->PointEdit(CSTRuleModel::J)->text().toStdString(), "69");
     QEL::Win32::SendMessage(page->Handle(), UWM_ST_POINT_MOVED, 100, 2);
     EXPECT_EQ(page->PointEdit(CSTRuleModel::J)->text().toStdString(), "100");
+    // The curve handler reports a dropped label (here K at -120 ms, beyond
+    // no range check) to the page.
+    const QEL::VY7::Curve::CKXContainer::CKXLabel dropped(-120, 3076, 4);
+    CSTAnalysisKXHandler handler;
+    EXPECT_EQ(handler.LabelChange(static_cast<QEL::VY7::Curve::CKXContainer*>(page->Curve()),
+                                  const_cast<QEL::VY7::Curve::CKXContainer::CKXLabel*>(&dropped), nullptr),
+              1);
+    EXPECT_EQ(page->PointEdit(CSTRuleModel::K)->text().toStdString(), "-120");
     page->PointEdit(CSTRuleModel::K)->setText(QStringLiteral("501"));
     page->OnPointEditLeft(CSTRuleModel::K);
     EXPECT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(page->PointEdit(CSTRuleModel::K)->text().toStdString(), "171");
+    EXPECT_EQ(page->PointEdit(CSTRuleModel::K)->text().toStdString(), "-120");
     page->QrsList()->setCurrentIndex(3);
     EXPECT_TRUE(page->Save());
-    EXPECT_EQ(m_study.Rows("SELECT * FROM RuleEcgSTTable"), std::vector<std::string>{"20|-75|100|132|171"});
+    EXPECT_EQ(m_study.Rows("SELECT * FROM RuleEcgSTTable"), std::vector<std::string>{"20|-75|100|132|-120"});
 }
 
 TEST_F(SheetWindowTest, STPageWarnsWithFifteenRWaves) {
