@@ -141,6 +141,9 @@ TEST_F(SheetWindowTest, RangeAndChannelPages) {
     EXPECT_FALSE(range->StartEdit()->isEnabled());
     range->EpochRange()->click();
     EXPECT_TRUE(range->StartEdit()->isEnabled());
+    // Switching the radio alone stores nothing.
+    EXPECT_EQ(m_study.Rows("SELECT AnalysisRangeMarker FROM IniParametersTable"),
+              std::vector<std::string>{"0"});
     range->StartEdit()->setText(QStringLiteral("1"));
     range->EndEdit()->setText(QStringLiteral("960"));
     EXPECT_FALSE(range->Save());
