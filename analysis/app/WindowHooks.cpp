@@ -3,11 +3,13 @@
 #include "analysis/app/AppCommands.h"
 #include "analysis/app/CMainFrame.h"
 #include "analysis/app/FrameLinks.h"
+#include "analysis/autoanalysis/RuleSheets.h"
 #include "analysis/panes/CDisplayPages.h"
 #include "analysis/panes/CSettingDialogs.h"
 #include "platform/download/CDeviceDataDownloadDlg.h"
 #include "suitecommon/CAppPath.h"
 #include "platform/download/DownloadModule.h"
+#include "platform/ui/CPropertySheet.h"
 
 #include <QDialog>
 #include <QPrintDialog>
@@ -30,6 +32,28 @@ void InstallWindowHooks(WindowHooks& hooks, const Common::CAppPath& appPath) {
         // Download kind 7: the recording folder exported as EDF+.
         Download::CDeviceDataDownloadDlg dialog(7, recordingFolder.wstring(), owner);
         RunModal(hooks, dialog);
+    };
+    hooks.openRuleSheet = [&hooks](Win32::UINT commandId, const std::string&, QWidget* owner) -> int {
+        CMainFrame* frame = MainFrameOf(owner);
+        if (frame == nullptr)
+            return 0;
+        // The sheets' display pages are the panes' editors; what they store
+        // reaches the active review window's view and panes.
+        const Panes::PaneLinks links = MainFrameLinks(*frame);
+        Auto::SetDisplayPageFactory([links](const Auto::DisplayPageRequest& request) -> UI::CPropertyPage* {
+            using Auto::Sheets::PageKind;
+            const int type = request.kind == PageKind::SleepStageDisplay           ? 2
+                             : request.kind == PageKind::CharacteristicWaveDisplay ? 10
+                                                                                   : request.eventType;
+            return request.context != nullptr ? Panes::CreateDisplayPage(type, *request.context, links)
+                                              : nullptr;
+        });
+        std::unique_ptr<UI::CPropertySheet> sheet =
+            Auto::CreateRuleSheet(static_cast<int>(commandId), frame->Context(), owner);
+        const int result = sheet ? RunModal(hooks, *sheet) : 0;
+        sheet.reset();
+        Auto::SetDisplayPageFactory({});
+        return result;
     };
     hooks.openSettingsDialog = [&hooks, &appPath](Win32::UINT commandId, QWidget* owner) -> int {
         CMainFrame* frame = MainFrameOf(owner);

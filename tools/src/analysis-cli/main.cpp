@@ -15,6 +15,7 @@
 #include "tools/src/analysis-cli/COpenAnalysisCommand.h"
 #include "tools/src/analysis-cli/CPageCommand.h"
 #include "tools/src/analysis-cli/CPrepareCommand.h"
+#include "tools/src/analysis-cli/CRuleCommands.h"
 #include "tools/src/analysis-cli/CSqlCommand.h"
 #include "tools/src/analysis-cli/CEventsTxtCommand.h"
 #include "tools/src/analysis-cli/CTrendPicturesCommand.h"
@@ -35,7 +36,7 @@ std::string UsageText() {
            CCasesCommand::Usage() + CContextCommand::Usage() + COpenAnalysisCommand::Usage() +
            CNewAnalysisCommand::Usage() + CCheckNameCommand::Usage() + CDeleteCaseCommand::Usage() +
            CPageCommand::Usage() + CPrepareCommand::Usage() + CEditCommands::Usage() + CAutoCommand::Usage() +
-           CTrendPicturesCommand::Usage() + CEventsTxtCommand::Usage() +
+           CTrendPicturesCommand::Usage() + CEventsTxtCommand::Usage() + CRuleCommands::Usage() +
            "\n"
            "OUT is a data root written by tools/make-study --root OUT.\n"
            "exit codes: 0 done, 1 the command failed, 2 usage\n";
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
         {"trend-pictures", &CTrendPicturesCommand::Options, &CTrendPicturesCommand::Run,
          &CTrendPicturesCommand::Flags},
         {"events-txt", &CEventsTxtCommand::Options, &CEventsTxtCommand::Run},
+        {"rule-save", &CRuleCommands::RuleSaveOptions, &CRuleCommands::RuleSave},
+        {"baddata-add", &CRuleCommands::BadDataOptions, &CRuleCommands::BadDataAdd},
+        {"baddata-delete", &CRuleCommands::BadDataOptions, &CRuleCommands::BadDataDelete},
     };
     if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::fputs(UsageText().c_str(), stdout);

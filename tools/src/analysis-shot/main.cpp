@@ -1,6 +1,6 @@
 // analysis-shot --root OUT --case GUID --name NAME --out FILE.png [--pos S] [--timebase S]
 //               [--pane trend|property|events|hrv|markers|navigator|video|display|settings|
-//                       colours|notch|marker-display]
+//                       colours|notch|marker-display] [--sheet NAME [--sheet-page N]]
 //
 // Starts the review program's windows off screen over the data root OUT of
 // make-study (the program's own language files beside this tool), opens the
@@ -8,17 +8,21 @@
 // case has none of that name), moves the view to second S and saves the
 // main window, or with --pane only that pane built over the open study
 // (the property pane showing the first channel of its selector; the other
-// panes and dialogs from PanePictures). Message
+// panes and dialogs from PanePictures), or with --sheet one rule sheet with
+// its first page (NAME: sleep, arousal, eye, respiration, snore, spo2, leg,
+// ecg, baddata, kcomplex; --sheet-page shows its page N, from 0). Message
 // boxes are printed and answered Cancel.
 
 #include "analysis/app/CAnalysisApp.h"
 #include "analysis/app/CChildFrame.h"
 #include "analysis/app/CMainFrame.h"
+#include "analysis/autoanalysis/RuleSheets.h"
 #include "analysis/panes/CPropertiesWnd.h"
 #include "analysis/panes/CTrendWnd.h"
 #include "analysis/shell/AnalysisMessages.h"
 #include "foundation/utility/CPathHelper.h"
 #include "platform/ui/CMessageBox.h"
+#include "platform/ui/CPropertySheet.h"
 #include "platform/ui/CWindowPicture.h"
 #include "tools/src/analysis-shot/PanePictures.h"
 #include "tools/src/make-study/CStudyRoot.h"
@@ -42,7 +46,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: analysis-shot --root OUT --case GUID --name NAME --out FILE.png [--pos S] "
                          "[--timebase S] [--pane trend|property|events|hrv|markers|navigator|video|display|"
-                         "settings|colours|notch|marker-display]\n");
+                         "settings|colours|notch|marker-display] [--sheet NAME [--sheet-page N]]\n");
     return 2;
 }
 
@@ -70,8 +74,12 @@ int main(int argc, char** argv) {
             return Usage();
     for (const auto& [key, value] : args)
         if (key != "root" && key != "case" && key != "name" && key != "out" && key != "pos" &&
-            key != "timebase" && key != "pane")
+            key != "timebase" && key != "pane" && key != "sheet" && key != "sheet-page")
             return Usage();
+    namespace Auto = QEL::VY7::Analysis::Auto;
+    const int sheetCommand = args.count("sheet") != 0 ? Auto::Sheets::SheetCommandOf(args["sheet"]) : 0;
+    if ((args.count("sheet") != 0 && sheetCommand == 0) || (sheetCommand != 0 && args.count("pane") != 0))
+        return Usage();
     if (args.count("pane") != 0 && args["pane"] != "trend" && args["pane"] != "property" &&
         !QEL::Tools::AnalysisShot::IsPanePicture(args["pane"]))
         return Usage();
@@ -125,6 +133,16 @@ int main(int argc, char** argv) {
     } else if (args.count("pane") != 0) {
         app.Context().m_db.OpenSystemDb(appPath.GetSysDBPath());
         pane = QEL::Tools::AnalysisShot::MakePanePicture(args["pane"], app.Context(), appPath.GetSysDBPath());
+    }
+    if (sheetCommand != 0) {
+        auto sheet = Auto::CreateRuleSheet(sheetCommand, app.Context(), nullptr);
+        int page = 0;
+        if (args.count("sheet-page") != 0 &&
+            (!ToInt(args["sheet-page"], page) || !sheet->SetActivePage(page))) {
+            std::fprintf(stderr, "analysis-shot: the sheet has no page %s\n", args["sheet-page"].c_str());
+            return 1;
+        }
+        pane = std::move(sheet);
     }
     if (pane)
         pane->show();

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Outside check of analysis-shot --sheet: the ECG and SpO2 rule sheets of a J8 Pro study of make-study
+# pictured off screen, and a page the sheet does not have refused.
+set -euo pipefail
+shot=$1
+makestudy=$2
+dir=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "sheet-shot-test: $*"; exit 1; }
+
+out=$("$makestudy" --root "$dir/root" --model J8Pro --hours 0.1 --seed 3 --default-analysis)
+guid=$(printf '%s\n' "$out" | sed -n 's/^guid=//p')
+export QT_QPA_PLATFORM=offscreen
+for sheet in ecg spo2; do
+  "$shot" --root "$dir/root" --case "$guid" --name Default --sheet "$sheet" --out "$dir/$sheet.png" >/dev/null 2>&1 ||
+    fail "no picture of the $sheet sheet"
+  file "$dir/$sheet.png" | grep -q 'PNG image data' || fail "$sheet.png is no PNG"
+done
+if "$shot" --root "$dir/root" --case "$guid" --name Default --sheet ecg --sheet-page 7 --out "$dir/x.png" \
+  >/dev/null 2>&1; then
+  fail "page 7 of the ECG sheet pictured"
+fi
+if "$shot" --root "$dir/root" --case "$guid" --name Default --sheet nosuch --out "$dir/x.png" >/dev/null 2>&1; then
+  fail "an unknown sheet accepted"
+fi
+echo "sheet-shot-test: ok"
