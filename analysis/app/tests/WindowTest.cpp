@@ -6,6 +6,10 @@
 #include "analysis/app/CMainFrame.h"
 #include "analysis/app/CPlaceholderPane.h"
 #include "analysis/app/CStudyDialogs.h"
+#include "analysis/panes/CDisplayPages.h"
+#include "analysis/panes/CListWnds.h"
+#include "analysis/panes/CSettingDialogs.h"
+#include "analysis/panes/CSleepStageNavigationBar.h"
 #include "analysis/shell/AnalysisMessages.h"
 #include "analysis/shell/CAnalysisChoice.h"
 #include "analysis/shell/CCaseList.h"
@@ -13,7 +17,9 @@
 #include "buffer/CKXBuffer.h"
 #include "platform/ui/CWidgetHandle.h"
 #include "reportkit/dialogs/CReportKitDlg.h"
+#include "platform/download/CDeviceDataDownloadDlg.h"
 #include "platform/ui/CMessageBox.h"
+#include "platform/ui/CPropertySheet.h"
 #include "platform/ui/CRibbonBar.h"
 #include "platform/win32/WindowFunctions.h"
 #include "studystore/CSystemConfigDao.h"
@@ -33,6 +39,7 @@
 #include <QTableWidget>
 
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 using namespace QEL::VY7::Analysis;
@@ -124,17 +131,65 @@ TEST_F(WindowTest, J8ProStudyBuildsItsRibbonPanesAndSendsTheJob) {
     CChildFrame* child = frame->ActiveChild();
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->Panes().size(), 6u);
-    EXPECT_NE(dynamic_cast<CPlaceholderPane*>(child->Pane(PANE_VIDEO)), nullptr);
+    for (const PaneSpec& spec : child->Panes())
+        EXPECT_EQ(dynamic_cast<CPlaceholderPane*>(child->Pane(spec.paneId)), nullptr) << spec.paneId;
+    EXPECT_NE(
+        dynamic_cast<QEL::VY7::Analysis::Panes::CSleepStageNavigationBar*>(frame->Navigator()->widget()),
+        nullptr);
     EXPECT_EQ(app.Context().m_openWindows.size(), 1u);
 
     EXPECT_FALSE(frame->IsCommandEnabled(ID_OPEN_STUDY));
     // Windows of other libraries not connected: disabled, never reached.
-    for (UINT id :
-         {ID_OUTPUT_EDF, ID_RULES_SLEEP, ID_RULES_AROUSAL, ID_RULES_CHARWAVE, ID_MARKER_DISPLAY,
-          ID_GENERAL_SETTING, ID_WINDOW_COLOUR, ID_SYSTEM_SETTING, ID_LOAD_WORKSPACE, ID_SAVE_WORKSPACE}) {
+    for (UINT id : {ID_LOAD_WORKSPACE, ID_SAVE_WORKSPACE}) {
         EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
         EXPECT_FALSE(frame->Execute(id)) << id;
     }
+    // The program's sheets and dialogs run modally over the open study; the
+    // rule sheets open with the panes' display page first.
+    namespace Panes = QEL::VY7::Analysis::Panes;
+    std::map<UINT, std::string> ran;
+    UINT running = 0;
+    app.Hooks().runModal = [&](QDialog& dialog) {
+        std::string kind = "other";
+        if (dynamic_cast<QEL::Download::CDeviceDataDownloadDlg*>(&dialog) != nullptr)
+            kind = "download";
+        else if (dynamic_cast<Panes::CDisplayTechnicianMarkerDlg*>(&dialog) != nullptr)
+            kind = "marker display";
+        else if (dynamic_cast<Panes::CSettingGenralDlg*>(&dialog) != nullptr)
+            kind = "general";
+        else if (dynamic_cast<Panes::CSettingGeneralWIE*>(&dialog) != nullptr)
+            kind = "colours";
+        else if (dynamic_cast<Panes::CSettingSysDlg*>(&dialog) != nullptr)
+            kind = "system";
+        else if (auto* sheet = dynamic_cast<QEL::UI::CPropertySheet*>(&dialog); sheet != nullptr) {
+            QEL::UI::CPropertyPage* first = sheet->GetPageCount() > 0 ? sheet->GetPage(0) : nullptr;
+            kind = dynamic_cast<Panes::CDisSetSleepStagePropertyPage*>(first) != nullptr
+                       ? "sheet, stage display"
+                   : dynamic_cast<Panes::CEventDisSetPropertyPage*>(first) != nullptr ? "sheet, event display"
+                   : dynamic_cast<Panes::CDisplayCharacteristicWavePropertyPage*>(first) != nullptr
+                       ? "sheet, wave display"
+                       : "sheet";
+        }
+        ran[running] = kind;
+        return 0;
+    };
+    const std::map<UINT, std::string> expected = {
+        {ID_OUTPUT_EDF, "download"},
+        {ID_RULES_SLEEP, "sheet, stage display"},
+        {ID_RULES_AROUSAL, "sheet, event display"},
+        {ID_RULES_CHARWAVE, "sheet, wave display"},
+        {ID_MARKER_DISPLAY, "marker display"},
+        {ID_GENERAL_SETTING, "general"},
+        {ID_WINDOW_COLOUR, "colours"},
+        {ID_SYSTEM_SETTING, "system"},
+    };
+    for (const auto& [id, kind] : expected) {
+        EXPECT_TRUE(frame->IsCommandEnabled(id)) << id;
+        running = id;
+        EXPECT_TRUE(frame->Execute(id)) << id;
+    }
+    EXPECT_EQ(ran, expected);
+    app.Hooks().runModal = {};
     EXPECT_TRUE(frame->IsCommandEnabled(ID_REPORT));
 
     // The event pane starts folded away; its toggle shows it.
@@ -415,7 +470,8 @@ TEST_F(WindowTest, ConnectedWindowsAreReachedWithTheirArguments) {
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->View(), nullptr);
     EXPECT_EQ(child->Pane(PANE_EVENT)->objectName(), QStringLiteral("connected-events"));
-    EXPECT_NE(dynamic_cast<CPlaceholderPane*>(child->Pane(PANE_HRV)), nullptr);
+    // A pane the slot leaves alone is the program's own.
+    EXPECT_NE(dynamic_cast<QEL::VY7::Analysis::Panes::CHRVWnd*>(child->Pane(PANE_HRV)), nullptr);
 
     for (UINT id : {ID_RULES_SLEEP, ID_RULES_RESP, ID_RULES_CHARWAVE, ID_RULES_BADDATA})
         EXPECT_TRUE(frame->Execute(id)) << id;
