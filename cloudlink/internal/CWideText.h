@@ -1,5 +1,6 @@
 #pragma once
-// Wide texts at the boundary (wchar_t, UTF-32 here) and the UTF-8 inside.
+// Wide texts at the boundary (wchar_t, UTF-32 here) and the UTF-8 inside,
+// converted by UiToolkit's `CEncoding`; the fixed-size fields of the records.
 
 #include <cstddef>
 #include <string>
@@ -9,10 +10,12 @@ namespace QEL::Cloud {
 class CWideText {
 public:
     // UTF-8 of a wide string; null gives "". A value that is no Unicode
-    // scalar becomes U+FFFD.
+    // scalar becomes U+FFFD. (`CEncoding::WideToUTF8`, named for the many
+    // callers here.)
     static std::string ToUtf8(const wchar_t* text);
-    // Decodes UTF-8 (a malformed sequence becomes U+FFFD) into `dst` of
-    // `size` characters, cut to `size - 1` and ended with a zero.
+    // Decodes UTF-8 (each malformed part becomes U+FFFD) into `dst` of
+    // `size` characters, up to the first NUL, cut to `size - 1` and padded
+    // with zeros.
     static void CopyTo(wchar_t* dst, std::size_t size, const std::string& utf8);
     // The same for ASCII fields: every byte outside printable ASCII becomes '?'.
     static void CopyAsciiTo(char* dst, std::size_t size, const std::string& text);

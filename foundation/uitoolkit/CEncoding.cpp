@@ -3,6 +3,7 @@
 #include "foundation/uitoolkit/internal/CUnicodeCodec.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 #include <mutex>
@@ -168,6 +169,40 @@ std::u16string CEncoding::UTF8ToUnicode(const char* text) const {
 
 std::u16string CEncoding::UTF8ToUnicode(const std::string& text) const {
     return UTF8ToUnicode(text.c_str());
+}
+
+std::string CEncoding::WideToUTF8(const wchar_t* text) {
+    return text == nullptr ? std::string() : WideToUTF8(std::wstring_view(text));
+}
+
+std::string CEncoding::WideToUTF8(std::wstring_view text) {
+    static_assert(sizeof(wchar_t) == 4, "wide text is expected to hold whole code points");
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (const wchar_t unit : text) {
+        // Through the unsigned type, so that a negative value is out of range too.
+        char32_t codePoint = static_cast<std::uint32_t>(unit);
+        if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+            codePoint = 0xFFFD;
+        }
+        CUnicodeCodec::AppendUtf8(codePoint, utf8);
+    }
+    return utf8;
+}
+
+std::wstring CEncoding::UTF8ToWide(const char* text) {
+    return text == nullptr ? std::wstring() : UTF8ToWide(std::string_view(text));
+}
+
+std::wstring CEncoding::UTF8ToWide(std::string_view text) {
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t codePoint = 0;
+        pos += CUnicodeCodec::DecodeUtf8Replacing(text, pos, codePoint);
+        wide += static_cast<wchar_t>(codePoint);
+    }
+    return wide;
 }
 
 int CEncoding::SetAnsiCodePage(const std::string& iconvName) {

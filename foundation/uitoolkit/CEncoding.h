@@ -12,11 +12,20 @@
 // define becomes U+FFFD. Malformed UTF-8 or UTF-16 input, null or empty input
 // give an empty string. Conversions stop at the first NUL.
 //
+// `WideToUTF8` / `UTF8ToWide` convert between UTF-8 and wide text (wchar_t,
+// one whole code point each on our platform) and repair rather than refuse:
+// a wide value that is no Unicode scalar (a surrogate, above U+10FFFF,
+// negative) and each maximal ill-formed part of UTF-8 (a stray or cut
+// sequence, an overlong form, an encoded surrogate, a value above U+10FFFF)
+// become one U+FFFD, and the text after it is kept. Null gives an empty
+// string; views are converted whole, NULs included.
+//
 // Stateless apart from the code page setting; any thread may convert.
 
 #include "foundation/uitoolkit/uitoolkit_export.h"
 
 #include <string>
+#include <string_view>
 
 namespace QEL::Util {
 
@@ -40,6 +49,14 @@ public:
     // UTF-8 to UTF-16.
     std::u16string UTF8ToUnicode(const char* text) const;
     std::u16string UTF8ToUnicode(const std::string& text) const;
+
+    // Wide text to UTF-8.
+    static std::string WideToUTF8(const wchar_t* text);
+    static std::string WideToUTF8(std::wstring_view text);
+
+    // UTF-8 to wide text.
+    static std::wstring UTF8ToWide(const char* text);
+    static std::wstring UTF8ToWide(std::string_view text);
 
     // Chooses the ANSI code page by its iconv name ("WINDOWS-1252", "GBK").
     // Returns 0 and keeps the current one when iconv does not know the name.

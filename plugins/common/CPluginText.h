@@ -1,7 +1,8 @@
 #pragma once
 // Texts at the plug-in boundary. Hosts hand paths and take labels as wide
-// strings (wchar_t, UTF-32 here); inside, texts are UTF-8 and paths are
-// UTF-8 file names. Text fields of EDF headers hold printable ASCII only.
+// strings (wchar_t, UTF-32 here; converted by UiToolkit's `CEncoding`);
+// inside, texts are UTF-8 and paths are UTF-8 file names. Text fields of EDF
+// headers hold printable ASCII only.
 
 #include <filesystem>
 #include <string>
@@ -10,15 +11,11 @@ namespace QEL::VY7::Plugins {
 
 class CPluginText {
 public:
-    // UTF-8 of a wide string; null gives "". A value that is no Unicode
-    // scalar becomes U+FFFD.
-    static std::string WideToUtf8(const wchar_t* text);
-    // Wide string of UTF-8 text; a malformed sequence becomes U+FFFD.
-    static std::wstring Utf8ToWide(const std::string& text);
     // The path a host names, as a UTF-8 file name; null gives an empty path.
+    // A value that is no Unicode scalar becomes U+FFFD.
     static std::filesystem::path WidePath(const wchar_t* path);
-    // Every character outside printable ASCII becomes '?' (one per character),
-    // then the text is cut to `maxLength` bytes.
+    // Every character outside printable ASCII becomes '?' (one per character,
+    // one per malformed part), then the text is cut to `maxLength` bytes.
     static std::string ToPrintableAscii(const std::string& utf8, std::size_t maxLength);
     // Without trailing blanks (spaces, NULs, tabs).
     static std::string TrimRight(const std::string& text);

@@ -4,56 +4,78 @@ namespace QEL::Util::Internal {
 
 namespace {
 
-bool IsContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-bool IsSurrogate(char32_t codePoint) {
-    return codePoint >= 0xD800 && codePoint <= 0xDFFF;
-}
+constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 } // namespace
+
+std::size_t CUnicodeCodec::ScanUtf8(std::string_view text, std::size_t pos, char32_t& codePoint,
+                                    bool& wellFormed) {
+    wellFormed = false;
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+        codePoint = lead;
+        wellFormed = true;
+        return 1;
+    }
+    std::size_t length = 0;
+    char32_t value = 0;
+    // The second byte's range shuts out overlong forms, surrogates and values
+    // above U+10FFFF before the sequence is read any further.
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 1;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (pos + i >= text.size()) {
+            return i;
+        }
+        const auto byte = static_cast<unsigned char>(text[pos + i]);
+        if (byte < low || byte > high) {
+            return i;
+        }
+        value = (value << 6) | (byte & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    codePoint = value;
+    wellFormed = true;
+    return length;
+}
 
 std::size_t CUnicodeCodec::DecodeUtf8(std::string_view text, std::size_t pos, char32_t& codePoint) {
     if (pos >= text.size()) {
         return 0;
     }
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = 0;
     char32_t value = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        value = lead & 0x1F;
-        minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        value = lead & 0x0F;
-        minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        value = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - pos < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[pos + i]);
-        if (!IsContinuation(byte)) {
-            return 0;
-        }
-        value = (value << 6) | (byte & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || IsSurrogate(value)) {
+    bool wellFormed = false;
+    const std::size_t length = ScanUtf8(text, pos, value, wellFormed);
+    if (!wellFormed) {
         return 0;
     }
     codePoint = value;
+    return length;
+}
+
+std::size_t CUnicodeCodec::DecodeUtf8Replacing(std::string_view text, std::size_t pos, char32_t& codePoint) {
+    bool wellFormed = false;
+    const std::size_t length = ScanUtf8(text, pos, codePoint, wellFormed);
+    if (!wellFormed) {
+        codePoint = kReplacementCharacter;
+    }
     return length;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Strict UTF-8 / UTF-16 / UTF-32 transcoding inside UiToolkit. Malformed input
-// (overlong forms, surrogates in UTF-8, lone surrogates in UTF-16, code
-// points above U+10FFFF) is refused rather than repaired.
+// UTF-8 / UTF-16 / UTF-32 transcoding inside UiToolkit. The strict calls
+// refuse malformed input (overlong forms, surrogates in UTF-8, lone surrogates
+// in UTF-16, code points above U+10FFFF); `DecodeUtf8Replacing` repairs it.
 
 #include <cstddef>
 #include <string>
@@ -14,6 +14,12 @@ public:
     // Decodes one code point at `pos`; returns its length in bytes, 0 when the
     // bytes there are not well-formed UTF-8.
     static std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& codePoint);
+    // Decodes one code point at `pos` (< text.size()) and returns the bytes
+    // used, at least 1. A maximal ill-formed part (a stray byte, a cut,
+    // overlong or surrogate sequence, a value above U+10FFFF) gives U+FFFD and
+    // only the bytes that could have begun a sequence, so the byte that broke
+    // it starts the next one.
+    static std::size_t DecodeUtf8Replacing(std::string_view text, std::size_t pos, char32_t& codePoint);
 
     static bool IsValidUtf8(std::string_view text);
 
@@ -25,6 +31,11 @@ public:
     static bool Utf8ToWide(std::string_view text, std::wstring& out);
 
 private:
+    // Length of the sequence at `pos` when `wellFormed`, else of the maximal
+    // ill-formed part there (Unicode table 3-7 bounds the second byte).
+    static std::size_t ScanUtf8(std::string_view text, std::size_t pos, char32_t& codePoint,
+                                bool& wellFormed);
+
     // Hands every code point of `text` to `append`; clears `out` and gives
     // false at the first malformed sequence.
     template <typename Text, typename Append>

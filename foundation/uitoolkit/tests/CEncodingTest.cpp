@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 using QEL::Util::CEncoding;
@@ -132,4 +133,114 @@ TEST_F(CEncodingTest, LongTextConverts) {
     }
     EXPECT_EQ(m_encoding.WideCharToMultiByte(utf8), ansi);
     EXPECT_EQ(m_encoding.MultiByteToWideChar(ansi), utf8);
+}
+
+TEST(CEncodingWide, WellFormedTextConvertsBothWays) {
+    struct Row {
+        std::wstring wide;
+        std::string utf8;
+    };
+    const Row rows[] = {
+        {L"", ""},
+        {L"Patient A", "Patient A"},
+        {L"\u0080\u00FC\u07FF", "\xC2\x80\xC3\xBC\xDF\xBF"}, // two bytes
+        {L"\u0800\u20AC\uD7FF\uE000\uFFFD\uFFFF",            // three bytes
+         "\xE0\xA0\x80\xE2\x82\xAC\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD\xEF\xBF\xBF"},
+        {L"\U00010000\U0001F634\U0010FFFF", "\xF0\x90\x80\x80\xF0\x9F\x98\xB4\xF4\x8F\xBF\xBF"}, // four bytes
+        {std::wstring(L"a\0b", 3), std::string("a\0b", 3)}, // a view keeps its NULs
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.utf8);
+        EXPECT_EQ(CEncoding::WideToUTF8(row.wide), row.utf8);
+        EXPECT_EQ(CEncoding::UTF8ToWide(row.utf8), row.wide);
+    }
+}
+
+TEST(CEncodingWide, NullGivesEmptyAndPointersEndAtTheNul) {
+    EXPECT_EQ(CEncoding::WideToUTF8(static_cast<const wchar_t*>(nullptr)), "");
+    EXPECT_EQ(CEncoding::UTF8ToWide(static_cast<const char*>(nullptr)), L"");
+    EXPECT_EQ(CEncoding::WideToUTF8(L"\u00E9t\u00E9"), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(CEncoding::UTF8ToWide("\xC3\xA9t\xC3\xA9"), L"\u00E9t\u00E9");
+    EXPECT_EQ(CEncoding::WideToUTF8(L"ab\0cd"), "ab");
+    EXPECT_EQ(CEncoding::UTF8ToWide("ab\0cd"), L"ab");
+}
+
+// One U+FFFD for each maximal ill-formed part; the byte that broke a sequence
+// starts the next one, so no good character is swallowed.
+TEST(CEncodingWide, MalformedUtf8BecomesReplacementCharacters) {
+    struct Row {
+        const char* what;
+        std::string utf8;
+        std::wstring wide;
+    };
+    const Row rows[] = {
+        {"stray bytes",
+         "\xFF"
+         "a\x80"
+         "b\xFE",
+         L"\uFFFDa\uFFFDb\uFFFD"},
+        {"cut two-byte sequence", "a\xC3", L"a\uFFFD"},
+        {"cut sequence before ASCII",
+         "\xC3"
+         "A",
+         L"\uFFFDA"},
+        {"cut three-byte sequence", "\xE2\x82", L"\uFFFD"},
+        {"cut three-byte sequence before ASCII",
+         "\xE2\x82"
+         "A",
+         L"\uFFFDA"},
+        {"cut four-byte sequence", "\xF0\x9F\x98", L"\uFFFD"},
+        {"cut sequence before a good one", "\xF0\x9F\xE2\x82\xAC", L"\uFFFD\u20AC"},
+        {"overlong two bytes", "\xC0\xAF", L"\uFFFD\uFFFD"},
+        {"overlong two bytes, highest", "\xC1\xBF", L"\uFFFD\uFFFD"},
+        {"overlong three bytes", "\xE0\x80\xAF", L"\uFFFD\uFFFD\uFFFD"},
+        {"overlong four bytes", "\xF0\x8F\xBF\xBF", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"encoded high surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
+        {"encoded low surrogate", "\xED\xBF\xBF", L"\uFFFD\uFFFD\uFFFD"},
+        {"encoded surrogate pair", "\xED\xA0\xBD\xED\xB8\x80", std::wstring(6, L'\uFFFD')},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"five-byte lead", "\xF8\x88\x80\x80\x80", std::wstring(5, L'\uFFFD')},
+        {"too many continuation bytes", "\xC3\xA9\xA9", L"\u00E9\uFFFD"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(CEncoding::UTF8ToWide(row.utf8), row.wide);
+    }
+}
+
+TEST(CEncodingWide, WideValuesThatAreNoCharactersBecomeReplacementCharacters) {
+    struct Row {
+        const char* what;
+        std::uint32_t value;
+    };
+    const Row rows[] = {
+        {"high surrogate", 0xD800},  {"low surrogate", 0xDFFF}, {"above U+10FFFF", 0x110000},
+        {"largest int", 0x7FFFFFFF}, {"negative", 0xFFFFFFFF},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::wstring wide{L'x', static_cast<wchar_t>(row.value), L'y'};
+        EXPECT_EQ(CEncoding::WideToUTF8(wide), "x\xEF\xBF\xBDy");
+    }
+}
+
+// Every scalar value encodes as the UTF-16 path encodes it, and decodes back.
+TEST(CEncodingWide, EveryScalarValueRoundTrips) {
+    std::wstring wide;
+    std::u16string utf16;
+    for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            continue;
+        }
+        wide += static_cast<wchar_t>(c);
+        if (c < 0x10000) {
+            utf16 += static_cast<char16_t>(c);
+        } else {
+            utf16 += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            utf16 += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    const std::string utf8 = CEncoding::WideToUTF8(wide);
+    EXPECT_EQ(utf8, CEncoding().UnicodeToUTF8(utf16));
+    EXPECT_EQ(CEncoding::UTF8ToWide(utf8), wide);
 }

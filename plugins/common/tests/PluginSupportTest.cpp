@@ -68,28 +68,24 @@ TEST(ProgressReporter, WithoutCallbackTheJobRunsOn) {
     reporter.Finished();
 }
 
-TEST(PluginText, WideAndUtf8RoundTrip) {
-    const wchar_t* wide = L"/tmp/Ärzte/nuit d'été/\U0001F634.edf";
-    const std::string utf8 = CPluginText::WideToUtf8(wide);
-    EXPECT_EQ(utf8, "/tmp/\xC3\x84rzte/nuit d'\xC3\xA9t\xC3\xA9/\xF0\x9F\x98\xB4.edf");
-    EXPECT_EQ(CPluginText::Utf8ToWide(utf8), std::wstring(wide));
-    EXPECT_EQ(CPluginText::WidePath(wide).native(), utf8);
-    EXPECT_EQ(CPluginText::WideToUtf8(nullptr), "");
+TEST(PluginText, HostPathsBecomeUtf8FileNames) {
+    EXPECT_EQ(CPluginText::WidePath(L"/tmp/\u00C4rzte/nuit d'\u00E9t\u00E9/\U0001F634.edf").native(),
+              "/tmp/\xC3\x84rzte/nuit d'\xC3\xA9t\xC3\xA9/\xF0\x9F\x98\xB4.edf");
     EXPECT_TRUE(CPluginText::WidePath(nullptr).empty());
-}
-
-TEST(PluginText, MalformedInputBecomesReplacementCharacters) {
-    EXPECT_EQ(CPluginText::Utf8ToWide("a\xFF"
-                                      "b\xC3"),
-              L"a\uFFFDb\uFFFD");
     const wchar_t surrogate[] = {L'x', static_cast<wchar_t>(0xD800), 0};
-    EXPECT_EQ(CPluginText::WideToUtf8(surrogate), "x\xEF\xBF\xBD");
+    EXPECT_EQ(CPluginText::WidePath(surrogate).native(), "x\xEF\xBF\xBD");
 }
 
 TEST(PluginText, EdfTextsArePrintableAsciiCutToTheirWidth) {
     EXPECT_EQ(CPluginText::ToPrintableAscii("C3-M2", 16), "C3-M2");
     EXPECT_EQ(CPluginText::ToPrintableAscii("\xC2\xB5V\tx", 8), "?V?x");
     EXPECT_EQ(CPluginText::ToPrintableAscii("0123456789ABCDEFGH", 16), "0123456789ABCDEF");
+    // One '?' for each malformed part, and the characters after it kept.
+    EXPECT_EQ(CPluginText::ToPrintableAscii("a\xFF"
+                                            "b\xE2\x82"
+                                            "c\xC0\xAF",
+                                            8),
+              "a?b?c??");
     EXPECT_EQ(CPluginText::TrimRight("EEG Fpz-Cz      "), "EEG Fpz-Cz");
     EXPECT_EQ(CPluginText::TrimRight("   "), "");
 }

@@ -1,15 +1,15 @@
 #include "plugins/edf/core/CExportSession.h"
 
 #include "buffer/CKXBuffer.h"
+#include "foundation/uitoolkit/CEncoding.h"
 #include "platform/log/CQelLog.h"
-#include "plugins/common/CPluginText.h"
 
 #include <algorithm>
 
 namespace QEL::VY7::EDF {
 
+using QEL::Util::CEncoding;
 using QEL::VY7::Buffer::CKXBuffer;
-using QEL::VY7::Plugins::CPluginText;
 namespace fs = std::filesystem;
 
 CExportSession::CExportSession(fs::path recordingFolder)
@@ -48,8 +48,8 @@ const EDF_ChannelInfo* CExportSession::GetAllChnInfo(int& count, ProgressCallBac
     m_deviceType = m_channels.front().head.deviceType;
     m_texts.reserve(m_channels.size() * 2);
     for (const ChnExInfo& c : m_channels) {
-        m_texts.push_back(CPluginText::Utf8ToWide(c.head.GetLabel()));
-        m_texts.push_back(CPluginText::Utf8ToWide(c.head.GetUnit()));
+        m_texts.push_back(CEncoding::UTF8ToWide(c.head.GetLabel()));
+        m_texts.push_back(CEncoding::UTF8ToWide(c.head.GetUnit()));
     }
     for (std::size_t i = 0; i < m_channels.size(); ++i)
         m_infos.push_back({static_cast<int>(m_channels[i].head.dataID), m_texts[2 * i].c_str(),

@@ -1,6 +1,7 @@
 #include "plugins/edf/core/CImportSession.h"
 
 #include "buffer/CKXBuffer.h"
+#include "foundation/uitoolkit/CEncoding.h"
 #include "platform/log/CQelLog.h"
 #include "plugins/common/CChannelHeadBuilder.h"
 #include "plugins/common/CPluginText.h"
@@ -10,6 +11,7 @@
 
 namespace QEL::VY7::EDF {
 
+using QEL::Util::CEncoding;
 using QEL::VY7::Buffer::CKXBuffer;
 using QEL::VY7::Buffer::FileDataHead;
 using QEL::VY7::Plugins::CChannelHeadBuilder;
@@ -46,14 +48,14 @@ void CImportSession::ConvertEdfInfo() {
     m_signals.clear();
     m_texts.reserve(static_cast<std::size_t>(m_signalCount) * 2);
     for (int i = 0; i < m_signalCount; ++i) {
-        m_texts.push_back(CPluginText::Utf8ToWide(CPluginText::TrimRight(h.signalparam[i].label)));
-        m_texts.push_back(CPluginText::Utf8ToWide(CPluginText::TrimRight(h.signalparam[i].physdimension)));
+        m_texts.push_back(CEncoding::UTF8ToWide(CPluginText::TrimRight(h.signalparam[i].label)));
+        m_texts.push_back(CEncoding::UTF8ToWide(CPluginText::TrimRight(h.signalparam[i].physdimension)));
     }
     for (int i = 0; i < m_signalCount; ++i)
         m_signals.push_back({i, m_texts[2 * static_cast<std::size_t>(i)].c_str(),
                              h.signalparam[i].smp_in_datarecord,
                              m_texts[2 * static_cast<std::size_t>(i) + 1].c_str()});
-    m_patient = CPluginText::Utf8ToWide(CEdfImportRules::PatientName(h));
+    m_patient = CEncoding::UTF8ToWide(CEdfImportRules::PatientName(h));
     m_info.fileType = h.filetype;
     m_info.start = CEdfImportRules::StartOf(h);
     m_info.duration = static_cast<int>(h.file_duration / EDFLIB_TIME_DIMENSION);

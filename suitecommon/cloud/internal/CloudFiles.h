@@ -12,8 +12,9 @@ namespace QEL::Comm::CloudFiles {
 
 inline constexpr const char* kPersonalDB = "PersonalDB";
 
+// UiToolkit's `CEncoding::WideToUTF8` / `UTF8ToWide` (no Unicode scalar, or a
+// malformed part of UTF-8, becomes U+FFFD), named for the callers here.
 std::string ToUtf8(const wchar_t* text);
-// Malformed bytes become '?'.
 std::wstring ToWide(const std::string& text);
 std::string Braced(const std::string& guid);
 // "YYYY-MM-DD hh:mm:ss", or "invalid".
