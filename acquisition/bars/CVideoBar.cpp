@@ -12,7 +12,7 @@ namespace QEL::DAq::Bars {
 
 namespace {
 
-constexpr int kFailureHeight = 24;
+constexpr int kFailureHeight = 40;
 
 QString Text(const char* key) {
     return QString::fromStdString(QEL::LANGPACK::Tr(key));
@@ -41,6 +41,7 @@ void CVideoBar::Start(const VideoBarSettings& settings) {
     m_cameraEnabled = settings.cameraEnabled;
     m_failure = new QLabel(this);
     m_failure->setObjectName(QStringLiteral("videoFailure"));
+    m_failure->setWordWrap(true);
     m_failure->setStyleSheet(QStringLiteral("color: #b00000; background: #fff0f0; padding: 2px;"));
     m_failure->hide();
     AdjustLayout();
