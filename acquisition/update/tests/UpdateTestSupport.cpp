@@ -36,6 +36,24 @@ void Emit(const Node& node, std::string& out) {
         out += file;
 }
 
+// The certificates and keys, made once per test program by openssl.
+fs::path SharedFixtures() {
+    static const fs::path folder = [] {
+        const fs::path dir = fs::temp_directory_path() / ("update-fixtures-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        const std::string make =
+            std::string("sh '") + UPDATE_TEST_TOOLS + "/make_update_fixtures.sh' '" + dir.string() + "'";
+        EXPECT_EQ(std::system(make.c_str()), 0) << "openssl made the fixtures";
+        std::atexit([] {
+            std::error_code error;
+            fs::remove_all(fs::temp_directory_path() / ("update-fixtures-" + std::to_string(::getpid())),
+                           error);
+        });
+        return dir;
+    }();
+    return folder;
+}
+
 } // namespace
 
 CUpdateWorld::CUpdateWorld() {
@@ -46,9 +64,8 @@ CUpdateWorld::CUpdateWorld() {
     fs::create_directories(ServedDir() / "Acquisition");
     fs::create_directories(ProgramDir());
     fs::create_directories(DownloadDir());
-    const std::string make =
-        std::string("sh '") + UPDATE_TEST_TOOLS + "/make_update_fixtures.sh' '" + m_root.string() + "'";
-    EXPECT_EQ(std::system(make.c_str()), 0) << "openssl made the fixtures";
+    for (const char* name : {"ca.pem", "server.pem", "server.key", "sign.key", "sign.pub", "other.key"})
+        fs::copy_file(SharedFixtures() / name, m_root / name);
 
     int out[2];
     EXPECT_EQ(::pipe(out), 0);
