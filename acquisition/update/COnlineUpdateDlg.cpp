@@ -127,6 +127,17 @@ void COnlineUpdateDlg::ShowUpdate() {
     show();
 }
 
+bool COnlineUpdateDlg::CheckQuietly() {
+    JoinWorker();
+    m_quiet = true;
+    m_runFlag.store(1);
+    m_work.SetState(0);
+    m_work.RunCheck();
+    m_quiet = false;
+    UpdateUI();
+    return m_work.GetState() == 1;
+}
+
 void COnlineUpdateDlg::UpdateUI() {
     setWindowTitle(Text("daq_online_update_title"));
     const QString version = Text("daq_version");
@@ -250,6 +261,14 @@ void COnlineUpdateDlg::Fail(const std::string& textKey, int /*code*/) {
 }
 
 void COnlineUpdateDlg::HandleResult(int code, const std::string& text) {
+    if (m_quiet) {
+        if (code == kVersionRead) {
+            m_latestVersion = text;
+            if (QString::fromStdString(text).compare(Text("daq_version"), Qt::CaseInsensitive) != 0)
+                m_work.SetState(1);
+        }
+        return;
+    }
     if (code >= kNothingToDownload)
         m_work.SetState(0);
     switch (code) {
@@ -289,6 +308,21 @@ void COnlineUpdateDlg::HandleResult(int code, const std::string& text) {
     }
     UpdateUI();
     QDialog::reject();
+}
+
+StartupUpdate RunStartupUpdateStep(QWidget* parent, const UpdateSettings& settings) {
+    COnlineUpdateDlg dialog(settings, parent);
+    if (!dialog.CheckQuietly())
+        return StartupUpdate::NoUpdate;
+    dialog.exec();
+    return dialog.GetState() == 3 ? StartupUpdate::Updated : StartupUpdate::Offered;
+}
+
+void ShowOnlineUpdate(std::unique_ptr<COnlineUpdateDlg>& dialog, QWidget* frame,
+                      const UpdateSettings& settings) {
+    if (!dialog)
+        dialog = std::make_unique<COnlineUpdateDlg>(settings, frame);
+    dialog->ShowUpdate();
 }
 
 UpdateSettings DefaultUpdateSettings() {

@@ -33,6 +33,9 @@ public:
 
     // The main window's update command: shown (state reset unless updated), centred on the parent.
     void ShowUpdate();
+    // The start-up's check: runs on this thread without any message; true
+    // when the server offers another version than the program's (state 1).
+    bool CheckQuietly();
     void UpdateUI() override;
 
     int GetState() const { return m_work.GetState(); }
@@ -63,6 +66,7 @@ private:
     COnlineUpdate m_work;
     std::atomic<int> m_runFlag{0};
     std::atomic<bool> m_working{false};
+    bool m_quiet = false;
     std::thread m_worker;
     std::string m_latestVersion;
     QLabel* m_title = nullptr;
@@ -71,6 +75,18 @@ private:
     QPushButton* m_first = nullptr;
     QPushButton* m_second = nullptr;
 };
+
+// The start-up's online-update step: asks the update server quietly; when it
+// offers another version the dialog is shown modally (download and update, or
+// cancel). NoUpdate when there is none or the server cannot be asked.
+enum class StartupUpdate { NoUpdate, Offered, Updated };
+ACQUISITIONUPDATEUI_EXPORT StartupUpdate RunStartupUpdateStep(QWidget* parent,
+                                                              const UpdateSettings& settings);
+
+// The main window's update command: the dialog is made once (kept in
+// `dialog`, owned by the main window) and shown.
+ACQUISITIONUPDATEUI_EXPORT void ShowOnlineUpdate(std::unique_ptr<COnlineUpdateDlg>& dialog, QWidget* frame,
+                                                 const UpdateSettings& settings);
 
 // The hook for the main window's update command: settings from the folders
 // of the program (CAppPath: program, download and temporary folders, the

@@ -15,6 +15,7 @@
 #include "platform/ui/CRibbonSpinEdit.h"
 #include "platform/win32/CQueueMessageLoop.h"
 #include "titration/CQelVtlt.h"
+#include "titration/CTitrationDlg.h"
 #include "titration/CVtltSetupModel.h"
 #include "tools/src/ventilator/CVentilatorSession.h"
 
@@ -84,6 +85,7 @@ public:
         m_session.Stop();
         m_thread.join();
     }
+    void Standby(int state) { m_session.SendUnaskedStandbyReply(state); }
     int Count(std::uint16_t command) const {
         int n = 0;
         for (const auto& r : m_session.GetReceived())
@@ -424,6 +426,28 @@ TEST_F(TitrationRibbon, TherapyCancelSendsNothingAndOkFlipsTheButtonAtOnce) {
     EXPECT_EQ(button->GetCaptionKey(), CTitrationRibbonLogic::TherapyTextKey(state != 0 ? 0 : 1))
         << "flipped before the ventilator answers";
     ASSERT_TRUE(PumpUntil([&] { return m_device->Count(Cmd::kStandby) == 1; }));
+}
+
+TEST_F(TitrationRibbon, TheFloatingPanelAndTheTherapyButtonFollowTheVentilator) {
+    Connect({});
+    m_bar = std::make_unique<UI::CRibbonBar>();
+    TitrationRibbonHooks hooks;
+    hooks.storeSnapshot = [] { return false; };
+    m_ribbon = AddTitrationCategory(*m_bar, *m_vtlt, hooks);
+    QWidget* panel = m_ribbon->GetFloatingPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    panel->hide();
+    ASSERT_TRUE(m_bar->ExecuteCommand(TitrationId::kShowPanel));
+    EXPECT_TRUE(panel->isVisible());
+
+    const int before = m_ribbon->Logic().GetCachedRunState();
+    const int after = before != 0 ? 0 : 5;
+    m_device->Standby(after);
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.standby == 1; }));
+    m_ribbon->SyncTherapyButton(); // as the ventilator listener's OnStandby does
+    EXPECT_EQ(m_ribbon->Logic().GetCachedRunState(), after);
+    EXPECT_EQ(Element(TitrationId::kTherapy)->GetCaptionKey(), CTitrationRibbonLogic::TherapyTextKey(after));
 }
 
 TEST_F(TitrationRibbon, RemovingTheCategoryLeavesNoHandlerBehind) {

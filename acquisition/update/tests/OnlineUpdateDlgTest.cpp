@@ -62,6 +62,27 @@ TEST_F(OnlineUpdateDlg, TheProgramsOwnVersionInAnyCaseIsTheLatest) {
     }
 }
 
+TEST_F(OnlineUpdateDlg, TheStartupCheckIsQuietAndOffersOnlyAnotherVersion) {
+    struct Case {
+        const char* what;
+        std::function<void()> serve;
+        bool offered;
+    };
+    for (const Case& c :
+         {Case{"same version", [&] { m_world.Serve(CUpdateWorld::ListXml("Daq_Version", {}), {}); }, false},
+          Case{"newer", [&] { m_world.Serve(CUpdateWorld::ListXml("7.0", {}), {}); }, true},
+          Case{"unsigned", [&] { m_world.Serve(CUpdateWorld::ListXml("7.0", {}), {}, ""); }, false}}) {
+        SCOPED_TRACE(c.what);
+        c.serve();
+        COnlineUpdateDlg dialog(m_world.Settings());
+        EXPECT_EQ(dialog.CheckQuietly(), c.offered);
+        EXPECT_EQ(dialog.GetState(), c.offered ? 1 : 0);
+        EXPECT_TRUE(m_asked.empty()) << "no message at start-up";
+        if (!c.offered)
+            EXPECT_EQ(RunStartupUpdateStep(nullptr, m_world.Settings()), StartupUpdate::NoUpdate);
+    }
+}
+
 TEST_F(OnlineUpdateDlg, AFailureIsToldAndClosesTheDialog) {
     m_world.Serve(CUpdateWorld::ListXml("2", {}), {}, "other.key");
     COnlineUpdateDlg dialog(m_world.Settings());
