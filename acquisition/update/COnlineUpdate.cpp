@@ -190,7 +190,7 @@ int COnlineUpdate::Download(const UpdateFileItem& item, std::uint64_t startPos, 
     const fs::path target = m_settings.downloadDir / item.relativePath;
     std::error_code error;
     fs::remove(target, error);
-    QEL::Util::CUrlFileDownload download(nullptr, static_cast<unsigned>(startPos),
+    QEL::Util::CUrlFileDownload download(m_progressWindow, static_cast<unsigned>(startPos),
                                          static_cast<unsigned>(endPos), &m_runFlag);
     download.SetCAFile(m_settings.caFile);
     if (download.DownloadFile(FileUrl(item.relativePath), target) != 1) {

@@ -8,6 +8,7 @@
 
 #include "acquisition/update/UpdateList.h"
 #include "acquisition/update/acquisitionupdate_export.h"
+#include "platform/win32/Win32Types.h"
 
 #include <pugixml.hpp>
 
@@ -62,6 +63,9 @@ public:
     int GetState() const { return m_state.load(); }
     void SetState(int state) { m_state.store(state); }
     const UpdateSettings& GetSettings() const { return m_settings; }
+    // The window the downloader sends its progress within a file to
+    // (WM_URL_DOWNLOAD_PROGRESS, lParam 0..10000); null: per file only.
+    void SetProgressWindow(QEL::Win32::HWND window) { m_progressWindow = window; }
 
 private:
     int FetchList();
@@ -74,6 +78,7 @@ private:
     CIUpdateSink& m_sink;
     const std::atomic<int>& m_runFlag;
     std::atomic<int> m_state{0};
+    QEL::Win32::HWND m_progressWindow = nullptr;
     std::string m_served;
     std::string m_signature;
     std::string m_xml;

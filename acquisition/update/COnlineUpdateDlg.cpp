@@ -1,7 +1,10 @@
 #include "acquisition/update/COnlineUpdateDlg.h"
 
 #include "platform/langpack/CQelLangPack.h"
+#include "foundation/uitoolkit/CUrlFileDownload.h"
 #include "platform/ui/CMessageBox.h"
+#include "platform/ui/CQtMessageLoop.h"
+#include "platform/win32/WindowFunctions.h"
 #include "suitecommon/CAppPath.h"
 #include "suitecommon/CommonModule.h"
 
@@ -50,7 +53,8 @@ const char* FailureKey(int code) {
 } // namespace
 
 COnlineUpdateDlg::COnlineUpdateDlg(UpdateSettings settings, QWidget* parent)
-    : QDialog(parent), m_work(std::move(settings), *this, m_runFlag) {
+    : QDialog(parent), m_loop(std::make_unique<QEL::UI::CQtMessageLoop>()),
+      m_work(std::move(settings), *this, m_runFlag) {
     setObjectName(QStringLiteral("onlineUpdate"));
     auto* layout = new QVBoxLayout(this);
     m_title = new QLabel(this);
@@ -78,6 +82,17 @@ COnlineUpdateDlg::COnlineUpdateDlg(UpdateSettings settings, QWidget* parent)
     layout->addStretch(1);
     layout->addLayout(buttons);
     setMinimumSize(420, 180);
+    m_progressWindow =
+        QEL::Win32::CreateWindowHandle(*m_loop,
+                                       [this](QEL::Win32::HWND, QEL::Win32::UINT message, QEL::Win32::WPARAM,
+                                              QEL::Win32::LPARAM lParam) -> QEL::Win32::LRESULT {
+                                           if (message == QEL::Util::WM_URL_DOWNLOAD_PROGRESS) {
+                                               m_progress->setValue(static_cast<int>(lParam));
+                                               m_progress->repaint();
+                                           }
+                                           return 0;
+                                       });
+    m_work.SetProgressWindow(m_progressWindow);
     connect(m_first, &QPushButton::clicked, this, &COnlineUpdateDlg::OnOK);
     connect(m_second, &QPushButton::clicked, this, &COnlineUpdateDlg::OnCancel);
     UpdateUI();
@@ -86,6 +101,7 @@ COnlineUpdateDlg::COnlineUpdateDlg(UpdateSettings settings, QWidget* parent)
 COnlineUpdateDlg::~COnlineUpdateDlg() {
     m_runFlag.store(0);
     JoinWorker();
+    QEL::Win32::DestroyWindow(m_progressWindow);
 }
 
 void COnlineUpdateDlg::JoinWorker() {

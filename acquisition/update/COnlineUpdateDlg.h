@@ -20,6 +20,10 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+namespace QEL::UI {
+class CQtMessageLoop;
+}
+
 namespace QEL::DAq::Update {
 
 class ACQUISITIONUPDATEUI_EXPORT COnlineUpdateDlg : public QDialog,
@@ -63,6 +67,8 @@ private:
     void JoinWorker();
     void Fail(const std::string& textKey, int code);
 
+    std::unique_ptr<QEL::UI::CQtMessageLoop> m_loop; // carries the downloader's progress messages
+    QEL::Win32::HWND m_progressWindow = nullptr;
     COnlineUpdate m_work;
     std::atomic<int> m_runFlag{0};
     std::atomic<bool> m_working{false};

@@ -105,6 +105,8 @@ TEST_F(OnlineUpdateDlg, CancelDuringTheDownloadAsksThenStopsAndDeletesThePartial
     const auto partial = [&] { return !fs::is_empty(m_world.DownloadDir()); };
     ASSERT_TRUE(Wait(partial));
     EXPECT_EQ(dialog.GetInfoText().toStdString(), "1/1     slow.bin");
+    EXPECT_TRUE(Wait([&] { return dialog.GetProgress() > 0; })) << "progress within the file";
+    EXPECT_LT(dialog.GetProgress(), 10000);
 
     m_answer = UI::MessageAnswer::Cancel;
     dialog.GetSecondButton()->click();

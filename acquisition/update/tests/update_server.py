@@ -28,12 +28,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         self.log_message("")
         try:
-            self.wfile.write(data[: len(data) // 2])
+            for at in range(0, len(data) // 2, 16384):
+                self.wfile.write(data[at : at + 16384])
             self.wfile.flush()
             end = time.time() + 30
             while time.time() < end:
                 time.sleep(0.2)
-                self.wfile.write(b"")
                 self.connection.settimeout(0.01)
                 try:
                     if self.connection.recv(1) == b"":
