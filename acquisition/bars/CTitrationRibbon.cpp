@@ -13,6 +13,7 @@
 #include "titration/CSettingParamentDlgs.h"
 #include "titration/CTitrationDlg.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -80,6 +81,8 @@ CTitrationRibbon::CTitrationRibbon(QEL::UI::CRibbonBar& bar, Titration::CQelVtlt
 
 CTitrationRibbon::~CTitrationRibbon() {
     *m_self = nullptr;
+    if (m_settingsDialog != nullptr)
+        m_settingsDialog->reject();
     if (m_category != nullptr) {
         if (m_bar.GetActiveCategory() == m_category && m_bar.GetCategoryCount() > 1)
             m_bar.SetActiveCategory(m_bar.GetCategory(std::min(1, m_bar.GetCategoryCount() - 1)) == m_category
@@ -225,12 +228,15 @@ void CTitrationRibbon::OnCommand(Win32::UINT id) {
     }
     switch (id) {
         case TitrationId::kLaunchSettings:
-            if (m_hooks.openSettings) {
-                m_hooks.openSettings();
-            } else {
-                Titration::CSettingParamentDlgs dialog(&m_vtlt, m_hooks.panelParent);
-                dialog.exec();
-            }
+            // Posted, as the frame's settings message was: the modal dialog
+            // does not run inside the ribbon's command.
+            QMetaObject::invokeMethod(
+                qApp,
+                [self = m_self] {
+                    if (*self != nullptr)
+                        (*self)->OpenSettings();
+                },
+                Qt::QueuedConnection);
             return;
         case TitrationId::kSubmit:
             OnSubmit();
@@ -250,6 +256,22 @@ void CTitrationRibbon::OnCommand(Win32::UINT id) {
     }
     if (id >= TitrationId::kParameterFirst && id <= TitrationId::kParameterLast)
         OnParameterEdited(id - TitrationId::kParameterFirst);
+}
+
+void CTitrationRibbon::OpenSettings() {
+    if (m_hooks.openSettings) {
+        m_hooks.openSettings();
+        return;
+    }
+    if (m_settingsDialog != nullptr)
+        return;
+    Titration::CSettingParamentDlgs dialog(&m_vtlt, m_hooks.panelParent);
+    m_settingsDialog = &dialog;
+    const std::shared_ptr<CTitrationRibbon*> self = m_self;
+    dialog.exec();
+    // The ventilator may have left while the dialog was open.
+    if (*self != nullptr)
+        m_settingsDialog = nullptr;
 }
 
 void CTitrationRibbon::OnParameterEdited(unsigned index) {

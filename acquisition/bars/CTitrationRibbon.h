@@ -25,6 +25,7 @@ class CRibbonPanel;
 } // namespace QEL::UI
 namespace QEL::Titration {
 class CQelVtlt;
+class CSettingParamentDlgs;
 class CTitrationDlg;
 } // namespace QEL::Titration
 
@@ -36,8 +37,9 @@ struct TitrationRibbonHooks {
     // when it was not stored. Submit sends nothing without a stored snapshot
     // (empty: StoreTitrationSnapshot on the VtltDB of SuiteCommon's CAppPath).
     std::function<bool()> storeSnapshot;
-    // The launch button of the settings panel (empty: the titration module's
-    // parameter dialog, modal, on the model).
+    // The launch button of the settings panel, run after the command returns
+    // (empty: the titration module's parameter dialog, modal, on the model;
+    // ended with Cancel when the category is removed).
     std::function<void()> openSettings;
     // The ventilator curves of the realtime and history views: true when the
     // category was built, false when it is removed.
@@ -75,6 +77,7 @@ private:
     void ShowTherapyButton();
     void RegisterHandlers();
     void OnCommand(Win32::UINT id);
+    void OpenSettings();
     void OnParameterEdited(unsigned index);
     void RefreshRanges();
     void OnVtSwitch();
@@ -88,6 +91,7 @@ private:
     CTitrationRibbonLogic m_logic;
     QEL::UI::CRibbonCategory* m_category = nullptr;
     std::unique_ptr<QEL::Titration::CTitrationDlg> m_panel;
+    QEL::Titration::CSettingParamentDlgs* m_settingsDialog = nullptr; // while it is open
     // Handlers stay registered with the bar; they reach this object only while it lives.
     std::shared_ptr<CTitrationRibbon*> m_self;
 };

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -302,6 +303,18 @@ TEST_F(TitrationRibbon, TheVtSwitchFollowsThePartsTable) {
     Connect({.vt = true});
     ASSERT_TRUE(m_vtlt->IsVT());
     m_vtlt->SetValue(19, L"300");
+    {
+        // The rule itself, without a window.
+        CTitrationRibbonLogic logic(*m_vtlt);
+        EXPECT_EQ(logic.Describe(9).shown, 21U);
+        EXPECT_TRUE(logic.Describe(19).vtSwitch);
+        EXPECT_EQ(logic.ToggleVt(), m_vtlt->GetParaName(9));
+        EXPECT_EQ(logic.Describe(9).shown, 9U);
+        EXPECT_EQ(logic.Describe(19).text, L"150") << "VT OFF: its edit offers 150";
+        EXPECT_EQ(logic.ToggleVt(), m_vtlt->GetParaName(21));
+        EXPECT_EQ(std::wstring(m_vtlt->GetParaValue(19)), L"150");
+        m_vtlt->SetValue(19, L"300");
+    }
     Build();
     UI::CRibbonElement* ipap = Element(TitrationId::kParameterFirst + 9);
     UI::CRibbonElement* box = Element(TitrationId::kVtOff);
@@ -448,6 +461,21 @@ TEST_F(TitrationRibbon, TheFloatingPanelAndTheTherapyButtonFollowTheVentilator) 
     m_ribbon->SyncTherapyButton(); // as the ventilator listener's OnStandby does
     EXPECT_EQ(m_ribbon->Logic().GetCachedRunState(), after);
     EXPECT_EQ(Element(TitrationId::kTherapy)->GetCaptionKey(), CTitrationRibbonLogic::TherapyTextKey(after));
+}
+
+TEST_F(TitrationRibbon, TheSettingsDialogOpensAfterTheCommandAndEndsWhenTheVentilatorLeaves) {
+    Connect({});
+    Build();
+    bool sawDialog = false;
+    QTimer::singleShot(50, [&] {
+        sawDialog = QApplication::activeModalWidget() != nullptr;
+        m_ribbon.reset(); // the ventilator left while the dialog is open
+    });
+    ASSERT_TRUE(m_bar->ExecuteCommand(TitrationId::kLaunchSettings));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "posted, not run inside the command";
+    ASSERT_TRUE(PumpUntil([&] { return m_ribbon == nullptr; }, 5s));
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(TitrationRibbon, RemovingTheCategoryLeavesNoHandlerBehind) {
