@@ -37,6 +37,9 @@ public:
                      const std::atomic<int>* runFlag);
 
     void SetDownloadInfo(unsigned progressLow, unsigned progressHigh);
+    // Trusts the certificate authorities of this PEM file instead of the
+    // system's (a private update server, a test CA); empty: the system's.
+    void SetCAFile(const std::filesystem::path& caFile) { m_caFile = caFile; }
 
     // GET into a file; 1 on success.
     int DownloadFile(const std::string& url, const std::filesystem::path& path);
@@ -55,6 +58,7 @@ private:
     const std::atomic<int>* runFlag = nullptr; // NOLINT(readability-identifier-naming)
     unsigned progressLow = 0;                  // NOLINT(readability-identifier-naming)
     unsigned progressHigh = 0;                 // NOLINT(readability-identifier-naming)
+    std::filesystem::path m_caFile;
 };
 
 } // namespace QEL::Util

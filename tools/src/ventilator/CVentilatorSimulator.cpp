@@ -117,6 +117,8 @@ Bytes CVentilatorSimulator::ConfigContent() const {
     std::memcpy(config.data(), type, std::strlen(type));
     config[28] = 25; // highest pressure
     config[29] = 4;  // lowest pressure
+    config[37] = m_config.bkp ? 1 : 0;
+    config[38] = m_config.vt ? 1 : 0;
     if (m_config.generation == 2) {
         config[30] = static_cast<std::uint8_t>(m_config.supportedModes);
         config[31] = static_cast<std::uint8_t>(m_config.supportedModes >> 8);

@@ -28,6 +28,8 @@ struct SimConfig {
     std::string privateKeyPem;                                         // the device's RSA private key
     std::shared_ptr<const QEL::Comm::Vtlt::CIVtltChallenge> challenge; // null: the suite's
     std::int64_t heartbeatMs = 1000;
+    bool bkp = false; // the Bkp capability (configuration byte 37)
+    bool vt = false;  // the VT capability (configuration byte 38)
 };
 
 struct FaultConfig {

@@ -22,6 +22,7 @@ void Usage() {
         "  --serial TEXT        serial number (default ESIM00000001)\n"
         "  --generation 1|2     device generation (default 2)\n"
         "  --modes BITS         supported-mode bits (default 0x3F)\n"
+        "  --vt, --bkp          the VT or the Bkp capability\n"
         "  --mode N             current therapy mode (default 0)\n"
         "  --setup FILE         the 64-byte setup block\n"
         "  --speed X            X times faster than real time (default 1)\n"
@@ -76,6 +77,10 @@ int main(int argc, char** argv) {
             sim.serial = argv[++i];
         } else if (arg == "--generation" && numberArg() && (number == 1 || number == 2)) {
             sim.generation = static_cast<int>(number);
+        } else if (arg == "--vt") {
+            sim.vt = true;
+        } else if (arg == "--bkp") {
+            sim.bkp = true;
         } else if (arg == "--modes" && numberArg() && number >= 0 && number <= 0xFFFF) {
             sim.supportedModes = static_cast<std::uint16_t>(number);
         } else if (arg == "--mode" && numberArg() && number >= 0 && number <= 15) {
