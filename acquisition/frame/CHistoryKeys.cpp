@@ -6,20 +6,20 @@ namespace QEL::DAq::Frame {
 
 int CHistoryKeys::StepOf(Key key, int pageSpanMs) {
     switch (key) {
-    case KeyPageUp:
-        return -pageSpanMs;
-    case KeyPageDown:
-        return pageSpanMs;
-    case KeyLeft:
-        return -1000;
-    case KeyRight:
-        return 1000;
-    case KeyUp:
-        return -30000;
-    case KeyDown:
-        return 30000;
-    default:
-        return 0;
+        case KeyPageUp:
+            return -pageSpanMs;
+        case KeyPageDown:
+            return pageSpanMs;
+        case KeyLeft:
+            return -1000;
+        case KeyRight:
+            return 1000;
+        case KeyUp:
+            return -30000;
+        case KeyDown:
+            return 30000;
+        default:
+            return 0;
     }
 }
 

@@ -35,7 +35,8 @@ public:
     // (days from the review start) and the review minimum; false when the text
     // is refused or the offset is negative. The caller jumps only below the
     // review maximum.
-    static bool OffsetTarget(double offsetDays, int reviewMin, Unit unit, const std::string& text, int& target);
+    static bool OffsetTarget(double offsetDays, int reviewMin, Unit unit, const std::string& text,
+                             int& target);
 
     // The texts of the page edit, the clock and the offset edits.
     static Fields MakeFields(int epoch, double actual, double offsetDays);

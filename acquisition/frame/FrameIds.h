@@ -9,7 +9,14 @@ namespace QEL::DAq::Frame {
 using Win32::UINT;
 
 // Categories, by their data value.
-enum CategoryData : int { kCatFile = 1, kCatDevice = 2, kCatTool = 3, kCatView = 4, kCatHistory = 6, kCatHelp = 7 };
+enum CategoryData : int {
+    kCatFile = 1,
+    kCatDevice = 2,
+    kCatTool = 3,
+    kCatView = 4,
+    kCatHistory = 6,
+    kCatHelp = 7
+};
 
 // Panes (also the view category's check boxes).
 constexpr UINT ID_PANE_PROPERTY = 32847;

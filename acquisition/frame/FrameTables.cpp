@@ -28,8 +28,8 @@ int FrameTables::SpanOfCommand(Win32::UINT id, Win32::UINT firstId) {
 
 const std::vector<StageCommand>& FrameTables::StageCommands() {
     static const std::vector<StageCommand> table = {
-        {ID_STAGE_W, 6, 0x202, 2},  {ID_STAGE_N1, 7, 0x206, 6},    {ID_STAGE_N2, 8, 0x207, 7},
-        {ID_STAGE_N3, 9, 0x208, 8}, {ID_STAGE_R, 11, 0x204, 4},    {ID_STAGE_R_J8, 12, 0x204, 4},
+        {ID_STAGE_W, 6, 0x202, 2},        {ID_STAGE_N1, 7, 0x206, 6}, {ID_STAGE_N2, 8, 0x207, 7},
+        {ID_STAGE_N3, 9, 0x208, 8},       {ID_STAGE_R, 11, 0x204, 4}, {ID_STAGE_R_J8, 12, 0x204, 4},
         {ID_STAGE_UNSCORED, 13, 0x201, 1}};
     return table;
 }
@@ -55,20 +55,20 @@ std::vector<Win32::UINT> FrameTables::StagePanel(unsigned modelCode) {
 
 Win32::UINT FrameTables::StageHotKeyCommand(int stage, unsigned modelCode) {
     switch (stage) {
-    case 1:
-        return ID_STAGE_UNSCORED;
-    case 2:
-        return ID_STAGE_W;
-    case 4:
-        return modelCode == 0x60003 || modelCode == 0x60004 ? ID_STAGE_R : ID_STAGE_R_J8;
-    case 6:
-        return ID_STAGE_N1;
-    case 7:
-        return ID_STAGE_N2;
-    case 8:
-        return ID_STAGE_N3;
-    default:
-        return 0;
+        case 1:
+            return ID_STAGE_UNSCORED;
+        case 2:
+            return ID_STAGE_W;
+        case 4:
+            return modelCode == 0x60003 || modelCode == 0x60004 ? ID_STAGE_R : ID_STAGE_R_J8;
+        case 6:
+            return ID_STAGE_N1;
+        case 7:
+            return ID_STAGE_N2;
+        case 8:
+            return ID_STAGE_N3;
+        default:
+            return 0;
     }
 }
 

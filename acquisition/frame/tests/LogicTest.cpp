@@ -41,8 +41,8 @@ std::string Clock(double date) {
     if (COleDate::ToFields(date, f) != 1)
         return "invalid";
     char text[40];
-    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute,
-                  f.second);
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour,
+                  f.minute, f.second);
     return text;
 }
 
@@ -84,13 +84,13 @@ TEST(RecordControl, TimeContinuityByGapsAgeAndCount) {
         double age; // seconds the newest stored second is old
         int expected;
     } cases[] = {
-        {{0, 1000, 2000}, 0.0, 1},   // gaps 1000/1000 open at once
-        {{0, 1000, 2001}, 0.0, 0},   // 1001 defers
-        {{0, 1001, 2001}, 0.0, 0},   // the second-last gap counts too
+        {{0, 1000, 2000}, 0.0, 1},       // gaps 1000/1000 open at once
+        {{0, 1000, 2001}, 0.0, 0},       // 1001 defers
+        {{0, 1001, 2001}, 0.0, 0},       // the second-last gap counts too
         {{0, 5000, 6000, 7000}, 0.0, 1}, // older gaps do not count
-        {{0, 1000, 2000}, 1.5, 0},   // newest second 1.5 s old
+        {{0, 1000, 2000}, 1.5, 0},       // newest second 1.5 s old
         {{0, 1000, 2000}, 0.9, 1},
-        {{0, 1000}, 0.0, 1},         // two stored times: the one gap
+        {{0, 1000}, 0.0, 1}, // two stored times: the one gap
         {{0, 1001}, 0.0, 0},
         {{0}, 0.0, 0},
         {{}, 0.0, 0},
@@ -237,7 +237,8 @@ TEST(HistoryTime, OffsetFieldsBorrowFromTheUnitAbove) {
 }
 
 TEST(HistoryTime, FieldsOfAPage) {
-    const auto f = CHistoryTime::MakeFields(11, Date(2026, 12, 14, 23, 4, 5), (3600 + 2 * 60 + 3.6) / 86400.0);
+    const auto f =
+        CHistoryTime::MakeFields(11, Date(2026, 12, 14, 23, 4, 5), (3600 + 2 * 60 + 3.6) / 86400.0);
     EXPECT_EQ(f.page, "12");
     EXPECT_EQ(f.clock[0] + ":" + f.clock[1] + ":" + f.clock[2], "23:04:05");
     EXPECT_EQ(f.offset[0] + ":" + f.offset[1] + ":" + f.offset[2], "01:02:04");
@@ -285,7 +286,8 @@ TEST(HistoryKeys, MovesStayInsideTheReviewRange) {
     };
     for (const auto& c : cases) {
         int start = -1;
-        const bool ok = CHistoryKeys::MoveTarget(c.offsetSeconds / 86400.0, 2000, 2000 + 120000, c.step, start);
+        const bool ok =
+            CHistoryKeys::MoveTarget(c.offsetSeconds / 86400.0, 2000, 2000 + 120000, c.step, start);
         EXPECT_EQ(ok ? start : -1, c.expected) << c.offsetSeconds << " " << c.step;
     }
 }
@@ -383,7 +385,8 @@ TEST(ImpedanceLayout, ColoursFillTextsAndPlaces) {
     const struct {
         int value;
         unsigned bright;
-    } colours[] = {{0, 0x00FF00}, {10, 0x00FF00}, {11, 0x00FFFF}, {90, 0x00FFFF}, {91, 0x0000FF}, {255, 0x0000FF}};
+    } colours[] = {{0, 0x00FF00},  {10, 0x00FF00}, {11, 0x00FFFF},
+                   {90, 0x00FFFF}, {91, 0x0000FF}, {255, 0x0000FF}};
     for (const auto& c : colours)
         EXPECT_EQ(CImpedanceLayout::ColorsOf(c.value).bright, c.bright) << c.value;
     EXPECT_EQ(CImpedanceLayout::FillWidth(200, 255), 200);
