@@ -32,6 +32,8 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDockWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 
 namespace QEL::DAq::Frame {
@@ -57,6 +59,42 @@ StudyDateTime DateOf(double ole) {
     if (COleDate::ToFields(ole, f) != 1)
         return StudyDateTime{};
     return StudyDateTime::FromParts(f.year, f.month, f.day, f.hour, f.minute, f.second);
+}
+
+// The stage buttons carry no text: a small picture of the stage's letter.
+QIcon StageIcon(Win32::UINT id) {
+    const char* letters = "?";
+    switch (id) {
+        case ID_STAGE_W:
+            letters = "W";
+            break;
+        case ID_STAGE_N1:
+            letters = "N1";
+            break;
+        case ID_STAGE_N2:
+            letters = "N2";
+            break;
+        case ID_STAGE_N3:
+            letters = "N3";
+            break;
+        case ID_STAGE_R:
+        case ID_STAGE_R_J8:
+            letters = "R";
+            break;
+        default:
+            letters = "U";
+            break;
+    }
+    QPixmap picture(24, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setPen(QColor(0x20, 0x40, 0x80));
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(11);
+    painter.setFont(font);
+    painter.drawText(picture.rect(), Qt::AlignCenter, QString::fromLatin1(letters));
+    return QIcon(picture);
 }
 
 struct ButtonSpec {
@@ -209,7 +247,7 @@ void CMainFrame::CreateHistoryCategory() {
     CRibbonCategory* h = m_ribbon->AddCategory("daq_ribbon_category_history", kCatHistory);
     CRibbonPanel* stage = h->AddPanel("daq_ribbon_panel_stage");
     for (const Win32::UINT id : FrameTables::StagePanel(m_hub.GetModelCode()))
-        stage->AddButton(id, "", RibbonElementSize::Small);
+        stage->AddButton(id, "", RibbonElementSize::Small, StageIcon(id));
     CRibbonPanel* jump = h->AddPanel("daq_ribbon_panel_jump");
     jump->AddButton(ID_FIRST_SCREEN, "daq_ribbon_button_first_screen", RibbonElementSize::Large);
     jump->AddButton(ID_PRE_SCREEN, "daq_ribbon_button_pre_screen", RibbonElementSize::Large);
@@ -558,6 +596,7 @@ int CMainFrame::OpenHistory() {
         m_markers->Init();
         m_markers->SetHwnd(m_handle);
         tabifyDockWidget(GetDock(ID_PANE_EVENTS), GetDock(ID_PANE_MARKERS));
+        resizeDocks({GetDock(ID_PANE_HISTORY)}, {std::max(400, width() / 2)}, Qt::Horizontal);
         GetDock(ID_PANE_EVENTS)->raise();
         const StudyDateTime recordStart = DateOf(recording.GetDeviceEndTime());
         auto* paths = QEL::VY7::Common::GetCommonAppPath();
