@@ -28,10 +28,13 @@
 #include "suitecommon/panes/CChannelPropBar.h"
 #include "suitecommon/panes/CEventListBar.h"
 #include "suitecommon/panes/CMarkerListBar.h"
+#include "suitecommon/rules/CAnalysisRuleSheet.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
@@ -431,7 +434,7 @@ void CMainFrame::RegisterCommands() {
         s.SetText(LANGPACK::Tr(m_view->GetCurveWindow().IsFrozen() != 0 ? "daq_ribbon_button_unfreeze"
                                                                         : "daq_ribbon_button_freeze"));
     });
-    r.OnCommand(ID_SAVE_IMAGE, ID_SAVE_IMAGE, [](Win32::UINT) {});
+    r.OnCommand(ID_SAVE_IMAGE, ID_SAVE_IMAGE, [this](Win32::UINT) { OnSaveImage(); });
     r.OnCommand(ID_ABOUT, ID_ABOUT, [this, run](Win32::UINT) { run(m_options.onAbout); });
     r.OnCommand(ID_ONLINE_UPDATE, ID_ONLINE_UPDATE,
                 [this, run](Win32::UINT) { run(m_options.onOnlineUpdate); });
@@ -498,7 +501,7 @@ void CMainFrame::RegisterCommands() {
         s.SetText(LANGPACK::Tr(m_history->GetAutoScrollState() > 0 ? "daq_ribbon_button_backward_stop"
                                                                    : "daq_ribbon_button_backward"));
     });
-    r.OnCommand(ID_MODULE_RULES, ID_MODULE_RULES, [this, run](Win32::UINT) { run(m_options.onModuleRules); });
+    r.OnCommand(ID_MODULE_RULES, ID_MODULE_RULES, [this](Win32::UINT) { OnModuleRules(); });
 
     // Choosing the history tab shows the history pane.
     connect(m_ribbon, &CRibbonBar::activeCategoryChanged, this, [this](int) {
@@ -750,6 +753,41 @@ void CMainFrame::OnImpedanceDetection() {
     } else {
         dock->hide();
     }
+}
+
+void CMainFrame::OnSaveImage() {
+    auto* paths = QEL::VY7::Common::GetCommonAppPath();
+    const QString folder =
+        paths != nullptr ? QString::fromStdString(paths->GetMyDocumentDir().string()) : QString();
+    QString path = m_options.askImagePath
+                       ? QString::fromStdString(m_options.askImagePath(*this))
+                       : QFileDialog::getSaveFileName(
+                             this, QString(), folder,
+                             QStringLiteral("Bitmap Files (*.bmp);;Png Files (*.png);;All Files (*.*)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".bmp");
+    // The picture's format follows the file's extension. A window not drawn
+    // yet has no layers to save: its picture is drawn for the file.
+    auto& curves = m_view->GetCurveWindow();
+    if (curves.SaveImage(path.toStdString()) != 1 && !curves.grab().save(path))
+        QEL_LOG_WARN("The live picture could not be saved to %s", path.toStdString().c_str());
+}
+
+void CMainFrame::OnModuleRules() {
+    if (m_options.onModuleRules) {
+        m_options.onModuleRules(*this);
+        return;
+    }
+    auto* paths = QEL::VY7::Common::GetCommonAppPath();
+    if (paths == nullptr || m_historyCategory == nullptr)
+        return;
+    auto& vent = m_hub.GetVtltListener().GetRecording();
+    QEL::VY7::Common::Rules::CAnalysisRuleSheet sheet(
+        m_hub.GetModelCode(), paths->GetAnalysisDBPath(), &m_history->GetRules(), m_history,
+        &m_hub.GetListener().GetRecording(), vent.IsOpen() != 0 ? &vent : nullptr, this);
+    sheet.exec();
 }
 
 void CMainFrame::OnFreeze() {

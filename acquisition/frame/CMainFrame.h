@@ -73,7 +73,10 @@ struct FrameOptions {
     std::function<void(CMainFrame&)> onBatteryType; // 32855
     std::function<void(CMainFrame&)> onAbout;       // 32905
     std::function<void(CMainFrame&)> onOnlineUpdate;
-    std::function<void(CMainFrame&)> onModuleRules; // 32931
+    // 32931; unset: the analysis rule sheet over the history review.
+    std::function<void(CMainFrame&)> onModuleRules;
+    // The file the live picture is saved to (32902); unset: a save dialog.
+    std::function<std::string(CMainFrame&)> askImagePath;
     // The language menu: (order number, display text) in the library's
     // order, the current order, and what a choice does (load, store, tell the
     // other programs; the frame refreshes itself through UpdateUI).
@@ -126,6 +129,8 @@ public:
 
     void OnImpedanceDetection();
     void OnFreeze();
+    void OnSaveImage();
+    void OnModuleRules();
     void TogglePane(Win32::UINT id);
     QDockWidget* GetDock(Win32::UINT id) const;
 

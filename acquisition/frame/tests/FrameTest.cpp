@@ -11,6 +11,10 @@
 #include "acquisition/frame/CRealtimeCurveHandler.h"
 #include "acquisition/frame/FrameIds.h"
 #include "acquisition/tests/AcqTestSupport.h"
+#include "comm/devproto/CVY7Client.h"
+#include "comm/devproto/VY7Messages.h"
+#include "platform/win32/WindowFunctions.h"
+#include "tools/src/vy7-recorder/CRecorderSimulator.h"
 #include "curve/CKXCurve.h"
 #include "curve/CKXCurveControl.h"
 #include "foundation/devicemodels/DeviceModels.h"
@@ -46,11 +50,7 @@ namespace {
 namespace fs = std::filesystem;
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "AcquisitionFrameTests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance() != nullptr ? nullptr : new QApplication(argc, argv);
-    return app != nullptr ? *app : *static_cast<QApplication*>(QApplication::instance());
+    return *static_cast<QApplication*>(QApplication::instance());
 }
 
 class CStateRecorder : public CFakeRecorder {
@@ -546,4 +546,82 @@ TEST_F(FrameTest, ImpedancePaneDrawsBarsByValue) {
 
     CImpedanceDlgBar none(0x60001);
     EXPECT_EQ(none.GetMask(), 0u);
+}
+
+namespace {
+
+// The recorder simulator behind a client: what the client sends is what the
+// simulated recorder receives.
+class CSimulatedRecorderLink : public QEL::Comm::VY7::CVY7Client {
+public:
+    ~CSimulatedRecorderLink() override { CancelPendingRetries(); }
+    QEL::Comm::COMM_TYPE GetCommType() override { return QEL::Comm::COMM_TYPE_TCP; }
+    int Connect(QEL::Comm::CICommParameter*) override { return 1; }
+    int IsConnected() override { return 1; }
+    int Send(const void* data, int length) override {
+        sim.OnReceive(static_cast<const std::uint8_t*>(data), length);
+        return 1;
+    }
+    void Close() override {}
+    int Count(std::uint16_t command) const {
+        const auto& log = sim.GetRequestLog();
+        return static_cast<int>(std::count(log.begin(), log.end(), command));
+    }
+    QEL::Tools::Vy7Sim::CRecorderSimulator sim{QEL::Tools::Vy7Sim::SimConfig{}};
+};
+
+} // namespace
+
+TEST_F(FrameTest, TheSimulatedRecorderReceivesTheRecordCommandsTenTimes) {
+    CSimulatedRecorderLink link;
+    link.SetModel(kDeviceJ8Pro);
+    link.SetSN("J8P-SIM");
+    std::array<std::uint16_t, 16> pairs{};
+    pairs[0] = static_cast<std::uint16_t>(CHubFixture::kEeg);
+    link.SetChannelConfig(pairs.data(), 16);
+    link.SetState(2);
+    auto& wnd = m_hub->Hub().GetWnd();
+    link.GetNotifier().SetHwnd(wnd.GetSafeHwnd());
+    wnd.AcceptClient(&link);
+    QEL::Win32::PostMessage(
+        wnd.GetSafeHwnd(), QEL::Comm::VY7::WM_VY7_GET_CHANNEL_CONFIG, 0,
+        reinterpret_cast<QEL::Win32::LPARAM>(static_cast<QEL::Comm::VY7::CIVY7Client*>(&link)));
+    m_hub->Loop().PumpAll();
+    ASSERT_EQ(wnd.GetActiveClient(), &link);
+    CMainFrame& frame = Open();
+    EXPECT_EQ(frame.GetRecorderState(), 2);
+    frame.ExecuteCommand(ID_RECORD);
+    EXPECT_EQ(link.Count(0x0342), 10);
+    EXPECT_EQ(link.Count(0x0341), 0);
+    // Recording: a cancelled stop sends nothing, a confirmed one ten stops.
+    link.SetState(3);
+    frame.UpdateRecordButton();
+    m_answer = MessageAnswer::Cancel;
+    frame.ExecuteCommand(ID_RECORD);
+    EXPECT_EQ(link.Count(0x0341), 0);
+    m_answer = MessageAnswer::Ok;
+    frame.ExecuteCommand(ID_RECORD);
+    EXPECT_EQ(link.Count(0x0341), 10);
+    m_frame.reset();
+    link.GetNotifier().SetHwnd(nullptr);
+    wnd.Close();
+    m_hub->Loop().PumpAll();
+}
+
+TEST_F(FrameTest, FreezeAndSaveImageOfTheLiveCurves) {
+    m_hub->Configure(m_recorder);
+    FrameOptions options;
+    const fs::path png = m_hub->Root() / "live.png";
+    options.askImagePath = [png](CMainFrame&) { return png.string(); };
+    CMainFrame& frame = Open(std::move(options));
+    auto& curves = frame.GetView().GetCurveWindow();
+    frame.ExecuteCommand(ID_FREEZE);
+    EXPECT_NE(curves.IsFrozen(), 0);
+    EXPECT_EQ(frame.GetRibbon().FindByID(ID_FREEZE)->GetCaption(),
+              QEL::LANGPACK::Tr("daq_ribbon_button_unfreeze"));
+    frame.ExecuteCommand(ID_FREEZE);
+    EXPECT_EQ(curves.IsFrozen(), 0);
+    frame.ExecuteCommand(ID_SAVE_IMAGE);
+    ASSERT_TRUE(fs::exists(png));
+    EXPECT_TRUE(QImage(QString::fromStdString(png.string())).format() != QImage::Format_Invalid);
 }
