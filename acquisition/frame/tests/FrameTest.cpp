@@ -369,11 +369,10 @@ TEST_F(FrameTest, HistoryKeysPageAndTheViewFollowsTheLiveEndOnlyNearIt) {
         m_hub->Second(s);
     history.RefreshLive();
     EXPECT_EQ(history.GetSignalWindow().GetHAxisMin(), first);
-    // At the live end it follows.
+    // At the live end it follows, moved on by the recorded seconds themselves.
     history.JumpToLastPage();
     for (int s = 230; s < 260; ++s)
         m_hub->Second(s);
-    history.RefreshLive();
     EXPECT_GE(history.GetSignalWindow().GetHAxisMax(),
               history.GetReviewMax() - CHistoryCurveBar::kFollowLiveMs);
 
