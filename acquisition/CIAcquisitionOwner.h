@@ -27,6 +27,9 @@ public:
     virtual void OnVentilatorLeft() = 0;
     virtual void ShowTitrationMode(int mode) = 0;
     virtual void SyncTherapyButton() = 0;
+    // A second of the night was written to the time index (device seconds
+    // from the start); the main window follows the live end with it.
+    virtual void OnRecordedSecond(long long /*deviceSecond*/) {}
 };
 
 } // namespace QEL::DAq

@@ -228,6 +228,8 @@ void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
         }
         m_lastDeviceSecond = deviceSecond;
         m_lastLocalSecond = localSecond;
+        if (CIAcquisitionOwner* owner = m_hub.GetOwner(); owner != nullptr && m_recording.IsOpen() != 0)
+            owner->OnRecordedSecond(deviceSecond);
     }
 
     UpdateBattery(record->GetBattery());

@@ -1,0 +1,152 @@
+#include "FrameGallerySession.h"
+
+#include "acquisition/CFixedMontage.h"
+#include "acquisition/frame/CAcquisitionView.h"
+#include "foundation/devicemodels/DeviceModels.h"
+#include "platform/ui/CWindowPicture.h"
+#include "suitecommon/CInitDatabase.h"
+#include "suitecommon/CommonModule.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace AcqGallery {
+
+CFrameSession::CFrameSession() {
+    char scratch[] = "/tmp/acq-gallery-XXXXXX";
+    if (::mkdtemp(scratch) != nullptr)
+        m_root = scratch;
+}
+
+CFrameSession::~CFrameSession() {
+    if (m_recorder.state() != QProcess::NotRunning) {
+        m_recorder.kill();
+        m_recorder.waitForFinished(3000);
+    }
+    m_frame.reset();
+    if (m_hub) {
+        m_hub->GetWnd().Close();
+        Settle(200);
+        m_hub->GetListener().CloseRecording();
+    }
+    m_hub.reset();
+    QEL::VY7::Common::InitCommonModule(nullptr, nullptr);
+    std::error_code error;
+    if (!m_root.empty())
+        fs::remove_all(m_root, error);
+}
+
+void CFrameSession::Settle(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+int CFrameSession::Save(QWidget* widget, const QString& out) {
+    if (QEL::UI::CWindowPicture::SavePng(widget, out.toStdString()) != 1) {
+        std::fprintf(stderr, "acq-gallery: cannot write %s\n", qPrintable(out));
+        return 1;
+    }
+    return 0;
+}
+
+bool CFrameSession::Record(int seconds, int historyAt) {
+    if (m_root.empty())
+        return false;
+    const fs::path appDir = QCoreApplication::applicationDirPath().toStdString();
+    if (m_english.LoadFile(appDir / "lang" / "English.lang") == 1)
+        QEL::LANGPACK::CQelLangPack::SetCurrent(&m_english);
+    m_paths = std::make_unique<QEL::VY7::Common::CAppPath>(appDir, "Acquisition", m_root / "data",
+                                                           m_root / "documents", true);
+    m_paths->SetUsrDataDir(m_root / "record");
+    QEL::VY7::Common::InitCommonModule(&m_english, m_paths.get());
+    std::error_code error;
+    fs::create_directories(m_paths->GetSysDBPath().parent_path(), error);
+    fs::create_directories(m_paths->GetUsrDataDir(), error);
+    m_paths->SetAnalysisName("Default");
+    fs::create_directories(m_paths->GetAnalysisDir(), error);
+    using QEL::VY7::Common::CInitDatabase;
+    if (CInitDatabase::InitSysDB(m_paths->GetSysDBPath()) != 1 ||
+        CInitDatabase::InitPersonalDB(m_paths->GetUsrDBPath(), kDeviceJ8Pro) != 1 ||
+        CInitDatabase::InitSingleAnalysisDB(m_paths->GetAnalysisDBPath(), kDeviceJ8Pro) != 1) {
+        std::fprintf(stderr, "acq-gallery: cannot make the study databases in %s\n", m_root.c_str());
+        return false;
+    }
+
+    m_hub = std::make_unique<QEL::DAq::CDeviceHub>(m_loop);
+    m_hub->LoadAllChannel(kDeviceJ8Pro);
+    std::vector<std::uint32_t> montage;
+    QEL::DAq::GetFixedMontage(static_cast<int>(kDeviceJ8Pro - kDeviceJ8), montage);
+    m_hub->FilterChannelByProtocol(montage.data(), static_cast<int>(montage.size()));
+    m_hub->SetModelCode(kDeviceJ8Pro);
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    m_hub->GetWnd().SetListenAddress("127.0.0.1");
+    if (m_hub->GetWnd().ListenTcp(port) != 1) {
+        std::fprintf(stderr, "acq-gallery: cannot listen on 127.0.0.1:%u\n", port);
+        return false;
+    }
+
+    QEL::DAq::Frame::FrameOptions options;
+    // The simulator runs faster than the clock: its newest second always counts as fresh.
+    options.now = [this] { return m_hub->GetListener().GetRecording().GetLocalEndTime() + 0.2 / 86400.0; };
+    options.loop = &m_loop;
+    m_frame = QEL::DAq::Frame::CMainFrame::Make(*m_hub, std::move(options));
+    if (!m_frame) {
+        std::fprintf(stderr, "acq-gallery: no main window\n");
+        return false;
+    }
+    m_frame->resize(1600, 1000);
+    m_frame->show();
+
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/vy7-recorder");
+    m_recorder.setProgram(tool);
+    m_recorder.setArguments({QStringLiteral("--model"), QStringLiteral("j8pro"), QStringLiteral("--speed"),
+                             QStringLiteral("4"), QStringLiteral("--duration"), QString::number(seconds + 30),
+                             QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)});
+    m_recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_recorder.start();
+    if (!m_recorder.waitForStarted(5000)) {
+        std::fprintf(stderr, "acq-gallery: cannot start %s\n", qPrintable(tool));
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    auto& listener = m_hub->GetListener();
+    bool sweepStarted = false;
+    while (clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!sweepStarted && m_frame->GetView().IsSweepPending()) {
+            // The sweep starts 1500 ms after the recording; at speed 4 it need not wait.
+            m_frame->GetView().OnSweepTimer();
+            sweepStarted = true;
+        }
+        const bool open = listener.GetRecording().IsOpen() != 0;
+        if (open && historyAt > 0 && !m_frame->IsHistoryOpen() &&
+            listener.GetLastDeviceSecond() + 1 >= historyAt)
+            m_frame->OpenHistory();
+        if (open && listener.GetLastDeviceSecond() + 1 >= seconds)
+            break;
+    }
+    if (listener.GetLastDeviceSecond() + 1 < seconds) {
+        std::fprintf(stderr, "acq-gallery: only %lld seconds recorded\n",
+                     static_cast<long long>(listener.GetLastDeviceSecond() + 1));
+        return false;
+    }
+    m_frame->UpdateRecordButton();
+    Settle(300);
+    return true;
+}
+
+} // namespace AcqGallery

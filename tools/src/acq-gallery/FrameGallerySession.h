@@ -1,0 +1,48 @@
+#pragma once
+// The main window's gallery pictures share one set-up: scratch suite folders,
+// a J8 Pro hub listening on loopback, the main window, and the recorder
+// simulator (vy7-recorder beside this tool) streaming until 40 seconds of the
+// night are recorded.
+
+#include "acquisition/CDeviceHub.h"
+#include "acquisition/frame/CMainFrame.h"
+#include "platform/langpack/CQelLangPack.h"
+#include "platform/ui/CQtMessageLoop.h"
+#include "suitecommon/CAppPath.h"
+
+#include <QProcess>
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+
+namespace AcqGallery {
+
+class CFrameSession {
+public:
+    CFrameSession();
+    ~CFrameSession();
+    CFrameSession(const CFrameSession&) = delete;
+    CFrameSession& operator=(const CFrameSession&) = delete;
+
+    // Everything up to `seconds` recorded seconds; false (with a message) on
+    // failure. With `historyAt` the history review opens once that many
+    // seconds are stored, as it does a moment after the recording starts.
+    bool Record(int seconds, int historyAt = -1);
+    // Lets the windows paint.
+    void Settle(int ms);
+    QEL::DAq::Frame::CMainFrame& Frame() { return *m_frame; }
+    QEL::DAq::CDeviceHub& Hub() { return *m_hub; }
+    static int Save(QWidget* widget, const QString& out);
+
+private:
+    std::filesystem::path m_root;
+    QEL::LANGPACK::CQelLangPack m_english;
+    std::unique_ptr<QEL::VY7::Common::CAppPath> m_paths;
+    QEL::UI::CQtMessageLoop m_loop;
+    std::unique_ptr<QEL::DAq::CDeviceHub> m_hub;
+    std::unique_ptr<QEL::DAq::Frame::CMainFrame> m_frame;
+    QProcess m_recorder;
+};
+
+} // namespace AcqGallery
