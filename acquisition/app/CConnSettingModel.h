@@ -16,7 +16,7 @@
 
 namespace QEL::DAq {
 
-struct ConnSettings {
+struct ACQUISITIONAPP_EXPORT ConnSettings {
     VY7::Entity::ConnSetting conn;
     std::string listenAddress;
     std::string ventilatorPeer;

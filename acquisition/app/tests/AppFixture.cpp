@@ -53,7 +53,7 @@ bool IsListening(std::uint16_t port) {
     return connected;
 }
 
-std::string Run(const std::string& command) {
+std::string Shell(const std::string& command) {
     std::string out;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -67,7 +67,7 @@ std::string Run(const std::string& command) {
 }
 
 std::string ListeningSockets() {
-    return Run("ss -ltn 2>&1");
+    return Shell("ss -ltn 2>&1");
 }
 
 CSimRecorder::CSimRecorder(std::uint16_t port, const std::string& serial) {
@@ -102,8 +102,11 @@ void AppFixture::SetUp() {
     fs::create_directories(m_root / "bin" / "lang");
     fs::create_directories(m_root / "bin" / "defaults");
     fs::create_directories(DataDir());
-    fs::create_directories(m_root / "run");
-    ::chmod((m_root / "run").c_str(), 0700);
+    // Socket paths must stay short: the runtime folder lies outside the root.
+    m_runtime = fs::path("/tmp") / ("acq-rt-" + std::to_string(::getpid()));
+    fs::remove_all(m_runtime);
+    fs::create_directories(m_runtime);
+    ::chmod(m_runtime.c_str(), 0700);
     const fs::path source(SUITE_SOURCE_DIR);
     fs::copy_file(source / "resources" / "lang" / "English.lang", m_root / "bin" / "lang" / "English.lang");
     fs::copy_file(source / "resources" / "defaults" / "ConnSetting.ini",
@@ -114,7 +117,7 @@ void AppFixture::SetUp() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     m_hadRuntime = runtime != nullptr;
     m_oldRuntime = runtime != nullptr ? runtime : "";
-    ::setenv("XDG_RUNTIME_DIR", (m_root / "run").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
     m_paths = std::make_unique<QEL::VY7::Common::CAppPath>(m_root / "bin", "Acquisition", m_root / "appdata",
                                                            m_root / "docs", true);
     m_loop = std::make_unique<QEL::UI::CQtMessageLoop>();
@@ -140,6 +143,7 @@ void AppFixture::TearDown() {
         ::unsetenv("XDG_RUNTIME_DIR");
     std::error_code error;
     fs::remove_all(m_root, error);
+    fs::remove_all(m_runtime, error);
 }
 
 QEL::DAq::CAcquisitionApp::Options AppFixture::TestOptions() const {

@@ -39,7 +39,7 @@ bool IsListening(std::uint16_t port);
 // `ss -ltn` (the listening TCP sockets) as text.
 std::string ListeningSockets();
 // A shell command's standard output.
-std::string Run(const std::string& command);
+std::string Shell(const std::string& command);
 
 // A J8 Pro recorder simulator on its own thread, connecting to 127.0.0.1:port.
 class CSimRecorder {
@@ -92,6 +92,7 @@ protected:
 
 private:
     fs::path m_root;
+    fs::path m_runtime;
     std::string m_oldRuntime;
     bool m_hadRuntime = false;
     std::unique_ptr<QEL::VY7::Common::CAppPath> m_paths;

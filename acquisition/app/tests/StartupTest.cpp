@@ -23,7 +23,7 @@ namespace {
 class StartupTest : public AppFixture {
 protected:
     std::string Sql(const fs::path& db, const std::string& statement) {
-        std::string text = AcqAppTest::Run("sqlite3 '" + db.string() + "' \"" + statement + "\" 2>&1");
+        std::string text = AcqAppTest::Shell("sqlite3 '" + db.string() + "' \"" + statement + "\" 2>&1");
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
         return text;
