@@ -33,6 +33,7 @@
 #include <cstring>
 #include <langinfo.h>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -317,37 +318,53 @@ int CAcquisitionApp::StorePatient(double deviceStart) {
     return system && personal ? 1 : 0;
 }
 
+void CAcquisitionApp::CloseLinks() {
+    // Off before the links close: a closed serial link must not start the search again.
+    m_connSettings.conn.J8SerialEnabled = false;
+    m_connSettings.conn.TitrationEnabled = false;
+    m_connSettings.conn.CameraEnabled = false;
+    m_hub->SetSerialEnabled(false);
+    m_hub->StopSerialDiscovery();
+    m_hub->GetWnd().Close();
+    m_hub->GetVtlt().Close();
+    // What the links sent before they closed reaches the window and is handed
+    // back (records, connections); nothing new arrives now.
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void CAcquisitionApp::WriteDuration() {
+    auto& recording = m_hub->GetListener().GetRecording();
+    if (recording.IsOpen() == 0)
+        return;
+    // What is still in the write buffers belongs to the night: on the disk
+    // first, else the alignment cuts it away.
+    recording.Flush(1);
+    recording.Align();
+    const double end = recording.GetDeviceEndTime();
+    double start = 0.0;
+    if (!ToOle(m_patient.DownloadTime, start) || end < start) {
+        QEL_LOG_ERROR("the duration of the record cannot be computed");
+        return;
+    }
+    m_patient.Duration = static_cast<std::uint32_t>(std::llround((end - start) * 86400.0));
+    const bool system = VY7::DAL::CPatientDao(m_paths.GetSysDBPath()).UpdatePatient(m_patient) == 1;
+    const bool personal = VY7::DAL::CPatientDao(m_paths.GetUsrDBPath()).UpdatePatient(m_patient) == 1;
+    if (!system || !personal)
+        QEL_LOG_ERROR("the duration of the record was not written");
+}
+
 int CAcquisitionApp::ExitInstance() {
     if (m_exited)
         return 0;
     m_exited = true;
     m_messages.StopListening();
     if (m_hub) {
-        auto& recording = m_hub->GetListener().GetRecording();
-        if (recording.IsOpen() != 0) {
-            // What is still in the write buffers belongs to the night: on the
-            // disk first, else the alignment cuts it away.
-            recording.Flush(1);
-            recording.Align();
-            const double end = recording.GetDeviceEndTime();
-            double start = 0.0;
-            if (ToOle(m_patient.DownloadTime, start) && end >= start) {
-                m_patient.Duration = static_cast<std::uint32_t>(std::llround((end - start) * 86400.0));
-                const bool system =
-                    VY7::DAL::CPatientDao(m_paths.GetSysDBPath()).UpdatePatient(m_patient) == 1;
-                const bool personal =
-                    VY7::DAL::CPatientDao(m_paths.GetUsrDBPath()).UpdatePatient(m_patient) == 1;
-                if (!system || !personal)
-                    QEL_LOG_ERROR("the duration of the record was not written");
-            } else {
-                QEL_LOG_ERROR("the duration of the record cannot be computed");
-            }
-        }
-        // Before the links close: a closed serial link must not start the search again.
-        m_connSettings.conn.J8SerialEnabled = false;
-        m_connSettings.conn.TitrationEnabled = false;
-        m_connSettings.conn.CameraEnabled = false;
-        m_hub->SetSerialEnabled(false);
+        // The links close before the alignment, so no second arrives after it.
+        CloseLinks();
+        WriteDuration();
     }
     if (m_frame) {
         if (m_hub && m_hub->GetOwner() != nullptr)
@@ -356,7 +373,6 @@ int CAcquisitionApp::ExitInstance() {
     }
     m_links.reset();
     m_hub.reset();
-    // Closes the links left queued hand back their connections.
     QCoreApplication::processEvents();
     VY7::DAL::CBaseDao::RealeseTls();
     VY7::DAL::CBaseDao::GloblaFree();

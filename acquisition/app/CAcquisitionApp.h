@@ -137,6 +137,8 @@ public:
 
 private:
     bool Step(const char* name, bool ok);
+    void CloseLinks();
+    void WriteDuration();
 
     VY7::Common::CAppPath& m_paths;
     UI::CQtMessageLoop& m_loop;

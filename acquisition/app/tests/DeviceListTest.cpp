@@ -5,6 +5,7 @@
 
 #include "acquisition/CDeviceHub.h"
 #include "acquisition/app/CConnSettingModel.h"
+#include "acquisition/app/CDeviceInfoDlg.h"
 #include "acquisition/app/CDeviceListDlg.h"
 #include "acquisition/app/CDeviceListModel.h"
 #include "acquisition/app/CHubLinks.h"
@@ -133,6 +134,12 @@ TEST_F(DeviceListDialogTest, RowsFollowTheLinksAndAReturningRecorderGetsANewRowA
     dialog.reset();
     EXPECT_EQ(m_hub->GetDeviceList(), nullptr) << "a closed list is no longer told of devices";
     EXPECT_TRUE(IsListening(m_port)) << "the links stay open after the dialog";
+
+    // The device information shows the active recorder.
+    CDeviceInfoDlg info(*m_hub);
+    EXPECT_EQ(info.Model(), QStringLiteral("J8 Pro"));
+    EXPECT_EQ(info.SerialNumber(), QStringLiteral("J8P-BACK"));
+    EXPECT_FALSE(info.SoftwareVersion().isEmpty());
 }
 
 } // namespace

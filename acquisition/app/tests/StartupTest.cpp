@@ -7,6 +7,7 @@
 #include "acquisition/CDeviceHub.h"
 #include "acquisition/app/CDeviceListDlg.h"
 #include "platform/langpack/CQelLangPack.h"
+#include "platform/log/testing/LogCapture.h"
 #include "studystore/CSystemConfigDao.h"
 #include "suitecommon/dialogs/CPatientInfoDlg.h"
 
@@ -191,6 +192,25 @@ TEST_F(StartupTest, ANormalExitAlignsTheRecordingAndWritesItsDuration) {
     const auto records = static_cast<int>((fs::file_size(record / "PC_RawData" / "Signal.time") - 512) / 8);
     EXPECT_GE(records, 3);
     EXPECT_EQ(duration, records - 1);
+}
+
+TEST_F(StartupTest, TheUpdateProgramGetsItsParameterAsOneArgumentAndAMissingOneIsLogged) {
+    CAcquisitionApp& app = MakeApp();
+    const fs::path folder = Root() / "update";
+    fs::create_directories(folder);
+    LogCapture log;
+    EXPECT_EQ(app.ShellExecuteExOpen(folder, "{A}"), 0u);
+    EXPECT_NE(log.Dump().find("Update.exe not found!"), std::string::npos) << log.Dump();
+
+    const fs::path program = folder / "Update.exe";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$(dirname \"$0\")/args\"\n";
+    fs::permissions(program, fs::perms::owner_all);
+    const std::string parameter = "{6F1C} ; rm -rf x";
+    EXPECT_EQ(app.ShellExecuteExOpen(folder, parameter), 2u);
+    std::ifstream in(folder / "args");
+    std::string args;
+    std::getline(in, args);
+    EXPECT_EQ(args, "1|" + parameter + "|") << "one argument, no shell";
 }
 
 } // namespace
