@@ -120,6 +120,10 @@ public:
     void SetFrameFactory(FrameFactory factory) { m_frameFactory = std::move(factory); }
     void SetUpdateStep(UpdateStep step) { m_updateStep = std::move(step); }
     void SetDefaultAnalysis(DefaultAnalysis create) { m_defaultAnalysis = std::move(create); }
+    // Hands the ventilator's peer address to the ventilator link (see CHubLinks).
+    void SetVentilatorPeerSetter(std::function<void(const std::string& peer)> setter) {
+        m_peerSetter = std::move(setter);
+    }
 
     VY7::Common::CAppPath& Paths() { return m_paths; }
     UI::CQtMessageLoop& Loop() { return m_loop; }
@@ -156,6 +160,7 @@ private:
     FrameFactory m_frameFactory;
     UpdateStep m_updateStep;
     DefaultAnalysis m_defaultAnalysis;
+    std::function<void(const std::string&)> m_peerSetter;
     std::string m_guid;
     std::string m_dataDir;
     std::string m_stoppedAt;

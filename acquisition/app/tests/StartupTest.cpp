@@ -6,6 +6,7 @@
 
 #include "acquisition/CDeviceHub.h"
 #include "acquisition/app/CDeviceListDlg.h"
+#include "acquisition/app/CPlainMainWindow.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/log/testing/LogCapture.h"
 #include "studystore/CSystemConfigDao.h"
@@ -132,10 +133,34 @@ TEST_F(StartupTest, ARecorderLeavingDuringThePatientDialogEndsQuietlyAtTheMontag
     EXPECT_TRUE(m_messages.empty()) << "a quiet stop shows nothing";
 }
 
+TEST_F(StartupTest, AnUpdateThatStartedEndsTheStartUpBeforeAnyDevice) {
+    PrepareSystemDatabase(FreePort());
+    CAcquisitionApp& app = MakeApp();
+    int asked = 0;
+    app.SetUpdateStep([&](CAcquisitionApp&) {
+        ++asked;
+        return CAcquisitionApp::UpdateOutcome::Started;
+    });
+    AnswerDialogs([](QDialog&) {
+        ADD_FAILURE() << "no dialog after a started update";
+        return int{QDialog::Rejected};
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(app.GetStoppedAt(), "update");
+    EXPECT_EQ(app.Hub(), nullptr);
+}
+
 TEST_F(StartupTest, OkCreatesTheRecordAndAnExitBeforeTheFirstSecondStoresNoPatient) {
     const std::uint16_t port = FreePort();
     PrepareSystemDatabase(port);
     CAcquisitionApp& app = MakeApp();
+    QEL::DAq::CDeviceHub* frameHub = nullptr;
+    app.SetFrameFactory(
+        [&](QEL::DAq::CDeviceHub& hub, CAcquisitionApp& owner) -> std::unique_ptr<QMainWindow> {
+            frameHub = &hub;
+            return std::make_unique<QEL::DAq::CPlainMainWindow>(hub, owner);
+        });
     const std::string serial = "J8P-EARLY";
     AnswerDialogs([&](QDialog& dialog) {
         if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
@@ -144,6 +169,7 @@ TEST_F(StartupTest, OkCreatesTheRecordAndAnExitBeforeTheFirstSecondStoresNoPatie
     });
     ASSERT_TRUE(app.InitInstance()) << app.GetStoppedAt();
     ASSERT_NE(app.Frame(), nullptr);
+    EXPECT_EQ(frameHub, app.Hub()) << "the frame step is the factory's";
     const std::string guid = app.Patient().GUID;
     ASSERT_EQ(guid.size(), 38u);
     const fs::path record = DataDir() / guid;
