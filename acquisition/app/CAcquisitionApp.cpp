@@ -24,6 +24,7 @@
 #include "titration/CQelVtlt.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QMainWindow>
 
 #include <cerrno>
@@ -31,7 +32,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <langinfo.h>
+#include <signal.h>
+#include <unistd.h>
 #include <system_error>
 #include <thread>
 
@@ -406,6 +410,17 @@ unsigned CAcquisitionApp::ShellExecuteExOpen(const fs::path& directory, const st
     return 2;
 }
 
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
 int CAcquisitionApp::Run(int argc, char** argv) {
     QApplication application(argc, argv);
     static CAppPath paths;
@@ -413,6 +428,28 @@ int CAcquisitionApp::Run(int argc, char** argv) {
     int status = 1;
     {
         CAcquisitionApp app(paths, loop);
+        // SIGTERM or SIGINT end the program the ordinary way, so the night
+        // is aligned and its duration written.
+        std::unique_ptr<QSocketNotifier> stopNotifier;
+        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+            struct sigaction action {};
+            action.sa_handler = OnStopSignal;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(SIGTERM, &action, nullptr);
+            ::sigaction(SIGINT, &action, nullptr);
+            stopNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+            QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, [&app] {
+                char bytes[16];
+                while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+                }
+                QEL_LOG_INFO("stop signal: the program ends");
+                app.Messages().ClearConfirmOnExit();
+                if (app.Frame() != nullptr && app.Frame()->isVisible())
+                    app.Frame()->close();
+                else
+                    QCoreApplication::exit(0);
+            });
+        }
         if (app.InitInstance()) {
             status = application.exec();
         } else {
