@@ -421,13 +421,15 @@ void OnStopSignal(int) {
 
 } // namespace
 
-int CAcquisitionApp::Run(int argc, char** argv) {
+int CAcquisitionApp::Run(int argc, char** argv, const std::function<void(CAcquisitionApp&)>& configure) {
     QApplication application(argc, argv);
     static CAppPath paths;
     UI::CQtMessageLoop loop;
     int status = 1;
     {
         CAcquisitionApp app(paths, loop);
+        if (configure)
+            configure(app);
         // SIGTERM or SIGINT end the program the ordinary way, so the night
         // is aligned and its duration written.
         std::unique_ptr<QSocketNotifier> stopNotifier;

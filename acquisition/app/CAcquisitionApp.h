@@ -77,8 +77,10 @@ public:
     CAcquisitionApp(const CAcquisitionApp&) = delete;
     CAcquisitionApp& operator=(const CAcquisitionApp&) = delete;
 
-    // The whole program over a running QApplication; the exit status.
-    static int Run(int argc, char** argv);
+    // The whole program: the application object, the start-up, the message
+    // loop and the shut-down; the exit status. `configure` plugs the windows
+    // of the program in before the start-up (SetFrameFactory, SetUpdateStep, ...).
+    static int Run(int argc, char** argv, const std::function<void(CAcquisitionApp&)>& configure = {});
 
     // The start-up; false ends the program without a main window (ExitInstance still runs).
     bool InitInstance();
