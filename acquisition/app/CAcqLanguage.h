@@ -66,7 +66,9 @@ public:
     void SetStoreDefault(StoreDefault store) { m_store = std::move(store); }
     void SetNotify(Notify notify) { m_notify = std::move(notify); }
     // What a switch refreshes; by default every registered window (CUpdateUIManager).
+    // The main window sets its own (e.g. the help tab active after the refresh).
     void SetRefresh(std::function<void()> refresh) { m_refresh = std::move(refresh); }
+    bool HasRefresh() const { return static_cast<bool>(m_refresh); }
 
 private:
     bool Load(const LANGPACK::LangProp& lang);

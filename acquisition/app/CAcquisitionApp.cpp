@@ -7,6 +7,7 @@
 #include "acquisition/app/CHubLinks.h"
 #include "acquisition/app/CPlainMainWindow.h"
 #include "foundation/devicemodels/DeviceModels.h"
+#include "foundation/uitoolkit/CUpdateUIManager.h"
 #include "foundation/utility/COleDate.h"
 #include "montageeditor/ProtocolModule.h"
 #include "platform/log/CQelLog.h"
@@ -264,6 +265,16 @@ bool CAcquisitionApp::CreateFrame() {
     if (!m_frame)
         return false;
     m_hub->GetListener().SetFrameReady(1);
+    // A language change redraws the frame once, after every window took its
+    // texts (unless the frame brought its own refresh).
+    if (!m_language.HasRefresh()) {
+        QMainWindow* frame = m_frame.get();
+        m_language.SetRefresh([frame] {
+            frame->setUpdatesEnabled(false);
+            Util::UI::CUpdateUIManager::GetInstance()->UpdateUI();
+            frame->setUpdatesEnabled(true);
+        });
+    }
     m_messages.SetRaise([this] {
         if (m_frame) {
             m_frame->showNormal();
@@ -373,6 +384,7 @@ int CAcquisitionApp::ExitInstance() {
         WriteDuration();
     }
     if (m_frame) {
+        m_language.SetRefresh({});
         if (m_hub && m_hub->GetOwner() != nullptr)
             m_hub->SetOwner(nullptr);
         m_frame.reset();

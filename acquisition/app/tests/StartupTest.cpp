@@ -10,6 +10,7 @@
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/log/testing/LogCapture.h"
 #include "studystore/CSystemConfigDao.h"
+#include "suitecommon/CVY7ProcessComm.h"
 #include "suitecommon/dialogs/CPatientInfoDlg.h"
 
 #include <QMainWindow>
@@ -154,7 +155,9 @@ TEST_F(StartupTest, AnUpdateThatStartedEndsTheStartUpBeforeAnyDevice) {
 TEST_F(StartupTest, OkCreatesTheRecordAndAnExitBeforeTheFirstSecondStoresNoPatient) {
     const std::uint16_t port = FreePort();
     PrepareSystemDatabase(port);
-    CAcquisitionApp& app = MakeApp();
+    auto options = TestOptions();
+    options.listenToPrograms = true;
+    CAcquisitionApp& app = MakeApp(options);
     QEL::DAq::CDeviceHub* frameHub = nullptr;
     app.SetFrameFactory(
         [&](QEL::DAq::CDeviceHub& hub, CAcquisitionApp& owner) -> std::unique_ptr<QMainWindow> {
@@ -179,6 +182,16 @@ TEST_F(StartupTest, OkCreatesTheRecordAndAnExitBeforeTheFirstSecondStoresNoPatie
     EXPECT_EQ(app.Patient().DeviceNumber, "J8P-EARLY");
     EXPECT_EQ(app.Patient().DataSource, 1);
     EXPECT_EQ(app.Patient().FilePath, DataDir().string());
+
+    // Another program of the suite switches the language of the running program.
+    auto sent = std::async(std::launch::async, [] {
+        return QEL::VY7::Common::CVY7ProcessComm::ChangeAcquisitionLanguage("Testish");
+    });
+    while (sent.wait_for(0ms) != std::future_status::ready)
+        Pump(5ms);
+    EXPECT_EQ(sent.get(), 1);
+    EXPECT_EQ(app.Language().GetCurrentOrder(), 4);
+    EXPECT_EQ(app.LangPack()["vy7_ok"], "Gut");
     app.ExitInstance();
     EXPECT_EQ(Sql(Paths().GetSysDBPath(), "SELECT COUNT(*) FROM PatientBasicInfo;"), "0");
     EXPECT_EQ(Sql(record / "PersonalDB", "SELECT COUNT(*) FROM PatientBasicInfo;"), "0");
