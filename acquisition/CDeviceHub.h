@@ -22,6 +22,7 @@
 namespace QEL::DAq {
 
 class CIAcquisitionOwner;
+class CIDeviceListRows;
 
 class ACQUISITION_EXPORT CDeviceHub : public CVY7ChannelRealtime {
 public:
@@ -39,6 +40,9 @@ public:
 
     void SetOwner(CIAcquisitionOwner* owner) { m_owner = owner; }
     CIAcquisitionOwner* GetOwner() const { return m_owner; }
+    // The open device list of the start-up (null while none is open).
+    void SetDeviceList(CIDeviceListRows* list) { m_deviceList = list; }
+    CIDeviceListRows* GetDeviceList() const { return m_deviceList; }
 
     int GetBatteryType() const { return m_batteryType; }
     // The user's choice of battery; 0 and nothing stored when it is the one set.
@@ -83,6 +87,7 @@ private:
     std::atomic<bool> m_discoveryRunning{false};
     bool m_serialEnabled = false;
     CIAcquisitionOwner* m_owner = nullptr;
+    CIDeviceListRows* m_deviceList = nullptr;
 };
 
 } // namespace QEL::DAq

@@ -2,6 +2,7 @@
 
 #include "acquisition/CDeviceHub.h"
 #include "acquisition/CIAcquisitionOwner.h"
+#include "acquisition/CIDeviceListRows.h"
 #include "acquisition/internal/CCalendar.h"
 #include "acquisition/internal/CRecordHeads.h"
 #include "comm/devproto/CVY7EEGECGData24.h"
@@ -108,6 +109,8 @@ void CVY7Listener::OnConnected(COMM_TYPE type) {
     }
     m_hub.SetMaxBatteryTime(m_hub.GetBattery().GetMaxTime(m_hub.GetModelCode(), m_hub.GetBatteryType()));
     m_hub.StopSerialDiscovery();
+    if (CIDeviceListRows* list = m_hub.GetDeviceList())
+        list->AddRecorderRow(&m_hub.GetWnd());
 }
 
 void CVY7Listener::OnDisconnected(COMM_TYPE type) {
@@ -116,6 +119,8 @@ void CVY7Listener::OnDisconnected(COMM_TYPE type) {
     if (static_cast<int>(type) != m_activeTransport)
         return;
     m_activeTransport = 0;
+    if (CIDeviceListRows* list = m_hub.GetDeviceList())
+        list->RemoveRow(&m_hub.GetWnd());
     if (m_state == kRecording || m_state == kLinkBack) {
         SetState(kLinkLost);
         m_hub.EnableDisplay(0);

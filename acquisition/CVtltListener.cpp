@@ -2,6 +2,7 @@
 
 #include "acquisition/CDeviceHub.h"
 #include "acquisition/CIAcquisitionOwner.h"
+#include "acquisition/CIDeviceListRows.h"
 #include "acquisition/internal/CCalendar.h"
 #include "acquisition/internal/CRecordHeads.h"
 #include "curve/CBaseCurve.h"
@@ -92,6 +93,8 @@ void CVtltListener::OnGetSetup() {
             QEL::VY7::Common::CInitDatabase::InitTitrationDB(path);
     }
     m_hub.SetVtltCode(0x10000);
+    if (CIDeviceListRows* list = m_hub.GetDeviceList())
+        list->AddVentilatorRow(&m_hub.GetVtlt());
     if (CIAcquisitionOwner* owner = m_hub.GetOwner())
         owner->OnVentilatorArrived();
 }
@@ -109,6 +112,8 @@ void CVtltListener::OnStandby() {
 
 void CVtltListener::OnDisconnected() {
     m_hub.SetVtltCode(0);
+    if (CIDeviceListRows* list = m_hub.GetDeviceList())
+        list->RemoveRow(&m_hub.GetVtlt());
     if (CIAcquisitionOwner* owner = m_hub.GetOwner())
         owner->OnVentilatorLeft();
     m_held = 0;

@@ -1,0 +1,255 @@
+// The start-up and shut-down sequence, scripted off screen: every dialog
+// answered by the test, a simulated J8 Pro recorder on loopback, the
+// databases read back with sqlite3.
+
+#include "AppFixture.h"
+
+#include "acquisition/CDeviceHub.h"
+#include "acquisition/app/CDeviceListDlg.h"
+#include "acquisition/app/CPlainMainWindow.h"
+#include "platform/langpack/CQelLangPack.h"
+#include "platform/log/testing/LogCapture.h"
+#include "studystore/CSystemConfigDao.h"
+#include "suitecommon/CVY7ProcessComm.h"
+#include "suitecommon/dialogs/CPatientInfoDlg.h"
+
+#include <QMainWindow>
+
+#include <fstream>
+#include <sstream>
+
+using namespace AcqAppTest;
+using QEL::DAq::CAcquisitionApp;
+
+namespace {
+
+class StartupTest : public AppFixture {
+protected:
+    std::string Sql(const fs::path& db, const std::string& statement) {
+        std::string text = AcqAppTest::Shell("sqlite3 '" + db.string() + "' \"" + statement + "\" 2>&1");
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text;
+    }
+    // Every entry of the data folder (the record folders the start-up made).
+    std::vector<fs::path> DataEntries() const {
+        std::vector<fs::path> entries;
+        for (const auto& entry : fs::directory_iterator(DataDir()))
+            entries.push_back(entry.path());
+        return entries;
+    }
+    std::vector<std::string> LogLines() const {
+        std::vector<std::string> lines;
+        std::ifstream in(Root() / "docs" / "Kestrov Files" / "Log" / "Acquisition.log");
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+};
+
+TEST_F(StartupTest, CancellingTheDeviceListEndsBeforeAnyRecordAndTheLinksClose) {
+    const std::uint16_t port = FreePort();
+    PrepareSystemDatabase(port);
+    CAcquisitionApp& app = MakeApp();
+    bool listening = false;
+    AnswerDialogs([&](QDialog& dialog) {
+        EXPECT_NE(dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog), nullptr);
+        listening = PumpUntil([&] { return IsListening(port); }, 5s);
+        return int{QDialog::Rejected};
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.GetStoppedAt(), "device list");
+    EXPECT_TRUE(listening) << "the device list listens for the recorder";
+    EXPECT_TRUE(DataEntries().empty());
+    EXPECT_TRUE(app.Paths().GetUsrDataDir().empty());
+    app.ExitInstance();
+    EXPECT_FALSE(IsListening(port)) << ListeningSockets();
+
+    // One start line and the exit line last.
+    const auto lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    int starts = 0;
+    for (const auto& line : lines)
+        starts += line.find("Application start") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(starts, 1);
+    EXPECT_NE(lines.back().find("Application exit"), std::string::npos) << lines.back();
+}
+
+TEST_F(StartupTest, AStoredLanguageThatIsGoneFallsBackToTheSystemsThenTheFirst) {
+    struct Case {
+        int systemType;
+        int expectedOrder;
+    };
+    for (const Case c : {Case{4, 4}, Case{9, 1}}) {
+        PrepareSystemDatabase(FreePort());
+        ASSERT_EQ(QEL::VY7::DAL::CSystemConfigDao(Paths().GetSysDBPath(), SettingsFolder())
+                      .SetDefaultLanguage("Klingon"),
+                  1);
+        auto options = TestOptions();
+        options.systemLangType = c.systemType;
+        CAcquisitionApp& app = MakeApp(options);
+        AnswerDialogs([](QDialog&) { return int{QDialog::Rejected}; });
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(app.Language().GetCurrentOrder(), c.expectedOrder) << "system type " << c.systemType;
+        app.ExitInstance();
+    }
+}
+
+TEST_F(StartupTest, CancellingThePatientWritesNothingToDisk) {
+    const std::uint16_t port = FreePort();
+    PrepareSystemDatabase(port);
+    CAcquisitionApp& app = MakeApp();
+    const std::string serial = "J8P-CANCEL";
+    AnswerDialogs([&](QDialog& dialog) {
+        if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
+            return AcceptFirstDevice(dialog, port, serial);
+        return int{QDialog::Rejected};
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.GetStoppedAt(), "patient");
+    EXPECT_EQ(app.Hub()->GetModelCode(), 0x60004u);
+    EXPECT_NE(app.Hub()->GetChannelInfo(0x0A02), nullptr) << "the model's channels were loaded";
+    EXPECT_TRUE(DataEntries().empty());
+    EXPECT_EQ(Sql(Paths().GetSysDBPath(), "SELECT COUNT(*) FROM PatientBasicInfo;"), "0");
+}
+
+TEST_F(StartupTest, ARecorderLeavingDuringThePatientDialogEndsQuietlyAtTheMontage) {
+    const std::uint16_t port = FreePort();
+    PrepareSystemDatabase(port);
+    CAcquisitionApp& app = MakeApp();
+    const std::string serial = "J8P-LEAVES";
+    AnswerDialogs([&](QDialog& dialog) {
+        if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
+            return AcceptFirstDevice(dialog, port, serial);
+        m_recorder.reset();
+        EXPECT_TRUE(PumpUntil([&] { return app.Hub()->GetModelCode() == 0; }, 15s));
+        return AcceptPatient(dialog, DataDir());
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.GetStoppedAt(), "montage");
+    EXPECT_EQ(app.Frame(), nullptr);
+    const auto entries = DataEntries();
+    ASSERT_EQ(entries.size(), 1u) << "the record folder exists by then";
+    EXPECT_TRUE(fs::exists(entries.front() / "PersonalDB"));
+    EXPECT_TRUE(m_messages.empty()) << "a quiet stop shows nothing";
+}
+
+TEST_F(StartupTest, AnUpdateThatStartedEndsTheStartUpBeforeAnyDevice) {
+    PrepareSystemDatabase(FreePort());
+    CAcquisitionApp& app = MakeApp();
+    int asked = 0;
+    app.SetUpdateStep([&](CAcquisitionApp&) {
+        ++asked;
+        return CAcquisitionApp::UpdateOutcome::Started;
+    });
+    AnswerDialogs([](QDialog&) {
+        ADD_FAILURE() << "no dialog after a started update";
+        return int{QDialog::Rejected};
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(app.GetStoppedAt(), "update");
+    EXPECT_EQ(app.Hub(), nullptr);
+}
+
+TEST_F(StartupTest, OkCreatesTheRecordAndAnExitBeforeTheFirstSecondStoresNoPatient) {
+    const std::uint16_t port = FreePort();
+    PrepareSystemDatabase(port);
+    auto options = TestOptions();
+    options.listenToPrograms = true;
+    CAcquisitionApp& app = MakeApp(options);
+    QEL::DAq::CDeviceHub* frameHub = nullptr;
+    app.SetFrameFactory(
+        [&](QEL::DAq::CDeviceHub& hub, CAcquisitionApp& owner) -> std::unique_ptr<QMainWindow> {
+            frameHub = &hub;
+            return std::make_unique<QEL::DAq::CPlainMainWindow>(hub, owner);
+        });
+    const std::string serial = "J8P-EARLY";
+    AnswerDialogs([&](QDialog& dialog) {
+        if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
+            return AcceptFirstDevice(dialog, port, serial);
+        return AcceptPatient(dialog, DataDir());
+    });
+    ASSERT_TRUE(app.InitInstance()) << app.GetStoppedAt();
+    ASSERT_NE(app.Frame(), nullptr);
+    EXPECT_EQ(frameHub, app.Hub()) << "the frame step is the factory's";
+    const std::string guid = app.Patient().GUID;
+    ASSERT_EQ(guid.size(), 38u);
+    const fs::path record = DataDir() / guid;
+    EXPECT_EQ(app.Paths().GetUsrDataDir(), record);
+    EXPECT_TRUE(fs::is_regular_file(record / "PersonalDB"));
+    EXPECT_TRUE(fs::is_regular_file(record / "Default" / "SingleAnalysis")) << "the default analysis";
+    EXPECT_EQ(app.Patient().DeviceNumber, "J8P-EARLY");
+    EXPECT_EQ(app.Patient().DataSource, 1);
+    EXPECT_EQ(app.Patient().FilePath, DataDir().string());
+
+    // Another program of the suite switches the language of the running program.
+    auto sent = std::async(std::launch::async, [] {
+        return QEL::VY7::Common::CVY7ProcessComm::ChangeAcquisitionLanguage("Testish");
+    });
+    while (sent.wait_for(0ms) != std::future_status::ready)
+        Pump(5ms);
+    EXPECT_EQ(sent.get(), 1);
+    EXPECT_EQ(app.Language().GetCurrentOrder(), 4);
+    EXPECT_EQ(app.LangPack()["vy7_ok"], "Gut");
+    app.ExitInstance();
+    EXPECT_EQ(Sql(Paths().GetSysDBPath(), "SELECT COUNT(*) FROM PatientBasicInfo;"), "0");
+    EXPECT_EQ(Sql(record / "PersonalDB", "SELECT COUNT(*) FROM PatientBasicInfo;"), "0");
+    EXPECT_FALSE(fs::exists(record / "PC_RawData" / "Signal.time"));
+}
+
+TEST_F(StartupTest, ANormalExitAlignsTheRecordingAndWritesItsDuration) {
+    const std::uint16_t port = FreePort();
+    PrepareSystemDatabase(port);
+    CAcquisitionApp& app = MakeApp();
+    const std::string serial = "J8P-NIGHT";
+    AnswerDialogs([&](QDialog& dialog) {
+        if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
+            return AcceptFirstDevice(dialog, port, serial);
+        return AcceptPatient(dialog, DataDir());
+    });
+    ASSERT_TRUE(app.InitInstance()) << app.GetStoppedAt();
+    const std::string guid = app.Patient().GUID;
+    auto& listener = app.Hub()->GetListener();
+    ASSERT_TRUE(PumpUntil([&] { return listener.GetCounters().seconds >= 4; }, 30s))
+        << "state " << listener.GetRecordState();
+    // The patient joined both databases when the recording was created.
+    const fs::path record = DataDir() / guid;
+    const std::string where = "FROM PatientBasicInfo WHERE GUID='" + guid + "';";
+    EXPECT_EQ(Sql(Paths().GetSysDBPath(), "SELECT COUNT(*) " + where), "1");
+    EXPECT_EQ(Sql(record / "PersonalDB", "SELECT COUNT(*) " + where), "1");
+    app.ExitInstance();
+    const std::string system = Sql(Paths().GetSysDBPath(), "SELECT Duration " + where);
+    const std::string personal = Sql(record / "PersonalDB", "SELECT Duration " + where);
+    EXPECT_EQ(system, personal);
+    // Stored as "HH:MM:SS".
+    int hours = -1, minutes = -1, seconds = -1;
+    ASSERT_EQ(std::sscanf(system.c_str(), "%d:%d:%d", &hours, &minutes, &seconds), 3) << system;
+    const int duration = hours * 3600 + minutes * 60 + seconds;
+    // From the first stored second to the last after the alignment: the time
+    // file holds one 8-byte record per second behind its 512-byte head.
+    const auto records = static_cast<int>((fs::file_size(record / "PC_RawData" / "Signal.time") - 512) / 8);
+    EXPECT_GE(records, 3);
+    EXPECT_EQ(duration, records - 1);
+}
+
+TEST_F(StartupTest, TheUpdateProgramGetsItsParameterAsOneArgumentAndAMissingOneIsLogged) {
+    CAcquisitionApp& app = MakeApp();
+    const fs::path folder = Root() / "update";
+    fs::create_directories(folder);
+    LogCapture log;
+    EXPECT_EQ(app.ShellExecuteExOpen(folder, "{A}"), 0u);
+    EXPECT_NE(log.Dump().find("Update.exe not found!"), std::string::npos) << log.Dump();
+
+    const fs::path program = folder / "Update.exe";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$(dirname \"$0\")/args\"\n";
+    fs::permissions(program, fs::perms::owner_all);
+    const std::string parameter = "{6F1C} ; rm -rf x";
+    EXPECT_EQ(app.ShellExecuteExOpen(folder, parameter), 2u);
+    std::ifstream in(folder / "args");
+    std::string args;
+    std::getline(in, args);
+    EXPECT_EQ(args, "1|" + parameter + "|") << "one argument, no shell";
+}
+
+} // namespace
