@@ -17,6 +17,8 @@
 #include "tools/src/analysis-cli/CPrepareCommand.h"
 #include "tools/src/analysis-cli/CSqlCommand.h"
 #include "tools/src/analysis-cli/CTrendPicturesCommand.h"
+#include "tools/src/analysis-cli/CPrintCommand.h"
+#include "tools/src/analysis-cli/CWorkspaceCommands.h"
 
 #include <cstdio>
 #include <functional>
@@ -34,7 +36,7 @@ std::string UsageText() {
            CCasesCommand::Usage() + CContextCommand::Usage() + COpenAnalysisCommand::Usage() +
            CNewAnalysisCommand::Usage() + CCheckNameCommand::Usage() + CDeleteCaseCommand::Usage() +
            CPageCommand::Usage() + CPrepareCommand::Usage() + CEditCommands::Usage() + CAutoCommand::Usage() +
-           CTrendPicturesCommand::Usage() +
+           CTrendPicturesCommand::Usage() + CWorkspaceCommands::Usage() + CPrintCommand::Usage() +
            "\n"
            "OUT is a data root written by tools/make-study --root OUT.\n"
            "exit codes: 0 done, 1 the command failed, 2 usage\n";
@@ -71,6 +73,11 @@ int main(int argc, char** argv) {
         {"range", &CAutoCommand::RangeOptions, &CAutoCommand::Range},
         {"trend-pictures", &CTrendPicturesCommand::Options, &CTrendPicturesCommand::Run,
          &CTrendPicturesCommand::Flags},
+        {"workspace-save", &CWorkspaceCommands::Options, &CWorkspaceCommands::Save},
+        {"workspace-load", &CWorkspaceCommands::Options, &CWorkspaceCommands::Load},
+        {"workspace-delete", &CWorkspaceCommands::Options, &CWorkspaceCommands::Delete},
+        {"print", &CPrintCommand::Options, &CPrintCommand::Print},
+        {"view-shot", &CPrintCommand::Options, &CPrintCommand::Shot},
     };
     if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::fputs(UsageText().c_str(), stdout);
