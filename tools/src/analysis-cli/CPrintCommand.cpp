@@ -6,6 +6,8 @@
 #include "analysis/shell/AnalysisContext.h"
 #include "analysis/view/CPagePosition.h"
 #include "analysis/view/window/CAnalysisView.h"
+#include "foundation/utility/CPathHelper.h"
+#include "platform/langpack/CQelLangPack.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -60,6 +62,18 @@ int WithView(const CliArguments& args, std::string& output, std::string& error, 
     char name[] = "analysis-cli";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+
+    // The view's texts in English, from the language files beside the program.
+    LANGPACK::CQelLangPack lang;
+    std::filesystem::path programFolder;
+    std::error_code code;
+    if (Util::CPathHelper::GetAppPath(programFolder) &&
+        std::filesystem::is_regular_file(programFolder / "lang" / "English.lang", code) &&
+        lang.LoadFile(programFolder / "lang" / "English.lang"))
+        LANGPACK::CQelLangPack::SetCurrent(&lang);
+    struct ResetLanguage {
+        ~ResetLanguage() { LANGPACK::CQelLangPack::SetCurrent(nullptr); }
+    } resetLanguage;
 
     AnalysisContext& context = session.Context();
     context.m_db.OpenSystemDb(session.AppPath().GetSysDBPath());
