@@ -60,6 +60,8 @@ protected:
                            Channel("Leg", 3342, 4, 2)});
         study.Exec("UPDATE ChannelInfoTable SET BaseValue = -1 WHERE WaveNumber = 770");
         study.Exec("DELETE FROM TechnicianMarkerLogTable");
+        study.Exec("DELETE FROM SleepStageLogTable");
+        study.Exec("INSERT INTO SleepStageLogTable VALUES (1, 2, 7, 0)");
         study.Exec(
             "INSERT INTO TechnicianMarkerLogTable (TechnicianMarkerLogID, TechnicianMarkerLogTime, "
             "TechnicianMarkerLogSubtypeNum, TechnicianMarkerLogMarkerType, BioCalibrationStatus) VALUES "
@@ -119,6 +121,10 @@ TEST_F(AnalysisViewTest, TheLoadBuildsOneCurvePerPresentRow) {
     EXPECT_EQ(m_view->CurveWindow().GetLabels().size(), 2u);
     EXPECT_EQ(m_view->CurveWindow().GetLabels().front().GetType(), 0x900u + 101);
     EXPECT_TRUE(Sent(UWM_INIT_STAGE_NAVIGATOR));
+    std::string stages;
+    for (const auto& stage : m_view->CurveWindow().GetStages())
+        stages += std::to_string(stage.GetTime()) + ":" + std::to_string(stage.GetStage()) + " ";
+    EXPECT_NE(stages.find("30000:519 60000:-1"), std::string::npos) << stages;
     EXPECT_EQ(m_edit.study.Context().m_strReportDuration, "00:01:59");
     EXPECT_EQ(m_view->TimeBaseLabel().text().toStdString(), "ANALYSIS_MENU_EEG_WAVE_VIEW_SECOND_30");
     EXPECT_TRUE(m_edit.messages.keys.empty());
@@ -170,6 +176,24 @@ TEST_F(AnalysisViewTest, AWheelNotchOverAnEegTitleIsStored) {
     EXPECT_EQ(m_edit.study.Rows("SELECT Zoom, Sensitivity FROM ChannelInfoTable WHERE WaveNumber = 770"),
               std::vector<std::string>{"2.0000|75.0"});
     EXPECT_EQ(Curve(0)->GetSubTitleText(), "75.000uV");
+}
+
+TEST_F(AnalysisViewTest, ToolsAndCurveSelectionFollowTheirMessages) {
+    ASSERT_EQ(m_view->OnInitialUpdate(), 1);
+    auto& window = m_view->CurveWindow();
+    using Tools = QEL::VY7::Curve::CKXContainer::Tools;
+    for (auto [message, tool] :
+         {std::pair{UWM_TOOL_STRAIGHTEDGE, Tools::Straightedge},
+          std::pair{UWM_TOOL_CALLIPERS, Tools::Callipers}, std::pair{UWM_TOOL_MAGNIFIER, Tools::Magnifier}}) {
+        m_view->WindowProc(message, 0, 1);
+        EXPECT_EQ(window.GetTool(), tool);
+        m_view->WindowProc(message, 0, 0);
+        EXPECT_EQ(window.GetTool(), Tools::None);
+    }
+    m_view->WindowProc(UWM_SELECT_CURVE, 0, 21);
+    EXPECT_EQ(window.GetSelectedCurve(), Curve(3));
+    m_view->WindowProc(UWM_SELECT_CURVE, 0, 1025); // no curve: nothing changes
+    EXPECT_EQ(window.GetSelectedCurve(), Curve(3));
 }
 
 TEST_F(AnalysisViewTest, RemovedCurvesAndDeletedMarkersAreStoredByTheirIds) {
