@@ -743,16 +743,22 @@ void CAnalysisView::OnKeyDown(int qtKey) {
     }
 }
 
+void CAnalysisView::HandleKey(const QKeyEvent& event) {
+    OnKeyDown(event.key());
+    if (event.text().size() == 1 && event.text().at(0).unicode() < 128 && event.text().at(0).isPrint())
+        OnChar(static_cast<char>(event.text().at(0).unicode()));
+}
+
 void CAnalysisView::keyPressEvent(QKeyEvent* event) {
-    OnKeyDown(event->key());
-    if (event->text().size() == 1 && event->text().at(0).unicode() < 128 && event->text().at(0).isPrint())
-        OnChar(static_cast<char>(event->text().at(0).unicode()));
+    HandleKey(*event);
     QWidget::keyPressEvent(event);
 }
 
 bool CAnalysisView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_wndCurve && event->type() == QEvent::KeyPress) {
-        keyPressEvent(static_cast<QKeyEvent*>(event));
+        // Handled once here; accepted so it does not travel on to the view.
+        HandleKey(*static_cast<QKeyEvent*>(event));
+        event->accept();
         return true;
     }
     if (watched == m_wndTimeBaseLabel && event->type() == QEvent::MouseButtonPress) {

@@ -175,6 +175,7 @@ private:
     void PlaceMarkers();
     void ScoreStage(int stageCode, int markerType);
     void DeleteSelected();
+    void HandleKey(const QKeyEvent& event);
     void AddWave();
     void SetTimeBaseLabel(int seconds);
 

@@ -17,6 +17,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -194,6 +196,72 @@ TEST_F(AnalysisViewTest, ToolsAndCurveSelectionFollowTheirMessages) {
     EXPECT_EQ(window.GetSelectedCurve(), Curve(3));
     m_view->WindowProc(UWM_SELECT_CURVE, 0, 1025); // no curve: nothing changes
     EXPECT_EQ(window.GetSelectedCurve(), Curve(3));
+}
+
+TEST_F(AnalysisViewTest, MouseClicksReachTheHandlerThroughTheCurveWindow) {
+    ASSERT_EQ(m_view->OnInitialUpdate(), 1);
+    std::vector<std::vector<int>> menus;
+    CAnalysisView::Hooks hooks;
+    hooks.menu = [&](const ViewMenu& menu, QPoint) {
+        std::vector<int> commands;
+        for (const ViewMenuItem& item : menu.items)
+            commands.push_back(item.command);
+        menus.push_back(commands);
+        return 0;
+    };
+    m_view->SetHooks(hooks);
+    m_view->show();
+    QApplication::processEvents();
+    auto& window = m_view->CurveWindow();
+    const auto* rect = Curve(0)->GetTitleRect();
+    const QPointF at((rect->left + rect->right) / 2.0, (rect->top + rect->bottom) / 2.0);
+    const auto click = [&](Qt::MouseButton button) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, window.mapToGlobal(at), button, button,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&window, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, window.mapToGlobal(at), button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&window, &release);
+    };
+    m_edit.notices.notices.clear();
+    click(Qt::LeftButton);
+    ASSERT_TRUE(Sent(UWM_SHOW_CURVE_PROPERTIES));
+    EXPECT_EQ(m_edit.notices.notices.front().lParam, 770);
+    click(Qt::RightButton);
+    EXPECT_EQ(menus, (std::vector<std::vector<int>>{{3025, 3026}}));
+}
+
+TEST_F(AnalysisViewTest, TypedKeysScoreThePageOrRetypeTheSelectedEvent) {
+    m_edit.study.Exec("DELETE FROM EventsLogTable");
+    m_edit.study.Exec("INSERT INTO EventsLogTable VALUES (4, 1, 1, 1, 40000, 20000, '', 0, 5, 770)");
+    m_edit.study.Exec("UPDATE ChannelInfoTable SET EventNumber = 5 WHERE WaveNumber = 770");
+    ASSERT_EQ(m_view->OnInitialUpdate(), 1);
+    auto& window = m_view->CurveWindow();
+    const auto type = [&](char key) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QLatin1Char(key)));
+        QApplication::sendEvent(&window, &press);
+    };
+    const auto stage = m_edit.study.Rows("SELECT SleepType_SubtypeNumber FROM SleepStageTypeTable WHERE "
+                                         "SleepType_SubtypeShortCutKey = '2' AND "
+                                         "AdultMarker = 0");
+    ASSERT_EQ(stage.size(), 1u);
+    m_edit.study.Context().m_nAdultMarker = 0;
+    type('2');
+    EXPECT_EQ(
+        m_edit.study.Rows("SELECT SleepLog_SleepStage, SleepLog_ConfirmedFlag FROM SleepStageLogTable WHERE "
+                          "SleepLog_FrameIndex = 1"),
+        std::vector<std::string>{stage.front() + "|1"});
+    EXPECT_EQ(m_view->Page().position, 30);
+
+    CKXCurve* curve = Curve(0);
+    auto* event = curve->AddEvent(CKXCurve::EventGroup0, 0x501, 4, 40000, 60000);
+    window.SelectEvent(curve, event);
+    m_view->Handler().SelectEvent(curve, event);
+    type('c');
+    EXPECT_EQ(event->GetType(), 0x502u);
+    EXPECT_EQ(m_edit.study.Rows("SELECT EventsLog_EventSubtypeNum FROM EventsLogTable WHERE ID = 4"),
+              std::vector<std::string>{"2"});
+    EXPECT_EQ(m_view->Page().position, 30); // a letter on an event does not score
 }
 
 TEST_F(AnalysisViewTest, RemovedCurvesAndDeletedMarkersAreStoredByTheirIds) {
