@@ -65,7 +65,11 @@ std::string SubtypeText(const EventSubtypeRow& row, bool trim) {
 CMyKXHandler::CMyKXHandler(const EditSources& sources, CIViewHandlerHost& host)
     : m_sources(sources), m_host(host), m_events(sources), m_markers(sources) {}
 
-CMyKXHandler::~CMyKXHandler() = default;
+CMyKXHandler::~CMyKXHandler() {
+    // The magnifier's handler outlives this one; it must not call back here.
+    if (m_magnifierCallipersSet)
+        CMagnifierFill::Handler().SetCallipersText({});
+}
 
 int CMyKXHandler::ChannelOf(const CKXCurve* curve) const {
     if (curve == nullptr || m_sources.curveWave == nullptr)
@@ -108,6 +112,12 @@ void CMyKXHandler::ForgetEvent() {
 
 void CMyKXHandler::ForgetLabel() {
     m_pSelLabel = nullptr;
+}
+
+void CMyKXHandler::ForgetAll() {
+    ForgetEvent();
+    ForgetLabel();
+    m_pCurCurve = nullptr;
 }
 
 int CMyKXHandler::RemoveCurve(void* curve, int remove) {

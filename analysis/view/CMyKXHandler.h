@@ -108,9 +108,11 @@ public:
     bool NewMarker() const { return m_bNewMarker != 0; }
     int SelectedEventId() const { return m_nSelEventID; }
     int SelectedEventType() const { return m_nSelEventType; }
-    // Forgets an element the view deleted.
+    // Forgets an element the view deleted; ForgetAll also the current curve
+    // (after the curves were rebuilt).
     void ForgetEvent();
     void ForgetLabel();
+    void ForgetAll();
 
     CEventEdits& Events() { return m_events; }
     CMarkerCommands& Markers() { return m_markers; }
@@ -132,6 +134,7 @@ private:
     int m_bNewMarker = 1;
     int m_nSelEventID = -1;
     int m_nSelEventType = 0;
+    bool m_magnifierCallipersSet = false;
 };
 
 } // namespace QEL::VY7::Analysis::View

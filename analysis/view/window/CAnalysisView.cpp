@@ -416,8 +416,13 @@ int CAnalysisView::CurveRemoved(unsigned curveId, int showFlag) {
 
 void CAnalysisView::WheelScroll(int notches) {
     m_mover.Wheel(static_cast<Win32::WPARAM>(static_cast<std::intptr_t>(notches)),
-                  m_context.m_nMouseWheelByScreen,
-                  m_context.m_nMouseWheelSecondStep > 0 ? m_context.m_nMouseWheelSecondStep : 30);
+                  m_context.m_nMouseWheelByScreen, WheelStep());
+}
+
+int CAnalysisView::WheelStep() const {
+    // Without a stored step a notch moves one epoch.
+    return m_context.m_nMouseWheelSecondStep > 0 ? m_context.m_nMouseWheelSecondStep
+                                                 : PagePosition::kEpochSeconds;
 }
 
 bool CAnalysisView::IsAutoTurning() const {
@@ -485,7 +490,8 @@ bool CAnalysisView::OnCommand(int command) {
             return true;
         case CMyKXHandler::kCmdDeleteWave:
             if (CKXCurve* curve = m_handler->CurrentCurve(); curve != nullptr && m_builders) {
-                CWaveCommands(Sources(), m_maps, *m_builders).RemoveWave(curve->GetID());
+                if (CWaveCommands(Sources(), m_maps, *m_builders).RemoveWave(curve->GetID()) == 1)
+                    m_handler->ForgetAll();
                 Notify(NoticeTarget::PropertyPane, UWM_PROPERTIES_CHANNELS_CHANGED);
             }
             return true;
@@ -571,7 +577,7 @@ Win32::LRESULT CAnalysisView::WindowProc(Win32::UINT message, Win32::WPARAM wPar
             OnSelectCurveMessage(static_cast<int>(lParam));
             return 0;
         case UWM_WHEEL_SCROLL:
-            m_mover.Wheel(wParam, m_context.m_nMouseWheelByScreen, m_context.m_nMouseWheelSecondStep);
+            m_mover.Wheel(wParam, m_context.m_nMouseWheelByScreen, WheelStep());
             return 0;
         case UWM_AUTO_PAGE_TURN:
             m_mover.AutoPageTurn(wParam, m_context.m_nAutoForwardByScreen, m_context.m_nAutoForwardSecondStep,
@@ -623,6 +629,7 @@ void CAnalysisView::OnReloadAllCurves(const std::string& propertyTable) {
         ids.push_back(curves[i]->GetID());
     for (auto it = ids.rbegin(); it != ids.rend(); ++it)
         m_wndCurve->RemoveCurve(*it);
+    m_handler->ForgetAll();
     m_maps = {};
     m_vecChannels.clear();
     if (m_context.m_db.OpenAnalysisDb(AnalysisFolderOf(m_context)))

@@ -165,6 +165,7 @@ private:
     int CurveRemoved(unsigned curveId, int showFlag) override;
     void WheelScroll(int notches) override;
     bool IsAutoTurning() const override;
+    int WheelStep() const;
     int PositionSeconds() const override { return m_page.position; }
     void ShowMenu(const ViewMenu& menu, QPoint screenPoint) override;
 

@@ -178,6 +178,24 @@ TEST_F(AnalysisViewTest, AWheelNotchOverAnEegTitleIsStored) {
     EXPECT_EQ(m_edit.study.Rows("SELECT Zoom, Sensitivity FROM ChannelInfoTable WHERE WaveNumber = 770"),
               std::vector<std::string>{"2.0000|75.0"});
     EXPECT_EQ(Curve(0)->GetSubTitleText(), "75.000uV");
+
+    // Over the plot a notch down pages forward, but not while pages turn by themselves.
+    bool turning = false;
+    CAnalysisView::Hooks hooks;
+    hooks.autoTurning = [&turning] { return turning; };
+    m_view->SetHooks(hooks);
+    const QPointF plot(rect->right + 200, at.y());
+    const auto notchDown = [&] {
+        QWheelEvent down(plot, window.mapToGlobal(plot), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&window, &down);
+    };
+    notchDown();
+    const int moved = m_view->Page().position;
+    EXPECT_GT(moved, 0);
+    turning = true;
+    notchDown();
+    EXPECT_EQ(m_view->Page().position, moved);
 }
 
 TEST_F(AnalysisViewTest, ToolsAndCurveSelectionFollowTheirMessages) {
