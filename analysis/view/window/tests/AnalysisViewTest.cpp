@@ -132,6 +132,24 @@ TEST_F(AnalysisViewTest, TheLoadBuildsOneCurvePerPresentRow) {
     EXPECT_TRUE(m_edit.messages.keys.empty());
 }
 
+TEST_F(AnalysisViewTest, VentilatorChannelsComeFromTheVentilatorRecording) {
+    auto& study = m_edit.study;
+    study.SetChannels(
+        {Channel("C3-M2", 770, 0, 1), Channel("Vt flow", 65, 5, 1, 25), Channel("Vt leak", 66, 6, 1, 25)});
+    const auto flow = [](int, int k) { return static_cast<std::uint16_t>(500 + k); };
+    study.RecordVentilator(2, 120, {{65, 25, flow}});
+    study.Context().m_nVtltDataView = 1;
+    ASSERT_EQ(m_view->OnInitialUpdate(), 1);
+    EXPECT_NE(Curve(5), nullptr); // held by the ventilator recording
+    EXPECT_EQ(Curve(6), nullptr); // held by neither
+    EXPECT_NE(Curve(0), nullptr);
+
+    CAnalysisView without(study.Context());
+    study.Context().m_nVtltDataView = 0;
+    ASSERT_EQ(without.OnInitialUpdate(), 1);
+    EXPECT_EQ(without.CurveWindow().GetCurveByID(5), nullptr);
+}
+
 TEST_F(AnalysisViewTest, AnUnopenableRecordingStopsWithoutCurvesAndWithAMessage) {
     m_edit.study.Context().m_strRawDataPath = m_edit.study.Files().Root() / "missing";
     EXPECT_EQ(m_view->OnInitialUpdate(), 0);
