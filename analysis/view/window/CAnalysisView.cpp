@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
@@ -476,7 +477,14 @@ bool CAnalysisView::OnCommand(int command) {
         case PagePosition::kCmdLastPage:
             m_mover.LastPage();
             return true;
-        case kCmdPrint:
+        case kCmdPrint: {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setPageOrientation(QPageLayout::Landscape);
+            QPrintDialog dialog(&printer, this);
+            if (dialog.exec() == QDialog::Accepted)
+                Print(printer);
+            return true;
+        }
         case kCmdPrintDirect: {
             QPrinter printer(QPrinter::HighResolution);
             Print(printer);

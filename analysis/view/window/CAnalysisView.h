@@ -21,6 +21,7 @@
 #include "analysis/view/CWaveCommands.h"
 #include "analysis/view/window/analysisviewwindow_export.h"
 
+#include "foundation/uitoolkit/CIUpdateUI.h"
 #include "platform/win32/Win32Types.h"
 
 #include <QWidget>
@@ -55,6 +56,7 @@ namespace QEL::VY7::Analysis::View {
 class CAnalysisViewSinks;
 
 class ANALYSISVIEWWINDOW_EXPORT CAnalysisView : public QWidget,
+                                                public Util::UI::CIUpdateUI,
                                                 private CIPageHost,
                                                 private CIViewHandlerHost {
     Q_OBJECT
@@ -119,7 +121,7 @@ public:
     void PrintPreview();
 
     // The language changed: display attributes, menu and label texts.
-    void UpdateUI();
+    void UpdateUI() override;
 
     PageState& Page() { return m_page; }
     CPageMover& Mover() { return m_mover; }

@@ -6,6 +6,8 @@
 #include "analysis/view/CAddWaveModel.h"
 #include "analysis/view/window/analysisviewwindow_export.h"
 
+#include "foundation/uitoolkit/CIUpdateUI.h"
+
 #include <QDialog>
 
 #include <string>
@@ -18,7 +20,7 @@ class QPushButton;
 
 namespace QEL::VY7::Analysis::View {
 
-class ANALYSISVIEWWINDOW_EXPORT CNewAddWaveDlg : public QDialog {
+class ANALYSISVIEWWINDOW_EXPORT CNewAddWaveDlg : public QDialog, public Util::UI::CIUpdateUI {
     Q_OBJECT
 public:
     CNewAddWaveDlg(CAddWaveModel& model, const std::string& deviceModel, QWidget* parent = nullptr);
@@ -26,7 +28,7 @@ public:
     QListWidget& List() { return *m_lstWaves; }
     QCheckBox& CheckAllBox() { return *m_btnCheckAll; }
     QPushButton& OkButton() { return *m_ok; }
-    void UpdateUI();
+    void UpdateUI() override;
 
 private:
     void OnBnClickedCheckAll();

@@ -12,6 +12,7 @@
 #include "curve/CKXCurve.h"
 #include "curve/CKXCurveControl.h"
 #include "curve/CKXLabel.h"
+#include "foundation/uitoolkit/CUpdateUIManager.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -148,6 +149,16 @@ TEST_F(AnalysisViewTest, VentilatorChannelsComeFromTheVentilatorRecording) {
     study.Context().m_nVtltDataView = 0;
     ASSERT_EQ(without.OnInitialUpdate(), 1);
     EXPECT_EQ(without.CurveWindow().GetCurveByID(5), nullptr);
+}
+
+TEST_F(AnalysisViewTest, ALanguageChangeRenewsTheLabelAndTheMarkerNames) {
+    ASSERT_EQ(m_view->OnInitialUpdate(), 1);
+    m_edit.study.Context().m_nSecondsPerScreen = 120;
+    m_edit.study.Exec("UPDATE TechnicianMarkerTable SET EventType_SubtypeLabel = 'Renamed' WHERE "
+                      "EventType_SubtypeNumber = 101");
+    QEL::Util::UI::CUpdateUIManager::GetInstance()->UpdateUI();
+    EXPECT_EQ(m_view->TimeBaseLabel().text().toStdString(), "ANALYSIS_MENU_EEG_WAVE_VIEW_SECOND_120");
+    EXPECT_EQ(m_view->CurveWindow().GetElementAttr(0x900u + 101).name, "Renamed");
 }
 
 TEST_F(AnalysisViewTest, AnUnopenableRecordingStopsWithoutCurvesAndWithAMessage) {
