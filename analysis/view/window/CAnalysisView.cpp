@@ -7,6 +7,7 @@
 #include "analysis/shell/AnalysisMessages.h"
 #include "analysis/shell/CIStudyMessageSink.h"
 #include "analysis/shell/CStudyDatabase.h"
+#include "analysis/view/CChannelProperties.h"
 #include "analysis/view/CEventEdits.h"
 #include "analysis/view/CMarkerCommands.h"
 #include "analysis/view/CPageLoader.h"
@@ -558,6 +559,38 @@ Win32::LRESULT CAnalysisView::WindowProc(Win32::UINT message, Win32::WPARAM wPar
             for (const wchar_t* p = name; p != nullptr && *p != 0; ++p)
                 table += static_cast<char>(*p < 128 ? *p : '?');
             OnReloadAllCurves(table);
+            return 0;
+        }
+        case UWM_VIEW_GOTO_EVENT:
+            // lParam: the event's integers, element 0 its ID, element 2 its epoch.
+            if (const auto* event = reinterpret_cast<const int*>(lParam); event != nullptr)
+                m_mover.GotoEvent(event[0], event[2]);
+            return 0;
+        case UWM_VIEW_GOTO_MARKER:
+            // lParam: the marker's integers, element 0 its ID, element 1 its time in ms.
+            if (const auto* marker = reinterpret_cast<const int*>(lParam); marker != nullptr)
+                m_mover.GotoMarker(marker[0], marker[1]);
+            return 0;
+        case UWM_UPDATE_CURVE: {
+            const auto* text = reinterpret_cast<const wchar_t*>(lParam);
+            if (text == nullptr)
+                return 0;
+            CChannelProperties properties(Sources());
+            properties.SetPage(m_page.position, m_page.screenSeconds);
+            const int stored = properties.ApplyPaneText(static_cast<int>(wParam),
+                                                        QString::fromWCharArray(text).toStdString());
+            if (stored == 1 && properties.NeedsRefilter())
+                LoadPage(m_page.position + 2, m_page.screenSeconds);
+            return stored;
+        }
+        case UWM_START_AUTO_ANALYSIS: {
+            auto* job = reinterpret_cast<Auto::AutoAnalysisJob*>(wParam);
+            if (job == nullptr)
+                return 0;
+            const Auto::AutoAnalysisJob copy = *job;
+            delete job;
+            if (m_loop != nullptr)
+                OnStartAutoAnalysis(copy, *m_loop);
             return 0;
         }
         case UWM_SHOW_BAD_DATA:

@@ -82,6 +82,9 @@ public:
     ~CAnalysisView() override;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The message loop the automatic analysis's progress dialog runs on
+    // (needed for UWM_START_AUTO_ANALYSIS); not owned.
+    void SetMessageLoop(UI::CQtMessageLoop* loop) { m_loop = loop; }
     // Pane notices (the child frame's panes) and message boxes; not owned.
     void SetNoticeSink(CIViewNoticeSink* sink);
     void SetMessageSink(CIStudyMessageSink* sink);
@@ -93,7 +96,8 @@ public:
     // The ribbon's and the menus' commands; false for a command the view
     // does not handle.
     bool OnCommand(int command);
-    // The private messages the view answers (UWM_*); the result.
+    // The private messages the view answers (UWM_*); the result. A job of
+    // UWM_START_AUTO_ANALYSIS (wParam) is freed here, as its sender expects.
     Win32::LRESULT WindowProc(Win32::UINT message, Win32::WPARAM wParam, Win32::LPARAM lParam);
 
     // Rebuilds every curve after a workspace was applied (UWM_RELOAD_ALL_CURVES).
@@ -202,6 +206,7 @@ private:
     std::vector<WorkspaceRow> m_vecWorkspaces;
     PagePosition::TimeTexts m_clock;
     PagePosition::TimeTexts m_elapsed;
+    UI::CQtMessageLoop* m_loop = nullptr;
     bool m_badDataDisplay = false;
     bool m_loaded = false;
 };

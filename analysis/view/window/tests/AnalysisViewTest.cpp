@@ -190,6 +190,22 @@ TEST_F(AnalysisViewTest, KeysMoveThePageAndTheEditsFollow) {
     EXPECT_EQ(m_view->Page().position, 0);
     m_view->OnKeyDown(Qt::Key_PageDown);
     EXPECT_EQ(m_view->Page().position, 30);
+
+    // The panes' jumps: an event's epoch, a marker's epoch with the marker selected.
+    const int event[] = {99, 0, 3};
+    m_view->WindowProc(UWM_VIEW_GOTO_EVENT, 0, reinterpret_cast<QEL::Win32::LPARAM>(event));
+    EXPECT_EQ(m_view->Page().position, 60);
+    const int marker[] = {2, 5000};
+    m_view->WindowProc(UWM_VIEW_GOTO_MARKER, 0, reinterpret_cast<QEL::Win32::LPARAM>(marker));
+    EXPECT_EQ(m_view->Page().position, 0);
+    ASSERT_NE(m_view->CurveWindow().GetSelectedLabel(), nullptr);
+    EXPECT_EQ(m_view->CurveWindow().GetSelectedLabel()->GetID(), 2u);
+
+    // A property from the channel pane: the label's name (here its key), '*', the value.
+    const wchar_t* label = L"ANALYSIS_Properties_ChannelLabel*C3 left";
+    EXPECT_EQ(m_view->WindowProc(UWM_UPDATE_CURVE, 770, reinterpret_cast<QEL::Win32::LPARAM>(label)), 1);
+    EXPECT_EQ(m_edit.study.Rows("SELECT WaveLabel FROM ChannelInfoTable WHERE WaveNumber = 770"),
+              std::vector<std::string>{"C3 left"});
 }
 
 TEST_F(AnalysisViewTest, AWheelNotchOverAnEegTitleIsStored) {
