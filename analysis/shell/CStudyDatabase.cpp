@@ -347,4 +347,8 @@ int CStudyDatabase::DeleteWorkspace(std::string_view workspaceName) {
     return internal::CWorkspaceStatements(*m_system).Delete(workspaceName);
 }
 
+int CStudyDatabase::DeleteWorkspaceById(int workspaceId) {
+    return internal::CWorkspaceStatements(*m_system).DeleteById(workspaceId);
+}
+
 } // namespace QEL::VY7::Analysis

@@ -142,8 +142,9 @@ public:
     int GetMaxWorkspaceId();
     // The property table of a new workspace; only generated names.
     int CreateWorkspacePropertyTable(std::string_view propertyTable);
-    // Adds a WorkspaceDataTable row (the id is assigned by the database); only
-    // generated property table names.
+    // Adds a WorkspaceDataTable row (a WorkspaceID of 0 is assigned by the
+    // database, a positive one written as given); only generated property
+    // table names.
     int InsertWorkspace(const WorkspaceRow& row);
     // Writes the 17 property columns of every channel row, all or nothing.
     int InsertWorkspaceProperties(std::string_view propertyTable,
@@ -152,6 +153,9 @@ public:
     // one row (of any model) has the name and its table name is generated;
     // otherwise nothing changes. 1 when deleted.
     int DeleteWorkspace(std::string_view workspaceName);
+    // Deletes the workspace row of that id with its property table, only
+    // when the table name is one the program generates. 1 when deleted.
+    int DeleteWorkspaceById(int workspaceId);
 
 private:
     internal::CStudyConnection& Connection(StudyDb db) const;

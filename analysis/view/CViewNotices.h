@@ -18,7 +18,16 @@ class CIStudyMessageSink;
 
 namespace QEL::VY7::Analysis::View {
 
-enum class NoticeTarget { EventPane, TrendPane, NavigatorPane, MainFrame, MarkerPane, PropertyPane, HrvPane };
+enum class NoticeTarget {
+    EventPane,
+    TrendPane,
+    NavigatorPane,
+    MainFrame,
+    MarkerPane,
+    PropertyPane,
+    HrvPane,
+    VideoPane
+};
 
 struct ViewNotice {
     NoticeTarget target = NoticeTarget::EventPane;

@@ -4,6 +4,8 @@
 // of the view, its curve container and the screen the pages are reduced for.
 // Not owned; all of it lives as long as the view.
 
+#include "analysis/view/analysisview_export.h"
+
 #include <filesystem>
 
 namespace QEL::VY7::Buffer {
@@ -31,6 +33,6 @@ struct ViewSources {
 };
 
 // The folder of the open analysis (the patient folder and the analysis name).
-std::filesystem::path AnalysisFolderOf(const AnalysisContext& context);
+ANALYSISVIEW_EXPORT std::filesystem::path AnalysisFolderOf(const AnalysisContext& context);
 
 } // namespace QEL::VY7::Analysis::View

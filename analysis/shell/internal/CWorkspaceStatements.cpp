@@ -93,12 +93,15 @@ int CWorkspaceStatements::Insert(const WorkspaceRow& row) {
     constexpr const char* kPurpose = "InsertWorkspace";
     if (!CWorkspaceTableName::IsGenerated(row.WorkspacePropertyTableName))
         return Refuse(kPurpose);
+    // A positive id is written as given, so the row and its property table
+    // name carry the same number; 0 leaves the id to the database.
     return m_system.Execute(
         kPurpose,
-        "INSERT INTO WorkspaceDataTable (WorkspaceName, WorkspacePropertyTableName, "
+        "INSERT INTO WorkspaceDataTable (WorkspaceID, WorkspaceName, WorkspacePropertyTableName, "
         "WorkspaceWidth, WorkspaceBackground, WorkspaceOpenVoltmeter, WorkspaceDeviceModel) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-        {row.WorkspaceName, row.WorkspacePropertyTableName, row.WorkspaceWidth, row.WorkspaceBackground,
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+        {row.WorkspaceID > 0 ? SqlValue(row.WorkspaceID) : SqlValue(), row.WorkspaceName,
+         row.WorkspacePropertyTableName, row.WorkspaceWidth, row.WorkspaceBackground,
          row.WorkspaceOpenVoltmeter, row.WorkspaceDeviceModel});
 }
 
@@ -150,6 +153,27 @@ int CWorkspaceStatements::Delete(std::string_view workspaceName) {
     return AllOrNothing(kPurpose, [&] {
         return m_system.Execute(kPurpose, "DELETE FROM WorkspaceDataTable WHERE WorkspaceName = ?1",
                                 {workspaceName}) &&
+               m_system.Execute(kPurpose,
+                                "DROP TABLE IF EXISTS " + CWorkspaceTableName::Quoted(tables.front()), {});
+    });
+}
+
+int CWorkspaceStatements::DeleteById(int workspaceId) {
+    constexpr const char* kPurpose = "DeleteWorkspaceById";
+    std::vector<std::string> tables;
+    if (!m_system.Query(kPurpose,
+                        "SELECT WorkspacePropertyTableName FROM WorkspaceDataTable WHERE WorkspaceID = ?1",
+                        {workspaceId}, [&](SQLiteStatement& st) { tables.push_back(st.GetColumnString(0)); }))
+        return 0;
+    if (tables.size() != 1)
+        return 0;
+    // The models' default workspaces and any name the program did not make
+    // are neither dropped nor deleted.
+    if (!CWorkspaceTableName::IsGenerated(tables.front()))
+        return Refuse(kPurpose);
+    return AllOrNothing(kPurpose, [&] {
+        return m_system.Execute(kPurpose, "DELETE FROM WorkspaceDataTable WHERE WorkspaceID = ?1",
+                                {workspaceId}) &&
                m_system.Execute(kPurpose,
                                 "DROP TABLE IF EXISTS " + CWorkspaceTableName::Quoted(tables.front()), {});
     });

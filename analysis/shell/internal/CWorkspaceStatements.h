@@ -24,6 +24,7 @@ public:
     int Insert(const WorkspaceRow& row);
     int InsertProperties(std::string_view propertyTable, const std::vector<ChannelInfoRow>& channels);
     int Delete(std::string_view workspaceName);
+    int DeleteById(int workspaceId);
 
 private:
     // Runs `body` in a transaction of its own, or inside the caller's open one.

@@ -51,4 +51,31 @@ refusal=$(edit marker --kind lights-off --at 90000 2>&1 || true)
 edit set-property --channel 770 --label Label --value "C3 'x'" >/dev/null 2>&1 || fail "a label"
 [ "$(sqlite3 "$db" "select WaveLabel from ChannelInfoTable where WaveNumber = 770")" = "C3 'x'" ] ||
   fail "the label is not stored as typed"
+# Workspaces of the J8 Pro: saved as MAX + 1 with its property table, a name differing only in case
+# refused, applied back to ChannelInfoTable, and deleted by the row's id.
+sysdb=$(printf '%s\n' "$out" | sed -n 's/^sysdb=//p')
+ws() { "$cli" "$1" --root "$dir/root" --case "$guid" --name Default --workspace "$2"; }
+ws workspace-save W1 >/dev/null 2>&1 || fail "saving W1"
+sqlite3 "$sysdb" ".tables" | tr -s ' ' '\n' | grep -qx J8ProWorkspacePropertyTable8 || fail "no property table 8"
+[ "$(sqlite3 "$sysdb" "select count(*) from J8ProWorkspacePropertyTable8")" = \
+  "$(sqlite3 "$db" "select count(*) from ChannelInfoTable")" ] || fail "one property row per channel"
+[ "$(status ws workspace-save w1)" = 1 ] || fail "w1 differs from W1 only in case"
+[ "$(status ws workspace-save 'two words')" = 1 ] || fail "a name with a blank"
+sqlite3 "$db" "update ChannelInfoTable set WaveLabel = 'changed' where WaveNumber = 770"
+ws workspace-load W1 >/dev/null 2>&1 || fail "loading W1"
+[ "$(sqlite3 "$db" "select WaveLabel from ChannelInfoTable where WaveNumber = 770")" = "C3 'x'" ] ||
+  fail "the workspace's label is not applied"
+[ "$(status ws workspace-delete J8ProDefault)" = 1 ] || fail "an unknown workspace deleted"
+ws workspace-delete W1 >/dev/null 2>&1 || fail "deleting W1"
+sqlite3 "$sysdb" ".tables" | tr -s ' ' '\n' | grep -qx J8ProWorkspacePropertyTable8 && fail "table 8 left behind"
+
+# A page printed as one landscape A4 PDF page.
+QT_QPA_PLATFORM=offscreen "$cli" print --root "$dir/root" --case "$guid" --name Default --pos 60 --timebase 60 \
+  --out "$dir/page.pdf" >/dev/null 2>&1 || fail "print"
+if command -v pdfinfo >/dev/null; then
+  pdfinfo "$dir/page.pdf" | grep -Eq '^Pages: +1$' || fail "not one page"
+  pdfinfo "$dir/page.pdf" | grep -q 'Page size: *842 x 595 pts (A4)' || fail "not landscape A4"
+fi
+[ "$(status "$cli" print --root "$dir/root" --case "$guid" --name Default --timebase 7 --out "$dir/x.pdf")" = 2 ] ||
+  fail "a time base outside the menu"
 echo "analysis-cli-view-test: ok"

@@ -19,6 +19,8 @@
 #include "tools/src/analysis-cli/CSqlCommand.h"
 #include "tools/src/analysis-cli/CEventsTxtCommand.h"
 #include "tools/src/analysis-cli/CTrendPicturesCommand.h"
+#include "tools/src/analysis-cli/CPrintCommand.h"
+#include "tools/src/analysis-cli/CWorkspaceCommands.h"
 
 #include <cstdio>
 #include <functional>
@@ -37,6 +39,7 @@ std::string UsageText() {
            CNewAnalysisCommand::Usage() + CCheckNameCommand::Usage() + CDeleteCaseCommand::Usage() +
            CPageCommand::Usage() + CPrepareCommand::Usage() + CEditCommands::Usage() + CAutoCommand::Usage() +
            CTrendPicturesCommand::Usage() + CEventsTxtCommand::Usage() + CRuleCommands::Usage() +
+           CWorkspaceCommands::Usage() + CPrintCommand::Usage() +
            "\n"
            "OUT is a data root written by tools/make-study --root OUT.\n"
            "exit codes: 0 done, 1 the command failed, 2 usage\n";
@@ -77,6 +80,11 @@ int main(int argc, char** argv) {
         {"rule-save", &CRuleCommands::RuleSaveOptions, &CRuleCommands::RuleSave},
         {"baddata-add", &CRuleCommands::BadDataOptions, &CRuleCommands::BadDataAdd},
         {"baddata-delete", &CRuleCommands::BadDataOptions, &CRuleCommands::BadDataDelete},
+        {"workspace-save", &CWorkspaceCommands::Options, &CWorkspaceCommands::Save},
+        {"workspace-load", &CWorkspaceCommands::Options, &CWorkspaceCommands::Load},
+        {"workspace-delete", &CWorkspaceCommands::Options, &CWorkspaceCommands::Delete},
+        {"print", &CPrintCommand::Options, &CPrintCommand::Print},
+        {"view-shot", &CPrintCommand::Options, &CPrintCommand::Shot},
     };
     if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::fputs(UsageText().c_str(), stdout);
