@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 CAnalysisApp::CAnalysisApp(Common::CAppPath appPath, std::string lockName)
     : m_appPath(std::move(appPath)), m_lockName(std::move(lockName)) {
-    InstallWindowHooks(m_hooks, m_appPath);
+    InstallWindowHooks(m_hooks, m_appPath, m_langPack);
 }
 
 CAnalysisApp::~CAnalysisApp() {

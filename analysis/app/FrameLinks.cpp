@@ -3,6 +3,7 @@
 #include "analysis/app/AppCommands.h"
 #include "analysis/app/CChildFrame.h"
 #include "analysis/app/CMainFrame.h"
+#include "analysis/app/SignalView.h"
 #include "platform/ui/CWidgetHandle.h"
 #include "platform/win32/WindowFunctions.h"
 
@@ -44,13 +45,28 @@ Win32::HWND NavigatorOf(const CMainFrame* frame) {
 }
 
 int PositionOf(const CChildFrame* child) {
-    return child != nullptr && child->View() != nullptr ? child->View()->Page().position : 0;
+    if (child == nullptr)
+        return 0;
+    if (child->View() != nullptr)
+        return child->View()->Page().position;
+    const int position = SignalViewPosition(child->ViewWidget());
+    return position >= 0 ? position : 0;
 }
 
 } // namespace
 
 CMainFrame* MainFrameOf(QWidget* widget) {
     return AncestorOf<CMainFrame>(widget);
+}
+
+Panes::MessageSender ToChildPane(QWidget* anchor, Win32::UINT paneId) {
+    const QPointer<QWidget> at(anchor);
+    return SendTo([at, paneId]() { return PaneOf(AncestorOf<CChildFrame>(at.data()), paneId); });
+}
+
+Panes::MessageSender ToNavigator(QWidget* anchor) {
+    const QPointer<QWidget> at(anchor);
+    return SendTo([at]() { return NavigatorOf(MainFrameOf(at.data())); });
 }
 
 Panes::PaneLinks ChildPaneLinks(QWidget* anchor, Win32::HWND view) {

@@ -21,6 +21,11 @@ Panes::PaneLinks ChildPaneLinks(QWidget* anchor, Win32::HWND view);
 // Links of the main frame's own windows: those of its active review window.
 Panes::PaneLinks MainFrameLinks(CMainFrame& frame);
 
+// A sender to pane `paneId` of the review window `anchor` lies in, and to
+// the hypnogram navigator of its main frame.
+Panes::MessageSender ToChildPane(QWidget* anchor, Win32::UINT paneId);
+Panes::MessageSender ToNavigator(QWidget* anchor);
+
 // The main frame `widget` lies in, or null.
 CMainFrame* MainFrameOf(QWidget* widget);
 

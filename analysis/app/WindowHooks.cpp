@@ -3,6 +3,10 @@
 #include "analysis/app/AppCommands.h"
 #include "analysis/app/CMainFrame.h"
 #include "analysis/app/FrameLinks.h"
+#include "analysis/app/SignalView.h"
+#include "analysis/shell/AnalysisMessages.h"
+#include "analysis/view/window/CWorkspaceDialogs.h"
+#include "analysis/app/CStudyDialogs.h"
 #include "analysis/autoanalysis/RuleSheets.h"
 #include "analysis/panes/CDisplayPages.h"
 #include "analysis/panes/CSettingDialogs.h"
@@ -10,6 +14,7 @@
 #include "suitecommon/CAppPath.h"
 #include "platform/download/DownloadModule.h"
 #include "platform/ui/CPropertySheet.h"
+#include "platform/win32/WindowFunctions.h"
 
 #include <QDialog>
 #include <QPrintDialog>
@@ -19,7 +24,8 @@
 
 namespace QEL::VY7::Analysis::App {
 
-void InstallWindowHooks(WindowHooks& hooks, const Common::CAppPath& appPath) {
+void InstallWindowHooks(WindowHooks& hooks, const Common::CAppPath& appPath,
+                        const LANGPACK::CQelLangPack& langPack) {
     hooks.runModal = [](QDialog& dialog) { return dialog.exec(); };
     hooks.choosePrinter = [](QPrinter& printer, QWidget* owner) {
         QPrintDialog dialog(&printer, owner);
@@ -54,6 +60,31 @@ void InstallWindowHooks(WindowHooks& hooks, const Common::CAppPath& appPath) {
         sheet.reset();
         Auto::SetDisplayPageFactory({});
         return result;
+    };
+    hooks.createView = [&langPack](const WindowServices& services, QWidget* parent) {
+        return MakeSignalView(services, langPack, parent);
+    };
+    hooks.saveWorkspace = [&hooks, &langPack](QWidget* owner) {
+        CMainFrame* frame = MainFrameOf(owner);
+        if (frame == nullptr)
+            return;
+        CMessageBoxSink sink(langPack, owner);
+        View::CSaveAsWorkspaceDlg dialog(frame->Context(), &sink, owner);
+        RunModal(hooks, dialog);
+    };
+    hooks.loadWorkspace = [&hooks, &langPack](QWidget* owner, Win32::HWND view) {
+        CMainFrame* frame = MainFrameOf(owner);
+        if (frame == nullptr)
+            return;
+        CMessageBoxSink sink(langPack, owner);
+        // The view rebuilds its curves from the workspace's property table.
+        const auto reload = [view](const std::string& propertyTable) {
+            const std::wstring table(propertyTable.begin(), propertyTable.end());
+            Win32::SendMessage(view, UWM_RELOAD_ALL_CURVES, 0,
+                               reinterpret_cast<Win32::LPARAM>(table.c_str()));
+        };
+        View::CLoadWorkspace dialog(frame->Context(), &sink, reload, owner);
+        RunModal(hooks, dialog);
     };
     hooks.openSettingsDialog = [&hooks, &appPath](Win32::UINT commandId, QWidget* owner) -> int {
         CMainFrame* frame = MainFrameOf(owner);

@@ -106,9 +106,11 @@ struct WindowHooks {
     std::function<bool(QPrinter& printer, QWidget* owner)> choosePrinter;
 };
 
-// Fills the slots of the windows this program is built with; `hooks` and
-// `appPath` must outlive the slots (both are members of the program object).
-ANALYSISAPP_EXPORT void InstallWindowHooks(WindowHooks& hooks, const Common::CAppPath& appPath);
+// Fills the slots of the windows this program is built with; `hooks`,
+// `appPath` and `langPack` must outlive the slots (all are members of the
+// program object).
+ANALYSISAPP_EXPORT void InstallWindowHooks(WindowHooks& hooks, const Common::CAppPath& appPath,
+                                           const LANGPACK::CQelLangPack& langPack);
 
 // The modal run of `dialog` through the slot, or exec() without one.
 ANALYSISAPP_EXPORT int RunModal(const WindowHooks& hooks, QDialog& dialog);

@@ -11,6 +11,8 @@
 #include "analysis/panes/CSettingDialogs.h"
 #include "analysis/panes/CSleepStageNavigationBar.h"
 #include "analysis/shell/AnalysisMessages.h"
+#include "analysis/view/window/CAnalysisView.h"
+#include "analysis/view/window/CWorkspaceDialogs.h"
 #include "analysis/shell/CAnalysisChoice.h"
 #include "analysis/shell/CCaseList.h"
 #include "analysis/shell/CStudyDatabase.h"
@@ -94,6 +96,10 @@ protected:
         m_app = std::make_unique<CAnalysisApp>(
             QEL::VY7::Common::CAppPath(kBin, "Analysis", m_root / "data", m_root / "documents", true),
             "AnalysisAppTests-" + std::to_string(::getpid()));
+        // The frame's own tests page the plain view; the signal view of the
+        // program is kept for the tests that ask for it.
+        m_signalView = m_app->Hooks().createView;
+        m_app->Hooks().createView = {};
         if (connect)
             connect(m_app->Hooks());
         std::string error;
@@ -114,6 +120,9 @@ protected:
     fs::path m_root;
     std::string m_guid;
     std::unique_ptr<CAnalysisApp> m_app;
+    std::function<ViewWindow(const WindowServices&, QWidget*)> m_signalView;
+
+    void CheckRibbonPaging(CMainFrame* frame, const std::function<int()>& position);
     std::vector<std::string> m_messages;
     QEL::UI::MessageAnswer m_answer = QEL::UI::MessageAnswer::Cancel;
 };
@@ -139,11 +148,6 @@ TEST_F(WindowTest, J8ProStudyBuildsItsRibbonPanesAndSendsTheJob) {
     EXPECT_EQ(app.Context().m_openWindows.size(), 1u);
 
     EXPECT_FALSE(frame->IsCommandEnabled(ID_OPEN_STUDY));
-    // Windows of other libraries not connected: disabled, never reached.
-    for (UINT id : {ID_LOAD_WORKSPACE, ID_SAVE_WORKSPACE}) {
-        EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
-        EXPECT_FALSE(frame->Execute(id)) << id;
-    }
     // The program's sheets and dialogs run modally over the open study; the
     // rule sheets open with the panes' display page first.
     namespace Panes = QEL::VY7::Analysis::Panes;
@@ -161,6 +165,10 @@ TEST_F(WindowTest, J8ProStudyBuildsItsRibbonPanesAndSendsTheJob) {
             kind = "colours";
         else if (dynamic_cast<Panes::CSettingSysDlg*>(&dialog) != nullptr)
             kind = "system";
+        else if (dynamic_cast<QEL::VY7::Analysis::View::CLoadWorkspace*>(&dialog) != nullptr)
+            kind = "load workspace";
+        else if (dynamic_cast<QEL::VY7::Analysis::View::CSaveAsWorkspaceDlg*>(&dialog) != nullptr)
+            kind = "save workspace";
         else if (auto* sheet = dynamic_cast<QEL::UI::CPropertySheet*>(&dialog); sheet != nullptr) {
             QEL::UI::CPropertyPage* first = sheet->GetPageCount() > 0 ? sheet->GetPage(0) : nullptr;
             kind = dynamic_cast<Panes::CDisSetSleepStagePropertyPage*>(first) != nullptr
@@ -182,6 +190,8 @@ TEST_F(WindowTest, J8ProStudyBuildsItsRibbonPanesAndSendsTheJob) {
         {ID_GENERAL_SETTING, "general"},
         {ID_WINDOW_COLOUR, "colours"},
         {ID_SYSTEM_SETTING, "system"},
+        {ID_LOAD_WORKSPACE, "load workspace"},
+        {ID_SAVE_WORKSPACE, "save workspace"},
     };
     for (const auto& [id, kind] : expected) {
         EXPECT_TRUE(frame->IsCommandEnabled(id)) << id;
@@ -576,46 +586,65 @@ TEST_F(WindowTest, PagePrintsAndPreviewsInLandscape) {
     EXPECT_TRUE(frame->IsCommandEnabled(ID_PRINT_PREVIEW));
 }
 
-TEST_F(WindowTest, RibbonPagesThePlainView) {
-    CAnalysisApp& app = Open("J8Pro");
-    CMainFrame* frame = app.MainFrame();
-    CReviewView* view = frame->ActiveChild()->View();
-    ASSERT_NE(view, nullptr);
+// The ribbon's page commands and edits move the view of the review window
+// and show where it stands; `position` reads the view's first second.
+void WindowTest::CheckRibbonPaging(CMainFrame* frame, const std::function<int()>& position) {
     const auto edit = [&](UINT id) { return frame->Ribbon()->FindByID(id)->GetEditText(); };
     const auto type = [&](UINT id, const char* text) { frame->Ribbon()->FindByID(id)->SetEditText(text); };
 
     // Five minutes from 22:00:02 at 30 s a page.
     ASSERT_TRUE(frame->Execute(ID_NEXT_SCREEN));
-    EXPECT_EQ(view->Page().position, 30);
+    EXPECT_EQ(position(), 30);
     EXPECT_EQ(edit(ID_EPOCH_EDIT), "2");
     EXPECT_EQ(edit(ID_CURRENT_MINUTE) + ":" + edit(ID_CURRENT_SECOND), "00:32");
     EXPECT_EQ(edit(ID_OFFSET_SECOND), "30");
     ASSERT_TRUE(frame->Execute(ID_LAST_SCREEN));
-    EXPECT_EQ(view->Page().position, 270);
+    EXPECT_EQ(position(), 270);
 
     type(ID_EPOCH_EDIT, "3");
     ASSERT_TRUE(frame->Execute(ID_EPOCH_EDIT));
-    EXPECT_EQ(view->Page().position, 60);
+    EXPECT_EQ(position(), 60);
     // An epoch past the night: told with the valid range, then the first page.
     type(ID_EPOCH_EDIT, "999");
     ASSERT_TRUE(frame->Execute(ID_EPOCH_EDIT));
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("[ 1, 10 ]"), std::string::npos) << m_messages[0];
-    EXPECT_EQ(view->Page().position, 0);
+    EXPECT_EQ(position(), 0);
     EXPECT_EQ(edit(ID_EPOCH_EDIT), "1");
 
     // Typed elapsed and clock times move the page.
     type(ID_OFFSET_MINUTE, "02");
     ASSERT_TRUE(frame->Execute(ID_OFFSET_MINUTE));
-    EXPECT_EQ(view->Page().position, 120);
+    EXPECT_EQ(position(), 120);
     type(ID_CURRENT_MINUTE, "03");
     type(ID_CURRENT_SECOND, "32");
     ASSERT_TRUE(frame->Execute(ID_CURRENT_SECOND));
-    EXPECT_EQ(view->Page().position, 210);
+    EXPECT_EQ(position(), 210);
     EXPECT_EQ(edit(ID_OFFSET_MINUTE) + ":" + edit(ID_OFFSET_SECOND), "03:30");
 
     // While pages turn, the page commands wait.
     ASSERT_TRUE(frame->Execute(ID_AUTO_FORWARD));
     EXPECT_FALSE(frame->Execute(ID_PREVIOUS_SCREEN));
-    EXPECT_EQ(view->Page().position, 210);
+    EXPECT_EQ(position(), 210);
+}
+
+TEST_F(WindowTest, RibbonPagesThePlainView) {
+    CAnalysisApp& app = Open("J8Pro");
+    CReviewView* view = app.MainFrame()->ActiveChild()->View();
+    ASSERT_NE(view, nullptr);
+    CheckRibbonPaging(app.MainFrame(), [view]() { return view->Page().position; });
+}
+
+// The program's own view: the study loaded into curves, paged by the ribbon.
+TEST_F(WindowTest, RibbonPagesTheSignalView) {
+    CAnalysisApp& app = Start("J8Pro", [this](WindowHooks& hooks) { hooks.createView = m_signalView; });
+    std::string error;
+    ASSERT_TRUE(app.OpenStudy(m_guid, "Default", error)) << error;
+    CChildFrame* child = app.MainFrame()->ActiveChild();
+    auto* view = dynamic_cast<QEL::VY7::Analysis::View::CAnalysisView*>(child->ViewWidget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(child->View(), nullptr);
+    EXPECT_FALSE(view->Channels().empty());
+    EXPECT_TRUE(child->CanPrint());
+    CheckRibbonPaging(app.MainFrame(), [view]() { return view->Page().position; });
 }

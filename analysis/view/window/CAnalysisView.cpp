@@ -22,6 +22,7 @@
 #include "curve/CKXLabel.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/log/CQelLog.h"
+#include "platform/ui/CMessageBox.h"
 
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -382,10 +383,12 @@ void CAnalysisView::RestoreTimeEdits() {
 }
 
 void CAnalysisView::ShowEpochRangeWarning(int epochCount) {
-    StudyMessage message;
-    message.textKey = "ANALYSIS_EPOCH_OUT_OF_RANGE";
-    message.subject = std::to_string(epochCount);
-    m_sinks->Ask(message);
+    // The valid range goes with the text, so the user sees what to type.
+    const std::string text = LANGPACK::Tr("ANALYSIS_Ribbon_Category1_ArbitraryFrame") +
+                             LANGPACK::Tr("ANALYSIS_EFFECTIVE_INTERVAL") + "[ 1, " +
+                             std::to_string(epochCount) + " ]";
+    UI::CMessageBox::ShowText(this, text, "MD_Dlg_MessageBox_Title_Tips", UI::MessageButtons::Ok,
+                              UI::MessageIcon::Warning);
 }
 
 void CAnalysisView::SelectEventById(int id) {
