@@ -1,0 +1,91 @@
+// The program's real windows behind the scripted start-up: the main window
+// comes up on the simulated recorder, owns the hub, serves its commands from
+// the program (language menu, exit question, patient storing) and closes
+// cleanly.
+
+#include "AppFixture.h"
+
+#include "acquisition/CDeviceHub.h"
+#include "acquisition/app/CDeviceInfoDlg.h"
+#include "acquisition/app/CDeviceListDlg.h"
+#include "acquisition/app/ProgramWindows.h"
+#include "acquisition/frame/CMainFrame.h"
+#include "acquisition/frame/FrameIds.h"
+#include "platform/langpack/CQelLangPack.h"
+
+#include <QMainWindow>
+
+using namespace AcqAppTest;
+using QEL::DAq::CAcquisitionApp;
+using QEL::DAq::Frame::CMainFrame;
+
+namespace {
+
+class MainFrameTest : public AppFixture {
+protected:
+    std::string Sql(const fs::path& db, const std::string& statement) {
+        std::string text = Shell("sqlite3 '" + db.string() + "' \"" + statement + "\" 2>&1");
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text;
+    }
+};
+
+TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
+    const std::uint16_t port = FreePort();
+    PrepareSystemDatabase(port);
+    // The start-up's update step asks a server that is not there: no update.
+    ASSERT_EQ(Paths().SetUpdateServerUrl("https://127.0.0.1:" + std::to_string(FreePort())), 1);
+    CAcquisitionApp& app = MakeApp();
+    QEL::DAq::PlugInProgramWindows(app);
+    std::vector<std::string> dialogs;
+    AnswerDialogs([&](QDialog& dialog) {
+        dialogs.push_back(dialog.metaObject()->className());
+        if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
+            return AcceptFirstDevice(dialog, port, "J8P-FRAME");
+        if (dynamic_cast<QEL::DAq::CDeviceInfoDlg*>(&dialog) != nullptr)
+            return int{QDialog::Accepted};
+        return AcceptPatient(dialog, DataDir());
+    });
+    ASSERT_TRUE(app.InitInstance()) << app.GetStoppedAt();
+    auto* frame = dynamic_cast<CMainFrame*>(app.Frame());
+    ASSERT_NE(frame, nullptr) << "the frame step made the real main window";
+    EXPECT_EQ(frame->objectName().toStdString(), CMainFrame::kWindowClass);
+    EXPECT_EQ(app.Hub()->GetOwner(), static_cast<QEL::DAq::CIAcquisitionOwner*>(frame));
+    EXPECT_TRUE(m_messages.empty()) << "no update offered, no message";
+
+    // The recording is created through the frame: the program stores the patient.
+    const std::string guid = app.Patient().GUID;
+    const fs::path record = DataDir() / guid;
+    ASSERT_TRUE(PumpUntil([&] { return app.Hub()->GetListener().GetCounters().seconds >= 3; }, 30s));
+    const std::string where = "FROM PatientBasicInfo WHERE GUID='" + guid + "';";
+    EXPECT_EQ(Sql(Paths().GetSysDBPath(), "SELECT COUNT(*) " + where), "1");
+    EXPECT_EQ(Sql(record / "PersonalDB", "SELECT COUNT(*) " + where), "1");
+
+    // The frame's commands reach the program's dialogs and language.
+    dialogs.clear();
+    EXPECT_TRUE(frame->ExecuteCommand(QEL::DAq::Frame::ID_DEVICE_INFO));
+    EXPECT_EQ(dialogs, std::vector<std::string>{"QEL::DAq::CDeviceInfoDlg"});
+    EXPECT_TRUE(frame->ExecuteCommand(QEL::DAq::Frame::ID_LANGUAGE_FIRST + 4));
+    EXPECT_EQ(app.Language().GetCurrentOrder(), 4);
+    EXPECT_EQ(app.LangPack()["vy7_ok"], "Gut");
+
+    // One exit question, the program's: Cancel keeps the window, another
+    // program's code 1 lets it close without asking.
+    frame->show();
+    m_answer = QEL::UI::MessageAnswer::Cancel;
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(MessageKeys(), std::vector<std::string>{"Wirklich beenden?"});
+    app.Messages().OnCopyData(QEL::DAq::CAcqMessages::kExit, "");
+    m_messages.clear();
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(m_messages.empty());
+
+    app.ExitInstance();
+    EXPECT_EQ(app.Frame(), nullptr);
+    const std::string duration = Sql(Paths().GetSysDBPath(), "SELECT Duration " + where);
+    EXPECT_EQ(duration.size(), 8u) << duration;
+    EXPECT_EQ(duration, Sql(record / "PersonalDB", "SELECT Duration " + where));
+}
+
+} // namespace
