@@ -6,14 +6,21 @@
 #include "AppFixture.h"
 
 #include "acquisition/CDeviceHub.h"
+#include "acquisition/app/CConnSettingModel.h"
 #include "acquisition/app/CDeviceInfoDlg.h"
 #include "acquisition/app/CDeviceListDlg.h"
 #include "acquisition/app/ProgramWindows.h"
+#include "acquisition/bars/CTitrationRibbon.h"
 #include "acquisition/frame/CMainFrame.h"
 #include "acquisition/frame/FrameIds.h"
+#include "comm/devproto/vtlt/tests/VtltTestSupport.h"
 #include "platform/langpack/CQelLangPack.h"
+#include "platform/ui/CRibbonBar.h"
+#include "tools/src/ventilator/CVentilatorSession.h"
 
 #include <QMainWindow>
+
+#include <thread>
 
 using namespace AcqAppTest;
 using QEL::DAq::CAcquisitionApp;
@@ -86,6 +93,79 @@ TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
     const std::string duration = Sql(Paths().GetSysDBPath(), "SELECT Duration " + where);
     EXPECT_EQ(duration.size(), 8u) << duration;
     EXPECT_EQ(duration, Sql(record / "PersonalDB", "SELECT Duration " + where));
+}
+
+// A ventilator simulator on its own thread, connecting to 127.0.0.1:port.
+class CSimVentilator {
+public:
+    explicit CSimVentilator(std::uint16_t port)
+        : m_session(QEL::Comm::Vtlt::Test::TestDevice(), QEL::Tools::VentilatorSim::FaultConfig{}, Fast(),
+                    [port] {
+                        using QEL::Tools::VentilatorSim::CVentilatorSession;
+                        const std::string target = "127.0.0.1:" + std::to_string(port);
+                        for (int i = 0; i < 1000; ++i) {
+                            const int fd = CVentilatorSession::ConnectTcp(target);
+                            if (fd >= 0)
+                                return fd;
+                            std::this_thread::sleep_for(5ms);
+                        }
+                        return -1;
+                    }) {
+        m_thread = std::thread([this] { m_session.Run(); });
+    }
+    ~CSimVentilator() {
+        m_session.Stop();
+        m_thread.join();
+    }
+
+private:
+    static QEL::Tools::VentilatorSim::SessionConfig Fast() {
+        QEL::Tools::VentilatorSim::SessionConfig session;
+        session.speed = 10;
+        return session;
+    }
+    QEL::Tools::VentilatorSim::CVentilatorSession m_session;
+    std::thread m_thread;
+};
+
+TEST_F(MainFrameTest, TheTitrationCategoryComesWithTheVentilatorAndGoesWithIt) {
+    const QEL::Comm::Vtlt::Test::CTestSettings keys;
+    const std::uint16_t port = FreePort();
+    const std::uint16_t ventilatorPort = FreePort();
+    PrepareSystemDatabase(port);
+    {
+        QEL::DAq::CConnSettingStore store(Paths().GetSysDBPath(), SettingsFolder());
+        QEL::DAq::ConnSettings settings;
+        ASSERT_EQ(store.Load(settings), 1);
+        settings.conn.TitrationEnabled = true;
+        settings.conn.TitrationPort = ventilatorPort;
+        ASSERT_EQ(store.Save(settings), 1);
+    }
+    CAcquisitionApp& app = MakeApp();
+    QEL::DAq::PlugInProgramWindows(app, {.startupUpdate = false});
+    AnswerDialogs([&](QDialog& dialog) {
+        if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
+            return AcceptFirstDevice(dialog, port, "J8P-TITRATE");
+        return AcceptPatient(dialog, DataDir());
+    });
+    ASSERT_TRUE(app.InitInstance()) << app.GetStoppedAt();
+    auto* frame = dynamic_cast<CMainFrame*>(app.Frame());
+    ASSERT_NE(frame, nullptr);
+    const auto category = [&] {
+        return frame->GetRibbon().FindCategoryByTag(QEL::DAq::Bars::CTitrationRibbon::kCategoryTag);
+    };
+    EXPECT_EQ(category(), nullptr) << "no ventilator yet";
+
+    auto ventilator = std::make_unique<CSimVentilator>(ventilatorPort);
+    ASSERT_TRUE(PumpUntil([&] { return category() != nullptr; }, 30s)) << "the category with the ventilator";
+    EXPECT_EQ(category(),
+              frame->GetRibbon().FindCategoryByTag(QEL::DAq::Bars::CTitrationRibbon::kCategoryTag));
+
+    // The ventilator leaves: the category goes, and the frame closes cleanly after.
+    ventilator.reset();
+    EXPECT_TRUE(PumpUntil([&] { return category() == nullptr; }, 30s)) << "the category goes with it";
+    app.Messages().ClearConfirmOnExit();
+    app.ExitInstance();
 }
 
 } // namespace
