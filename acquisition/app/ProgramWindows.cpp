@@ -17,6 +17,7 @@
 #include "platform/log/CQelLog.h"
 #include "platform/ui/CMessageBox.h"
 #include "studystore/CPatientDao.h"
+#include "suitecommon/CAppConfig.h"
 #include "suitecommon/CAppPath.h"
 #include "suitecommon/dialogs/CPatientInfoDlg.h"
 
@@ -30,6 +31,15 @@ namespace {
 
 using Frame::CMainFrame;
 using Frame::FrameOptions;
+
+// The update server stored for the suite (an https URL), else the built-in one.
+Update::UpdateSettings UpdateSettingsOf(CAcquisitionApp& app) {
+    std::string url;
+    if (VY7::Common::CAppConfig(app.Paths().GetSysDBPath()).LoadUpdateServerUrl(url) == 1 &&
+        app.Paths().SetUpdateServerUrl(url) != 1)
+        QEL_LOG_WARN("the stored update server is not an https address; the built-in one is asked");
+    return Update::DefaultUpdateSettings();
+}
 
 // The program's side of the hub's calls, behind the main window: the window
 // handles its own part and hands the rest on to this object.
@@ -80,7 +90,7 @@ public:
     void RemoveTitration() { m_titration.reset(); }
 
     void ShowOnlineUpdate(CMainFrame& frame) {
-        Update::ShowOnlineUpdate(m_updateDlg, &frame, Update::DefaultUpdateSettings());
+        Update::ShowOnlineUpdate(m_updateDlg, &frame, UpdateSettingsOf(m_app));
     }
 
     void EditPatient(CMainFrame& frame) {
@@ -176,8 +186,8 @@ void PlugInProgramWindows(CAcquisitionApp& app, ProgramWindowsOptions options) {
     });
     if (options.startupUpdate) {
         // An update that ran replaces the program: this start ends.
-        app.SetUpdateStep([](CAcquisitionApp&) {
-            const auto outcome = Update::RunStartupUpdateStep(nullptr, Update::DefaultUpdateSettings());
+        app.SetUpdateStep([](CAcquisitionApp& owner) {
+            const auto outcome = Update::RunStartupUpdateStep(nullptr, UpdateSettingsOf(owner));
             return outcome == Update::StartupUpdate::Updated ? CAcquisitionApp::UpdateOutcome::Started
                                                              : CAcquisitionApp::UpdateOutcome::NoUpdate;
         });

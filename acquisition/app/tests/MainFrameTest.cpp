@@ -16,6 +16,7 @@
 #include "comm/devproto/vtlt/tests/VtltTestSupport.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CRibbonBar.h"
+#include "suitecommon/CAppConfig.h"
 #include "tools/src/ventilator/CVentilatorSession.h"
 
 #include <QMainWindow>
@@ -42,7 +43,8 @@ TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
     const std::uint16_t port = FreePort();
     PrepareSystemDatabase(port);
     // The start-up's update step asks a server that is not there: no update.
-    ASSERT_EQ(Paths().SetUpdateServerUrl("https://127.0.0.1:" + std::to_string(FreePort())), 1);
+    const std::string server = "https://127.0.0.1:" + std::to_string(FreePort());
+    ASSERT_EQ(QEL::VY7::Common::CAppConfig(Paths().GetSysDBPath()).SaveUpdateServerUrl(server), 1);
     CAcquisitionApp& app = MakeApp();
     QEL::DAq::PlugInProgramWindows(app);
     std::vector<std::string> dialogs;
@@ -60,6 +62,7 @@ TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
     EXPECT_EQ(frame->objectName().toStdString(), CMainFrame::kWindowClass);
     EXPECT_EQ(app.Hub()->GetOwner(), static_cast<QEL::DAq::CIAcquisitionOwner*>(frame));
     EXPECT_TRUE(m_messages.empty()) << "no update offered, no message";
+    EXPECT_EQ(Paths().GetUpdateServerUrl(), server) << "the stored update server was asked";
 
     // The recording is created through the frame: the program stores the patient.
     const std::string guid = app.Patient().GUID;
