@@ -100,6 +100,7 @@ public:
             return;
         // The record's key and folder stay those of the running night.
         VY7::Entity::Patient edited = dialog.GetPatient();
+        edited.Index = patient.Index;
         edited.GUID = patient.GUID;
         edited.FilePath = patient.FilePath;
         edited.DeviceNumber = patient.DeviceNumber;

@@ -17,9 +17,13 @@
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CRibbonBar.h"
 #include "suitecommon/CAppConfig.h"
+#include "suitecommon/dialogs/CPatientInfoDlg.h"
 #include "tools/src/ventilator/CVentilatorSession.h"
 
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
 
 #include <thread>
 
@@ -54,7 +58,16 @@ TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
             return AcceptFirstDevice(dialog, port, "J8P-FRAME");
         if (dynamic_cast<QEL::DAq::CDeviceInfoDlg*>(&dialog) != nullptr)
             return int{QDialog::Accepted};
-        return AcceptPatient(dialog, DataDir());
+        if (app.Frame() == nullptr)
+            return AcceptPatient(dialog, DataDir());
+        // The patient edited from the running window.
+        auto* patient = dynamic_cast<QEL::VY7::Common::CPatientInfoDlg*>(&dialog);
+        if (patient == nullptr)
+            return int{QDialog::Rejected};
+        qobject_cast<QLineEdit*>(patient->GetFieldControl(QEL::VY7::Common::PatientField::Name))
+            ->setText(QStringLiteral("Ada Day"));
+        QTest::mouseClick(patient->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+        return patient->result();
     });
     ASSERT_TRUE(app.InitInstance()) << app.GetStoppedAt();
     auto* frame = dynamic_cast<CMainFrame*>(app.Frame());
@@ -79,6 +92,13 @@ TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
     EXPECT_TRUE(frame->ExecuteCommand(QEL::DAq::Frame::ID_LANGUAGE_FIRST + 4));
     EXPECT_EQ(app.Language().GetCurrentOrder(), 4);
     EXPECT_EQ(app.LangPack()["vy7_ok"], "Gut");
+
+    // The patient edited in the window keeps the record's key; both rows follow.
+    EXPECT_TRUE(frame->ExecuteCommand(QEL::DAq::Frame::ID_PATIENT));
+    EXPECT_EQ(app.Patient().Name, "Ada Day");
+    EXPECT_EQ(app.Patient().GUID, guid);
+    EXPECT_EQ(Sql(Paths().GetSysDBPath(), "SELECT Name " + where), "Ada Day");
+    EXPECT_EQ(Sql(record / "PersonalDB", "SELECT Name " + where), "Ada Day");
 
     // One exit question, the program's: Cancel keeps the window, another
     // program's code 1 lets it close without asking.
