@@ -100,13 +100,15 @@ TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
     EXPECT_EQ(Sql(Paths().GetSysDBPath(), "SELECT Name " + where), "Ada Day");
     EXPECT_EQ(Sql(record / "PersonalDB", "SELECT Name " + where), "Ada Day");
 
-    // One exit question, the program's: Cancel keeps the window, another
-    // program's code 1 lets it close without asking.
+    // One exit question, the program's: Cancel keeps the window.
     frame->show();
     m_answer = QEL::UI::MessageAnswer::Cancel;
     EXPECT_FALSE(frame->close());
     EXPECT_EQ(MessageKeys(), std::vector<std::string>{"Wirklich beenden?"});
-    app.Messages().OnCopyData(QEL::DAq::CAcqMessages::kExit, "");
+    // What a confirmed record stop does (the recorder simulator never reaches
+    // the recording state): the program's flag goes, the close asks nothing.
+    frame->ClearConfirmOnExit();
+    EXPECT_EQ(app.Messages().GetConfirmOnExit(), 0);
     m_messages.clear();
     EXPECT_TRUE(frame->close());
     EXPECT_TRUE(m_messages.empty());
@@ -187,7 +189,12 @@ TEST_F(MainFrameTest, TheTitrationCategoryComesWithTheVentilatorAndGoesWithIt) {
     // The ventilator leaves: the category goes, and the frame closes cleanly after.
     ventilator.reset();
     EXPECT_TRUE(PumpUntil([&] { return category() == nullptr; }, 30s)) << "the category goes with it";
-    app.Messages().ClearConfirmOnExit();
+    // Another program's code 1: the window closes without the question.
+    frame->show();
+    app.Messages().OnCopyData(QEL::DAq::CAcqMessages::kExit, "");
+    m_messages.clear();
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(m_messages.empty());
     app.ExitInstance();
 }
 
