@@ -11,6 +11,7 @@
 #include "acquisition/app/CDeviceListDlg.h"
 #include "acquisition/app/ProgramWindows.h"
 #include "acquisition/bars/CTitrationRibbon.h"
+#include "acquisition/bars/CVideoBar.h"
 #include "acquisition/frame/CMainFrame.h"
 #include "acquisition/frame/FrameIds.h"
 #include "comm/devproto/vtlt/tests/VtltTestSupport.h"
@@ -47,6 +48,16 @@ TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
     const std::uint16_t port = FreePort();
     PrepareSystemDatabase(port);
     // The start-up's update step asks a server that is not there: no update.
+    {
+        // The camera switched on, with no camera stack on this system.
+        QEL::DAq::CConnSettingStore store(Paths().GetSysDBPath(), SettingsFolder());
+        QEL::DAq::ConnSettings settings;
+        ASSERT_EQ(store.Load(settings), 1);
+        settings.conn.CameraEnabled = true;
+        settings.conn.CameraIP = "127.0.0.1";
+        settings.conn.CameraPort = FreePort();
+        ASSERT_EQ(store.Save(settings), 1);
+    }
     const std::string server = "https://127.0.0.1:" + std::to_string(FreePort());
     ASSERT_EQ(QEL::VY7::Common::CAppConfig(Paths().GetSysDBPath()).SaveUpdateServerUrl(server), 1);
     CAcquisitionApp& app = MakeApp();
@@ -76,6 +87,13 @@ TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
     EXPECT_EQ(app.Hub()->GetOwner(), static_cast<QEL::DAq::CIAcquisitionOwner*>(frame));
     EXPECT_TRUE(m_messages.empty()) << "no update offered, no message";
     EXPECT_EQ(Paths().GetUpdateServerUrl(), server) << "the stored update server was asked";
+
+    // The video pane from the connection settings: no camera stack here, so
+    // the failed start is shown in the pane and nothing records.
+    auto* video = dynamic_cast<QEL::DAq::Bars::CVideoBar*>(frame->GetVideoBar());
+    ASSERT_NE(video, nullptr) << "the camera switch brings the video pane";
+    EXPECT_FALSE(video->IsRecording());
+    EXPECT_FALSE(video->GetFailureText().isEmpty());
 
     // The recording is created through the frame: the program stores the patient.
     const std::string guid = app.Patient().GUID;
