@@ -262,9 +262,9 @@ bool CAcquisitionApp::CreateFrame() {
         m_frame = m_frameFactory(*m_hub, *this);
     else
         m_frame = std::make_unique<CPlainMainWindow>(*m_hub, *this);
+    // The window that owns the hub's calls also sets the frame-ready flag.
     if (!m_frame)
         return false;
-    m_hub->GetListener().SetFrameReady(1);
     // A language change redraws the frame once, after every window took its
     // texts (unless the frame brought its own refresh).
     if (!m_language.HasRefresh()) {

@@ -16,6 +16,7 @@ CPlainMainWindow::CPlainMainWindow(CDeviceHub& hub, CAcquisitionApp& app)
     m_status->setAlignment(Qt::AlignCenter);
     setCentralWidget(m_status);
     m_hub.SetOwner(this);
+    m_hub.GetListener().SetFrameReady(1);
     resize(800, 500);
     UpdateUI();
 }
@@ -23,6 +24,7 @@ CPlainMainWindow::CPlainMainWindow(CDeviceHub& hub, CAcquisitionApp& app)
 CPlainMainWindow::~CPlainMainWindow() {
     if (m_hub.GetOwner() == this)
         m_hub.SetOwner(nullptr);
+    m_hub.GetListener().SetFrameReady(0);
 }
 
 void CPlainMainWindow::OnRecordAlarm(const std::string& text) {

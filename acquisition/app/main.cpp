@@ -1,7 +1,7 @@
 #include "acquisition/app/CAcquisitionApp.h"
+#include "acquisition/app/ProgramWindows.h"
 
 int main(int argc, char** argv) {
-    // The main window and the online update plug in here once they exist:
-    // app.SetFrameFactory(...), app.SetUpdateStep(...).
-    return QEL::DAq::CAcquisitionApp::Run(argc, argv, [](QEL::DAq::CAcquisitionApp&) {});
+    return QEL::DAq::CAcquisitionApp::Run(
+        argc, argv, [](QEL::DAq::CAcquisitionApp& app) { QEL::DAq::PlugInProgramWindows(app); });
 }

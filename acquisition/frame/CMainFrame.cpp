@@ -444,7 +444,9 @@ void CMainFrame::RegisterCommands() {
             m_options.onLanguage(*this, static_cast<int>(id - ID_LANGUAGE_FIRST));
     });
     r.OnUpdateCommand(ID_LANGUAGE_FIRST, ID_LANGUAGE_LAST, [this](CRibbonCommandState& s) {
-        s.SetCheck(static_cast<int>(s.GetID() - ID_LANGUAGE_FIRST) == m_options.currentLanguage ? 1 : 0);
+        const int current =
+            m_options.getCurrentLanguage ? m_options.getCurrentLanguage() : m_options.currentLanguage;
+        s.SetCheck(static_cast<int>(s.GetID() - ID_LANGUAGE_FIRST) == current ? 1 : 0);
     });
 
     // Calibration pane buttons.
@@ -566,10 +568,21 @@ void CMainFrame::CloseFrame() {
     close();
 }
 
+void CMainFrame::ClearConfirmOnExit() {
+    m_confirmOnExit = 0;
+    if (m_options.clearConfirmOnExit)
+        m_options.clearConfirmOnExit();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (m_confirmOnExit != 0 &&
-        QEL::UI::CMessageBox::Show(this, "daq_confirm_exit", "", QEL::UI::MessageButtons::OkCancel,
-                                   QEL::UI::MessageIcon::Warning) != QEL::UI::MessageAnswer::Ok) {
+    if (m_options.confirmClose) {
+        if (!m_options.confirmClose(*this)) {
+            event->ignore();
+            return;
+        }
+    } else if (m_confirmOnExit != 0 &&
+               QEL::UI::CMessageBox::Show(this, "daq_confirm_exit", "", QEL::UI::MessageButtons::OkCancel,
+                                          QEL::UI::MessageIcon::Warning) != QEL::UI::MessageAnswer::Ok) {
         event->ignore();
         return;
     }
@@ -824,11 +837,21 @@ void CMainFrame::OnElectrodeImpedance(const unsigned char* values, int count) {
 }
 
 void CMainFrame::OnVentilatorArrived() {
+    if (m_titrationCategory == nullptr && m_options.addTitration) {
+        m_titrationCategory = m_options.addTitration(*m_ribbon, *this);
+        m_ribbon->RecalcLayout();
+    }
     if (m_previousOwner != nullptr)
         m_previousOwner->OnVentilatorArrived();
 }
 
 void CMainFrame::OnVentilatorLeft() {
+    if (m_titrationCategory != nullptr) {
+        m_titrationCategory = nullptr;
+        if (m_options.removeTitration)
+            m_options.removeTitration(*this);
+        m_ribbon->RecalcLayout();
+    }
     if (m_previousOwner != nullptr)
         m_previousOwner->OnVentilatorLeft();
 }

@@ -61,9 +61,12 @@ struct FrameOptions {
     bool cameraEnabled = false;
     // Makes the video bar (the camera's live view) as a child of the given dock.
     std::function<QWidget*(QWidget* parent)> makeVideoBar;
-    // Adds the titration category to the ribbon (called when the hub has a
-    // ventilator model); returns the category or null.
+    // Adds the titration category to the ribbon (at creation when the hub has
+    // a ventilator model, and whenever the ventilator arrives later); returns
+    // the category or null. The hook's side keeps whatever owns the category.
     std::function<QEL::UI::CRibbonCategory*(QEL::UI::CRibbonBar& ribbon, CMainFrame& frame)> addTitration;
+    // The ventilator left: the category goes (its owner removes it).
+    std::function<void(CMainFrame&)> removeTitration;
     // The application's patient record (updated in both databases when the
     // history review opens); null: no patient updates.
     QEL::VY7::Entity::Patient* patient = nullptr;
@@ -83,6 +86,14 @@ struct FrameOptions {
     std::vector<std::pair<int, std::string>> languages;
     int currentLanguage = -1;
     std::function<void(CMainFrame&, int order)> onLanguage;
+    // The current order after a switch; unset: `currentLanguage`.
+    std::function<int()> getCurrentLanguage;
+    // The exit question when another part owns it (the program's messages,
+    // which other programs and a stop signal may clear): true when the window
+    // may close. Unset: the frame's own flag and question.
+    std::function<bool(CMainFrame&)> confirmClose;
+    // A confirmed record stop clears the exit question there too.
+    std::function<void()> clearConfirmOnExit;
     // The message loop the list panes' double-click messages come on; null:
     // the frame makes none and the lists do not jump.
     QEL::UI::CQtMessageLoop* loop = nullptr;
@@ -112,7 +123,7 @@ public:
     int GetRecorderState() const override { return m_recorderState; }
     int GetConfirmOnExit() const { return m_confirmOnExit; }
     // Inter-program code 1.
-    void ClearConfirmOnExit() override { m_confirmOnExit = 0; }
+    void ClearConfirmOnExit() override;
 
     // History review.
     void UpdateHistoryTimeFields();

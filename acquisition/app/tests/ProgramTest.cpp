@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 
 #include "acquisition/app/CConnSettingModel.h"
+#include "suitecommon/CAppConfig.h"
 #include "suitecommon/CInitDatabase.h"
 
 #include <signal.h>
@@ -53,6 +54,10 @@ TEST(AcquisitionProgram, StartsToTheDeviceListAndAStopSignalEndsItWithTheExitLin
     settings.conn.TitrationEnabled = false;
     settings.listenAddress = "127.0.0.1";
     ASSERT_EQ(store.Save(settings), 1);
+    // The start-up's update check asks a loopback port nobody serves.
+    ASSERT_EQ(QEL::VY7::Common::CAppConfig(docs / "SysDB")
+                  .SaveUpdateServerUrl("https://127.0.0.1:" + std::to_string(FreePort())),
+              1);
 
     const std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin",
                                           "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.string(),

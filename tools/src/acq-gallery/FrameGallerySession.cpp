@@ -102,6 +102,11 @@ bool CFrameSession::Record(int seconds, int historyAt) {
     // The simulator runs faster than the clock: its newest second always counts as fresh.
     options.now = [this] { return m_hub->GetListener().GetRecording().GetLocalEndTime() + 0.2 / 86400.0; };
     options.loop = &m_loop;
+    // As the program hands them over: the patient's name in the caption, the language menu.
+    m_patient.Name = "Ada Night";
+    options.patient = &m_patient;
+    options.languages = {{1, "English"}};
+    options.currentLanguage = 1;
     m_frame = QEL::DAq::Frame::CMainFrame::Make(*m_hub, std::move(options));
     if (!m_frame) {
         std::fprintf(stderr, "acq-gallery: no main window\n");

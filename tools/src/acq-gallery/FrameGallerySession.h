@@ -41,6 +41,7 @@ private:
     std::unique_ptr<QEL::VY7::Common::CAppPath> m_paths;
     QEL::UI::CQtMessageLoop m_loop;
     std::unique_ptr<QEL::DAq::CDeviceHub> m_hub;
+    QEL::VY7::Entity::Patient m_patient;
     std::unique_ptr<QEL::DAq::Frame::CMainFrame> m_frame;
     QProcess m_recorder;
 };

@@ -1,0 +1,219 @@
+// The program's real windows behind the scripted start-up: the main window
+// comes up on the simulated recorder, owns the hub, serves its commands from
+// the program (language menu, exit question, patient storing) and closes
+// cleanly.
+
+#include "AppFixture.h"
+
+#include "acquisition/CDeviceHub.h"
+#include "acquisition/app/CConnSettingModel.h"
+#include "acquisition/app/CDeviceInfoDlg.h"
+#include "acquisition/app/CDeviceListDlg.h"
+#include "acquisition/app/ProgramWindows.h"
+#include "acquisition/bars/CTitrationRibbon.h"
+#include "acquisition/bars/CVideoBar.h"
+#include "acquisition/frame/CMainFrame.h"
+#include "acquisition/frame/FrameIds.h"
+#include "comm/devproto/vtlt/tests/VtltTestSupport.h"
+#include "platform/langpack/CQelLangPack.h"
+#include "platform/ui/CRibbonBar.h"
+#include "suitecommon/CAppConfig.h"
+#include "suitecommon/dialogs/CPatientInfoDlg.h"
+#include "tools/src/ventilator/CVentilatorSession.h"
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include <thread>
+
+using namespace AcqAppTest;
+using QEL::DAq::CAcquisitionApp;
+using QEL::DAq::Frame::CMainFrame;
+
+namespace {
+
+class MainFrameTest : public AppFixture {
+protected:
+    std::string Sql(const fs::path& db, const std::string& statement) {
+        std::string text = Shell("sqlite3 '" + db.string() + "' \"" + statement + "\" 2>&1");
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text;
+    }
+};
+
+TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
+    const std::uint16_t port = FreePort();
+    PrepareSystemDatabase(port);
+    // The start-up's update step asks a server that is not there: no update.
+    {
+        // The camera switched on, with no camera stack on this system.
+        QEL::DAq::CConnSettingStore store(Paths().GetSysDBPath(), SettingsFolder());
+        QEL::DAq::ConnSettings settings;
+        ASSERT_EQ(store.Load(settings), 1);
+        settings.conn.CameraEnabled = true;
+        settings.conn.CameraIP = "127.0.0.1";
+        settings.conn.CameraPort = FreePort();
+        ASSERT_EQ(store.Save(settings), 1);
+    }
+    const std::string server = "https://127.0.0.1:" + std::to_string(FreePort());
+    ASSERT_EQ(QEL::VY7::Common::CAppConfig(Paths().GetSysDBPath()).SaveUpdateServerUrl(server), 1);
+    CAcquisitionApp& app = MakeApp();
+    QEL::DAq::PlugInProgramWindows(app);
+    std::vector<std::string> dialogs;
+    AnswerDialogs([&](QDialog& dialog) {
+        dialogs.push_back(dialog.metaObject()->className());
+        if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
+            return AcceptFirstDevice(dialog, port, "J8P-FRAME");
+        if (dynamic_cast<QEL::DAq::CDeviceInfoDlg*>(&dialog) != nullptr)
+            return int{QDialog::Accepted};
+        if (app.Frame() == nullptr)
+            return AcceptPatient(dialog, DataDir());
+        // The patient edited from the running window.
+        auto* patient = dynamic_cast<QEL::VY7::Common::CPatientInfoDlg*>(&dialog);
+        if (patient == nullptr)
+            return int{QDialog::Rejected};
+        qobject_cast<QLineEdit*>(patient->GetFieldControl(QEL::VY7::Common::PatientField::Name))
+            ->setText(QStringLiteral("Ada Day"));
+        QTest::mouseClick(patient->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+        return patient->result();
+    });
+    ASSERT_TRUE(app.InitInstance()) << app.GetStoppedAt();
+    auto* frame = dynamic_cast<CMainFrame*>(app.Frame());
+    ASSERT_NE(frame, nullptr) << "the frame step made the real main window";
+    EXPECT_EQ(frame->objectName().toStdString(), CMainFrame::kWindowClass);
+    EXPECT_EQ(app.Hub()->GetOwner(), static_cast<QEL::DAq::CIAcquisitionOwner*>(frame));
+    EXPECT_TRUE(m_messages.empty()) << "no update offered, no message";
+    EXPECT_EQ(Paths().GetUpdateServerUrl(), server) << "the stored update server was asked";
+
+    // The video pane from the connection settings: no camera stack here, so
+    // the failed start is shown in the pane and nothing records.
+    auto* video = dynamic_cast<QEL::DAq::Bars::CVideoBar*>(frame->GetVideoBar());
+    ASSERT_NE(video, nullptr) << "the camera switch brings the video pane";
+    EXPECT_FALSE(video->IsRecording());
+    EXPECT_FALSE(video->GetFailureText().isEmpty());
+
+    // The recording is created through the frame: the program stores the patient.
+    const std::string guid = app.Patient().GUID;
+    const fs::path record = DataDir() / guid;
+    ASSERT_TRUE(PumpUntil([&] { return app.Hub()->GetListener().GetCounters().seconds >= 3; }, 30s));
+    const std::string where = "FROM PatientBasicInfo WHERE GUID='" + guid + "';";
+    EXPECT_EQ(Sql(Paths().GetSysDBPath(), "SELECT COUNT(*) " + where), "1");
+    EXPECT_EQ(Sql(record / "PersonalDB", "SELECT COUNT(*) " + where), "1");
+
+    // The frame's commands reach the program's dialogs and language.
+    dialogs.clear();
+    EXPECT_TRUE(frame->ExecuteCommand(QEL::DAq::Frame::ID_DEVICE_INFO));
+    EXPECT_EQ(dialogs, std::vector<std::string>{"QEL::DAq::CDeviceInfoDlg"});
+    EXPECT_TRUE(frame->ExecuteCommand(QEL::DAq::Frame::ID_LANGUAGE_FIRST + 4));
+    EXPECT_EQ(app.Language().GetCurrentOrder(), 4);
+    EXPECT_EQ(app.LangPack()["vy7_ok"], "Gut");
+
+    // The patient edited in the window keeps the record's key; both rows follow.
+    EXPECT_TRUE(frame->ExecuteCommand(QEL::DAq::Frame::ID_PATIENT));
+    EXPECT_EQ(app.Patient().Name, "Ada Day");
+    EXPECT_EQ(app.Patient().GUID, guid);
+    EXPECT_EQ(Sql(Paths().GetSysDBPath(), "SELECT Name " + where), "Ada Day");
+    EXPECT_EQ(Sql(record / "PersonalDB", "SELECT Name " + where), "Ada Day");
+
+    // One exit question, the program's: Cancel keeps the window.
+    frame->show();
+    m_answer = QEL::UI::MessageAnswer::Cancel;
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(MessageKeys(), std::vector<std::string>{"Wirklich beenden?"});
+    // What a confirmed record stop does (the recorder simulator never reaches
+    // the recording state): the program's flag goes, the close asks nothing.
+    frame->ClearConfirmOnExit();
+    EXPECT_EQ(app.Messages().GetConfirmOnExit(), 0);
+    m_messages.clear();
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(m_messages.empty());
+
+    app.ExitInstance();
+    EXPECT_EQ(app.Frame(), nullptr);
+    const std::string duration = Sql(Paths().GetSysDBPath(), "SELECT Duration " + where);
+    EXPECT_EQ(duration.size(), 8u) << duration;
+    EXPECT_EQ(duration, Sql(record / "PersonalDB", "SELECT Duration " + where));
+}
+
+// A ventilator simulator on its own thread, connecting to 127.0.0.1:port.
+class CSimVentilator {
+public:
+    explicit CSimVentilator(std::uint16_t port)
+        : m_session(QEL::Comm::Vtlt::Test::TestDevice(), QEL::Tools::VentilatorSim::FaultConfig{}, Fast(),
+                    [port] {
+                        using QEL::Tools::VentilatorSim::CVentilatorSession;
+                        const std::string target = "127.0.0.1:" + std::to_string(port);
+                        for (int i = 0; i < 1000; ++i) {
+                            const int fd = CVentilatorSession::ConnectTcp(target);
+                            if (fd >= 0)
+                                return fd;
+                            std::this_thread::sleep_for(5ms);
+                        }
+                        return -1;
+                    }) {
+        m_thread = std::thread([this] { m_session.Run(); });
+    }
+    ~CSimVentilator() {
+        m_session.Stop();
+        m_thread.join();
+    }
+
+private:
+    static QEL::Tools::VentilatorSim::SessionConfig Fast() {
+        QEL::Tools::VentilatorSim::SessionConfig session;
+        session.speed = 10;
+        return session;
+    }
+    QEL::Tools::VentilatorSim::CVentilatorSession m_session;
+    std::thread m_thread;
+};
+
+TEST_F(MainFrameTest, TheTitrationCategoryComesWithTheVentilatorAndGoesWithIt) {
+    const QEL::Comm::Vtlt::Test::CTestSettings keys;
+    const std::uint16_t port = FreePort();
+    const std::uint16_t ventilatorPort = FreePort();
+    PrepareSystemDatabase(port);
+    {
+        QEL::DAq::CConnSettingStore store(Paths().GetSysDBPath(), SettingsFolder());
+        QEL::DAq::ConnSettings settings;
+        ASSERT_EQ(store.Load(settings), 1);
+        settings.conn.TitrationEnabled = true;
+        settings.conn.TitrationPort = ventilatorPort;
+        ASSERT_EQ(store.Save(settings), 1);
+    }
+    CAcquisitionApp& app = MakeApp();
+    QEL::DAq::PlugInProgramWindows(app, {.startupUpdate = false});
+    AnswerDialogs([&](QDialog& dialog) {
+        if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
+            return AcceptFirstDevice(dialog, port, "J8P-TITRATE");
+        return AcceptPatient(dialog, DataDir());
+    });
+    ASSERT_TRUE(app.InitInstance()) << app.GetStoppedAt();
+    auto* frame = dynamic_cast<CMainFrame*>(app.Frame());
+    ASSERT_NE(frame, nullptr);
+    const auto category = [&] {
+        return frame->GetRibbon().FindCategoryByTag(QEL::DAq::Bars::CTitrationRibbon::kCategoryTag);
+    };
+    EXPECT_EQ(category(), nullptr) << "no ventilator yet";
+
+    auto ventilator = std::make_unique<CSimVentilator>(ventilatorPort);
+    ASSERT_TRUE(PumpUntil([&] { return category() != nullptr; }, 30s)) << "the category with the ventilator";
+    EXPECT_EQ(category(),
+              frame->GetRibbon().FindCategoryByTag(QEL::DAq::Bars::CTitrationRibbon::kCategoryTag));
+
+    // The ventilator leaves: the category goes, and the frame closes cleanly after.
+    ventilator.reset();
+    EXPECT_TRUE(PumpUntil([&] { return category() == nullptr; }, 30s)) << "the category goes with it";
+    // Another program's code 1: the window closes without the question.
+    frame->show();
+    app.Messages().OnCopyData(QEL::DAq::CAcqMessages::kExit, "");
+    m_messages.clear();
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(m_messages.empty());
+    app.ExitInstance();
+}
+
+} // namespace
