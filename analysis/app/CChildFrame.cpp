@@ -66,11 +66,13 @@ CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win
                             std::filesystem::temp_directory_path() /
                                 ("VY7-Analysis-" + std::to_string(::getuid())),
                             std::move(pageTexts)};
+    std::function<void()> initialUpdate;
     if (hooks.createView) {
         ViewWindow view = hooks.createView(services, m_inner);
         if (view.widget != nullptr && UI::CWidgetHandle::Of(view.widget) != nullptr) {
             m_viewWidget = view.widget;
             m_print = std::move(view.print);
+            initialUpdate = std::move(view.initialUpdate);
         } else {
             delete view.widget;
         }
@@ -125,6 +127,8 @@ CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win
     info->m_strDuration = context.m_strDuration;
     context.m_openWindows.push_back(std::move(info));
     QEL_LOG_INFO("Create Docking Windows end");
+    if (initialUpdate)
+        initialUpdate();
 }
 
 CChildFrame::~CChildFrame() = default;

@@ -145,8 +145,8 @@ ViewWindow MakeSignalView(const WindowServices& services, const LANGPACK::CQelLa
                                   }
                                   return view->WindowProc(message, wParam, lParam);
                               });
-    view->OnInitialUpdate();
-    return ViewWindow{view, [view](QPrinter& printer) { view->Print(printer); }};
+    return ViewWindow{view, [view](QPrinter& printer) { view->Print(printer); },
+                      [view]() { view->OnInitialUpdate(); }};
 }
 
 int SignalViewPosition(QWidget* view) {

@@ -2,7 +2,8 @@
 // The review window's signal view (AnalysisViewWindow's CAnalysisView) as the
 // child frame hosts it: the frame's ribbon commands and page edits, its
 // private messages, the pane notices routed to the panes of the same review
-// window, message boxes of the suite, and the study loaded once.
+// window, message boxes of the suite, and the study load that the child
+// frame runs once its panes exist.
 
 #include "analysis/app/WindowHooks.h"
 

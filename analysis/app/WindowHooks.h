@@ -66,6 +66,9 @@ struct WindowServices {
 struct ViewWindow {
     QWidget* widget = nullptr;
     std::function<void(QPrinter& printer)> print;
+    // The study load, run once the review window's panes exist (they hear
+    // of the loaded channels and stages); empty: nothing to run.
+    std::function<void()> initialUpdate;
 };
 
 struct WindowHooks {

@@ -15,15 +15,19 @@
 
 #include "analysis/app/CAnalysisApp.h"
 #include "analysis/app/CChildFrame.h"
+#include "analysis/app/AppCommands.h"
 #include "analysis/app/CMainFrame.h"
 #include "analysis/autoanalysis/RuleSheets.h"
 #include "analysis/panes/CPropertiesWnd.h"
 #include "analysis/panes/CTrendWnd.h"
 #include "analysis/shell/AnalysisMessages.h"
+#include "analysis/view/CPagePosition.h"
 #include "foundation/utility/CPathHelper.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/ui/CPropertySheet.h"
+#include "platform/ui/CRibbonBar.h"
 #include "platform/ui/CWindowPicture.h"
+#include "platform/win32/WindowFunctions.h"
 #include "tools/src/analysis-shot/PanePictures.h"
 #include "tools/src/make-study/CStudyRoot.h"
 
@@ -113,9 +117,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "analysis-shot: %s\n", error.c_str());
         return 1;
     }
-    // The plain view pages here; a connected view takes its position itself.
-    if (CChildFrame* child = frame->ActiveChild(); child != nullptr && child->View() != nullptr)
+    // The plain view pages here; the signal view through the ribbon, as the
+    // user does: the time base from its menu, the position typed as elapsed time.
+    if (CChildFrame* child = frame->ActiveChild(); child != nullptr && child->View() != nullptr) {
         child->View()->GoTo(pos, timebase);
+    } else if (child != nullptr) {
+        namespace PagePosition = QEL::VY7::Analysis::View::PagePosition;
+        for (int command = PagePosition::kCmdTimeBaseFirst;
+             timebase > 0 && command <= PagePosition::kCmdTimeBaseLast; ++command) {
+            if (PagePosition::TimeBaseSeconds(command) == timebase) {
+                QEL::Win32::SendMessage(child->ViewHandle(), WM_COMMAND, command, 0);
+                break;
+            }
+        }
+        const auto type = [&](UINT id, int value) {
+            frame->Ribbon()->FindByID(id)->SetEditText(std::to_string(value));
+        };
+        type(ID_OFFSET_HOUR, pos / 3600);
+        type(ID_OFFSET_MINUTE, pos / 60 % 60);
+        type(ID_OFFSET_SECOND, pos % 60);
+        frame->Execute(ID_OFFSET_SECOND);
+    }
     namespace Panes = QEL::VY7::Analysis::Panes;
     QTemporaryDir paneTmp;
     std::unique_ptr<QWidget> pane;
