@@ -148,8 +148,12 @@ void CWorkerThread::Run() {
         }
     }
     DestroyClients();
-    if (m_base != nullptr)
+    if (m_base != nullptr) {
+        // A freed buffer with a deferred callback still queued is released by
+        // that callback; let the queue run once, or the buffer outlives the base.
+        event_base_loop(m_base, EVLOOP_NONBLOCK);
         event_base_free(m_base);
+    }
     m_base = nullptr;
 }
 
