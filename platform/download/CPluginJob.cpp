@@ -1,7 +1,7 @@
 #include "platform/download/CPluginJob.h"
 
-#include "platform/download/internal/CPluginLibrary.h"
-#include "platform/download/internal/PluginAbi.h"
+#include "platform/download/CPluginLibrary.h"
+#include "platform/download/PluginAbi.h"
 #include "platform/download/internal/WideText.h"
 #include "platform/log/CQelLog.h"
 
