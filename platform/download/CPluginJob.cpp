@@ -1,7 +1,7 @@
 #include "platform/download/CPluginJob.h"
 
-#include "platform/download/internal/CPluginLibrary.h"
-#include "platform/download/internal/PluginAbi.h"
+#include "platform/download/CPluginLibrary.h"
+#include "platform/download/PluginAbi.h"
 #include "platform/download/internal/WideText.h"
 #include "platform/log/CQelLog.h"
 
@@ -302,8 +302,11 @@ private:
     void* m_object;
 };
 
-bool ListSd(const fs::path& index, CardListing& listing, std::string& error) {
-    SdNames names;
+// Reads a card index with a reader and hands its records to take while the
+// reader object lives (the records are the reader's).
+template <typename Names, typename Info, typename Take>
+bool ReadIndex(const fs::path& index, std::string& error, Take take) {
+    Names names;
     if (!names.Bind(error)) {
         return false;
     }
@@ -312,70 +315,64 @@ bool ListSd(const fs::path& index, CardListing& listing, std::string& error) {
         return false;
     }
     CJobProgress progress;
-    Abi::SD_IdxInfo* records = nullptr;
+    Info* records = nullptr;
     int count = 0;
     if (!names.getIdx(object.Get(), WideOfUtf8(index.string()).c_str(), &records, &count,
                       &CJobProgress::Callback, &progress)) {
         return false;
     }
-    listing.kind = CardKind::Sd;
-    listing.indexPath = index;
-    // The array lives until the next free of any reader object: copied now.
-    for (int i = 0; records != nullptr && i < count; ++i) {
-        CardRecord record;
-        record.kind = CardKind::Sd;
-        record.number = records[i].number;
-        record.startDate = records[i].start.date;
-        record.startValid = records[i].start.status == 0;
-        record.seconds = records[i].seconds;
-        record.patientText = Text(records[i].patient, sizeof records[i].patient);
-        record.available = records[i].available != 0;
-        listing.records.push_back(std::move(record));
-    }
-    int code = 0;
-    char* text = nullptr;
-    int length = 0;
-    if (names.getDevice(object.Get(), &code, &text, &length)) {
-        listing.identity.deviceCode = code;
-        listing.identity.deviceText =
-            text != nullptr && length > 0 ? Text(text, static_cast<std::size_t>(length)) : "";
-    }
+    take(names, object.Get(), records, count);
     return true;
 }
 
+bool ListSd(const fs::path& index, CardListing& listing, std::string& error) {
+    return ReadIndex<SdNames, Abi::SD_IdxInfo>(
+        index, error, [&](const SdNames& names, void* object, const Abi::SD_IdxInfo* records, int count) {
+            listing.kind = CardKind::Sd;
+            listing.indexPath = index;
+            // The array lives until the next free of any reader object: copied now.
+            for (int i = 0; records != nullptr && i < count; ++i) {
+                CardRecord record;
+                record.kind = CardKind::Sd;
+                record.number = records[i].number;
+                record.startDate = records[i].start.date;
+                record.startValid = records[i].start.status == 0;
+                record.seconds = records[i].seconds;
+                record.patientText = Text(records[i].patient, sizeof records[i].patient);
+                record.available = records[i].available != 0;
+                listing.records.push_back(std::move(record));
+            }
+            int code = 0;
+            char* text = nullptr;
+            int length = 0;
+            if (names.getDevice(object, &code, &text, &length)) {
+                listing.identity.deviceCode = code;
+                listing.identity.deviceText =
+                    text != nullptr && length > 0 ? Text(text, static_cast<std::size_t>(length)) : "";
+            }
+        });
+}
+
 bool ListTf(const fs::path& index, CardListing& listing, std::string& error) {
-    TfNames names;
-    if (!names.Bind(error)) {
-        return false;
-    }
-    CReaderObject object(names);
-    if (object.Get() == nullptr) {
-        return false;
-    }
-    CJobProgress progress;
-    Abi::TF_IdxInfo* records = nullptr;
-    int count = 0;
-    if (!names.getIdx(object.Get(), WideOfUtf8(index.string()).c_str(), &records, &count,
-                      &CJobProgress::Callback, &progress)) {
-        return false;
-    }
-    listing.kind = CardKind::Tf;
-    listing.indexPath = index;
-    for (int i = 0; records != nullptr && i < count; ++i) {
-        CardRecord record;
-        record.kind = CardKind::Tf;
-        record.number = records[i].number;
-        record.startDate = records[i].startDate;
-        record.startValid = records[i].startStatus == 0;
-        record.seconds = records[i].seconds;
-        listing.records.push_back(std::move(record));
-    }
-    int device[9] = {};
-    if (names.getDevice(object.Get(), device)) {
-        listing.identity.deviceCode = device[0];
-        listing.identity.deviceText = Text(reinterpret_cast<const char*>(device + 1), 32);
-    }
-    return true;
+    return ReadIndex<TfNames, Abi::TF_IdxInfo>(
+        index, error, [&](const TfNames& names, void* object, const Abi::TF_IdxInfo* records, int count) {
+            listing.kind = CardKind::Tf;
+            listing.indexPath = index;
+            for (int i = 0; records != nullptr && i < count; ++i) {
+                CardRecord record;
+                record.kind = CardKind::Tf;
+                record.number = records[i].number;
+                record.startDate = records[i].startDate;
+                record.startValid = records[i].startStatus == 0;
+                record.seconds = records[i].seconds;
+                listing.records.push_back(std::move(record));
+            }
+            int device[9] = {};
+            if (names.getDevice(object, device)) {
+                listing.identity.deviceCode = device[0];
+                listing.identity.deviceText = Text(reinterpret_cast<const char*>(device + 1), 32);
+            }
+        });
 }
 
 } // namespace

@@ -75,12 +75,13 @@ private:
     JobOutcome m_outcome;
 };
 
-class DOWNLOAD_EXPORT CEdfExportJob {
+// The control of a plug-in job: its body (Work) on a worker or here, its
+// progress and stop. A derived job stops and joins in its own destructor,
+// while what Work uses still lives.
+class DOWNLOAD_EXPORT CPluginJob {
 public:
-    CEdfExportJob(std::filesystem::path recordingFolder, std::filesystem::path edfPath);
-    ~CEdfExportJob();
-    CEdfExportJob(const CEdfExportJob&) = delete;
-    CEdfExportJob& operator=(const CEdfExportJob&) = delete;
+    CPluginJob(const CPluginJob&) = delete;
+    CPluginJob& operator=(const CPluginJob&) = delete;
 
     void Start() {
         m_thread.Start([this] { return Work(); });
@@ -95,16 +96,28 @@ public:
     int Percent() const { return m_progress.Percent(); }
     CJobProgress& Progress() { return m_progress; }
 
+protected:
+    CPluginJob() = default;
+    virtual ~CPluginJob() = default;
+    virtual JobOutcome Work() = 0;
+
+    CJobProgress m_progress;
+    CJobThread m_thread;
+};
+
+class DOWNLOAD_EXPORT CEdfExportJob : public CPluginJob {
+public:
+    CEdfExportJob(std::filesystem::path recordingFolder, std::filesystem::path edfPath);
+    ~CEdfExportJob() override;
+
     // The file written until it is complete (beside the EDF file, hidden).
     static std::filesystem::path PartialPathOf(const std::filesystem::path& edfPath);
 
 private:
-    JobOutcome Work();
+    JobOutcome Work() override;
 
     std::filesystem::path m_recording;
     std::filesystem::path m_edf;
-    CJobProgress m_progress;
-    CJobThread m_thread;
 };
 
 // A card folder read: its index, its records (newest first) and identity.
@@ -123,35 +136,18 @@ struct CardListing {
 // lies beside the index, else the TF reader first).
 DOWNLOAD_EXPORT CardListing ReadCardFolder(const std::filesystem::path& folder);
 
-class DOWNLOAD_EXPORT CCardDownloadJob {
+class DOWNLOAD_EXPORT CCardDownloadJob : public CPluginJob {
 public:
     CCardDownloadJob(CardListing listing, CardRecord record, std::shared_ptr<CIDownloadHost> host);
-    ~CCardDownloadJob();
-    CCardDownloadJob(const CCardDownloadJob&) = delete;
-    CCardDownloadJob& operator=(const CCardDownloadJob&) = delete;
-
-    void Start() {
-        m_thread.Start([this] { return Work(); });
-    }
-    JobOutcome Run() {
-        return m_thread.Run([this] { return Work(); });
-    }
-    void Stop() { m_progress.Stop(); }
-    void Join() { m_thread.Join(); }
-    bool IsFinished() const { return m_thread.IsFinished(); }
-    JobOutcome GetOutcome() const { return m_thread.GetOutcome(); }
-    int Percent() const { return m_progress.Percent(); }
-    CJobProgress& Progress() { return m_progress; }
+    ~CCardDownloadJob() override;
 
 private:
-    JobOutcome Work();
+    JobOutcome Work() override;
     bool Convert(const std::filesystem::path& destination, std::string& error);
 
     CardListing m_listing;
     CardRecord m_record;
     std::shared_ptr<CIDownloadHost> m_host;
-    CJobProgress m_progress;
-    CJobThread m_thread;
 };
 
 } // namespace QEL::Download

@@ -1,6 +1,6 @@
 #include "tools/src/plugin-host/CConverterDriver.h"
 
-#include "tools/src/plugin-host/PluginAbi.h"
+#include "platform/download/PluginAbi.h"
 
 #include <cstdio>
 #include <string>
@@ -8,6 +8,8 @@
 #include <vector>
 
 namespace QEL::Tools::PluginHost {
+
+using namespace Download::Abi;
 
 namespace {
 
@@ -33,7 +35,7 @@ std::string Text(const char* field, std::size_t size) {
 
 } // namespace
 
-bool CConverterDriver::Bind(CPluginLibrary& library) {
+bool CConverterDriver::Bind(Download::CPluginLibrary& library) {
     const std::pair<void**, const char*> names[] = {{&m_create, "Convert_EDF_CreateObject"},
                                                     {&m_destroy, "Convert_EDF_DestroyObject"},
                                                     {&m_setPath, "Convert_EDF_SetPath"},

@@ -2,14 +2,14 @@
 // Drives the EdfConverter plug-in through its six bound functions.
 
 #include "tools/src/plugin-host/CHostCommandLine.h"
-#include "tools/src/plugin-host/CPluginLibrary.h"
+#include "platform/download/CPluginLibrary.h"
 
 namespace QEL::Tools::PluginHost {
 
 class CConverterDriver {
 public:
     // false (with a message on standard error) when a name is missing.
-    bool Bind(CPluginLibrary& library);
+    bool Bind(Download::CPluginLibrary& library);
     // 0 when the file was written, 1 when not.
     int Convert(const HostOptions& options);
 

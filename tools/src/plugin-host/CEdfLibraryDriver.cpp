@@ -1,7 +1,7 @@
 #include "tools/src/plugin-host/CEdfLibraryDriver.h"
 
 #include "foundation/utility/COleDate.h"
-#include "tools/src/plugin-host/PluginAbi.h"
+#include "platform/download/PluginAbi.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -10,7 +10,7 @@
 
 namespace QEL::Tools::PluginHost {
 
-using namespace EdfNames;
+using namespace Download::Abi;
 
 namespace {
 
@@ -54,7 +54,7 @@ std::string Narrow(const wchar_t* text) {
 
 } // namespace
 
-bool CEdfLibraryDriver::Bind(CPluginLibrary& library) {
+bool CEdfLibraryDriver::Bind(Download::CPluginLibrary& library) {
     const std::pair<void**, const char*> names[] = {
         {&m_exportCtor, kExportCtor},       {&m_exportDtor, kExportDtor}, {&m_exportGetAll, kExportGetAll},
         {&m_exportFile, kExportFile},       {&m_importCtor, kImportCtor}, {&m_importDtor, kImportDtor},

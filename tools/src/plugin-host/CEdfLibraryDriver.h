@@ -6,14 +6,14 @@
 
 #include "tools/src/plugin-host/CHostCallback.h"
 #include "tools/src/plugin-host/CHostCommandLine.h"
-#include "tools/src/plugin-host/CPluginLibrary.h"
+#include "platform/download/CPluginLibrary.h"
 
 namespace QEL::Tools::PluginHost {
 
 class CEdfLibraryDriver {
 public:
     // false (with a message on standard error) when a name is missing.
-    bool Bind(CPluginLibrary& library);
+    bool Bind(Download::CPluginLibrary& library);
 
     // Exit statuses: 0 the job succeeded, 1 it did not.
     int Info(const HostOptions& options, CHostCallback& host);

@@ -7,14 +7,16 @@
 
 namespace QEL::Tools::PluginHost {
 
-bool CSdCardDriver::Bind(CPluginLibrary& library) {
-    m_create = library.BindAs<SdAbi::CreateObject>("VY7_SD_Down_CreateObject");
-    m_free = library.BindAs<SdAbi::FreeObject>("VY7_SD_Down_FreeObject");
-    m_getIdx = library.BindAs<SdAbi::GetIdxInfo>("VY7_SD_Down_GetIdxInfo");
-    m_getEvent = library.BindAs<SdAbi::GetEvent>("VY7_SD_Down_GetEvent");
-    m_getChannels = library.BindAs<SdAbi::GetIdxChannelInfo>("VY7_SD_Down_GetIdxChannelInfo");
-    m_download = library.BindAs<SdAbi::DownLoadFile>("VY7_SD_Down_DownLoadFile");
-    m_backup = library.BindAs<SdAbi::DownLoadFileBK>("VY7_SD_Down_DownLoadFileBK");
+using namespace Download::Abi;
+
+bool CSdCardDriver::Bind(Download::CPluginLibrary& library) {
+    m_create = library.BindAs<Sd::CreateObject>("VY7_SD_Down_CreateObject");
+    m_free = library.BindAs<Sd::FreeObject>("VY7_SD_Down_FreeObject");
+    m_getIdx = library.BindAs<Sd::GetIdxInfo>("VY7_SD_Down_GetIdxInfo");
+    m_getEvent = library.BindAs<Sd::GetEvent>("VY7_SD_Down_GetEvent");
+    m_getChannels = library.BindAs<Sd::GetIdxChannelInfo>("VY7_SD_Down_GetIdxChannelInfo");
+    m_download = library.BindAs<Sd::DownLoadFile>("VY7_SD_Down_DownLoadFile");
+    m_backup = library.BindAs<Sd::DownLoadFileBK>("VY7_SD_Down_DownLoadFileBK");
     if (!m_create || !m_free || !m_getIdx || !m_getEvent || !m_getChannels || !m_download || !m_backup) {
         std::fprintf(stderr, "plugin-host: %s\n", library.LastError().c_str());
         return false;
@@ -42,11 +44,11 @@ int CSdCardDriver::List(const SD_IdxInfo* records, int count) const {
     return 0;
 }
 
-bool CTfCardDriver::Bind(CPluginLibrary& library) {
-    m_create = library.BindAs<TfAbi::CreateObject>("WM5_TF_Down_CreateObject");
-    m_free = library.BindAs<TfAbi::FreeObject>("WM5_TF_Down_FreeObject");
-    m_getIdx = library.BindAs<TfAbi::GetIdxInfo>("WM5_TF_Down_GetIdxInfo");
-    m_download = library.BindAs<TfAbi::DownLoadFile>("WM5_TF_Down_DownLoadFile");
+bool CTfCardDriver::Bind(Download::CPluginLibrary& library) {
+    m_create = library.BindAs<Tf::CreateObject>("WM5_TF_Down_CreateObject");
+    m_free = library.BindAs<Tf::FreeObject>("WM5_TF_Down_FreeObject");
+    m_getIdx = library.BindAs<Tf::GetIdxInfo>("WM5_TF_Down_GetIdxInfo");
+    m_download = library.BindAs<Tf::DownLoadFile>("WM5_TF_Down_DownLoadFile");
     if (!m_create || !m_free || !m_getIdx || !m_download) {
         std::fprintf(stderr, "plugin-host: %s\n", library.LastError().c_str());
         return false;
@@ -126,12 +128,12 @@ int CSdCardDriver::Run(const HostOptions& options, CHostCallback& host) {
     return status;
 }
 
-bool CLegacyDriver::Bind(CPluginLibrary& library) {
-    m_create = library.BindAs<LegacyAbi::CreateObject>("OldFile_Convert_CreateObject");
-    m_free = library.BindAs<LegacyAbi::FreeObject>("OldFile_Convert_FreeObject");
-    m_open = library.BindAs<LegacyAbi::Open>("OldFile_Convert_Open");
-    m_go = library.BindAs<LegacyAbi::Go>("OldFile_Convert_Go");
-    m_deviceType = library.BindAs<LegacyAbi::GetDeviceType>("OldFile_Convert_GetDeviceType");
+bool CLegacyDriver::Bind(Download::CPluginLibrary& library) {
+    m_create = library.BindAs<Legacy::CreateObject>("OldFile_Convert_CreateObject");
+    m_free = library.BindAs<Legacy::FreeObject>("OldFile_Convert_FreeObject");
+    m_open = library.BindAs<Legacy::Open>("OldFile_Convert_Open");
+    m_go = library.BindAs<Legacy::Go>("OldFile_Convert_Go");
+    m_deviceType = library.BindAs<Legacy::GetDeviceType>("OldFile_Convert_GetDeviceType");
     if (!m_create || !m_free || !m_open || !m_go || !m_deviceType) {
         std::fprintf(stderr, "plugin-host: %s\n", library.LastError().c_str());
         return false;

@@ -4,56 +4,56 @@
 
 #include "tools/src/plugin-host/CHostCallback.h"
 #include "tools/src/plugin-host/CHostCommandLine.h"
-#include "tools/src/plugin-host/CPluginLibrary.h"
-#include "tools/src/plugin-host/PluginAbi.h"
+#include "platform/download/CPluginLibrary.h"
+#include "platform/download/PluginAbi.h"
 
 namespace QEL::Tools::PluginHost {
 
 class CSdCardDriver {
 public:
     // false (with a message on standard error) when a name is missing.
-    bool Bind(CPluginLibrary& library);
+    bool Bind(Download::CPluginLibrary& library);
     // Exit statuses: 0 the job succeeded, 1 it did not.
     int Run(const HostOptions& options, CHostCallback& host);
 
 private:
-    int List(const SD_IdxInfo* records, int count) const;
+    int List(const Download::Abi::SD_IdxInfo* records, int count) const;
 
-    SdAbi::CreateObject m_create = nullptr;
-    SdAbi::FreeObject m_free = nullptr;
-    SdAbi::GetIdxInfo m_getIdx = nullptr;
-    SdAbi::GetEvent m_getEvent = nullptr;
-    SdAbi::GetIdxChannelInfo m_getChannels = nullptr;
-    SdAbi::DownLoadFile m_download = nullptr;
-    SdAbi::DownLoadFileBK m_backup = nullptr;
+    Download::Abi::Sd::CreateObject m_create = nullptr;
+    Download::Abi::Sd::FreeObject m_free = nullptr;
+    Download::Abi::Sd::GetIdxInfo m_getIdx = nullptr;
+    Download::Abi::Sd::GetEvent m_getEvent = nullptr;
+    Download::Abi::Sd::GetIdxChannelInfo m_getChannels = nullptr;
+    Download::Abi::Sd::DownLoadFile m_download = nullptr;
+    Download::Abi::Sd::DownLoadFileBK m_backup = nullptr;
 };
 
 // Drives TfCardReader: lists a card or converts a record.
 class CTfCardDriver {
 public:
-    bool Bind(CPluginLibrary& library);
+    bool Bind(Download::CPluginLibrary& library);
     int Run(const HostOptions& options, CHostCallback& host);
 
 private:
-    TfAbi::CreateObject m_create = nullptr;
-    TfAbi::FreeObject m_free = nullptr;
-    TfAbi::GetIdxInfo m_getIdx = nullptr;
-    TfAbi::DownLoadFile m_download = nullptr;
+    Download::Abi::Tf::CreateObject m_create = nullptr;
+    Download::Abi::Tf::FreeObject m_free = nullptr;
+    Download::Abi::Tf::GetIdxInfo m_getIdx = nullptr;
+    Download::Abi::Tf::DownLoadFile m_download = nullptr;
 };
 
 // Drives LegacyImport: opens an old file through the reader library named
 // by --bridge (handed over as the reader setting) and converts it.
 class CLegacyDriver {
 public:
-    bool Bind(CPluginLibrary& library);
+    bool Bind(Download::CPluginLibrary& library);
     int Run(const HostOptions& options, CHostCallback& host);
 
 private:
-    LegacyAbi::CreateObject m_create = nullptr;
-    LegacyAbi::FreeObject m_free = nullptr;
-    LegacyAbi::Open m_open = nullptr;
-    LegacyAbi::Go m_go = nullptr;
-    LegacyAbi::GetDeviceType m_deviceType = nullptr;
+    Download::Abi::Legacy::CreateObject m_create = nullptr;
+    Download::Abi::Legacy::FreeObject m_free = nullptr;
+    Download::Abi::Legacy::Open m_open = nullptr;
+    Download::Abi::Legacy::Go m_go = nullptr;
+    Download::Abi::Legacy::GetDeviceType m_deviceType = nullptr;
 };
 
 } // namespace QEL::Tools::PluginHost

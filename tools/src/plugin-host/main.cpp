@@ -7,7 +7,7 @@
 #include "tools/src/plugin-host/CEdfLibraryDriver.h"
 #include "tools/src/plugin-host/CHostCallback.h"
 #include "tools/src/plugin-host/CHostCommandLine.h"
-#include "tools/src/plugin-host/CPluginLibrary.h"
+#include "platform/download/CPluginLibrary.h"
 #include "tools/src/plugin-host/CSdCardDriver.h"
 
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include <system_error>
 
 using namespace QEL::Tools::PluginHost;
+using QEL::Download::CPluginLibrary;
 namespace fs = std::filesystem;
 
 namespace {

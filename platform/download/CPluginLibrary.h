@@ -1,13 +1,15 @@
 #pragma once
-// One plug-in library loaded by file name and its names bound one by one, as
-// the outside host loads the plug-ins: nothing of them is linked.
+// One plug-in library loaded by file name (dlopen) and its names bound one
+// by one (dlsym); unloaded with the object. Also the plugin-host tool's.
+
+#include "platform/download/download_export.h"
 
 #include <filesystem>
 #include <string>
 
-namespace QEL::Tools::PluginHost {
+namespace QEL::Download {
 
-class CPluginLibrary {
+class DOWNLOAD_EXPORT CPluginLibrary {
 public:
     CPluginLibrary() = default;
     ~CPluginLibrary();
@@ -29,4 +31,4 @@ private:
     std::string m_error;
 };
 
-} // namespace QEL::Tools::PluginHost
+} // namespace QEL::Download

@@ -1,4 +1,4 @@
-#include "platform/download/internal/CPluginLibrary.h"
+#include "platform/download/CPluginLibrary.h"
 
 #include <dlfcn.h>
 
