@@ -1,5 +1,6 @@
 #include "analysis/panes/CDisplayPages.h"
 
+#include "analysis/panes/internal/PaneWidgets.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CColorButton.h"
 #include "platform/ui/CMessageBox.h"
@@ -17,26 +18,16 @@ namespace QEL::VY7::Analysis::Panes {
 
 namespace {
 
+using Internal::FromColorRef;
+using Internal::Text;
+using Internal::ToColorRef;
+
 constexpr int kPageHeight = 460;
 constexpr int kDialogHeight = 820;
 constexpr int kHeaderTop = 10;
 constexpr int kHeaderBottom = 30;
 // Left and right of the header controls: name, label, colour, shortcut key.
 constexpr int kColumns[4][2] = {{10, 200}, {210, 360}, {370, 470}, {480, 560}};
-
-QString Text(const std::string& key) {
-    return QString::fromStdString(LANGPACK::Tr(key));
-}
-
-QColor FromColorRef(std::uint32_t color) {
-    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                  static_cast<int>((color >> 16) & 0xFF));
-}
-
-std::uint32_t ToColorRef(const QColor& color) {
-    return static_cast<std::uint32_t>(color.red()) | static_cast<std::uint32_t>(color.green()) << 8 |
-           static_cast<std::uint32_t>(color.blue()) << 16;
-}
 
 void ShowStoreError(QWidget* parent) {
     UI::CMessageBox::Show(parent, "ANALYSIS_DISPLAY_SETTINGS_NOT_SAVED", "", UI::MessageButtons::Ok,

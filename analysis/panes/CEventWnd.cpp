@@ -1,5 +1,6 @@
 #include "analysis/panes/CEventWnd.h"
 
+#include "analysis/panes/internal/PaneWidgets.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CGrid.h"
 #include "platform/ui/CMessageBox.h"
@@ -15,14 +16,7 @@
 
 namespace QEL::VY7::Analysis::Panes {
 
-namespace {
-
-QColor FromColorRef(std::uint32_t color) {
-    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                  static_cast<int>((color >> 16) & 0xFF));
-}
-
-} // namespace
+using Internal::FromColorRef;
 
 CEventWnd::CEventWnd(AnalysisContext& context, PaneLinks links, QWidget* parent, ExportBox exportBox)
     : QWidget(parent), m_model(std::make_unique<CEventListModel>(context, std::move(links))),
@@ -132,11 +126,8 @@ void CEventWnd::ShowRows() {
 
 Win32::LRESULT CEventWnd::WndProc(Win32::HWND, Win32::UINT message, Win32::WPARAM wParam,
                                   Win32::LPARAM lParam) {
-    bool handled = false;
-    const Win32::LRESULT result = m_model->Handle(message, wParam, lParam, handled);
-    if (handled)
-        ShowRows();
-    return result;
+    return Internal::HandleAndShowRows(
+        *m_model, [this] { ShowRows(); }, message, wParam, lParam);
 }
 
 void CEventWnd::UpdateUI() {

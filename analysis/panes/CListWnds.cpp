@@ -1,6 +1,7 @@
 #include "analysis/panes/CListWnds.h"
 
 #include "analysis/shell/AnalysisMessages.h"
+#include "analysis/panes/internal/PaneWidgets.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CGrid.h"
 
@@ -75,11 +76,8 @@ void CHRVWnd::ShowRows() {
 
 Win32::LRESULT CHRVWnd::WndProc(Win32::HWND, Win32::UINT message, Win32::WPARAM wParam,
                                 Win32::LPARAM lParam) {
-    bool handled = false;
-    const Win32::LRESULT result = m_model->Handle(message, wParam, lParam, handled);
-    if (handled)
-        ShowRows();
-    return result;
+    return Internal::HandleAndShowRows(
+        *m_model, [this] { ShowRows(); }, message, wParam, lParam);
 }
 
 void CHRVWnd::UpdateUI() {

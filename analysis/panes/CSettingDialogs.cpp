@@ -1,5 +1,6 @@
 #include "analysis/panes/CSettingDialogs.h"
 
+#include "analysis/panes/internal/PaneWidgets.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CColorButton.h"
 #include "platform/ui/CMessageBox.h"
@@ -18,19 +19,9 @@ namespace QEL::VY7::Analysis::Panes {
 
 namespace {
 
-QString Text(const std::string& key) {
-    return QString::fromStdString(LANGPACK::Tr(key));
-}
-
-QColor FromColorRef(std::uint32_t color) {
-    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                  static_cast<int>((color >> 16) & 0xFF));
-}
-
-std::uint32_t ToColorRef(const QColor& color) {
-    return static_cast<std::uint32_t>(color.red()) | static_cast<std::uint32_t>(color.green()) << 8 |
-           static_cast<std::uint32_t>(color.blue()) << 16;
-}
+using Internal::FromColorRef;
+using Internal::Text;
+using Internal::ToColorRef;
 
 void ShowStoreError(QWidget* parent) {
     UI::CMessageBox::Show(parent, "ANALYSIS_SETTINGS_NOT_SAVED", "", UI::MessageButtons::Ok,

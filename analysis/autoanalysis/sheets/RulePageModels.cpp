@@ -64,6 +64,25 @@ private:
     bool m_open = false;
 };
 
+// One rule row of the analysis database; an empty row when it cannot be opened.
+template <typename Row>
+Row AnalysisRuleRow(AnalysisContext& context, int (CStudyDatabase::*select)(StudyDb, Row&)) {
+    AnalysisDb db(context);
+    Row row;
+    if (db.IsOpen())
+        (db.operator->()->*select)(StudyDb::Analysis, row);
+    return row;
+}
+
+// The system database's row, a page's defaults; none when it cannot be read.
+template <typename Row>
+std::optional<Row> SystemRuleRow(AnalysisContext& context, int (CStudyDatabase::*select)(StudyDb, Row&)) {
+    Row row;
+    if ((context.m_db.*select)(StudyDb::System, row) != 1)
+        return std::nullopt;
+    return row;
+}
+
 SaveResult Written(bool ok) {
     if (ok)
         return std::nullopt;
@@ -416,19 +435,15 @@ void CEcgParameterModel::Take(const RuleEcgRow& row) {
 }
 
 void CEcgParameterModel::Load() {
-    AnalysisDb db(Context());
-    RuleEcgRow row;
-    if (db.IsOpen())
-        db->SelectRuleEcg(StudyDb::Analysis, row);
-    Take(row);
+    Take(AnalysisRuleRow(Context(), &CStudyDatabase::SelectRuleEcg));
     MarkLoaded();
 }
 
 bool CEcgParameterModel::RestoreDefaults() {
-    RuleEcgRow row;
-    if (Context().m_db.SelectRuleEcg(StudyDb::System, row) != 1)
+    const auto row = SystemRuleRow(Context(), &CStudyDatabase::SelectRuleEcg);
+    if (!row)
         return false;
-    Take(row);
+    Take(*row);
     return true;
 }
 
@@ -484,19 +499,15 @@ void CLegParameterModel::Take(const RuleLegMovementRow& row) {
 }
 
 void CLegParameterModel::Load() {
-    AnalysisDb db(Context());
-    RuleLegMovementRow row;
-    if (db.IsOpen())
-        db->SelectRuleLegMovement(StudyDb::Analysis, row);
-    Take(row);
+    Take(AnalysisRuleRow(Context(), &CStudyDatabase::SelectRuleLegMovement));
     MarkLoaded();
 }
 
 bool CLegParameterModel::RestoreDefaults() {
-    RuleLegMovementRow row;
-    if (Context().m_db.SelectRuleLegMovement(StudyDb::System, row) != 1)
+    const auto row = SystemRuleRow(Context(), &CStudyDatabase::SelectRuleLegMovement);
+    if (!row)
         return false;
-    Take(row);
+    Take(*row);
     return true;
 }
 
@@ -569,10 +580,7 @@ const std::vector<FieldInfo>& CRespirationParameterModel::Fields() const {
 }
 
 void CRespirationParameterModel::Load() {
-    AnalysisDb db(Context());
-    RuleRespirationRow row;
-    if (db.IsOpen())
-        db->SelectRuleRespiration(StudyDb::Analysis, row);
+    const RuleRespirationRow row = AnalysisRuleRow(Context(), &CStudyDatabase::SelectRuleRespiration);
     m_texts = {row.APNDropThresh, row.HYPDropThresh, row.MinTime, row.MaxTime};
     m_checked = std::atoi(row.IncludeSPO2Flag.c_str()) == 1;
     MarkLoaded();
@@ -623,10 +631,7 @@ const std::vector<FieldInfo>& CSnoreParameterModel::Fields() const {
 }
 
 void CSnoreParameterModel::Load() {
-    AnalysisDb db(Context());
-    RuleSnoreRow row;
-    if (db.IsOpen())
-        db->SelectRuleSnore(StudyDb::Analysis, row);
+    const RuleSnoreRow row = AnalysisRuleRow(Context(), &CStudyDatabase::SelectRuleSnore);
     m_texts = {row.Sensibility};
     MarkLoaded();
 }

@@ -14,20 +14,17 @@
 #include "curve/CKXContainer.h"
 #include "studystore/CTrendInfoDao.h"
 
+#include "analysis/view/bench/BenchNight.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QProcess>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace QEL::VY7::Analysis;
@@ -37,28 +34,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Study {
-    Study() : root(fs::temp_directory_path() / ("analysis-panes-bench-" + std::to_string(::getpid()))) {
-        fs::remove_all(root);
-        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/make-study");
-        QProcess process;
-        process.start(program, {QStringLiteral("--root"), QString::fromStdString(root.string()),
-                                QStringLiteral("--model"), QStringLiteral("J8Pro"), QStringLiteral("--hours"),
-                                QStringLiteral("8"), QStringLiteral("--seed"), QStringLiteral("5"),
-                                QStringLiteral("--default-analysis")});
-        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-            std::fprintf(stderr, "make-study failed: %s\n", process.readAllStandardError().constData());
+struct Study : Bench::BenchNight {
+    Study() : BenchNight("analysis-panes-bench") {
+        if (!made)
             return;
-        }
-        std::istringstream lines(process.readAllStandardOutput().toStdString());
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("record=", 0) == 0)
-                record = line.substr(7);
-            else if (line.rfind("recording=", 0) == 0)
-                recording = line.substr(10);
-            else if (line.rfind("sysdb=", 0) == 0)
-                sysdb = line.substr(6);
-        }
         // The model's default trend rows, as opening the analysis stores them,
         // and a night of snore events (one to four per epoch).
         auto model = QEL::VY7::DAL::CTrendInfoDao::GetTrendInfoDao(0x60004);
@@ -79,14 +58,6 @@ struct Study {
         c.m_db.CloseAnalysisDb();
         ready = true;
     }
-    ~Study() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    fs::path root;
-    fs::path record;
-    fs::path recording;
-    fs::path sysdb;
     bool ready = false;
 };
 

@@ -139,42 +139,29 @@ int CWorkspaceStatements::InsertProperties(std::string_view propertyTable,
 }
 
 int CWorkspaceStatements::Delete(std::string_view workspaceName) {
-    constexpr const char* kPurpose = "DeleteWorkspace";
-    std::vector<std::string> tables;
-    if (!m_system.Query(
-            kPurpose, "SELECT WorkspacePropertyTableName FROM WorkspaceDataTable WHERE WorkspaceName = ?1",
-            {workspaceName}, [&](SQLiteStatement& st) { tables.push_back(st.GetColumnString(0)); }))
-        return 0;
-    // A name shared by several workspaces (the models' defaults) is never deleted.
-    if (tables.size() != 1)
-        return 0;
-    if (!CWorkspaceTableName::IsGenerated(tables.front()))
-        return Refuse(kPurpose);
-    return AllOrNothing(kPurpose, [&] {
-        return m_system.Execute(kPurpose, "DELETE FROM WorkspaceDataTable WHERE WorkspaceName = ?1",
-                                {workspaceName}) &&
-               m_system.Execute(kPurpose,
-                                "DROP TABLE IF EXISTS " + CWorkspaceTableName::Quoted(tables.front()), {});
-    });
+    return DeleteOne("DeleteWorkspace", "WorkspaceName", workspaceName);
 }
 
 int CWorkspaceStatements::DeleteById(int workspaceId) {
-    constexpr const char* kPurpose = "DeleteWorkspaceById";
+    return DeleteOne("DeleteWorkspaceById", "WorkspaceID", workspaceId);
+}
+
+int CWorkspaceStatements::DeleteOne(const char* purpose, std::string_view keyColumn, const SqlValue& key) {
+    const std::string where = " FROM WorkspaceDataTable WHERE " + std::string(keyColumn) + " = ?1";
     std::vector<std::string> tables;
-    if (!m_system.Query(kPurpose,
-                        "SELECT WorkspacePropertyTableName FROM WorkspaceDataTable WHERE WorkspaceID = ?1",
-                        {workspaceId}, [&](SQLiteStatement& st) { tables.push_back(st.GetColumnString(0)); }))
+    if (!m_system.Query(purpose, "SELECT WorkspacePropertyTableName" + where, {key},
+                        [&](SQLiteStatement& st) { tables.push_back(st.GetColumnString(0)); }))
         return 0;
+    // A name shared by several workspaces (the models' defaults) is never deleted.
     if (tables.size() != 1)
         return 0;
     // The models' default workspaces and any name the program did not make
     // are neither dropped nor deleted.
     if (!CWorkspaceTableName::IsGenerated(tables.front()))
-        return Refuse(kPurpose);
-    return AllOrNothing(kPurpose, [&] {
-        return m_system.Execute(kPurpose, "DELETE FROM WorkspaceDataTable WHERE WorkspaceID = ?1",
-                                {workspaceId}) &&
-               m_system.Execute(kPurpose,
+        return Refuse(purpose);
+    return AllOrNothing(purpose, [&] {
+        return m_system.Execute(purpose, "DELETE" + where, {key}) &&
+               m_system.Execute(purpose,
                                 "DROP TABLE IF EXISTS " + CWorkspaceTableName::Quoted(tables.front()), {});
     });
 }

@@ -5,6 +5,7 @@
 // WorkspaceDataTable row is refused with a log entry: it is neither read nor
 // dropped.
 
+#include "analysis/shell/SqlValue.h"
 #include "analysis/shell/StudyDatabaseRows.h"
 
 #include <string_view>
@@ -31,6 +32,9 @@ private:
     template <typename Body>
     int AllOrNothing(const char* purpose, Body body);
     int Refuse(const char* purpose) const;
+    // Deletes the one row whose keyColumn (a fixed name of ours) equals key,
+    // with its property table.
+    int DeleteOne(const char* purpose, std::string_view keyColumn, const SqlValue& key);
 
     CStudyConnection& m_system;
 };

@@ -20,20 +20,17 @@
 #include "platform/langpack/CQelLangPack.h"
 #include "suitecommon/CAppPath.h"
 
+#include "analysis/view/bench/BenchNight.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QImage>
-#include <QProcess>
 #include <QStringList>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace QEL::VY7::Analysis;
@@ -54,42 +51,16 @@ QEL::VY7::Common::CAppPath AppPathOf(const fs::path& root) {
     return QEL::VY7::Common::CAppPath(root / "program", "Analysis", root / "data", root / "documents", true);
 }
 
-struct Study {
-    Study() : root(fs::temp_directory_path() / ("analysis-view-open-bench-" + std::to_string(::getpid()))) {
-        fs::remove_all(root);
-        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/make-study");
-        QProcess process;
-        process.start(program, {QStringLiteral("--root"), QString::fromStdString(root.string()),
-                                QStringLiteral("--model"), QStringLiteral("J8Pro"), QStringLiteral("--hours"),
-                                QStringLiteral("8"), QStringLiteral("--seed"), QStringLiteral("5"),
-                                QStringLiteral("--default-analysis")});
-        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-            std::fprintf(stderr, "make-study failed: %s\n", process.readAllStandardError().constData());
+struct Study : Bench::BenchNight {
+    Study() : BenchNight("analysis-view-open-bench") {
+        if (!made)
             return;
-        }
-        std::istringstream lines(process.readAllStandardOutput().toStdString());
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("guid=", 0) == 0)
-                guid = line.substr(5);
-            else if (line.rfind("record=", 0) == 0)
-                record = line.substr(7);
-            else if (line.rfind("recording=", 0) == 0)
-                recording = line.substr(10);
-        }
         // The full montage: every channel shown.
         CStudyDatabase db;
         db.OpenAnalysisDb(record / "Default");
         db.ExecuteSql("UPDATE ChannelInfoTable SET ShowFlag = 1");
         db.CloseAnalysisDb();
     }
-    ~Study() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    fs::path root;
-    std::string guid;
-    fs::path record;
-    fs::path recording;
 };
 
 const Study& TheStudy() {

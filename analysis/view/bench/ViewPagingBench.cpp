@@ -14,21 +14,18 @@
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
 
+#include "analysis/view/bench/BenchNight.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QProcess>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -42,34 +39,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The study, written once and removed at exit.
-struct Study {
-    Study() : root(fs::temp_directory_path() / ("analysis-view-bench-" + std::to_string(::getpid()))) {
-        fs::remove_all(root);
-        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/make-study");
-        QProcess process;
-        process.start(program, {QStringLiteral("--root"), QString::fromStdString(root.string()),
-                                QStringLiteral("--model"), QStringLiteral("J8Pro"), QStringLiteral("--hours"),
-                                QStringLiteral("8"), QStringLiteral("--seed"), QStringLiteral("5"),
-                                QStringLiteral("--default-analysis")});
-        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-            std::fprintf(stderr, "make-study failed: %s\n", process.readAllStandardError().constData());
-            return;
-        }
-        std::istringstream lines(process.readAllStandardOutput().toStdString());
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("record=", 0) == 0)
-                record = line.substr(7);
-            else if (line.rfind("recording=", 0) == 0)
-                recording = line.substr(10);
-        }
-    }
-    ~Study() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    fs::path root;
-    fs::path record;
-    fs::path recording;
+struct Study : Bench::BenchNight {
+    Study() : BenchNight("analysis-view-bench") {}
 };
 
 const Study& TheStudy() {

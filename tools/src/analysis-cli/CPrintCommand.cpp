@@ -1,6 +1,7 @@
 #include "tools/src/analysis-cli/CPrintCommand.h"
 
 #include "tools/src/analysis-cli/CCaseSession.h"
+#include "tools/src/analysis-cli/COffscreenApplication.h"
 #include "tools/src/analysis-cli/CStudyOpening.h"
 
 #include "analysis/shell/AnalysisContext.h"
@@ -56,12 +57,7 @@ int WithView(const CliArguments& args, std::string& output, std::string& error, 
     CCaseSession session(args.Get("root"));
     if (CStudyOpening::OpenExisting(args, session, error) != 0)
         return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "analysis-cli";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    const auto app = OffscreenApplication();
 
     // The view's texts in English, from the language files beside the program.
     LANGPACK::CQelLangPack lang;

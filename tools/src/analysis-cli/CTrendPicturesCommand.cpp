@@ -1,12 +1,11 @@
 #include "tools/src/analysis-cli/CTrendPicturesCommand.h"
 
 #include "tools/src/analysis-cli/CCaseSession.h"
+#include "tools/src/analysis-cli/COffscreenApplication.h"
 #include "tools/src/analysis-cli/CStudyOpening.h"
 
 #include "analysis/panes/CTrendPane.h"
 #include "analysis/panes/CTrendPictures.h"
-
-#include <QApplication>
 
 #include <filesystem>
 #include <system_error>
@@ -64,12 +63,7 @@ int CTrendPicturesCommand::Run(const CliArguments& args, std::string& output, st
         return 1;
 
     // The curves need an application for their fonts; nothing is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "analysis-cli";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    const auto app = OffscreenApplication();
 
     AnalysisContext& context = session.Context();
     // The pane reads its colours from the system database, open in the program.

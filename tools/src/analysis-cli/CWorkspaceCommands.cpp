@@ -65,64 +65,70 @@ std::optional<std::pair<WorkspaceRow, int>> Find(CWorkspaces& workspaces, const 
     return std::nullopt;
 }
 
+// Checks the options, opens the analysis and the system database and runs
+// act(session, workspaces); its result is the exit code.
+template <typename Act>
+int OnWorkspaces(const CliArguments& args, std::string& error, Act act) {
+    if (!Complete(args, error))
+        return 2;
+    CCaseSession session(args.Get("root"));
+    if (const int opened = Open(args, session, error); opened != 0)
+        return opened;
+    CWorkspaces workspaces(session.Context());
+    return act(session, workspaces);
+}
+
+// As OnWorkspaces, with the workspace --workspace names; none is exit 1.
+template <typename Act>
+int OnNamedWorkspace(const CliArguments& args, std::string& error, Act act) {
+    return OnWorkspaces(args, error, [&](CCaseSession& session, CWorkspaces& workspaces) {
+        const auto found = Find(workspaces, args.Get("workspace"));
+        if (!found) {
+            error = "no workspace " + args.Get("workspace") + " of " + session.Context().m_strDeviceModel;
+            return 1;
+        }
+        return act(workspaces, *found);
+    });
+}
+
 } // namespace
 
 int CWorkspaceCommands::Save(const CliArguments& args, std::string& output, std::string& error) {
-    if (!Complete(args, error))
-        return 2;
-    CCaseSession session(args.Get("root"));
-    if (const int opened = Open(args, session, error); opened != 0)
-        return opened;
-    CWorkspaces workspaces(session.Context());
-    const int id = workspaces.Save(args.Get("workspace"));
-    if (id == 0) {
-        error = workspaces.LastRefusal();
-        return 1;
-    }
-    for (const WorkspaceRow& row : workspaces.List())
-        if (row.WorkspaceID == id)
-            output = "saved " + std::to_string(id) + " " + row.WorkspacePropertyTableName + "\n";
-    return 0;
+    return OnWorkspaces(args, error, [&](CCaseSession&, CWorkspaces& workspaces) {
+        const int id = workspaces.Save(args.Get("workspace"));
+        if (id == 0) {
+            error = workspaces.LastRefusal();
+            return 1;
+        }
+        for (const WorkspaceRow& row : workspaces.List())
+            if (row.WorkspaceID == id)
+                output = "saved " + std::to_string(id) + " " + row.WorkspacePropertyTableName + "\n";
+        return 0;
+    });
 }
 
 int CWorkspaceCommands::Load(const CliArguments& args, std::string& output, std::string& error) {
-    if (!Complete(args, error))
-        return 2;
-    CCaseSession session(args.Get("root"));
-    if (const int opened = Open(args, session, error); opened != 0)
-        return opened;
-    CWorkspaces workspaces(session.Context());
-    const auto found = Find(workspaces, args.Get("workspace"));
-    if (!found) {
-        error = "no workspace " + args.Get("workspace") + " of " + session.Context().m_strDeviceModel;
-        return 1;
-    }
-    if (!workspaces.Load(found->first)) {
-        error = workspaces.LastRefusal();
-        return 1;
-    }
-    output = "loaded " + found->first.WorkspacePropertyTableName + "\n";
-    return 0;
+    return OnNamedWorkspace(args, error,
+                            [&](CWorkspaces& workspaces, const std::pair<WorkspaceRow, int>& found) {
+                                if (!workspaces.Load(found.first)) {
+                                    error = workspaces.LastRefusal();
+                                    return 1;
+                                }
+                                output = "loaded " + found.first.WorkspacePropertyTableName + "\n";
+                                return 0;
+                            });
 }
 
 int CWorkspaceCommands::Delete(const CliArguments& args, std::string& output, std::string& error) {
-    if (!Complete(args, error))
-        return 2;
-    CCaseSession session(args.Get("root"));
-    if (const int opened = Open(args, session, error); opened != 0)
-        return opened;
-    CWorkspaces workspaces(session.Context());
-    const auto found = Find(workspaces, args.Get("workspace"));
-    if (!found) {
-        error = "no workspace " + args.Get("workspace") + " of " + session.Context().m_strDeviceModel;
-        return 1;
-    }
-    if (!CWorkspaces::CanDeleteItem(found->second) || !workspaces.Delete(found->first.WorkspaceID)) {
-        error = "the workspace " + found->first.WorkspaceName + " cannot be deleted";
-        return 1;
-    }
-    output = "deleted " + std::to_string(found->first.WorkspaceID) + "\n";
-    return 0;
+    return OnNamedWorkspace(
+        args, error, [&](CWorkspaces& workspaces, const std::pair<WorkspaceRow, int>& found) {
+            if (!CWorkspaces::CanDeleteItem(found.second) || !workspaces.Delete(found.first.WorkspaceID)) {
+                error = "the workspace " + found.first.WorkspaceName + " cannot be deleted";
+                return 1;
+            }
+            output = "deleted " + std::to_string(found.first.WorkspaceID) + "\n";
+            return 0;
+        });
 }
 
 } // namespace QEL::Tools::AnalysisCli
