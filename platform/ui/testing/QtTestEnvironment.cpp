@@ -1,11 +1,18 @@
-// The curve container needs an application for its fonts; the tests run it off screen.
+// Test aid: every widget test program needs one QApplication, made off screen
+// and ended when the tests are done so nothing of it is left for the leak check.
+// Linking QtTesting is enough: the link pulls this file in by its anchor.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <memory>
+
+// Named on the link line of every user (see CMakeLists.txt) so the archive
+// member, and with it the registration below, is always linked.
+extern "C" const int qelQtTestEnvironmentAnchor = 0;
 
 namespace {
 
@@ -20,8 +27,8 @@ public:
 
 private:
     int m_argc = 1;
-    char m_name[24] = "AnalysisViewTests";
-    char* m_argv[2] = {m_name, nullptr};
+    // The test program's own name, as its main would pass it.
+    char* m_argv[2] = {program_invocation_name, nullptr};
     std::unique_ptr<QApplication> m_app;
 };
 
