@@ -3,6 +3,7 @@
 #include "acquisition/CDeviceHub.h"
 #include "acquisition/CIAcquisitionOwner.h"
 #include "acquisition/app/CAcquisitionApp.h"
+#include "acquisition/app/CAboutDlg.h"
 #include "acquisition/app/CBatteryTypeDlg.h"
 #include "acquisition/app/CDeviceInfoDlg.h"
 #include "acquisition/app/CDialogRunner.h"
@@ -156,6 +157,10 @@ FrameOptions MakeFrameOptions(CAcquisitionApp& app, const std::shared_ptr<CFrame
         CDialogRunner::Exec(dialog);
     };
     options.onOnlineUpdate = [link](CMainFrame& frame) { link->ShowOnlineUpdate(frame); };
+    options.onAbout = [](CMainFrame& frame) {
+        CAboutDlg dialog(&frame);
+        CDialogRunner::Exec(dialog);
+    };
 
     for (const LANGPACK::LangProp* lang : app.Language().Languages().GetAllLang())
         options.languages.emplace_back(lang->m_nOrder, lang->m_strDisplay);

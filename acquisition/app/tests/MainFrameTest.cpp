@@ -6,6 +6,7 @@
 #include "AppFixture.h"
 
 #include "acquisition/CDeviceHub.h"
+#include "acquisition/app/CAboutDlg.h"
 #include "acquisition/app/CConnSettingModel.h"
 #include "acquisition/app/CDeviceInfoDlg.h"
 #include "acquisition/app/CDeviceListDlg.h"
@@ -107,6 +108,18 @@ TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
     dialogs.clear();
     EXPECT_TRUE(frame->ExecuteCommand(QEL::DAq::Frame::ID_DEVICE_INFO));
     EXPECT_EQ(dialogs, std::vector<std::string>{"QEL::DAq::CDeviceInfoDlg"});
+    dialogs.clear();
+    EXPECT_TRUE(frame->ExecuteCommand(QEL::DAq::Frame::ID_ABOUT));
+    EXPECT_EQ(dialogs, std::vector<std::string>{"QEL::DAq::CAboutDlg"});
+    {
+        QEL::DAq::CAboutDlg about(frame);
+        EXPECT_EQ(about.windowTitle(), QStringLiteral("About Acquisition"));
+        EXPECT_EQ(about.VersionLine(), QStringLiteral("Acquisition Version 1.0"));
+        EXPECT_TRUE(about.LinkButton()->isEnabled());
+        // Nothing but a web address goes to the desktop.
+        QEL::DAq::CAboutDlg local(frame, QStringLiteral("file:///etc/passwd"));
+        EXPECT_FALSE(local.LinkButton()->isEnabled());
+    }
     EXPECT_TRUE(frame->ExecuteCommand(QEL::DAq::Frame::ID_LANGUAGE_FIRST + 4));
     EXPECT_EQ(app.Language().GetCurrentOrder(), 4);
     EXPECT_EQ(app.LangPack()["vy7_ok"], "Gut");
