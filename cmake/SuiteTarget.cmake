@@ -113,7 +113,7 @@ function(suite_add_tests name)
   target_compile_definitions(${name} PRIVATE
     SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     SUITE_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    SUITE_SHARED_DATA_DIR="${CMAKE_SOURCE_DIR}/../shared/data")
+    SUITE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/testdata")
   if(TARGET SuiteResources)
     add_dependencies(${name} SuiteResources)
   endif()

@@ -18,7 +18,15 @@ namespace {
 
 using QEL::VY7::Buffer::CKXBuffer;
 
-const fs::path kPublic = fs::path(SUITE_SHARED_DATA_DIR) / "edf";
+// The public samples the checkout carries, with their sources and licences.
+const fs::path kPublic = fs::path(SUITE_TESTDATA_DIR) / "edf";
+
+// A public sample's path; the test fails with a clear message when the checkout lacks it.
+fs::path SampleFile(const std::string& name) {
+    const fs::path sample = kPublic / name;
+    EXPECT_TRUE(fs::is_regular_file(sample)) << "missing test sample " << sample << " (testdata/edf)";
+    return sample;
+}
 
 // Sample n of the generator's EEG signal.
 int EegValue(int n) {
@@ -163,7 +171,7 @@ class EdfImportRate : public EdfImport, public ::testing::WithParamInterface<Rat
 
 TEST_P(EdfImportRate, SignalsImportAtTheirTrueRate) {
     const RateCase& c = GetParam();
-    ASSERT_EQ(Import((c.isPublic ? kPublic : s_fixtures) / c.file), 1);
+    ASSERT_EQ(Import(c.isPublic ? SampleFile(c.file) : s_fixtures / c.file), 1);
     CKXBuffer recording(60, 0, 0);
     ASSERT_EQ(recording.Open(Folder(), CKXBuffer::kModeRead, nullptr, 0), 1);
     int channels = 0;
@@ -233,7 +241,7 @@ class EdfImportRefusal : public EdfImport, public ::testing::WithParamInterface<
 
 TEST_P(EdfImportRefusal, CreatesNothingAndSaysWhy) {
     const RefusalCase& c = GetParam();
-    CEDFImport job(((c.isPublic ? kPublic : s_fixtures) / c.file).wstring().c_str());
+    CEDFImport job((c.isPublic ? SampleFile(c.file) : s_fixtures / c.file).wstring().c_str());
     ::testing::internal::CaptureStderr();
     const EDF_BasicInfo* info = job.Import_GetEDFInfo(&HostCallbacks::Callback, &m_host);
     const int result = info == nullptr ? 0 : job.Import_EDFFile(Folder().wstring().c_str(), 0, nullptr, 0);
@@ -256,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EdfImport, RefusedHeaderNamesEdflibsReason) {
-    CEDFImport job((kPublic / "clinical-psg-90ch-2min-nonascii.edf").wstring().c_str());
+    CEDFImport job(SampleFile("clinical-psg-90ch-2min-nonascii.edf").wstring().c_str());
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(job.Import_GetEDFInfo(&HostCallbacks::Callback, &m_host), nullptr);
     const std::string log = ::testing::internal::GetCapturedStderr();

@@ -27,7 +27,15 @@ namespace {
 namespace fs = std::filesystem;
 using QEL::VY7::Buffer::CKXBuffer;
 
-const fs::path kPublic = fs::path(SUITE_SHARED_DATA_DIR) / "edf";
+// The public samples the checkout carries, with their sources and licences.
+const fs::path kPublic = fs::path(SUITE_TESTDATA_DIR) / "edf";
+
+// A public sample's path; the test fails with a clear message when the checkout lacks it.
+fs::path SampleFile(const std::string& name) {
+    const fs::path sample = kPublic / name;
+    EXPECT_TRUE(fs::is_regular_file(sample)) << "missing test sample " << sample << " (testdata/edf)";
+    return sample;
+}
 
 struct RunResult {
     int status = -1; // exit status, -1 when the program did not exit normally
@@ -231,20 +239,19 @@ TEST_F(PluginHost, ExportedFileReadsTheSameInOutsideReaders) {
     EXPECT_EQ(compared.Lines().size(), 27u) << compared.out;
 }
 
-std::vector<std::string> PublicSampleFiles() {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(kPublic, ec))
-        if (entry.path().extension() == ".edf")
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+const std::vector<std::string> kPublicSampleFiles = {"clinical-psg-90ch-2min-nonascii.edf",
+                                                     "generator-11-signals.edf",
+                                                     "many-channels-139.edf",
+                                                     "sleep-edf-SC4001-first5min.edf",
+                                                     "sleep-edf-SC4001-hypnogram.edf",
+                                                     "subsecond-start.edf",
+                                                     "utf8-annotations.edf"};
 
 class PublicSample : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PublicSample, IsListedWithItsSignalsOrRefusedForItsNonAsciiHeader) {
-    const fs::path file = kPublic / GetParam();
+    const fs::path file = SampleFile(GetParam());
+    ASSERT_TRUE(fs::is_regular_file(file));
     const RunResult info = Host("edf-info " + Quoted(file));
     if (GetParam() == "clinical-psg-90ch-2min-nonascii.edf") {
         EXPECT_NE(info.status, 0);
@@ -268,7 +275,7 @@ TEST_P(PublicSample, IsListedWithItsSignalsOrRefusedForItsNonAsciiHeader) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PluginHost, PublicSample, ::testing::ValuesIn(PublicSampleFiles()),
+INSTANTIATE_TEST_SUITE_P(PluginHost, PublicSample, ::testing::ValuesIn(kPublicSampleFiles),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param.substr(0, info.param.size() - 4);
                              for (char& c : name)
@@ -277,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(PluginHost, PublicSample, ::testing::ValuesIn(PublicSam
                          });
 
 TEST_F(PluginHost, AnnotationOnlyFileImportsNothing) {
-    const RunResult result = Host("edf-import " + Quoted(kPublic / "sleep-edf-SC4001-hypnogram.edf") + " " +
+    const RunResult result = Host("edf-import " + Quoted(SampleFile("sleep-edf-SC4001-hypnogram.edf")) + " " +
                                   Quoted(m_dir / "rec"));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "1031 5 0\n");
@@ -303,7 +310,7 @@ TEST_F(PluginHost, JobsWhoseFilesCannotReachTheDiskAreNoSuccess) {
     EXPECT_EQ(exported.LastLine(), "1031 3 0");
     EXPECT_FALSE(fs::exists(m_dir / "x.edf"));
     const RunResult imported =
-        RunCommand(limited + "edf-import " + Quoted(kPublic / "sleep-edf-SC4001-first5min.edf") + " " +
+        RunCommand(limited + "edf-import " + Quoted(SampleFile("sleep-edf-SC4001-first5min.edf")) + " " +
                    Quoted(m_dir / "rec") + "\" 2>/dev/null");
     EXPECT_EQ(imported.status, 1);
     EXPECT_EQ(imported.LastLine(), "1031 3 0");
