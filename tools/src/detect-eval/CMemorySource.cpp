@@ -10,8 +10,8 @@ CMemorySource::CMemorySource(unsigned int deviceType, int seconds) : m_deviceTyp
     }
 }
 
-void CMemorySource::Add(std::uint32_t code, int rate, std::vector<std::uint16_t> samples) {
-    m_channels.push_back({code, rate});
+void CMemorySource::Add(std::uint32_t code, int rate, std::vector<std::uint16_t> samples, std::string label) {
+    m_channels.push_back({code, rate, std::move(label)});
     m_samples.push_back(std::move(samples));
 }
 

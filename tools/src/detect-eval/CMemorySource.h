@@ -12,7 +12,7 @@ public:
     CMemorySource(unsigned int deviceType, int seconds);
 
     // Whole seconds of samples, `rate` per second.
-    void Add(std::uint32_t code, int rate, std::vector<std::uint16_t> samples);
+    void Add(std::uint32_t code, int rate, std::vector<std::uint16_t> samples, std::string label = {});
 
     unsigned int DeviceType() const override { return m_deviceType; }
     const std::vector<SourceChannel>& Channels() const override { return m_channels; }
