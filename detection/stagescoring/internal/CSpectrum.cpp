@@ -98,6 +98,16 @@ double CSpectrum::BandPower(double lowHz, double highHz) const {
     return sum * m_binHz;
 }
 
+double CSpectrum::Moment(double lowHz, double highHz, int order) const {
+    double sum = 0.0;
+    for (int k = 0; k < static_cast<int>(m_psd.size()); ++k) {
+        const double f = k * m_binHz;
+        if (f >= lowHz && f < highHz)
+            sum += std::pow(f, order) * m_psd[k];
+    }
+    return sum * m_binHz;
+}
+
 double CSpectrum::Edge(double lowHz, double highHz, double fraction) const {
     const double total = BandPower(lowHz, highHz);
     double sum = 0.0;

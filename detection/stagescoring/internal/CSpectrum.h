@@ -19,6 +19,9 @@ public:
     double BandPower(double lowHz, double highHz) const;
     // Frequency below which `fraction` of the power in [lowHz, highHz) lies.
     double Edge(double lowHz, double highHz, double fraction) const;
+    // The spectral moment sum of f^order x power over [lowHz, highHz).
+    double Moment(double lowHz, double highHz, int order) const;
+    int Rate() const { return m_rate; }
 
 private:
     void Fft(std::vector<std::complex<double>>& a) const;

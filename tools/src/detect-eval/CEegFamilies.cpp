@@ -31,6 +31,10 @@ bool CEegFamilies::Option(int argc, char** argv, int& i, EegOptions& options) {
         ++i;
         return true;
     }
+    if (arg == "--features" && hasValue) {
+        options.featuresCsv = argv[++i];
+        return true;
+    }
     if (arg == "--hypnogram" && hasValue) {
         options.hypnogram = argv[++i];
         return true;
@@ -62,7 +66,9 @@ int CEegFamilies::Run(const std::string& family, EvalContext& context, const std
         feed.eeg = options.eeg != 0 ? options.eeg : EegCodes::kC4M1;
         feed.noEog = options.noEog;
         feed.notchHz = context.options.notchHz;
-        return CStageFamily::Run(context, hypnogram, feed, options.epochsCsv, report, error);
+        feed.keepFeatures = !options.featuresCsv.empty();
+        return CStageFamily::Run(context, hypnogram, feed, options.epochsCsv, options.featuresCsv, report,
+                                 error);
     }
     const WaveKind kind = family == "spindle"    ? WaveKind::Spindle
                           : family == "kcomplex" ? WaveKind::KComplex

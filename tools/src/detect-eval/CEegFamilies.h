@@ -24,6 +24,7 @@
     "  --eeg CODE|LABEL  the EEG channel by code (default 1025, C4-M1; 1537 is F4-M1) or by label\n"         \
     "  --no-eog          stage without the EOG channels (the EEG-only model)\n"                              \
     "  --epochs OUT.csv  stage: also write epoch,truth,predicted (0 W, 1 N1, 2 N2, 3 N3, 4 R)\n"             \
+    "  --features OUT.csv stage: also write every epoch's features (epoch,truth,predicted,f0...)\n"          \
     "  --hypnogram FILE  the truth stages from FILE: hypnogram.csv's form or an EDF+ file\n"                 \
     "                    scored by annotations (\"Sleep stage W\", \"1\" to \"4\", \"R\"); without it\n"     \
     "                    and without the night's hypnogram.csv, stage counts the epochs called\n"            \
@@ -44,6 +45,8 @@ struct EegOptions {
     std::string eegLabel;
     bool noEog = false;
     std::string epochsCsv;
+    // stage: also every fed epoch's features (epoch,truth,predicted,f0,...).
+    std::string featuresCsv;
     // The truth hypnogram from elsewhere (CSV or EDF+ annotations); empty:
     // the night folder's hypnogram.csv when there is one.
     std::string hypnogram;

@@ -38,6 +38,15 @@ bool CMemorySource::Read(std::uint32_t code, int fromMs, int toMs, std::vector<s
     return false;
 }
 
+std::vector<std::uint16_t>* CMemorySource::Samples(std::uint32_t code) {
+    for (std::size_t c = 0; c < m_channels.size(); ++c) {
+        if (m_channels[c].code == code) {
+            return &m_samples[c];
+        }
+    }
+    return nullptr;
+}
+
 std::size_t CMemorySource::Bytes() const {
     std::size_t bytes = 0;
     for (const auto& v : m_samples) {

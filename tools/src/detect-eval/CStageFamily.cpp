@@ -210,6 +210,29 @@ void CStageFamily::Report(const StageFeed& feed, FamilyReport& report, bool list
     report.figures["kappa"] = kappa;
 }
 
+int CStageFamily::WriteFeatures(const StageFeed& feed, const std::filesystem::path& file,
+                                std::string& error) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << "epoch,truth,predicted";
+    for (int f = 0; f < StageScoring::kFeatures; ++f) {
+        out << ",f" << f;
+    }
+    out << '\n';
+    for (std::size_t i = 0; i < feed.codes.size() && i < feed.features.size(); ++i) {
+        out << i + 1 << ',' << feed.truth[i] << ',' << ClassOfCode(feed.codes[i]);
+        for (float v : feed.features[i].values) {
+            out << ',' << v;
+        }
+        out << '\n';
+    }
+    out.flush();
+    if (!out) {
+        error = "could not write " + file.string();
+        return 0;
+    }
+    return 1;
+}
+
 int CStageFamily::WriteEpochs(const StageFeed& feed, const std::filesystem::path& file, std::string& error) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << "epoch,truth,predicted\n";
@@ -225,8 +248,8 @@ int CStageFamily::WriteEpochs(const StageFeed& feed, const std::filesystem::path
 }
 
 int CStageFamily::Run(EvalContext& context, const std::vector<int>& hypnogram,
-                      const StageFeedOptions& options, const std::string& epochsCsv, FamilyReport& report,
-                      std::string& error) {
+                      const StageFeedOptions& options, const std::string& epochsCsv,
+                      const std::string& featuresCsv, FamilyReport& report, std::string& error) {
     StageFeed feed;
     if (!Feed(context.source, context.tables, hypnogram, options, feed, error)) {
         return 0;
@@ -235,7 +258,8 @@ int CStageFamily::Run(EvalContext& context, const std::vector<int>& hypnogram,
                              " Hz" + (feed.withEog ? ", EOG 2306 2562" : ", no EOG") +
                              (hypnogram.empty() ? "; no hypnogram: epochs called each stage" : ""));
     Report(feed, report, context.options.list);
-    return epochsCsv.empty() ? 1 : WriteEpochs(feed, epochsCsv, error);
+    return (epochsCsv.empty() || WriteEpochs(feed, epochsCsv, error)) &&
+           (featuresCsv.empty() || WriteFeatures(feed, featuresCsv, error));
 }
 
 } // namespace QEL::Tools::DetectEval

@@ -49,12 +49,16 @@ public:
     // stage. With `list`, every wrong epoch as "missed TRUTH START LENGTH"
     // and "false CALLED START LENGTH".
     static void Report(const StageFeed& feed, FamilyReport& report, bool list = false);
+    // epoch,truth,predicted,f0,... (the features of StageTraining.h), one
+    // line per fed epoch; the feed must have kept its features.
+    static int WriteFeatures(const StageFeed& feed, const std::filesystem::path& file, std::string& error);
     // epoch,truth,predicted (class indexes), one line per fed epoch.
     static int WriteEpochs(const StageFeed& feed, const std::filesystem::path& file, std::string& error);
 
     // `hypnogram`: the truth stage numbers per epoch from the recording start; may be empty.
     static int Run(EvalContext& context, const std::vector<int>& hypnogram, const StageFeedOptions& options,
-                   const std::string& epochsCsv, FamilyReport& report, std::string& error);
+                   const std::string& epochsCsv, const std::string& featuresCsv, FamilyReport& report,
+                   std::string& error);
 
     // The class of a library code or of a truth stage number; -1 for none.
     static int ClassOfCode(int code);

@@ -28,7 +28,9 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: detect-eval resp|spo2|snore|baddata|leg|ecg NIGHT [options]\n"
-    "       detect-eval stage|arousal|kcomplex|spindle NIGHT [--eeg CODE] [--no-eog] [--epochs OUT.csv]\n"
+    "       detect-eval stage|arousal|kcomplex|spindle NIGHT [--eeg CODE|LABEL] [--no-eog] [--epochs "
+    "OUT.csv]\n"
+    "                   [--features OUT.csv] [--hypnogram FILE]\n"
     "\n"
     "Runs one family of detection libraries over NIGHT, a recording folder written by\n"
     "tools/synth-night, as the automatic analysis runs them (the model's default channel\n"
