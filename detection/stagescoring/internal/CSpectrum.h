@@ -2,7 +2,6 @@
 // Welch power spectra of short stretches: Hann windows with half overlap,
 // each window's mean removed, one-sided density in µV²/Hz.
 
-#include <complex>
 #include <vector>
 
 namespace QEL::StageScoring {
@@ -24,7 +23,8 @@ public:
     int Rate() const { return m_rate; }
 
 private:
-    void Fft(std::vector<std::complex<double>>& a) const;
+    // In place over m_re and m_im.
+    void Fft();
 
     int m_rate;
     int m_window;
@@ -32,7 +32,10 @@ private:
     double m_binHz;
     std::vector<double> m_hann;
     std::vector<double> m_psd;
-    std::vector<std::complex<double>> m_work;
+    std::vector<double> m_twiddleRe, m_twiddleIm;
+    std::vector<int> m_reversed;
+    std::vector<double> m_taper;
+    std::vector<double> m_re, m_im;
 };
 
 } // namespace QEL::StageScoring
