@@ -2,8 +2,8 @@
 // EDF_BENCH_HOURS for another length), each beside a plain reference that moves
 // the same bytes without any EDF work, in the same run. Targets (printed, not
 // enforced): export under 20 s with a peak resident memory under 200 MB;
-// import of the exported file under 10 s. Data lives in a folder under /tmp
-// that is deleted at exit.
+// import of the exported file at most 5 times a plain copy of the file. Data
+// lives in a folder under /tmp that is deleted at exit.
 
 #include "plugins/edf/CEDFExport.h"
 #include "plugins/edf/CEDFImport.h"
@@ -175,12 +175,13 @@ void BM_ImportNight(benchmark::State& state) {
             job.Import_EDFFile(folder.wstring().c_str(), 0, nullptr, 0) != 1)
             state.SkipWithError("the import failed");
         const double seconds = Seconds(start);
+        const double ratio = g_plainImportSeconds > 0.0 ? seconds / g_plainImportSeconds : 0.0;
         state.counters["wall_s"] = seconds;
-        state.counters["target_s"] = 10.0;
-        state.counters["ratio_to_plain"] = g_plainImportSeconds > 0.0 ? seconds / g_plainImportSeconds : 0.0;
-        std::printf("EDF import of that file: %.2f s (target under 10 s), %.1f x a plain copy of the file "
-                    "(%.2f s)\n",
-                    seconds, seconds / g_plainImportSeconds, g_plainImportSeconds);
+        state.counters["ratio_to_plain"] = ratio;
+        state.counters["target_ratio"] = 5.0;
+        std::printf("EDF import of that file: %.2f s, %.1f x a plain copy of the file (%.2f s; target at "
+                    "most 5 x)\n",
+                    seconds, ratio, g_plainImportSeconds);
     }
 }
 BENCHMARK(BM_ImportNight)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
