@@ -20,7 +20,7 @@ void SetTexts(edf_Set_Para& para, std::uint32_t code) {
     std::memcpy(para.unit, unit.data(), std::min(unit.size(), sizeof(para.unit) - 1));
 }
 
-void SetRange(edf_Set_Para& para, int digitalMin, int digitalMax, int physicalMin, int physicalMax) {
+void SetRange(edf_Set_Para& para, int digitalMin, int digitalMax, double physicalMin, double physicalMax) {
     para.digitalMin = digitalMin;
     para.digitalMax = digitalMax;
     para.physicalMin = physicalMin;
@@ -88,7 +88,7 @@ edf_Set_Para CEdfSignalRules::ExportPara(std::uint32_t code, int rate, double fa
     return para;
 }
 
-edf_Set_Para CEdfSignalRules::ConverterPara(std::uint32_t code, int rate) {
+edf_Set_Para CEdfSignalRules::ConverterPara(std::uint32_t code, int rate, double factor) {
     edf_Set_Para para;
     para.samplesPerSecond = rate;
     SetTexts(para, code);
@@ -102,7 +102,8 @@ edf_Set_Para CEdfSignalRules::ConverterPara(std::uint32_t code, int rate) {
             SetRange(para, 0, 250, 0, 250);
             break;
         default:
-            SetRange(para, -32768, 32767, -32768, 32767);
+            // The written value is the digital value; its physical value is that times the factor.
+            SetRange(para, -32768, 32767, -32768 * factor, 32767 * factor);
             break;
     }
     return para;
@@ -114,9 +115,10 @@ SampleTransform CEdfSignalRules::ExportTransform(std::uint32_t deviceType, int r
     return {0, 1.0};
 }
 
-SampleTransform CEdfSignalRules::ConverterTransform(std::uint32_t deviceType, int rate, std::uint32_t code) {
-    if (IsVY7(deviceType) && rate != 1 && code != 12)
-        return {32768, 1.0};
+SampleTransform CEdfSignalRules::ConverterTransform(std::uint32_t deviceType, int rate, double factor) {
+    // The pulse wave is stored around 32768 like every waveform: written unchanged it would clip.
+    if (IsVY7(deviceType) && rate != 1)
+        return {32768, factor};
     return {0, 1.0};
 }
 

@@ -38,7 +38,8 @@ struct RangeCase {
     const char* name;
     std::uint32_t code;
     double factor;
-    int digitalMin, digitalMax, physicalMin, physicalMax;
+    int digitalMin, digitalMax;
+    double physicalMin, physicalMax;
 };
 
 class ExportRange : public ::testing::TestWithParam<RangeCase> {};
@@ -70,25 +71,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ConverterRange : public ::testing::TestWithParam<RangeCase> {};
 
-TEST_P(ConverterRange, KeepsPhysicalEqualToDigital) {
+TEST_P(ConverterRange, ScalesTheDigitalValueByTheFactor) {
     const RangeCase& c = GetParam();
-    const edf_Set_Para p = CEdfSignalRules::ConverterPara(c.code, 25);
+    const edf_Set_Para p = CEdfSignalRules::ConverterPara(c.code, 25, c.factor);
     EXPECT_EQ(p.digitalMin, c.digitalMin);
     EXPECT_EQ(p.digitalMax, c.digitalMax);
-    EXPECT_EQ(p.physicalMin, c.physicalMin);
-    EXPECT_EQ(p.physicalMax, c.physicalMax);
+    EXPECT_DOUBLE_EQ(p.physicalMin, c.physicalMin);
+    EXPECT_DOUBLE_EQ(p.physicalMax, c.physicalMax);
 }
 
-INSTANTIATE_TEST_SUITE_P(EdfSignalRules, ConverterRange,
-                         ::testing::Values(RangeCase{"SpO2", 21, 1, 0, 100, 0, 100},
-                                           RangeCase{"Battery", 30, 1, 0, 100, 0, 100},
-                                           RangeCase{"HeartRate", 22, 1, 0, 250, 0, 250},
-                                           RangeCase{"PulseRate", 31, 1, 0, 250, 0, 250},
-                                           RangeCase{"Cpap", 16, 1, -32768, 32767, -32768, 32767},
-                                           RangeCase{"ElectrodePair", 770, 1, -32768, 32767, -32768, 32767}),
-                         [](const ::testing::TestParamInfo<RangeCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EdfSignalRules, ConverterRange,
+    ::testing::Values(RangeCase{"SpO2", 21, 7, 0, 100, 0, 100}, RangeCase{"Battery", 30, 7, 0, 100, 0, 100},
+                      RangeCase{"HeartRate", 22, 7, 0, 250, 0, 250},
+                      RangeCase{"PulseRate", 31, 7, 0, 250, 0, 250},
+                      RangeCase{"Cpap", 16, 1, -32768, 32767, -32768, 32767},
+                      RangeCase{"ElectrodePair", 770, 1, -32768, 32767, -32768, 32767},
+                      // An ECG stored in 8-uV steps reads back in microvolts.
+                      RangeCase{"Ecg", 4882, 8, -32768, 32767, -262144, 262136},
+                      RangeCase{"EegFactor", 770, 0.1225, -32768, 32767, -32768 * 0.1225, 32767 * 0.1225}),
+    [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
 
 TEST(EdfSignalRules, LabelIsTheCatalogueLabelInPrintableAscii) {
     EXPECT_EQ(std::string(CEdfSignalRules::ExportPara(770, 1, 1.0).label), "C3-M2");
@@ -112,10 +114,9 @@ TEST(EdfSignalRules, OnlyVy7WaveformsLoseTheOffset) {
     EXPECT_EQ(CEdfSignalRules::ExportTransform(kDeviceRQ600A, 256, 0.5).offset, 0);
     EXPECT_DOUBLE_EQ(CEdfSignalRules::ExportTransform(kDeviceRQ600A, 256, 0.5).scale, 1.0);
 
-    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceJ8, 50, 6).offset, 32768);
-    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceJ8, 50, 12).offset, 0); // Pulse
-    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceJ8, 1, 21).offset, 0);
-    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceRQ600A, 25, 6).offset, 0);
+    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceJ8, 50, 1.0).offset, 32768);
+    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceJ8, 1, 1.0).offset, 0);
+    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceRQ600A, 25, 1.0).offset, 0);
 }
 
 TEST(EdfSignalRules, Vy7SampleReadsBackAsItsPhysicalValue) {
@@ -128,10 +129,14 @@ TEST(EdfSignalRules, Vy7SampleReadsBackAsItsPhysicalValue) {
         EXPECT_NEAR(readBack, x, step / 2 + 1e-9) << "x " << x;
     }
     EXPECT_EQ(table[0], -32768); // below the physical range: clamped
-    const std::vector<int> exact =
-        CEdfSignalRules::DigitalTable(CEdfSignalRules::ConverterPara(770, 50), {32768, 1.0});
-    for (int s : {0, 1, 32767, 32768, 65535})
-        EXPECT_EQ(exact[static_cast<std::size_t>(s)], s - 32768);
+    // The converter writes the stored value less 32768 whatever the factor; the header scales it.
+    for (double factor : {1.0, 8.0, 0.0447 * 8}) {
+        const std::vector<int> exact =
+            CEdfSignalRules::DigitalTable(CEdfSignalRules::ConverterPara(4882, 50, factor),
+                                          CEdfSignalRules::ConverterTransform(kDeviceJ8Pro, 50, factor));
+        for (int s : {0, 1, 32767, 32768, 65535})
+            EXPECT_EQ(exact[static_cast<std::size_t>(s)], s - 32768) << "factor " << factor;
+    }
 }
 
 double OleDate(int year, int month, int day, int hour, int minute, int second) {

@@ -63,9 +63,10 @@ std::vector<ExportSignal> CConvertSession::ChosenSignals() const {
             continue;
         ExportSignal s;
         s.code = c.head.dataID;
-        s.para = CEdfSignalRules::ConverterPara(c.head.dataID, c.head.frequency);
+        const double factor = CEdfSignalRules::ChannelFactor(c.head.zoom, c.head.convertCoef);
+        s.para = CEdfSignalRules::ConverterPara(c.head.dataID, c.head.frequency, factor);
         s.transform = CEdfSignalRules::ConverterTransform(static_cast<std::uint32_t>(m_deviceType),
-                                                          c.head.frequency, c.head.dataID);
+                                                          c.head.frequency, factor);
         signals.push_back(s);
     }
     return signals;
