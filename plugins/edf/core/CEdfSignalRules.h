@@ -11,6 +11,7 @@
 // the written value stays the stored one less 32768 and readers scale it into
 // the channel's unit.
 
+#include "buffer/FileDataHead.h"
 #include "plugins/edf/core/edf_Set_Para.h"
 
 #include <cstdint>
@@ -19,10 +20,11 @@
 
 namespace QEL::VY7::EDF {
 
-// A stored 16-bit sample s becomes the physical value (s - offset) x scale.
+// A stored 16-bit sample s becomes the physical value (s - offset) x scale + shift.
 struct SampleTransform {
     int offset = 0;
     double scale = 1.0;
+    double shift = 0.0;
 };
 
 class CEdfSignalRules {
@@ -42,6 +44,14 @@ public:
     static SampleTransform ExportTransform(std::uint32_t deviceType, int rate, double factor);
     // Converter: as the export, Pulse (12) included.
     static SampleTransform ConverterTransform(std::uint32_t deviceType, int rate, double factor);
+
+    // A channel the EDF import made (time kind 5) carries its file's digital
+    // and physical ranges, label and unit in its head: it goes back out with
+    // them, the stored value less 32768 as its digital value, so a file read
+    // in and written out again reads as it did.
+    static bool IsFromEdfImport(const QEL::VY7::Buffer::FileDataHead& head);
+    static edf_Set_Para ImportedPara(const QEL::VY7::Buffer::FileDataHead& head);
+    static SampleTransform ImportedTransform(const QEL::VY7::Buffer::FileDataHead& head);
 
     // The digital value EDF readers turn back into `physical` with the
     // signal's ranges, rounded to the nearest step and kept in the digital range.

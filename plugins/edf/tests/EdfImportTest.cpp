@@ -219,6 +219,38 @@ TEST_F(EdfImport, ReExportOfAnImported512HzFileIsWellFormed) {
     }
 }
 
+TEST_F(EdfImport, ReExportOfAnImportedFileReadsAsTheOriginal) {
+    ASSERT_EQ(Import(s_fixtures / "edfplus-2sig.edf"), 1);
+    CEDFExport job(Folder().wstring().c_str());
+    int count = 0;
+    ASSERT_NE(job.Export_GetAllChnInfo(count, &HostCallbacks::Callback, &m_host), nullptr);
+    const int codes[] = {60000, 60001};
+    const fs::path out = m_dir / "again.edf";
+    ASSERT_EQ(job.Export_EDFFile(out.wstring().c_str(), 1, codes, 2), 1);
+    auto original = ReadEdf(s_fixtures / "edfplus-2sig.edf");
+    auto again = ReadEdf(out);
+    ASSERT_NE(original, nullptr);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->header.edfsignals, 2);
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(Trimmed(again->header.signalparam[s].label),
+                  Trimmed(original->header.signalparam[s].label));
+        EXPECT_EQ(Trimmed(again->header.signalparam[s].physdimension),
+                  Trimmed(original->header.signalparam[s].physdimension));
+        // The export starts 2 s in; the head keeps the physical limits as whole numbers.
+        const int rate = original->header.signalparam[s].smp_in_datarecord;
+        const double span =
+            original->header.signalparam[s].phys_max - original->header.signalparam[s].phys_min;
+        const std::vector<int>& before = original->digital[static_cast<std::size_t>(s)];
+        const std::vector<int>& after = again->digital[static_cast<std::size_t>(s)];
+        ASSERT_GE(before.size(), after.size() + 2u * static_cast<std::size_t>(rate));
+        for (std::size_t i = 0; i < after.size(); ++i)
+            ASSERT_NEAR(again->Physical(s, after[i]), original->Physical(s, before[i + 2u * rate]),
+                        span * 5e-4)
+                << "signal " << s << " sample " << i;
+    }
+}
+
 TEST_F(EdfImport, HalfSecondRecordsKeepTheirSamplesInOrder) {
     ASSERT_EQ(Import(s_fixtures / "half-second.edf"), 1);
     CKXBuffer recording(60, 0, 0);
