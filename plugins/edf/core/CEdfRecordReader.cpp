@@ -48,6 +48,35 @@ bool ReadAll(int fd, unsigned char* into, std::size_t bytes, off_t at) {
     return true;
 }
 
+// A time-stamped annotation list of EDF+ ("+onset[\x15duration]\x14text\x14...\x14"):
+// its annotations, each with the list's onset and duration; false when malformed.
+bool ParseTal(const std::string& tal, std::vector<CEdfRecordReader::Annotation>& out, double& onset) {
+    const std::size_t stamp = tal.find('\x14');
+    if (stamp == std::string::npos || tal.empty() || (tal[0] != '+' && tal[0] != '-'))
+        return false;
+    const std::string times = tal.substr(0, stamp);
+    const std::size_t split = times.find('\x15');
+    // Numbers of the file's own form, whatever the host's locale.
+    auto number = [](const std::string& text, double& value) {
+        const char* begin = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
+        const auto result = std::from_chars(begin, text.data() + text.size(), value);
+        return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
+    };
+    if (!number(times.substr(0, split), onset))
+        return false;
+    double duration = 0.0;
+    if (split != std::string::npos && !number(times.substr(split + 1), duration))
+        return false;
+    std::size_t from = stamp + 1;
+    for (std::size_t next = tal.find('\x14', from); next != std::string::npos;
+         next = tal.find('\x14', from)) {
+        if (next > from)
+            out.push_back({onset, duration, tal.substr(from, next - from)});
+        from = next + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<int> EdfRecordLayout::DataSignals() const {
@@ -58,6 +87,16 @@ std::vector<int> EdfRecordLayout::DataSignals() const {
             data.push_back(static_cast<int>(i));
     }
     return data;
+}
+
+std::vector<int> EdfRecordLayout::AnnotationSignals() const {
+    std::vector<int> annotations;
+    const std::vector<int> data = DataSignals();
+    for (int i = 0; i < static_cast<int>(labels.size()); ++i) {
+        if (std::find(data.begin(), data.end(), i) == data.end())
+            annotations.push_back(i);
+    }
+    return annotations;
 }
 
 std::int64_t EdfRecordLayout::RecordsInFile() const {
@@ -129,6 +168,55 @@ bool CEdfRecordReader::HoldsDeclaredRecords(const EdfRecordLayout& layout, std::
               " whole records); it was cut short, for example by "
               "an interrupted copy or download";
     return false;
+}
+
+bool CEdfRecordReader::ReadAnnotations(std::vector<Annotation>& annotations) {
+    annotations.clear();
+    m_malformedLists = 0;
+    if (m_fd < 0 || !m_layout.plus)
+        return m_fd >= 0;
+    const std::int64_t inFile = m_layout.RecordsInFile();
+    const std::int64_t records = m_layout.records < 0 ? inFile : std::min(m_layout.records, inFile);
+    const std::vector<int> signals = m_layout.AnnotationSignals();
+    // Whole records a megabyte at a time: one read a record would cost more than the bytes.
+    const std::int64_t perRead = std::max<std::int64_t>(1, (std::int64_t{1} << 20) / m_layout.recordBytes);
+    std::vector<unsigned char> chunk;
+    double fileStart = 0.0;
+    bool fileStartSeen = false;
+    for (std::int64_t first = 0; first < records; first += perRead) {
+        const std::int64_t count = std::min(perRead, records - first);
+        chunk.resize(static_cast<std::size_t>(count * m_layout.recordBytes));
+        if (!ReadAll(m_fd, chunk.data(), chunk.size(),
+                     static_cast<off_t>(m_layout.headerBytes + first * m_layout.recordBytes)))
+            return false;
+        for (std::int64_t r = 0; r < count; ++r) {
+            for (int signal : signals) {
+                const auto index = static_cast<std::size_t>(signal);
+                const unsigned char* begin =
+                    chunk.data() + r * m_layout.recordBytes + m_layout.offsets[index];
+                const unsigned char* end =
+                    begin + std::int64_t{m_layout.samplesPerRecord[index]} * m_layout.bytesPerSample;
+                // Lists end in a zero byte; the file's first list keeps the file's start.
+                for (const unsigned char* from = begin; from < end;) {
+                    const unsigned char* zero = std::find(from, end, 0);
+                    if (zero > from) {
+                        double onset = 0.0;
+                        if (!ParseTal(std::string(from, zero), annotations, onset)) {
+                            ++m_malformedLists;
+                        } else {
+                            if (!fileStartSeen)
+                                fileStart = onset;
+                            fileStartSeen = true;
+                        }
+                    }
+                    from = zero + 1;
+                }
+            }
+        }
+    }
+    for (Annotation& a : annotations)
+        a.onset -= fileStart;
+    return true;
 }
 
 CEdfRecordReader::~CEdfRecordReader() {

@@ -29,6 +29,8 @@ struct EdfRecordLayout {
     // The data signals in EDFlib's numbering (annotation signals left out):
     // their index among all signals of the header.
     std::vector<int> DataSignals() const;
+    // The EDF+ annotation signals, by their index among all signals.
+    std::vector<int> AnnotationSignals() const;
     // Whole data records the file holds.
     std::int64_t RecordsInFile() const;
 };
@@ -53,6 +55,19 @@ public:
     // records); null when none is left or the read failed (Failed() tells).
     const unsigned char* Next(std::int64_t count, std::int64_t& got);
     bool Failed() const { return m_failed; }
+
+    // One annotation of an EDF+ file: onset from the start of the file and
+    // duration in seconds (0 when it has none), and its text.
+    struct Annotation {
+        double onset = 0.0;
+        double duration = 0.0;
+        std::string text;
+    };
+    // Every annotation of the open EDF+ file, from the annotation signals' bytes
+    // of its records; a list that is no time-stamped annotation list is passed
+    // over and counted. False when the records cannot be read.
+    bool ReadAnnotations(std::vector<Annotation>& annotations);
+    int MalformedLists() const { return m_malformedLists; }
     std::int64_t RecordsRead() const { return m_next; }
 
 private:
@@ -60,6 +75,7 @@ private:
     int m_fd = -1;
     std::int64_t m_next = 0;
     bool m_failed = false;
+    int m_malformedLists = 0;
     std::vector<unsigned char> m_buffer;
 };
 

@@ -9,6 +9,9 @@
 #include "plugins/edf/core/CEdfRecordingWriter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <cmath>
 
 namespace QEL::VY7::EDF {
 
@@ -38,48 +41,37 @@ const EDF_BasicInfo* CImportSession::GetEDFInfo(ProgressCallBack callback, void*
         m_reporter.Error(kPluginCannotOpen);
         return nullptr;
     }
-    bool annotationsRead = true;
     if (m_path.empty() ||
-        edfopen_file_readonly(m_path.c_str(), m_header.get(), EDFLIB_READ_ALL_ANNOTATIONS) != 0) {
-        // Annotations EDFlib cannot parse do not keep the signals out.
-        const int error = m_header->filetype;
-        annotationsRead = false;
-        *m_header = {};
-        if (m_path.empty() ||
-            edfopen_file_readonly(m_path.c_str(), m_header.get(), EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0) {
-            QEL_LOG_ERROR("EDF import: EDFlib cannot read %s: %s", m_path.c_str(),
-                          CEdfHandle::ReasonOf(m_header->filetype));
-            m_reporter.Error(kPluginCannotOpen);
-            return nullptr;
-        }
-        QEL_LOG_WARN("EDF import: the annotations of %s cannot be read (%s); no \"Data gap\" is taken from "
-                     "them",
-                     m_path.c_str(), CEdfHandle::ReasonOf(error));
+        edfopen_file_readonly(m_path.c_str(), m_header.get(), EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0) {
+        QEL_LOG_ERROR("EDF import: EDFlib cannot read %s: %s", m_path.c_str(),
+                      CEdfHandle::ReasonOf(m_header->filetype));
+        m_reporter.Error(kPluginCannotOpen);
+        return nullptr;
     }
     m_edf = CEdfHandle(m_header->handle);
     m_signalCount = m_header->edfsignals;
     ConvertEdfInfo();
-    m_gap.clear();
-    if (annotationsRead)
-        ReadGaps(m_header->file_duration / EDFLIB_TIME_DIMENSION);
     return &m_info;
 }
 
-void CImportSession::ReadGaps(long long seconds) {
+bool CImportSession::ReadGaps(long long seconds) {
     m_gap.assign(static_cast<std::size_t>(std::max(seconds, 0LL)), 0);
-    for (long long n = 0; n < m_header->annotations_in_file; ++n) {
-        edf_annotation_struct annotation{};
-        if (edf_get_annotation(m_edf.Get(), static_cast<int>(n), &annotation) != 0 ||
-            CPluginText::TrimRight(annotation.annotation) != CEdfRecordingWriter::kGapText ||
-            annotation.duration_l <= 0)
+    std::vector<CEdfRecordReader::Annotation> annotations;
+    if (!m_reader.ReadAnnotations(annotations))
+        return false;
+    if (m_reader.MalformedLists() > 0)
+        QEL_LOG_WARN("EDF import: %d annotation list(s) of %s are not EDF+ annotations and were passed over",
+                     m_reader.MalformedLists(), m_path.c_str());
+    for (const CEdfRecordReader::Annotation& a : annotations) {
+        if (CPluginText::TrimRight(a.text) != CEdfRecordingWriter::kGapText || a.duration <= 0.0)
             continue;
         // Only seconds wholly inside the annotation: a part of a second stays data.
-        const long long first = (annotation.onset + EDFLIB_TIME_DIMENSION - 1) / EDFLIB_TIME_DIMENSION;
-        const long long end =
-            std::min((annotation.onset + annotation.duration_l) / EDFLIB_TIME_DIMENSION, seconds);
+        const auto first = static_cast<long long>(std::ceil(a.onset - 1e-7));
+        const auto end = std::min(static_cast<long long>(std::floor(a.onset + a.duration + 1e-7)), seconds);
         for (long long second = std::max(first, 0LL); second < end; ++second)
             m_gap[static_cast<std::size_t>(second)] = 1;
     }
+    return true;
 }
 
 void CImportSession::ConvertEdfInfo() {
@@ -166,7 +158,9 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
         heads.push_back(builder.Build(
             CEdfImportRules::HeadValues(h.signalparam[index], index, m_channels[k].rate, m_info.start)));
     }
-    m_recording = std::make_unique<CKXBuffer>(0, 3600, 0);
+    // A minute of write buffer per channel: the bytes reach the file while they are still in the
+    // processor's cache, where an hour's buffer per channel made the copy several times slower.
+    m_recording = std::make_unique<CKXBuffer>(0, kBlockSeconds, 0);
     if (!m_recording->Open(folder, CKXBuffer::kModeCreate, heads.data(),
                            static_cast<unsigned>(heads.size()))) {
         QEL_LOG_ERROR("EDF import: cannot create a recording in %s (the folder must not hold one)",
@@ -175,19 +169,19 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
         m_reporter.Error(kPluginCannotOpen);
         return 0;
     }
-    m_gap.resize(static_cast<std::size_t>(seconds), 0);
-    const long long gapSeconds = std::count(m_gap.begin(), m_gap.end(), 1);
-    if (gapSeconds > 0)
-        QEL_LOG_WARN("EDF import: %lld s of %s lie under \"Data gap\" annotations: indexed as gaps",
-                     gapSeconds, m_path.c_str());
     m_recordDuration = h.datarecord_duration;
     m_firstPending = 0;
-    if (!m_reader.Open(m_path, m_layout)) {
-        QEL_LOG_ERROR("EDF import: %s cannot be opened for reading", m_path.c_str());
+    if (!m_reader.Open(m_path, m_layout) || !ReadGaps(seconds)) {
+        QEL_LOG_ERROR("EDF import: the records or annotations of %s cannot be read", m_path.c_str());
+        m_reader.Close();
         m_recording->Close();
         m_reporter.Error(kPluginFileError);
         return 0;
     }
+    const long long gapSeconds = std::count(m_gap.begin(), m_gap.end(), 1);
+    if (gapSeconds > 0)
+        QEL_LOG_WARN("EDF import: %lld s of %s lie under \"Data gap\" annotations: indexed as gaps",
+                     gapSeconds, m_path.c_str());
     const long long blocks = (seconds + kBlockSeconds - 1) / kBlockSeconds;
     for (long long b = 0; b < blocks; ++b) {
         const long long end = std::min(seconds, (b + 1) * kBlockSeconds);
@@ -220,6 +214,25 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
     return 1;
 }
 
+namespace {
+
+// Little-endian digital values v made the stored v + 32768 in place: the sign bit of each flipped.
+void ToStored(unsigned char* bytes, std::size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (std::size_t i = 0; i + 1 < count; i += 2) {
+            std::uint16_t value = 0;
+            std::memcpy(&value, bytes + i, 2);
+            value ^= 0x8000;
+            std::memcpy(bytes + i, &value, 2);
+        }
+    } else {
+        for (std::size_t i = 1; i < count; i += 2)
+            bytes[i] ^= 0x80;
+    }
+}
+
+} // namespace
+
 bool CImportSession::ReadUpTo(long long end) {
     // Records holding every sample of the seconds before `end`.
     const long long needed = (end * EDFLIB_TIME_DIMENSION + m_recordDuration - 1) / m_recordDuration;
@@ -232,18 +245,18 @@ bool CImportSession::ReadUpTo(long long end) {
             return false;
         }
         for (Channel& channel : m_channels) {
-            const std::size_t at = channel.pending.size();
-            channel.pending.resize(at + static_cast<std::size_t>(got) * channel.bytesPerRecord);
+            const std::size_t at = channel.pendingBytes;
+            channel.pendingBytes += static_cast<std::size_t>(got) * channel.bytesPerRecord;
+            // Grown (and zeroed) only when a block needs more than any before it.
+            if (channel.pending.size() < channel.pendingBytes)
+                channel.pending.resize(channel.pendingBytes);
             unsigned char* out = channel.pending.data() + at;
             for (std::int64_t r = 0; r < got; ++r) {
-                const unsigned char* in = records + r * m_layout.recordBytes + channel.recordOffset;
-                // A little-endian digital value v stored as v + 32768: the sign bit flipped.
-                for (int i = 0; i < channel.bytesPerRecord; i += 2) {
-                    out[i] = in[i];
-                    out[i + 1] = static_cast<unsigned char>(in[i + 1] ^ 0x80);
-                }
+                std::memcpy(out, records + r * m_layout.recordBytes + channel.recordOffset,
+                            static_cast<std::size_t>(channel.bytesPerRecord));
                 out += channel.bytesPerRecord;
             }
+            ToStored(channel.pending.data() + at, channel.pendingBytes - at);
         }
     }
     return true;
@@ -274,8 +287,9 @@ int CImportSession::WriteSeconds(long long end) {
         second = runEnd;
     }
     for (Channel& channel : m_channels) {
-        const auto used = static_cast<std::ptrdiff_t>((end - m_firstPending) * channel.rate * 2);
-        channel.pending.erase(channel.pending.begin(), channel.pending.begin() + used);
+        const auto used = static_cast<std::size_t>((end - m_firstPending) * channel.rate * 2);
+        std::memmove(channel.pending.data(), channel.pending.data() + used, channel.pendingBytes - used);
+        channel.pendingBytes -= used;
     }
     m_firstPending = end;
     return 1;

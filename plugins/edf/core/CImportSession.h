@@ -4,8 +4,8 @@
 // signal (code 60000 + signal index), with a time index of one entry per
 // whole second of the file (0 ... N-1).
 //
-// EDFlib reads the header and the annotations; the data records are read in
-// bulk, whole records front to back (CEdfRecordReader), minute after minute,
+// EDFlib reads the header; the data records are read in bulk, whole records
+// front to back (CEdfRecordReader), after their annotations, minute after minute,
 // every chosen signal taken out of the same records. Each copied second gets
 // its time-index entry at once, so a stopped job leaves a recording of the
 // minutes done. Seconds under a "Data gap" annotation (what the export writes
@@ -61,11 +61,12 @@ private:
         std::int64_t recordOffset = 0; // its first byte within a data record
         int bytesPerRecord = 0;
         std::vector<unsigned char> pending; // stored samples from second m_firstPending on
+        std::size_t pendingBytes = 0;       // of `pending`, the rest is room
     };
 
     void ConvertEdfInfo();
-    // The seconds under "Data gap" annotations; EDFlib opened with the annotations read.
-    void ReadGaps(long long seconds);
+    // The seconds wholly under "Data gap" annotations, read through the open record reader.
+    bool ReadGaps(long long seconds);
     // Reads records until every channel holds the samples of the seconds before `end`.
     bool ReadUpTo(long long end);
     // Writes seconds [m_firstPending, end) and indexes each one that is no gap; 0 on a write error.
