@@ -130,14 +130,26 @@ void CRibbonElement::SetCaptionKey(const std::string& key) {
     ShowCaption();
 }
 
-std::string CRibbonElement::GetCaption() const {
+std::string CRibbonElement::FullCaption() const {
     if (m_hasOverride)
         return m_captionOverride;
     return m_captionKey.empty() ? std::string() : LANGPACK::Tr(m_captionKey);
 }
 
+std::string CRibbonElement::GetCaption() const {
+    const std::string full = FullCaption();
+    return full.substr(0, full.find('\n'));
+}
+
+std::string CRibbonElement::GetKeyTip() const {
+    const std::string full = FullCaption();
+    const std::size_t split = full.find('\n');
+    return split == std::string::npos ? std::string() : full.substr(split + 1);
+}
+
 void CRibbonElement::ShowCaption() {
     const QString text = Qs(GetCaption());
+    m_widget->setProperty("keyTip", Qs(GetKeyTip()));
     if (auto* button = qobject_cast<QToolButton*>(m_widget)) {
         button->setText(text);
         button->setToolTip(text);
