@@ -2,10 +2,6 @@
 
 #include "platform/ui/CThemeIcon.h"
 
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
-
 namespace QEL::VY7::StudyDesk {
 
 QIcon DeskIcon(DeskIconKind kind) {
@@ -46,21 +42,7 @@ QIcon DeskIcon(DeskIconKind kind) {
     }
     if (QEL::UI::HasThemeIcon(look.themeName))
         return QIcon::fromTheme(QString::fromLatin1(look.themeName));
-    QPixmap picture(32, 32);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath tile;
-    tile.addRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-    painter.fillPath(tile, look.tile);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(20);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QString::fromUtf8(look.glyph));
-    painter.end();
-    return QIcon(picture);
+    return QEL::UI::TileIcon(QString::fromUtf8(look.glyph), look.tile);
 }
 
 } // namespace QEL::VY7::StudyDesk

@@ -60,19 +60,23 @@ QIcon ThemeIcon(const char* freedesktopName, const QString& letter) {
 
 QIcon LetterIcon(const QString& text) {
     const QString letter = text.trimmed().left(1).toUpper();
+    return TileIcon(letter.isEmpty() ? QStringLiteral("?") : letter, QColor(0x2f, 0x6f, 0xb5));
+}
+
+QIcon TileIcon(const QString& glyph, const QColor& tile) {
     QPixmap picture(32, 32);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath tile;
-    tile.addRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-    painter.fillPath(tile, QColor(0x2f, 0x6f, 0xb5));
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    painter.fillPath(shape, tile);
     painter.setPen(Qt::white);
     QFont font = painter.font();
     font.setPixelSize(20);
     font.setBold(true);
     painter.setFont(font);
-    painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, letter.isEmpty() ? QStringLiteral("?") : letter);
+    painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, glyph);
     painter.end();
     return QIcon(picture);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/ui/platformui_export.h"
 
+#include <QColor>
 #include <QIcon>
 #include <QString>
 
@@ -23,6 +24,8 @@ PLATFORMUI_EXPORT QIcon ThemeIcon(const char* freedesktopName, const QString& le
 PLATFORMUI_EXPORT bool HasThemeIcon(const char* freedesktopName);
 // The drawn stand-in: the first letter of `text` on a tile.
 PLATFORMUI_EXPORT QIcon LetterIcon(const QString& text);
+// A glyph in white on a rounded tile of that colour, 32 x 32.
+PLATFORMUI_EXPORT QIcon TileIcon(const QString& glyph, const QColor& tile);
 
 using RibbonImageProvider = std::function<QIcon(const std::string& captionKey, const std::string& caption)>;
 // The image of a ribbon button made without one (a null icon leaves it bare).

@@ -12,6 +12,7 @@
 #include "comm/tcplink/CTcpClient.h"
 #include "comm/tcplink/CTcpManager.h"
 #include "comm/tcplink/TcpMessages.h"
+#include "comm/tcplink/tests/TcpTestSupport.h"
 #include "comm/tcplink/tests/TestOwner.h"
 #include "tools/src/rq-recorder/CRqMemoryImage.h"
 
@@ -43,29 +44,6 @@ namespace P600 = QEL::Comm::RQ600;
 namespace P1000 = QEL::Comm::RQ1000;
 
 namespace {
-
-std::uint16_t FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t length = sizeof(a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-CTcpCommParameter Listener(std::uint16_t port, std::uint16_t protocol, QEL::Win32::HWND owner,
-                           int timeoutMs) {
-    CTcpCommParameter p;
-    p.SetWnd(owner);
-    p.SetProtocol(protocol);
-    p.SetTimeout(timeoutMs);
-    EXPECT_EQ(p.SetAddress("127.0.0.1"), 1);
-    p.SetPort(port);
-    return p;
-}
 
 // The recorder program, connecting to the manager's port; its log (every
 // frame it received) goes to a file. Ended when the test is done with it.
@@ -115,6 +93,17 @@ private:
     std::filesystem::path m_log;
 };
 
+// The clients of the manager, an RQ1000 one given the access password.
+TcpClientFactory WithPassword(const char* password) {
+    return [password](CWorkerThread* worker, int socket, const sockaddr* peer,
+                      QEL::Util::CReferenceCounted* userData) -> CTcpClient* {
+        CTcpClient* client = CTcpClient::GetTcpClient(worker, socket, peer, userData);
+        if (auto* rq = dynamic_cast<P1000::CRQ1000Client*>(client))
+            rq->SetPassword(password);
+        return client;
+    };
+}
+
 template <class Face>
 Face* FamilyOf(const CTestOwner& owner) {
     const auto connected = owner.Messages(WM_TCP_CONNECTED);
@@ -138,7 +127,7 @@ protected:
 } // namespace
 
 TEST_F(TcpRQ, AnRQ600ReadsItsIndexAndARecordThroughTheBridge) {
-    CTcpCommParameter p = Listener(m_port, COMM_PROTOCOL_RQ600, m_owner.Hwnd(), 4000);
+    CTcpCommParameter p = ServerOn(m_port, COMM_PROTOCOL_RQ600, m_owner.Hwnd(), 4000);
     ASSERT_EQ(m_manager.Init(&p), 1);
     CRecorderProgram recorder("rq600", m_port);
     ASSERT_TRUE(recorder.Started());
@@ -168,14 +157,8 @@ TEST_F(TcpRQ, AnRQ600ReadsItsIndexAndARecordThroughTheBridge) {
 }
 
 TEST_F(TcpRQ, AnRQ1000RunsTheWholeExchangeThroughTheBridge) {
-    m_manager.SetClientFactory([](CWorkerThread* worker, int socket, const sockaddr* peer,
-                                  QEL::Util::CReferenceCounted* userData) -> CTcpClient* {
-        CTcpClient* client = CTcpClient::GetTcpClient(worker, socket, peer, userData);
-        if (auto* rq = dynamic_cast<P1000::CRQ1000Client*>(client))
-            rq->SetPassword("TCPPASS042");
-        return client;
-    });
-    CTcpCommParameter p = Listener(m_port, COMM_PROTOCOL_RQ1000, m_owner.Hwnd(), 4000);
+    m_manager.SetClientFactory(WithPassword("TCPPASS042"));
+    CTcpCommParameter p = ServerOn(m_port, COMM_PROTOCOL_RQ1000, m_owner.Hwnd(), 4000);
     ASSERT_EQ(m_manager.Init(&p), 1);
     CRecorderProgram recorder("rq1000", m_port, {"--password", "TCPPASS042"});
     ASSERT_TRUE(recorder.Started());
@@ -210,14 +193,8 @@ struct SilentCase {
 class TcpRQSilent : public TcpRQ, public ::testing::WithParamInterface<SilentCase> {};
 
 TEST_P(TcpRQSilent, ASilentRecorderGivesOneTimeout) {
-    m_manager.SetClientFactory([](CWorkerThread* worker, int socket, const sockaddr* peer,
-                                  QEL::Util::CReferenceCounted* userData) -> CTcpClient* {
-        CTcpClient* client = CTcpClient::GetTcpClient(worker, socket, peer, userData);
-        if (auto* rq = dynamic_cast<P1000::CRQ1000Client*>(client))
-            rq->SetPassword("RQ1000PASS");
-        return client;
-    });
-    CTcpCommParameter p = Listener(m_port, GetParam().protocol, m_owner.Hwnd(), 600);
+    m_manager.SetClientFactory(WithPassword("RQ1000PASS"));
+    CTcpCommParameter p = ServerOn(m_port, GetParam().protocol, m_owner.Hwnd(), 600);
     ASSERT_EQ(m_manager.Init(&p), 1);
     CRecorderProgram recorder(GetParam().model, m_port, {"--stall-after", "1"});
     ASSERT_TRUE(recorder.Started());
