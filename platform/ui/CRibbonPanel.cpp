@@ -66,8 +66,10 @@ CRibbonElement* CRibbonPanel::Add(RibbonElementKind kind, Win32::UINT id, const 
     if (kind == RibbonElementKind::Button || kind == RibbonElementKind::Menu ||
         kind == RibbonElementKind::TipButton) {
         const QIcon image = RibbonImageFor(captionKey, element->GetCaption());
-        if (!image.isNull())
+        if (!image.isNull()) {
             element->SetIcon(image);
+            element->GetWidget()->setProperty("providedImage", true);
+        }
     }
     m_elements.push_back(std::move(element));
     return m_elements.back().get();

@@ -43,6 +43,8 @@ TEST_F(ThemeIconTest, ButtonsWithoutAnImageAskTheProviderButtonsWithOneKeepIt) {
     std::vector<std::string> asked;
     SetRibbonImageProvider([&asked](const std::string& key, const std::string& caption) {
         asked.push_back(key + "|" + caption);
+        if (key == "ui_gallery_tool_b")
+            return LetterIcon(QStringLiteral("B"));
         return key == "ui_gallery_open" ? ThemeIcon("document-open", QString()) : QIcon();
     });
     CRibbonBar bar;
@@ -57,6 +59,12 @@ TEST_F(ThemeIconTest, ButtonsWithoutAnImageAskTheProviderButtonsWithOneKeepIt) {
     EXPECT_TRUE(qobject_cast<QToolButton*>(bare->GetWidget())->icon().isNull());
     EXPECT_EQ(qobject_cast<QToolButton*>(stage->GetWidget())->icon().cacheKey(), own.cacheKey());
     EXPECT_EQ(asked.size(), 3U) << "buttons only, not the check box";
+    // A provided image follows a new caption key; a button's own image stays.
+    const qint64 before = qobject_cast<QToolButton*>(open->GetWidget())->icon().cacheKey();
+    open->SetCaptionKey("ui_gallery_tool_b");
+    EXPECT_NE(qobject_cast<QToolButton*>(open->GetWidget())->icon().cacheKey(), before);
+    stage->SetCaptionKey("ui_gallery_open");
+    EXPECT_EQ(qobject_cast<QToolButton*>(stage->GetWidget())->icon().cacheKey(), own.cacheKey());
 }
 
 TEST(RibbonKeyTip, ALineFeedInTheCaptionSeparatesTheKeyTip) {
