@@ -34,62 +34,59 @@ TEST(EdfSignalRules, UnitFollowsTheChannelCode) {
         EXPECT_EQ(CEdfSignalRules::ChannelUnit(c.code), c.unit) << "code " << c.code;
 }
 
+enum class Writer { Export, Converter };
+
 struct RangeCase {
     const char* name;
+    Writer writer;
     std::uint32_t code;
     double factor;
     int digitalMin, digitalMax;
     double physicalMin, physicalMax;
 };
 
-class ExportRange : public ::testing::TestWithParam<RangeCase> {};
+class SignalRange : public ::testing::TestWithParam<RangeCase> {};
 
-TEST_P(ExportRange, FollowsTheChannelCodeAndFactor) {
+TEST_P(SignalRange, FollowsTheChannelCodeAndFactor) {
     const RangeCase& c = GetParam();
-    const edf_Set_Para p = CEdfSignalRules::ExportPara(c.code, 50, c.factor);
+    const edf_Set_Para p = c.writer == Writer::Export ? CEdfSignalRules::ExportPara(c.code, 50, c.factor)
+                                                      : CEdfSignalRules::ConverterPara(c.code, 50, c.factor);
     EXPECT_EQ(p.samplesPerSecond, 50);
-    EXPECT_EQ(p.digitalMin, c.digitalMin);
-    EXPECT_EQ(p.digitalMax, c.digitalMax);
-    EXPECT_EQ(p.physicalMin, c.physicalMin);
-    EXPECT_EQ(p.physicalMax, c.physicalMax);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EdfSignalRules, ExportRange,
-    ::testing::Values(RangeCase{"Cpap", 16, 7.0, 0, 100, 0, 100}, RangeCase{"SpO2", 21, 7.0, 0, 100, 0, 100},
-                      RangeCase{"Battery", 30, 7.0, 0, 100, 0, 100},
-                      RangeCase{"Position", 19, 7.0, 0, 10, 0, 10},
-                      RangeCase{"HeartRate", 22, 7.0, 0, 250, 0, 250},
-                      RangeCase{"PulseRate", 31, 7.0, 0, 250, 0, 250},
-                      RangeCase{"ElectrodePairFactorOne", 770, 1.0, -32768, 32767, -32767, 32767},
-                      RangeCase{"EegFactor", 2, 0.1225, -32768, 32767, -4014, 4014},
-                      RangeCase{"FlowFactorTwo", 6, 2.0, -32768, 32767, -65535, 65535},
-                      // The limits never meet and always fit the header's eight characters.
-                      RangeCase{"TinyFactor", 770, 1e-6, -32768, 32767, -1, 1},
-                      RangeCase{"HugeFactor", 770, 1e4, -32768, 32767, -9999999, 9999999}),
-    [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
-
-class ConverterRange : public ::testing::TestWithParam<RangeCase> {};
-
-TEST_P(ConverterRange, ScalesTheDigitalValueByTheFactor) {
-    const RangeCase& c = GetParam();
-    const edf_Set_Para p = CEdfSignalRules::ConverterPara(c.code, 25, c.factor);
     EXPECT_EQ(p.digitalMin, c.digitalMin);
     EXPECT_EQ(p.digitalMax, c.digitalMax);
     EXPECT_DOUBLE_EQ(p.physicalMin, c.physicalMin);
     EXPECT_DOUBLE_EQ(p.physicalMax, c.physicalMax);
 }
 
+constexpr Writer kExport = Writer::Export;
+constexpr Writer kConverter = Writer::Converter;
+
 INSTANTIATE_TEST_SUITE_P(
-    EdfSignalRules, ConverterRange,
-    ::testing::Values(RangeCase{"SpO2", 21, 7, 0, 100, 0, 100}, RangeCase{"Battery", 30, 7, 0, 100, 0, 100},
-                      RangeCase{"HeartRate", 22, 7, 0, 250, 0, 250},
-                      RangeCase{"PulseRate", 31, 7, 0, 250, 0, 250},
-                      RangeCase{"Cpap", 16, 1, -32768, 32767, -32768, 32767},
-                      RangeCase{"ElectrodePair", 770, 1, -32768, 32767, -32768, 32767},
+    EdfSignalRules, SignalRange,
+    ::testing::Values(RangeCase{"ExportCpap", kExport, 16, 7.0, 0, 100, 0, 100},
+                      RangeCase{"ExportSpO2", kExport, 21, 7.0, 0, 100, 0, 100},
+                      RangeCase{"ExportBattery", kExport, 30, 7.0, 0, 100, 0, 100},
+                      RangeCase{"ExportPosition", kExport, 19, 7.0, 0, 10, 0, 10},
+                      RangeCase{"ExportHeartRate", kExport, 22, 7.0, 0, 250, 0, 250},
+                      RangeCase{"ExportPulseRate", kExport, 31, 7.0, 0, 250, 0, 250},
+                      RangeCase{"ExportElectrodePairFactorOne", kExport, 770, 1.0, -32768, 32767, -32767,
+                                32767},
+                      RangeCase{"ExportEegFactor", kExport, 2, 0.1225, -32768, 32767, -4014, 4014},
+                      RangeCase{"ExportFlowFactorTwo", kExport, 6, 2.0, -32768, 32767, -65535, 65535},
+                      // The limits never meet and always fit the header's eight characters.
+                      RangeCase{"ExportTinyFactor", kExport, 770, 1e-6, -32768, 32767, -1, 1},
+                      RangeCase{"ExportHugeFactor", kExport, 770, 1e4, -32768, 32767, -9999999, 9999999},
+                      // The converter writes the stored value less 32768; the header scales it by the factor.
+                      RangeCase{"ConverterSpO2", kConverter, 21, 7, 0, 100, 0, 100},
+                      RangeCase{"ConverterBattery", kConverter, 30, 7, 0, 100, 0, 100},
+                      RangeCase{"ConverterHeartRate", kConverter, 22, 7, 0, 250, 0, 250},
+                      RangeCase{"ConverterPulseRate", kConverter, 31, 7, 0, 250, 0, 250},
+                      RangeCase{"ConverterCpap", kConverter, 16, 1, -32768, 32767, -32768, 32767},
+                      RangeCase{"ConverterElectrodePair", kConverter, 770, 1, -32768, 32767, -32768, 32767},
                       // An ECG stored in 8-uV steps reads back in microvolts.
-                      RangeCase{"Ecg", 4882, 8, -32768, 32767, -262144, 262136},
-                      RangeCase{"EegFactor", 770, 0.1225, -32768, 32767, -32768 * 0.1225, 32767 * 0.1225}),
+                      RangeCase{"ConverterEcg", kConverter, 4882, 8, -32768, 32767, -262144, 262136},
+                      RangeCase{"ConverterEegFactor", kConverter, 770, 0.1225, -32768, 32767, -32768 * 0.1225,
+                                32767 * 0.1225}),
     [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
 
 TEST(EdfSignalRules, LabelIsTheCatalogueLabelInPrintableAscii) {
