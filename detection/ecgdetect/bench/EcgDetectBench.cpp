@@ -64,26 +64,7 @@ std::unique_ptr<Night> Render(int seed, bool badData) {
 }
 
 const Night& TheNight() {
-    static const std::unique_ptr<Night> night = [] {
-        auto n = std::make_unique<Night>();
-        CBenchNight source({kEcg, kPulse});
-        if (!source.IsReady()) {
-            return n;
-        }
-        const auto ecg = source.FilteredBlocks(kEcg);
-        const auto pulse = source.RawBlocks(kPulse);
-        for (const auto& b : ecg) {
-            n->ecg.insert(n->ecg.end(), b.begin(), b.end());
-        }
-        for (const auto& b : pulse) {
-            n->pulse.insert(n->pulse.end(), b.begin(), b.end());
-        }
-        n->ecgRate = source.Source().RateOf(kEcg);
-        n->pulseRate = source.Source().RateOf(kPulse);
-        n->seconds = static_cast<int>(n->ecg.size() / static_cast<std::size_t>(std::max(1, n->ecgRate)));
-        n->plain = CBenchNight::PlainSeconds({ecg});
-        return n;
-    }();
+    static const std::unique_ptr<Night> night = Render(1, true);
     return *night;
 }
 

@@ -496,6 +496,16 @@ private:
                      s < std::min(to, static_cast<int>(std::floor(b))); ++s)
                     v[static_cast<std::size_t>(s)] = static_cast<float>(value);
             };
+            // Stretches of 2 s to `longest` s over `share` of the epoch, each at `level()`.
+            auto stretches = [&](std::vector<float>& v, double share, double longest, auto level) {
+                double left = kEpochSeconds * share;
+                for (int tries = 0; left > 1.0 && tries < 8; ++tries) {
+                    const double length = std::min(left, random.Range(2.0, longest));
+                    const double start = from + random.Range(0.0, kEpochSeconds - length);
+                    fill(v, start, start + length, level());
+                    left -= length;
+                }
+            };
             if (stage == kWake) {
                 if (random.Chance(0.3))
                     eyesOpen = !eyesOpen;
@@ -523,24 +533,14 @@ private:
             if (stage == kN1) {
                 fill(m_plan.muscleUv, from, to, random.Range(0.8, 2.0));
                 // Alpha back in stretches over 10 to 45 % of the epoch.
-                double left = kEpochSeconds * random.Range(0.10, 0.45);
-                for (int tries = 0; left > 1.0 && tries < 8; ++tries) {
-                    const double length = std::min(left, random.Range(2.0, 6.0));
-                    const double start = from + random.Range(0.0, kEpochSeconds - length);
-                    fill(m_plan.alphaUv, start, start + length, wakeAlpha * random.Range(0.6, 1.0));
-                    left -= length;
-                }
+                stretches(m_plan.alphaUv, random.Range(0.10, 0.45), 6.0,
+                          [&] { return wakeAlpha * random.Range(0.6, 1.0); });
             }
             if (stage == kN2) {
                 fill(m_plan.muscleUv, from, to, random.Range(0.3, 1.0));
                 // Stretches of delta over up to 30 % of the epoch, under 75 uV peak to peak.
-                double left = kEpochSeconds * random.Range(0.0, 0.30);
-                for (int tries = 0; left > 1.0 && tries < 8; ++tries) {
-                    const double length = std::min(left, random.Range(2.0, 5.0));
-                    const double start = from + random.Range(0.0, kEpochSeconds - length);
-                    fill(m_plan.deltaUv, start, start + length, random.Range(20, 33) * subject.deltaGain);
-                    left -= length;
-                }
+                stretches(m_plan.deltaUv, random.Range(0.0, 0.30), 5.0,
+                          [&] { return random.Range(20, 33) * subject.deltaGain; });
             }
         }
     }
