@@ -43,6 +43,15 @@ const std::uint16_t* Answer(EcgDataSupplyContext& c, const std::uint16_t* data, 
     return c.samples.data();
 }
 
+// Where an input sample comes out of the chain: SignalPrep's filter centres
+// output m of a stage on input m + 2 x (taps / 2), a sample before the taps
+// that the read-ahead arithmetic counts when the taps are odd. Handing the
+// ECG over at that centre keeps R peaks (and with them every PTT) from
+// lying one sample late per stage.
+int CentredDelay(const View::ChainPlan& plan) {
+    return plan.notchDelay / 2 * 2 + plan.bandDelay / 2 * 2;
+}
+
 } // namespace
 
 const std::uint16_t* EcgDataSupplyCallback(void* context, int kind, int timeMs, int lengthMs) {
@@ -151,7 +160,7 @@ int RWaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, 
                                       first,
                                       range.end,
                                       state.filter->plan.leadMs,
-                                      state.filter->plan.delay,
+                                      CentredDelay(state.filter->plan),
                                       channel,
                                       rate,
                                       &state.filter->handler,

@@ -26,6 +26,7 @@ struct EcgDataSupplyContext {
     int start = 0;
     int end = 0;
     int preRoll = 0;
+    // Samples from an input to its filtered output (the chain's centre).
     int delay = 0;
     int channel = 0;
     int rate = 0;

@@ -13,7 +13,19 @@
 //   200-ms refractory period, T-wave discrimination by slope within 360 ms,
 //   search-back at 166 % of the mean RR. The R position is the extremum of
 //   the 0.5-40 Hz filtered ECG within 50 ms of the detection; direction +1
-//   for a positive, -1 for a negative QRS.
+//   for a positive, -1 for a negative QRS. Artefacts are noise, never
+//   beats: samples on the rails (an amplifier clipping), a dead flat line
+//   of 1 s or more (an electrode off) and integrated peaks over 30 times the
+//   typical QRS peak, each with 0.5 s around it, are bridged before the
+//   filters (so they do not ring into the beats nearby), leave the
+//   thresholds alone and break the rhythm (no interval is measured across
+//   them, so no pause is made of one). After 8 s without a beat (longer
+//   than any pause the rules report) the thresholds are learned again from
+//   the peaks of that stretch (the third largest, at least 1/25 of the
+//   typical QRS peak), as Hamilton and Tompkins re-initialise a detector
+//   that lost the signal; a change of amplitude therefore stops nothing.
+//   The peaks kept for the search-back cover the last 9 s (256 at most):
+//   memory and time per night do not grow with artefacts.
 // - Beat labels: the AAMI EC57 classes from RR and morphology features as
 //   in de Chazal et al. 2004 (IEEE TBME 51:1196-1206): prematurity against
 //   the mean of the last eight normal RR intervals, the compensatory pause,
@@ -39,7 +51,9 @@
 //   periodogram (Lomb 1976, Scargle 1982) of the NN series, scaled so that
 //   it sums to the variance; band powers in ms^2.
 // - PTT: pulse arrival time from each R peak to the foot of the pulse wave
-//   by the intersecting-tangent method, averaged per 5-s block; blood
+//   by the intersecting-tangent method (the tangent at the steepest chord
+//   between neighbouring samples, through the chord's middle, meets the
+//   level of the trough before it), averaged per 5-s block; blood
 //   pressure from the model of Chen et al. 2000 (Med Biol Eng Comput
 //   38:569-574), calibrated with the caller's systolic and diastolic values
 //   at the night's median PTT; MBP = DBP + (SBP - DBP) / 3. The pressures

@@ -16,10 +16,16 @@
 // - total duration, from the turn before the negative peak (where the fall
 //   begins) to the end of the positive component (its zero crossing or
 //   turn), 0.5 to 1.5 s;
-// - contrast: the band's peak-to-peak amplitude at least 2.5 times that of the
+// - contrast: the band's peak-to-peak amplitude at least 2.8 times that of the
 //   background of the 5 s before and the 5 s after it (2 x sqrt 2 x the
 //   median absolute value there, the peak-to-peak of a sine wave of that
-//   median), so that trains of slow waves in N3 are not reported.
+//   median), so that trains of slow waves in N3 are not reported;
+// - confirmation against the night: once 20 candidates or more were found,
+//   a K-complex's peak-to-peak amplitude is at least 0.7 times the night's
+//   typical one (the 75th percentile of the candidates) and that of its
+//   band at least 0.55 times theirs: K-complexes stand out from the slow
+//   waves and delta of N2 that the background lifts past 75 uV. The result
+//   is decided over everything fed so far.
 // The reported start is where the EEG itself has fallen a fifth of the way
 // to its negative peak (the band rounds the fall off and starts it early).
 //

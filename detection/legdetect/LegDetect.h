@@ -12,10 +12,13 @@
 // A movement starts when the envelope rises at least 8 uV above rest and
 // ends at the start of at least 0.5 s within 2 uV of rest; both amplitudes
 // are those of Sensibility 50 and scale with 50 / Sensibility (a higher
-// Sensibility finds smaller movements). Edges are placed inside a frame
-// from how much of it the movement fills. A movement counts when it lasts
-// SingleMinTime to SingleMaxTime; one shorter is ignored, one longer is no
-// LM and ends a series in progress.
+// Sensibility finds smaller movements). The frames find a movement; its
+// edges are then placed on the samples, where a step from rest to the
+// movement's level fits the rectified EMG best (least squares), so a
+// duration does not grow or shrink with the amplitude. A movement counts
+// when it lasts SingleMinTime to SingleMaxTime, taken to one sample (the
+// edges are known to a sample, so 10.0 s counts at SingleMaxTime 10000);
+// one shorter is ignored, one longer is no LM and ends a series in progress.
 // Series: movements of the two legs that overlap or lie less than 0.5 s
 // apart are one bilateral movement (WASM; at most 15 s, else it ends the
 // series like a long one). At least PLMSMinNumber consecutive (bilateral)

@@ -17,9 +17,15 @@
 // standard deviation taken over the values between its 5th and 95th
 // percentiles so that the spindles in it do not raise it; the covariance is
 // taken as log10(1 + covariance) so that a negative one stays finite. A run
-// of windows (gaps of one step closed) is a spindle from its first window's
-// start to its last window's end; those of 0.5 s (the AASM minimum) to 2.5 s
-// are reported.
+// of windows (gaps of one step closed) is a candidate, confirmed as a
+// spindle by the train its sigma envelope shows (RMS over 80 ms around the
+// run): twice its width at half amplitude, the length of a waxing and
+// waning train, of 0.5 s (the AASM minimum; the sigma filter adds 0.1 s) to
+// 2.5 s, reported centred on the envelope; and, once the night holds 20
+// candidates or more, an amplitude of at least 0.55 times the night's
+// typical spindle (the 75th percentile of the candidates): sigma bursts too
+// weak or too short to be spindles are passed over. The result is decided
+// over everything fed so far.
 //
 // An aid whose results the scorer reviews; not clinically validated.
 //

@@ -7,29 +7,45 @@
 // 10:e70092). Per 30-s epoch: absolute and relative log band powers of the
 // EEG by Welch's method (4-s Hann windows, half overlap; delta 0.5-2 and
 // 2-4 Hz, theta 4-8, alpha 8-12, sigma 12-16, beta 16-30), their ratios,
-// Hjorth mobility and complexity, permutation entropy (order 3) and the 95 %
-// spectral edge; of the EOG: slow eye movement power (0.3-2 Hz) of the
-// difference of the two channels, the density of rapid eye movements (steep,
-// anti-correlated deflections of the two channels, as in Agarwal et al.
-// 2005, "Detection of rapid-eye movements in sleep studies", IEEE Trans
+// Hjorth mobility and complexity (from the spectrum's moments over 0.5-30 Hz,
+// in Hz, so that neither the sample rate nor noise above 30 Hz moves them),
+// permutation entropy (order 3 at a delay of about 10 ms, the same at 100
+// and 250 Hz), the 95 % spectral edge and beta over alpha and sigma (the
+// fast activity of wake, read apart from the slow activity of eye movements
+// or delta); of the EOG: slow eye movement power (0.3-2 Hz) of the
+// difference of the two channels, the density of rapid eye movements
+// (steep, anti-correlated deflections of the two channels, as in Agarwal et
+// al. 2005, "Detection of rapid-eye movements in sleep studies", IEEE Trans
 // Biomed Eng 52:1390-1396) and 20-35 Hz power as a stand-in for muscle tone
-// (no chin EMG reaches this library). Each feature is robust-z-scored over
-// the night (median, interquartile range) and also smoothed over a centred
-// 7.5-min triangular window and a 2-min past window, as that paper does. A
-// multinomial logistic regression gives each epoch's stage probabilities;
-// Viterbi decoding with the transition probabilities of the training nights
-// then smooths them over the whole night when the result is asked for.
+// (no chin EMG reaches this library).
+// Normalised per night and per epoch: each feature is robust-z-scored over
+// the recording (median, interquartile range) and also smoothed over a
+// centred 7.5-min triangular window and a 2-min past window, as that paper
+// does; that night's part is shrunk by n / (n + 60) for n usable epochs, so
+// that a short excerpt, which says little of its sleeper, leans on the
+// per-epoch part: the features that need no night to be read (relative
+// powers, ratios, mobility, complexity, entropy, edge) go to the model as
+// they are. A multinomial logistic regression gives each epoch's stage
+// probabilities; Viterbi decoding with the transition probabilities of the
+// training nights then smooths them over the whole night when the result is
+// asked for.
 //
 // The model is trained by tools/stage-train on synthetic nights from seeds
-// kept for training (never used to evaluate) and lives in the tree as
-// generated source (internal/StageModelData.cpp). A second model without the
-// EOG features stages epochs whose EOG is missing.
+// kept for training (never used to evaluate), half of them with the
+// background of real nights (eyes open in wake, alpha dropping out of N1,
+// delta in N2, muscle), each EEG derivation (central, frontal, occipital)
+// tilted by a first-order low-pass at a corner drawn from the seed, each
+// night taken whole and in 5-minute and 2-hour stretches; it lives in the
+// tree as generated source (internal/StageModelData.cpp). A second model without
+// the EOG features stages epochs whose EOG is missing.
 //
+// Samples are the pass's filtered stored values, 32768 for zero; the
+// night's normalisation makes the stages independent of the amplitude's
+// scale (one step per microvolt, or an imported file's own units).
 // An aid whose results the scorer reviews every morning; not clinically
 // validated.
 //
-// Samples are the pass's filtered stored values, 32768 for zero and one step
-// per microvolt. Codes: 0 W, 1 N1, 2 N2, 3 N3, 6 R; 4 and 5 are never given.
+// Codes: 0 W, 1 N1, 2 N2, 3 N3, 6 R; 4 and 5 are never given.
 //
 // Sequence: create; set the rates and the expected number of epochs (memory
 // is reserved for it; it is no cap); one GoAnalyze per epoch in time order;

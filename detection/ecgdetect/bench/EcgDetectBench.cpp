@@ -42,27 +42,29 @@ struct Night {
     }
 };
 
-const Night& TheNight() {
-    static const std::unique_ptr<Night> night = [] {
-        auto n = std::make_unique<Night>();
-        CBenchNight source({kEcg, kPulse});
-        if (!source.IsReady()) {
-            return n;
-        }
-        const auto ecg = source.FilteredBlocks(kEcg);
-        const auto pulse = source.RawBlocks(kPulse);
-        for (const auto& b : ecg) {
-            n->ecg.insert(n->ecg.end(), b.begin(), b.end());
-        }
-        for (const auto& b : pulse) {
-            n->pulse.insert(n->pulse.end(), b.begin(), b.end());
-        }
-        n->ecgRate = source.Source().RateOf(kEcg);
-        n->pulseRate = source.Source().RateOf(kPulse);
-        n->seconds = static_cast<int>(n->ecg.size() / static_cast<std::size_t>(std::max(1, n->ecgRate)));
-        n->plain = CBenchNight::PlainSeconds({ecg});
+std::unique_ptr<Night> Render(int seed, bool badData) {
+    auto n = std::make_unique<Night>();
+    CBenchNight source({kEcg, kPulse}, seed, badData);
+    if (!source.IsReady()) {
         return n;
-    }();
+    }
+    const auto ecg = source.FilteredBlocks(kEcg);
+    const auto pulse = source.RawBlocks(kPulse);
+    for (const auto& b : ecg) {
+        n->ecg.insert(n->ecg.end(), b.begin(), b.end());
+    }
+    for (const auto& b : pulse) {
+        n->pulse.insert(n->pulse.end(), b.begin(), b.end());
+    }
+    n->ecgRate = source.Source().RateOf(kEcg);
+    n->pulseRate = source.Source().RateOf(kPulse);
+    n->seconds = static_cast<int>(n->ecg.size() / static_cast<std::size_t>(std::max(1, n->ecgRate)));
+    n->plain = CBenchNight::PlainSeconds({ecg});
+    return n;
+}
+
+const Night& TheNight() {
+    static const std::unique_ptr<Night> night = Render(1, true);
     return *night;
 }
 
@@ -144,7 +146,51 @@ void St(benchmark::State& state) {
     });
 }
 
+// The same heart with and without the night's artefacts on its ECG (seed
+// 15: mains hum twice and 15 s of an amplifier swinging into both rails):
+// "time_ratio" and "memory_ratio" are the artefact night's time and peak
+// memory growth over the clean night's, measured one after the other in
+// this run; the memory may grow by 10 % at most.
+void RWavesThroughArtefacts(benchmark::State& state) {
+    static const std::unique_ptr<Night> clean = Render(15, false);
+    static const std::unique_ptr<Night> artefacts = Render(15, true);
+    if (clean->ecg.empty() || artefacts->ecg.empty()) {
+        state.SkipWithError("no night");
+        return;
+    }
+    auto run = [](const Night& night, double& seconds, std::size_t& peak) {
+        QEL::EcgDetect::CEcgDetectorHandle detector;
+        Prepare(detector.get(), night, false);
+        const std::size_t before = CAllocationMeter::Current();
+        CAllocationMeter::StartPeak();
+        const auto start = std::chrono::steady_clock::now();
+        EcgDetect_DetectRWaves(detector.get());
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        peak = CAllocationMeter::Peak() - before;
+        int count = 0;
+        EcgDetect_GetRWaves(detector.get(), &count);
+        return count;
+    };
+    double cleanSeconds = 0.0;
+    double artefactSeconds = 0.0;
+    std::size_t cleanPeak = 0;
+    std::size_t artefactPeak = 0;
+    int cleanBeats = 0;
+    int artefactBeats = 0;
+    for (auto _ : state) {
+        cleanBeats = run(*clean, cleanSeconds, cleanPeak);
+        artefactBeats = run(*artefacts, artefactSeconds, artefactPeak);
+    }
+    state.counters["night_s"] = artefactSeconds;
+    state.counters["time_ratio"] = artefactSeconds / cleanSeconds;
+    state.counters["peak_mb"] = static_cast<double>(artefactPeak) / (1 << 20);
+    state.counters["memory_ratio"] =
+        static_cast<double>(artefactPeak) / static_cast<double>(std::max<std::size_t>(cleanPeak, 1));
+    state.counters["beats_ratio"] = static_cast<double>(artefactBeats) / std::max(cleanBeats, 1);
+}
+
 BENCHMARK(RWavesAndLabels)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(RWavesThroughArtefacts)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Arrhythmias)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Hrv)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Ptt)->Unit(benchmark::kMillisecond)->Iterations(1);

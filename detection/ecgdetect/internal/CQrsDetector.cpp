@@ -23,6 +23,26 @@ constexpr double kOnsetLimitMs = 200.0;
 constexpr double kOffsetLimitMs = 250.0;
 constexpr double kTemplateRate = 0.05;
 constexpr int kReseedAfter = 20;
+// Stored values this close to 0 or 65535 are an amplifier on its rails.
+constexpr double kRail = 2.0;
+// A peak this many times the typical QRS peak of the integrated signal is
+// an artefact (a QRS grows a few times at most, ectopic or not).
+constexpr double kNoiseRatio = 30.0;
+// Around an artefact the filters still ring: passed over too.
+constexpr double kNoiseMarginMs = 500.0;
+// A line this long without a single step is an electrode off, not a heart
+// at rest (the amplifier's own noise moves a live lead every few samples).
+constexpr double kFlatMs = 1000.0;
+// Thresholds are learned again after this long without a beat: longer than
+// any pause the rules report (HeartPause is at most a few seconds).
+constexpr double kRelearnMs = 8000.0;
+// A relearned signal level stays above this share of the typical QRS peak,
+// so a stretch of noise alone is not taken for beats.
+constexpr double kRelearnFloor = 1.0 / 25.0;
+// Peaks kept for the search-back and the relearning.
+constexpr double kKeepMs = kRelearnMs + 1000.0;
+constexpr std::size_t kMostKept = 256;
+constexpr std::size_t kHeightsKept = 16;
 
 double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
     const std::size_t n = std::min(a.size(), b.size());
@@ -62,6 +82,13 @@ void CQrsDetector::Gap() {
     m_rejected.clear();
     m_haveLast = false;
     m_learned = false;
+    m_inNoise = false;
+}
+
+void CQrsDetector::NoiseBreak() {
+    m_afterGap = true;
+    m_rejected.clear();
+    m_haveLast = false;
 }
 
 double CQrsDetector::RrAverage() const {
@@ -71,20 +98,100 @@ double CQrsDetector::RrAverage() const {
     return std::accumulate(m_rrs.begin(), m_rrs.end(), 0.0) / static_cast<double>(m_rrs.size());
 }
 
-void CQrsDetector::Learn(const std::vector<double>& integ, std::size_t from, std::size_t to) {
-    double peak = 0.0;
-    double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i) {
-        peak = std::max(peak, integ[i]);
-        sum += integ[i];
+double CQrsDetector::Typical() const {
+    if (m_heights.empty()) {
+        return 0.0;
     }
-    m_spk = peak / 3.0;
-    m_npk = to > from ? sum / static_cast<double>(to - from) / 2.0 : 0.0;
-    m_learned = true;
+    double sorted[kHeightsKept];
+    const std::size_t n = std::min(m_heights.size(), kHeightsKept);
+    std::copy(m_heights.end() - static_cast<std::ptrdiff_t>(n), m_heights.end(), sorted);
+    std::nth_element(sorted, sorted + n / 2, sorted + n);
+    return sorted[n / 2];
 }
 
-CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, const std::vector<double>& slope,
-                                               std::size_t peak, double height, double maxSlope) const {
+void CQrsDetector::MarkNoise(const std::vector<double>& x, const std::vector<double>* integ) {
+    const std::size_t n = x.size();
+    if (integ == nullptr) {
+        m_noise.assign(n, 0);
+    }
+    const double reference = m_heights.empty() ? (m_learned ? m_spk : 0.0) : Typical();
+    const double excessive = integ != nullptr && reference > 0.0 ? kNoiseRatio * reference : 0.0;
+    const auto margin = static_cast<std::size_t>(std::lround(kNoiseMarginMs * m_rate / 1000.0));
+    const auto flat = static_cast<std::size_t>(std::lround(kFlatMs * m_rate / 1000.0));
+    auto mark = [&](std::size_t from, std::size_t to) {
+        for (std::size_t j = from; j < std::min(n, to); ++j) {
+            m_noise[j] = 1;
+        }
+    };
+    std::size_t sameSince = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        bool artefact = false;
+        if (integ == nullptr) {
+            if (i > 0 && x[i] != x[i - 1]) {
+                sameSince = i;
+            }
+            if (i + 1 - sameSince == flat) {
+                // The flat line so far, with its margin before it.
+                mark(sameSince > margin ? sameSince - margin : 0, i);
+            }
+            artefact = i + 1 - sameSince >= flat || x[i] <= kRail || x[i] >= 65535.0 - kRail;
+        } else {
+            artefact = excessive > 0.0 && (*integ)[i] > excessive;
+        }
+        if (artefact) {
+            mark(i > margin ? i - margin : 0, i + margin + 1);
+        }
+    }
+}
+
+void CQrsDetector::CleanArtefacts(std::vector<double>& x) const {
+    // Each artefact stretch bridged by a straight line between its clean
+    // neighbours, so that the filters do not ring from it into clean beats.
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n;) {
+        if (m_noise[i] == 0) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < n && m_noise[j] != 0) {
+            ++j;
+        }
+        const double left = i > 0 ? x[i - 1] : (j < n ? x[j] : 32768.0);
+        const double right = j < n ? x[j] : left;
+        for (std::size_t k = i; k < j; ++k) {
+            x[k] = left + (right - left) * static_cast<double>(k - i + 1) / static_cast<double>(j - i + 1);
+        }
+        i = j;
+    }
+}
+
+void CQrsDetector::Learn(std::size_t from, std::size_t to, double startMs) {
+    const auto want = static_cast<std::size_t>(kLearnMs * m_rate / 1000.0);
+    double peak = 0.0;
+    double sum = 0.0;
+    std::size_t clean = 0;
+    for (std::size_t i = from; i < to && clean < want; ++i) {
+        if (m_noise[i] != 0) {
+            continue;
+        }
+        peak = std::max(peak, m_integ[i]);
+        sum += m_integ[i];
+        ++clean;
+    }
+    // Half of it at least: a shorter stretch says too little.
+    if (clean < want / 2 || peak <= 0.0) {
+        return;
+    }
+    m_spk = peak / 3.0;
+    m_npk = sum / static_cast<double>(clean) / 2.0;
+    m_learned = true;
+    m_quietSinceMs = startMs;
+}
+
+CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t peak, double height,
+                                               double maxSlope) const {
+    const std::vector<double>& slope = m_slope;
     Candidate c;
     c.height = height;
     c.slope = maxSlope;
@@ -169,51 +276,69 @@ void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {
         Gap();
         return;
     }
-    Window morph = window;
-    ZeroPhase(m_morph, morph.x);
-    std::vector<double> band = window.x;
-    ZeroPhase(m_band, band);
+    MarkNoise(window.x, nullptr);
+    m_morphWindow.startMs = window.startMs;
+    m_morphWindow.rate = window.rate;
+    m_morphWindow.x.assign(window.x.begin(), window.x.end());
+    CleanArtefacts(m_morphWindow.x);
+    m_bandX.assign(m_morphWindow.x.begin(), m_morphWindow.x.end());
+    ZeroPhase(m_morph, m_morphWindow.x);
+    ZeroPhase(m_band, m_bandX);
 
     // Five-point derivative, squared, moving integration centred on its sample.
-    std::vector<double> derivative(n, 0.0);
+    m_derivative.assign(n, 0.0);
     for (std::size_t i = 2; i + 2 < n; ++i) {
-        derivative[i] = (2.0 * band[i + 2] + band[i + 1] - band[i - 1] - 2.0 * band[i - 2]) * m_rate / 8.0;
+        m_derivative[i] =
+            (2.0 * m_bandX[i + 2] + m_bandX[i + 1] - m_bandX[i - 1] - 2.0 * m_bandX[i - 2]) * m_rate / 8.0;
     }
-    std::vector<double> prefix(n + 1, 0.0);
+    m_prefix.assign(n + 1, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
-        prefix[i + 1] = prefix[i] + derivative[i] * derivative[i];
+        m_prefix[i + 1] = m_prefix[i] + m_derivative[i] * m_derivative[i];
     }
-    std::vector<double> integ(n, 0.0);
+    m_integ.assign(n, 0.0);
     const long half = m_integrate / 2;
     for (std::size_t i = 0; i < n; ++i) {
         const long a = std::max(0L, static_cast<long>(i) - half);
         const long b = std::min(static_cast<long>(n), a + m_integrate);
-        integ[i] = (prefix[static_cast<std::size_t>(b)] - prefix[static_cast<std::size_t>(a)]) / m_integrate;
+        m_integ[i] =
+            (m_prefix[static_cast<std::size_t>(b)] - m_prefix[static_cast<std::size_t>(a)]) / m_integrate;
     }
-    std::vector<double> slope(n, 0.0);
+    m_slope.assign(n, 0.0);
     for (std::size_t i = 1; i + 1 < n; ++i) {
-        slope[i] = std::fabs(morph.x[i + 1] - morph.x[i - 1]) * m_rate / 2.0;
+        m_slope[i] = std::fabs(m_morphWindow.x[i + 1] - m_morphWindow.x[i - 1]) * m_rate / 2.0;
     }
+    MarkNoise(window.x, &m_integ);
 
     const auto first = static_cast<std::size_t>(std::max(0.0, std::ceil(window.IndexOf(coreFromMs))));
     const auto last =
         std::min(n, static_cast<std::size_t>(std::max(0.0, std::ceil(window.IndexOf(coreToMs)))));
     if (!m_learned) {
-        Learn(integ, first, std::min(last, first + static_cast<std::size_t>(kLearnMs * m_rate / 1000.0)));
+        Learn(first, last, window.MsOf(static_cast<double>(first)));
     }
     const long dominance = std::lround(kDominanceMs * m_rate / 1000.0);
     const long slopeSpan = std::lround(kSlopeSpanMs * m_rate / 1000.0);
     for (std::size_t i = std::max<std::size_t>(first, 1); i < last && i + 1 < n; ++i) {
-        const double h = integ[i];
-        if (h <= 0.0 || h < integ[i - 1] || h <= integ[i + 1]) {
+        if (m_noise[i] != 0) {
+            if (!m_inNoise) {
+                NoiseBreak();
+                m_inNoise = true;
+            }
+            continue;
+        }
+        if (m_inNoise) {
+            m_inNoise = false;
+            m_quietSinceMs = window.MsOf(static_cast<double>(i));
+        }
+        const double h = m_integ[i];
+        if (!m_learned || h <= 0.0 || h < m_integ[i - 1] || h <= m_integ[i + 1]) {
             continue;
         }
         bool dominant = true;
         const long a = std::max(0L, static_cast<long>(i) - dominance);
         const long b = std::min(static_cast<long>(n) - 1, static_cast<long>(i) + dominance);
         for (long j = a; j <= b && dominant; ++j) {
-            dominant = integ[static_cast<std::size_t>(j)] < h ||
-                       (integ[static_cast<std::size_t>(j)] == h && j >= static_cast<long>(i));
+            dominant = m_integ[static_cast<std::size_t>(j)] < h ||
+                       (m_integ[static_cast<std::size_t>(j)] == h && j >= static_cast<long>(i));
         }
         if (!dominant) {
             continue;
@@ -221,37 +346,92 @@ void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {
         double maxSlope = 0.0;
         for (long j = std::max(0L, static_cast<long>(i) - slopeSpan);
              j <= std::min(static_cast<long>(n) - 1, static_cast<long>(i) + slopeSpan); ++j) {
-            maxSlope = std::max(maxSlope, std::fabs(derivative[static_cast<std::size_t>(j)]));
+            maxSlope = std::max(maxSlope, std::fabs(m_derivative[static_cast<std::size_t>(j)]));
         }
-        Candidate c = Describe(morph, slope, i, h, maxSlope);
+        Candidate c = Describe(m_morphWindow, i, h, maxSlope);
         Consider(c);
     }
+}
+
+bool CQrsDetector::SearchBack() {
+    const double threshold2 = 0.5 * Threshold1();
+    auto best = m_rejected.end();
+    for (auto it = m_rejected.begin(); it != m_rejected.end(); ++it) {
+        if (!it->tWave && it->ms - m_lastMs >= kRefractoryMs && it->height > threshold2 &&
+            (best == m_rejected.end() || it->height > best->height)) {
+            best = it;
+        }
+    }
+    if (best == m_rejected.end()) {
+        return false;
+    }
+    Candidate found = std::move(*best);
+    // What lies before the beat found is settled; what follows it may
+    // still hold a missed beat.
+    m_rejected.erase(m_rejected.begin(), best + 1);
+    m_spk = 0.25 * found.height + 0.75 * m_spk;
+    Accept(found);
+    return true;
+}
+
+void CQrsDetector::Relearn(double nowMs) {
+    // The third largest peak of the stretch: one or two artefacts that
+    // slipped through do not set the level.
+    std::vector<double> heights;
+    heights.reserve(m_rejected.size());
+    for (const Candidate& r : m_rejected) {
+        if (r.ms >= nowMs - kRelearnMs) {
+            heights.push_back(r.height);
+        }
+    }
+    m_quietSinceMs = nowMs;
+    if (heights.empty()) {
+        return;
+    }
+    std::sort(heights.begin(), heights.end(), std::greater<>());
+    const double level = heights[std::min<std::size_t>(2, heights.size() - 1)];
+    m_spk = std::max(level, kRelearnFloor * Typical());
+    m_npk = std::min(m_npk, 0.25 * m_spk);
+    // The peaks of the stretch again, in time order, under the new levels.
+    std::deque<Candidate> again;
+    again.swap(m_rejected);
+    for (Candidate& r : again) {
+        r.tWave = false;
+        if (!m_haveLast || r.ms - m_lastMs >= kRefractoryMs) {
+            Decide(r);
+        }
+    }
+    // The next relearning, if any, after another stretch as long.
+    m_quietSinceMs = std::max(m_quietSinceMs, nowMs);
 }
 
 void CQrsDetector::Consider(Candidate& c) {
     if (m_haveLast && c.ms - m_lastMs < kRefractoryMs) {
         return;
     }
+    while (!m_rejected.empty() &&
+           (m_rejected.front().ms < c.ms - kKeepMs || m_rejected.size() >= kMostKept)) {
+        m_rejected.pop_front();
+    }
+    if (c.ms - m_quietSinceMs > kRelearnMs) {
+        Relearn(c.ms);
+        if (m_haveLast && c.ms - m_lastMs < kRefractoryMs) {
+            return;
+        }
+    }
     // Search back for a beat missed among the peaks below the first threshold.
     while (m_haveLast && !m_rrs.empty() && c.ms - m_lastMs > kSearchBack * RrAverage()) {
-        const double threshold2 = 0.5 * Threshold1();
-        auto best = m_rejected.end();
-        for (auto it = m_rejected.begin(); it != m_rejected.end(); ++it) {
-            if (!it->tWave && it->ms - m_lastMs >= kRefractoryMs && it->height > threshold2 &&
-                (best == m_rejected.end() || it->height > best->height)) {
-                best = it;
-            }
-        }
-        if (best == m_rejected.end()) {
+        if (!SearchBack()) {
             break;
         }
-        Candidate found = std::move(*best);
-        m_spk = 0.25 * found.height + 0.75 * m_spk;
-        Accept(found);
         if (c.ms - m_lastMs < kRefractoryMs) {
             return;
         }
     }
+    Decide(c);
+}
+
+void CQrsDetector::Decide(Candidate& c) {
     if (c.height > Threshold1()) {
         if (m_haveLast && c.ms - m_lastMs < kTWaveMs && c.slope < 0.5 * m_lastSlope) {
             c.tWave = true;
@@ -260,6 +440,7 @@ void CQrsDetector::Consider(Candidate& c) {
             return;
         }
         m_spk = 0.125 * c.height + 0.875 * m_spk;
+        m_rejected.clear();
         Accept(c);
         return;
     }
@@ -278,6 +459,10 @@ void CQrsDetector::Accept(Candidate& c) {
         if (!m_beats.empty()) {
             m_beats.back().rrAfter = beat.rr;
         }
+    }
+    m_heights.push_back(c.height);
+    if (m_heights.size() > kHeightsKept) {
+        m_heights.pop_front();
     }
     // Running template of normal beats: like it and not premature.
     double normal = 0.0;
@@ -312,7 +497,7 @@ void CQrsDetector::Accept(Candidate& c) {
     m_afterGap = false;
     m_lastMs = beat.ms;
     m_lastSlope = c.slope;
-    m_rejected.clear();
+    m_quietSinceMs = beat.ms;
 }
 
 void LabelBeats(std::vector<Beat>& beats) {

@@ -3,7 +3,12 @@
 // refinements of Hamilton and Tompkins 1986), each beat with the morphology
 // the labels need: R position and direction, QRS onset and offset from the
 // slope of the 0.5-40 Hz filtered ECG, and the correlation with a running
-// template of normal beats.
+// template of normal beats. Artefacts (a clipped amplifier, peaks far above
+// any QRS) are passed over without touching the thresholds; after a long
+// stretch without a beat the thresholds are learned again from its peaks,
+// so that no artefact or change of amplitude stops the detection for the
+// rest of the night. The peaks kept for the search-back cover the last
+// seconds only: memory and time per night do not grow with artefacts.
 
 #include "detection/analysiscore/CIirFilter.h"
 #include "detection/ecgdetect/internal/EcgSignal.h"
@@ -48,13 +53,32 @@ private:
         std::vector<double> segment;
     };
 
-    void Learn(const std::vector<double>& integ, std::size_t from, std::size_t to);
-    Candidate Describe(const Window& morph, const std::vector<double>& slope, std::size_t peak, double height,
-                       double maxSlope) const;
+    // Samples of the window that are artefact, with the margins around
+    // them: on the rails (a clipped amplifier) or a dead flat line in the
+    // samples `x` (without `integ`), or far above any QRS in the integrated
+    // signal `integ` (added to what is marked).
+    void MarkNoise(const std::vector<double>& x, const std::vector<double>* integ);
+    void CleanArtefacts(std::vector<double>& x) const;
+    // Thresholds from the first seconds of clean samples in [from, to).
+    void Learn(std::size_t from, std::size_t to, double startMs);
+    Candidate Describe(const Window& morph, std::size_t peak, double height, double maxSlope) const;
     void Consider(Candidate& c);
+    // The largest peak passed over since the last beat that clears the
+    // second threshold; false when there is none.
+    bool SearchBack();
+    // After a long stretch without a beat: thresholds from the peaks of
+    // that stretch, which are then looked at again.
+    void Relearn(double nowMs);
     void Accept(Candidate& c);
+    // The thresholds' verdict on a peak after the search-back: a beat, a T
+    // wave or noise.
+    void Decide(Candidate& c);
+    // An artefact: the rhythm is not followed across it.
+    void NoiseBreak();
     double Threshold1() const { return m_npk + 0.25 * (m_spk - m_npk); }
     double RrAverage() const;
+    // The median height of the last beats (0 before the first).
+    double Typical() const;
 
     int m_rate;
     AnalysisCore::CIirFilter m_band;
@@ -70,12 +94,26 @@ private:
     double m_lastMs = 0.0;
     double m_lastSlope = 0.0;
     bool m_afterGap = true;
+    // Since when no beat was found: the last beat, or the end of an artefact or gap.
+    double m_quietSinceMs = 0.0;
+    bool m_inNoise = false;
     std::deque<double> m_rrs;
-    std::vector<Candidate> m_rejected;
+    // Peaks passed over since the last beat, the last seconds only.
+    std::deque<Candidate> m_rejected;
+    std::deque<double> m_heights;
 
     std::vector<double> m_template;
     std::deque<double> m_normalRrs;
     int m_unlike = 0;
+
+    // Work buffers of one window, kept from window to window.
+    Window m_morphWindow;
+    std::vector<double> m_bandX;
+    std::vector<double> m_derivative;
+    std::vector<double> m_prefix;
+    std::vector<double> m_integ;
+    std::vector<double> m_slope;
+    std::vector<unsigned char> m_noise;
 
     std::vector<Beat> m_beats;
 };

@@ -80,11 +80,22 @@ CSyntheticEcg::CSyntheticEcg(const std::vector<PlannedBeat>& beats, const EcgSha
             if (shifted) {
                 v += shape.stShiftUv * StPlateau(u);
             }
+            if (shape.artefact == EcgShape::Artefact::Gain && b.ms >= shape.artefactFromMs) {
+                v *= shape.gainAfter;
+            }
             uv[static_cast<std::size_t>(i)] += shape.inverted ? -v : v;
         }
     }
     m_ecg.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
+        const double ms = 1000.0 * static_cast<double>(i) / shape.rate;
+        const bool inside = ms >= shape.artefactFromMs && ms < shape.artefactToMs;
+        if (inside && shape.artefact == EcgShape::Artefact::Clip) {
+            // Far past both rails and back, twice a second.
+            uv[i] = 600000.0 * std::sin(kTwoPi * (ms - shape.artefactFromMs) / 2000.0);
+        } else if (inside && shape.artefact == EcgShape::Artefact::Flat) {
+            uv[i] = 0.0;
+        }
         m_ecg[i] = Stored(uv[i] / kMicrovoltsPerStep);
     }
 

@@ -27,6 +27,13 @@ struct EcgShape {
     double stShiftToMs = 0.0;
     int pulseRate = 50;
     double pttMs = 200.0;
+    // Artefacts over [artefactFromMs, artefactToMs): none, the amplifier
+    // swinging into both rails (a loose electrode), a dead flat line, or
+    // the QRS at gainAfter times its size from artefactFromMs on.
+    enum class Artefact { None, Clip, Flat, Gain } artefact = Artefact::None;
+    double artefactFromMs = 0.0;
+    double artefactToMs = 0.0;
+    double gainAfter = 1.0;
 };
 
 // Beats every rrMs from fromMs while before toMs; returns the next beat time.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -40,6 +41,10 @@ std::vector<PlannedBeat> Sinus(double seconds, double meanRr = 900.0) {
         t += meanRr + 80.0 * std::sin(t / 4000.0);
     }
     return beats;
+}
+
+ArrhythmiaRuleInput DefaultRules() {
+    return ArrhythmiaRuleInput{90, 40, 3000, 3, 120, 100, 10000};
 }
 
 class RPeaksAtRate : public testing::TestWithParam<int> {};
@@ -105,6 +110,71 @@ TEST(EcgDetectLabels, PrematureNarrowBeatIsSAndPrematureWideBeatIsV) {
     }
 }
 
+// Artefacts and changes of the signal: beats before and after are found,
+// none inside, no interval is measured across an artefact (so no pause is
+// made of it), and the detection never stops for the rest of the night.
+struct ArtefactCase {
+    std::string name;
+    EcgShape::Artefact artefact;
+    double fromMs;
+    double toMs;
+    double gainAfter;
+    // Beats in [fromMs - lostBeforeMs, toMs + lostAfterMs) may be missed.
+    double lostBeforeMs;
+    double lostAfterMs;
+};
+
+void PrintTo(const ArtefactCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ArtefactInTheNight : public testing::TestWithParam<ArtefactCase> {};
+
+TEST_P(ArtefactInTheNight, BeatsAroundItAreFoundAndNoneInside) {
+    const ArtefactCase& c = GetParam();
+    EcgShape shape;
+    shape.seconds = 300;
+    shape.artefact = c.artefact;
+    shape.artefactFromMs = c.fromMs;
+    shape.artefactToMs = c.toMs;
+    shape.gainAfter = c.gainAfter;
+    const std::vector<PlannedBeat> planned = Sinus(shape.seconds);
+    CSyntheticEcg ecg(planned, shape);
+    CEcgDetectorHandle detector;
+    const std::vector<EcgRWave> found = Detect(ecg, detector);
+    // Every beat outside the stretch that may be lost is found, within 10 ms.
+    std::size_t matched = 0;
+    for (const PlannedBeat& b : planned) {
+        const bool mayBeLost = b.ms >= c.fromMs - c.lostBeforeMs && b.ms < c.toMs + c.lostAfterMs;
+        const auto near = std::find_if(found.begin(), found.end(), [&](const EcgRWave& w) {
+            return std::fabs(w.position - b.ms) <= 10.0;
+        });
+        EXPECT_TRUE(near != found.end() || mayBeLost) << "beat at " << b.ms << " missed";
+        matched += near != found.end() ? 1 : 0;
+    }
+    EXPECT_EQ(matched, found.size()) << "every beat found is a planted one";
+    if (c.artefact != EcgShape::Artefact::Gain) {
+        for (std::size_t i = 1; i < found.size(); ++i) {
+            if (found[i - 1].position < c.fromMs && found[i].position >= c.toMs) {
+                EXPECT_EQ(found[i].rr, 0) << "no interval across the artefact";
+            }
+        }
+    }
+    EcgDetect_AnalyzeArrhythmia(detector.get(), DefaultRules());
+    EXPECT_EQ(EcgDetect_GetArrhythmiaResult(detector.get())->count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EcgDetect, ArtefactInTheNight,
+    testing::Values(ArtefactCase{"clipped_20s", EcgShape::Artefact::Clip, 100000, 120000, 1.0, 500, 500},
+                    ArtefactCase{"clipped_at_the_start", EcgShape::Artefact::Clip, 0, 6000, 1.0, 0, 500},
+                    ArtefactCase{"flat_30s", EcgShape::Artefact::Flat, 100000, 130000, 1.0, 500, 500},
+                    // A third of the size: found again within the relearning time.
+                    ArtefactCase{"qrs_shrinks_to_a_third", EcgShape::Artefact::Gain, 100000, 100000, 0.3, 0,
+                                 10000},
+                    ArtefactCase{"qrs_grows_threefold", EcgShape::Artefact::Gain, 100000, 100000, 3.0, 0, 0}),
+    [](const testing::TestParamInfo<ArtefactCase>& info) { return info.param.name; });
+
 // --- the arrhythmia rules on R waves built here ---
 
 class Rhythm {
@@ -138,10 +208,6 @@ private:
     double m_t = 0.0;
     std::vector<EcgRWave> m_waves;
 };
-
-ArrhythmiaRuleInput DefaultRules() {
-    return ArrhythmiaRuleInput{90, 40, 3000, 3, 120, 100, 10000};
-}
 
 struct ArrhythmiaCase {
     std::string name;

@@ -66,7 +66,7 @@ bool CKComplexDetector::Feed(const unsigned short* samples, int count) {
     // Judge what has its 5 s of background after it (and the wave itself, up to 3 s).
     const std::int64_t ready = Available() - static_cast<std::int64_t>((kBackgroundSeconds + 3.0) * m_rate);
     if (ready > m_scan) {
-        const std::vector<KComplexEvent> found = Scan(m_scan, ready, true);
+        const std::vector<Found> found = Scan(m_scan, ready, true);
         m_committed.insert(m_committed.end(), found.begin(), found.end());
         m_scan = ready;
     }
@@ -147,19 +147,22 @@ bool CKComplexDetector::Judge(std::int64_t n, bool final, Candidate& candidate) 
     if (background.size() < static_cast<std::size_t>(m_rate))
         return false;
     const double level = 2.0 * std::sqrt(2.0) * MedianAbs(background);
-    candidate = {start, end, At(p) - negative >= kMinContrast * level};
+    candidate = {start, end, At(p) - negative >= kMinContrast * level, peakToPeak, At(p) - negative};
     return true;
 }
 
-std::vector<KComplexEvent> CKComplexDetector::Scan(std::int64_t from, std::int64_t limit, bool commit) {
-    std::vector<KComplexEvent> found;
+std::vector<CKComplexDetector::Found> CKComplexDetector::Scan(std::int64_t from, std::int64_t limit,
+                                                              bool commit) {
+    std::vector<Found> found;
     std::int64_t clearUntil = m_clearUntil;
     for (std::int64_t n = std::max(from, m_bandFrom + 1); n < limit; ++n) {
         Candidate c{};
         if (n < clearUntil || !Judge(n, !commit, c) || !c.accepted || c.start < clearUntil)
             continue;
-        found.push_back({static_cast<int32_t>(std::llround(c.start * 1000.0 / m_rate)),
-                         static_cast<int32_t>(std::llround((c.end - c.start) * 1000.0 / m_rate))});
+        found.push_back({{static_cast<int32_t>(std::llround(c.start * 1000.0 / m_rate)),
+                          static_cast<int32_t>(std::llround((c.end - c.start) * 1000.0 / m_rate))},
+                         c.peakToPeak,
+                         c.bandPeakToPeak});
         clearUntil = c.end + 1;
     }
     if (commit)
@@ -168,12 +171,32 @@ std::vector<KComplexEvent> CKComplexDetector::Scan(std::int64_t from, std::int64
 }
 
 const std::vector<KComplexEvent>& CKComplexDetector::Result() {
-    m_result = m_committed;
+    std::vector<Found> found = m_committed;
     if (m_rate != 0) {
         // The last seconds, judged on the background there is, without committing.
-        const std::vector<KComplexEvent> tail = Scan(m_scan, Available(), false);
-        m_result.insert(m_result.end(), tail.begin(), tail.end());
+        const std::vector<Found> tail = Scan(m_scan, Available(), false);
+        found.insert(found.end(), tail.begin(), tail.end());
     }
+    // The night's typical K-complex, once there are enough to tell.
+    double floor = 0.0;
+    double bandFloor = 0.0;
+    if (found.size() >= kNightCandidates) {
+        auto typical = [&](auto value) {
+            std::vector<double> amplitudes;
+            amplitudes.reserve(found.size());
+            for (const Found& f : found)
+                amplitudes.push_back(value(f));
+            const auto at = amplitudes.begin() + static_cast<std::ptrdiff_t>(amplitudes.size() * 3 / 4);
+            std::nth_element(amplitudes.begin(), at, amplitudes.end());
+            return *at;
+        };
+        floor = kNightShare * typical([](const Found& f) { return f.peakToPeak; });
+        bandFloor = kNightBandShare * typical([](const Found& f) { return f.bandPeakToPeak; });
+    }
+    m_result.clear();
+    for (const Found& f : found)
+        if (f.peakToPeak >= floor && f.bandPeakToPeak >= bandFloor)
+            m_result.push_back(f.event);
     return m_result;
 }
 

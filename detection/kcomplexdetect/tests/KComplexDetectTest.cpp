@@ -48,6 +48,14 @@ public:
         }
         return *this;
     }
+    // One round wave, as deep as it is high (a slow wave that is no K-complex).
+    Eeg& SlowWave(double at, double seconds, double microvolts) {
+        for (int i = 0; i < static_cast<int>(seconds * m_rate); ++i) {
+            const double x = static_cast<double>(i) / m_rate / seconds;
+            m_v[static_cast<std::size_t>(at * m_rate) + i] += -microvolts * std::sin(kTwoPi * x);
+        }
+        return *this;
+    }
     std::vector<unsigned short> Stored() const {
         std::vector<unsigned short> out;
         for (double v : m_v) {
@@ -176,6 +184,26 @@ TEST(KComplexDetect, RefusesWhatItCannotUse) {
     EXPECT_EQ(KComplexDetect_GetResult(detector.get(), &count), nullptr);
     EXPECT_EQ(count, 0);
     CKComplexDetectorHandle unused; // destroyed without a result
+}
+
+// A night's worth of K-complexes among slow waves that with the background
+// reach 75 uV peak to peak: the night's K-complexes stand out, the slow waves are no
+// K-complexes.
+TEST(KComplexDetect, SlowWavesThatReachTheAmplitudeAmongKComplexesAreNone) {
+    Eeg eeg(630, 250, 8.0);
+    std::vector<double> complexes;
+    for (int k = 0; k < 30; ++k) {
+        const double t = 12.0 + 20.0 * k;
+        eeg.KComplex(t, 0.7 + 0.01 * k, 80.0 + 0.5 * k);
+        complexes.push_back(t);
+        eeg.SlowWave(t + 10.0, 0.9, 26.0);
+    }
+    const std::vector<KComplexEvent> found = Detect(eeg);
+    ASSERT_EQ(found.size(), complexes.size());
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        // Each the planted one (its onset is the other test's: the delta here moves some).
+        EXPECT_NEAR(found[k].offset, complexes[k] * 1000.0, 600.0) << "K-complex " << k;
+    }
 }
 
 } // namespace

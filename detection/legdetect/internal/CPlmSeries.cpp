@@ -28,14 +28,18 @@ std::vector<LegMovement> CPlmSeries::Build(const std::vector<Movement>& first,
                                            const std::vector<Movement>& second, const LegSettings& settings) {
     std::vector<Item> items;
     items.reserve(first.size() + second.size());
+    const double sampleMs = 1000.0 / settings.rate;
     auto take = [&](const std::vector<Movement>& leg, std::int16_t side) {
         for (const Movement& m : leg) {
-            const std::int32_t start = Ms(m.startS);
-            const std::int32_t duration = Ms(m.endS) - start;
-            if (duration < settings.singleMinMs) {
+            // Edges lie on samples and are known to one sample: a duration
+            // within one sample of a limit is taken as on it, so a movement
+            // of exactly the longest (or shortest) duration counts.
+            const double ms = (m.endS - m.startS) * 1000.0;
+            if (ms + sampleMs < settings.singleMinMs - 1e-6) {
                 continue;
             }
-            items.push_back({start, duration, side, duration > settings.singleMaxMs});
+            items.push_back(
+                {Ms(m.startS), Ms(m.endS - m.startS), side, ms - sampleMs > settings.singleMaxMs + 1e-6});
         }
     };
     take(first, 1);

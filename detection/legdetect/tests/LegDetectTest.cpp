@@ -32,13 +32,13 @@ public:
             }
         }
     }
-    Legs& Burst(int side, double start, double duration, double uv = 30.0) {
+    Legs& Burst(int side, double start, double duration, double uv = 30.0, double phase = 0.0) {
         std::vector<double>& leg = side == 1 ? m_first : m_second;
         const double amplitude = uv * kPi / 2.0; // a sine's mean absolute value is 2/pi of its peak
         const auto from = static_cast<std::size_t>(std::lround(start * m_rate));
         const auto to = static_cast<std::size_t>(std::lround((start + duration) * m_rate));
         for (std::size_t i = from; i < to && i < leg.size(); ++i) {
-            leg[i] += amplitude * std::sin(2.0 * kPi * 60.0 * static_cast<double>(i) / m_rate);
+            leg[i] += amplitude * std::sin(2.0 * kPi * 60.0 * static_cast<double>(i) / m_rate + phase);
         }
         return *this;
     }
@@ -103,6 +103,8 @@ struct MovementCase {
     double uv;
     int sensibility;
     bool found;
+    int rate = 250;
+    double phase = 0.0;
 };
 
 void PrintTo(const MovementCase& c, std::ostream* os) {
@@ -113,8 +115,8 @@ class SingleMovement : public testing::TestWithParam<MovementCase> {};
 
 TEST_P(SingleMovement, IsFoundByDurationAndAmplitude) {
     const MovementCase& c = GetParam();
-    Legs legs(120);
-    legs.Burst(1, 60.0, c.seconds, c.uv);
+    Legs legs(120, c.rate);
+    legs.Burst(1, 60.0, c.seconds, c.uv, c.phase);
     Rules rules;
     rules.sensibility = c.sensibility;
     const std::vector<LegMovement> found = Detect(legs, rules);
@@ -126,15 +128,27 @@ TEST_P(SingleMovement, IsFoundByDurationAndAmplitude) {
     EXPECT_EQ(found[0].side, 1);
     EXPECT_EQ(found[0].kind, 1);
     EXPECT_EQ(found[0].valid, 1);
-    EXPECT_NEAR(found[0].start, 60000, 20);
-    EXPECT_NEAR(found[0].duration, c.seconds * 1000.0, 30);
+    // Edges on the samples: start and duration within one sample, whatever
+    // the amplitude (a sine burst may begin or end on a sample near zero).
+    const double sampleMs = 1000.0 / c.rate;
+    EXPECT_NEAR(found[0].start, 60000, sampleMs);
+    EXPECT_NEAR(found[0].duration, c.seconds * 1000.0, sampleMs);
+    EXPECT_LE(found[0].duration, c.seconds * 1000.0 + 1.0) << "never read long";
 }
 
 INSTANTIATE_TEST_SUITE_P(LegDetect, SingleMovement,
                          testing::Values(MovementCase{"short_0_4s", 0.4, 30, 50, false},
                                          MovementCase{"shortest_0_5s", 0.5, 30, 50, true},
-                                         MovementCase{"longest_9_99s", 9.99, 30, 50, true},
+                                         MovementCase{"shortest_0_5s_weak", 0.5, 10, 50, true},
+                                         MovementCase{"shortest_0_5s_200Hz", 0.5, 30, 50, true, 200},
+                                         MovementCase{"shortest_0_5s_500Hz_late_phase", 0.5, 30, 50, true,
+                                                      500, 1.0},
+                                         MovementCase{"longest_10s", 10.0, 30, 50, true},
+                                         MovementCase{"longest_10s_weak", 10.0, 10, 50, true},
+                                         MovementCase{"longest_10s_200Hz", 10.0, 30, 50, true, 200, 1.57},
+                                         MovementCase{"longest_10s_500Hz", 10.0, 30, 50, true, 500, 2.0},
                                          MovementCase{"long_9_9s", 9.9, 30, 50, true},
+                                         MovementCase{"too_long_10_1s", 10.1, 30, 50, false},
                                          MovementCase{"too_long_10_5s", 10.5, 30, 50, false},
                                          MovementCase{"low_6uV_sens50", 2.0, 6, 50, false},
                                          MovementCase{"enough_10uV_sens50", 2.0, 10, 50, true},

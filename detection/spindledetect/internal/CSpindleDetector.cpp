@@ -9,6 +9,13 @@ namespace {
 
 constexpr int kTaps = 255;
 constexpr double kTiny = 1e-12;
+// Sigma samples kept behind the next window: the longest spindle and the
+// margins its envelope is read over.
+constexpr double kKeptSeconds = 4.0;
+// The envelope: RMS over about one cycle of 12.5 Hz, times sqrt 2.
+constexpr double kEnvelopeSeconds = 0.08;
+// Read from this long before the run's first window to after its last.
+constexpr double kMarginSeconds = 0.3;
 
 // Mean and standard deviation of the values between the 5th and 95th
 // percentiles: the spindles of the baseline do not raise it.
@@ -134,8 +141,9 @@ void CSpindleDetector::AnalyseWindows() {
                               w.correlation > kSigmaCorr;
         Decide(firstWindow + static_cast<std::int64_t>(k), detected);
     }
-    // Drop the samples no later window needs.
-    const std::int64_t keepFrom = m_nextWindow * m_stepSamples + m_delay;
+    // Drop the samples no later window and no envelope of a run still open needs.
+    const std::int64_t keepFrom =
+        m_nextWindow * m_stepSamples + m_delay - static_cast<std::int64_t>(kKeptSeconds * m_rate);
     const std::int64_t drop =
         std::min<std::int64_t>(keepFrom - m_keptFrom, static_cast<std::int64_t>(m_sigmaKept.size()));
     if (drop > 0) {
@@ -165,26 +173,94 @@ void CSpindleDetector::Span(std::int64_t first, std::int64_t last, double& start
     end = static_cast<double>(last * m_stepSamples + m_windowSamples) / m_rate;
 }
 
-void CSpindleDetector::Close() {
+bool CSpindleDetector::Burst(std::int64_t first, std::int64_t last, double& amplitude, double& seconds,
+                             double& centre) {
+    // Output index of input sample i is i + delay.
+    const std::int64_t from =
+        first * m_stepSamples + m_delay - static_cast<std::int64_t>(kMarginSeconds * m_rate);
+    const std::int64_t to =
+        last * m_stepSamples + m_windowSamples + m_delay + static_cast<std::int64_t>(kMarginSeconds * m_rate);
+    const std::int64_t available = m_keptFrom + static_cast<std::int64_t>(m_sigmaKept.size());
+    if (from < m_keptFrom || to > available || to <= from)
+        return false;
+    const int width = std::max(1, static_cast<int>(std::lround(kEnvelopeSeconds * m_rate)));
+    const double* s = m_sigmaKept.data() + (from - m_keptFrom);
+    const auto n = static_cast<std::size_t>(to - from);
+    m_envelope.assign(n, 0.0);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += s[i] * s[i];
+        if (i >= static_cast<std::size_t>(width))
+            sum -= s[i - static_cast<std::size_t>(width)] * s[i - static_cast<std::size_t>(width)];
+        m_envelope[i] = std::sqrt(2.0 * std::max(sum, 0.0) / std::min<std::size_t>(i + 1, width));
+    }
+    const auto peak =
+        static_cast<std::size_t>(std::max_element(m_envelope.begin(), m_envelope.end()) - m_envelope.begin());
+    amplitude = m_envelope[peak];
+    std::size_t a = peak, b = peak;
+    while (a > 0 && m_envelope[a - 1] >= 0.5 * amplitude)
+        --a;
+    while (b + 1 < n && m_envelope[b + 1] >= 0.5 * amplitude)
+        ++b;
+    seconds = 2.0 * static_cast<double>(b - a + 1) / m_rate;
+    // Envelope value i covers the `width` samples up to i.
+    const double middle = static_cast<double>(from) + 0.5 * static_cast<double>(a + b) - 0.5 * (width - 1);
+    centre = (middle - m_delay) / m_rate;
+    return true;
+}
+
+bool CSpindleDetector::Judge(std::int64_t first, std::int64_t last, Candidate& candidate) {
     double start, end;
-    Span(m_runFirst, m_runLast, start, end);
-    const double length = end - start;
-    if (length >= kMinSeconds - 1e-9 && length <= kMaxSeconds + 1e-9)
-        m_closed.push_back({static_cast<int32_t>(std::lround(start * 1000.0)),
-                            static_cast<int32_t>(std::lround(length * 1000.0))});
+    Span(first, last, start, end);
+    double amplitude = 0.0;
+    double burst = 0.0;
+    double centre = 0.0;
+    if (Burst(first, last, amplitude, burst, centre)) {
+        // The train as its envelope shows it, however few windows A7 caught of it.
+        if (burst < kMinBurstSeconds || burst > kMaxSeconds + kSpreadSeconds)
+            return false;
+        start = std::max(0.0, centre - 0.5 * burst);
+        end = centre + 0.5 * burst;
+    } else if (end - start < kMinSeconds - 1e-9 || end - start > kMaxSeconds + 1e-9) {
+        amplitude = -1.0;
+        return false;
+    } else {
+        amplitude = -1.0;
+    }
+    candidate = {{static_cast<int32_t>(std::lround(start * 1000.0)),
+                  static_cast<int32_t>(std::lround((end - start) * 1000.0))},
+                 amplitude};
+    return true;
+}
+
+void CSpindleDetector::Close() {
+    Candidate c{};
+    if (Judge(m_runFirst, m_runLast, c))
+        m_closed.push_back(c);
     m_runFirst = m_runLast = -1;
 }
 
 const std::vector<SpindleEvent>& CSpindleDetector::Result() {
-    m_result = m_closed;
+    std::vector<Candidate> candidates = m_closed;
     // A spindle still running at the end of the data, as far as it goes.
-    if (m_runFirst >= 0) {
-        double start, end;
-        Span(m_runFirst, m_runLast, start, end);
-        if (end - start >= kMinSeconds - 1e-9 && end - start <= kMaxSeconds + 1e-9)
-            m_result.push_back({static_cast<int32_t>(std::lround(start * 1000.0)),
-                                static_cast<int32_t>(std::lround((end - start) * 1000.0))});
+    Candidate open{};
+    if (m_runFirst >= 0 && Judge(m_runFirst, m_runLast, open))
+        candidates.push_back(open);
+    // The night's typical spindle, once there are enough to tell.
+    std::vector<double> amplitudes;
+    for (const Candidate& c : candidates)
+        if (c.amplitude > 0.0)
+            amplitudes.push_back(c.amplitude);
+    double floor = 0.0;
+    if (amplitudes.size() >= kNightCandidates) {
+        const auto at = amplitudes.begin() + static_cast<std::ptrdiff_t>(amplitudes.size() * 3 / 4);
+        std::nth_element(amplitudes.begin(), at, amplitudes.end());
+        floor = kNightShare * *at;
     }
+    m_result.clear();
+    for (const Candidate& c : candidates)
+        if (c.amplitude < 0.0 || c.amplitude >= floor)
+            m_result.push_back(c.event);
     return m_result;
 }
 

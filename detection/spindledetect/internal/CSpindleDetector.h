@@ -24,6 +24,17 @@ public:
     static constexpr double kSigmaCorr = 0.69;
     static constexpr double kMinSeconds = 0.5;
     static constexpr double kMaxSeconds = 2.5;
+    // Confirmation: the sigma burst itself (twice its half-amplitude width,
+    // the length of a waxing and waning train) lasts the AASM's 0.5 s, and
+    // its amplitude is at least this share of the night's typical spindle
+    // (the 75th percentile of the candidates) once the night holds enough
+    // candidates to say what is typical.
+    static constexpr double kNightShare = 0.55;
+    // The sigma band's filter spreads a train by about 0.1 s: a train of
+    // 0.5 s reads 0.6 s.
+    static constexpr double kSpreadSeconds = 0.1;
+    static constexpr double kMinBurstSeconds = kMinSeconds + kSpreadSeconds;
+    static constexpr std::size_t kNightCandidates = 20;
 
     bool SetThresh(int rate, const double* coeffs, int count);
     bool Feed(const unsigned short* samples, int count);
@@ -39,6 +50,18 @@ private:
     void Decide(std::int64_t window, bool detected);
     void Close();
     void Span(std::int64_t first, std::int64_t last, double& start, double& end) const;
+    struct Candidate {
+        SpindleEvent event;
+        double amplitude; // -1: not measured
+    };
+    // The sigma burst of a run: its peak amplitude (uV), its length (s, twice
+    // its width at half amplitude) and its centre (s from the first sample
+    // fed), from the envelope of the sigma band kept around it. False when
+    // its samples are no longer kept.
+    bool Burst(std::int64_t first, std::int64_t last, double& amplitude, double& seconds, double& centre);
+    // A run of windows as a spindle: the train its envelope shows (0.5 to
+    // 2.5 s); the run's own span when the envelope cannot be read.
+    bool Judge(std::int64_t first, std::int64_t last, Candidate& candidate);
 
     int m_tapsRate = 250;
     std::vector<double> m_taps;
@@ -60,8 +83,9 @@ private:
     // Detected windows not yet closed into a spindle; -1 for none.
     std::int64_t m_runFirst = -1;
     std::int64_t m_runLast = -1;
-    std::vector<SpindleEvent> m_closed;
+    std::vector<Candidate> m_closed;
     std::vector<SpindleEvent> m_result;
+    std::vector<double> m_envelope;
     std::vector<double> m_filtered, m_sigmaOut, m_broadOut;
 };
 

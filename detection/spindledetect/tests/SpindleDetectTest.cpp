@@ -110,6 +110,26 @@ TEST(SpindleDetect, FindsSpindlesWithTheirOnsetAndNothingElse) {
     }
 }
 
+// A night's worth of spindles among sigma bursts that are none: too weak
+// (under half a spindle's amplitude) or too short (under 0.5 s). Only the
+// spindles are confirmed, each once.
+TEST(SpindleDetect, WeakAndShortSigmaBurstsAmongSpindlesAreNoSpindles) {
+    Eeg eeg(630, 250);
+    std::vector<double> spindles;
+    for (int k = 0; k < 30; ++k) {
+        const double t = 10.0 + 20.0 * k;
+        eeg.Burst(t, 0.8 + 0.04 * k, 12.5 + 0.05 * k, 24.0 + 0.2 * k);
+        spindles.push_back(t);
+        eeg.Burst(t + 6.0, 1.0, 13.0, 7.0);    // weak
+        eeg.Burst(t + 12.0, 0.25, 13.0, 25.0); // short
+    }
+    const std::vector<SpindleEvent> found = Detect(eeg);
+    ASSERT_EQ(found.size(), spindles.size());
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        EXPECT_NEAR(found[k].offset, spindles[k] * 1000.0, 300.0) << "spindle " << k;
+    }
+}
+
 TEST(SpindleDetect, SawtoothWavesAreNoSpindles) {
     Eeg eeg(90, 250);
     eeg.Sawtooth(35.0, 4.0, 2.5, 25.0).Sawtooth(62.0, 3.0, 3.0, 30.0);

@@ -2,7 +2,6 @@
 // Welch power spectra of short stretches: Hann windows with half overlap,
 // each window's mean removed, one-sided density in µV²/Hz.
 
-#include <complex>
 #include <vector>
 
 namespace QEL::StageScoring {
@@ -19,9 +18,13 @@ public:
     double BandPower(double lowHz, double highHz) const;
     // Frequency below which `fraction` of the power in [lowHz, highHz) lies.
     double Edge(double lowHz, double highHz, double fraction) const;
+    // The spectral moment sum of f^order x power over [lowHz, highHz).
+    double Moment(double lowHz, double highHz, int order) const;
+    int Rate() const { return m_rate; }
 
 private:
-    void Fft(std::vector<std::complex<double>>& a) const;
+    // In place over m_re and m_im.
+    void Fft();
 
     int m_rate;
     int m_window;
@@ -29,7 +32,10 @@ private:
     double m_binHz;
     std::vector<double> m_hann;
     std::vector<double> m_psd;
-    std::vector<std::complex<double>> m_work;
+    std::vector<double> m_twiddleRe, m_twiddleIm;
+    std::vector<int> m_reversed;
+    std::vector<double> m_taper;
+    std::vector<double> m_re, m_im;
 };
 
 } // namespace QEL::StageScoring

@@ -43,11 +43,16 @@ std::vector<int> DecideStages(const std::vector<EpochFeatures>& night) {
         return stages;
     const bool fullModel = ModelData::kFullInputs == ModelInputCount(true);
     const bool eegModel = ModelData::kEegInputs == ModelInputCount(false);
+    Population population;
+    for (int c = 0; c < kFeatures; ++c) {
+        population.median[c] = ModelData::kPopulationMedian[c];
+        population.scale[c] = ModelData::kPopulationScale[c];
+    }
     std::vector<std::vector<double>> full, eegOnly;
     if (fullModel)
-        full = ModelInputs(night, true);
+        full = ModelInputs(night, true, &population);
     if (eegModel)
-        eegOnly = ModelInputs(night, false);
+        eegOnly = ModelInputs(night, false, &population);
     // Scaled likelihoods: posterior over prior.
     const int m = static_cast<int>(usable.size());
     std::vector<double> emission(static_cast<std::size_t>(m) * kClasses, 0.0);
@@ -112,7 +117,7 @@ bool CStageScorer::Add(const StageEpochInput& epoch) {
     if (epoch.eegCount < 0 || epoch.eogCount < 0 || epoch.eegCount > 30 * m_eegRate ||
         epoch.eogCount > 30 * m_eogRate || Count() >= kMostEpochs)
         return false;
-    m_features.push_back(ComputeEpochFeatures(epoch, m_eegRate, m_eogRate));
+    m_features.push_back(m_extractor.Compute(epoch, m_eegRate, m_eogRate));
     m_decided = false;
     return true;
 }

@@ -21,6 +21,7 @@ public:
 private:
     int m_eegRate = 250;
     int m_eogRate = 250;
+    CEpochFeatureExtractor m_extractor;
     std::vector<EpochFeatures> m_features;
     std::vector<int> m_codes;
     bool m_decided = true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace QEL::StageScoring {
 
@@ -14,44 +15,23 @@ constexpr double kTiny = 1e-3;
 // Epochs of the centred triangular window (7.5 min) and of the past window (2 min).
 constexpr int kCentred = 15;
 constexpr int kPast = 4;
-// Raw relative band powers go to the model as they are (no scaling), so that
-// a short stretch of one stage is staged too.
-constexpr int kRawFirst = 6;
-constexpr int kRawCount = 6;
+// A recording of this many usable epochs is scored half against itself.
+constexpr double kShrinkEpochs = 60.0;
 
-std::vector<double> Centred(const unsigned short* samples, int n) {
-    std::vector<double> x(static_cast<std::size_t>(n));
+void Centre(const unsigned short* samples, int n, std::vector<double>& x) {
+    x.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-        x[i] = static_cast<double>(samples[i]) - 32768.0;
-    return x;
+        x[static_cast<std::size_t>(i)] = static_cast<double>(samples[i]) - 32768.0;
 }
 
-double Variance(const std::vector<double>& x) {
-    if (x.size() < 2)
-        return 0.0;
-    double mean = 0.0;
-    for (double v : x)
-        mean += v;
-    mean /= static_cast<double>(x.size());
-    double sum = 0.0;
-    for (double v : x)
-        sum += (v - mean) * (v - mean);
-    return sum / static_cast<double>(x.size());
-}
-
-std::vector<double> Diff(const std::vector<double>& x) {
-    std::vector<double> d;
-    for (std::size_t i = 1; i < x.size(); ++i)
-        d.push_back(x[i] - x[i - 1]);
-    return d;
-}
-
-// Permutation entropy of order 3, delay 1, normalised to 0..1.
-double PermutationEntropy(const std::vector<double>& x) {
+// Permutation entropy of order 3 at a delay of about 10 ms (so that it reads
+// the same at 100 and at 250 Hz), normalised to 0..1.
+double PermutationEntropy(const std::vector<double>& x, int rate) {
+    const std::size_t d = static_cast<std::size_t>(std::max(1L, std::lround(rate / 100.0)));
     int counts[6] = {};
     int total = 0;
-    for (std::size_t i = 2; i < x.size(); ++i) {
-        const double a = x[i - 2], b = x[i - 1], c = x[i];
+    for (std::size_t i = 2 * d; i < x.size(); ++i) {
+        const double a = x[i - 2 * d], b = x[i - d], c = x[i];
         const int pattern = a <= b ? (b <= c ? 0 : (a <= c ? 1 : 2)) : (a <= c ? 3 : (b <= c ? 4 : 5));
         ++counts[pattern];
         ++total;
@@ -69,8 +49,8 @@ double PermutationEntropy(const std::vector<double>& x) {
 }
 
 // Moving mean over `width` samples (the first ones over what there is).
-std::vector<double> MovingMean(const std::vector<double>& x, int width) {
-    std::vector<double> out(x.size());
+void MovingMean(const std::vector<double>& x, int width, std::vector<double>& out) {
+    out.resize(x.size());
     double sum = 0.0;
     for (std::size_t i = 0; i < x.size(); ++i) {
         sum += x[i];
@@ -78,15 +58,11 @@ std::vector<double> MovingMean(const std::vector<double>& x, int width) {
             sum -= x[i - static_cast<std::size_t>(width)];
         out[i] = sum / static_cast<double>(std::min<std::size_t>(i + 1, static_cast<std::size_t>(width)));
     }
-    return out;
 }
 
 // Rapid eye movements per 30 s: steep deflections (over 40 ms) in opposite
 // directions on the two channels, at most one per 0.3 s.
-double RapidMovements(const std::vector<double>& left, const std::vector<double>& right, int rate) {
-    const int smooth = std::max(1, rate / 25);
-    const std::vector<double> l = MovingMean(left, smooth);
-    const std::vector<double> r = MovingMean(right, smooth);
+double RapidMovements(const std::vector<double>& l, const std::vector<double>& r, int rate) {
     const int lag = std::max(1, rate / 25);
     const int refractory = std::max(1, rate * 3 / 10);
     int count = 0;
@@ -106,15 +82,35 @@ double RapidMovements(const std::vector<double>& left, const std::vector<double>
 
 } // namespace
 
-EpochFeatures ComputeEpochFeatures(const StageEpochInput& epoch, int eegRate, int eogRate) {
+struct CEpochFeatureExtractor::Work {
+    // Spectra by rate: EEG and EOG may differ.
+    std::unique_ptr<CSpectrum> eegSpectrum;
+    std::unique_ptr<CSpectrum> eogSpectrum;
+    std::vector<double> eeg, left, right, difference, sum, smoothLeft, smoothRight;
+
+    CSpectrum& Spectrum(std::unique_ptr<CSpectrum>& s, int rate) {
+        if (!s || s->Rate() != rate)
+            s = std::make_unique<CSpectrum>(rate, 4.0);
+        return *s;
+    }
+};
+
+CEpochFeatureExtractor::CEpochFeatureExtractor() : m_work(new Work) {}
+
+CEpochFeatureExtractor::~CEpochFeatureExtractor() {
+    delete m_work;
+}
+
+EpochFeatures CEpochFeatureExtractor::Compute(const StageEpochInput& epoch, int eegRate, int eogRate) {
     EpochFeatures f;
     if (epoch.eeg == nullptr || epoch.eegCount < 10 * eegRate)
         return f;
+    Work& w = *m_work;
     f.usable = true;
     auto& v = f.values;
-    const std::vector<double> eeg = Centred(epoch.eeg, epoch.eegCount);
-    CSpectrum spectrum(eegRate, 4.0);
-    spectrum.Compute(eeg.data(), static_cast<int>(eeg.size()));
+    Centre(epoch.eeg, epoch.eegCount, w.eeg);
+    CSpectrum& spectrum = w.Spectrum(w.eegSpectrum, eegRate);
+    spectrum.Compute(w.eeg.data(), static_cast<int>(w.eeg.size()));
     double band[6];
     const double total = spectrum.BandPower(0.5, 30.0) + kTiny;
     for (int b = 0; b < 6; ++b) {
@@ -126,42 +122,104 @@ EpochFeatures ComputeEpochFeatures(const StageEpochInput& epoch, int eegRate, in
     v[12] = static_cast<float>(std::log10(delta / band[5]));
     v[13] = static_cast<float>(std::log10(band[2] / band[3]));
     v[14] = static_cast<float>(std::log10(delta / band[2]));
-    const std::vector<double> d1 = Diff(eeg);
-    const std::vector<double> d2 = Diff(d1);
-    const double var0 = Variance(eeg), var1 = Variance(d1), var2 = Variance(d2);
-    const double mobility = var0 > 0.0 ? std::sqrt(var1 / var0) : 0.0;
-    const double mobility1 = var1 > 0.0 ? std::sqrt(var2 / var1) : 0.0;
-    v[15] = static_cast<float>(mobility * eegRate / 250.0);
-    v[16] = static_cast<float>(mobility > 0.0 ? mobility1 / mobility : 0.0);
-    v[17] = static_cast<float>(PermutationEntropy(eeg));
+    // Hjorth's mobility and complexity from the spectrum's moments over
+    // 0.5-30 Hz (Hjorth 1970 defines them by the same moments): in Hz, and
+    // neither the sample rate nor the noise above 30 Hz moves them.
+    const double m0 = spectrum.Moment(0.5, 30.0, 0) + kTiny;
+    const double m2 = spectrum.Moment(0.5, 30.0, 2);
+    const double m4 = spectrum.Moment(0.5, 30.0, 4);
+    const double mobility = std::sqrt(m2 / m0);
+    v[15] = static_cast<float>(mobility);
+    v[16] = static_cast<float>(m2 > 0.0 && mobility > 0.0 ? std::sqrt(m4 / m2) / mobility : 0.0);
+    v[17] = static_cast<float>(PermutationEntropy(w.eeg, eegRate));
     v[18] = static_cast<float>(spectrum.Edge(0.5, 30.0, 0.95));
+    // Beta over alpha and sigma: the fast activity of wake and arousals
+    // (muscle included), read apart from however much slow activity (eye
+    // movements, delta) the epoch holds.
+    v[19] = static_cast<float>(std::log10(band[5] / (band[3] + band[4])));
 
     const int eogCount = std::min(epoch.eogCount, epoch.eegCount * eogRate / std::max(eegRate, 1));
     if (epoch.eog1 != nullptr && epoch.eog2 != nullptr && eogCount >= 10 * eogRate) {
         f.hasEog = true;
-        const std::vector<double> left = Centred(epoch.eog1, eogCount);
-        const std::vector<double> right = Centred(epoch.eog2, eogCount);
-        std::vector<double> difference(left.size()), sum(left.size());
-        for (std::size_t i = 0; i < left.size(); ++i) {
-            difference[i] = left[i] - right[i];
-            sum[i] = 0.5 * (left[i] + right[i]);
+        Centre(epoch.eog1, eogCount, w.left);
+        Centre(epoch.eog2, eogCount, w.right);
+        w.difference.resize(w.left.size());
+        w.sum.resize(w.left.size());
+        for (std::size_t i = 0; i < w.left.size(); ++i) {
+            w.difference[i] = w.left[i] - w.right[i];
+            w.sum[i] = 0.5 * (w.left[i] + w.right[i]);
         }
-        CSpectrum eog(eogRate, 4.0);
-        eog.Compute(difference.data(), static_cast<int>(difference.size()));
+        CSpectrum& eog = w.Spectrum(w.eogSpectrum, eogRate);
+        eog.Compute(w.difference.data(), static_cast<int>(w.difference.size()));
         v[kEegFeatures] = static_cast<float>(std::log10(eog.BandPower(0.3, 2.0) + kTiny));
-        v[kEegFeatures + 1] = static_cast<float>(std::log1p(RapidMovements(left, right, eogRate)));
-        eog.Compute(sum.data(), static_cast<int>(sum.size()));
+        const int smooth = std::max(1, eogRate / 25);
+        MovingMean(w.left, smooth, w.smoothLeft);
+        MovingMean(w.right, smooth, w.smoothRight);
+        v[kEegFeatures + 1] =
+            static_cast<float>(std::log1p(RapidMovements(w.smoothLeft, w.smoothRight, eogRate)));
+        eog.Compute(w.sum.data(), static_cast<int>(w.sum.size()));
         v[kEegFeatures + 2] = static_cast<float>(std::log10(eog.BandPower(20.0, 35.0) + kTiny));
     }
     return f;
 }
 
-int ModelInputCount(bool withEog) {
-    const int features = withEog ? kFeatures : kEegFeatures;
-    return 3 * features + kRawCount;
+EpochFeatures ComputeEpochFeatures(const StageEpochInput& epoch, int eegRate, int eogRate) {
+    CEpochFeatureExtractor extractor;
+    return extractor.Compute(epoch, eegRate, eogRate);
 }
 
-std::vector<std::vector<double>> ModelInputs(const std::vector<EpochFeatures>& night, bool withEog) {
+int ModelInputCount(bool withEog) {
+    return 3 * (withEog ? kFeatures : kEegFeatures);
+}
+
+bool IsScaleFree(int feature) {
+    // Relative powers, their ratios, mobility, complexity, entropy, edge and
+    // the beta ratio; the absolute powers and the EOG's amplitude measures
+    // follow the recording's units.
+    return feature >= 6 && feature < kEegFeatures;
+}
+
+namespace {
+
+// Median and scale (interquartile range / 1.349) of `values`, which it sorts.
+void RobustStats(std::vector<double>& values, double& median, double& scale) {
+    median = 0.0;
+    scale = 1.0;
+    if (values.empty())
+        return;
+    std::sort(values.begin(), values.end());
+    auto at = [&](double q) {
+        const double pos = q * (values.size() - 1);
+        const std::size_t lo = static_cast<std::size_t>(pos);
+        const std::size_t hi = std::min(lo + 1, values.size() - 1);
+        return values[lo] + (values[hi] - values[lo]) * (pos - lo);
+    };
+    median = at(0.5);
+    scale = std::max((at(0.75) - at(0.25)) / 1.349, 1e-3);
+}
+
+bool Present(const EpochFeatures& e, int feature) {
+    return e.usable && (feature < kEegFeatures || e.hasEog);
+}
+
+} // namespace
+
+Population PopulationOf(const std::vector<const std::vector<EpochFeatures>*>& nights) {
+    Population p;
+    std::vector<double> values;
+    for (int c = 0; c < kFeatures; ++c) {
+        values.clear();
+        for (const std::vector<EpochFeatures>* night : nights)
+            for (const EpochFeatures& e : *night)
+                if (Present(e, c))
+                    values.push_back(e.values[c]);
+        RobustStats(values, p.median[c], p.scale[c]);
+    }
+    return p;
+}
+
+std::vector<std::vector<double>> ModelInputs(const std::vector<EpochFeatures>& night, bool withEog,
+                                             const Population* population) {
     const int features = withEog ? kFeatures : kEegFeatures;
     const int n = static_cast<int>(night.size());
     std::vector<std::vector<double>> rows(
@@ -174,22 +232,20 @@ std::vector<std::vector<double>> ModelInputs(const std::vector<EpochFeatures>& n
             if (e.usable && (!withEog || e.hasEog || c < kEegFeatures))
                 values.push_back(e.values[c]);
         double median = 0.0, scale = 1.0;
-        if (!values.empty()) {
-            std::sort(values.begin(), values.end());
-            auto at = [&](double q) {
-                const double pos = q * (values.size() - 1);
-                const std::size_t lo = static_cast<std::size_t>(pos);
-                const std::size_t hi = std::min(lo + 1, values.size() - 1);
-                return values[lo] + (values[hi] - values[lo]) * (pos - lo);
-            };
-            median = at(0.5);
-            scale = std::max((at(0.75) - at(0.25)) / 1.349, 1e-3);
+        RobustStats(values, median, scale);
+        const double own = static_cast<double>(values.size()) / (values.size() + kShrinkEpochs);
+        double shrink = own;
+        if (population != nullptr && IsScaleFree(c)) {
+            // The night's reference drawn towards the population's.
+            median = own * median + (1.0 - own) * population->median[c];
+            scale = own * scale + (1.0 - own) * population->scale[c];
+            shrink = 1.0;
         }
         // Unusable epochs sit at the median, so that smoothing passes over them.
         for (int i = 0; i < n; ++i) {
             const EpochFeatures& e = night[i];
             const bool present = e.usable && (c < kEegFeatures || e.hasEog);
-            z[i] = present ? std::clamp((e.values[c] - median) / scale, -5.0, 5.0) : 0.0;
+            z[i] = present ? shrink * std::clamp((e.values[c] - median) / scale, -5.0, 5.0) : 0.0;
         }
         for (int i = 0; i < n; ++i) {
             double sum = 0.0, weights = 0.0;
@@ -212,9 +268,6 @@ std::vector<std::vector<double>> ModelInputs(const std::vector<EpochFeatures>& n
             rows[i][3 * c + 2] = past / pastCount;
         }
     }
-    for (int i = 0; i < n; ++i)
-        for (int r = 0; r < kRawCount; ++r)
-            rows[i][3 * features + r] = night[i].usable ? night[i].values[kRawFirst + r] : 0.0;
     return rows;
 }
 

@@ -14,6 +14,10 @@ extern const double kEegWeights[];
 // Stage frequencies and epoch-to-epoch transition probabilities (row: from)
 // of the training nights.
 extern const double kPriors[kClasses];
+// The training nights' median and scale of every feature (the population a
+// short recording is scored against).
+extern const double kPopulationMedian[kFeatures];
+extern const double kPopulationScale[kFeatures];
 extern const double kTransitions[kClasses * kClasses];
 
 } // namespace QEL::StageScoring::ModelData

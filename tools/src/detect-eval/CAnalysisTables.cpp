@@ -6,6 +6,8 @@
 #include "studystore/CRuleSnoreEventDao.h"
 #include "studystore/CRuleSpO2EventDao.h"
 
+#include "foundation/devicemodels/DeviceModels.h"
+
 namespace QEL::Tools::DetectEval {
 
 namespace {
@@ -49,6 +51,19 @@ int CAnalysisTables::Load(unsigned int deviceType, std::string& error) {
         error = "the default rule rows could not be read";
         return 0;
     }
+    return 1;
+}
+
+int CAnalysisTables::LoadOrDefault(unsigned int deviceType, std::string& error) {
+    if (Load(deviceType, error)) {
+        m_ownModel = true;
+        return 1;
+    }
+    std::string ignored;
+    if (!Load(kDeviceJ8Pro, ignored)) {
+        return 0;
+    }
+    m_ownModel = false;
     return 1;
 }
 

@@ -28,6 +28,13 @@ class CAnalysisTables {
 public:
     // 0 with a message when the model has no default tables.
     int Load(unsigned int deviceType, std::string& error);
+    // As Load, but a recording of a model without default tables (an
+    // imported EDF file, device type 0) gets those of the J8 Pro: channels
+    // given the suite's codes by label are filtered and selected as that
+    // model's, every other channel passes unfiltered.
+    int LoadOrDefault(unsigned int deviceType, std::string& error);
+    // False when LoadOrDefault fell back on the J8 Pro's tables.
+    bool IsOwnModel() const { return m_ownModel; }
 
     // The channel's filter settings; "-", "-", off for a channel the table lacks.
     ChannelFilter FilterOf(std::uint32_t code) const;
@@ -45,6 +52,7 @@ private:
         bool current;
     };
 
+    bool m_ownModel = true;
     std::vector<ChannelFilter> m_filters;
     std::vector<Selection> m_selections;
     VY7::Entity::RuleRes m_respiration;

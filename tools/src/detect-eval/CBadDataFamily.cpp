@@ -108,8 +108,10 @@ int CBadDataFamily::Run(EvalContext& context, FamilyReport& report, std::string&
         spans.push_back(d.span);
     }
     std::vector<int> foundKind(found.size(), -1);
+    std::vector<bool> truthMatched(truth.size(), false);
     std::array<std::vector<double>, kKinds.size()> onsets;
     for (const auto& [t, f] : CEventMatcher::Match(truth, spans)) {
+        truthMatched[static_cast<std::size_t>(t)] = true;
         const int kind = truthKind[static_cast<std::size_t>(t)];
         foundKind[static_cast<std::size_t>(f)] = kind;
         onsets[static_cast<std::size_t>(kind)].push_back(static_cast<double>(
@@ -127,6 +129,24 @@ int CBadDataFamily::Run(EvalContext& context, FamilyReport& report, std::string&
             detected += kind == static_cast<int>(k) ? 1 : 0;
         }
         report.rows.push_back(CEventMatcher::Row(kKinds[k], planted, detected, onsets[k]));
+    }
+    if (context.options.list) {
+        // Each with its channel: "missed pop START DURATION CHANNEL".
+        auto line = [&](const char* what, int kind, const Interval& i) {
+            report.listing.push_back(std::string(what) + " " + kKinds[static_cast<std::size_t>(kind)] + " " +
+                                     std::to_string(i.startMs) + " " + std::to_string(i.endMs - i.startMs) +
+                                     " " + std::to_string(i.group));
+        };
+        for (std::size_t t = 0; t < truth.size(); ++t) {
+            if (!truthMatched[t]) {
+                line("missed", truthKind[t], truth[t]);
+            }
+        }
+        for (std::size_t f = 0; f < found.size(); ++f) {
+            if (foundKind[f] < 0) {
+                line("false", KindOfReasons(found[f].reasons, found[f].code), spans[f]);
+            }
+        }
     }
     return 1;
 }

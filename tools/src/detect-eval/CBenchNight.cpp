@@ -9,12 +9,12 @@
 
 namespace QEL::Tools::DetectEval {
 
-CBenchNight::CBenchNight(const std::vector<std::uint32_t>& codes) {
+CBenchNight::CBenchNight(const std::vector<std::uint32_t>& codes, int seed, bool badData) {
     SynthNight::SynthOptions options;
     options.hours = kHours;
     options.ahi = 30.0;
-    options.badData = true;
-    options.seed = 1;
+    options.badData = badData;
+    options.seed = static_cast<std::uint64_t>(seed);
     m_source = CSynthNightSource::Render(options, codes);
     std::string error;
     if (m_source && !m_tables.Load(m_source->DeviceType(), error)) {

@@ -18,8 +18,9 @@ class CBenchNight {
 public:
     static constexpr double kHours = 10.0;
 
-    // Renders the channels `codes` of the night.
-    explicit CBenchNight(const std::vector<std::uint32_t>& codes);
+    // Renders the channels `codes` of the night; another seed, or the
+    // night without its bad data, for the benchmarks that compare nights.
+    explicit CBenchNight(const std::vector<std::uint32_t>& codes, int seed = 1, bool badData = true);
 
     bool IsReady() const { return m_source != nullptr; }
     CNightSource& Source() { return *m_source; }

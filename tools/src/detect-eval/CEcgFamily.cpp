@@ -75,7 +75,8 @@ std::string Fixed(double v) {
 }
 
 // The data supply of the passes: the ECG from a whole second with the
-// pre-roll, filtered, advanced to the time asked; the pulse raw.
+// pre-roll, filtered, advanced to the time asked (the filter's centre, so
+// that no sample of delay is left); the pulse raw.
 struct Supply {
     CNightSource* source = nullptr;
     AnalysedRange range;
@@ -104,10 +105,15 @@ struct Supply {
                 return nullptr;
             }
             const long skip = static_cast<long>((timeMs - s) / (1000.0 / self->ecgRate)) +
-                              static_cast<long>(preRoll / 1000) * self->ecgRate - self->filter->Delay();
+                              static_cast<long>(preRoll / 1000) * self->ecgRate - self->filter->CentreDelay();
             const long need = static_cast<long>(lengthMs) * self->ecgRate / 1000;
-            if (skip < 0 || skip + need > static_cast<long>(self->out.size())) {
+            if (skip < 0 || skip >= static_cast<long>(self->out.size())) {
                 return nullptr;
+            }
+            // The last samples of a read the filter cannot centre repeat the
+            // last one it gave, as the pass answers.
+            if (skip + need > static_cast<long>(self->out.size())) {
+                self->out.resize(static_cast<std::size_t>(skip + need), self->out.back());
             }
             return self->out.data() + skip;
         }
@@ -149,11 +155,9 @@ int CEcgFamily::Run(EvalContext& context, const EcgEvalOptions& options, FamilyR
         error = "the recording has no selected ECG channel";
         return 0;
     }
+    // Without beats.csv (a recording from elsewhere) the rows count what is found.
     std::vector<TruthBeat> beats;
-    if (!LoadBeats(options.folder / "beats.csv", beats)) {
-        error = "the night has no beats.csv";
-        return 0;
-    }
+    LoadBeats(options.folder / "beats.csv", beats);
     const int rate = source.RateOf(ecg);
     const CPassFilter filter(context.tables.FilterOf(ecg), rate, context.options.notchHz);
     if (filter.ReadAheadMs() > CPassFilter::kLongestReadAheadMs) {
@@ -210,6 +214,25 @@ int CEcgFamily::Run(EvalContext& context, const EcgEvalOptions& options, FamilyR
     const std::vector<Interval> foundBeats = Points(foundTimes);
     report.rows.push_back(CEventMatcher::Compare("rpeak", truthBeats, foundBeats, nullptr));
     const auto pairs = CEventMatcher::Match(truthBeats, foundBeats);
+    if (listing != nullptr) {
+        // Beats are points: listed at their R peak, duration 0.
+        std::vector<bool> caught(truthTimes.size(), false);
+        std::vector<bool> right(foundTimes.size(), false);
+        for (const auto& [t, f] : pairs) {
+            caught[static_cast<std::size_t>(t)] = true;
+            right[static_cast<std::size_t>(f)] = true;
+        }
+        for (std::size_t t = 0; t < truthTimes.size(); ++t) {
+            if (!caught[t]) {
+                listing->push_back("missed rpeak " + std::to_string(truthTimes[t]) + " 0");
+            }
+        }
+        for (std::size_t f = 0; f < foundTimes.size(); ++f) {
+            if (!right[f]) {
+                listing->push_back("false rpeak " + std::to_string(foundTimes[f]) + " 0");
+            }
+        }
+    }
     // Index of the found beats within the detected array (the same filter as above).
     std::vector<int> foundIndex;
     for (std::size_t i = 0; i < detected.size(); ++i) {
@@ -378,6 +401,8 @@ int CEcgFamily::Run(EvalContext& context, const EcgEvalOptions& options, FamilyR
     EcgDetect_FreePttResult(d, &released);
     int pttTotal = 0;
     int pttGood = 0;
+    double pttErrorSum = 0.0;
+    int pttMeasured = 0;
     if (ptt != nullptr && supply.pulseRate > 0) {
         std::vector<double> sum(static_cast<std::size_t>(ptt->count), 0.0);
         std::vector<int> count(sum.size(), 0);
@@ -395,6 +420,10 @@ int CEcgFamily::Run(EvalContext& context, const EcgEvalOptions& options, FamilyR
             ++pttTotal;
             const double truth = sum[static_cast<std::size_t>(i)] / count[static_cast<std::size_t>(i)];
             const bool good = ptt->items[i].avgPtt != 0 && std::fabs(ptt->items[i].avgPtt - truth) <= 10.0;
+            if (ptt->items[i].avgPtt != 0) {
+                pttErrorSum += ptt->items[i].avgPtt - truth;
+                ++pttMeasured;
+            }
             pttGood += good ? 1 : 0;
             if (!good && listing != nullptr) {
                 listing->push_back("ptt block at " + std::to_string(range.startMs + i * kPttBlockMs) +
@@ -441,10 +470,16 @@ int CEcgFamily::Run(EvalContext& context, const EcgEvalOptions& options, FamilyR
         " Hz; rules Tachycardia 90, Bradycardia 40, HeartPause 3 s, InsistBeat 3, WaveWidth "
         "120, HeartRate 100");
     report.notes.push_back("hrv " + Fixed(share(hrvGood, hrvTotal)));
-    report.notes.push_back("ptt " + Fixed(share(pttGood, pttTotal)));
+    // The share within the tolerance, and the mean signed error (found minus
+    // planted) of every measured block: a tolerance hides a one-sided bias.
+    const double pttMean = pttMeasured > 0 ? pttErrorSum / pttMeasured : 0.0;
+    char pttMeanText[32];
+    std::snprintf(pttMeanText, sizeof pttMeanText, "%.1f", pttMean);
+    report.notes.push_back("ptt " + Fixed(share(pttGood, pttTotal)) + " mean_ms " + pttMeanText);
     report.notes.push_back("st " + Fixed(share(stGood, stTotal)));
     report.figures["hrv"] = share(hrvGood, hrvTotal);
     report.figures["ptt"] = share(pttGood, pttTotal);
+    report.figures["ptt_mean_ms"] = pttMean;
     report.figures["st"] = share(stGood, stTotal);
     report.figures["hrv_blocks"] = hrvTotal;
     report.figures["ptt_blocks"] = pttTotal;

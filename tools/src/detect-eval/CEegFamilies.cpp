@@ -18,11 +18,25 @@ bool CEegFamilies::Option(int argc, char** argv, int& i, EegOptions& options) {
     if (arg == "--eeg" && hasValue) {
         char* end = nullptr;
         const long code = std::strtol(argv[i + 1], &end, 10);
-        if (end == argv[i + 1] || *end != '\0' || code < 256 || code > 0xFFFF) {
+        if (end != argv[i + 1] && *end == '\0') {
+            if (code < 256 || code > 0xFFFF) {
+                return false;
+            }
+            options.eeg = static_cast<std::uint32_t>(code);
+        } else if (argv[i + 1][0] != '\0' && argv[i + 1][0] != '-') {
+            options.eegLabel = argv[i + 1];
+        } else {
             return false;
         }
-        options.eeg = static_cast<std::uint32_t>(code);
         ++i;
+        return true;
+    }
+    if (arg == "--features" && hasValue) {
+        options.featuresCsv = argv[++i];
+        return true;
+    }
+    if (arg == "--hypnogram" && hasValue) {
+        options.hypnogram = argv[++i];
         return true;
     }
     if (arg == "--no-eog") {
@@ -38,16 +52,23 @@ bool CEegFamilies::Option(int argc, char** argv, int& i, EegOptions& options) {
 
 int CEegFamilies::Run(const std::string& family, EvalContext& context, const std::filesystem::path& night,
                       const EegOptions& options, FamilyReport& report, std::string& error) {
+    std::vector<int> hypnogram;
+    if (!options.hypnogram.empty()) {
+        if (!CEegNight::LoadHypnogramFile(options.hypnogram, hypnogram, error)) {
+            return 0;
+        }
+    } else if (std::filesystem::exists(night / "hypnogram.csv") &&
+               !CEegNight::LoadHypnogram(night, hypnogram, error)) {
+        return 0;
+    }
     if (family == "stage") {
         StageFeedOptions feed;
         feed.eeg = options.eeg != 0 ? options.eeg : EegCodes::kC4M1;
         feed.noEog = options.noEog;
         feed.notchHz = context.options.notchHz;
-        return CStageFamily::Run(context, night, feed, options.epochsCsv, report, error);
-    }
-    std::vector<int> hypnogram;
-    if (!CEegNight::LoadHypnogram(night, hypnogram, error)) {
-        return 0;
+        feed.keepFeatures = !options.featuresCsv.empty();
+        return CStageFamily::Run(context, hypnogram, feed, options.epochsCsv, options.featuresCsv, report,
+                                 error);
     }
     const WaveKind kind = family == "spindle"    ? WaveKind::Spindle
                           : family == "kcomplex" ? WaveKind::KComplex

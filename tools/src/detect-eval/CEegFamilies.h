@@ -21,9 +21,14 @@
     "  spindle   SpindleDetect on C4-M1 (or --eeg), 0.5-35 Hz coefficients\n"                                \
     "            Events are kept only in epochs the truth hypnogram does not score W, as the\n"              \
     "            passes keep them by the stored stages.\n"                                                   \
-    "  --eeg CODE        the EEG channel (default 1025, C4-M1; 1537 is F4-M1)\n"                             \
+    "  --eeg CODE|LABEL  the EEG channel by code (default 1025, C4-M1; 1537 is F4-M1) or by label\n"         \
     "  --no-eog          stage without the EOG channels (the EEG-only model)\n"                              \
     "  --epochs OUT.csv  stage: also write epoch,truth,predicted (0 W, 1 N1, 2 N2, 3 N3, 4 R)\n"             \
+    "  --features OUT.csv stage: also write every epoch's features (epoch,truth,predicted,f0...)\n"          \
+    "  --hypnogram FILE  the truth stages from FILE: hypnogram.csv's form or an EDF+ file\n"                 \
+    "                    scored by annotations (\"Sleep stage W\", \"1\" to \"4\", \"R\"); without it\n"     \
+    "                    and without the night's hypnogram.csv, stage counts the epochs called\n"            \
+    "                    each stage and the others keep every event\n"                                       \
     "  Synthetic nights are far easier than real ones: on real nights human scorers agree\n"                 \
     "  on 82.6 % of epochs (Rosenberg and Van Hout 2013), the best open stager reaches about\n"              \
     "  87.5 % (Vallat and Walker 2021), a single-EEG stager kappa 0.74, the A7 spindle\n"                    \
@@ -36,8 +41,15 @@ namespace QEL::Tools::DetectEval {
 struct EegOptions {
     // 0: the family's default channel.
     std::uint32_t eeg = 0;
+    // The EEG channel by its label instead (resolved by the caller into `eeg`).
+    std::string eegLabel;
     bool noEog = false;
     std::string epochsCsv;
+    // stage: also every fed epoch's features (epoch,truth,predicted,f0,...).
+    std::string featuresCsv;
+    // The truth hypnogram from elsewhere (CSV or EDF+ annotations); empty:
+    // the night folder's hypnogram.csv when there is one.
+    std::string hypnogram;
 };
 
 class CEegFamilies {

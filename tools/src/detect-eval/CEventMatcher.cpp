@@ -72,6 +72,11 @@ RowStats CEventMatcher::Row(const std::string& kind, int truth, int found,
         row.f1 = 2.0 * row.matched / (truth + found);
     }
     if (!onsetErrorsMs.empty()) {
+        double sum = 0.0;
+        for (double e : onsetErrorsMs) {
+            sum += e;
+        }
+        row.meanOnsetMs = sum / static_cast<double>(onsetErrorsMs.size());
         const std::size_t mid = onsetErrorsMs.size() / 2;
         std::nth_element(onsetErrorsMs.begin(), onsetErrorsMs.begin() + static_cast<std::ptrdiff_t>(mid),
                          onsetErrorsMs.end());

@@ -3,7 +3,8 @@
 // pairs that overlap most first, then those with the closer onsets), only
 // within the same group (a channel, where that matters), and summed up as
 // one row of the report: counts, sensitivity, positive predictive value, F1
-// and the median signed onset error.
+// and the median and mean signed onset errors (a tolerance that counts a
+// match hides a one-sided bias; the mean shows it).
 
 #include <cstdint>
 #include <optional>
@@ -28,7 +29,9 @@ struct RowStats {
     std::optional<double> sensitivity;
     std::optional<double> ppv;
     std::optional<double> f1;
+    // Median and mean of the signed onset errors (found minus planted).
     std::optional<double> onsetMs;
+    std::optional<double> meanOnsetMs;
 };
 
 class CEventMatcher {

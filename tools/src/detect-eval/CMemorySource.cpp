@@ -10,8 +10,8 @@ CMemorySource::CMemorySource(unsigned int deviceType, int seconds) : m_deviceTyp
     }
 }
 
-void CMemorySource::Add(std::uint32_t code, int rate, std::vector<std::uint16_t> samples) {
-    m_channels.push_back({code, rate});
+void CMemorySource::Add(std::uint32_t code, int rate, std::vector<std::uint16_t> samples, std::string label) {
+    m_channels.push_back({code, rate, std::move(label)});
     m_samples.push_back(std::move(samples));
 }
 
@@ -36,6 +36,15 @@ bool CMemorySource::Read(std::uint32_t code, int fromMs, int toMs, std::vector<s
         return !out.empty();
     }
     return false;
+}
+
+std::vector<std::uint16_t>* CMemorySource::Samples(std::uint32_t code) {
+    for (std::size_t c = 0; c < m_channels.size(); ++c) {
+        if (m_channels[c].code == code) {
+            return &m_samples[c];
+        }
+    }
+    return nullptr;
 }
 
 std::size_t CMemorySource::Bytes() const {

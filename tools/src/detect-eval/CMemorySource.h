@@ -12,7 +12,7 @@ public:
     CMemorySource(unsigned int deviceType, int seconds);
 
     // Whole seconds of samples, `rate` per second.
-    void Add(std::uint32_t code, int rate, std::vector<std::uint16_t> samples);
+    void Add(std::uint32_t code, int rate, std::vector<std::uint16_t> samples, std::string label = {});
 
     unsigned int DeviceType() const override { return m_deviceType; }
     const std::vector<SourceChannel>& Channels() const override { return m_channels; }
@@ -20,6 +20,9 @@ public:
     bool Read(std::uint32_t code, int fromMs, int toMs, std::vector<std::uint16_t>& out) override;
 
     std::size_t Bytes() const;
+    // A channel's samples to change in place (the stager's trainer varies
+    // them); null when the channel is missing.
+    std::vector<std::uint16_t>* Samples(std::uint32_t code);
 
 private:
     unsigned int m_deviceType;

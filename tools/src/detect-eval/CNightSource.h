@@ -3,6 +3,7 @@
 // by channel and device time, as the analysis passes read them.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace QEL::Tools::DetectEval {
@@ -11,6 +12,8 @@ struct SourceChannel {
     std::uint32_t code = 0;
     // Samples per second: the channel's bytes per second, halved.
     int rate = 0;
+    // The channel's label in the recording ("C4-M1", "EEG Fpz-Cz"); may be empty.
+    std::string label;
 };
 
 class CNightSource {
@@ -29,6 +32,10 @@ public:
     bool Has(std::uint32_t code) const;
     // 0 when the channel is missing.
     int RateOf(std::uint32_t code) const;
+    // The channel labelled `label`, ignoring case and blanks at the ends;
+    // failing that, the one channel whose label holds it. 0 for none or
+    // several.
+    std::uint32_t CodeOfLabel(const std::string& label) const;
 };
 
 } // namespace QEL::Tools::DetectEval

@@ -23,6 +23,11 @@ public:
     CPassFilter(const ChannelFilter& channel, int rate, int notchHz);
 
     int Delay() const { return m_notchDelay + m_bandDelay; }
+    // Where an input sample comes out: each stage's output m is centred on
+    // its input m + 2 x (taps / 2), a sample less than Delay() counts per
+    // stage of an odd number of taps. The R-wave supply hands the ECG over
+    // at this centre, so beats are not placed late.
+    int CentreDelay() const { return m_notchDelay / 2 * 2 + m_bandDelay / 2 * 2; }
     int ReadAheadMs() const;
     bool IsPassThrough() const { return m_notch.empty() && m_band.empty(); }
     // Stages skipped for a setting the chain does not know (as the pass logs it).

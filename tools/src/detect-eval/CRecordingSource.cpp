@@ -23,10 +23,11 @@ int CRecordingSource::Open(const std::filesystem::path& folder) {
         // Each entry holds the rate in its high half and the channel code in its low half.
         const std::uint32_t code = codes[i] & 0xFFFF;
         const int bytes = m_buffer->GetChannelDataBytesPerSecond(code);
+        const auto* head = m_buffer->GetChannelFileHead(code);
         if (bytes >= 2) {
-            m_channels.push_back({code, bytes / 2});
+            m_channels.push_back({code, bytes / 2, head != nullptr ? head->GetLabel() : std::string()});
         }
-        if (const auto* head = m_buffer->GetChannelFileHead(code); head != nullptr && m_deviceType == 0) {
+        if (head != nullptr && m_deviceType == 0) {
             m_deviceType = static_cast<unsigned int>(head->deviceType);
         }
     }

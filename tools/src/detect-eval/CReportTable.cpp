@@ -19,13 +19,14 @@ std::string Fixed(const std::optional<double>& value, const char* format) {
 } // namespace
 
 std::string CReportTable::Header() {
-    return "kind truth found matched sensitivity ppv f1 onset_ms";
+    return "kind truth found matched sensitivity ppv f1 onset_ms mean_ms";
 }
 
 std::string CReportTable::Line(const RowStats& row) {
     return row.kind + " " + std::to_string(row.truth) + " " + std::to_string(row.found) + " " +
            std::to_string(row.matched) + " " + Fixed(row.sensitivity, "%.3f") + " " + Fixed(row.ppv, "%.3f") +
-           " " + Fixed(row.f1, "%.3f") + " " + Fixed(row.onsetMs, "%.0f");
+           " " + Fixed(row.f1, "%.3f") + " " + Fixed(row.onsetMs, "%.0f") + " " +
+           Fixed(row.meanOnsetMs, "%.1f");
 }
 
 std::string CReportTable::Text(const FamilyReport& report) {

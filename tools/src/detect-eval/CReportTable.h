@@ -1,6 +1,6 @@
 #pragma once
 // The report of detect-eval: the header
-//   kind truth found matched sensitivity ppv f1 onset_ms
+//   kind truth found matched sensitivity ppv f1 onset_ms mean_ms
 // and one row per kind, columns separated by blanks ("-" where a quotient has
 // nothing to count), then free lines a family adds (limits, confusion, AHI).
 

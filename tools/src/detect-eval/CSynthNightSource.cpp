@@ -33,7 +33,8 @@ std::unique_ptr<CMemorySource> CSynthNightSource::Render(const SynthNight::Synth
     });
     auto source = std::make_unique<CMemorySource>(options.deviceType, seconds);
     for (std::size_t k = 0; k < kept.size(); ++k) {
-        source->Add(channels[kept[k]].code, channels[kept[k]].rateHz, std::move(samples[k]));
+        source->Add(channels[kept[k]].code, channels[kept[k]].rateHz, std::move(samples[k]),
+                    channels[kept[k]].name);
     }
     return source;
 }

@@ -49,17 +49,16 @@ int CTruthSet::Load(const std::filesystem::path& folder, std::string& error) {
     m_events.clear();
     m_sleepSeconds = 0.0;
     std::ifstream events(folder / "events.csv");
-    if (!events) {
-        error = "no events.csv in " + folder.string();
-        return 0;
-    }
+    m_hasEvents = static_cast<bool>(events);
     std::string line;
-    std::getline(events, line);
-    if (line.rfind("type,subtype,event_code,channel,start_ms,duration_ms,name", 0) != 0) {
-        error = "events.csv has an unknown header";
-        return 0;
+    if (m_hasEvents) {
+        std::getline(events, line);
+        if (line.rfind("type,subtype,event_code,channel,start_ms,duration_ms,name", 0) != 0) {
+            error = "events.csv has an unknown header";
+            return 0;
+        }
     }
-    for (int row = 2; std::getline(events, line); ++row) {
+    for (int row = 2; m_hasEvents && std::getline(events, line); ++row) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }

@@ -32,9 +32,12 @@ struct TruthEvent {
 
 class CTruthSet {
 public:
-    // 0 with a message in `error` when events.csv is missing or malformed;
-    // hypnogram.csv is optional (no sleep time then).
+    // 0 with a message in `error` when events.csv is malformed. Both files
+    // are optional: a recording from elsewhere has no truth (no event is
+    // planted, no sleep time), and the families count what they find.
     int Load(const std::filesystem::path& folder, std::string& error);
+    // False when the folder held no events.csv.
+    bool HasEvents() const { return m_hasEvents; }
 
     const std::vector<TruthEvent>& Events() const { return m_events; }
     std::vector<TruthEvent> OfType(int type) const;
@@ -42,6 +45,7 @@ public:
     double SleepSeconds() const { return m_sleepSeconds; }
 
 private:
+    bool m_hasEvents = false;
     std::vector<TruthEvent> m_events;
     double m_sleepSeconds = 0.0;
 };

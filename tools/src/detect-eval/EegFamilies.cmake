@@ -22,6 +22,20 @@ if(BUILD_TESTING)
     LABELS tools/detect-eval SKIP_RETURN_CODE 77 TIMEOUT 600)
 endif()
 
+# The public Sleep-EDF excerpt through the EDF import and the stager (plugin-host
+# is declared after this folder: the test is added once all is read).
+function(_detect_eval_sleep_edf_check)
+  if(TARGET plugin-host AND TARGET detect-eval)
+    add_test(NAME detect-eval-sleep-edf-wake
+      COMMAND ${CMAKE_SOURCE_DIR}/tools/src/detect-eval/tests/sleep-edf-check.sh
+        $<TARGET_FILE:plugin-host> $<TARGET_FILE:detect-eval> ${CMAKE_SOURCE_DIR}/testdata/edf)
+    set_tests_properties(detect-eval-sleep-edf-wake PROPERTIES LABELS tools/detect-eval TIMEOUT 120)
+  endif()
+endfunction()
+if(BUILD_TESTING)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _detect_eval_sleep_edf_check)
+endif()
+
 set(_eeg_detectors ${CMAKE_SOURCE_DIR}/detection)
 suite_add_benchmark(StageScoringBench SOURCES ${_eeg_detectors}/stagescoring/bench/StageScoringBench.cpp
   LINKS DetectBenchNight StageScoring)

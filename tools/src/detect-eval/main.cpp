@@ -8,6 +8,7 @@
 #include "tools/src/detect-eval/CEegFamilies.h"
 #include "tools/src/detect-eval/CEcgFamily.h"
 #include "tools/src/detect-eval/CLegFamily.h"
+#include "tools/src/detect-eval/CMappedSource.h"
 #include "tools/src/detect-eval/CRecordingSource.h"
 #include "tools/src/detect-eval/CReportTable.h"
 #include "tools/src/detect-eval/CRespFamily.h"
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace QEL::Tools::DetectEval;
 
@@ -25,7 +28,9 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: detect-eval resp|spo2|snore|baddata|leg|ecg NIGHT [options]\n"
-    "       detect-eval stage|arousal|kcomplex|spindle NIGHT [--eeg CODE] [--no-eog] [--epochs OUT.csv]\n"
+    "       detect-eval stage|arousal|kcomplex|spindle NIGHT [--eeg CODE|LABEL] [--no-eog] [--epochs "
+    "OUT.csv]\n"
+    "                   [--features OUT.csv] [--hypnogram FILE]\n"
     "\n"
     "Runs one family of detection libraries over NIGHT, a recording folder written by\n"
     "tools/synth-night, as the automatic analysis runs them (the model's default channel\n"
@@ -33,6 +38,10 @@ constexpr const char* kHelp =
     "default analysed range in one-hour blocks, the default rule rows unless given), and\n"
     "matches what they find one to one, by overlap, with the events planted in the\n"
     "night (events.csv beside the channel files).\n"
+    "NIGHT may be any recording folder the suite opens, one imported from EDF included\n"
+    "(tools/plugin-host edf-import): a model without default tables is analysed with the\n"
+    "J8 Pro's, channels are given the codes the families look for by label (--channel,\n"
+    "--eeg), and without truth files the rows count what is found.\n"
     "\n"
     "families:\n"
     "  resp      RespDetect: apneas and hypopneas; also the type of the matched apneas\n"
@@ -69,16 +78,23 @@ constexpr const char* kHelp =
     "                     bad-data limits of a channel in stored steps; several may follow\n"
     "  --notch 50|60      mains frequency of the study's notch (default 50)\n"
     "  --nn OUT.csv       ecg: also write the NN series the HRV used (block,time_ms,nn_ms)\n"
+    "  --channel CODE=LABEL\n"
+    "                     the recording's channel labelled LABEL (ignoring case; or the one\n"
+    "                     label holding it) read as channel CODE, e.g. 1025=\"EEG Fpz-Cz\";\n"
+    "                     several may be given\n"
     "  --list             also list every planted event missed and every false detection\n"
     "                     (\"missed KIND START_MS DURATION_MS\", \"false ...\"), times from the\n"
-    "                     recording start\n"
+    "                     recording start, for every family (beats at their R peak with\n"
+    "                     duration 0, wrong epochs of stage as a missed and a false stage)\n"
     "  --help             this text\n"
     "\n"
     "output: the header\n"
-    "  kind truth found matched sensitivity ppv f1 onset_ms\n"
+    "  kind truth found matched sensitivity ppv f1 onset_ms mean_ms\n"
     "and one row per kind (apnea, hypopnea, obstructive, central, mixed, desaturation,\n"
-    "snore; hum, pop, flat, clip, dropout), onset_ms being the median signed onset error\n"
-    "(found minus planted) of the matched events; \"-\" where nothing is counted.\n"
+    "snore; hum, pop, flat, clip, dropout), onset_ms and mean_ms being the median and\n"
+    "the mean signed onset error (found minus planted) of the matched events: a\n"
+    "tolerance that counts a match can hide a one-sided bias, the mean shows it; \"-\"\n"
+    "where nothing is counted.\n"
     "\n"
     "Synthetic nights are far easier than real ones: human scorers agree on 93.9 % of\n"
     "respiratory events overall but only on 65.4 % of hypopneas (Rosenberg and Van Hout\n"
@@ -128,6 +144,7 @@ int main(int argc, char** argv) {
     EcgEvalOptions ecgOptions;
     std::string family;
     std::string night;
+    std::vector<std::pair<std::uint32_t, std::string>> channels;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -161,6 +178,14 @@ int main(int argc, char** argv) {
             continue;
         } else if (arg == "--nn" && hasValue) {
             ecgOptions.nnOut = argv[++i];
+        } else if (arg == "--channel" && hasValue) {
+            const std::string mapping = argv[++i];
+            const std::size_t equals = mapping.find('=');
+            if (equals == std::string::npos || equals + 1 >= mapping.size() ||
+                !Whole(mapping.substr(0, equals).c_str(), 1, 0xFFFF, value)) {
+                return Usage();
+            }
+            channels.emplace_back(static_cast<std::uint32_t>(value), mapping.substr(equals + 1));
         } else if (arg == "--list") {
             options.list = true;
         } else if (arg == "--no-spo2") {
@@ -184,17 +209,35 @@ int main(int argc, char** argv) {
         return Usage();
     }
 
-    CRecordingSource source;
-    if (!source.Open(night)) {
+    CRecordingSource recording;
+    if (!recording.Open(night)) {
         std::fprintf(stderr, "detect-eval: %s holds no readable recording\n", night.c_str());
         return 1;
     }
     std::string error;
+    CMappedSource source(recording);
+    for (const auto& [code, label] : channels) {
+        if (!source.Map(code, label, error)) {
+            std::fprintf(stderr, "detect-eval: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!eeg.eegLabel.empty() && (eeg.eeg = source.CodeOfLabel(eeg.eegLabel)) == 0) {
+        std::fprintf(stderr, "detect-eval: no single channel of the recording is labelled \"%s\"\n",
+                     eeg.eegLabel.c_str());
+        return 1;
+    }
     CTruthSet truth;
     CAnalysisTables tables;
-    if (!truth.Load(night, error) || !tables.Load(source.DeviceType(), error)) {
+    if (!truth.Load(night, error) || !tables.LoadOrDefault(source.DeviceType(), error)) {
         std::fprintf(stderr, "detect-eval: %s\n", error.c_str());
         return 1;
+    }
+    if (!tables.IsOwnModel()) {
+        std::printf("model %#x has no default tables: those of the J8 Pro\n", source.DeviceType());
+    }
+    if (!truth.HasEvents()) {
+        std::printf("no events.csv: nothing planted to match\n");
     }
     EvalContext context{source, truth, tables, options};
     FamilyReport report;

@@ -5,6 +5,9 @@
 #include "tools/src/detect-eval/CEegNight.h"
 #include "tools/src/detect-eval/CStageFamily.h"
 
+#include "tools/src/synth-night/CSynthRandom.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -18,6 +21,8 @@ using DetectEval::EegCodes::kC4M1;
 using DetectEval::EegCodes::kEog1;
 using DetectEval::EegCodes::kEog2;
 using DetectEval::EegCodes::kF4M1;
+// O2-M1: an occipital derivation besides the central and the frontal one.
+constexpr std::uint32_t kO2M1 = 2049;
 using StageScoring::kClasses;
 
 struct Samples {
@@ -25,13 +30,47 @@ struct Samples {
     std::vector<int> labels;
 };
 
-void AddNight(const std::vector<StageScoring::EpochFeatures>& features, const std::vector<int>& truth,
-              bool withEog, Samples& samples) {
-    const std::vector<std::vector<double>> rows = StageScoring::ModelInputs(features, withEog);
+// A first-order low-pass at `cornerHz` over stored samples (32768 zero).
+void Tilt(std::vector<std::uint16_t>& samples, int rate, double cornerHz) {
+    const double a = std::exp(-2.0 * M_PI * cornerHz / rate);
+    double y = 0.0;
+    for (std::uint16_t& v : samples) {
+        y = a * y + (1.0 - a) * (static_cast<double>(v) - 32768.0);
+        v = static_cast<std::uint16_t>(std::clamp(std::lround(32768.0 + y), 0L, 65535L));
+    }
+}
+
+// One recording fed: its epochs' features and truth, and whether the full model takes it.
+struct Recording {
+    std::vector<StageScoring::EpochFeatures> features;
+    std::vector<int> truth;
+    bool withEog;
+};
+
+void AddRecording(const std::vector<StageScoring::EpochFeatures>& features, const std::vector<int>& truth,
+                  bool withEog, const StageScoring::Population& population, Samples& samples) {
+    const std::vector<std::vector<double>> rows = StageScoring::ModelInputs(features, withEog, &population);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (truth[i] >= 0 && features[i].usable && (!withEog || features[i].hasEog)) {
             samples.rows.push_back(rows[i]);
             samples.labels.push_back(truth[i]);
+        }
+    }
+}
+
+// The whole night, and its stretches of each of `excerpts` epochs as recordings of their own.
+void AddNight(const Recording& night, bool withEog, const std::vector<int>& excerpts,
+              const StageScoring::Population& population, Samples& samples) {
+    AddRecording(night.features, night.truth, withEog, population, samples);
+    const auto& features = night.features;
+    const auto& truth = night.truth;
+    for (const int excerpt : excerpts) {
+        const auto length = static_cast<std::size_t>(excerpt);
+        for (std::size_t from = 0; length > 0 && from + length < features.size(); from += length) {
+            const auto a = static_cast<std::ptrdiff_t>(from);
+            const auto b = static_cast<std::ptrdiff_t>(from + length);
+            AddRecording({features.begin() + a, features.begin() + b}, {truth.begin() + a, truth.begin() + b},
+                         withEog, population, samples);
         }
     }
 }
@@ -106,21 +145,33 @@ int CStageTrainer::Train(const TrainOptions& options, std::string& text, std::st
     Samples full, eegOnly;
     double priors[kClasses] = {};
     double transitions[kClasses * kClasses] = {};
-    for (std::uint64_t seed : options.seeds) {
+    std::vector<Recording> recordings;
+    for (std::size_t k = 0; k < options.seeds.size(); ++k) {
+        const std::uint64_t seed = options.seeds[k];
         SynthNight::SynthOptions night;
         night.seed = seed;
         night.hours = options.hours;
         night.varySubject = options.varySubject;
+        night.richBackground = options.mixBackground && k % 2 == 1;
         if (!tables.Load(night.deviceType, error)) {
             return 0;
         }
         SynthNight::SynthPlan plan;
-        const auto source = CEegNight::Render(night, {kC4M1, kF4M1, kEog1, kEog2}, plan);
+        const auto source = CEegNight::Render(night, {kC4M1, kF4M1, kO2M1, kEog1, kEog2}, plan);
         if (!source) {
             error = "night " + std::to_string(seed) + " could not be generated";
             return 0;
         }
-        for (std::uint32_t eeg : {kC4M1, kF4M1}) {
+        if (options.tilt) {
+            SynthNight::CSynthRandom corner(seed, 0x7117);
+            for (std::uint32_t eeg : {kC4M1, kF4M1, kO2M1}) {
+                if (std::vector<std::uint16_t>* samples = source->Samples(eeg)) {
+                    Tilt(*samples, source->RateOf(eeg),
+                         std::exp(corner.Range(std::log(20.0), std::log(100.0))));
+                }
+            }
+        }
+        for (std::uint32_t eeg : {kC4M1, kF4M1, kO2M1}) {
             DetectEval::StageFeedOptions feedOptions;
             feedOptions.eeg = eeg;
             feedOptions.keepFeatures = true;
@@ -129,7 +180,6 @@ int CStageTrainer::Train(const TrainOptions& options, std::string& text, std::st
                 return 0;
             }
             if (eeg == kC4M1) {
-                AddNight(feed.features, feed.truth, true, full);
                 for (std::size_t i = 0; i < feed.truth.size(); ++i) {
                     if (feed.truth[i] < 0) {
                         continue;
@@ -140,8 +190,19 @@ int CStageTrainer::Train(const TrainOptions& options, std::string& text, std::st
                     }
                 }
             }
-            AddNight(feed.features, feed.truth, false, eegOnly);
+            recordings.push_back({std::move(feed.features), std::move(feed.truth), eeg == kC4M1});
         }
+    }
+    std::vector<const std::vector<StageScoring::EpochFeatures>*> nights;
+    for (const Recording& r : recordings) {
+        nights.push_back(&r.features);
+    }
+    const StageScoring::Population population = StageScoring::PopulationOf(nights);
+    for (const Recording& r : recordings) {
+        if (r.withEog) {
+            AddNight(r, true, options.excerpts, population, full);
+        }
+        AddNight(r, false, options.excerpts, population, eegOnly);
     }
     if (full.labels.empty()) {
         error = "the training nights gave no epoch";
@@ -174,6 +235,8 @@ int CStageTrainer::Train(const TrainOptions& options, std::string& text, std::st
     text += "const int kEegInputs = " + std::to_string(eegInputs) + ";\n";
     Array(text, "kEegWeights", Fit(eegOnly, eegInputs, options));
     Array(text, "kPriors", priorValues);
+    Array(text, "kPopulationMedian", {population.median.begin(), population.median.end()});
+    Array(text, "kPopulationScale", {population.scale.begin(), population.scale.end()});
     Array(text, "kTransitions", transitionValues);
     text += "// clang-format on\n\n} // namespace QEL::StageScoring::ModelData\n";
     return 1;

@@ -15,17 +15,24 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: stage-train --out FILE [--seeds S,S,...] [--hours H] [--steps N] [--same-subject]\n"
+    "                   [--plain-background] [--excerpt N,N,...] [--no-tilt]\n"
     "\n"
     "Generates one synthetic night per seed (tools/synth-night's core, --vary-subject\n"
-    "unless --same-subject), feeds each as the staging pass feeds StageScoring (C4-M1\n"
-    "with EOG 2306 and 2562 for the full model, C4-M1 and F4-M1 without EOG for the\n"
-    "EEG-only model), fits a class-balanced multinomial logistic regression to the\n"
-    "epochs' model inputs and counts the stage priors and transitions of the truth\n"
-    "hypnograms, and writes them as C++ source to FILE.\n"
+    "unless --same-subject; every second seed with --rich-background, the background of\n"
+    "real nights, unless --plain-background), feeds each as the staging pass feeds\n"
+    "StageScoring (C4-M1 with EOG 2306 and 2562 for the full model, C4-M1, F4-M1 and\n"
+    "O2-M1 without EOG for the EEG-only model; each EEG derivation first through a\n"
+    "first-order low-pass at a corner of 20 to 100 Hz drawn from the seed unless\n"
+    "--no-tilt, as amplifiers and montages tilt spectra), takes each night whole and\n"
+    "in stretches of each N epochs (default 10,240: 5 minutes and 2 hours; 0 none) as\n"
+    "recordings of their own, fits a class-balanced multinomial logistic regression to\n"
+    "the epochs' model inputs and counts the stage priors and transitions of the truth\n"
+    "hypnograms, and writes them as C++ source to\n"
+    "FILE.\n"
     "\n"
     "The model in the tree is made with the defaults:\n"
     "  tools/stage-train --out detection/stagescoring/internal/StageModelData.cpp\n"
-    "(seeds 101 to 108, 8 hours, 1500 steps). Seeds 1, 2 and 3 are kept for evaluation\n"
+    "(seeds 101 to 112, 8 hours, 1500 steps). Seeds 1, 2 and 3 are kept for evaluation\n"
     "and must never be trained on. The same options give the same file, byte for byte.\n"
     "\n"
     "exit codes: 0 written, 1 training failed, 2 usage\n";
@@ -76,6 +83,24 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--same-subject") {
             options.varySubject = false;
+        } else if (arg == "--no-tilt") {
+            options.tilt = false;
+        } else if (arg == "--plain-background") {
+            options.mixBackground = false;
+        } else if (arg == "--excerpt" && hasValue) {
+            options.excerpts.clear();
+            const std::string list = argv[++i];
+            for (std::size_t at = 0; list != "0" && at <= list.size();) {
+                const std::size_t comma = std::min(list.find(',', at), list.size());
+                char* end = nullptr;
+                const std::string item = list.substr(at, comma - at);
+                const long epochs = std::strtol(item.c_str(), &end, 10);
+                if (item.empty() || *end != '\0' || epochs < 1 || epochs > 2000) {
+                    return Usage();
+                }
+                options.excerpts.push_back(static_cast<int>(epochs));
+                at = comma + 1;
+            }
         } else {
             return Usage();
         }

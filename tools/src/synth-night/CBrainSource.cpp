@@ -10,7 +10,7 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 
 // Weight of each component per region: frontal, central, occipital.
-constexpr float kWeights[8][3] = {
+constexpr float kWeights[9][3] = {
     {1.0f, 1.0f, 1.0f},  // background
     {0.3f, 0.6f, 1.0f},  // alpha
     {0.8f, 1.0f, 0.6f},  // theta
@@ -19,6 +19,7 @@ constexpr float kWeights[8][3] = {
     {0.7f, 1.0f, 0.4f},  // spindle
     {1.0f, 0.9f, 0.5f},  // K-complex
     {0.9f, 1.0f, 0.7f},  // beta of arousals
+    {1.0f, 0.6f, 0.5f},  // muscle (frontalis and temporalis)
 };
 
 // An arousal's beta amplitude in µV, 8 to 15, fixed by its start.
@@ -30,7 +31,8 @@ double BetaAmplitude(const SynthEvent& e) {
 } // namespace
 
 CBrainSource::CBrainSource(const SynthPlan& plan, std::uint64_t seed, int rateHz)
-    : m_plan(plan), m_rateHz(rateHz), m_random(seed, 0xB2A1) {
+    : m_plan(plan), m_rateHz(rateHz), m_random(seed, 0xB2A1), m_muscleRandom(seed, 0xB2A2),
+      m_fastShare(plan.muscleUv.empty() ? 1.0 : 0.45) {
     for (auto& part : m_parts)
         part.assign(static_cast<std::size_t>(rateHz), 0.0f);
     for (const SynthEvent& e : plan.events) {
@@ -58,7 +60,10 @@ void CBrainSource::Render(int second) {
                             : stage == Stages::kN1  ? 9
                             : stage == Stages::kRem ? 7
                                                     : 11;
-    const double alphaTarget = stage == Stages::kWake ? 18 : aroused ? 16 : stage == Stages::kN1 ? 3 : 0;
+    double alphaTarget = stage == Stages::kWake ? 18 : aroused ? 16 : stage == Stages::kN1 ? 3 : 0;
+    if (!m_plan.alphaUv.empty() && m_plan.alphaUv[second] >= 0.0f)
+        alphaTarget = aroused ? std::max(16.0, static_cast<double>(m_plan.alphaUv[second]))
+                              : static_cast<double>(m_plan.alphaUv[second]);
     const double thetaTarget = stage == Stages::kN1 ? 12 : stage == Stages::kRem ? 7 : 2;
     const double deltaTarget = m_plan.deltaUv.empty() ? 4.0 : m_plan.deltaUv[second];
 
@@ -76,13 +81,26 @@ void CBrainSource::Render(int second) {
         m_ar[0] = 0.995 * m_ar[0] + 0.0999 * m_random.Normal();
         m_ar[1] = 0.95 * m_ar[1] + 0.3122 * m_random.Normal();
         m_ar[2] = 0.7 * m_ar[2] + 0.7141 * m_random.Normal();
-        bg[i] = static_cast<float>(m_bgAmp * (m_ar[0] + m_ar[1] + m_ar[2]) * 0.577);
+        // Real nights: a steeper background (less of the fast part), so that
+        // the fast activity of wake is the muscle's and the arousals'.
+        bg[i] = static_cast<float>(m_bgAmp * (m_ar[0] + m_ar[1] + m_fastShare * m_ar[2]) * 0.577);
         m_alphaPhase += kTwoPi * (m_plan.subject.alphaHz + 0.4 * std::sin(t * 0.05)) * dt;
         m_thetaPhase += kTwoPi * (5.5 + 1.0 * std::sin(t * 0.07)) * dt;
         m_deltaPhase += kTwoPi * (1.1 + 0.3 * std::sin(t * 0.3)) * dt;
         alpha[i] = static_cast<float>(m_alphaAmp * (0.7 + 0.3 * std::sin(t * 0.6)) * std::sin(m_alphaPhase));
         theta[i] = static_cast<float>(m_thetaAmp * std::sin(m_thetaPhase));
         delta[i] = static_cast<float>(m_deltaAmp * std::sin(m_deltaPhase));
+    }
+    if (!m_plan.muscleUv.empty()) {
+        // Broadband muscle activity, mostly above 20 Hz: white noise differenced.
+        float* muscle = m_parts[kMuscle].data();
+        const double target = m_plan.muscleUv[second];
+        for (int i = 0; i < m_rateHz; ++i) {
+            m_muscleAmp += (target - m_muscleAmp) * smooth;
+            const double n = m_muscleRandom.Normal();
+            muscle[i] = static_cast<float>(m_muscleAmp * 0.7071 * (n - m_muscleLast));
+            m_muscleLast = n;
+        }
     }
     m_alphaPhase = std::fmod(m_alphaPhase, kTwoPi);
     m_thetaPhase = std::fmod(m_thetaPhase, kTwoPi);

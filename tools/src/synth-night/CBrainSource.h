@@ -34,12 +34,19 @@ private:
         kSpindle,
         kKComplex,
         kBeta,
+        kMuscle,
         kComponents
     };
 
     const SynthPlan& m_plan;
     int m_rateHz;
     CSynthRandom m_random;
+    // Muscle activity of real nights on a stream of its own.
+    CSynthRandom m_muscleRandom;
+    double m_muscleAmp = 0.0;
+    double m_muscleLast = 0.0;
+    // Share of the fast part of the background: less in real nights.
+    double m_fastShare = 1.0;
     std::vector<float> m_parts[kComponents];
     CEventTrack m_spindles, m_kComplexes, m_sawtooth, m_arousals, m_background;
     double m_ar[3] = {};

@@ -11,10 +11,19 @@ constexpr double kPeriodSpread = 0.12;
 constexpr double kDepthDrift = 0.08;
 constexpr double kDepthSpread = 0.12;
 constexpr double kBeltSpread = 0.06;
+// Real nights: depth and belts vary more; a sigh every few minutes.
+constexpr double kRealDepthDrift = 0.16;
+constexpr double kRealDepthSpread = 0.25;
+constexpr double kRealBeltSpread = 0.15;
+constexpr double kSighChance = 1.0 / 60.0;
 
 } // namespace
 
-std::vector<SynthBreath> CBreathPlanner::Plan(const std::vector<double>& rateHz, CSynthRandom& random) {
+std::vector<SynthBreath> CBreathPlanner::Plan(const std::vector<double>& rateHz, CSynthRandom& random,
+                                              bool real) {
+    const double depthDrift = real ? kRealDepthDrift : kDepthDrift;
+    const double depthSpread = real ? kRealDepthSpread : kDepthSpread;
+    const double beltSpread = real ? kRealBeltSpread : kBeltSpread;
     std::vector<SynthBreath> breaths;
     const double seconds = static_cast<double>(rateHz.size());
     double drift = 0.0;
@@ -25,9 +34,12 @@ std::vector<SynthBreath> CBreathPlanner::Plan(const std::vector<double>& rateHz,
         b.onsetS = t;
         b.periodS = (1.0 / rateHz[s]) * (1.0 + random.Range(-kPeriodSpread, kPeriodSpread));
         drift = 0.9 * drift + 0.1 * random.Range(-1.0, 1.0);
-        b.amplitude = 1.0 + kDepthDrift * drift / 0.3 + random.Range(-kDepthSpread, kDepthSpread);
-        b.chestGain = 1.0 + random.Range(-kBeltSpread, kBeltSpread);
-        b.abdomenGain = 1.0 + random.Range(-kBeltSpread, kBeltSpread);
+        b.amplitude = 1.0 + depthDrift * drift / 0.3 + random.Range(-depthSpread, depthSpread);
+        b.chestGain = 1.0 + random.Range(-beltSpread, beltSpread);
+        b.abdomenGain = 1.0 + random.Range(-beltSpread, beltSpread);
+        if (real && random.Chance(kSighChance)) {
+            b.amplitude *= 1.5;
+        }
         breaths.push_back(b);
         t += b.periodS;
     }

@@ -33,29 +33,28 @@ CCardiacSource::CCardiacSource(const SynthPlan& plan) : m_plan(plan) {
     }
     const int m = static_cast<int>(kPulseLength * kTableHz);
     m_pulse.resize(m);
-    double mean = 0.0;
     for (int i = 0; i < m; ++i) {
         const double u = double(i) / kTableHz;
         m_pulse[i] = static_cast<float>(Bump(u, 0.15, 0.07) + 0.35 * Bump(u, 0.4, 0.1));
-        mean += m_pulse[i];
+        m_pulseMean += m_pulse[i];
     }
-    // Remove the average a beat contributes at 60 per minute, so the wave sits about zero.
-    mean /= kTableHz;
-    for (float& v : m_pulse)
-        v -= static_cast<float>(mean);
+    // The average a beat contributes at 60 per minute comes off the whole
+    // channel, so the wave sits about zero without a step at each beat's
+    // table (a step there would move the foot the PTT measures).
+    m_pulseMean /= kTableHz;
     // A clear foot for the pulse transit time: a straight rise over 80 ms
     // from the foot, an exponential fall, tapered to 0 at the table's end.
+    // The table starts and ends at 0, so the wave has no step at a foot; the
+    // average a beat contributes at 60 per minute comes off the whole
+    // channel instead.
     m_footedPulse.resize(m);
-    double footedMean = 0.0;
     for (int i = 0; i < m; ++i) {
         const double u = double(i) / kTableHz;
         const double taper = std::min(1.0, (kPulseLength - u) / 0.2);
         m_footedPulse[i] = static_cast<float>(u < 0.08 ? u / 0.08 : std::exp(-(u - 0.08) / 0.2) * taper);
-        footedMean += m_footedPulse[i];
+        m_footedMean += m_footedPulse[i];
     }
-    footedMean /= kTableHz;
-    for (float& v : m_footedPulse)
-        v -= static_cast<float>(footedMean);
+    m_footedMean /= kTableHz;
 }
 
 void CCardiacSource::AddBeats(int second, int rateHz, float gain, double before, double after, double delay,
@@ -75,7 +74,8 @@ void CCardiacSource::AddBeats(int second, int rateHz, float gain, double before,
         const int last =
             std::min(rateHz, static_cast<int>(std::ceil((origin + before + after - second) * rateHz)));
         for (int i = first; i < last; ++i) {
-            const int k = static_cast<int>((second + double(i) / rateHz - origin) * kTableHz);
+            // The nearest table entry: truncating would draw every wave late.
+            const int k = static_cast<int>(std::lround((second + double(i) / rateHz - origin) * kTableHz));
             if (k >= 0 && k < static_cast<int>(table.size()))
                 out[i] += gain * table[static_cast<std::size_t>(k)];
         }
@@ -88,10 +88,14 @@ void CCardiacSource::AddEcg(int second, int rateHz, float gain, float* out) cons
 
 void CCardiacSource::AddPulse(int second, int rateHz, float gain, float* out) const {
     if (!m_plan.pulseDelayS.empty()) {
+        for (int i = 0; i < rateHz; ++i)
+            out[i] -= gain * static_cast<float>(m_footedMean);
         AddBeats(second, rateHz, gain, 0.0, kPulseLength, kPulseDelay, m_footedPulse, nullptr, out,
                  &m_plan.pulseDelayS);
         return;
     }
+    for (int i = 0; i < rateHz; ++i)
+        out[i] -= gain * static_cast<float>(m_pulseMean);
     AddBeats(second, rateHz, gain, 0.0, kPulseLength, kPulseDelay, m_pulse, nullptr, out);
 }
 

@@ -35,6 +35,9 @@ private:
     std::vector<float> m_qrs, m_ectopicQrs, m_pulse;
     // With cardiac events: flat until its foot (entry 0), then a straight rise.
     std::vector<float> m_footedPulse;
+    // The waves' averages over a second at 60 per minute, taken off the channel.
+    double m_pulseMean = 0.0;
+    double m_footedMean = 0.0;
 };
 
 } // namespace QEL::Tools::SynthNight

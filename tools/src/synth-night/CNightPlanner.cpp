@@ -31,7 +31,8 @@ enum Stream : std::uint64_t {
     kBad,
     kHeart,
     kSubject,
-    kBackground
+    kBackground,
+    kRealNight
 };
 
 // Seconds kept clear around each desaturation.
@@ -74,8 +75,10 @@ public:
         PlanSnoring();
         PlanLegs();
         PlanWaves();
-        if (m_options.richBackground)
+        if (m_options.richBackground) {
             PlanBackground();
+            PlanRealNight();
+        }
         PlanEyes();
         PlanBadData();
         PlanSpO2();
@@ -129,7 +132,7 @@ private:
             phase += rate;
         }
         // Breath by breath around that rate; the phase then follows the breaths.
-        m_plan.breaths = CBreathPlanner::Plan(m_plan.breathRateHz, random);
+        m_plan.breaths = CBreathPlanner::Plan(m_plan.breathRateHz, random, m_options.richBackground);
         CBreathPlanner::Phases(m_plan.breaths, m_plan.seconds, m_plan.breathPhase, m_plan.breathRateHz);
     }
 
@@ -469,6 +472,79 @@ private:
         }
     }
 
+    // What real nights show beyond the events (its own stream, so the
+    // background above stays as it was): wake with the eyes open half of the
+    // time (alpha mostly gone, saccades, blinks and muscle, all seen on the
+    // frontal EEG as well), alpha dropping out of N1 in stretches (under half
+    // of each epoch, as the AASM defines N1), delta in N2 below the N3
+    // criterion, and little muscle left in sleep.
+    void PlanRealNight() {
+        const std::uint32_t eog = FirstPresent(m_channels, {2306, 2562});
+        CSynthRandom random(m_options.seed, kRealNight);
+        const SynthSubject& subject = m_plan.subject;
+        const double wakeAlpha = 18.0;
+        m_plan.alphaUv.assign(m_plan.seconds, -1.0f);
+        m_plan.muscleUv.assign(m_plan.seconds, 0.0f);
+        bool eyesOpen = random.Chance(0.5);
+        for (int epoch = 0; epoch < static_cast<int>(m_plan.stages.size()); ++epoch) {
+            const int stage = m_plan.stages[epoch];
+            const int from = epoch * kEpochSeconds;
+            const int to = std::min(from + kEpochSeconds, m_plan.seconds);
+            // The whole seconds inside [a, b).
+            auto fill = [&](std::vector<float>& v, double a, double b, double value) {
+                for (int s = std::max(from, static_cast<int>(std::ceil(a)));
+                     s < std::min(to, static_cast<int>(std::floor(b))); ++s)
+                    v[static_cast<std::size_t>(s)] = static_cast<float>(value);
+            };
+            // Stretches of 2 s to `longest` s over `share` of the epoch, each at `level()`.
+            auto stretches = [&](std::vector<float>& v, double share, double longest, auto level) {
+                double left = kEpochSeconds * share;
+                for (int tries = 0; left > 1.0 && tries < 8; ++tries) {
+                    const double length = std::min(left, random.Range(2.0, longest));
+                    const double start = from + random.Range(0.0, kEpochSeconds - length);
+                    fill(v, start, start + length, level());
+                    left -= length;
+                }
+            };
+            if (stage == kWake) {
+                if (random.Chance(0.3))
+                    eyesOpen = !eyesOpen;
+                fill(m_plan.muscleUv, from, to, eyesOpen ? random.Range(3, 7) : random.Range(1.5, 3.5));
+                if (eyesOpen) {
+                    fill(m_plan.alphaUv, from, to, random.Range(2, 6));
+                    if (eog != 0) {
+                        for (double t = from + random.Exponential(4.0); t < to - 1.0;
+                             t += random.Exponential(4.0))
+                            Add(SynthKind::WakeSaccade, 0, 0, eog, t, random.Range(0.3, 0.8),
+                                random.Range(40, 130), 0, random.Chance(0.5) ? 1.0 : -1.0);
+                        for (double t = from + random.Exponential(5.0); t < to - 1.0;
+                             t += random.Exponential(5.0))
+                            Add(SynthKind::Blink, 0, 0, eog, t, random.Range(0.25, 0.4),
+                                random.Range(80, 200));
+                    }
+                } else if (eog != 0) {
+                    for (double t = from + random.Exponential(20.0); t < to - 1.0;
+                         t += random.Exponential(20.0))
+                        Add(SynthKind::Blink, 0, 0, eog, t, random.Range(0.25, 0.4), random.Range(60, 150));
+                }
+            } else {
+                eyesOpen = false;
+            }
+            if (stage == kN1) {
+                fill(m_plan.muscleUv, from, to, random.Range(0.8, 2.0));
+                // Alpha back in stretches over 10 to 45 % of the epoch.
+                stretches(m_plan.alphaUv, random.Range(0.10, 0.45), 6.0,
+                          [&] { return wakeAlpha * random.Range(0.6, 1.0); });
+            }
+            if (stage == kN2) {
+                fill(m_plan.muscleUv, from, to, random.Range(0.3, 1.0));
+                // Stretches of delta over up to 30 % of the epoch, under 75 uV peak to peak.
+                stretches(m_plan.deltaUv, random.Range(0.0, 0.30), 5.0,
+                          [&] { return random.Range(20, 33) * subject.deltaGain; });
+            }
+        }
+    }
+
     void PlanEyes() {
         const std::uint32_t eog = FirstPresent(m_channels, {2306, 2562});
         if (eog == 0)
@@ -509,17 +585,26 @@ private:
         if (!m_options.badData)
             return;
         std::vector<std::uint32_t> electrodes;
-        for (const SynthChannel& c : m_channels)
-            if (c.code >= 256)
-                electrodes.push_back(c.code);
+        // Pops go where the bad-data rule can see them: an ECG channel's upper
+        // limit (5000 steps of 8 uV) lies far above any electrode pop.
+        std::vector<std::uint32_t> poppable;
+        for (const SynthChannel& c : m_channels) {
+            if (c.code < 256)
+                continue;
+            electrodes.push_back(c.code);
+            const std::uint32_t active = c.code >> 8;
+            if (active != 17 && active != 19 && active != 22)
+                poppable.push_back(c.code);
+        }
         if (electrodes.empty())
             return;
         CSynthRandom random(m_options.seed, kBad);
         const int count = std::max(1, static_cast<int>(std::ceil(m_options.hours * 3)));
         for (int i = 0; i < count; ++i) {
             const int kind = random.Int(0, 3);
+            const std::vector<std::uint32_t>& among = kind == 1 && !poppable.empty() ? poppable : electrodes;
             const std::uint32_t channel =
-                electrodes[static_cast<std::size_t>(random.Int(0, static_cast<int>(electrodes.size()) - 1))];
+                among[static_cast<std::size_t>(random.Int(0, static_cast<int>(among.size()) - 1))];
             const double duration = kind == 0   ? random.Range(10, 60)
                                     : kind == 1 ? random.Range(1, 3)
                                     : kind == 2 ? random.Range(10, 90)
@@ -527,7 +612,7 @@ private:
             const double start = random.Range(0, std::max(1.0, m_plan.seconds - duration - 1));
             const SynthKind kinds[] = {SynthKind::BadHum, SynthKind::BadPop, SynthKind::BadFlat,
                                        SynthKind::BadClip};
-            // An electrode pop jumps well past any plausible EEG, leg or ECG deflection.
+            // An electrode pop jumps well past any plausible EEG, EOG or leg deflection.
             Add(kinds[kind], kBadData, 1, channel, start, duration, kind == 1 ? random.Range(600, 1200) : 100,
                 m_options.mainsHz);
         }

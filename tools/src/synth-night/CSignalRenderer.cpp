@@ -136,6 +136,49 @@ struct CSignalRenderer::State {
     std::vector<float> work;
 };
 
+namespace {
+
+// How much of the eyes' dipole an EEG derivation picks up (real nights).
+double EyeLeak(CBrainSource::Region region) {
+    switch (region) {
+        case CBrainSource::Region::Frontal:
+            return 0.3;
+        case CBrainSource::Region::Central:
+            return 0.08;
+        default:
+            return 0.03;
+    }
+}
+
+} // namespace
+
+// The eye movements of a second, times `gain`: horizontal ones (saccades,
+// rapid and slow movements) with `side` (+1 left EOG, -1 right; the EEG
+// takes +1), blinks the same on both sides.
+void CSignalRenderer::AddEyes(State& st, int second, int n, double gain, double side, float* v) {
+    const double dt = 1.0 / n;
+    st.eyes.ForOverlapping(second, second + 1.0, [&](const SynthEvent& e) {
+        for (int i = 0; i < n; ++i) {
+            const double u = second + i * dt - e.startS;
+            if (u < 0 || u >= e.durationS)
+                continue;
+            // Saccade: quick swing, slow drift back; slow movement: one
+            // smooth excursion; blink: a short bump upwards on both sides.
+            double shape = 0.0;
+            double sign = side * e.extra;
+            if (e.kind == SynthKind::RapidEyeMovement || e.kind == SynthKind::WakeSaccade) {
+                shape = u < 0.06 ? u / 0.06 : std::exp(-(u - 0.06) / 0.35);
+            } else if (e.kind == SynthKind::Blink) {
+                shape = std::sin(M_PI * u / e.durationS);
+                sign = 1.0;
+            } else {
+                shape = std::sin(M_PI * u / e.durationS);
+            }
+            v[i] += static_cast<float>(gain * sign * e.amplitude * st.plan.subject.eogGain * shape);
+        }
+    });
+}
+
 CSignalRenderer::CSignalRenderer(const SynthPlan& plan, const std::vector<SynthChannel>& channels,
                                  const SynthOptions& options)
     : m_state(std::make_unique<State>(plan, channels, options)) {
@@ -162,6 +205,8 @@ CSignalRenderer::CSignalRenderer(const SynthPlan& plan, const std::vector<SynthC
                 break;
             case SynthKind::RapidEyeMovement:
             case SynthKind::SlowEyeMovement:
+            case SynthKind::WakeSaccade:
+            case SynthKind::Blink:
                 st.eyes.Add(&e);
                 break;
             case SynthKind::Snore:
@@ -212,6 +257,8 @@ void CSignalRenderer::RenderSecond(int second, std::vector<std::vector<std::uint
         switch (role.kind) {
             case Kind::Eeg:
                 st.brains[n]->Mix(role.region, role.gain, v);
+                if (st.options.richBackground)
+                    AddEyes(st, second, n, EyeLeak(role.region), 1.0, v);
                 for (int i = 0; i < n; ++i)
                     v[i] += static_cast<float>(1.5 * rnd.Normal());
                 break;
@@ -224,19 +271,7 @@ void CSignalRenderer::RenderSecond(int second, std::vector<std::vector<std::uint
             case Kind::EogRight: {
                 st.brains[n]->Mix(CBrainSource::Region::Frontal, 0.35f, v);
                 const double sign = role.kind == Kind::EogLeft ? 1.0 : -1.0;
-                st.eyes.ForOverlapping(second, second + 1.0, [&](const SynthEvent& e) {
-                    for (int i = 0; i < n; ++i) {
-                        const double u = second + i * dt - e.startS;
-                        if (u < 0 || u >= e.durationS)
-                            continue;
-                        // Saccade: quick swing, slow drift back; slow movement: one smooth excursion.
-                        const double shape = e.kind == SynthKind::RapidEyeMovement
-                                                 ? (u < 0.06 ? u / 0.06 : std::exp(-(u - 0.06) / 0.35))
-                                                 : std::sin(M_PI * u / e.durationS);
-                        v[i] +=
-                            static_cast<float>(sign * e.extra * e.amplitude * plan.subject.eogGain * shape);
-                    }
-                });
+                AddEyes(st, second, n, 1.0, sign, v);
                 for (int i = 0; i < n; ++i)
                     v[i] += static_cast<float>(2.0 * rnd.Normal());
                 break;

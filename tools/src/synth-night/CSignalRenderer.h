@@ -26,6 +26,7 @@ public:
 
 private:
     struct State;
+    static void AddEyes(State& st, int second, int n, double gain, double side, float* v);
     std::unique_ptr<State> m_state;
 };
 

@@ -30,6 +30,9 @@ enum class SynthKind : std::uint8_t {
     VertexWave,
     MovementArtefact,
     SweatArtefact,
+    // Eyes open in wake (--rich-background): on the EOG and the frontal EEG.
+    WakeSaccade,
+    Blink,
     Cardiac,
 };
 

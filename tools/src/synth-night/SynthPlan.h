@@ -67,8 +67,12 @@ struct SynthPlan {
     std::vector<StEpisode> stEpisodes;
     // The ECG channel the truth scores cardiac events on; 0 without one.
     std::uint32_t ecgChannel = 0;
-    std::vector<float> spo2;      // per second, %
-    std::vector<float> deltaUv;   // per second, peak delta amplitude in µV
+    std::vector<float> spo2;    // per second, %
+    std::vector<float> deltaUv; // per second, peak delta amplitude in µV
+    // With --rich-background, else empty: per second the alpha amplitude in
+    // µV (-1: the stage's own) and the muscle activity on the EEG (µV).
+    std::vector<float> alphaUv;
+    std::vector<float> muscleUv;
     std::vector<float> heartRate; // per second, beats per minute
 
     int StageAt(int second) const {

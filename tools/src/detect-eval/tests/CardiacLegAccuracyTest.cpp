@@ -101,7 +101,10 @@ TEST_F(CardiacLegAccuracy, BeatsArrhythmiasAndBlocksMeetTheTargets) {
     ExpectOnTarget(report, "rpeak", 0.995);
     const RowStats* rpeak = Row(report, "rpeak");
     ASSERT_NE(rpeak, nullptr);
-    EXPECT_LE(std::fabs(rpeak->onsetMs.value_or(1e9)), 10.0);
+    // Without bias: a tolerance of 50 ms (and 10 ms for PTT blocks) would hide a one-sided error.
+    EXPECT_LE(std::fabs(rpeak->onsetMs.value_or(1e9)), 2.0);
+    EXPECT_LE(std::fabs(rpeak->meanOnsetMs.value_or(1e9)), 2.0);
+    EXPECT_LE(std::fabs(report.figures.at("ptt_mean_ms")), 3.0) << CReportTable::Text(report);
     ExpectOnTarget(report, "vbeat", 0.9);
     ExpectOnTarget(report, "sbeat", 0.8);
     for (const char* kind : {"tachycardia", "bradycardia", "pause", "wide", "narrow"}) {

@@ -49,18 +49,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 1}, {1, 0}}}),
     [](const testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
 
-TEST(EventReport, SummarisesCountsQuotientsAndTheMedianOnsetError) {
+TEST(EventReport, SummarisesCountsQuotientsAndTheMedianAndMeanOnsetErrors) {
     const RowStats row =
         CEventMatcher::Compare("apnea", {{0, 10, 0}, {100, 110, 0}, {200, 210, 0}, {300, 310, 0}},
-                               {{2, 9, 0}, {99, 112, 0}, {205, 220, 0}, {500, 510, 0}, {600, 610, 0}});
+                               {{2, 9, 0}, {99, 112, 0}, {209, 220, 0}, {500, 510, 0}, {600, 610, 0}});
     EXPECT_EQ(row.truth, 4);
     EXPECT_EQ(row.found, 5);
     EXPECT_EQ(row.matched, 3);
     EXPECT_DOUBLE_EQ(*row.sensitivity, 0.75);
     EXPECT_DOUBLE_EQ(*row.ppv, 0.6);
     EXPECT_DOUBLE_EQ(*row.f1, 6.0 / 9.0);
-    EXPECT_DOUBLE_EQ(*row.onsetMs, 2.0); // errors 2, -1, 5
-    EXPECT_EQ(CReportTable::Line(row), "apnea 4 5 3 0.750 0.600 0.667 2");
+    // Errors 2, -1, 9: the median hides the late one, the mean does not.
+    EXPECT_DOUBLE_EQ(*row.onsetMs, 2.0);
+    EXPECT_DOUBLE_EQ(*row.meanOnsetMs, 10.0 / 3.0);
+    EXPECT_EQ(CReportTable::Line(row), "apnea 4 5 3 0.750 0.600 0.667 2 3.3");
 }
 
 TEST(EventReport, ListsMissedAndFalseEventsWhenAsked) {
@@ -74,13 +76,15 @@ TEST(EventReport, LeavesQuotientsWithoutEventsEmpty) {
     EXPECT_FALSE(none.sensitivity.has_value());
     EXPECT_FALSE(none.ppv.has_value());
     EXPECT_FALSE(none.onsetMs.has_value());
-    EXPECT_EQ(CReportTable::Line(none), "dropout 0 0 0 - - - -");
+    EXPECT_FALSE(none.meanOnsetMs.has_value());
+    EXPECT_EQ(CReportTable::Line(none), "dropout 0 0 0 - - - - -");
     FamilyReport report;
     report.rows.push_back(none);
     report.preface.push_back("limits CODE:UPPER:LOWER 21:100:0");
-    EXPECT_EQ(CReportTable::Text(report),
-              "limits CODE:UPPER:LOWER 21:100:0\nkind truth found matched sensitivity ppv f1 onset_ms\n"
-              "dropout 0 0 0 - - - -\n");
+    EXPECT_EQ(
+        CReportTable::Text(report),
+        "limits CODE:UPPER:LOWER 21:100:0\nkind truth found matched sensitivity ppv f1 onset_ms mean_ms\n"
+        "dropout 0 0 0 - - - - -\n");
 }
 
 } // namespace

@@ -27,13 +27,15 @@ TEST(StageTrainer, SameNightsGiveTheSameModelByteForByte) {
     ASSERT_EQ(CStageTrainer::Train(options, first, error), 1) << error;
     ASSERT_EQ(CStageTrainer::Train(options, second, error), 1) << error;
     EXPECT_EQ(first, second);
-    for (const char* name : {"kFullWeights[]", "kEegWeights[]", "kPriors[]", "kTransitions[]"}) {
+    for (const char* name : {"kFullWeights[]", "kEegWeights[]", "kPriors[]", "kTransitions[]",
+                             "kPopulationMedian[]", "kPopulationScale[]"}) {
         EXPECT_EQ(Count(first, name), 1u) << name;
     }
     const std::size_t values = Count(first, ",\n");
     const std::size_t expected = StageScoring::kClasses * (StageScoring::ModelInputCount(true) + 1 +
                                                            StageScoring::ModelInputCount(false) + 1) +
-                                 StageScoring::kClasses + StageScoring::kClasses * StageScoring::kClasses;
+                                 StageScoring::kClasses + StageScoring::kClasses * StageScoring::kClasses +
+                                 2 * StageScoring::kFeatures;
     EXPECT_EQ(values, expected);
 }
 

@@ -323,9 +323,13 @@ TEST(BadData, EachStretchSpoilsItsChannelAsPlanned) {
                 EXPECT_EQ(*lo, 0);
                 EXPECT_EQ(*hi, 65535);
                 break;
-            case SynthKind::BadPop:
-                EXPECT_GT(*hi - channels[c].baseValue, 300);
+            case SynthKind::BadPop: {
+                // Past the bad-data rule's upper limit of the channel (400 steps; never an ECG).
+                const std::uint32_t active = channels[c].code >> 8;
+                EXPECT_TRUE(active != 17 && active != 19 && active != 22) << "a pop on the ECG " << e.channel;
+                EXPECT_GT(*hi - channels[c].baseValue, 400);
                 break;
+            }
             case SynthKind::BadDropout: // the probe is off: SpO2 reads 0
                 EXPECT_EQ(channels[c].code, 21u);
                 EXPECT_EQ(*lo, 0);

@@ -165,5 +165,80 @@ TEST(RichBackground, DrawnAtItsRatesInItsStagesAndNeverScored) {
     }
 }
 
+TEST(RichBackground, ShowsWhatRealNightsShow) {
+    SynthOptions options;
+    options.hours = 8.0;
+    options.seed = 12;
+    options.richBackground = true;
+    CNightGenerator generator(options);
+    ASSERT_TRUE(generator.Prepare());
+    const SynthPlan& plan = generator.GetPlan();
+    ASSERT_EQ(plan.alphaUv.size(), static_cast<std::size_t>(plan.seconds));
+    int n1WithAlpha = 0;
+    int wake = 0;
+    int eyesOpen = 0;
+    for (std::size_t epoch = 0; epoch < plan.stages.size(); ++epoch) {
+        const int from = static_cast<int>(epoch) * Stages::kEpochSeconds;
+        int alphaSeconds = 0;
+        int deltaSeconds = 0;
+        for (int s = from; s < from + Stages::kEpochSeconds && s < plan.seconds; ++s) {
+            alphaSeconds += plan.alphaUv[static_cast<std::size_t>(s)] >= 10.0f ? 1 : 0;
+            deltaSeconds += plan.deltaUv[static_cast<std::size_t>(s)] > 15.0f ? 1 : 0;
+        }
+        switch (plan.stages[epoch]) {
+            case Stages::kN1:
+                // Alpha drops out: back in stretches, under half of the epoch (AASM N1).
+                EXPECT_LT(alphaSeconds, 15) << "epoch " << epoch;
+                n1WithAlpha += alphaSeconds > 0 ? 1 : 0;
+                break;
+            case Stages::kN2:
+                // Delta under the N3 criterion: below 75 uV peak to peak, 30 % of the epoch at most.
+                EXPECT_LE(deltaSeconds, 9) << "epoch " << epoch;
+                for (int s = from; s < from + Stages::kEpochSeconds && s < plan.seconds; ++s) {
+                    EXPECT_LT(2.0 * plan.deltaUv[static_cast<std::size_t>(s)], 75.0);
+                }
+                break;
+            case Stages::kWake:
+                ++wake;
+                eyesOpen += plan.alphaUv[static_cast<std::size_t>(from)] >= 0.0f &&
+                                    plan.alphaUv[static_cast<std::size_t>(from)] < 7.0f
+                                ? 1
+                                : 0;
+                break;
+            default:
+                break;
+        }
+    }
+    EXPECT_GT(n1WithAlpha, 0);
+    EXPECT_NEAR(static_cast<double>(eyesOpen) / wake, 0.5, 0.25) << "eyes open about half of the wake";
+    int saccades = 0;
+    int blinks = 0;
+    for (const SynthEvent& e : plan.events) {
+        saccades += e.kind == SynthKind::WakeSaccade ? 1 : 0;
+        blinks += e.kind == SynthKind::Blink ? 1 : 0;
+    }
+    EXPECT_GT(saccades, 4 * eyesOpen) << "a saccade every few seconds with the eyes open";
+    EXPECT_GT(blinks, 5 * eyesOpen);
+
+    // Breath depth varies about twice as much from breath to breath.
+    auto spread = [](const SynthPlan& p) {
+        double sum = 0.0;
+        double squares = 0.0;
+        for (const SynthBreath& b : p.breaths) {
+            sum += b.amplitude;
+            squares += b.amplitude * b.amplitude;
+        }
+        const double n = static_cast<double>(p.breaths.size());
+        const double mean = sum / n;
+        return std::sqrt(squares / n - mean * mean) / mean;
+    };
+    SynthOptions plainOptions = options;
+    plainOptions.richBackground = false;
+    CNightGenerator plain(plainOptions);
+    ASSERT_TRUE(plain.Prepare());
+    EXPECT_TRUE(plain.GetPlan().alphaUv.empty());
+    EXPECT_GT(spread(plan), 1.7 * spread(plain.GetPlan()));
+}
+
 } // namespace
 } // namespace QEL::Tools::SynthNight::Test
