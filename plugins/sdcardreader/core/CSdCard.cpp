@@ -5,6 +5,7 @@
 #include "foundation/utility/CPathHelper.h"
 #include "platform/log/CQelLog.h"
 #include "plugins/common/CChannelHeadBuilder.h"
+#include "plugins/common/CConversionFolder.h"
 #include "plugins/sdcardreader/core/CSdBlockConverter.h"
 #include "signalprep/SignalPrep.h"
 
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <set>
 #include <system_error>
 
 namespace QEL::VY7::Plugins::Sd {
@@ -46,28 +46,6 @@ SD_OleDate OleDateOf(const StartTime& t) {
     if (QEL::Util::COleDate::FromFields(fields, date) == 1)
         return {date, 0};
     return {0.0, 1};
-}
-
-// What a folder holds, by name; empty for a missing folder.
-std::set<fs::path> EntriesOf(const fs::path& folder) {
-    std::set<fs::path> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        names.insert(it->path().filename());
-    return names;
-}
-
-// A failed conversion leaves nothing behind: what it wrote into the folder
-// goes, and the folder too when the conversion made it. What was there stays.
-void RemovePartial(const fs::path& folder, bool existed, const std::set<fs::path>& before) {
-    std::error_code ec;
-    if (!existed) {
-        fs::remove_all(folder, ec);
-        return;
-    }
-    for (const fs::path& name : EntriesOf(folder))
-        if (before.count(name) == 0)
-            fs::remove_all(folder / name, ec);
 }
 
 } // namespace
@@ -322,15 +300,14 @@ void CSdCard::Convert(const fs::path& destination, const int* codes, int count) 
             static_cast<std::uint8_t>(record.start.dayOfWeek)};
         heads.push_back(builder.Build(v));
     }
-    std::error_code ec;
-    const bool existed = fs::exists(destination, ec);
-    const std::set<fs::path> before = EntriesOf(destination);
+    // A failed conversion leaves the destination as it found it.
+    const CConversionFolder output(destination);
     CKXBuffer recording(0, 600, 0);
     if (recording.Open(destination, CKXBuffer::kModeCreate, heads.data(),
                        static_cast<unsigned>(heads.size())) != 1) {
         Log("Cannot create the recording: " + recording.GetErrorText());
         recording.Close();
-        RemovePartial(destination, existed, before);
+        output.RemoveWhatWasWritten();
         m_reporter.Error(kPluginCannotOpen);
         return;
     }
@@ -361,6 +338,7 @@ void CSdCard::Convert(const fs::path& destination, const int* codes, int count) 
     bool logCopied = true;
     const std::string cardLog = m_base + ".log";
     if (FileLength(cardLog) >= 0) {
+        std::error_code ec;
         fs::copy_file(cardLog, destination / "DeviceSys.log", fs::copy_options::overwrite_existing, ec);
         logCopied = !ec;
         if (ec)
@@ -375,13 +353,13 @@ void CSdCard::Convert(const fs::path& destination, const int* codes, int count) 
         Log(line);
     }
     if (!flushed || !logCopied) {
-        RemovePartial(destination, existed, before);
+        output.RemoveWhatWasWritten();
         m_reporter.Error(kPluginFileError);
     } else if (result.outcome == CSdRingReader::Outcome::Stopped) {
         m_reporter.Stopped();
     } else if (result.delivered == 0) {
         Log("The record holds no readable second");
-        RemovePartial(destination, existed, before);
+        output.RemoveWhatWasWritten();
         m_reporter.Error(kPluginNothingToConvert);
     } else {
         m_reporter.Finished();
