@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace QEL::VY7::Plugins::Fuzz {
 
@@ -33,12 +34,14 @@ public:
     CFuzzCardFolder(const CFuzzCardFolder&) = delete;
     CFuzzCardFolder& operator=(const CFuzzCardFolder&) = delete;
 
-    bool IsReady() const { return !m_root.empty(); }
-    // Empties the folder for the next input.
-    void Clear() const {
+    // Empties the folder for the next input; false when there is no folder.
+    bool Reset() const {
+        if (m_root.empty())
+            return false;
         std::error_code ec;
         for (std::filesystem::directory_iterator it(m_root, ec), end; !ec && it != end; it.increment(ec))
             std::filesystem::remove_all(it->path(), ec);
+        return true;
     }
     std::filesystem::path Path(const std::string& name) const { return m_root / name; }
     void Write(const std::string& name, const std::uint8_t* data, std::size_t size) const {
@@ -49,5 +52,14 @@ public:
 private:
     std::filesystem::path m_root;
 };
+
+// The input padded with zeros to at least `least` bytes, so every input
+// reaches the reader.
+inline std::vector<std::uint8_t> PaddedInput(const std::uint8_t* data, std::size_t size, std::size_t least) {
+    std::vector<std::uint8_t> padded(data, data + size);
+    if (padded.size() < least)
+        padded.resize(least);
+    return padded;
+}
 
 } // namespace QEL::VY7::Plugins::Fuzz

@@ -19,6 +19,7 @@
 
 using namespace QEL::VY7::Plugins::Sd;
 using QEL::VY7::Plugins::Fuzz::CFuzzCardFolder;
+using QEL::VY7::Plugins::Fuzz::PaddedInput;
 
 namespace {
 
@@ -33,12 +34,9 @@ constexpr int kRingVersion = 201;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t dataSize) {
     static const CFuzzCardFolder folder;
-    if (!folder.IsReady())
+    if (!folder.Reset())
         return 0;
-    folder.Clear();
-    // Short inputs are padded with zeros, so every input reaches the reader.
-    std::vector<std::uint8_t> padded(data, data + dataSize);
-    padded.resize(std::max<std::size_t>(dataSize, kHeaderSize + kRecordSize));
+    const std::vector<std::uint8_t> padded = PaddedInput(data, dataSize, kHeaderSize + kRecordSize);
     const std::uint8_t* input = padded.data();
     const std::size_t inputSize = padded.size();
     std::vector<std::uint8_t> header(input, input + kHeaderSize);

@@ -18,15 +18,13 @@
 
 using namespace QEL::VY7::Plugins;
 using QEL::VY7::Plugins::Fuzz::CFuzzCardFolder;
+using QEL::VY7::Plugins::Fuzz::PaddedInput;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t dataSize) {
     static const CFuzzCardFolder folder;
-    if (!folder.IsReady())
+    if (!folder.Reset())
         return 0;
-    folder.Clear();
-    // Short inputs are padded with zeros, so every input reaches the reader.
-    std::vector<std::uint8_t> padded(data, data + dataSize);
-    padded.resize(std::max<std::size_t>(dataSize, Tf::kHeaderSize + Tf::kRecordSize));
+    const std::vector<std::uint8_t> padded = PaddedInput(data, dataSize, Tf::kHeaderSize + Tf::kRecordSize);
     const std::uint8_t* input = padded.data();
     const std::size_t inputSize = padded.size();
     const std::uint8_t flags = input[Tf::kHeaderSize - 2];
