@@ -151,7 +151,11 @@ void CReportStatistics::GetTitrationStatistics(std::vector<ReportTitrationRow11>
         for (std::size_t i = 0; i < snapshots.size(); ++i) {
             const Entity::VtltSysSetup& snapshot = snapshots[i];
             const double changeTime = OleDateOf(snapshot.ChangeTime);
-            const std::uint32_t s = ClampMs(SecondsBetween(recordingStart, changeTime) * 1000);
+            const std::int64_t sinceStart = SecondsBetween(recordingStart, changeTime) * 1000;
+            const std::uint32_t s = ClampMs(sinceStart);
+            // A step in force at the window start counts from there, also when it
+            // was set before the recording began (its clamped time would be 0).
+            const bool beforeWindow = sinceStart < static_cast<std::int64_t>(m_nStartTime);
             double stepStart = 0.0;
             double stepEnd = 0.0;
             if (i + 1 < snapshots.size()) {
@@ -162,12 +166,12 @@ void CReportStatistics::GetTitrationStatistics(std::vector<ReportTitrationRow11>
                 const std::uint32_t e = ClampMs(toNext * 1000);
                 if (!(m_nStartTime < e && s < m_nEndTime))
                     continue;
-                stepStart = s < m_nStartTime ? windowStart : changeTime;
+                stepStart = beforeWindow ? windowStart : changeTime;
                 stepEnd = e <= m_nEndTime ? nextTime : windowEnd;
             } else {
                 if (!(s < m_nEndTime))
                     continue;
-                stepStart = s >= m_nStartTime ? changeTime : windowStart;
+                stepStart = beforeWindow ? windowStart : changeTime;
                 stepEnd = windowEnd;
             }
             TitrationEntry step =

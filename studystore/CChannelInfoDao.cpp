@@ -63,6 +63,43 @@ double FilterValue(SQLiteStatement& st, const char* column) {
     return CDefinitionDao::TextToDouble(text);
 }
 
+// One row's columns in the order of kColumnNames.
+std::string InsertSql(const char* table) {
+    std::string sql = "INSERT INTO ";
+    sql.append(table)
+        .append(" (")
+        .append(kColumnNames)
+        .append(") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+    return sql;
+}
+
+void BindRow(SQLiteStatement& st, const ChannelInfo& info) {
+    st.BindString(1, info.WaveName);
+    st.BindInt(2, info.WaveNumber);
+    st.BindString(3, info.WaveLabel);
+    st.BindInt(4, info.WaveIndex);
+    st.BindString(5, info.WaveProtocolConfigItem);
+    st.BindInt(6, info.WaveSampleFrequency);
+    st.BindInt(7, info.Color);
+    st.BindInt(8, info.EventNumber);
+    st.BindString(9, info.DataUnit);
+    st.BindInt(10, info.Reversal);
+    st.BindInt(11, info.Voltmeter);
+    st.BindDouble(12, info.Zoom);
+    st.BindDouble(13, info.LowPassFilterRecommend);
+    st.BindDouble(14, info.LowPassFrequencyCurrent);
+    st.BindDouble(15, info.HighPassFilterRecommend);
+    st.BindDouble(16, info.HighPassFrequencyCurrent);
+    st.BindInt(17, info.NotchFilterFlagCurrent);
+    st.BindInt(18, info.ShowFlag);
+    st.BindInt(19, info.WaveOrder);
+    st.BindInt(20, info.Sensitivity);
+    st.BindDouble(21, info.K);
+    st.BindInt(22, info.BaseValue);
+    st.BindInt(23, info.BadDataSettedFlag);
+    st.BindInt(24, info.AutoAdjust);
+}
+
 } // namespace
 
 CChannelInfoDao::CChannelInfoDao(const std::filesystem::path& path)
@@ -163,38 +200,29 @@ int CChannelInfoDao::SaveChnnelInfo(const Entity::ChannelInfoMap& channels) {
 }
 
 int CChannelInfoDao::SaveRows(const std::vector<const ChannelInfo*>& rows) {
-    std::string sql = "INSERT INTO ";
-    sql.append(GetTableName())
-        .append(" (")
-        .append(kColumnNames)
-        .append(") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
-    return RunBatch(sql, rows.size(), [&](SQLiteStatement& st, std::size_t i) {
-        const ChannelInfo& info = *rows[i];
-        st.BindString(1, info.WaveName);
-        st.BindInt(2, info.WaveNumber);
-        st.BindString(3, info.WaveLabel);
-        st.BindInt(4, info.WaveIndex);
-        st.BindString(5, info.WaveProtocolConfigItem);
-        st.BindInt(6, info.WaveSampleFrequency);
-        st.BindInt(7, info.Color);
-        st.BindInt(8, info.EventNumber);
-        st.BindString(9, info.DataUnit);
-        st.BindInt(10, info.Reversal);
-        st.BindInt(11, info.Voltmeter);
-        st.BindDouble(12, info.Zoom);
-        st.BindDouble(13, info.LowPassFilterRecommend);
-        st.BindDouble(14, info.LowPassFrequencyCurrent);
-        st.BindDouble(15, info.HighPassFilterRecommend);
-        st.BindDouble(16, info.HighPassFrequencyCurrent);
-        st.BindInt(17, info.NotchFilterFlagCurrent);
-        st.BindInt(18, info.ShowFlag);
-        st.BindInt(19, info.WaveOrder);
-        st.BindInt(20, info.Sensitivity);
-        st.BindDouble(21, info.K);
-        st.BindInt(22, info.BaseValue);
-        st.BindInt(23, info.BadDataSettedFlag);
-        st.BindInt(24, info.AutoAdjust);
+    return RunBatch(InsertSql(GetTableName()), rows.size(), [&](SQLiteStatement& st, std::size_t i) {
+        BindRow(st, *rows[i]);
         return true;
+    });
+}
+
+int CChannelInfoDao::ReplaceChnnelInfo(const std::vector<ChannelInfo>& channels) {
+    const std::string erase = std::string("DELETE FROM ") + GetTableName() + " WHERE WaveNumber = ?;";
+    const std::string insert = InsertSql(GetTableName());
+    return RunInTransaction([&](SQLiteStatement& st) {
+        st.Prepare(erase);
+        for (const ChannelInfo& info : channels) {
+            st.BindInt(1, info.WaveNumber);
+            st.Execute();
+            st.Reset();
+        }
+        st.FinalizeQuery();
+        st.Prepare(insert);
+        for (const ChannelInfo& info : channels) {
+            BindRow(st, info);
+            st.Execute();
+            st.Reset();
+        }
     });
 }
 

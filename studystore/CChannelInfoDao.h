@@ -42,6 +42,9 @@ public:
     // Appends one row per record in one transaction: all or nothing.
     virtual int SaveChnnelInfo(const std::vector<Entity::ChannelInfo>& channels);
     virtual int SaveChnnelInfo(const Entity::ChannelInfoMap& channels);
+    // Writes one row per record in one transaction, the rows already held for
+    // its code deleted first, so saving the same channels again replaces them.
+    int ReplaceChnnelInfo(const std::vector<Entity::ChannelInfo>& channels);
 
     // A new, unopened object of the model's class; null for a device type
     // code outside the seven recorder models.

@@ -127,7 +127,10 @@ void CCaseList::RepairDuration(Patient& patient) {
 }
 
 void CCaseList::Trim(Patient& patient) const {
-    const bool pcRecording = (patient.DataSource & 0xFFFF) == kDataSourcePc;
+    // A recording made here starts when it entered the suite; a downloaded one
+    // (high half set) keeps the night's start and its download time is bookkeeping.
+    const bool pcRecording = (patient.DataSource & 0xFFFF) == kDataSourcePc &&
+                             (static_cast<std::uint32_t>(patient.DataSource) >> 16) == 0;
     patient.StartTime =
         CStudyTimes::AddSeconds(pcRecording ? patient.DownloadTime : patient.StartTime, kTrimSeconds);
     patient.Duration = patient.Duration > kTrimSeconds ? patient.Duration - kTrimSeconds : 0;

@@ -41,6 +41,10 @@ ScoredEpochs CStageScoring::EpochsOfPage(int positionSeconds, int screenSeconds)
     const int s = std::max(screenSeconds, 1);
     ScoredEpochs epochs;
     epochs.first = p / PagePosition::kEpochSeconds + 1;
+    // A page shorter than an epoch scores the epoch holding its position only,
+    // even when the page reaches into the next one.
+    if (s < PagePosition::kEpochSeconds)
+        return epochs;
     const int last = (p + s - 1) / PagePosition::kEpochSeconds + 1;
     epochs.count = last - epochs.first + 1;
     return epochs;

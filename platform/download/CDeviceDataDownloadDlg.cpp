@@ -206,6 +206,11 @@ bool CDeviceDataDownloadDlg::SetCardFolder(const fs::path& folder) {
     }
     for (const CardRecord& record : m_listing.records) {
         auto* item = new QTreeWidgetItem(m_records);
+        if (record.damaged) {
+            item->setText(0, T("download_card_damaged"));
+            item->setDisabled(true);
+            continue;
+        }
         item->setText(0, QString::number(record.number));
         item->setText(1, StartText(record));
         item->setText(2, DurationText(record.seconds));

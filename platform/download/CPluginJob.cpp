@@ -340,6 +340,10 @@ bool ListSd(const fs::path& index, CardListing& listing, std::string& error) {
                 record.seconds = records[i].seconds;
                 record.patientText = Text(records[i].patient, sizeof records[i].patient);
                 record.available = records[i].available != 0;
+                // The reader lists a damaged index entry under a number no record has.
+                record.damaged = records[i].number < 0;
+                if (record.damaged)
+                    record.available = false;
                 listing.records.push_back(std::move(record));
             }
             int code = 0;

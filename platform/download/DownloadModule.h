@@ -41,6 +41,8 @@ struct CardRecord {
     std::string patientText;
     // False when the record's data are no longer on the card.
     bool available = true;
+    // A damaged index entry (no record marker): listed, never available.
+    bool damaged = false;
 };
 
 // What the card says of its recorder.

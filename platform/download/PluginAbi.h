@@ -83,6 +83,7 @@ struct SD_OleDate {
     double date;
     int status;
 };
+// number -1: a damaged index entry (no record marker), listed but never available.
 struct SD_IdxInfo {
     int number;
     SD_OleDate start;

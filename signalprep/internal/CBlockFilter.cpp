@@ -10,8 +10,10 @@ namespace QEL::SignalPrep {
 namespace {
 
 // The per-sample loops run in groups of a fixed size, a form GCC vectorises
-// at -O2 as well; the few samples left over go one by one. Built twice, the
-// wider vectors picked at load time where the processor has them.
+// at -O2 as well; the few samples left over go one by one. Each loop is built
+// twice, the wider vectors picked at the first call where the processor has
+// them. The pick is our own, not an ifunc: ifunc resolvers run before the
+// thread sanitizer's runtime has started.
 constexpr int kGroup = 8;
 
 template <typename Sample>
@@ -27,15 +29,6 @@ template <typename Sample>
     }
 }
 
-[[gnu::target_clones("avx2", "default")]] void Centre(const int* in, int n, double reference, double* out) {
-    CentreGroups(in, n, reference, out);
-}
-
-[[gnu::target_clones("avx2", "default")]] void Centre(const unsigned short* in, int n, double reference,
-                                                      double* out) {
-    CentreGroups(in, n, reference, out);
-}
-
 // Raw samples are positive offset values: negatives mean garbage, and a sum
 // past the int range is held at its top, not wrapped.
 [[gnu::always_inline]] inline int HeldRaw(double sum) {
@@ -46,7 +39,7 @@ template <typename Sample>
     return value < 0.0 ? 0 : (value > 65535.0 ? 65535 : static_cast<unsigned short>(value));
 }
 
-[[gnu::target_clones("avx2", "default")]] void WriteRaw(const double* sums, int n, int* out) {
+[[gnu::always_inline]] inline void WriteRawGroups(const double* sums, int n, int* out) {
     int m = 0;
     for (; m + kGroup <= n; m += kGroup) {
         for (int g = 0; g < kGroup; ++g) {
@@ -58,8 +51,8 @@ template <typename Sample>
     }
 }
 
-[[gnu::target_clones("avx2", "default")]] void WriteStored(const double* sums, int n, double reference,
-                                                           unsigned short* out) {
+[[gnu::always_inline]] inline void WriteStoredGroups(const double* sums, int n, double reference,
+                                                     unsigned short* out) {
     int m = 0;
     for (; m + kGroup <= n; m += kGroup) {
         for (int g = 0; g < kGroup; ++g) {
@@ -69,6 +62,76 @@ template <typename Sample>
     for (; m < n; ++m) {
         out[m] = SaturatedStored(reference + sums[m]);
     }
+}
+
+struct Loops {
+    void (*centreRaw)(const int*, int, double, double*);
+    void (*centreStored)(const unsigned short*, int, double, double*);
+    void (*writeRaw)(const double*, int, int*);
+    void (*writeStored)(const double*, int, double, unsigned short*);
+};
+
+constexpr Loops kPlainLoops{
+    [](const int* in, int n, double reference, double* out) { CentreGroups(in, n, reference, out); },
+    [](const unsigned short* in, int n, double reference, double* out) {
+        CentreGroups(in, n, reference, out);
+    },
+    [](const double* sums, int n, int* out) { WriteRawGroups(sums, n, out); },
+    [](const double* sums, int n, double reference, unsigned short* out) {
+        WriteStoredGroups(sums, n, reference, out);
+    }};
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] void CentreRawAvx2(const int* in, int n, double reference, double* out) {
+    CentreGroups(in, n, reference, out);
+}
+
+[[gnu::target("avx2")]] void CentreStoredAvx2(const unsigned short* in, int n, double reference,
+                                              double* out) {
+    CentreGroups(in, n, reference, out);
+}
+
+[[gnu::target("avx2")]] void WriteRawAvx2(const double* sums, int n, int* out) {
+    WriteRawGroups(sums, n, out);
+}
+
+[[gnu::target("avx2")]] void WriteStoredAvx2(const double* sums, int n, double reference,
+                                             unsigned short* out) {
+    WriteStoredGroups(sums, n, reference, out);
+}
+
+constexpr Loops kAvx2Loops{CentreRawAvx2, CentreStoredAvx2, WriteRawAvx2, WriteStoredAvx2};
+#endif
+
+const Loops& PickLoops() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return kAvx2Loops;
+#endif
+    return kPlainLoops;
+}
+
+// Picked once, at the first filter run (thread-safe static initialisation).
+const Loops& ActiveLoops() {
+    static const Loops& loops = PickLoops();
+    return loops;
+}
+
+void Centre(const int* in, int n, double reference, double* out) {
+    ActiveLoops().centreRaw(in, n, reference, out);
+}
+
+void Centre(const unsigned short* in, int n, double reference, double* out) {
+    ActiveLoops().centreStored(in, n, reference, out);
+}
+
+void WriteRaw(const double* sums, int n, int* out) {
+    ActiveLoops().writeRaw(sums, n, out);
+}
+
+void WriteStored(const double* sums, int n, double reference, unsigned short* out) {
+    ActiveLoops().writeStored(sums, n, reference, out);
 }
 
 } // namespace

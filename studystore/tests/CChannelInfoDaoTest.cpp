@@ -319,6 +319,27 @@ TEST_F(CChannelInfoDaoTest, LaterRowOfTheSameCodeWins) {
     EXPECT_TRUE(empty.empty());
 }
 
+// Replacing writes one row per code however often it runs, leaves the rows
+// of other codes alone and, when a row cannot be written, changes nothing.
+TEST_F(CChannelInfoDaoTest, ReplaceKeepsOneRowPerCode) {
+    ASSERT_EQ(m_dao->SaveChnnelInfo(
+                  std::vector<ChannelInfo>{Channel(18, "Snore"), Channel(18, "Snore"), Channel(12, "Pulse")}),
+              1);
+    ChannelInfo flow = Channel(1025, "C4-M1");
+    ChannelInfo snore = Channel(18, "Snore 2");
+    for (int round = 0; round < 3; ++round)
+        ASSERT_EQ(m_dao->ReplaceChnnelInfo({flow, snore}), 1) << round;
+    EXPECT_EQ(Query(m_path, "SELECT WaveNumber, WaveName FROM ChannelInfoTable ORDER BY WaveNumber"),
+              (std::vector<std::string>{"12|Pulse", "18|Snore 2", "1025|C4-M1"}));
+
+    const std::vector<std::string> before = Query(m_path, "SELECT * FROM ChannelInfoTable ORDER BY rowid");
+    Exec(m_path, "CREATE TRIGGER refuse BEFORE INSERT ON ChannelInfoTable WHEN NEW.WaveNumber = 1025 "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_EQ(m_dao->ReplaceChnnelInfo({snore, flow}), 0);
+    EXPECT_EQ(Query(m_path, "SELECT * FROM ChannelInfoTable ORDER BY rowid"), before);
+    EXPECT_FALSE(Errors().empty());
+}
+
 TEST_F(CChannelInfoDaoTest, UpdateChangesOnlyTheUserSettingsOfTheCode) {
     ASSERT_EQ(m_dao->SaveChnnelInfo(std::vector<ChannelInfo>{Channel(1025, "C4-M1"), Channel(18, "Snore")}),
               1);

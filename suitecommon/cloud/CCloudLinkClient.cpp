@@ -355,7 +355,11 @@ bool CCloudLinkClient::OnTransferEvent(UINT message, WPARAM wParam, LPARAM lPara
     if (lParam == 0 || !m_api.describeEvent || !m_api.describeEvent(message, wParam, lParam, party))
         return true;
     const std::uint64_t id = party.caseId;
-    const int value = static_cast<int>(wParam);
+    // The file service ends a whole transfer with 1; the listener hears the
+    // suite's success code, 200, as from every other request.
+    const bool whole =
+        (message == WM_SERVICE_UPLOAD_RESULT || message == WM_SERVICE_DOWNLOAD_RESULT) && wParam == 1;
+    const int value = whole ? 200 : static_cast<int>(wParam);
     if (l != nullptr) {
         switch (message) {
             case WM_SERVICE_FILE_ERROR:

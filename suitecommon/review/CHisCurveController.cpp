@@ -140,7 +140,7 @@ int CHisCurveController::SaveSingleChannelInfoTable(CVY7Channel* channels) {
             rows.push_back(*info);
     const fs::path database = AnalysisDb();
     DAL::CChannelInfoDao dao;
-    if (database.empty() || !dao.Open(database) || !dao.SaveChnnelInfo(rows)) {
+    if (database.empty() || !dao.Open(database) || !dao.ReplaceChnnelInfo(rows)) {
         QEL_LOG_ERROR("Save SingleDB ChannelInfo error!");
         return 0;
     }
@@ -159,7 +159,7 @@ int CHisCurveController::SaveSingleChannelInfoTable(const std::vector<ChannelInf
     }
     const fs::path database = AnalysisDb();
     DAL::CChannelInfoDao dao;
-    if (database.empty() || !dao.Open(database) || !dao.SaveChnnelInfo(known)) {
+    if (database.empty() || !dao.Open(database) || !dao.ReplaceChnnelInfo(known)) {
         QEL_LOG_ERROR("Save SingleDB ChannelInfo error!");
         return 0;
     }

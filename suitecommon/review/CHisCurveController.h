@@ -70,7 +70,8 @@ public:
     int InitStage(CKXContainer* hypnogram);
     // Loads the rules of the current analysis database; always 1.
     int InitRules();
-    // The protocol's channel definitions into the analysis database; 0 (logged) on failure.
+    // The protocol's channel definitions into the analysis database, replacing the rows
+    // of the same channels (every open saves them); 0 (logged) on failure.
     int SaveSingleChannelInfoTable(CVY7Channel* channels);
     // Rows the channel set knows, stored with the set's K value.
     int SaveSingleChannelInfoTable(const std::vector<ChannelInfo>& rows);

@@ -247,10 +247,11 @@ TEST(AnalysisChoiceTest, ListsTheAnalysesAndTheNewAnalysisEntryWithTheirTips) {
               "ANALYSIS_Dlg_DataSource_PC\r\n2024-03-01 22:00:00");
     ASSERT_TRUE(choice.GetNewAnalysisEntry().has_value());
     EXPECT_EQ(choice.GetNewAnalysisEntry()->label, "RA_Dlg_Open_IDC_LIST_NEW_ANALYSIS_NewAnalysis");
+    // The downloaded study's tip shows the night's start, not the download time.
     EXPECT_EQ(choice.NewAnalysisTip(),
               "RA_Dlg_Open_IDC_LIST_NEW_ANALYSIS_Tips_DataSourceANALYSIS_Dlg_DataSource_Cloud "
-              "ANALYSIS_Dlg_DataSource_PC\r\nRA_Dlg_Open_IDC_LIST_NEW_ANALYSIS_Tips_StartTime2024-03-02 "
-              "07:30:02\r\n"
+              "ANALYSIS_Dlg_DataSource_PC\r\nRA_Dlg_Open_IDC_LIST_NEW_ANALYSIS_Tips_StartTime2024-03-01 "
+              "22:00:02\r\n"
               "RA_Dlg_Open_IDC_LIST_NEW_ANALYSIS_Tips_Duration00:00:58");
     EXPECT_EQ(choice.GetPatientName(), p.Name);
     // OK stays disabled until an item of either list is selected.

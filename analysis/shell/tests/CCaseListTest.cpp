@@ -80,8 +80,12 @@ TEST_P(CaseListRows, ShowsTheTrimmedStartAndDurationAndTheDataSource) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaseListRows,
-    ::testing::Values(ListedCase{"CloudPcStartsAtItsDownloadTime", 0x10001, 60, 60, "2024-03-02 07:30:02",
-                                 "00:00:58", "ANALYSIS_Dlg_DataSource_Cloud ANALYSIS_Dlg_DataSource_PC"},
+    ::testing::Values(ListedCase{"PcRecordingStartsAtItsDownloadTime", 1, 60, 60, "2024-03-02 07:30:02",
+                                 "00:00:58", "ANALYSIS_Dlg_DataSource_PC"},
+                      // A downloaded study keeps the night's start; its download time is bookkeeping.
+                      ListedCase{"DownloadedPcRecordingKeepsTheNightsStart", 0x10001, 60, 60,
+                                 "2024-03-01 22:00:02", "00:00:58",
+                                 "ANALYSIS_Dlg_DataSource_Cloud ANALYSIS_Dlg_DataSource_PC"},
                       ListedCase{"CardDownloadStartsAtItsStartTime", 2, 60, 60, "2024-03-01 22:00:02",
                                  "00:00:58", "ANALYSIS_Dlg_DataSource_Device"},
                       ListedCase{"OneStoredSecondShowsZero", 3, 60, 1, "2024-03-01 22:00:02", "00:00:00",

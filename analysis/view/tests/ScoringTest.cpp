@@ -40,11 +40,13 @@ protected:
     ViewTest::MoveHost m_host;
 };
 
+// A page of 30 s or more scores every epoch it touches; a shorter one only
+// the epoch holding its position, also where it reaches into the next.
 TEST_F(ScoringTest, ScoredSpanIsTheWholeEpochsThePageTouches) {
     struct Case {
         int p, s, first, count;
-    } cases[] = {{0, 30, 1, 1},  {60, 60, 3, 2}, {40, 10, 2, 1},
-                 {40, 30, 2, 2}, {0, 1, 1, 1},   {90, 120, 4, 4}};
+    } cases[] = {{0, 30, 1, 1},   {60, 60, 3, 2},     {40, 10, 2, 1}, {40, 30, 2, 2}, {0, 1, 1, 1},
+                 {90, 120, 4, 4}, {3655, 10, 122, 1}, {55, 20, 2, 1}, {29, 29, 1, 1}, {31, 30, 2, 2}};
     for (const Case& c : cases) {
         const ScoredEpochs e = CStageScoring::EpochsOfPage(c.p, c.s);
         EXPECT_EQ(e.first, c.first) << c.p << "/" << c.s;
@@ -64,6 +66,7 @@ TEST_F(ScoringTest, ScoringStoresDrawsMovesAndTells) {
     } cases[] = {
         {60, 60, {"1|3|7|0", "1|4|7|0"}, 60000, 120000, 90},
         {40, 10, {"1|2|7|0"}, 30000, 60000, 70},
+        {1855, 10, {"1|62|7|0"}, 1830000, 1860000, 1885},
     };
     for (const Case& c : cases) {
         SetUp();

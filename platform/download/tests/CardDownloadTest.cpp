@@ -92,6 +92,37 @@ TEST_F(CardDownload, AnUnfinishedDownloadIsDiscardedAndNeverRegistered) {
     }
 }
 
+// A damaged SD index entry is listed in its place as damaged, cannot be
+// chosen for a download, and the records around it stay downloadable.
+TEST_F(CardDownload, ADamagedIndexEntryIsListedAndNeverDownloaded) {
+    const fs::path card = Card("sd-damaged", "sd --model J8 --records 3 --seconds 20 --erase-entry 2");
+    const CardListing listing = ReadCardFolder(card);
+    ASSERT_EQ(listing.records.size(), 3u);
+    EXPECT_FALSE(listing.records[0].damaged);
+    EXPECT_TRUE(listing.records[1].damaged);
+    EXPECT_FALSE(listing.records[1].available);
+    EXPECT_FALSE(listing.records[1].startValid);
+    EXPECT_EQ(listing.records[2].number, 1);
+
+    auto host = std::make_shared<CRecordingHost>(m_dir / "records");
+    CCardDownloadJob refused(listing, listing.records[1], host);
+    EXPECT_EQ(refused.Run().messageKey, "download_card_unavailable");
+    EXPECT_TRUE(host->calls.empty());
+
+    SetDownloadHost(host);
+    CDeviceDataDownloadDlg dialog(CDeviceDataDownloadDlg::kDeviceDownload, L"", nullptr);
+    ASSERT_TRUE(dialog.SetCardFolder(card));
+    QTreeWidget* list = dialog.GetRecordList();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    // No language is loaded here: the text is its key.
+    EXPECT_EQ(list->topLevelItem(1)->text(0).toStdString(), "download_card_damaged");
+    EXPECT_TRUE(list->topLevelItem(1)->isDisabled());
+    list->setCurrentItem(list->topLevelItem(2));
+    ASSERT_TRUE(dialog.StartJob());
+    dialog.WaitForJob();
+    EXPECT_TRUE(dialog.GetLastOutcome().complete) << dialog.GetStatusText().toStdString();
+}
+
 TEST_F(CardDownload, FoldersWithoutAReadableIndexSayWhy) {
     fs::create_directories(m_dir / "empty");
     fs::create_directories(m_dir / "garbage");

@@ -5,6 +5,7 @@
 #include "foundation/utility/CPathHelper.h"
 #include "platform/log/CQelLog.h"
 #include "plugins/common/CChannelHeadBuilder.h"
+#include "plugins/common/CConversionFolder.h"
 #include "plugins/sdcardreader/core/CSdBlockConverter.h"
 #include "signalprep/SignalPrep.h"
 
@@ -117,8 +118,17 @@ bool CSdCard::ReadIndex(const std::string& indexPath, ProgressCallBack callback,
             return false;
         }
         IndexRecord r = ParseIndexRecord(raw.bytes);
-        if (!r.marker)
+        if (!r.marker) {
+            // Listed, not skipped: the user sees that a record of the card is lost.
+            std::snprintf(line, sizeof line, "The index entry at byte %lld holds no record marker: damaged",
+                          static_cast<long long>(pos));
+            Log(line);
+            SD_IdxInfo damaged{};
+            damaged.number = kDamagedEntryNumber;
+            damaged.start = {0.0, 1};
+            listing.push_back(damaged);
             continue;
+        }
         int available = (r.startPos == r.endPos || r.dataLength == 0) ? 1 : 0;
         const bool startInRing = r.startPos < ring.RingSize();
         if (r.startPos != r.endPos && !startInRing) {
@@ -290,11 +300,14 @@ void CSdCard::Convert(const fs::path& destination, const int* codes, int count) 
             static_cast<std::uint8_t>(record.start.dayOfWeek)};
         heads.push_back(builder.Build(v));
     }
+    // A failed conversion leaves the destination as it found it.
+    const CConversionFolder output(destination);
     CKXBuffer recording(0, 600, 0);
     if (recording.Open(destination, CKXBuffer::kModeCreate, heads.data(),
                        static_cast<unsigned>(heads.size())) != 1) {
         Log("Cannot create the recording: " + recording.GetErrorText());
         recording.Close();
+        output.RemoveWhatWasWritten();
         m_reporter.Error(kPluginCannotOpen);
         return;
     }
@@ -340,11 +353,13 @@ void CSdCard::Convert(const fs::path& destination, const int* codes, int count) 
         Log(line);
     }
     if (!flushed || !logCopied) {
+        output.RemoveWhatWasWritten();
         m_reporter.Error(kPluginFileError);
     } else if (result.outcome == CSdRingReader::Outcome::Stopped) {
         m_reporter.Stopped();
     } else if (result.delivered == 0) {
         Log("The record holds no readable second");
+        output.RemoveWhatWasWritten();
         m_reporter.Error(kPluginNothingToConvert);
     } else {
         m_reporter.Finished();

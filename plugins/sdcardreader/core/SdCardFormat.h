@@ -29,6 +29,8 @@ constexpr std::uint64_t kDefaultFileSize = 0x4000000;
 constexpr int kMaxFileCount = 1000;
 // The newest 101 records are listed.
 constexpr int kMaxListed = 101;
+// The number under which a damaged index entry is listed.
+constexpr int kDamagedEntryNumber = -1;
 // Where the frame's own clock lies.
 constexpr int kFrameClockOffset = 12742;
 

@@ -12,7 +12,9 @@ struct SD_OleDate {
     int status; // 0 valid, 1 invalid
 };
 
-// One listed record; 72 bytes.
+// One listed record; 72 bytes. An index entry without its record marker
+// (overwritten or torn) is listed too, as number -1 with an invalid start,
+// 0 seconds and not available, so a damaged card does not hide it.
 struct SD_IdxInfo {
     int number;
     struct SD_OleDate start;

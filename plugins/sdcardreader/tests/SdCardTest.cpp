@@ -159,6 +159,29 @@ TEST(SdCardIndex, ListsTheNewest101AndStopsAtAnOverwrittenRecord) {
     EXPECT_EQ(c.listing.back().number, 141);
 }
 
+// An index entry overwritten with 0xFF is listed as damaged in its place, not
+// left out: the records around it stay listed and convertible.
+TEST(SdCardIndex, DamagedEntryIsListedInItsPlace) {
+    REQUIRE_MKCARD();
+    Card c("damaged-entry", "--records 3 --seconds 2 --files 2 --file-size 128000 --erase-entry 2");
+    ASSERT_TRUE(c.List());
+    ASSERT_EQ(c.listing.size(), 3u);
+    EXPECT_EQ(c.listing[0].number, 3);
+    EXPECT_EQ(c.listing[0].available, 1);
+    EXPECT_EQ(c.listing[1].number, kDamagedEntryNumber);
+    EXPECT_EQ(c.listing[1].start.status, 1);
+    EXPECT_EQ(c.listing[1].seconds, 0);
+    EXPECT_EQ(c.listing[1].available, 0);
+    EXPECT_EQ(c.listing[1].patient[0], 0);
+    EXPECT_EQ(c.listing[2].number, 1);
+    EXPECT_EQ(c.listing[2].available, 1);
+    EXPECT_TRUE(c.log.Has("index entry at byte 3072 holds no record marker: damaged"));
+    EXPECT_FALSE(c.card.Select(kDamagedEntryNumber));
+    EXPECT_EQ(c.card.DeviceCode(), 0x60004);
+    c.Convert(1);
+    EXPECT_EQ(c.reports.Last(), std::make_tuple(1030, 100, 100L));
+}
+
 TEST(SdCardIndex, OpenRecordGetsItsLengthFromTheEndSearch) {
     REQUIRE_MKCARD();
     Card c("open", "--records 2 --seconds 30 --files 4 --file-size 200000 --open-last");
@@ -393,6 +416,29 @@ TEST(SdCardConvert, StopOnRequestEndsConsistentAndIsNoSuccess) {
     ASSERT_EQ(rec.Open(out, CKXBuffer::kModeRead, nullptr, 0), 1);
     EXPECT_EQ(DeviceSeconds(rec).size(), 91u);
     EXPECT_EQ(Samples(rec, 6).size(), 91u * 50u);
+}
+
+// A conversion that fails leaves no partial recording: a folder it made is
+// removed, and in a folder that was there only what it wrote goes.
+TEST(SdCardConvert, FailureRemovesWhatItWrote) {
+    REQUIRE_MKCARD();
+    // An open record whose first frame is torn: listed, but no second can be read.
+    Card c("unreadable", "--records 1 --seconds 2 --model J8 --open-last --damage 0");
+    ASSERT_TRUE(c.List());
+    const fs::path made = c.Convert(1);
+    EXPECT_EQ(c.reports.Last(), std::make_tuple(1031, 5, 0L));
+    EXPECT_TRUE(c.log.Has("no readable second"));
+    EXPECT_FALSE(fs::exists(made));
+
+    const fs::path mine = c.dir / "mine";
+    fs::create_directories(mine / "notes");
+    WriteFile(mine / "keep.txt", {'k'});
+    c.Convert(1, "mine");
+    EXPECT_EQ(c.reports.Last(), std::make_tuple(1031, 5, 0L));
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(mine))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"keep.txt", "notes"}));
 }
 
 TEST(SdCardRulings, CraftedChannelTableConvertsWhatFits) {

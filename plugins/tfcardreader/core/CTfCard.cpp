@@ -4,6 +4,7 @@
 #include "foundation/utility/COleDate.h"
 #include "platform/log/CQelLog.h"
 #include "plugins/common/CChannelHeadBuilder.h"
+#include "plugins/common/CConversionFolder.h"
 #include "plugins/sdcardreader/core/SdCardFormat.h"
 
 #include <algorithm>
@@ -184,11 +185,14 @@ void CTfCard::Convert(const fs::path& destination, int number) {
                          static_cast<std::uint8_t>(r.dayOfWeek)};
         heads.push_back(builder.Build(v));
     }
+    // A failed conversion leaves the destination as it found it.
+    const CConversionFolder output(destination);
     CKXBuffer recording(0, 600, 0);
     if (recording.Open(destination, CKXBuffer::kModeCreate, heads.data(),
                        static_cast<unsigned>(heads.size())) != 1) {
         Log("Cannot create the recording: " + recording.GetErrorText());
         recording.Close();
+        output.RemoveWhatWasWritten();
         m_reporter.Error(kPluginCannotOpen);
         return;
     }
@@ -238,6 +242,8 @@ void CTfCard::Convert(const fs::path& destination, int number) {
     }
     const bool flushed = recording.Flush(1) == 1 && recording.FlushTime(1) == 1;
     recording.Close();
+    if (!flushed || missing)
+        output.RemoveWhatWasWritten();
     if (!flushed)
         m_reporter.Error(kPluginCannotOpen);
     else if (missing)

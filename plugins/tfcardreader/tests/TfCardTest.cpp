@@ -193,6 +193,15 @@ TEST(TfCardConvert, UnknownRecordMissingFileDamagedFrameAndStop) {
     c.card.Convert(c.dir / "missing", 2);
     EXPECT_EQ(c.reports.Last(), std::make_tuple(1031, 5, 0L));
     EXPECT_TRUE(Times(c.dir / "missing").empty());
+    // The failed conversion leaves no partial folder, and in a folder that was
+    // there before it takes away only what it wrote.
+    EXPECT_FALSE(fs::exists(c.dir / "missing"));
+    fs::create_directories(c.dir / "mine");
+    WriteFile(c.dir / "mine" / "keep.txt", {'k'});
+    c.card.Convert(c.dir / "mine", 2);
+    EXPECT_EQ(c.reports.Last(), std::make_tuple(1031, 5, 0L));
+    EXPECT_EQ(std::distance(fs::directory_iterator(c.dir / "mine"), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::exists(c.dir / "mine" / "keep.txt"));
 }
 
 TEST(TfCardLibrary, ExportsExactlyFiveNames) {

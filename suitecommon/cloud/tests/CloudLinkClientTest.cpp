@@ -377,9 +377,11 @@ TEST_F(CloudLinkClientTest, TransferEventsReachTheirSlotsAndReleaseTasksOnTheWor
         {WM_SERVICE_VERIFY_FILE_FAIL, 0, "OnVerifyFileFail 88", true},
         {WM_SERVICE_SERVER_CHECK_FILE_FAIL, 6, "OnUploadFileResult 88 6", true},
         {WM_SERVICE_UPLOAD_PROGRESS, 0, "OnUploadFileProgress 88 1000 250", false},
-        {WM_SERVICE_UPLOAD_RESULT, 200, "OnUploadFileResult 88 200", true},
+        // The file service's 1 for a whole transfer is the suite's 200.
+        {WM_SERVICE_UPLOAD_RESULT, 1, "OnUploadFileResult 88 200", true},
         {WM_SERVICE_DOWNLOAD_PROGRESS, 0, "OnDownloadFileProgress 88 1000 250", false},
-        {WM_SERVICE_DOWNLOAD_RESULT, 200, "OnDownloadFileResult 88 200", true},
+        {WM_SERVICE_DOWNLOAD_RESULT, 1, "OnDownloadFileResult 88 200", true},
+        {WM_SERVICE_DOWNLOAD_RESULT, 0, "OnDownloadFileResult 88 0", true},
         {WM_TCP_TIMEOUT, 0, "OnTcpTimeout 88", true},
         {WM_TCP_CONN_CLOSE, 0, "OnTcpConnClose 88", true},
         {WM_VTLT_MSG_CHECK_FAIL, 0, "OnCrcCheckFail 88", true},
@@ -413,7 +415,7 @@ TEST_F(CloudLinkClientTest, WithoutAListenerRepliesAreDroppedAndTasksStillReleas
     m_client = std::make_unique<CCloudLinkClient>(m_loop, nullptr, m_cloud.Api());
     int taskId = 6;
     TransferEventParty party{&taskId, 88, 0, 0};
-    SendMessage(m_client->GetHwnd(), WM_SERVICE_UPLOAD_RESULT, 200, reinterpret_cast<LPARAM>(&party));
+    SendMessage(m_client->GetHwnd(), WM_SERVICE_UPLOAD_RESULT, 1, reinterpret_cast<LPARAM>(&party));
     SendMessage(m_client->GetHwnd(), WM_TCP_CONN_FAIL, 1, 0);
     m_client->GetSubOrgList();
     m_client->Login(L"ann", L"pw");

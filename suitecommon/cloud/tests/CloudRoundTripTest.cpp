@@ -144,8 +144,9 @@ public:
 
 private:
     void Finish(HWND owner, UINT message, std::uint64_t id) {
+        // The file service reports a whole transfer with 1.
         TransferEventParty party{&m_task, id, 0, 0};
-        SendMessage(owner, message, 200, reinterpret_cast<LPARAM>(&party));
+        SendMessage(owner, message, 1, reinterpret_cast<LPARAM>(&party));
     }
 
     fs::path m_store;

@@ -364,3 +364,30 @@ TEST_F(ReviewEditTest, DeleteSelectedElementOnlyOnTheVisiblePage) {
     m_controller.DeleteSelectedElement();
     EXPECT_EQ(Count("select count(*) from TechnicianMarkerLogTable"), 0);
 }
+
+// Every open of the review saves the channel table: the rows of its channels
+// are replaced, not appended, and other channels' rows stay.
+TEST_F(ReviewEditTest, EveryOpenKeepsOneChannelRowPerChannel) {
+    Exec("INSERT INTO ChannelInfoTable (WaveName, WaveNumber) VALUES ('Pulse', 12)");
+    EXPECT_EQ(Count("select count(*) from ChannelInfoTable where WaveNumber=6"), 1);
+    for (const char* label : {"Flow again", "Flow third"}) {
+        CVY7ChannelHistory reopened;
+        std::vector<ChannelInfo> definitions{Definition(kFlow, 25), Definition(kSpO2, 1)};
+        definitions[0].WaveLabel = label;
+        std::vector<std::uint32_t> protocol{kFlow, kSpO2};
+        reopened.LoadChannels(definitions);
+        reopened.FilterChannelByProtocol(protocol.data(), static_cast<int>(protocol.size()));
+        CKXContainer signal;
+        CKXContainer hypnogram;
+        ReviewTest::MakeSignalWindow(signal, 30000);
+        ReviewTest::MakeHypnogram(hypnogram);
+        CHisCurveController controller;
+        controller.Init(0, &reopened, &signal, &hypnogram, nullptr, nullptr);
+        EXPECT_EQ(Count("select count(*) from ChannelInfoTable"), 3) << label;
+        EXPECT_EQ(Count("select count(*) from ChannelInfoTable where WaveNumber=6 and WaveLabel='" +
+                        std::string(label) + "'"),
+                  1)
+            << label;
+    }
+    EXPECT_EQ(Count("select count(*) from ChannelInfoTable where WaveNumber=12"), 1);
+}

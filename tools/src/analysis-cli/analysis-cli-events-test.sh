@@ -26,7 +26,7 @@ lines() { iconv -f UTF-16LE -t UTF-8 "$1" | sed '1s/^\xEF\xBB\xBF//'; }
 msg=$(export_to) || fail "export failed"
 own="$(dirname "$db")/Events.txt"
 [ -f "$own" ] || fail "no $own"
-printf '%s\n' "$msg" | grep -qF "$own" || fail "message without the path: $msg"
+grep -qF "$own" <<<"$msg" || fail "message without the path: $msg"
 
 file=$dir/Events.txt
 export_to "$file" >/dev/null || fail "export to FILE failed"
@@ -39,8 +39,9 @@ events=$(sqlite3 "$db" "SELECT COUNT(*) FROM EventsLogTable WHERE EventsLog_Even
 row=$'^ .{10,}\t.{16,}\t.{24,}\t.{14,}\t.{14,}\t.{14,}\t\r$'
 bad=$(lines "$file" | grep -cvE "$row" || true)
 [ "$bad" = 0 ] || fail "$bad lines out of format: $(lines "$file" | grep -vE "$row" | head -2 | cat -A)"
-lines "$file" | head -1 | grep -q $'^ Epoch     \tStage           \tEvent                   \t' || fail "header: $(lines "$file" | head -1)"
-lines "$file" | sed 1d | grep -qE $'\t[0-9]{2}:[0-9]{2}:[0-9]{2} *\t[0-9]+:[0-9]+:[0-9]+\\.[0-9] *\t' ||
+grep -q $'^ Epoch     \tStage           \tEvent                   \t' <<<"$(lines "$file" | head -1)" ||
+  fail "header: $(lines "$file" | head -1)"
+grep -qE $'\t[0-9]{2}:[0-9]{2}:[0-9]{2} *\t[0-9]+:[0-9]+:[0-9]+\\.[0-9] *\t' <<<"$(lines "$file" | sed 1d)" ||
   fail "no clock time and duration: $(lines "$file" | sed -n 2p)"
 
 # A 30-character label is written whole and pushes the next tab to the right.
@@ -49,7 +50,7 @@ first=$(sqlite3 "$db" "SELECT EventsLog_EventTypeNum || ' ' || EventsLog_EventSu
 sqlite3 "$db" "UPDATE EventTypeToEventSubtype SET EventType_SubtypeLabel = '$label'
   WHERE EventType_Number = ${first% *} AND EventType_SubtypeNumber = ${first#* }"
 export_to "$file" >/dev/null || fail "second export failed"
-lines "$file" | grep -qE $'\t'"$label"$'\t[0-9]{2}:' || fail "long label: $(lines "$file" | grep -m1 "$label" | cat -A)"
+grep -qE $'\t'"$label"$'\t[0-9]{2}:' <<<"$(lines "$file")" || fail "long label: $(lines "$file" | grep -m1 "$label" | cat -A)"
 # ... and that second export replaced the first.
 [ "$(lines "$file" | wc -l)" = $((events + 1)) ] || fail "the second export did not replace the first"
 

@@ -53,7 +53,8 @@ scored=$(sqlite3 "$db" "select SleepLog_ConfirmedFlag,SleepLog_FrameIndex,SleepL
 [ "$scored" = "1|3|7 1|4|7 " ] || fail "scored epochs: $scored"
 edit() { "$cli" "$1" --root "$dir/root" --case "$guid" --name Default "${@:2}"; }
 [ "$(status edit add-event --channel 6 --from 1000 --to 10900 --type 5 --sub 1)" = 1 ] || fail "a 9.9-s apnoea"
-edit add-event --channel 6 --from 1000 --to 11000 --type 5 --sub 1 2>&1 | grep -q '^stored' || fail "a 10-s apnoea"
+stored=$(edit add-event --channel 6 --from 1000 --to 11000 --type 5 --sub 1 2>&1) && grep -q '^stored' <<<"$stored" ||
+  fail "a 10-s apnoea"
 edit marker --kind lights-on --at 60000 >/dev/null 2>&1 || fail "lights on"
 refusal=$(edit marker --kind lights-off --at 90000 2>&1 || true)
 [[ "$refusal" == *ANALYSIS_LIGHT_OFF_MUST_BEFORE_LIGHT_ON* ]] || fail "lights off after lights on: $refusal"

@@ -15,10 +15,10 @@ archive="$dir/down/{$guid}.7z"
 
 "$study" "$dir/rec" --sysdb "$dir/SysDB" --guid "$guid" --analysis Auto --seconds 60 >/dev/null
 out=$("$tool" pack --sysdb "$dir/SysDB" --records "$dir/rec" --download-dir "$dir/down" --guid "$guid")
-printf '%s\n' "$out" | grep -qx 'state=-1' || fail "pack: $out"
+grep -qx 'state=-1' <<<"$out" || fail "pack: $out"
 sha1=$(printf '%s\n' "$out" | sed -n 's/^sha1=//p')
 size=$(printf '%s\n' "$out" | sed -n 's/^size=//p')
-printf '%s' "$sha1" | grep -qE '^[0-9A-F]{40}$' || fail "sha1 text: $sha1"
+grep -qE '^[0-9A-F]{40}$' <<<"$sha1" || fail "sha1 text: $sha1"
 7zz t "$archive" >/dev/null || fail "7zz t"
 tops=$(7zz l -slt "$archive" | sed -n 's/^Path = //p' | grep -v '/' | grep -vxF "$archive" | sort -u)
 [ "$tops" = "{$guid}" ] || fail "top entries: $tops"

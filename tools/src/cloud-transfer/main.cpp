@@ -8,6 +8,14 @@
 //     takes the archive {GUID}.7z already in the download folder as the
 //     case's received download (checked, unpacked, registered); prints the
 //     download row's state=; exit 0 only when the study was registered.
+//   cloud-transfer upload|download --sysdb FILE --records DIR --download-dir DIR --guid GUID
+//                  --cloud URL [--ca FILE] [--file-server HOST:PORT] [--server-key PUBLIC.pem]
+//                  --user NAME --password TEXT
+//     the same on a real cloud through the cloud client: upload logs in,
+//     packs the study, registers its case and sends the archive to the file
+//     service (prints state=, case=, sha1=, size=); download logs in, lists
+//     the cases, fetches the case of GUID, checks, unpacks and registers it
+//     (prints state=). Exit 0 only when the upload or the registration is done.
 //
 // Exit codes: 0 done, 1 failed or refused, 2 usage.
 
@@ -17,6 +25,7 @@
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CPatientDao.h"
 #include "suitecommon/cloud/CQELFileHandle.h"
+#include "tools/src/cloud-transfer/CCloudSite.h"
 
 #include <json/json.h>
 
@@ -26,7 +35,9 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +53,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: cloud-transfer pack --sysdb FILE --records DIR --download-dir DIR --guid GUID\n"
     "       cloud-transfer unpack --sysdb FILE --records DIR --download-dir DIR --case CASE.json\n"
+    "       cloud-transfer upload|download --sysdb FILE --records DIR --download-dir DIR --guid GUID\n"
+    "                      --cloud URL [--ca FILE] [--file-server HOST:PORT] [--server-key PUBLIC.pem]\n"
+    "                      --user NAME --password TEXT\n"
     "\n"
     "CASE.json: {\"guid\", \"caseId\", \"sha1\", \"size\", \"modelCode\", \"deviceSerial\", \"duration\",\n"
     "\"recordTime\": \"YYYY-MM-DD HH:MM:SS\", \"patient\": {\"name\", \"gender\", \"birthYear\",\n"
@@ -157,29 +171,39 @@ void PrintProblems(const CQELFileHandle& handle) {
         std::fprintf(stderr, "cloud-transfer: %s\n", problem.c_str());
 }
 
-int Pack(const CloudFolders& folders, const std::string& guidText) {
+// The patient row of a GUID in the system database, its GUID without braces
+// as a case record has it.
+std::optional<QEL::VY7::Entity::Patient> PatientOf(const CloudFolders& folders, const std::string& guidText) {
     const auto guid = CQELFileHandle::CheckedGuid(guidText.c_str());
     if (!guid) {
         std::fprintf(stderr, "cloud-transfer: %s is no GUID\n", guidText.c_str());
-        return 1;
+        return std::nullopt;
     }
     QEL::VY7::DAL::CPatientDao patients;
     std::vector<QEL::VY7::Entity::Patient> all;
     if (!patients.Open(folders.sysDBPath) || !patients.GetAllPatient(all)) {
         std::fprintf(stderr, "cloud-transfer: cannot read %s\n", folders.sysDBPath.c_str());
-        return 1;
+        return std::nullopt;
     }
     const auto found =
         std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.GUID == "{" + *guid + "}"; });
     if (found == all.end()) {
         std::fprintf(stderr, "cloud-transfer: %s is not in the system database\n", guid->c_str());
-        return 1;
+        return std::nullopt;
     }
+    QEL::VY7::Entity::Patient patient = *found;
+    patient.GUID = *guid;
+    return patient;
+}
+
+int Pack(const CloudFolders& folders, const std::string& guidText) {
+    const auto patient = PatientOf(folders, guidText);
+    if (!patient)
+        return 1;
+    const std::optional<std::string> guid = patient->GUID;
     Session session(folders, 1);
     _CloudPatientFile file;
-    QEL::VY7::Entity::Patient patient = *found;
-    patient.GUID = *guid; // the case record's GUID has no braces
-    CQELFileHandle::MakeCloudFileFromPatient(file, patient, &session.user);
+    CQELFileHandle::MakeCloudFileFromPatient(file, *patient, &session.user);
     session.handle->AddFile(file);
     if (session.handle->UploadFile(&file) != TransferResult::Started) {
         PrintProblems(*session.handle);
@@ -238,14 +262,95 @@ int Unpack(const CloudFolders& folders, const fs::path& caseFile) {
     return registered ? 0 : 1;
 }
 
+// The state of a GUID's upload or download row; -100 without one.
+int RowState(const CloudFolders& folders, const std::string& guid, bool upload) {
+    QEL::VY7::DAL::CCloudPatientFileDao rows;
+    QEL::VY7::DAL::_CloudUpAndDownRecord row;
+    if (!rows.Open(folders.sysDBPath))
+        return -100;
+    const bool found = upload ? rows.GetOneUploadRecordByGuid(row, "{" + guid + "}")
+                              : rows.GetOneDownloadRecordByGuid(row, "{" + guid + "}");
+    return found ? row.state : -100;
+}
+
+int Refused(QEL::Tools::CloudTransfer::CCloudSite& site, const std::string& what) {
+    PrintProblems(site.Handle());
+    std::fprintf(stderr, "cloud-transfer: %s: %s\n", what.c_str(), site.Failure().c_str());
+    return 1;
+}
+
+int CloudUpload(const CloudFolders& folders, const QEL::Tools::CloudTransfer::CloudService& service,
+                const std::string& guidText) {
+    const auto patient = PatientOf(folders, guidText);
+    if (!patient)
+        return 1;
+    QEL::Tools::CloudTransfer::CCloudSite site(folders, service);
+    if (!site.Login())
+        return Refused(site, "login");
+    _CloudPatientFile file;
+    CQELFileHandle::MakeCloudFileFromPatient(file, *patient, &site.User());
+    const bool sent = site.Upload(file);
+    // The orchestrator's record of the case: its id, SHA-1 and size as sent.
+    std::vector<_CloudPatientFile> files;
+    site.Handle().GetFilesVector(files);
+    for (const _CloudPatientFile& f : files)
+        if (patient->GUID == f.guid)
+            file = f;
+    std::printf("state=%d\ncase=%llu\nsha1=%s\nsize=%u\n", RowState(folders, patient->GUID, true),
+                static_cast<unsigned long long>(file.caseId), file.sha1, file.size);
+    return sent ? 0 : Refused(site, "upload of " + patient->GUID);
+}
+
+int CloudDownload(const CloudFolders& folders, const QEL::Tools::CloudTransfer::CloudService& service,
+                  const std::string& guidText) {
+    const auto guid = CQELFileHandle::CheckedGuid(guidText.c_str());
+    if (!guid) {
+        std::fprintf(stderr, "cloud-transfer: %s is no GUID\n", guidText.c_str());
+        return 1;
+    }
+    QEL::Tools::CloudTransfer::CCloudSite site(folders, service);
+    if (!site.Login())
+        return Refused(site, "login");
+    if (!site.ListCases())
+        return Refused(site, "case list");
+    std::vector<_CloudPatientFile> cases;
+    site.Handle().GetFilesVector(cases);
+    const auto found =
+        std::find_if(cases.begin(), cases.end(), [&](const _CloudPatientFile& c) { return *guid == c.guid; });
+    if (found == cases.end()) {
+        std::fprintf(stderr, "cloud-transfer: the cloud lists no case %s\n", guid->c_str());
+        return 1;
+    }
+    // The orchestrator keeps a pointer to the case while its job runs.
+    const _CloudPatientFile file = *found;
+    const bool registered = site.Download(file);
+    std::printf("state=%d\n", RowState(folders, *guid, false));
+    return registered ? 0 : Refused(site, "download of " + *guid);
+}
+
+// Reads HOST:PORT; false when it is not one.
+bool ParseHostPort(const std::string& text, std::string& host, unsigned short& port) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str() + colon + 1, &end, 10);
+    if (end == text.c_str() + colon + 1 || *end != '\0' || value == 0 || value > 65535)
+        return false;
+    host = text.substr(0, colon);
+    port = static_cast<unsigned short>(value);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || (std::strcmp(argv[1], "pack") != 0 && std::strcmp(argv[1], "unpack") != 0)) {
+    const std::string command = argc >= 2 ? argv[1] : "";
+    const bool cloud = command == "upload" || command == "download";
+    if (command != "pack" && command != "unpack" && !cloud) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    const std::string command = argv[1];
     std::map<std::string, std::string> values;
     for (int i = 2; i < argc; i += 2) {
         const std::string option = argv[i];
@@ -255,20 +360,55 @@ int main(int argc, char** argv) {
         }
         values[option] = argv[i + 1];
     }
-    const char* last = command == "pack" ? "--guid" : "--case";
-    for (const char* option : {"--sysdb", "--records", "--download-dir", last}) {
+    std::vector<std::string> required = {"--sysdb", "--records", "--download-dir",
+                                         command == "unpack" ? "--case" : "--guid"};
+    std::set<std::string> known(required.begin(), required.end());
+    if (cloud) {
+        for (const char* option : {"--cloud", "--user", "--password"})
+            required.emplace_back(option);
+        known = {required.begin(), required.end()};
+        known.insert({"--ca", "--file-server", "--server-key"});
+    }
+    for (const std::string& option : required) {
         if (values[option].empty()) {
-            std::fprintf(stderr, "cloud-transfer: %s is required\n%s", option, kUsage);
+            std::fprintf(stderr, "cloud-transfer: %s is required\n%s", option.c_str(), kUsage);
             return 2;
         }
     }
-    if (values.size() != 4) {
-        std::fprintf(stderr, "cloud-transfer: unknown option\n%s", kUsage);
-        return 2;
+    for (const auto& [option, value] : values) {
+        if (known.count(option) == 0) {
+            std::fprintf(stderr, "cloud-transfer: unknown option %s\n%s", option.c_str(), kUsage);
+            return 2;
+        }
     }
     CloudFolders folders;
     folders.sysDBPath = values["--sysdb"];
     folders.recordDataDir = values["--records"];
     folders.downloadDir = values["--download-dir"];
-    return command == "pack" ? Pack(folders, values["--guid"]) : Unpack(folders, values["--case"]);
+    if (command == "pack")
+        return Pack(folders, values["--guid"]);
+    if (command == "unpack")
+        return Unpack(folders, values["--case"]);
+
+    QEL::Tools::CloudTransfer::CloudService service;
+    service.base = values["--cloud"];
+    service.caFile = values["--ca"];
+    service.user = values["--user"];
+    service.password = values["--password"];
+    if (!values["--file-server"].empty() &&
+        !ParseHostPort(values["--file-server"], service.fileHost, service.filePort)) {
+        std::fprintf(stderr, "cloud-transfer: --file-server takes HOST:PORT\n");
+        return 2;
+    }
+    if (!values["--server-key"].empty()) {
+        std::ifstream in(values["--server-key"], std::ios::binary);
+        service.serverKeyPem.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (service.serverKeyPem.find("PUBLIC KEY") == std::string::npos) {
+            std::fprintf(stderr, "cloud-transfer: %s holds no PEM public key\n",
+                         values["--server-key"].c_str());
+            return 2;
+        }
+    }
+    return command == "upload" ? CloudUpload(folders, service, values["--guid"])
+                               : CloudDownload(folders, service, values["--guid"]);
 }

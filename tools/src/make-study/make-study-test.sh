@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Outside check of the data roots make-study writes: sqlite3 reads the
-# databases, recording-probe the recordings.
+# databases, recording-probe the recordings. Texts go to grep -q as here-strings,
+# never through a pipe: bash's printf writes line by line, and a grep -q that
+# leaves at its first match makes a later write fail (SIGPIPE), which pipefail
+# turns into a failed check whenever the machine is busy enough to run grep
+# between two writes.
 set -euo pipefail
 tool=$1
 probe=$2
@@ -56,7 +60,7 @@ got=$(printf '%s\n' "$info" | sed -n 's/^channel \([0-9]*\) .*/\1/p' | sort -n |
 want=$(sqlite3 "$sysdb" "select WaveNumber from J8ProChannelInfoTable where WaveNumber not in (65, 66, 67)" |
   sort -n | tr '\n' ' ')
 [ "$got" = "$want" ] || fail "channels: $got, expected $want"
-printf '%s\n' "$info" | grep -q '^seconds 720$' || fail "length: $info"
+grep -q '^seconds 720$' <<<"$info" || fail "length: $info"
 
 # A root that is not empty is refused.
 set +e
@@ -92,8 +96,8 @@ adb=$(printf '%s\n' "$out" | sed -n 's/^analysisdb=//p')
 record=$(printf '%s\n' "$out" | sed -n 's/^record=//p')
 sysdb=$(printf '%s\n' "$out" | sed -n 's/^sysdb=//p')
 [ "$adb" = "$record/Default/SingleAnalysis" ] || fail "analysis database $adb"
-printf '%s\n' "$("$probe" info "$(printf '%s\n' "$out" | sed -n 's/^recording=//p')")" | grep -q '^seconds 725$' ||
-  fail "length of --duration 00:12:05"
+info=$("$probe" info "$(sed -n 's/^recording=//p' <<<"$out")")
+grep -q '^seconds 725$' <<<"$info" || fail "length of --duration 00:12:05: $info"
 row=$(sqlite3 "$record/PersonalDB" "select DataSource, AnalysisName, StartTimeExceptAbandon from AnalysisDataTable")
 [ "$row" = "1|Default|2024-03-01 22:00:00" ] || fail "analysis row: $row"
 [ "$(sqlite3 "$sysdb" 'select AnalysisStatus from PatientBasicInfo')" = 1 ] || fail "analysed mark"
@@ -147,12 +151,12 @@ rows=$(sqlite3 "$dir/s/VtltDB" "select Auto_Mode, Press_Treat, Press_Diff from V
 row=$(sqlite3 "$dir/s/PersonalDB" "select Name, Age, Height + 0, DeviceModel, StartTime from PatientBasicInfo")
 [ "$row" = "Ann|40|166.5|J8|2024-05-06 23:10:05" ] || fail "scripted patient: $row"
 info=$("$probe" info "$dir/s/PC_RawData")
-printf '%s\n' "$info" | grep -q '^seconds 90$' || fail "scripted length: $info"
+grep -q '^seconds 90$' <<<"$info" || fail "scripted length: $info"
 got=$(printf '%s\n' "$info" | sed -n 's/^channel \([0-9]*\) .*/\1/p' | sort -n | tr '\n' ' ')
 [ "$got" = "16 21 " ] || fail "scripted channels: $got"
 # Without a signal list or length there is no recording.
 out=$("$tool" "$dir/bare" --stages 2,2)
-printf '%s\n' "$out" | grep -q '^recording=' && fail "a recording without length: $out"
+grep -q '^recording=' <<<"$out" && fail "a recording without length: $out"
 [ ! -e "$dir/bare/PC_RawData" ] || fail "PC_RawData without length"
 [ -f "$dir/bare/Default/SingleAnalysis" ] || fail "default analysis name of a scripted study"
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -132,6 +133,10 @@ int MakeSdCard(const SdOptions& o) {
     }
     const std::uint64_t ring = static_cast<std::uint64_t>(o.files) * o.fileSize;
     const std::uint64_t recordBytes = static_cast<std::uint64_t>(o.seconds) * kFrame;
+    if (o.eraseEntry > o.records) {
+        std::fprintf(stderr, "mkcard: --erase-entry names no record of the card\n");
+        return 1;
+    }
     if (o.records < 1 || o.seconds < 1 || o.files < 1 || o.fileSize < static_cast<std::uint64_t>(kFrame) ||
         o.fileSize > 0xFFFFFFFFull || ring > 0xFFFFFFFFull || recordBytes * o.records > ring) {
         std::fprintf(stderr, "mkcard: the records do not fit the ring of %d files of %llu bytes\n", o.files,
@@ -284,7 +289,10 @@ int MakeSdCard(const SdOptions& o) {
                 return 1;
             }
         }
-        truth << (r == 0 ? "" : ",") << "{\"number\":" << number << ",\"start\":\""
+        if (number == o.eraseEntry)
+            std::fill(rec, rec + kRecord, 0xFF);
+        truth << (r == 0 ? "" : ",") << "{\"number\":" << number
+              << ",\"erased\":" << (number == o.eraseEntry ? "true" : "false") << ",\"start\":\""
               << DateText(year, month, day, hour, minute, second) << "\",\"seconds\":" << o.seconds
               << ",\"startPos\":" << start << ",\"open\":" << (open ? "true" : "false") << ",\"channels\":[";
         for (std::size_t c = 0; c < channels.size(); ++c) {

@@ -17,10 +17,11 @@ struct SdOptions {
     std::uint64_t fileSize = 0x4000000;
     bool wrap = false;
     bool openLast = false;
-    int damage = -1; // second of the newest record whose frame is damaged
-    int jumpAt = -1; // from this second the clock runs ahead by jumpBy
-    int jumpBy = 0;  // the frame at jumpAt is jumpBy seconds after its predecessor
-    int back = -1;   // from this second the clock runs two seconds behind
+    int damage = -1;    // second of the newest record whose frame is damaged
+    int jumpAt = -1;    // from this second the clock runs ahead by jumpBy
+    int jumpBy = 0;     // the frame at jumpAt is jumpBy seconds after its predecessor
+    int back = -1;      // from this second the clock runs two seconds behind
+    int eraseEntry = 0; // record whose index entry is overwritten with 0xFF (its data stay)
     std::uint64_t seed = 1;
 };
 

@@ -1,7 +1,7 @@
 // mkcard: synthetic recorder card images with known content, for tests.
 //   mkcard sd --out DIR [--model J8|J8Plus|J8Elite|J8Pro] [--records N] [--seconds S]
 //             [--files F --file-size BYTES] [--wrap] [--open-last] [--damage SECOND]
-//             [--jump SECOND:DELTA] [--back SECOND] [--seed N]
+//             [--jump SECOND:DELTA] [--back SECOND] [--erase-entry NUMBER] [--seed N]
 //   mkcard tf --variant A|B|C --out DIR [--records N] [--seconds S] [--first-number K] [--wrap]
 //             [--overwritten] [--seed N]
 //   mkcard old --out FILE [--duration S] [--types LIST] [--seed N]
@@ -24,7 +24,7 @@ namespace {
 const char* kUsage =
     "usage: mkcard sd --out DIR [--model J8|J8Plus|J8Elite|J8Pro] [--records N] [--seconds S]\n"
     "                 [--files F --file-size BYTES] [--wrap] [--open-last] [--damage SECOND]\n"
-    "                 [--jump SECOND:DELTA] [--back SECOND] [--seed N]\n"
+    "                 [--jump SECOND:DELTA] [--back SECOND] [--erase-entry NUMBER] [--seed N]\n"
     "       mkcard tf --variant A|B|C --out DIR [--records N] [--seconds S] [--first-number K]\n"
     "                 [--wrap] [--overwritten] [--seed N]\n"
     "       mkcard old --out FILE [--duration S] [--types LIST] [--seed N]\n"
@@ -32,7 +32,8 @@ const char* kUsage =
     "                 LIST: old channel types, a repeated type gives the next index)\n"
     "\n"
     "Writes a synthetic card image with known content and truth.json beside it.\n"
-    "Faults apply to the newest record.\n";
+    "Faults apply to the newest record; --erase-entry overwrites the index entry of\n"
+    "record NUMBER with 0xFF.\n";
 
 bool Number(const char* text, long long minimum, long long maximum, long long& value) {
     char* end = nullptr;
@@ -74,6 +75,8 @@ int RunSd(int argc, char** argv) {
             o.damage = static_cast<int>(v);
         } else if (arg == "--back" && Number(argv[++i], 2, 1000000, v)) {
             o.back = static_cast<int>(v);
+        } else if (arg == "--erase-entry" && Number(argv[++i], 1, 65535, v)) {
+            o.eraseEntry = static_cast<int>(v);
         } else if (arg == "--seed" && Number(argv[++i], 0, 1LL << 62, v)) {
             o.seed = static_cast<std::uint64_t>(v);
         } else if (arg == "--jump") {

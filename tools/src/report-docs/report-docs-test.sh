@@ -117,6 +117,6 @@ printf '@name=Russian\n@display=Русский\n@order=9\npdf_report_stage_table
 out=$("$pdf" --study "$work/s" --lang "$work/lang/Russian.lang" --out "$work/r")
 if has pdffonts; then
   pdffonts "$out" | grep -q 'TrueType' || fail "no TrueType font: $(pdffonts "$out")"
-  pdftotext "$out" - | grep -q 'Сводка сна' || fail "Cyrillic text"
+  grep -q 'Сводка сна' <<<"$(pdftotext "$out" -)" || fail "Cyrillic text"
 fi
 echo ok

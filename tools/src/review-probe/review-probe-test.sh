@@ -56,8 +56,8 @@ bad=$("$probe" baddata "$dir/study")
 during=$(printf '%s\n' "$bad" | grep -c '^during ')
 [ "$during" -gt 10 ] || fail "curves: $during"
 [ "$(printf '%s\n' "$bad" | grep '^during ' | grep -vc 'group 1 type 0x101$' || true)" = 0 ] || fail "during"
-printf '%s\n' "$bad" | grep -q '^before Flow 6 group 0 type 0x501$' || fail "before: $bad"
-printf '%s\n' "$bad" | grep -q '^after Flow 6 group 0 type 0x501$' || fail "after: $bad"
+grep -q '^before Flow 6 group 0 type 0x501$' <<<"$bad" || fail "before: $bad"
+grep -q '^after Flow 6 group 0 type 0x501$' <<<"$bad" || fail "after: $bad"
 # Scoring: a deleted event leaves the change box and no row; the lights order
 # and the rules' minimum duration hold against the menu and the mouse.
 id=$(sqlite3 "$db" 'select min(ID) from EventsLogTable where EventsLog_EventTypeNum = 5')

@@ -541,6 +541,18 @@ TEST_F(PluginHost, SdCardListsConvertsCopiesAndPrintsEvents) {
     EXPECT_EQ(stopped.LastLine(), "1031 4 0");
     EXPECT_EQ(Host("sd-convert " + Quoted(one) + " --record 1").status, 2);
     EXPECT_EQ(Host("sd-list " + Quoted(one) + " --record 1").status, 2);
+
+    // A damaged index entry is listed in its place; a record without a readable
+    // second fails and leaves no folder behind.
+    const fs::path damaged = mkcard("damaged", "--records 3 --seconds 2 --model J8 --erase-entry 2");
+    const auto entries = Host("sd-list " + Quoted(damaged)).Lines();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1], "-1 1899-12-30 00:00:00 0 0"); // no start, as any invalid date prints
+    const fs::path torn = mkcard("torn", "--records 1 --seconds 2 --model J8 --open-last --damage 0");
+    const RunResult failed = Host("sd-convert " + Quoted(torn) + " --record 1 --to " + Quoted(m_dir / "U"));
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.LastLine(), "1031 5 0");
+    EXPECT_FALSE(fs::exists(m_dir / "U"));
 }
 
 // TfCardReader: a variant-B card across files 29 -> 0 writes nine channel files.
