@@ -160,12 +160,14 @@ TEST_F(ModuleControl, CloseAsksEveryCopyAndBothEnd) {
 
 TEST_F(ModuleControl, ACopyThatIgnoresTheExitRequestEndsOnlyOnYes) {
     Keep("LAUNCHER_STANDIN_IGNORE_EXIT", "1");
-    m_control.SetCloseWait(500ms);
     ASSERT_EQ(m_control.Open(Analysis()), OpenResult::Started);
     ASSERT_TRUE(WaitFor([&] { return CountLog("Analysis", "ready") == 1; }));
 
     m_answer = MessageAnswer::No;
+    // It says it did not take the request, so the user is asked without the wait.
+    const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(m_control.Close(Analysis()), 1U);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, CModuleControl::kCloseWait / 2);
     EXPECT_EQ(CountLog("Analysis", "exit"), 1);
     ASSERT_EQ(m_questions.size(), 1U);
     EXPECT_EQ(m_control.Running(Analysis()).size(), 1U) << "no: it stays";

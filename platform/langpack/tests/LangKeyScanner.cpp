@@ -118,8 +118,9 @@ bool IsSourceFile(const std::filesystem::path& path) {
 bool IsSkippedFolder(const std::filesystem::path& dir) {
     const std::string name = dir.filename().string();
     std::error_code ec;
-    return name.starts_with('.') || name == "tests" || name == "build" || name.starts_with("build-") ||
-           name.starts_with("build_") || std::filesystem::exists(dir / "CMakeCache.txt", ec);
+    return name.starts_with('.') || name == "tests" || name == "bench" || name == "build" ||
+           name.starts_with("build-") || name.starts_with("build_") ||
+           std::filesystem::exists(dir / "CMakeCache.txt", ec);
 }
 
 } // namespace
@@ -204,7 +205,85 @@ std::vector<LangKeyScanner::Use> LangKeyScanner::ScanText(std::string_view code)
     return uses;
 }
 
-std::vector<LangKeyScanner::Use> LangKeyScanner::ScanTree(const std::filesystem::path& root) {
+namespace {
+
+bool IsKeyOfFamily(std::string_view text, const std::set<std::string>& families) {
+    const std::size_t bar = text.find('_');
+    if (text.empty() || bar == std::string_view::npos || bar == 0 || text.back() == '_' ||
+        !std::isalpha(static_cast<unsigned char>(text.front())))
+        return false;
+    if (!std::all_of(text.begin(), text.end(), IsIdentChar))
+        return false;
+    return families.count(std::string(text.substr(0, bar))) != 0;
+}
+
+// The next non-blank character after `i` and the last one before `i`.
+char NextMark(std::string_view s, std::size_t i) {
+    i = SkipSpaces(s, i);
+    return i < s.size() ? s[i] : '\0';
+}
+
+char PreviousMark(std::string_view s, std::size_t i) {
+    i = SkipSpacesBack(s, i);
+    return i > 0 ? s[i - 1] : '\0';
+}
+
+} // namespace
+
+std::vector<LangKeyScanner::Use> LangKeyScanner::ScanKeyLiterals(std::string_view code,
+                                                                 const std::set<std::string>& families) {
+    const std::string text = StripComments(code);
+    std::vector<Use> uses;
+    int line = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            continue;
+        }
+        if (c == '\'' && (i == 0 || !IsIdentChar(text[i - 1]))) {
+            std::size_t k = i + 1;
+            while (k < text.size() && text[k] != '\'' && text[k] != '\n')
+                k += text[k] == '\\' ? 2 : 1;
+            i = std::min(k, text.size() - 1);
+            if (text[i] == '\n')
+                --i;
+            continue;
+        }
+        if (c != '"')
+            continue;
+        std::size_t end = i + 1;
+        while (end < text.size() && text[end] != '"' && text[end] != '\n')
+            end += text[end] == '\\' ? 2 : 1;
+        if (end >= text.size() || text[end] != '"') {
+            i = std::min(end, text.size() - 1);
+            if (text[i] == '\n')
+                --i;
+            continue;
+        }
+        const std::string_view body(text.data() + i + 1, end - i - 1);
+        if (IsKeyOfFamily(body, families)) {
+            if (PreviousMark(text, i) != '+' && NextMark(text, end + 1) != '+')
+                uses.push_back({std::string(body), {}, line});
+        } else {
+            // SQL in the literal: its own '...' literals.
+            for (std::size_t q = body.find('\''); q != std::string_view::npos; q = body.find('\'', q)) {
+                const std::size_t close = body.find('\'', q + 1);
+                if (close == std::string_view::npos)
+                    break;
+                const std::string_view inner = body.substr(q + 1, close - q - 1);
+                if (IsKeyOfFamily(inner, families))
+                    uses.push_back({std::string(inner), {}, line});
+                q = close + 1;
+            }
+        }
+        i = end;
+    }
+    return uses;
+}
+
+std::vector<LangKeyScanner::Use> LangKeyScanner::ScanTree(const std::filesystem::path& root,
+                                                          const std::set<std::string>* families) {
     std::vector<Use> uses;
     std::error_code ec;
     std::filesystem::recursive_directory_iterator it(
@@ -220,7 +299,12 @@ std::vector<LangKeyScanner::Use> LangKeyScanner::ScanTree(const std::filesystem:
         std::ifstream in(it->path(), std::ios::binary);
         std::stringstream content;
         content << in.rdbuf();
-        for (Use& use : ScanText(content.str())) {
+        std::vector<Use> found = ScanText(content.str());
+        if (families != nullptr) {
+            std::vector<Use> literals = ScanKeyLiterals(content.str(), *families);
+            found.insert(found.end(), literals.begin(), literals.end());
+        }
+        for (Use& use : found) {
             use.file = std::filesystem::relative(it->path(), root, ec);
             uses.push_back(std::move(use));
         }

@@ -1,6 +1,7 @@
 // analysis-shot --root OUT --case GUID --name NAME --out FILE.png [--pos S] [--timebase S]
 //               [--pane trend|property|events|hrv|markers|navigator|video|display|settings|
 //                       colours|notch|marker-display] [--sheet NAME [--sheet-page N]]
+//               [--texts FILE]
 //
 // Starts the review program's windows off screen over the data root OUT of
 // make-study (the program's own language files beside this tool), opens the
@@ -11,7 +12,10 @@
 // panes and dialogs from PanePictures), or with --sheet one rule sheet with
 // its first page (NAME: sleep, arousal, eye, respiration, snore, spo2, leg,
 // ecg, baddata, kcomplex; --sheet-page shows its page N, from 0). Message
-// boxes are printed and answered Cancel.
+// boxes are printed and answered Cancel. --texts writes every text the
+// picture's widgets show, one per line. For the main window it prints where
+// the picture shows the hypnogram navigator and each ECG row
+// ("navigator=X,Y,W,H", "ecg=X,Y,W,H"), so a check can read those pixels.
 
 #include "analysis/app/CAnalysisApp.h"
 #include "analysis/app/CChildFrame.h"
@@ -22,6 +26,9 @@
 #include "analysis/panes/CTrendWnd.h"
 #include "analysis/shell/AnalysisMessages.h"
 #include "analysis/view/CPagePosition.h"
+#include "analysis/view/window/CAnalysisView.h"
+#include "curve/CKXCurve.h"
+#include "curve/CKXCurveControl.h"
 #include "foundation/utility/CPathHelper.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/ui/CPropertySheet.h"
@@ -32,6 +39,8 @@
 #include "tools/src/make-study/CStudyRoot.h"
 
 #include <QApplication>
+#include <QRegularExpression>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -50,7 +59,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: analysis-shot --root OUT --case GUID --name NAME --out FILE.png [--pos S] "
                          "[--timebase S] [--pane trend|property|events|hrv|markers|navigator|video|display|"
-                         "settings|colours|notch|marker-display] [--sheet NAME [--sheet-page N]]\n");
+                         "settings|colours|notch|marker-display] [--sheet NAME [--sheet-page N]] "
+                         "[--texts FILE]\n");
     return 2;
 }
 
@@ -61,6 +71,43 @@ bool ToInt(const std::string& text, int& value) {
         return false;
     value = static_cast<int>(parsed);
     return true;
+}
+
+// An ECG row by its label: "ECG..." or a lead between two limb electrodes.
+bool IsEcgRow(const std::string& label) {
+    static const QRegularExpression ecg(QStringLiteral("^(ECG|L[LA]-RA|LL-LA)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ecg.match(QString::fromStdString(label)).hasMatch();
+}
+
+std::string RectText(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) + "," +
+           std::to_string(r.height());
+}
+
+// Where the main window's picture shows the navigator and the ECG rows.
+void PrintRegions(CMainFrame& frame) {
+    if (QWidget* navigator = frame.Navigator()->widget(); navigator != nullptr && navigator->isVisible())
+        std::printf("navigator=%s\n",
+                    RectText(QRect(navigator->mapTo(&frame, QPoint(0, 0)), navigator->size())).c_str());
+    CChildFrame* child = frame.ActiveChild();
+    auto* view = child != nullptr
+                     ? dynamic_cast<QEL::VY7::Analysis::View::CAnalysisView*>(child->ViewWidget())
+                     : nullptr;
+    if (view == nullptr)
+        return;
+    QEL::VY7::Curve::CKXCurveControl& curves = view->CurveWindow();
+    int count = 0;
+    QEL::VY7::Curve::CKXCurve* const* all = curves.GetAllCurves(count);
+    for (int i = 0; i < count; ++i) {
+        if (all[i] == nullptr || !all[i]->IsVisible() || !IsEcgRow(all[i]->GetMainTitleText()))
+            continue;
+        // The row: the curve area's width, the title's height.
+        const QRect area = all[i]->GetDrawRect()->ToQRect();
+        const QRect title = all[i]->GetTitleRect()->ToQRect();
+        const QRect row(title.right() + 1, title.top(), area.right() - title.right(), title.height());
+        std::printf("ecg=%s\n", RectText(QRect(curves.mapTo(&frame, row.topLeft()), row.size())).c_str());
+    }
 }
 
 } // namespace
@@ -78,7 +125,7 @@ int main(int argc, char** argv) {
             return Usage();
     for (const auto& [key, value] : args)
         if (key != "root" && key != "case" && key != "name" && key != "out" && key != "pos" &&
-            key != "timebase" && key != "pane" && key != "sheet" && key != "sheet-page")
+            key != "timebase" && key != "pane" && key != "sheet" && key != "sheet-page" && key != "texts")
             return Usage();
     namespace Auto = QEL::VY7::Analysis::Auto;
     const int sheetCommand = args.count("sheet") != 0 ? Auto::Sheets::SheetCommandOf(args["sheet"]) : 0;
@@ -173,11 +220,18 @@ int main(int argc, char** argv) {
     settle.start();
     while (settle.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!QEL::UI::CWindowPicture::SavePng(pane ? pane.get() : static_cast<QWidget*>(frame), args["out"])) {
+    QWidget* pictured = pane ? pane.get() : static_cast<QWidget*>(frame);
+    if (!QEL::UI::CWindowPicture::SavePng(pictured, args["out"])) {
         std::fprintf(stderr, "analysis-shot: %s cannot be written\n", args["out"].c_str());
         return 1;
     }
+    if (args.count("texts") != 0 && !QEL::UI::CWindowPicture::SaveTexts(pictured, args["texts"])) {
+        std::fprintf(stderr, "analysis-shot: %s cannot be written\n", args["texts"].c_str());
+        return 1;
+    }
     std::printf("model=%s\npicture=%s\n", app.Context().m_strDeviceModel.c_str(), args["out"].c_str());
+    if (!pane)
+        PrintRegions(*frame);
     pane.reset();
     app.ExitInstance();
     return 0;
