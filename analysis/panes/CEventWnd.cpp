@@ -79,14 +79,14 @@ void CEventWnd::ShowRows() {
         // One row: the grid follows without being refilled.
         m_shown = m_model->Revision();
         if (change.kind == CEventListModel::RowChange::Removed)
-            m_table->Removed(change.row);
+            m_table->OnRowRemoved(change.row);
         else if (change.kind == CEventListModel::RowChange::Inserted)
-            m_table->Inserted(change.row);
+            m_table->OnRowInserted(change.row);
         else
-            m_table->Changed(change.row);
+            m_table->OnRowChanged(change.row);
     } else if (m_shown != m_model->Revision()) {
         m_shown = m_model->Revision();
-        m_table->Reset();
+        m_table->OnRowsReset();
     }
     const int selected = m_model->SelectedRow();
     if (selected >= 0)

@@ -6,6 +6,7 @@
 
 #include "launcher/CModuleControl.h"
 #include "launcher/LauncherServices.h"
+#include "launcher/tests/ScopedEnvironment.h"
 
 #include "analysis/app/AppCommands.h"
 #include "analysis/app/CAnalysisApp.h"
@@ -59,23 +60,10 @@ protected:
     }
     void TearDown() override {
         QEL::UI::CMessageBox::SetAnswerHook({});
-        for (auto& [name, value] : m_saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
         std::error_code ignored;
         fs::remove_all(m_root, ignored);
     }
-    void Keep(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value.empty())
-            ::unsetenv(name.c_str());
-        else
-            ::setenv(name.c_str(), value.c_str(), 1);
-    }
+    void Keep(const std::string& name, const std::string& value) { m_environment.Set(name, value); }
     // scripts/demo-study with a short night; its exit status.
     static int RunDemoStudy() {
         CChildProcess script;
@@ -94,7 +82,7 @@ protected:
     }
 
     fs::path m_root;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    CScopedEnvironment m_environment;
 };
 
 TEST_F(Newcomer, TheDemoStudyIsListedByTheProgramTheLauncherOpensAndOpensAnalysed) {

@@ -9,18 +9,15 @@
 #include "launcher/CModuleControl.h"
 #include "launcher/CProcessFinder.h"
 #include "launcher/LauncherServices.h"
+#include "launcher/tests/ScopedEnvironment.h"
 
-#include "acquisition/app/CConnSettingModel.h"
+#include "acquisition/app/tests/ProgramHome.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/win32/CChildProcess.h"
-#include "suitecommon/CAppConfig.h"
-#include "suitecommon/CInitDatabase.h"
 #include "suitecommon/CVY7ProcessComm.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -57,18 +54,6 @@ const ProgramCase kPrograms[] = {
     {"StudyDesk", 2, "StudyDesk start", "StudyDesk exit", true},
 };
 
-std::uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds within = 30s) {
     const auto end = std::chrono::steady_clock::now() + within;
     while (!done() && std::chrono::steady_clock::now() < end)
@@ -102,12 +87,6 @@ protected:
         for (pid_t pid : m_control.Running(Module()))
             CProcessFinder::SignalIfOurs(pid, SIGKILL, m_control.ProgramPath(Module()), ::getuid());
         WaitFor([&] { return m_control.Running(Module()).empty(); }, 5s);
-        for (auto& [name, value] : m_saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
         std::error_code ignored;
         fs::remove_all(m_root, ignored);
     }
@@ -115,28 +94,10 @@ protected:
     // The recorder port free and the start-up's update check on a loopback
     // port nobody serves, in the private system database.
     void PrepareAcquisition() {
-        const fs::path sysDb = m_documents / "SysDB";
-        ASSERT_EQ(QEL::VY7::Common::CInitDatabase::InitSysDB(sysDb), 1);
-        QEL::DAq::CConnSettingStore store(sysDb, fs::path(SUITE_OUTPUT_DIR));
-        QEL::DAq::ConnSettings settings;
-        ASSERT_EQ(store.LoadDefaults(settings), 1);
-        settings.conn.J8Port = FreePort();
-        settings.conn.TitrationEnabled = false;
-        settings.listenAddress = "127.0.0.1";
-        ASSERT_EQ(store.Save(settings), 1);
-        ASSERT_EQ(QEL::VY7::Common::CAppConfig(sysDb).SaveUpdateServerUrl("https://127.0.0.1:" +
-                                                                          std::to_string(FreePort())),
-                  1);
+        ASSERT_NE(AcqAppTest::PrepareProgramSettings(m_documents / "SysDB", fs::path(SUITE_OUTPUT_DIR)), 0);
     }
 
-    void Keep(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value.empty())
-            ::unsetenv(name.c_str());
-        else
-            ::setenv(name.c_str(), value.c_str(), 1);
-    }
+    void Keep(const std::string& name, const std::string& value) { m_environment.Set(name, value); }
 
     const ModuleInfo& Module() const { return Modules()[GetParam().module]; }
 
@@ -160,7 +121,7 @@ protected:
 
     fs::path m_root;
     fs::path m_documents;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    CScopedEnvironment m_environment;
     CProcessCommMessenger m_messenger;
     CMessageBoxUser m_user;
     CModuleControl m_control{fs::path(SUITE_OUTPUT_DIR), m_messenger, m_user};

@@ -29,44 +29,44 @@ int CEventRowsModel::ListRowCount() const {
 
 QVariant CEventRowsModel::Cell(int row, int column, int role) const {
     const EventRow& r = m_list.Rows()[static_cast<std::size_t>(row)];
+    EventRowCells cells;
+    cells.id = r.id;
+    cells.epoch = r.epoch;
+    cells.startMs = r.startMs;
+    cells.durationMs = r.durationMs;
+    cells.stageColor = r.stageColor;
+    cells.texts = {&r.confirmed, nullptr, &r.stage, &r.subType, &r.start, &r.duration, &r.detail};
+    return EventCell(cells, column, role, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QVariant CEventRowsModel::EventCell(const EventRowCells& row, int column, int role, Qt::Alignment alignment) {
+    if (column < 0 || column >= static_cast<int>(row.texts.size()))
+        return {};
     switch (role) {
-        case Qt::DisplayRole:
-            switch (column) {
-                case 0:
-                    return Text(r.confirmed);
-                case 1:
-                    return r.epoch;
-                case 2:
-                    return Text(r.stage);
-                case 3:
-                    return Text(r.subType);
-                case 4:
-                    return Text(r.start);
-                case 5:
-                    return Text(r.duration);
-                default:
-                    return Text(r.detail);
-            }
+        case Qt::DisplayRole: {
+            const std::string* text = row.texts[static_cast<std::size_t>(column)];
+            return text != nullptr ? QVariant(Text(*text)) : QVariant(row.epoch);
+        }
         case UI::CModelGrid::kSortRole:
             // Times by their milliseconds: the clock text wraps at midnight.
             if (column == 1)
-                return r.epoch;
+                return row.epoch;
             if (column == 4)
-                return r.startMs;
+                return row.startMs;
             if (column == 5)
-                return r.durationMs;
+                return row.durationMs;
             return {};
         case UI::CModelGrid::kRowDataRole:
-            return column == 0 ? QVariant(r.id) : QVariant();
+            return column == 0 ? QVariant(row.id) : QVariant();
         case Qt::BackgroundRole:
-            return column == 2 ? QVariant(FromColorRef(r.stageColor)) : QVariant();
+            return column == 2 ? QVariant(FromColorRef(row.stageColor)) : QVariant();
         case Qt::ForegroundRole:
             // The label stays readable on dark stage colours.
             if (column == 2)
-                return FromColorRef(r.stageColor).lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
+                return FromColorRef(row.stageColor).lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
             return {};
         case Qt::TextAlignmentRole:
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+            return QVariant::fromValue(alignment);
         default:
             return {};
     }

@@ -7,38 +7,12 @@
 #include "GalleryCommands.h"
 
 #include "acquisition/frame/CAcquisitionView.h"
-#include "curve/CKXCurve.h"
-#include "curve/CKXCurveControl.h"
 #include "platform/ui/CWindowPicture.h"
-
-#include <QRegularExpression>
+#include "tools/src/shot-check/ShotRegions.h"
 
 #include <cstdio>
 
 namespace {
-
-// An ECG row by its label: "ECG..." or a lead between two limb electrodes.
-bool IsEcgRow(const std::string& label) {
-    static const QRegularExpression ecg(QStringLiteral("^(ECG|L[LA]-RA|LL-LA)"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    return ecg.match(QString::fromStdString(label)).hasMatch();
-}
-
-void PrintEcgRows(QEL::DAq::Frame::CMainFrame& frame) {
-    QEL::VY7::Curve::CKXCurveControl& curves = frame.GetView().GetCurveWindow();
-    int count = 0;
-    QEL::VY7::Curve::CKXCurve* const* all = curves.GetAllCurves(count);
-    for (int i = 0; i < count; ++i) {
-        if (all[i] == nullptr || !all[i]->IsVisible() || !IsEcgRow(all[i]->GetMainTitleText()))
-            continue;
-        // The row: the curve area's width, the title's height.
-        const QRect area = all[i]->GetDrawRect()->ToQRect();
-        const QRect title = all[i]->GetTitleRect()->ToQRect();
-        const QRect row(title.right() + 1, title.top(), area.right() - title.right(), title.height());
-        const QPoint at = curves.mapTo(&frame, row.topLeft());
-        std::printf("ecg=%d,%d,%d,%d\n", at.x(), at.y(), row.width(), row.height());
-    }
-}
 
 int DrawMainFrame(const QString& out, const QStringList& args) {
     QString texts;
@@ -58,7 +32,7 @@ int DrawMainFrame(const QString& out, const QStringList& args) {
         std::fprintf(stderr, "acq-gallery: %s cannot be written\n", qPrintable(texts));
         return 1;
     }
-    PrintEcgRows(session.Frame());
+    QEL::Tools::ShotCheck::PrintEcgRows(session.Frame().GetView().GetCurveWindow(), &session.Frame());
     return 0;
 }
 

@@ -27,8 +27,6 @@
 #include "analysis/shell/AnalysisMessages.h"
 #include "analysis/view/CPagePosition.h"
 #include "analysis/view/window/CAnalysisView.h"
-#include "curve/CKXCurve.h"
-#include "curve/CKXCurveControl.h"
 #include "foundation/utility/CPathHelper.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/ui/CPropertySheet.h"
@@ -37,9 +35,9 @@
 #include "platform/win32/WindowFunctions.h"
 #include "tools/src/analysis-shot/PanePictures.h"
 #include "tools/src/make-study/CStudyRoot.h"
+#include "tools/src/shot-check/ShotRegions.h"
 
 #include <QApplication>
-#include <QRegularExpression>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -73,13 +71,6 @@ bool ToInt(const std::string& text, int& value) {
     return true;
 }
 
-// An ECG row by its label: "ECG..." or a lead between two limb electrodes.
-bool IsEcgRow(const std::string& label) {
-    static const QRegularExpression ecg(QStringLiteral("^(ECG|L[LA]-RA|LL-LA)"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    return ecg.match(QString::fromStdString(label)).hasMatch();
-}
-
 std::string RectText(const QRect& r) {
     return std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) + "," +
            std::to_string(r.height());
@@ -94,20 +85,8 @@ void PrintRegions(CMainFrame& frame) {
     auto* view = child != nullptr
                      ? dynamic_cast<QEL::VY7::Analysis::View::CAnalysisView*>(child->ViewWidget())
                      : nullptr;
-    if (view == nullptr)
-        return;
-    QEL::VY7::Curve::CKXCurveControl& curves = view->CurveWindow();
-    int count = 0;
-    QEL::VY7::Curve::CKXCurve* const* all = curves.GetAllCurves(count);
-    for (int i = 0; i < count; ++i) {
-        if (all[i] == nullptr || !all[i]->IsVisible() || !IsEcgRow(all[i]->GetMainTitleText()))
-            continue;
-        // The row: the curve area's width, the title's height.
-        const QRect area = all[i]->GetDrawRect()->ToQRect();
-        const QRect title = all[i]->GetTitleRect()->ToQRect();
-        const QRect row(title.right() + 1, title.top(), area.right() - title.right(), title.height());
-        std::printf("ecg=%s\n", RectText(QRect(curves.mapTo(&frame, row.topLeft()), row.size())).c_str());
-    }
+    if (view != nullptr)
+        QEL::Tools::ShotCheck::PrintEcgRows(view->CurveWindow(), &frame);
 }
 
 } // namespace
