@@ -639,10 +639,21 @@ void CKXCurve::DrawRange(QPainter* dc, std::vector<CKXPoint>& points, int from, 
     if (m_smoothingMode == 2)
         smooth =
             !(xFrom >= xTo || static_cast<double>(last - first) / (xTo - xFrom) > m_smoothingCoefficient);
+    // A live signal beyond its scale stays in its own row rather than
+    // drawing over the channels above and below.
+    const bool clip = m_drawMode != History && m_titleRect.Height() > 0;
+    if (clip) {
+        dc->save();
+        dc->setClipRect(
+            QRect(m_drawRect.left, m_titleRect.top, m_drawRect.right - m_drawRect.left, m_titleRect.Height()),
+            Qt::IntersectClip);
+    }
     if (smooth)
         DrawSmoothCurveLine(dc, points, first, last, xFrom, xTo, mapping);
     else
         DrawCurveLine(dc, points, first, last, xFrom, xTo, mapping);
+    if (clip)
+        dc->restore();
 }
 
 void CKXCurve::DrawCurve(QPainter* dc, std::vector<CKXPoint>& points, int from, int to) {

@@ -1,5 +1,6 @@
 #pragma once
-// The ribbon's pictures, drawn in code: a rounded tile with a glyph, 32 x 32.
+// The ribbon's pictures: the freedesktop theme's icon, or drawn in code where no
+// installed theme has it (a rounded tile with a glyph, 32 x 32).
 
 #include <QIcon>
 

@@ -1,5 +1,7 @@
 #include "suitecommon/CommonModule.h"
 
+#include "suitecommon/controls/CRibbonImages.h"
+
 #include <atomic>
 
 namespace QEL::VY7::Common {
@@ -14,6 +16,7 @@ std::atomic<CAppPath*> g_appPath{nullptr};
 void InitCommonModule(QEL::LANGPACK::CQelLangPack* langPack, CAppPath* appPath) {
     g_langPack = langPack;
     g_appPath = appPath;
+    InstallRibbonImages();
 }
 
 QEL::LANGPACK::CQelLangPack* GetCommonLangPack() {

@@ -14,6 +14,7 @@
 #include "titration/CTitrationDlg.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -169,6 +170,10 @@ void CTitrationRibbon::AddParameter(CRibbonPanel& panel, unsigned index) {
     element->RemoveAllItems();
     for (const std::wstring& item : spec.items)
         element->AddItem(Utf8(item));
+    // 45 px leaves no room for the text beside the drop-down arrow: the list
+    // grows to its longest item.
+    if (const auto* list = element->GetWidget()->findChild<QComboBox*>())
+        element->SetEditWidth(std::max(kListWidth, list->sizeHint().width()));
     SetPlainCaption(*element, spec.label);
     // A value outside the list selects nothing rather than a wrong item.
     element->SelectItem(spec.selection);

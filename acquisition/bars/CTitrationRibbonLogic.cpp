@@ -147,6 +147,18 @@ TitrationParameterElement CTitrationRibbonLogic::Describe(unsigned n) const {
                 element.selection = static_cast<int>(element.items.size());
             element.items.push_back(std::to_wstring(whole));
         }
+        // A value off the steps (the ventilator's own setting) is shown in its
+        // place rather than leaving the list blank.
+        wchar_t* end = nullptr;
+        const long value = std::wcstol(element.text.c_str(), &end, 10);
+        if (element.selection < 0 && end != element.text.c_str()) {
+            std::size_t at = 0;
+            while (at < element.items.size() && std::wcstol(element.items[at].c_str(), nullptr, 10) < value)
+                ++at;
+            element.items.insert(element.items.begin() + static_cast<std::ptrdiff_t>(at),
+                                 std::to_wstring(value));
+            element.selection = static_cast<int>(at);
+        }
         return element;
     }
     if (n == kPatientChoice) {

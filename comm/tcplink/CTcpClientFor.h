@@ -4,6 +4,8 @@
 
 #include "comm/devproto/CProtocolClientFactory.h"
 #include "comm/tcplink/CEchoTcpClient.h"
+#include "comm/tcplink/CRQ1000TcpClient.h"
+#include "comm/tcplink/CRQ600TcpClient.h"
 #include "comm/tcplink/CServiceTcpClient.h"
 #include "comm/tcplink/CVY7TcpClient.h"
 #include "comm/tcplink/CVtltTcpClient.h"
@@ -21,6 +23,16 @@ struct CTcpClientFor<PROTOCOL_FAMILY::VY7> {
 template <>
 struct CTcpClientFor<PROTOCOL_FAMILY::Vtlt> {
     using Type = Vtlt::CVtltTcpClient;
+};
+
+template <>
+struct CTcpClientFor<PROTOCOL_FAMILY::RQ600> {
+    using Type = RQ600::CRQ600TcpClient;
+};
+
+template <>
+struct CTcpClientFor<PROTOCOL_FAMILY::RQ1000> {
+    using Type = RQ1000::CRQ1000TcpClient;
 };
 
 template <>

@@ -338,3 +338,59 @@ TEST_F(DrawingFixture, DecimatedDenseCurveDiffersFromEverySegmentOnlyAtItsPoints
     EXPECT_LT(differing.size(), Inked(decimated).size() / 10);
     EXPECT_EQ(strayDifferences, std::vector<QPoint>{});
 }
+
+// A live signal far beyond its scale stays inside its own row, whichever path
+// draws it (the whole page or one sweep strip).
+struct RowClipCase {
+    const char* name;
+    bool strip;
+};
+
+class RealtimeRowClip : public testing::TestWithParam<RowClipCase> {};
+
+TEST_P(RealtimeRowClip, ASignalBeyondItsScaleStaysInItsRow) {
+    CKXContainer window;
+    const CKXRect rect(0, 0, 260, 150);
+    window.SetDrawRect(&rect);
+    window.SetTitleWidth(160);
+    window.SetHAxisRange(0, 1000);
+    window.SetBackgroundColor(0xFFFFFF);
+    window.SetDrawMode(CBaseCurve::Realtime);
+    CKXCurve* top = window.AddCurve(0, CKXCurve::TypeWaveform, 1);
+    CKXCurve* middle = window.AddCurve(1, CKXCurve::TypeWaveform, 1);
+    CKXCurve* bottom = window.AddCurve(2, CKXCurve::TypeWaveform, 1);
+    window.HypodispersionCurves();
+    window.SetRefreshLine(1000);
+    for (CKXCurve* c : {top, middle, bottom})
+        c->SetVAxisTitleRange(-100, 100);
+    // Swings of twenty times the scale, every 50 ms.
+    for (int t = 0; t <= 1000; t += 50)
+        middle->AddPoint(t, (t / 50) % 2 ? 2000 : -2000, t == 0 ? 0 : 1);
+    const CKXRect row = *middle->GetTitleRect();
+    ASSERT_GT(row.top, 0);
+    ASSERT_LT(row.bottom, 150);
+
+    QImage image(260, 150, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        if (GetParam().strip) {
+            p.setClipRect(QRect(160, 0, 100, 150));
+            middle->DrawCurve(&p, 0, 1000);
+        } else {
+            middle->DrawCurve(&p);
+        }
+    }
+    int inRow = 0;
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 160; x < image.width(); ++x)
+            if (image.pixel(x, y) != kWhite)
+                ++(y >= row.top && y < row.bottom ? inRow : outside);
+    EXPECT_EQ(outside, 0) << "pixels drawn over the rows above and below";
+    EXPECT_GT(inRow, 100) << "the signal is still drawn in its row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RealtimeRowClip,
+                         testing::Values(RowClipCase{"WholePage", false}, RowClipCase{"SweepStrip", true}),
+                         [](const testing::TestParamInfo<RowClipCase>& info) { return info.param.name; });

@@ -1,5 +1,7 @@
 #include "platform/ui/CRibbonElement.h"
 
+#include "platform/ui/CThemeIcon.h"
+
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CRibbonSpinEdit.h"
 #include "platform/ui/CRibbonTipButton.h"
@@ -19,6 +21,8 @@ namespace QEL::UI {
 namespace {
 
 constexpr int kLargeIconPx = 32;
+// Set on a button whose image came from the ribbon image provider.
+constexpr const char* kProvidedImage = "providedImage";
 constexpr int kSmallIconPx = 16;
 
 QString Qs(const std::string& text) {
@@ -128,16 +132,36 @@ void CRibbonElement::SetCaptionKey(const std::string& key) {
     m_captionKey = key;
     m_hasOverride = false;
     ShowCaption();
+    // An image the program's provider gave follows the caption (record start, stop).
+    if (m_widget->property(kProvidedImage).toBool()) {
+        const QIcon image = RibbonImageFor(key, GetCaption());
+        if (!image.isNull()) {
+            SetIcon(image);
+            m_widget->setProperty(kProvidedImage, true);
+        }
+    }
 }
 
-std::string CRibbonElement::GetCaption() const {
+std::string CRibbonElement::FullCaption() const {
     if (m_hasOverride)
         return m_captionOverride;
     return m_captionKey.empty() ? std::string() : LANGPACK::Tr(m_captionKey);
 }
 
+std::string CRibbonElement::GetCaption() const {
+    const std::string full = FullCaption();
+    return full.substr(0, full.find('\n'));
+}
+
+std::string CRibbonElement::GetKeyTip() const {
+    const std::string full = FullCaption();
+    const std::size_t split = full.find('\n');
+    return split == std::string::npos ? std::string() : full.substr(split + 1);
+}
+
 void CRibbonElement::ShowCaption() {
     const QString text = Qs(GetCaption());
+    m_widget->setProperty("keyTip", Qs(GetKeyTip()));
     if (auto* button = qobject_cast<QToolButton*>(m_widget)) {
         button->setText(text);
         button->setToolTip(text);
@@ -152,6 +176,7 @@ void CRibbonElement::ShowCaption() {
 }
 
 void CRibbonElement::SetIcon(const QIcon& icon) {
+    m_widget->setProperty(kProvidedImage, false);
     if (auto* button = qobject_cast<QToolButton*>(m_widget))
         button->setIcon(icon);
 }

@@ -60,8 +60,10 @@ public:
 
     const std::string& GetCaptionKey() const { return m_captionKey; }
     void SetCaptionKey(const std::string& key);
-    // The text shown now (looked up or replaced by an update handler).
+    // The text shown now (looked up or replaced by an update handler). A
+    // caption "text\nk" is shown as "text"; "k" is the element's key tip.
     std::string GetCaption() const;
+    std::string GetKeyTip() const;
 
     void SetIcon(const QIcon& icon);
 
@@ -111,6 +113,7 @@ private:
 
     void BuildWidget(QWidget* parent);
     void ShowCaption();
+    std::string FullCaption() const;
 
     RibbonElementKind m_kind;
     Win32::UINT m_id;

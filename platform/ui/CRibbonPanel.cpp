@@ -1,5 +1,7 @@
 #include "platform/ui/CRibbonPanel.h"
 
+#include "platform/ui/CThemeIcon.h"
+
 #include "platform/langpack/CQelLangPack.h"
 
 #include <QHBoxLayout>
@@ -60,6 +62,15 @@ CRibbonElement* CRibbonPanel::Add(RibbonElementKind kind, Win32::UINT id, const 
         m_column->addWidget(widget, 0, Qt::AlignLeft);
         ++m_columnCount;
     }
+    // A button made without an image takes the program's stand-in for its caption.
+    if (kind == RibbonElementKind::Button || kind == RibbonElementKind::Menu ||
+        kind == RibbonElementKind::TipButton) {
+        const QIcon image = RibbonImageFor(captionKey, element->GetCaption());
+        if (!image.isNull()) {
+            element->SetIcon(image);
+            element->GetWidget()->setProperty("providedImage", true);
+        }
+    }
     m_elements.push_back(std::move(element));
     return m_elements.back().get();
 }
@@ -67,7 +78,8 @@ CRibbonElement* CRibbonPanel::Add(RibbonElementKind kind, Win32::UINT id, const 
 CRibbonElement* CRibbonPanel::AddButton(Win32::UINT id, const std::string& captionKey, RibbonElementSize size,
                                         const QIcon& icon) {
     CRibbonElement* element = Add(RibbonElementKind::Button, id, captionKey, size);
-    element->SetIcon(icon);
+    if (!icon.isNull())
+        element->SetIcon(icon);
     return element;
 }
 

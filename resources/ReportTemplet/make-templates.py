@@ -4,9 +4,12 @@ test tree's template holding every marker) as Office Open XML packages.
 
   make-templates.py OUT_DIR [--test TEST_DIR]
 
-OUT_DIR/English/<model>/Report.docx for every recorder model,
-OUT_DIR/English/Titration/Titration.docx, OUT_DIR/English/WM5Titration/
-WM5Titration.docx and CPAP.xlsx where a workbook is needed.
+OUT_DIR/English/<model>/Report.docx for every recorder model (laid out for
+what that model records: a polysomnography report for the EEG recorders, a
+polygraphy report for the others, the CPAP pressure workbook for the RQ-600
+models), OUT_DIR/English/Titration/Titration.docx, OUT_DIR/English/
+WM5Titration/WM5Titration.docx and CPAP.xlsx where a workbook is needed.
+Each shipped template holds only markers its model's report fills.
 """
 import os
 import sys
@@ -95,22 +98,270 @@ def all_marker_body():
     return ''.join(out)
 
 
+# ---- the shipped templates: a sleep laboratory's report per model family ----
+
+SHADE = 'DCE6F1'
+
+
+def shaded_cell(text, width, shade=None, bold=False):
+    props = '<w:tcW w:w="%d" w:type="dxa"/>' % width
+    if shade:
+        props += '<w:shd w:val="clear" w:color="auto" w:fill="%s"/>' % shade
+    return '<w:tc><w:tcPr>%s</w:tcPr>%s</w:tc>' % (props, para(run(text, bold)))
+
+
+def grid(rows, widths, header_rows=1, label_columns=(0,)):
+    """A table whose first row(s) and label columns are headings."""
+    borders = ''.join('<w:%s w:val="single" w:sz="4" w:space="0" w:color="8DB3E2"/>' % side
+                      for side in ('top', 'left', 'bottom', 'right', 'insideH', 'insideV'))
+    body = []
+    for r, row in enumerate(rows):
+        cells = []
+        for c, text in enumerate(row):
+            head = r < header_rows
+            label = c in label_columns and not head
+            cells.append(shaded_cell(text, widths[c], SHADE if head else None, head or label))
+        body.append('<w:tr>%s</w:tr>' % ''.join(cells))
+    cols = ''.join('<w:gridCol w:w="%d"/>' % w for w in widths)
+    return ('<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/><w:tblBorders>%s</w:tblBorders>'
+            '<w:tblLayout w:type="fixed"/></w:tblPr><w:tblGrid>%s</w:tblGrid>%s</w:tbl>' % (borders, cols, ''.join(body)))
+
+
+def title_block(title, model):
+    return (para(run('Sleep Laboratory', True), style='Title') + para(run(title, True), style='Heading1') +
+            para('Recorder: %s' % model))
+
+
+def patient_block():
+    w = [2100, 2700, 2100, 2700]
+    return heading('Patient') + grid([
+        ['Name', '[@1]', 'Patient ID', '[@11]'],
+        ['Sex', '[@2]', 'Record no.', '[@10]'],
+        ['Age', '[@3]', 'Date of birth', '[@4]'],
+        ['Height (cm)', '[@5]', 'Weight (kg)', '[@6]'],
+        ['BMI (kg/m²)', '[@7]', 'Neck (cm)', '[@15]'],
+        ['Waist (cm)', '[@16]', 'Blood pressure asleep / awake', '[@8] / [@9]'],
+        ['Phone', '[@17]', 'Address', '[@18]'],
+        ['Study date', '[@12]', 'Report date', '[@14]'],
+        ['Physician', '[@13]', '', ''],
+    ], w, header_rows=0, label_columns=(0, 2))
+
+
+# Sleep stages shown by a layout: (label, duration marker, share marker).
+FULL_STAGES = [('Wake', '[@201]', '[@211]'), ('N1', '[@202]', '[@212]'), ('N2', '[@203]', '[@213]'),
+               ('N3', '[@204]', '[@214]'), ('REM', '[@205]', '[@215]')]
+# Without EEG the recorder scores wake and sleep only; sleep is stage code 4.
+WAKE_SLEEP = [('Wake', '[@201]', '[@211]'), ('Sleep', '[@205]', '[@215]')]
+
+
+def sleep_section(layout):
+    out = [heading('Sleep')]
+    rows = [['Lights off', '[@101]', 'Lights on', '[@102]'],
+            ['Recording time', '[@103]', 'Analysed period', '[@104]'],
+            ['Total sleep time', '[@105]', 'Sleep efficiency (%)', '[@106]'],
+            ['Sleep latency', '[@107]', 'Awakenings after sleep onset', '[@110]']]
+    if layout['eeg']:
+        rows += [['First N1', '[@108]', 'Stage changes', '[@109]'],
+                 ['REM periods', '[@111]', 'REM latency', '[@112]']]
+    else:
+        rows += [['Sleep/wake changes', '[@109]', '', '']]
+    out.append(grid(rows, [2400, 2400, 2400, 2400], header_rows=0, label_columns=(0, 2)))
+    stages = FULL_STAGES if layout['eeg'] else WAKE_SLEEP
+    out.append(para(''))
+    out.append(grid([['Stage', 'Time (h:m:s)', 'Share of sleep period (%)']] +
+                    [[name, d, s] for name, d, s in stages], [2400, 2400, 2800]))
+    if layout['eeg']:
+        out.append(heading('Arousals'))
+        out.append(grid([['', 'Count', 'Index (/h)'], ['NREM', '[@301]', '[@302]'], ['REM', '[@311]', '[@312]'],
+                         ['Sleep', '[@321]', '[@322]'], ['Wake', '[@331]', '[@332]']], [2400, 2000, 2000]))
+    return ''.join(out)
+
+
+# Respiratory rows of the statistics (row number, label).
+RESPIRATORY_ROWS = [(1, 'Obstructive apnea'), (2, 'Central apnea'), (3, 'Mixed apnea'), (4, 'Unclassified apnea'),
+                    (5, 'All apneas'), (6, 'Hypopnea'), (7, 'Apneas + hypopneas (AHI)'), (8, 'RERA'),
+                    (9, 'AHI + RERA (RDI)'), (10, 'Cheyne-Stokes breathing'), (14, 'Flow limitation')]
+# Position rows: (row number, label); counts and indexes per event group (prefix, label).
+POSITIONS = [(1, 'Supine'), (2, 'Prone'), (3, 'Left'), (4, 'Right'), (5, 'Unsure')]
+POSITION_EVENTS = [('[@51', 'OSA'), ('[@52', 'CSA'), ('[@53', 'Mixed'), ('[@54', 'Uncl.'), ('[@55', 'Hypopnea'),
+                   ('[@58', 'All')]
+
+
+def breathing_section(layout):
+    out = [heading('Breathing')]
+    if layout['eeg']:
+        head = ['Event', 'Count', 'Index (/h)', 'Mean (s)', 'Longest (s)', 'REM', 'REM index', 'NREM',
+                'NREM index']
+        rows = [[label, '[@40%x]' % r, '[@41%x]' % r, '[@42%x]' % r, '[@43%x]' % r, '[@44%x]' % r,
+                 '[@47%x]' % r, '[@45%x]' % r, '[@48%x]' % r] for r, label in RESPIRATORY_ROWS]
+        out.append(grid([head] + rows, [2200, 800, 900, 900, 1000, 800, 900, 800, 900]))
+    else:
+        head = ['Event', 'Count', 'Index (/h)', 'Mean (s)', 'Longest (s)', 'In sleep', 'Sleep index']
+        rows = [[label, '[@40%x]' % r, '[@41%x]' % r, '[@42%x]' % r, '[@43%x]' % r, '[@46%x]' % r,
+                 '[@49%x]' % r] for r, label in RESPIRATORY_ROWS]
+        out.append(grid([head] + rows, [2400, 1000, 1100, 1100, 1200, 1100, 1200]))
+    out.append(para('Index: events per hour of the analysed period; stage indexes per hour of that stage.'))
+    if layout['position']:
+        out.append(heading('Breathing by body position'))
+        head = ['Position', 'Time'] + ['%s n / idx' % name for _, name in POSITION_EVENTS]
+        rows = []
+        for p, label in POSITIONS:
+            rows.append([label, '[@50%x]' % p] + ['%s%x] / %s%x]' % (prefix, 2 * p - 1, prefix, 2 * p)
+                                                  for prefix, _ in POSITION_EVENTS])
+        out.append(grid([head] + rows, [1300, 1000] + [1200] * len(POSITION_EVENTS)))
+    if layout['snore']:
+        out.append(para(''))
+        out.append(grid([['Snores', '[@400N]', 'Snore index (/h)', '[@400I]']], [2000, 1800, 2200, 1800],
+                        header_rows=0, label_columns=(0, 2)))
+    return ''.join(out)
+
+
+def oxygen_section(layout):
+    out = [heading('Oxygen')]
+    if layout['eeg']:
+        groups = [(0, 'Wake'), (1, 'NREM'), (2, 'REM'), (3, 'Total sleep')]
+        spo2 = [(1, 'Wake'), (2, 'NREM'), (3, 'REM'), (4, 'Sleep'), (5, 'Whole night')]
+    else:
+        groups = [(0, 'Wake'), (3, 'Sleep')]
+        spo2 = [(1, 'Wake'), (4, 'Sleep'), (5, 'Whole night')]
+    out.append(grid([['Desaturations', 'Count', 'Index (/h)']] +
+                    [[label, '[@6%d1]' % d, '[@6%d2]' % d] for d, label in groups], [2400, 2000, 2000]))
+    out.append(para(''))
+    head = ['SpO2 (%)', 'Highest', 'Mean', 'Lowest', '90-100', '80-90', '70-80', '60-70', '50-60', '<50']
+    rows = [[label] + ['[@7%d%x]' % (c, r) for c in range(9)] for r, label in spo2]
+    out.append(grid([head] + rows, [1500, 900, 900, 900, 900, 900, 900, 900, 900, 800]))
+    out.append(para('Band columns: share of the time with SpO2 in that band (%).'))
+    return ''.join(out)
+
+
+# ECG event rows of the statistics.
+ECG_ROWS = [(1, 'Bradycardia'), (2, 'Tachycardia'), (3, 'Heart pause'), (4, 'Narrow-complex tachycardia'),
+            (5, 'Wide-complex tachycardia')]
+
+
+def heart_section():
+    return heading('Heart') + grid(
+        [['Event', 'Count', 'Shortest (s)', 'Longest (s)', 'Total (s)']] +
+        [[label, '[@80%x]' % r, '[@81%x]' % r, '[@82%x]' % r, '[@83%x]' % r] for r, label in ECG_ROWS],
+        [3000, 1200, 1500, 1500, 1500])
+
+
+def legs_section(rows):
+    return heading('Leg movements') + grid(
+        [['', 'NREM', 'NREM index', 'REM', 'REM index', 'Sleep', 'Sleep index', 'Wake', 'Wake index']] +
+        [[label] + ['[@9%d%d]' % (l, c) for c in range(1, 9)] for l, label in rows],
+        [2000] + [950] * 8)
+
+
+def figures_section(pictures):
+    out = [heading('Figures'),
+           '<w:p><w:bookmarkStart w:id="0" w:name="TrendChartInsertStart"/><w:bookmarkEnd w:id="0"/></w:p>']
+    for number, (name, caption) in enumerate(pictures, 1):
+        out.append(para('[@%s]' % name))
+        out.append(para(run('Figure %d. %s' % (number, caption), True)))
+    return ''.join(out)
+
+
+def conclusion_section():
+    return (heading('Interpretation') + para('') + para('') + para('') +
+            grid([['Scored by', '', 'Physician', '[@13]'], ['Date', '[@14]', 'Signature', '']],
+                 [1800, 3000, 1800, 3000], header_rows=0, label_columns=(0, 2)))
+
+
+PSG_FIGURES = [('SleepStage', 'Hypnogram'), ('Arousal', 'Arousals'), ('ResEvent', 'Respiratory events'),
+               ('Position', 'Body position'), ('SpO2', 'SpO2'), ('SpO2Event', 'Oxygen desaturations'),
+               ('Snore', 'Snoring'), ('Tachycardia', 'Tachycardia'), ('Bradycardia', 'Bradycardia')]
+PG_FIGURES = [('SleepStage', 'Sleep and wake'), ('ResEvent', 'Respiratory events'), ('Position', 'Body position'),
+              ('SpO2', 'SpO2'), ('SpO2Event', 'Oxygen desaturations'), ('Snore', 'Snoring')]
+
+# What each model's recorder measures, and so what its report shows.
+LAYOUTS = {
+    'J8 Pro': dict(title='Polysomnography report', eeg=True, position=True, snore=True, heart=True,
+                   legs=[(0, 'Left leg'), (1, 'Right leg'), (2, 'Periodic (PLMS)'), (3, 'All')],
+                   figures=PSG_FIGURES + [('LeftLeg', 'Left leg movements'), ('RightLeg', 'Right leg movements')]),
+    'J8 Elite': dict(title='Polysomnography report', eeg=True, position=True, snore=True, heart=True,
+                     legs=[(0, 'Leg movements'), (2, 'Periodic (PLMS)'), (3, 'All')],
+                     figures=PSG_FIGURES + [('LeftLeg', 'Leg movements')]),
+    'J8 Plus': dict(title='Cardiorespiratory polygraphy report', eeg=False, position=True, snore=True, heart=True,
+                    legs=None, figures=PG_FIGURES + [('Tachycardia', 'Tachycardia'), ('Bradycardia', 'Bradycardia')]),
+    'J8': dict(title='Respiratory polygraphy report', eeg=False, position=True, snore=True, heart=False, legs=None,
+               figures=PG_FIGURES),
+    'RQ-600A': dict(title='Respiratory polygraphy report', eeg=False, position=False, snore=True, heart=False,
+                    legs=None, cpap=True, figures=[f for f in PG_FIGURES if f[0] != 'Position']),
+    'RQ-600B': dict(title='Respiratory polygraphy report', eeg=False, position=True, snore=True, heart=False,
+                    legs=None, cpap=True, figures=PG_FIGURES),
+    'RQ-1000C': dict(title='Respiratory polygraphy report', eeg=False, position=True, snore=True, heart=False,
+                     legs=None, figures=PG_FIGURES),
+    'RQ-2000A': dict(title='Respiratory polygraphy report', eeg=False, position=True, snore=True, heart=False,
+                     legs=None, figures=PG_FIGURES),
+    'Ventilator': dict(title='Ventilation report', eeg=False, position=True, snore=False, heart=False, legs=None,
+                       figures=[('SleepStage', 'Sleep and wake'), ('ResEvent', 'Respiratory events'),
+                                ('SpO2', 'SpO2'), ('Vtlt Press', 'Ventilator pressure'),
+                                ('Vtlt Flow', 'Ventilator flow'), ('Vtlt Leak', 'Leak')]),
+}
+
+
+def model_body(model):
+    layout = LAYOUTS[model]
+    out = [title_block(layout['title'], model), patient_block(), sleep_section(layout), breathing_section(layout),
+           oxygen_section(layout)]
+    if layout.get('cpap'):
+        # The pressure table is embedded here from the study's recording.
+        out.append(heading('CPAP pressure'))
+        out.append(para('[@excel]'))
+    if layout['heart']:
+        out.append(heart_section())
+    if layout['legs']:
+        out.append(legs_section(layout['legs']))
+    out.append(figures_section(layout['figures']))
+    out.append(conclusion_section())
+    return ''.join(out)
+
+
 def titration_body(full):
-    out = [heading('Titration report')]
+    """The titration templates: the word excel marks where the workbook goes."""
+    out = [title_block('CPAP titration report', 'ventilator' if full else 'RQ recorder')]
     if full:
-        out.append(para('Name: [@1]   Patient ID: [@11]   Study date: [@12]'))
-    out.append(para('Titration table:'))
+        out.append(patient_block())
+        out.append(heading('Titration steps'))
+        out.append(para('Time, events and SpO2 under each ventilator setting, longest first:'))
+    else:
+        out.append(heading('CPAP pressure'))
+        out.append(para('Time spent at each pressure of the CPAP channel:'))
     out.append(para('excel'))
     if full:
-        out.append(table([['[@4%d%s]' % (c, hexrow(r)) for c in range(10)] for r in range(1, 7)], 900))
-        out.append(table([['[@7%d%s]' % (c, hexrow(r)) for c in range(9)] for r in range(1, 6)], 1000))
-        out.append('<w:p><w:bookmarkStart w:id="0" w:name="TrendChartInsertStart"/><w:bookmarkEnd w:id="0"/></w:p>')
-        for name in ('SleepStage', 'SpO2', 'Vtlt Press', 'Vtlt Flow', 'Vtlt Leak'):
-            out.append(para('[@%s]' % name))
+        out.append(heading('Breathing'))
+        out.append(grid([['Event', 'Count', 'Index (/h)', 'Mean (s)', 'Longest (s)', 'In sleep', 'Sleep index']] +
+                        [[label, '[@40%x]' % r, '[@41%x]' % r, '[@42%x]' % r, '[@43%x]' % r, '[@46%x]' % r,
+                          '[@49%x]' % r] for r, label in RESPIRATORY_ROWS[:7]],
+                        [2400, 1000, 1100, 1100, 1200, 1100, 1200]))
+        out.append(heading('Oxygen'))
+        out.append(grid([['SpO2 (%)', 'Highest', 'Mean', 'Lowest', '90-100', '80-90', '70-80', '60-70', '50-60',
+                          '<50']] +
+                        [[label] + ['[@7%d%x]' % (c, r) for c in range(9)]
+                         for r, label in ((1, 'Wake'), (4, 'Sleep'), (5, 'Whole night'))],
+                        [1500, 900, 900, 900, 900, 900, 900, 900, 900, 800]))
+        out.append(figures_section([('SleepStage', 'Sleep'), ('ResEvent', 'Respiratory events'), ('SpO2', 'SpO2'),
+                                    ('Vtlt Press', 'Ventilator pressure'), ('Vtlt Flow', 'Ventilator flow'),
+                                    ('Vtlt Leak', 'Leak')]))
+        out.append(conclusion_section())
+    return ''.join(out)
+
+
+def all_markers_titration_body():
+    """The test tree's titration template: patient, respiratory and SpO2 markers."""
+    out = [heading('Titration report'), para('Name: [@1]   Patient ID: [@11]   Study date: [@12]'),
+           para('Titration table:'), para('excel'),
+           table([['[@4%d%s]' % (c, hexrow(r)) for c in range(10)] for r in range(1, 7)], 900),
+           table([['[@7%d%s]' % (c, hexrow(r)) for c in range(9)] for r in range(1, 6)], 1000),
+           '<w:p><w:bookmarkStart w:id="0" w:name="TrendChartInsertStart"/><w:bookmarkEnd w:id="0"/></w:p>']
+    for name in ('SleepStage', 'SpO2', 'Vtlt Press', 'Vtlt Flow', 'Vtlt Leak'):
+        out.append(para('[@%s]' % name))
     return ''.join(out)
 
 
 def write_docx(path, body, header='Sleep report [@1]', footer='Patient ID [@11]'):
+    """One Word document; header and footer may hold markers too."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
     ct = 'application/vnd.openxmlformats-officedocument.wordprocessingml.'
     with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
@@ -138,7 +389,10 @@ def write_docx(path, body, header='Sleep report [@1]', footer='Patient ID [@11]'
                    '<w:rFonts w:ascii="Liberation Sans" w:hAnsi="Liberation Sans"/><w:sz w:val="20"/></w:rPr>'
                    '</w:rPrDefault></w:docDefaults><w:style w:type="paragraph" w:styleId="Heading1">'
                    '<w:name w:val="heading 1"/><w:pPr><w:spacing w:before="240" w:after="120"/></w:pPr>'
-                   '<w:rPr><w:b/><w:color w:val="0C72B8"/><w:sz w:val="28"/></w:rPr></w:style></w:styles>' % W)
+                   '<w:rPr><w:b/><w:color w:val="0C72B8"/><w:sz w:val="28"/></w:rPr></w:style>'
+                   '<w:style w:type="paragraph" w:styleId="Title"><w:name w:val="Title"/><w:pPr><w:jc w:val="center"/>'
+                   '<w:spacing w:after="60"/></w:pPr><w:rPr><w:b/><w:color w:val="1F3864"/><w:sz w:val="40"/></w:rPr>'
+                   '</w:style></w:styles>' % W)
         z.writestr('word/header1.xml', HEAD + '<w:hdr %s>%s</w:hdr>' % (W, para(header)))
         z.writestr('word/footer1.xml', HEAD + '<w:ftr %s>%s</w:ftr>' % (W, para(footer)))
         z.writestr('word/document.xml', HEAD + '<w:document %s><w:body>%s<w:sectPr>'
@@ -190,9 +444,16 @@ def write_xlsx(path, title, headings, heading_row):
                    % (main, rel, cells))
 
 
-TITRATION_HEADINGS = ['Mode', 'Pressure', 'Duration', 'Sleep', 'Events', 'AHI events', 'Arousals', 'AHI',
-                      'Desaturations', 'Mean SpO2', 'Lowest SpO2']
-PRESSURE_HEADINGS = ['Pressure', 'Time', 'Pressure', 'Share of time']
+# The titration workbook's columns, as the titration statistics fill them
+# from row 5: mode, pressure, supine time, other positions, apneas,
+# hypopneas, flow limitations, event index, arousals, lowest and mean SpO2.
+TITRATION_HEADINGS = ['Mode', 'Pressure (cmH2O)', 'Supine time', 'Other positions', 'Apneas', 'Hypopneas',
+                      'Flow limitations', 'Events per hour', 'Arousals', 'Lowest SpO2 (%)', 'Mean SpO2 (%)']
+# The pressure distribution from row 4: pressure, time at it, the range up to
+# it, and the share of the time up to it.
+PRESSURE_HEADINGS = ['Pressure (hPa)', 'Time (h:m:s)', 'Range', 'Share of time up to it (%)']
+SHIPPED_HEADER = 'Sleep Laboratory   [@1]'
+SHIPPED_FOOTER = 'Patient ID [@11]   Study date [@12]'
 
 
 def main(argv):
@@ -202,18 +463,20 @@ def main(argv):
     out = argv[1]
     english = os.path.join(out, 'English')
     for model in MODELS:
-        write_docx(os.path.join(english, model, 'Report.docx'), all_marker_body())
-        if model.startswith('RQ-600'):
+        write_docx(os.path.join(english, model, 'Report.docx'), model_body(model), SHIPPED_HEADER, SHIPPED_FOOTER)
+        if LAYOUTS[model].get('cpap'):
             write_xlsx(os.path.join(english, model, 'CPAP.xlsx'), 'CPAP pressure', PRESSURE_HEADINGS, 3)
-    write_docx(os.path.join(english, 'Titration', 'Titration.docx'), titration_body(True))
-    write_xlsx(os.path.join(english, 'Titration', 'CPAP.xlsx'), 'Titration', TITRATION_HEADINGS, 4)
-    write_docx(os.path.join(english, 'WM5Titration', 'WM5Titration.docx'), titration_body(False))
+    write_docx(os.path.join(english, 'Titration', 'Titration.docx'), titration_body(True), SHIPPED_HEADER,
+               SHIPPED_FOOTER)
+    write_xlsx(os.path.join(english, 'Titration', 'CPAP.xlsx'), 'CPAP titration', TITRATION_HEADINGS, 4)
+    write_docx(os.path.join(english, 'WM5Titration', 'WM5Titration.docx'), titration_body(False),
+               'Sleep Laboratory', 'CPAP pressure')
     write_xlsx(os.path.join(english, 'WM5Titration', 'CPAP.xlsx'), 'CPAP pressure', PRESSURE_HEADINGS, 3)
     if len(argv) == 4 and argv[2] == '--test':
         write_docx(os.path.join(argv[3], 'all-markers.docx'), all_marker_body())
         write_xlsx(os.path.join(argv[3], 'CPAP.xlsx'), 'CPAP pressure', PRESSURE_HEADINGS, 3)
-        write_xlsx(os.path.join(argv[3], 'Titration', 'CPAP.xlsx'), 'Titration', TITRATION_HEADINGS, 4)
-        write_docx(os.path.join(argv[3], 'Titration', 'Titration.docx'), titration_body(True))
+        write_xlsx(os.path.join(argv[3], 'Titration', 'CPAP.xlsx'), 'CPAP titration', TITRATION_HEADINGS, 4)
+        write_docx(os.path.join(argv[3], 'Titration', 'Titration.docx'), all_markers_titration_body())
     return 0
 
 

@@ -22,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTimer>
+#include <QToolButton>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -30,6 +32,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -219,9 +222,32 @@ TEST_F(TitrationRibbon, AYuVentilatorShowsAutoCpapSecondAndNoAutoButton) {
     ASSERT_NE(modes, nullptr);
     ASSERT_EQ(modes->GetCount(), 6);
     EXPECT_EQ(modes->GetElement(1)->GetID(), TitrationId::kModeAutoCpap);
-    EXPECT_EQ(modes->GetElement(1)->GetCaption(), "AutoCPAP\nr");
+    EXPECT_EQ(modes->GetElement(1)->GetCaption(), "AutoCPAP");
     EXPECT_EQ(Element(TitrationId::kModeAuto), nullptr);
     EXPECT_TRUE(Element(TitrationId::kModeAutoCpap)->IsEnabled()) << "a YU device with the automatic bit";
+}
+
+TEST_F(TitrationRibbon, ModeButtonsShowTheNameAndKeepTheKeyTipApart) {
+    Connect({});
+    Build();
+    struct Case {
+        Win32::UINT id;
+        const char* name;
+        const char* keyTip;
+    };
+    for (const Case& c :
+         {Case{TitrationId::kModeCpap, "CPAP", "s"}, Case{TitrationId::kModeAuto, "Auto", "r"},
+          Case{TitrationId::kModeAutoS, "AutoS", "l"}, Case{TitrationId::kModeS, "S", "n"},
+          Case{TitrationId::kModeST, "S/T", "e"}, Case{TitrationId::kModeT, "T", "y"}}) {
+        UI::CRibbonElement* button = Element(c.id);
+        ASSERT_NE(button, nullptr) << c.name;
+        EXPECT_EQ(button->GetCaption(), c.name);
+        EXPECT_EQ(button->GetKeyTip(), c.keyTip) << c.name;
+        const auto* widget = qobject_cast<const QToolButton*>(button->GetWidget());
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->text().toStdString(), c.name) << "no key tip printed in the button";
+        EXPECT_EQ(widget->toolTip().toStdString(), c.name);
+    }
 }
 
 TEST_F(TitrationRibbon, ModesWithoutTheirBitAreDisabledAndTheSelectedOneIsTheRadioChoice) {
@@ -349,6 +375,29 @@ TEST_F(TitrationRibbon, TheVtSwitchFollowsThePartsTable) {
     EXPECT_EQ(ipap->GetCaption(), name(21));
     EXPECT_FALSE(box->IsChecked());
     EXPECT_TRUE(Element(TitrationId::kParameterFirst + 20)->IsEnabled());
+}
+
+TEST_F(TitrationRibbon, MaxRampListsItsStepsAndShowsTheValue) {
+    Connect({}); // generation 2 in S: Max Ramp (4) is on the settings panel
+    Build();
+    UI::CRibbonElement* ramp = Element(TitrationId::kParameterFirst + 4);
+    ASSERT_NE(ramp, nullptr);
+    const auto* list = ramp->GetWidget()->findChild<QComboBox*>();
+    ASSERT_NE(list, nullptr);
+    const float low = m_vtlt->GetParaMin(4), high = m_vtlt->GetParaMax(4), step = m_vtlt->GetParaStep(4);
+    ASSERT_GT(step, 0.0F);
+    const int steps = static_cast<int>((high - low) / step) + 1;
+    const std::string value = QString::fromWCharArray(m_vtlt->GetParaValue(4)).toStdString();
+    const bool onStep = std::fmod(std::stof(value) - low, step) == 0.0F;
+    EXPECT_EQ(ramp->GetCount(), steps + (onStep ? 0 : 1)) << "every step, and a value off the steps";
+    EXPECT_EQ(list->currentText().toStdString(), value) << "the model's value is shown";
+    for (int i = 1; i < list->count(); ++i)
+        EXPECT_LT(list->itemText(i - 1).toInt(), list->itemText(i).toInt()) << "in order";
+    EXPECT_GE(list->width(), list->sizeHint().width()) << "wide enough to show its longest item";
+    ramp->SelectItem(0);
+    ASSERT_TRUE(m_bar->ExecuteCommand(TitrationId::kParameterFirst + 4));
+    EXPECT_EQ(QString::fromWCharArray(m_vtlt->GetParaValue(4)).toStdString(),
+              list->itemText(0).toStdString());
 }
 
 TEST_F(TitrationRibbon, PatientIsOfferedOnlyByVersionTwo) {

@@ -43,18 +43,13 @@ using namespace QEL::Comm;
 using namespace QEL::Comm::VY7;
 using namespace QEL::Tools::Vy7Sim;
 
-constexpr int kSeconds = 12;
 constexpr int kTicksPerSecond = 25;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "AcquisitionFrameBench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
+// 12 s of stream; FRAME_BENCH_SECONDS shortens it for the exit check.
+const int kSeconds = [] {
+    const int seconds = qEnvironmentVariableIntValue("FRAME_BENCH_SECONDS");
+    return seconds > 0 ? seconds : 12;
+}();
 
 class CSinkLink : public CVY7Client {
 public:
@@ -218,7 +213,6 @@ double RunLive(const std::vector<std::vector<std::vector<std::uint8_t>>>& ticks,
 }
 
 void BM_LiveViewCpuPerRealTimeSecondOfAJ8ProStream(benchmark::State& state) {
-    App();
     const auto ticks = Ticks(kSeconds);
     double withView = 0, without = 0;
     int sweeps = 0, none = 0;
@@ -241,3 +235,17 @@ BENCHMARK(BM_LiveViewCpuPerRealTimeSecondOfAJ8ProStream)
     ->UseManualTime();
 
 } // namespace
+
+// The application lives on main's stack: a static one would be destroyed in
+// the exit handlers, after the statics Qt still needs.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

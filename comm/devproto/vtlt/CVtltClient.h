@@ -117,9 +117,6 @@ public:
 
     // For the parser: a session key that came in the wrong codec or with a zero byte.
     void RefuseKey(const char* why);
-    // For the parser: true the first time only, so one state request starts the
-    // ready sequence however many heartbeats come before its answer.
-    bool FirstStateRequest() { return !m_stateRequested.exchange(true); }
 
 protected:
     // The cipher of a codec (0, 2 or 4; 1 is read as 4); null for the others.
@@ -150,7 +147,6 @@ private:
     std::atomic<int> m_standby{1};
     std::atomic<std::uint32_t> m_msgId{0};
     std::atomic<int> m_ready{0};
-    std::atomic<bool> m_stateRequested{false};
     CVtltParser m_parser;
     CVtltNotifier m_notifier;
     CVtltMessage m_frame;   // bytes of the frame being received

@@ -127,8 +127,11 @@ CVtltMessage* CVtltParser::Parse(CVtltMessage* message) {
                 const int state = message->GetParam1();
                 client.SetStandby(state == 0 ? 1 : 0);
                 client.GetNotifier().OnGetState(&client, state);
-                client.RequestFlag();
-                client.SetReady(1);
+                // A late answer to a repeated request must not run the sequence twice.
+                if (client.IsReady() == 0) {
+                    client.RequestFlag();
+                    client.SetReady(1);
+                }
             }
             return nullptr;
         default:
@@ -176,7 +179,9 @@ CVtltMessage* CVtltParser::OnSessionKey(CVtltMessage& message) {
 }
 
 CVtltMessage* CVtltParser::OnHeartbeat(CVtltMessage& message) {
-    if (m_client->HasCommKey() && !m_client->IsReady() && m_client->FirstStateRequest())
+    // Asked again on every heartbeat until the answer came: one lost answer
+    // must not stall the connection.
+    if (m_client->HasCommKey() && !m_client->IsReady())
         m_client->RequestState();
     m_client->GetNotifier().OnGetHeartbeat(m_client);
     return Acknowledge(message, m_client->GetReplyCodec(message.GetCodecType()), 0);

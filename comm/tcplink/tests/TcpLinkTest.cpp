@@ -2,6 +2,7 @@
 #include "comm/tcplink/CTcpBridge.h"
 #include "comm/tcplink/CTcpManager.h"
 #include "comm/tcplink/TcpMessages.h"
+#include "comm/tcplink/tests/TcpTestSupport.h"
 #include "comm/tcplink/tests/TestOwner.h"
 
 #include <gtest/gtest.h>
@@ -24,25 +25,6 @@ using namespace QEL::Comm::Test;
 using namespace std::chrono_literals;
 
 namespace {
-
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return a;
-}
-
-// A port that was free a moment ago.
-std::uint16_t FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = Loopback(0);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t length = sizeof(a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 // A device on the far side of the link.
 struct Peer {
@@ -96,17 +78,6 @@ struct Peer {
     }
     int fd = -1;
 };
-
-CTcpCommParameter ServerOn(std::uint16_t port, std::uint16_t protocol, QEL::Win32::HWND owner,
-                           int timeoutMs = 0) {
-    CTcpCommParameter p;
-    p.SetWnd(owner);
-    p.SetProtocol(protocol);
-    p.SetTimeout(timeoutMs);
-    EXPECT_EQ(p.SetAddress("127.0.0.1"), 1);
-    p.SetPort(port);
-    return p;
-}
 
 CTcpClient* ClientOf(const QEL::Win32::MSG& m) {
     return reinterpret_cast<CTcpClient*>(m.lParam);

@@ -9,6 +9,7 @@
 #include "comm/tcplink/CTcpClient.h"
 #include "comm/tcplink/CTcpManager.h"
 #include "comm/tcplink/TcpMessages.h"
+#include "comm/tcplink/tests/TcpTestSupport.h"
 #include "comm/tcplink/tests/TestOwner.h"
 #include "tools/src/vy7-recorder/CRecorderSession.h"
 
@@ -59,18 +60,6 @@ struct CConnectionRecords {
     }
 };
 
-std::uint16_t ListenPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t length = sizeof(a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 } // namespace
 
 TEST(TcpReconnect, ARecorderThatDropsAndComesBackLosesNoFrameOfTheNewConnection) {
@@ -82,7 +71,7 @@ TEST(TcpReconnect, ARecorderThatDropsAndComesBackLosesNoFrameOfTheNewConnection)
             connections[static_cast<std::size_t>(index)].Count(m);
     };
 
-    const std::uint16_t port = ListenPort();
+    const std::uint16_t port = FreePort();
     CTcpManager manager;
     CTcpCommParameter p;
     p.SetWnd(owner.Hwnd());

@@ -3,16 +3,16 @@
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CPatientDao.h"
 #include "suitecommon/cloud/CQELFileHandle.h"
+#include "suitecommon/cloud/dialogs/CMyListBox.h"
+#include "suitecommon/cloud/dialogs/CMyRecordListBox.h"
 #include "suitecommon/cloud/dialogs/CloudDialogRules.h"
 #include "suitecommon/controls/CMyPngButton.h"
 #include "suitecommon/dialogs/internal/CommonText.h"
 
-#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -285,21 +285,12 @@ void CChildFileDlg::paintEvent(QPaintEvent*) {
 CDownloadFilesDlg::CDownloadFilesDlg(const _CloudUser* user, CITransferHost* host,
                                      std::filesystem::path sysDB, QWidget* parent)
     : QDialog(parent), m_user(user), m_host(host), m_sysDB(std::move(sysDB)), m_tabs(new QTabWidget(this)),
-      m_rowArea(new QWidget), m_records(new QTreeWidget) {
+      m_list(new CMyListBox(user, host)), m_records(new CMyRecordListBox(user, m_sysDB)) {
     resize(870, 480);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs);
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(m_rowArea);
-    scroll->setWidgetResizable(false);
-    m_rowArea->resize(kRowWidth, 0);
-    m_records->setColumnCount(3);
-    m_records->setRootIsDecorated(false);
-    m_records->header()->setStretchLastSection(true);
-    m_records->setColumnWidth(0, 450);
-    m_records->setColumnWidth(1, 150);
-    m_tabs->addTab(scroll, QString());
+    m_tabs->addTab(m_list, QString());
     m_tabs->addTab(m_records, QString());
     QFont bold = m_tabs->tabBar()->font();
     bold.setBold(true);
@@ -310,9 +301,7 @@ CDownloadFilesDlg::CDownloadFilesDlg(const _CloudUser* user, CITransferHost* hos
     m_tabs->setCurrentIndex(0);
 }
 
-CDownloadFilesDlg::~CDownloadFilesDlg() {
-    delete m_popup.data();
-}
+CDownloadFilesDlg::~CDownloadFilesDlg() = default;
 
 void CDownloadFilesDlg::UpdateUI() {
     setWindowTitle(QTr("cloud_platform_operation_progress_and_record_dlg_title"));
@@ -323,7 +312,7 @@ void CDownloadFilesDlg::UpdateUI() {
     m_tabs->setTabText(
         1, QTr(uploads ? "cloud_platform_operation_progress_and_record_dlg_tab_data_upload_record"
                        : "cloud_platform_operation_progress_and_record_dlg_tab_data_download_record"));
-    OnRebuildListBox();
+    m_records->UpdateUI();
 }
 
 void CDownloadFilesDlg::InitDownloadList() {
@@ -388,77 +377,59 @@ int CDownloadFilesDlg::AddOneDownloadItem(const _CloudPatientFile& file, int sta
 }
 
 int CDownloadFilesDlg::AddItem(const _CloudPatientFile& file, int optType, int start) {
-    if (FindByGuid(GuidOf(file)) >= 0)
+    const int index = m_list->AddItem(FromWide(file.patient.name, std::size(file.patient.name)),
+                                      QString::fromStdString(CloudDeviceName(file.modelCode)), file, optType);
+    if (index < 0)
         return -1;
-    auto* row = new CChildFileDlg(m_user, m_host, optType, m_rowArea);
-    const int index = RowCount();
-    row->SetIndex(index);
-    row->SetItemString(FromWide(file.patient.name, std::size(file.patient.name)));
-    row->SetItemInfo(QString::fromStdString(CloudDeviceName(file.modelCode)));
-    row->move(0, index * kRowPitch);
-    row->SetItemData(file);
-    row->show();
-    connect(row, &CChildFileDlg::Clicked, this, &CDownloadFilesDlg::OnRowClicked);
-    m_rows.push_back(row);
-    m_rowArea->resize(kRowWidth, RowCount() * kRowPitch);
     if (start != 0)
-        row->OnButton();
+        m_list->Row(index)->OnButton();
     m_tabs->setCurrentIndex(0);
     return index;
 }
 
-int CDownloadFilesDlg::FindByCaseId(std::uint64_t caseId) const {
-    std::vector<_CloudPatientFile> records;
-    for (const auto* row : m_rows)
-        records.push_back(row->GetItemData());
-    return FindRowByCaseId(records, caseId);
+int CDownloadFilesDlg::RowCount() const {
+    return m_list->RowCount();
 }
 
-int CDownloadFilesDlg::FindByGuid(const std::string& guid) const {
-    std::vector<_CloudPatientFile> records;
-    for (const auto* row : m_rows)
-        records.push_back(row->GetItemData());
-    return FindRowByGuid(records, guid);
+CChildFileDlg* CDownloadFilesDlg::Row(int index) const {
+    return m_list->Row(index);
+}
+
+int CDownloadFilesDlg::GetSelected() const {
+    return m_list->GetSelected();
+}
+
+void CDownloadFilesDlg::OnRowClicked(int index) {
+    m_list->OnRowClicked(index);
+}
+
+QWidget* CDownloadFilesDlg::GetPopup() const {
+    return m_list->GetPopup();
+}
+
+QTreeWidget* CDownloadFilesDlg::GetRecordList() const {
+    return m_records;
 }
 
 void CDownloadFilesDlg::SetCaseId(std::uint64_t caseId, const std::string& guid) {
-    if (const int i = FindByGuid(guid); i >= 0)
-        Row(i)->SetCaseId(caseId);
+    m_list->SetCaseId(caseId, guid);
 }
 
 void CDownloadFilesDlg::SetUploadFileProgress(std::uint64_t caseId, std::int64_t total, std::int64_t sent) {
-    if (const int i = FindByCaseId(caseId); i >= 0)
-        Row(i)->SetPos(total, sent);
+    m_list->SetUploadFileProgress(caseId, total, sent);
 }
 
 void CDownloadFilesDlg::OnUploadFileResult(std::uint64_t caseId, int result) {
-    if (const int i = FindByCaseId(caseId); i >= 0) {
-        if (result == 200) {
-            ShowPopupMSG(QTr("cloud_platform_operation_popup_msg") + Row(i)->GetItemString() +
-                         QTr("cloud_platform_operation_popup_msg_upload_done"));
-            RemoveItem(i);
-        } else {
-            Row(i)->OnFailed(TransferFailure::Failed);
-        }
-    }
+    m_list->OnUploadFileResult(caseId, result);
     OnRebuildListBox();
 }
 
 void CDownloadFilesDlg::OnDownLoadFileResult(std::uint64_t caseId, int result) {
-    if (const int i = FindByCaseId(caseId); i >= 0) {
-        if (result == 200)
-            Row(i)->OnDownloadDone();
-        else
-            Row(i)->OnFailed(TransferFailure::Failed);
-    }
+    m_list->OnDownLoadFileResult(caseId, result);
 }
 
 void CDownloadFilesDlg::OnDownloadFileDecompressDone(const std::string& guid) {
-    if (const int i = FindByGuid(guid); i >= 0) {
-        ShowPopupMSG(QTr("cloud_platform_operation_popup_msg") + Row(i)->GetItemString() +
-                     QTr("cloud_platform_operation_popup_msg_download_done"));
-        RemoveItem(i);
-    }
+    m_list->OnDownloadFileDecompressDone(guid);
     OnRebuildListBox();
 }
 
@@ -467,81 +438,19 @@ void CDownloadFilesDlg::OnDecompressDone() {
 }
 
 void CDownloadFilesDlg::OnTransferError(std::uint64_t caseId, TransferFailure failure) {
-    if (const int i = FindByCaseId(caseId); i >= 0)
-        Row(i)->OnFailed(failure);
+    m_list->OnTransferError(caseId, failure);
 }
 
 void CDownloadFilesDlg::OnCaseRefused(const std::string& guid) {
-    if (const int i = FindByGuid(guid); i >= 0)
-        Row(i)->OnFailed(TransferFailure::ServerRefused);
+    m_list->OnCaseRefused(guid);
 }
 
 void CDownloadFilesDlg::RemoveItem(int index) {
-    if (index < 0 || index >= RowCount())
-        return;
-    delete m_rows[static_cast<std::size_t>(index)];
-    m_rows.erase(m_rows.begin() + index);
-    if (m_selected == index)
-        m_selected = -1;
-    else if (m_selected > index)
-        --m_selected;
-    for (int k = index; k < RowCount(); ++k) {
-        Row(k)->SetIndex(k);
-        Row(k)->move(0, k * kRowPitch);
-    }
-    m_rowArea->resize(kRowWidth, RowCount() * kRowPitch);
-}
-
-void CDownloadFilesDlg::OnRowClicked(int index) {
-    if (index == m_selected)
-        return;
-    if (m_selected >= 0 && m_selected < RowCount())
-        Row(m_selected)->SetItemCheck(false);
-    m_selected = index;
-}
-
-void CDownloadFilesDlg::ShowPopupMSG(const QString& text) {
-    delete m_popup.data();
-    auto* popup = new QLabel(text, nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->setMargin(16);
-    popup->setStyleSheet(QStringLiteral("QLabel { background: white; border: 1px solid #8090a0; }"));
-    auto* timer = new QTimer(popup);
-    timer->setObjectName(QStringLiteral("popup-close"));
-    timer->setSingleShot(true);
-    timer->setInterval(kPopupMs);
-    connect(timer, &QTimer::timeout, popup, &QWidget::close);
-    timer->start();
-    popup->show();
-    m_popup = popup;
+    m_list->RemoveItem(index);
 }
 
 void CDownloadFilesDlg::OnRebuildListBox() {
-    const bool uploads = Role(m_user) == 1;
-    m_records->clear();
-    m_records->setHeaderLabels(
-        {QTr("cloud_platform_record_listbox_caption_filename"),
-         QTr("cloud_platform_data_list_dlg_list_column_size"),
-         QTr(uploads ? "cloud_platform_record_listbox_caption_upload_time"
-                     : "cloud_platform_download_record_listbox_caption_download_time")});
-    std::vector<_CloudUpAndDownRecord> shown;
-    {
-        CCloudPatientFileDao rows;
-        if (rows.Open(m_sysDB)) {
-            for (const int state : uploads ? std::vector<int>{1, 2} : std::vector<int>{2, 3}) {
-                std::vector<_CloudUpAndDownRecord> part;
-                if (uploads)
-                    rows.GetUploadRecords(part, state);
-                else
-                    rows.GetDownloadRecords(part, state);
-                shown.insert(shown.end(), part.begin(), part.end());
-            }
-        }
-    }
-    for (const auto& record : shown)
-        new QTreeWidgetItem(m_records, {QString::fromStdString(record.name),
-                                        QString::fromStdString(TurnByteToStr(record.size)),
-                                        QString::fromStdString(record.endTime)});
+    m_records->OnRebuildListBox();
 }
 
 } // namespace QEL::Cloud

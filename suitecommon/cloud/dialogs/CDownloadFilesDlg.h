@@ -1,7 +1,8 @@
 #pragma once
 // The transfer dialog: a tab with one row per running, waiting or paused
-// transfer of the logged-in user (uploads for role 1, downloads otherwise)
-// and a tab with the finished transfers of the bookkeeping tables. The dialog
+// transfer of the logged-in user (uploads for role 1, downloads otherwise),
+// the CMyListBox, and a tab with the finished transfers of the bookkeeping
+// tables, the CMyRecordListBox. The dialog
 // does no transfer work: a row starts and pauses its case through
 // CITransferHost, and the data manager feeds it the client's events.
 //
@@ -14,7 +15,6 @@
 #include "suitecommon/suitecommon_export.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -132,12 +132,12 @@ private:
     QEL::VY7::Common::CMyPngButton* m_button;
 };
 
+class CMyListBox;
+class CMyRecordListBox;
+
 class SUITECOMMON_EXPORT CDownloadFilesDlg : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kRowPitch = 50;
-    static constexpr int kPopupMs = 5000;
-
     CDownloadFilesDlg(const _CloudUser* user, CITransferHost* host, std::filesystem::path sysDB,
                       QWidget* parent = nullptr);
     ~CDownloadFilesDlg() override;
@@ -160,34 +160,31 @@ public:
     void OnCaseRefused(const std::string& guid);
     void RemoveItem(int index);
 
-    int RowCount() const { return static_cast<int>(m_rows.size()); }
-    CChildFileDlg* Row(int index) const { return m_rows[static_cast<std::size_t>(index)]; }
+    // The transfer list (first tab) and the record list (second tab).
+    CMyListBox* GetListBox() const { return m_list; }
+    CMyRecordListBox* GetRecordListBox() const { return m_records; }
+    int RowCount() const;
+    CChildFileDlg* Row(int index) const;
     // The selected row, -1 while none.
-    int GetSelected() const { return m_selected; }
+    int GetSelected() const;
     void OnRowClicked(int index);
     QTabWidget* GetTabs() const { return m_tabs; }
-    QTreeWidget* GetRecordList() const { return m_records; }
+    QTreeWidget* GetRecordList() const;
     // The open popup (null when none).
-    QWidget* GetPopup() const { return m_popup; }
+    QWidget* GetPopup() const;
     // The finished transfers again from the bookkeeping tables.
     void OnRebuildListBox();
 
 private:
     int AddItem(const _CloudPatientFile& file, int optType, int start);
-    int FindByCaseId(std::uint64_t caseId) const;
-    int FindByGuid(const std::string& guid) const;
-    void ShowPopupMSG(const QString& text);
 
     const _CloudUser* m_user;
     CITransferHost* m_host;
     std::filesystem::path m_sysDB;
     std::vector<_CloudPatientFile> m_files;
     QTabWidget* m_tabs;
-    QWidget* m_rowArea;
-    QTreeWidget* m_records;
-    std::vector<CChildFileDlg*> m_rows;
-    int m_selected = -1;
-    QPointer<QWidget> m_popup;
+    CMyListBox* m_list;
+    CMyRecordListBox* m_records;
 };
 
 } // namespace QEL::Cloud

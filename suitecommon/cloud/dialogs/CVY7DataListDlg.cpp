@@ -65,7 +65,7 @@ const _CloudUpAndDownRecord* RowOf(const std::vector<_CloudUpAndDownRecord>& row
 CVY7DataListDlg::CVY7DataListDlg(CICloudDataListHost* host, const _CloudUser* user,
                                  std::filesystem::path sysDB, QWidget* parent)
     : QDialog(parent), m_host(host), m_user(user), m_sysDB(std::move(sysDB)) {
-    m_list = new QTableWidget(0, kColumns, this);
+    m_list = new CColorListCtrl(0, kColumns, this);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -135,6 +135,7 @@ Dialogs::RowFacts CVY7DataListDlg::FactsOf(const _CloudPatientFile& file, const 
 
 void CVY7DataListDlg::ReBuildList(const std::vector<_CloudPatientFile>& cases) {
     // A fresh table: no colour of an earlier fill survives.
+    m_list->ClearColorItems();
     m_list->clearContents();
     m_list->setRowCount(0);
     m_records = cases;
@@ -197,11 +198,9 @@ void CVY7DataListDlg::SetRow(int row, const _CloudPatientFile& file, const RowSt
         item->setTextAlignment(Qt::AlignCenter);
         m_list->setItem(row, column, item);
     }
-    if (status.colour != 0) {
-        QTableWidgetItem* cell = m_list->item(row, kStatus);
-        cell->setBackground(QColor(QRgb(status.colour)));
-        cell->setForeground(Qt::white);
-    }
+    m_list->RemoveColorItems(row, kStatus);
+    if (status.colour != 0)
+        m_list->AddColorItem({kStatus, row, 0xFFFFFF, static_cast<long long>(status.colour & 0xFFFFFFu)});
 }
 
 void CVY7DataListDlg::ChangeRow(int row, const RowStatus& status) {

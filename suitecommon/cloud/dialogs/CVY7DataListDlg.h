@@ -12,6 +12,7 @@
 
 #include "cloudlink/CloudLink.h"
 #include "studystore/entity/_CloudUpAndDownRecord.h"
+#include "suitecommon/cloud/dialogs/CColorListCtrl.h"
 #include "suitecommon/cloud/dialogs/CloudDialogRules.h"
 #include "suitecommon/suitecommon_export.h"
 
@@ -86,7 +87,7 @@ public:
     const std::string& StatusKeyOf(int row) const { return m_status[static_cast<std::size_t>(row)].key; }
     const _CloudPatientFile& RecordOf(int row) const { return m_records[static_cast<std::size_t>(row)]; }
     int RowCount() const { return static_cast<int>(m_records.size()); }
-    QTableWidget* GetList() const { return m_list; }
+    CColorListCtrl* GetList() const { return m_list; }
     QPushButton* GetSyncButton() const { return m_sync; }
 
 private:
@@ -100,7 +101,7 @@ private:
     CICloudDataListHost* m_host;
     const _CloudUser* m_user;
     std::filesystem::path m_sysDB;
-    QTableWidget* m_list = nullptr;
+    CColorListCtrl* m_list = nullptr;
     QPushButton* m_sync = nullptr;
     QPushButton* m_refresh = nullptr;
     std::vector<_CloudPatientFile> m_records;

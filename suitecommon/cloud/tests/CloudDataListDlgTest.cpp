@@ -99,6 +99,8 @@ TEST_F(CloudDataListDlgTest, AFillAfterAHighlightedFillClearsTheColour) {
     EXPECT_EQ(list.StatusKeyOf(local), StatusKey::kWillUpload);
     QTableWidgetItem* cell = list.GetList()->item(reported, CVY7DataListDlg::kStatus);
     EXPECT_EQ(cell->background().color(), QColor(255, 20, 20));
+    EXPECT_EQ(list.GetList()->OnGetCellBkColor(reported, CVY7DataListDlg::kStatus), QColor(255, 20, 20));
+    EXPECT_FALSE(list.GetList()->OnGetCellBkColor(local, CVY7DataListDlg::kStatus).isValid());
     EXPECT_EQ(list.GetList()->item(reported, CVY7DataListDlg::kSize)->text().toStdString(), "1.0KB");
     EXPECT_EQ(list.GetList()->item(reported, CVY7DataListDlg::kDuration)->text().toStdString(), "01:00:00");
     EXPECT_EQ(list.GetList()->item(reported, CVY7DataListDlg::kRecordTime)->text().toStdString(),
@@ -112,7 +114,33 @@ TEST_F(CloudDataListDlgTest, AFillAfterAHighlightedFillClearsTheColour) {
     EXPECT_EQ(list.StatusKeyOf(reported), StatusKey::kHasBeenAnalysised);
     cell = list.GetList()->item(reported, CVY7DataListDlg::kStatus);
     EXPECT_EQ(cell->background().style(), Qt::NoBrush);
+    EXPECT_FALSE(list.GetList()->OnGetCellBkColor(reported, CVY7DataListDlg::kStatus).isValid());
     EXPECT_EQ(m_host.counts, (std::vector<int>{1, 0}));
+}
+
+TEST(ColorListCtrl, ColoursByCellFirstItemFirstAndCaseSensitiveCompare) {
+    CColorListCtrl list(3, 2);
+    const char* texts[3] = {"beta", "Beta", "alpha"};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 2; ++column)
+            list.setItem(row, column, new QTableWidgetItem(QString::fromLatin1(texts[row])));
+    list.AddColorItem({1, 0, 0xFFFFFF, 0x1428FF});
+    list.AddColorItem({1, 0, 0x000000, 0x00FF00}); // a later item for the same cell is not used
+    list.AddColorItem({0, 2, -1, 0x808080});
+    EXPECT_EQ(list.OnGetCellTextColor(0, 1), QColor(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(list.OnGetCellBkColor(0, 1), QColor(0x14, 0x28, 0xFF));
+    EXPECT_EQ(list.item(0, 1)->background().color(), QColor(0x14, 0x28, 0xFF));
+    EXPECT_FALSE(list.OnGetCellTextColor(2, 0).isValid()) << "-1: the list's default";
+    EXPECT_FALSE(list.OnGetCellBkColor(1, 1).isValid()) << "no item for the cell";
+    EXPECT_GT(list.OnCompareItems(0, 1, 0), 0) << "\"beta\" after \"Beta\": letter case counts";
+    EXPECT_LT(list.OnCompareItems(2, 0, 1), 0);
+    EXPECT_EQ(list.OnCompareItems(0, 0, 1), 0);
+    list.RemoveColorItems(0, 1);
+    EXPECT_FALSE(list.OnGetCellBkColor(0, 1).isValid());
+    EXPECT_EQ(list.item(0, 1)->background().style(), Qt::NoBrush);
+    list.ClearColorItems();
+    EXPECT_TRUE(list.GetColorItems().empty());
+    EXPECT_EQ(list.item(2, 0)->background().style(), Qt::NoBrush);
 }
 
 TEST_F(CloudDataListDlgTest, MenuSyncAndRefreshAskTheHost) {

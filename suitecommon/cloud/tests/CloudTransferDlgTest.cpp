@@ -5,6 +5,8 @@
 
 #include "studystore/CCloudPatientFileDao.h"
 #include "suitecommon/cloud/dialogs/CDownloadFilesDlg.h"
+#include "suitecommon/cloud/dialogs/CMyListBox.h"
+#include "suitecommon/cloud/dialogs/CMyRecordListBox.h"
 #include "suitecommon/controls/CMyPngButton.h"
 
 #include <QLabel>
@@ -121,8 +123,12 @@ TEST_F(CloudTransferDlgTest, OpeningBringsBackTheUnfinishedTransfersOfTheRole) {
 TEST_F(CloudTransferDlgTest, RowsAreUniqueByGuidAndStayDenseWhenOneGoes) {
     m_user.type = 3;
     CDownloadFilesDlg dlg(&m_user, &m_host, SysDB());
+    ASSERT_NE(dlg.GetListBox(), nullptr);
+    EXPECT_EQ(dlg.GetTabs()->widget(0), dlg.GetListBox()) << "the first tab is the transfer list";
+    EXPECT_EQ(dlg.GetTabs()->widget(1), dlg.GetRecordListBox()) << "the second the record list";
     EXPECT_EQ(dlg.AddOneDownloadItem(Case(kLocal, 1, 1), 0), 0);
     EXPECT_EQ(dlg.AddOneDownloadItem(Case(kLocal, 1, 1), 0), -1);
+    EXPECT_EQ(dlg.GetListBox()->AddItem(QString(), QString(), Case(kLocal, 1, 1), 1), -1);
     EXPECT_EQ(dlg.AddOneDownloadItem(Case(kCloudOnly, 2, 1), 0), 1);
     EXPECT_EQ(dlg.AddOneDownloadItem(Case(kThird, 3, 1), 0), 2);
     EXPECT_EQ(dlg.Row(2)->y(), 100);

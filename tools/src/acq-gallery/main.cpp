@@ -5,6 +5,8 @@
 
 #include "GalleryCommands.h"
 
+#include "suitecommon/controls/CRibbonImages.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
         return Usage(stderr);
     }
     QApplication app(argc, argv);
+    // The ribbon images the programs install with their common module.
+    QEL::VY7::Common::InstallRibbonImages();
     QStringList args;
     for (int i = 3; i < argc; ++i)
         args << QString::fromUtf8(argv[i]);

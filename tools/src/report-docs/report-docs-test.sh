@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Outside check of the written reports: the Word report of the all-markers
-# template read by python-docx, the titration workbook by openpyxl, the PDF by
-# the poppler tools and qpdf (each check runs when its reader is installed).
+# template and of every shipped template read by python-docx, the titration
+# workbook by openpyxl, the PDF by the poppler tools and qpdf (each check runs
+# when its reader is installed).
 set -euo pipefail
 word=$1
 pdf=$2
 study=$3
 templates=$4
+shipped=$5
+check=$(dirname "$0")/check_report.py
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -45,6 +48,55 @@ grep -q "already exists" "$work/err" || fail "no question before overwriting"
 if haspy openpyxl; then
   "$py" -c "import openpyxl,sys; ws=openpyxl.load_workbook(sys.argv[1]).worksheets[0]; assert all(ws.cell(r,c).value not in (None,'') for r in (5,6,7) for c in range(1,12)); assert ws['A5'].fill.fgColor.rgb.endswith('DCE6F1') and ws['K7'].fill.fgColor.rgb.endswith('DCE6F1') and not ws['A6'].fill.fgColor.rgb.endswith('DCE6F1')" \
     "$work/o/Titration/CPAP.xlsx" || fail "titration workbook"
+fi
+
+# The shipped titration workbook: each heading over what the statistics put
+# under it, on one step with known events (2 apneas, 1 hypopnea, 3 flow
+# limitations, 4 arousals) and SpO2 (half the hour 96, half 88).
+"$study" "$work/h" --model J8Pro --analysis Auto --stages "$(python3 -c 'print(",".join(["7"]*120))')" \
+  --seconds 3600 --spo2 "$(python3 -c 'print(",".join(["96"]*1800+["88"]*1800))')" \
+  --event 5:1:600000:15000 --event 5:1:900000:15000 --event 5:4:1200000:20000 --event 5:7:1500000:20000 \
+  --event 5:7:1800000:20000 --event 5:7:2100000:20000 --event 3:1:700000:5000 --event 3:1:1300000:5000 \
+  --event 3:1:1900000:5000 --event 3:1:2500000:5000 --position 2:0:3600000 \
+  --vtlt "0:10:0:2024-03-01 22:00:00" >/dev/null
+"$word" --study "$work/h" --template "$shipped/English/Titration/Titration.docx" --family VY7Titration \
+  --start 0 --end 3600000 --out "$work/ho" >/dev/null || fail "shipped titration report"
+if haspy openpyxl; then
+  "$py" "$check" titration "$work/ho/Titration/CPAP.xlsx" "Mode=CPAP" "Pressure (cmH2O)=5" "Apneas=2" \
+    "Hypopneas=1" "Flow limitations=3" "Events per hour=6.0" "Arousals=4" "Lowest SpO2 (%)=88" \
+    "Mean SpO2 (%)=92" || fail "titration workbook headings"
+fi
+if haspy docx; then
+  "$py" "$check" word "$shipped/English/Titration/Titration.docx" "$work/ho/Titration/Titration.docx" \
+    "Titration steps" "Breathing" "Oxygen" || fail "shipped titration report"
+fi
+
+# Every shipped template filled from a study of its model: no marker left, a
+# picture for every figure, the sections a sleep lab's report has.
+shipped_report() { # MODEL MAKE-STUDY-MODEL HEADING...
+  local model=$1 maker=$2 dir="$work/m-$2" out="$work/w-$2-${1// /}"
+  shift 2
+  local stages=2,4,4,4,4,4,2,4,4,4,4,4,4
+  case $maker in J8Pro | J8Elite) stages=11,1,2,2,3,3,5,5,2,2,3,5,11 ;; esac
+  [ -d "$dir" ] || "$study" "$dir" --model "$maker" --analysis Auto --stages "$stages" --seconds 390 \
+    --event 5:1:90000:15000 --event 5:4:150000:20000 --position 2:0:390000 >/dev/null
+  "$word" --study "$dir" --template "$shipped/English/$model/Report.docx" --out "$out" >/dev/null ||
+    fail "report from the $model template"
+  "$py" "$check" word "$shipped/English/$model/Report.docx" "$out/Report.docx" "$@" || fail "$model report"
+}
+if haspy docx; then
+  pg=(Patient Sleep Breathing Oxygen Figures Interpretation)
+  psg=("${pg[@]}" Arousals Heart "Leg movements")
+  shipped_report "J8 Pro" J8Pro "${psg[@]}" "Breathing by body position"
+  shipped_report "J8 Elite" J8Elite "${psg[@]}"
+  shipped_report "J8 Plus" J8Plus "${pg[@]}" Heart
+  shipped_report J8 J8 "${pg[@]}" "Breathing by body position"
+  shipped_report RQ-600A RQ600A "${pg[@]}" "CPAP pressure"
+  shipped_report RQ-600B RQ600B "${pg[@]}" "CPAP pressure"
+  shipped_report RQ-1000C RQ1000C "${pg[@]}"
+  # No synthetic night of these two: their templates filled from a J8 study.
+  shipped_report RQ-2000A J8 "${pg[@]}"
+  shipped_report Ventilator J8 "${pg[@]}"
 fi
 
 out=$("$pdf" --study "$work/s" --out "$work/p")

@@ -149,6 +149,10 @@ void CVentilatorSimulator::Answer(const SimMessage& request) {
             m_keyAcknowledged = request.codec == 2;
             break;
         case Cmd::kRequestState:
+            if (m_stateAnswersLost < m_faults.lostStateAnswers) {
+                ++m_stateAnswersLost;
+                break;
+            }
             Send(Cmd::kStateAnswer, static_cast<std::uint32_t>(m_running) << 16, {}, 2, request.id);
             break;
         case Cmd::kRequestFlag:

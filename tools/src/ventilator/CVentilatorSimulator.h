@@ -42,6 +42,7 @@ struct FaultConfig {
     bool zeroByteKey = false;    // the session key holds a zero byte
     std::int64_t stallAtMs = -1; // no frames from this stream time ...
     std::int64_t stallForMs = 0; // ... for this long
+    int lostStateAnswers = 0;    // the first n state requests go unanswered
 };
 
 // A command the PC sent.
@@ -104,6 +105,7 @@ private:
     std::int64_t m_streamStartMs = -1;
     std::uint32_t m_packet = 0;
     int m_realtimeSent = 0;
+    int m_stateAnswersLost = 0;
     int m_running = 1;
     bool m_authenticated = false;
     bool m_keyAcknowledged = false;

@@ -36,6 +36,7 @@ void Usage() {
         "  --second-key         a second session key after the first setup\n"
         "  --key-in-plain       the session key in a plain frame\n"
         "  --zero-byte-key      a session key holding a zero byte\n"
+        "  --lose-state N       leave the first N state requests unanswered\n"
         "  --stall-at MS --stall-for MS   go silent at stream time MS for MS\n"
         "  --disconnect-at MS   close the link at stream time MS\n"
         "  --reconnect-after MS connect again MS (real time) after the link is lost\n",
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
             faults.keyInPlain = true;
         } else if (arg == "--zero-byte-key") {
             faults.zeroByteKey = true;
+        } else if (arg == "--lose-state" && numberArg() && number >= 0) {
+            faults.lostStateAnswers = static_cast<int>(number);
         } else if (arg == "--stall-at" && numberArg() && number >= 0) {
             faults.stallAtMs = number;
         } else if (arg == "--stall-for" && numberArg() && number >= 0) {

@@ -123,18 +123,55 @@ TEST_F(VtltClient, HeartbeatDrivesTheReadySequenceInOrder) {
     EXPECT_EQ(m_link.GetFileVersion(), 0x2A3u);
 }
 
-TEST_F(VtltClient, HeartbeatsBeforeTheStateAnswerAskForTheStateOnce) {
+TEST_F(VtltClient, HeartbeatsBeforeTheStateAnswerEachAskAndTheSequenceRunsOnce) {
     Start();
     CSimVtltCodec device;
     ASSERT_TRUE(device.SetSessionKey(m_sim->GetSessionKey()));
     for (int i = 0; i < 3; ++i)
         m_link.Feed(device.Encode(Message(Command::kHeartbeat, 0, {}))[0]);
     Exchange(m_link, *m_sim, &m_owner);
-    EXPECT_EQ(CountCommand(Command::kRequestState), 1);
+    EXPECT_EQ(CountCommand(Command::kRequestState), 3) << "every heartbeat while not ready";
     EXPECT_EQ(CountCommand(Command::kHeartbeatAnswer), 3);
-    EXPECT_EQ(m_owner.Count(WM_VTLT_GET_STATE), 1);
+    EXPECT_EQ(CountCommand(Command::kRequestFlag), 1) << "the late answers start nothing again";
+    EXPECT_EQ(CountCommand(Command::kRequestRealtime), 1);
     EXPECT_EQ(m_owner.Count(WM_VTLT_GET_HEARTBEAT), 3);
+    EXPECT_EQ(m_link.IsReady(), 1);
 }
+
+// Lost state answers: each heartbeat asks again until one comes back, whatever
+// the heartbeat period; driven heartbeat by heartbeat, not by a clock.
+struct LostStateCase {
+    const char* name;
+    int lost;
+};
+
+class VtltClientLostState : public VtltClient, public ::testing::WithParamInterface<LostStateCase> {};
+
+TEST_P(VtltClientLostState, TheNextHeartbeatAsksAgainUntilReady) {
+    FaultConfig faults;
+    faults.lostStateAnswers = GetParam().lost;
+    Start(TestDevice(), faults);
+    CSimVtltCodec device;
+    ASSERT_TRUE(device.SetSessionKey(m_sim->GetSessionKey()));
+    const int heartbeats = GetParam().lost + 3;
+    for (int i = 0; i < heartbeats; ++i) {
+        m_link.Feed(device.Encode(Message(Command::kHeartbeat, 0, {}))[0]);
+        Exchange(m_link, *m_sim, &m_owner);
+        EXPECT_EQ(m_link.IsReady(), i >= GetParam().lost ? 1 : 0) << "after heartbeat " << i;
+    }
+    EXPECT_EQ(CountCommand(Command::kRequestState), GetParam().lost + 1) << "none once ready";
+    EXPECT_EQ(CountCommand(Command::kHeartbeatAnswer), heartbeats);
+    EXPECT_EQ(m_owner.Count(WM_VTLT_GET_STATE), 1);
+    for (std::uint16_t request :
+         {Command::kRequestFlag, Command::kRequestConfig, Command::kRequestSetup, Command::kRequestRealtime})
+        EXPECT_EQ(CountCommand(request), 1) << "request " << request;
+    ASSERT_NE(m_link.GetSetup(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, VtltClientLostState,
+                         ::testing::Values(LostStateCase{"NoneLost", 0}, LostStateCase{"FirstLost", 1},
+                                           LostStateCase{"ThreeLost", 3}),
+                         [](const ::testing::TestParamInfo<LostStateCase>& info) { return info.param.name; });
 
 TEST_F(VtltClient, EveryRequestAfterTheHandshakeGoesTripleDes) {
     Start();

@@ -1,0 +1,47 @@
+#pragma once
+// Loopback addresses, free ports and listening parameters for the TCP tests.
+
+#include "comm/tcplink/CTcpCommParameter.h"
+#include "platform/win32/Win32Types.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace QEL::Comm::Test {
+
+inline sockaddr_in Loopback(std::uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    return a;
+}
+
+// A port that was free a moment ago.
+inline std::uint16_t FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(0);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t length = sizeof(a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// A listening manager's parameter on 127.0.0.1.
+inline Tcp::CTcpCommParameter ServerOn(std::uint16_t port, std::uint16_t protocol, QEL::Win32::HWND owner,
+                                       int timeoutMs = 0) {
+    Tcp::CTcpCommParameter p;
+    p.SetWnd(owner);
+    p.SetProtocol(protocol);
+    p.SetTimeout(timeoutMs);
+    p.SetAddress("127.0.0.1");
+    p.SetPort(port);
+    return p;
+}
+
+} // namespace QEL::Comm::Test

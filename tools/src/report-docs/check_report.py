@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Reads written reports as a user's office program would (python-docx,
+openpyxl) and checks what a reader sees.
+
+  check_report.py word TEMPLATE.docx REPORT.docx HEADING...
+      no marker left anywhere (body, tables, headers, footers), every picture
+      marker of the template became a picture, the headings are there
+  check_report.py titration WORKBOOK.xlsx COLUMN=VALUE...
+      the first titration row (row 5) under the heading COLUMN holds VALUE;
+      COLUMN<COLUMN2 compares two columns of that row as numbers
+"""
+import re
+import sys
+
+MARKER = re.compile(r'\[@[^\]]*\]')
+
+
+def texts(document):
+    out = [p.text for p in document.paragraphs]
+    out += [c.text for t in document.tables for r in t.rows for c in r.cells]
+    for section in document.sections:
+        for part in (section.header, section.footer):
+            out += [p.text for p in part.paragraphs]
+    return out
+
+
+def check_word(template, report, headings):
+    import docx
+    before = docx.Document(template)
+    # Picture markers are named ([@SleepStage]); the others are numbered.
+    pictures = [m for t in texts(before) for m in MARKER.findall(t) if m[2].isupper()]
+    after = docx.Document(report)
+    shown = texts(after)
+    left = sorted({m for t in shown for m in MARKER.findall(t)})
+    if left:
+        return 'markers left in the report: %s' % ' '.join(left)
+    if len(after.inline_shapes) != len(pictures):
+        return 'pictures: %d, the template has %d picture markers' % (len(after.inline_shapes), len(pictures))
+    missing = [h for h in headings if h not in shown]
+    if missing:
+        return 'headings missing: %s' % ', '.join(missing)
+    return None
+
+
+def check_titration(workbook, expectations):
+    import openpyxl
+    sheet = openpyxl.load_workbook(workbook).worksheets[0]
+    columns = {sheet.cell(4, c).value: c for c in range(1, 12)}
+
+    def value(name):
+        if name not in columns:
+            raise KeyError('no column %r in %s' % (name, sorted(k for k in columns if k)))
+        return sheet.cell(5, columns[name]).value
+
+    for expectation in expectations:
+        if '<' in expectation:
+            low, high = expectation.split('<', 1)
+            if not float(value(low)) < float(value(high)):
+                return '%s (%s) is not below %s (%s)' % (low, value(low), high, value(high))
+            continue
+        name, wanted = expectation.split('=', 1)
+        if str(value(name)) != wanted:
+            return 'column %s holds %r, not %r' % (name, value(name), wanted)
+    return None
+
+
+def main(argv):
+    if len(argv) >= 4 and argv[1] == 'word':
+        problem = check_word(argv[2], argv[3], argv[4:])
+    elif len(argv) >= 3 and argv[1] == 'titration':
+        problem = check_titration(argv[2], argv[3:])
+    else:
+        sys.stderr.write(__doc__)
+        return 2
+    if problem:
+        print('FAIL: %s: %s' % (argv[3] if argv[1] == 'word' else argv[2], problem))
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
