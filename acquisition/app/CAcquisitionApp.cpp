@@ -88,10 +88,14 @@ void CAcquisitionApp::RequestExit() {
     VY7::Common::EndModalDialogs();
     if (!m_frame)
         return;
+    const bool shown = m_frame->isVisible();
     if (m_frameExit)
         m_frameExit();
     else
         m_frame->close();
+    // A hidden window's close ends no event loop.
+    if (!shown)
+        QCoreApplication::exit(0);
 }
 
 bool CAcquisitionApp::InitInstance() {
