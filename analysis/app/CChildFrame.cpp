@@ -161,20 +161,46 @@ void CChildFrame::LoadStudy() {
     // this window lies in the main frame.
     m_loaded = true;
     ApplyStartingSizes();
-    // Until the main frame's layout has settled the window may still change
-    // size, which scales the panes: their sizes are given again on each
-    // change until then.
-    QTimer::singleShot(0, this, [this] { m_sizesSettled = true; });
+    ReapplyStartingSizesLater();
+    // A change of the window's size scales the panes: until the user first
+    // takes a separator or a pane with the mouse, each change gives them
+    // their starting sizes again.
+    m_inner->installEventFilter(this);
+    for (const auto& [paneId, dock] : m_docks)
+        dock->installEventFilter(this);
     if (auto initialUpdate = std::exchange(m_initialUpdate, {}))
         initialUpdate();
 }
 
+bool CChildFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && !m_sizesSettled) {
+        m_sizesSettled = true;
+        m_inner->removeEventFilter(this);
+        for (const auto& [paneId, dock] : m_docks)
+            dock->removeEventFilter(this);
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
+}
+
 void CChildFrame::resizeEvent(QResizeEvent* event) {
     QMdiSubWindow::resizeEvent(event);
-    if (!m_loaded || m_sizesSettled)
+    if (m_loaded)
+        ReapplyStartingSizesLater();
+}
+
+void CChildFrame::ReapplyStartingSizesLater() {
+    if (m_sizesSettled || m_sizesPending)
         return;
-    m_sized.clear();
-    ApplyStartingSizes();
+    // Once the layout has taken the window's size: sizes given before are
+    // scaled when it does.
+    m_sizesPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_sizesPending = false;
+        if (m_sizesSettled)
+            return;
+        m_sized.clear();
+        ApplyStartingSizes();
+    });
 }
 
 void CChildFrame::ApplyStartingSizes() {
@@ -196,8 +222,19 @@ void CChildFrame::ApplyStartingSize(Win32::UINT paneId, QDockWidget* dock) {
     m_inner->resizeDocks({dock}, {size.width()}, Qt::Horizontal);
     // A pane that shares its column (the video under the properties) gets
     // its own height; one alone fills the column.
-    if (paneId == PANE_VIDEO)
-        m_inner->resizeDocks({dock}, {size.height()}, Qt::Vertical);
+    if (paneId != PANE_VIDEO)
+        return;
+    // Both panes of the column get their heights: given one alone, the
+    // layout shares what the other's content asks for as it pleases.
+    QDockWidget* above = PaneDock(PANE_PROPERTIES);
+    if (above != nullptr && !above->isHidden() && m_inner->dockWidgetArea(above) == area) {
+        const int column = above->height() + dock->height();
+        if (column > 2 * size.height()) {
+            m_inner->resizeDocks({above, dock}, {column - size.height(), size.height()}, Qt::Vertical);
+            return;
+        }
+    }
+    m_inner->resizeDocks({dock}, {size.height()}, Qt::Vertical);
 }
 
 void CChildFrame::ShowPane(QDockWidget* dock) {

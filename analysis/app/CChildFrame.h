@@ -86,11 +86,13 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QDockWidget* DockOfCommand(Win32::UINT commandId) const;
     void ApplyStartingSizes();
     void ApplyStartingSize(Win32::UINT paneId, QDockWidget* dock);
+    void ReapplyStartingSizesLater();
 
     AnalysisContext& m_context;
     Win32::HWND m_mainWindow;
@@ -104,7 +106,8 @@ private:
     std::map<Win32::UINT, QDockWidget*> m_docks; // by pane id
     std::set<Win32::UINT> m_sized;               // panes that took their starting size
     bool m_loaded = false;                       // the study is in the view
-    bool m_sizesSettled = false;                 // the panes' starting sizes stay as they are
+    bool m_sizesSettled = false;                 // the user has taken the panes' sizes
+    bool m_sizesPending = false;                 // the starting sizes wait for the layout
     CEdgeTabs* m_edgeTabs = nullptr;
     std::function<void()> m_initialUpdate;
 };

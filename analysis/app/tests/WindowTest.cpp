@@ -247,7 +247,8 @@ TEST_F(WindowTest, AStudyOpensWholeWithNavigatorPaneSizesAndEdgeTabs) {
     frame->show();
     std::string error;
     ASSERT_TRUE(app.OpenStudy(m_guid, "Default", error)) << error;
-    QApplication::processEvents();
+    // The layout settles over a few turns of the event loop.
+    QTest::qWait(100);
 
     auto* bar =
         dynamic_cast<QEL::VY7::Analysis::Panes::CSleepStageNavigationBar*>(frame->Navigator()->widget());
