@@ -111,6 +111,9 @@ int CKXBuffer::Open(const fs::path& folder, unsigned int mode, const FileDataHea
         m_mode = mode;
         if (mode == kModeCreate) {
             result = OpenCreate(folder, heads, count);
+        } else if (mode == kModeRead) {
+            // A reader never writes into the folder it reads: what is missing is rebuilt in memory.
+            result = OpenRead(folder, kReadFlags);
         } else {
             if (internal::CFolderRepair::Align(folder, false) > 0) {
                 if (!CRecordingFolder::Exists(folder, "Signal.time"))
@@ -118,7 +121,7 @@ int CKXBuffer::Open(const fs::path& folder, unsigned int mode, const FileDataHea
                 if (!CRecordingFolder::Exists(folder, "SignalCfg.kxft"))
                     internal::CFolderRepair::TryRecoveryProfile(folder);
             }
-            result = mode == kModeRead ? OpenRead(folder, kReadFlags) : OpenWrite(folder, heads, count);
+            result = OpenWrite(folder, heads, count);
         }
     } else if (mode == kModeRead) {
         m_mode = mode;
@@ -204,11 +207,8 @@ int CKXBuffer::OpenCreate(const fs::path& folder, const FileDataHead* heads, uns
     return 1;
 }
 
-int CKXBuffer::OpenChannels(const fs::path& folder, const fs::path& listFile, unsigned int openFlags,
-                            bool oldLayout) {
-    internal::CChannelList list;
-    if (!list.Load(listFile))
-        return Fail(kErrorChannelList, listFile.filename().string() + " is missing or unreadable");
+int CKXBuffer::OpenChannels(const fs::path& folder, const internal::CChannelList& list,
+                            unsigned int openFlags, bool oldLayout) {
     const bool appending = (openFlags & (internal::kModeWrite | internal::kModeReadWrite)) != 0;
     for (const auto& e : list.GetEntries()) {
         if (!e.IsChannel())
@@ -233,17 +233,41 @@ int CKXBuffer::OpenChannels(const fs::path& folder, const fs::path& listFile, un
             channel->SetFileHead(fixed);
         }
         m_channelConfig.push_back(ConfigEntry(e.frequency, e.dataID));
+        m_channelFiles[e.dataID] = e.fileName;
     }
     return 1;
 }
 
 int CKXBuffer::OpenRead(const fs::path& folder, unsigned int openFlags) {
     m_isOpen = 0;
-    if (!OpenChannels(folder, CRecordingFolder::Find(folder, "SignalCfg.kxft"), openFlags, false))
+    m_rebuiltTimeIndex = false;
+    const bool reading = (openFlags & (internal::kModeWrite | internal::kModeReadWrite)) == 0;
+    internal::CChannelList list;
+    const fs::path listFile = CRecordingFolder::Find(folder, "SignalCfg.kxft");
+    if (!CRecordingFolder::Exists(folder, "SignalCfg.kxft") && reading) {
+        if (internal::CFolderRepair::Align(folder, false) <= 0 ||
+            internal::CFolderRepair::RebuiltProfile(folder, list) <= 0)
+            return Fail(kErrorChannelList, "SignalCfg.kxft is missing and no channel file holds a readable "
+                                           "head and a whole second to rebuild it from");
+    } else if (!list.Load(listFile)) {
+        return Fail(kErrorChannelList, listFile.filename().string() + " is missing or unreadable");
+    }
+    if (!OpenChannels(folder, list, openFlags, false))
         return 0;
-    if (!CRecordingFolder::Exists(folder, "Signal.time"))
-        return Fail(kErrorTimeFile,
-                    "Signal.time is missing and no channel holds a whole second to rebuild it");
+    if (!CRecordingFolder::Exists(folder, "Signal.time")) {
+        FileDataHead head;
+        std::int64_t records = 0;
+        if (!reading || !internal::CFolderRepair::RebuiltTimeFile(folder, head, records) || records <= 0)
+            return Fail(kErrorTimeFile,
+                        "Signal.time is missing and no channel holds a whole second to rebuild it");
+        m_timeHead = std::make_unique<FileDataHead>(head);
+        m_index->Rebuild(records, head);
+        m_deviceStartTime = GetOleDateTime(head.deviceStartTime);
+        m_localStartTime = GetOleDateTime(head.localStartTime);
+        m_index->AdjustTime();
+        m_rebuiltTimeIndex = true;
+        return 1;
+    }
     return LoadTimeFile(folder, openFlags, false);
 }
 
@@ -271,7 +295,10 @@ int CKXBuffer::OpenWrite(const fs::path& folder, const FileDataHead* heads, unsi
 
 int CKXBuffer::OpenOldVersion(const fs::path& folder) {
     m_isOpen = 0;
-    if (!OpenChannels(folder, CRecordingFolder::Find(folder, "SignalCfg.xml"), kReadFlags, true))
+    internal::CChannelList list;
+    if (!list.Load(CRecordingFolder::Find(folder, "SignalCfg.xml")))
+        return Fail(kErrorChannelList, "SignalCfg.xml is missing or unreadable");
+    if (!OpenChannels(folder, list, kReadFlags, true))
         return 0;
     if (!CRecordingFolder::Exists(folder, "Signal.time"))
         return Fail(kErrorTimeFile, "Signal.time is missing");
@@ -397,8 +424,10 @@ void CKXBuffer::Close() {
         Flush(1);
     m_timeFile->Close();
     m_channels.clear();
+    m_channelFiles.clear();
     m_index->Clear();
     m_channelConfig.clear();
+    m_rebuiltTimeIndex = false;
     m_isOpen = 0;
     ForgetLastQuery();
 }
@@ -451,6 +480,48 @@ int CKXBuffer::Align() {
     m_index->Continuums().clear();
     m_index->AdjustTime();
     return result;
+}
+
+std::vector<CKXBuffer::ShortFile> CKXBuffer::GetShortFiles() const {
+    std::vector<ShortFile> shortFiles;
+    if (!m_isOpen)
+        return shortFiles;
+    const int indexed = static_cast<int>(m_index->Device().size());
+    int longest = 0;
+    for (std::uint32_t entry : m_channelConfig) {
+        const std::uint32_t code = entry & 0xFFFF;
+        const CKXChannel* channel = GetChannelByID(code);
+        if (channel == nullptr || !channel->IsOpen() || channel->GetDataBytesPerSecond() <= 0)
+            continue;
+        const int seconds =
+            std::max(0, (channel->GetLength() - FileDataHead::kSize) / channel->GetDataBytesPerSecond());
+        longest = std::max(longest, seconds);
+        if (seconds < indexed) {
+            auto name = m_channelFiles.find(code);
+            shortFiles.push_back({name != m_channelFiles.end() ? name->second : std::string(), code, seconds,
+                                  indexed - seconds, false});
+        }
+    }
+    if (m_rebuiltTimeIndex || longest > indexed)
+        shortFiles.insert(shortFiles.begin(), ShortFile{"Signal.time", 0, indexed,
+                                                        std::max(0, longest - indexed), m_rebuiltTimeIndex});
+    return shortFiles;
+}
+
+std::string CKXBuffer::DescribeShortFile(const ShortFile& file) {
+    const std::string held = std::to_string(file.heldSeconds) + " s";
+    const std::string missing = std::to_string(file.missingSeconds) + " s";
+    if (file.dataID == 0 && file.rebuilt)
+        return file.fileName + " is missing: the time index was rebuilt in memory from the channels (" +
+               held + ", gaps it held are unknown" +
+               (file.missingSeconds > 0 ? "; " + missing + " of longer channels are not indexed)" : ")");
+    if (file.dataID == 0)
+        return file.fileName + " indexes " + held + " where the channels hold " +
+               std::to_string(file.heldSeconds + file.missingSeconds) + " s: " + missing +
+               " of recorded data are not indexed";
+    return file.fileName + " (channel " + std::to_string(file.dataID) + ") holds " + held + " of the " +
+           std::to_string(file.heldSeconds + file.missingSeconds) + " s the time index covers: " + missing +
+           " missing";
 }
 
 void CKXBuffer::WriteTime(std::int64_t deviceSeconds, std::int64_t localMs) {

@@ -35,6 +35,7 @@
 namespace QEL::VY7::Buffer {
 
 namespace internal {
+class CChannelList;
 class CTimeFile;
 class CTimeIndex;
 } // namespace internal
@@ -89,6 +90,24 @@ public:
     int Repair(const std::filesystem::path& folder);
     // Cuts channels and time index to their common number of whole seconds.
     int Align();
+
+    // A file of the open recording holding less than the rest of it: a channel
+    // file with fewer whole seconds than the time index has entries, or a time
+    // index with fewer entries than the longest channel has seconds (cut short,
+    // or missing and rebuilt in memory from the shortest channel).
+    struct ShortFile {
+        std::string fileName;
+        std::uint32_t dataID = 0; // 0 for the time file
+        int heldSeconds = 0;
+        int missingSeconds = 0;
+        bool rebuilt = false; // the time file is missing: its index was rebuilt in memory
+    };
+    std::vector<ShortFile> GetShortFiles() const;
+    // One line for the user that names the file and the seconds missing.
+    static std::string DescribeShortFile(const ShortFile& file);
+    // The time file was missing and the index was rebuilt in memory (one
+    // second per whole second of the shortest channel, no gaps known).
+    bool IsTimeIndexRebuilt() const { return m_isOpen != 0 && m_rebuiltTimeIndex; }
     int GetReadBufTime() const { return m_readBufTime; }
     int GetWriteBufTime() const { return m_writeBufTime; }
     const std::filesystem::path& GetFolder() const { return m_folder; }
@@ -135,7 +154,7 @@ private:
     int OpenWrite(const std::filesystem::path& folder, const FileDataHead* heads, unsigned int count);
     int OpenOldVersion(const std::filesystem::path& folder);
     int IsMatched(const std::filesystem::path& folder, const FileDataHead* heads, unsigned int count);
-    int OpenChannels(const std::filesystem::path& folder, const std::filesystem::path& listFile,
+    int OpenChannels(const std::filesystem::path& folder, const internal::CChannelList& list,
                      unsigned int openFlags, bool oldLayout);
     int LoadTimeFile(const std::filesystem::path& folder, unsigned int openFlags, bool oldLayout);
     // After an append opened the folder: channels and time index to one length.
@@ -157,6 +176,8 @@ private:
     std::vector<std::uint32_t> m_channelConfig;
     std::unique_ptr<FileDataHead> m_timeHead;
     std::map<std::uint32_t, std::unique_ptr<CKXChannel>> m_channels;
+    std::map<std::uint32_t, std::string> m_channelFiles; // file name of each opened channel
+    bool m_rebuiltTimeIndex = false;
     int m_readBufTime = 0;
     int m_writeBufTime = 0;
     bool m_lastQueryValid = false;

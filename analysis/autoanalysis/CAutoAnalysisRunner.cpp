@@ -122,6 +122,9 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
         progress.Close();
         return 0;
     }
+    // What a cut file lacks is analysed as missing, and said so.
+    for (const Buffer::CKXBuffer::ShortFile& file : recording.GetShortFiles())
+        QEL_LOG_WARN("Automatic analysis: %s", Buffer::CKXBuffer::DescribeShortFile(file).c_str());
     CStudyDatabase db;
     if (db.OpenAnalysisDb(passContext.analysisFolder) != 1) {
         QEL_LOG_ERROR("Automatic analysis: the analysis database cannot be opened");

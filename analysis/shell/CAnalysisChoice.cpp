@@ -31,6 +31,8 @@ namespace {
 // recording with any of them was made by a J8 Pro.
 constexpr std::uint32_t kEegChannels[] = {1282, 1537, 770, 1025, 1794, 2049};
 constexpr const char* kDefaultAnalysis = "Default";
+// The case list shows a recording without its first two seconds.
+constexpr int kTrimSeconds = 2;
 
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -51,12 +53,23 @@ CAnalysisChoice::CAnalysisChoice(AnalysisContext& context, Common::CAppPath& app
     m_context.SetDeviceModel(m_case.DeviceModel);
     m_context.m_nAdultMarker = m_case.AdultMarker;
     m_context.SetPatientFolder(m_appPath, CCaseFolder::RecordFolder(m_case), m_case.DataSource);
-    if (m_case.DeviceModel == GetDeviceName(kDeviceJ8Plus)) {
-        const CRecordingInfo recording =
-            CRecordingInfo::Read(m_context.m_strRawDataPath, CRecordingInfo::kCaseListCacheSeconds);
-        if (recording.IsOpen() && std::any_of(std::begin(kEegChannels), std::end(kEegChannels),
-                                              [&](std::uint32_t code) { return recording.HasChannel(code); }))
-            m_context.SetDeviceModel(GetDeviceName(kDeviceJ8Pro));
+    const CRecordingInfo recording =
+        CRecordingInfo::Read(m_context.m_strRawDataPath, CRecordingInfo::kCaseListCacheSeconds);
+    if (m_case.DeviceModel == GetDeviceName(kDeviceJ8Plus) && recording.IsOpen() &&
+        std::any_of(std::begin(kEegChannels), std::end(kEegChannels),
+                    [&](std::uint32_t code) { return recording.HasChannel(code); }))
+        m_context.SetDeviceModel(GetDeviceName(kDeviceJ8Pro));
+    if (recording.IsOpen()) {
+        // The study is as long as its recording really is, whatever the patient row says.
+        const auto indexed =
+            static_cast<std::uint32_t>(std::max(recording.DurationSeconds() - kTrimSeconds, 0));
+        if (indexed < m_case.Duration) {
+            m_shortfalls.push_back("the time index covers " + std::to_string(indexed + kTrimSeconds) +
+                                   " s where the study was stored with " +
+                                   std::to_string(m_case.Duration + kTrimSeconds) + " s");
+            m_case.Duration = indexed;
+        }
+        m_shortfalls.insert(m_shortfalls.end(), recording.ShortFiles().begin(), recording.ShortFiles().end());
     }
     m_context.m_strDuration =
         CStudyTimes::DurationText(static_cast<int>(std::min<std::uint32_t>(m_case.Duration, INT32_MAX)));
@@ -68,6 +81,15 @@ CAnalysisChoice::CAnalysisChoice(AnalysisContext& context, Common::CAppPath& app
 }
 
 int CAnalysisChoice::Init() {
+    if (!m_shortfalls.empty() && !m_toldShortfalls) {
+        m_toldShortfalls = true;
+        std::string lines;
+        for (const std::string& line : m_shortfalls) {
+            QEL_LOG_WARN("Case %s: %s", m_case.GUID.c_str(), line.c_str());
+            lines += (lines.empty() ? "" : "\n") + line;
+        }
+        m_sink.Ask(CStudyMessages::RecordingIncomplete(lines));
+    }
     m_analyses.clear();
     m_newEntry.reset();
     m_selectedAnalysis = -1;

@@ -94,6 +94,9 @@ private:
     CIStudyMessageSink& m_sink;
     const QEL::LANGPACK::CQelLangPack& m_lang;
     Entity::Patient m_case;
+    // What the recording lacks, told once by Init.
+    std::vector<std::string> m_shortfalls;
+    bool m_toldShortfalls = false;
     std::string m_dataSourceText;
     std::vector<xmlInfo> m_ventilatorChannels;
     std::vector<Entity::AnalysisData> m_analyses;

@@ -7,6 +7,7 @@
 #include "analysis/shell/CStudyMessages.h"
 #include "analysis/shell/CStudyTimes.h"
 
+#include "buffer/CKXBuffer.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/log/CQelLog.h"
 #include "studystore/CAnalysisDataDao.h"
@@ -33,6 +34,11 @@ constexpr int kTrimSeconds = 2;
 bool IsFile(const fs::path& path) {
     std::error_code error;
     return !path.empty() && fs::is_regular_file(path, error);
+}
+
+bool IsFolder(const fs::path& path) {
+    std::error_code error;
+    return !path.empty() && fs::is_directory(path, error);
 }
 
 fs::path PersonalDbOf(const Patient& patient) {
@@ -181,11 +187,17 @@ CCaseList::ChooseResult CCaseList::Choose(int row) {
     const std::size_t index = m_rows[static_cast<std::size_t>(row)].caseIndex;
     const Patient& patient = m_cases[index];
     const fs::path recording = CCaseFolder::RecordingFolder(patient);
-    if (!recording.empty() && IsFile(recording / "Signal.time") && IsFile(PersonalDbOf(patient))) {
+    const bool personalDb = IsFile(PersonalDbOf(patient));
+    if (!recording.empty() && IsFile(recording / "Signal.time") && personalDb) {
         m_chosen = static_cast<int>(index);
         return ChooseResult::Chosen;
     }
-    if (m_sink.Ask(CStudyMessages::CaseDataIsBad()) != StudyMessageAnswer::Ok)
+    // A recording folder can be mended; only then is the deletion asked about.
+    if (personalDb && IsFolder(recording) && Repair(patient, recording)) {
+        m_chosen = static_cast<int>(index);
+        return ChooseResult::Chosen;
+    }
+    if (m_sink.Ask(CStudyMessages::CaseDeleteQuestion()) != StudyMessageAnswer::Ok)
         return ChooseResult::Kept;
     std::string reason;
     if (CCaseDeletion::Delete(m_appPath.GetSysDBPath(), patient.GUID, reason) !=
@@ -197,6 +209,26 @@ CCaseList::ChooseResult CCaseList::Choose(int row) {
     m_chosen = -1;
     List();
     return ChooseResult::Deleted;
+}
+
+bool CCaseList::Repair(const Patient& patient, const fs::path& recording) {
+    std::error_code error;
+    const std::string damage = fs::exists(fs::symlink_status(recording / "Signal.time", error))
+                                   ? "Signal.time is not a plain file"
+                                   : "Signal.time (the time index) is missing";
+    if (m_sink.Ask(CStudyMessages::CaseRecordingRepairQuestion(damage)) != StudyMessageAnswer::Ok)
+        return false;
+    Buffer::CKXBuffer store(0, 0, 0);
+    if (!store.Repair(recording) || !IsFile(recording / "Signal.time")) {
+        const std::string reason =
+            store.GetErrorText().empty() ? "Signal.time was not rebuilt" : store.GetErrorText();
+        QEL_LOG_ERROR("Case %s: its recording cannot be repaired: %s", patient.GUID.c_str(), reason.c_str());
+        m_sink.Ask(CStudyMessages::CaseRecordingNotRepaired(reason));
+        return false;
+    }
+    QEL_LOG_WARN("Case %s: its recording was repaired (the time index rebuilt from the channels)",
+                 patient.GUID.c_str());
+    return true;
 }
 
 const Patient* CCaseList::GetChosen() const {

@@ -2,7 +2,10 @@
 // The logic behind the case dialog: every recorded case of the system
 // database, repaired and trimmed once, listed by whether it has been
 // analysed, and the OK that chooses a case whose recording and personal
-// database are there, or offers to delete it.
+// database are there. A case whose recording lacks its time index is offered
+// the recording store's repair first (files moved aside, nothing deleted);
+// only when the repair is declined or fails, or cannot help, is the user asked
+// whether to delete the study with its files.
 //
 // The dialog shows Rows() and forwards its check boxes and OK; questions and
 // failures go to the message sink. A failed read or deletion is reported to
@@ -14,6 +17,7 @@
 #include "studystore/entity/Patient.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,7 +54,7 @@ struct CaseListRow {
 class ANALYSISSHELL_EXPORT CCaseList {
 public:
     enum class ChooseResult {
-        Chosen,       // the case's files are there; close with OK
+        Chosen,       // the case's files are there (or were repaired); close with OK
         NoSelection,  // told so; stay open
         Kept,         // files missing, the user kept the case
         Deleted,      // files missing, the case is deleted and no longer listed
@@ -78,6 +82,8 @@ public:
 private:
     void MarkAnalysed(Entity::Patient& patient);
     void RepairDuration(Entity::Patient& patient);
+    // Offers the repair of the recording; true when it was repaired.
+    bool Repair(const Entity::Patient& patient, const std::filesystem::path& recording);
     void Trim(Entity::Patient& patient) const;
     void List();
     CaseListRow RowOf(std::size_t index) const;

@@ -34,6 +34,8 @@ CRecordingInfo CRecordingInfo::Read(const fs::path& folder, int readCacheSeconds
     const int* deviceMs = recording.GetDeviceTime(seconds);
     const int lastMs = deviceMs && seconds > 0 ? deviceMs[seconds - 1] : 0;
     info.m_durationSeconds = std::max(lastMs / 1000 + 1, 0);
+    for (const CKXBuffer::ShortFile& file : recording.GetShortFiles())
+        info.m_shortFiles.push_back(CKXBuffer::DescribeShortFile(file));
     recording.Close();
     return info;
 }

@@ -31,9 +31,12 @@ StudyMessage Failure(const char* textKey) {
     return Make(textKey, kErrorCaption, StudyMessageButtons::Ok, StudyMessageIcon::Error);
 }
 
-StudyMessage DeleteQuestion() {
-    return Make("ANALYSIS_DATA_IS_BAD", kErrorCaption, StudyMessageButtons::OkCancel,
-                StudyMessageIcon::Error);
+constexpr const char* kRepairQuestion = "ANALYSIS_RECORDING_REPAIR_QUESTION";
+constexpr const char* kNotRepaired = "ANALYSIS_RECORDING_NOT_REPAIRED";
+constexpr const char* kIncomplete = "ANALYSIS_RECORDING_INCOMPLETE";
+
+StudyMessage Question(const char* textKey) {
+    return Make(textKey, kErrorCaption, StudyMessageButtons::OkCancel, StudyMessageIcon::Error);
 }
 
 } // namespace
@@ -42,8 +45,20 @@ StudyMessage CStudyMessages::NoCaseSelected() {
     return Tip("RA_Dlg_MessageBox_Content_NoSelection");
 }
 
-StudyMessage CStudyMessages::CaseDataIsBad() {
-    return DeleteQuestion();
+StudyMessage CStudyMessages::CaseRecordingRepairQuestion(const std::string& damage) {
+    StudyMessage message = Question(kRepairQuestion);
+    message.subject = damage;
+    return message;
+}
+
+StudyMessage CStudyMessages::CaseRecordingNotRepaired(const std::string& reason) {
+    StudyMessage message = Failure(kNotRepaired);
+    message.subject = reason;
+    return message;
+}
+
+StudyMessage CStudyMessages::CaseDeleteQuestion() {
+    return Question("ANALYSIS_CASE_DELETE_QUESTION");
 }
 
 StudyMessage CStudyMessages::NoAnalysisSelected() {
@@ -52,7 +67,14 @@ StudyMessage CStudyMessages::NoAnalysisSelected() {
 }
 
 StudyMessage CStudyMessages::AnalysisDataIsBad() {
-    return DeleteQuestion();
+    return Question("ANALYSIS_ANALYSIS_DELETE_QUESTION");
+}
+
+StudyMessage CStudyMessages::RecordingIncomplete(const std::string& shortfalls) {
+    StudyMessage message =
+        Make(kIncomplete, kTipsCaption, StudyMessageButtons::Ok, StudyMessageIcon::Information);
+    message.subject = shortfalls;
+    return message;
 }
 
 StudyMessage CStudyMessages::NoRecordingSelected() {
@@ -99,6 +121,10 @@ std::string CStudyMessages::Text(const StudyMessage& message, const QEL::LANGPAC
                "\n\r" + lang["ANALYSIS_ANALYSIS_NAME_REENTER"];
     if (message.textKey == kNameExists)
         return lang["ANALYSIS_ANALYSIS_NAME"] + " " + message.subject + " " + lang["ANALYSIS_ALREADY_EXIST"];
+    if (message.textKey == kRepairQuestion)
+        return lang["ANALYSIS_RECORDING_DAMAGED"] + "\n" + message.subject + "\n\n" + lang[kRepairQuestion];
+    if (message.textKey == kNotRepaired || message.textKey == kIncomplete)
+        return lang[message.textKey] + "\n" + message.subject;
     return lang[message.textKey];
 }
 

@@ -18,12 +18,21 @@ class ANALYSISSHELL_EXPORT CStudyMessages {
 public:
     // OK without a chosen case.
     static StudyMessage NoCaseSelected();
-    // The chosen case's recording or personal database is missing: delete it? (OK, Cancel)
-    static StudyMessage CaseDataIsBad();
+    // The chosen case's recording is damaged (`damage` says how): repair it,
+    // moving damaged files aside? (OK, Cancel)
+    static StudyMessage CaseRecordingRepairQuestion(const std::string& damage);
+    // The repair failed; `reason` says why.
+    static StudyMessage CaseRecordingNotRepaired(const std::string& reason);
+    // The chosen case's files are missing or damaged beyond repair: delete the
+    // study with its recording files, personal database and analyses? (OK, Cancel)
+    static StudyMessage CaseDeleteQuestion();
     // OK in the analysis dialog without a chosen analysis.
     static StudyMessage NoAnalysisSelected();
-    // The chosen analysis's database is missing: delete it? (OK, Cancel)
+    // The chosen analysis's database is missing: delete the analysis with its folder? (OK, Cancel)
     static StudyMessage AnalysisDataIsBad();
+    // What the recording of the opened study lacks (`shortfalls`, one line each),
+    // told before the study opens with what is really there.
+    static StudyMessage RecordingIncomplete(const std::string& shortfalls);
     // A new analysis without the recording chosen.
     static StudyMessage NoRecordingSelected();
     // Name refusals of the new-analysis name dialog.

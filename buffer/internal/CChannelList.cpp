@@ -57,6 +57,16 @@ int CChannelList::Load(const std::filesystem::path& file) {
     pugi::xml_node root = doc.document_element();
     if (!root)
         return 0;
+    ReadEntries(root);
+    return 1;
+}
+
+void CChannelList::UseAppended() {
+    m_entries.clear();
+    ReadEntries(m_doc->root);
+}
+
+void CChannelList::ReadEntries(const pugi::xml_node& root) {
     for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element)
             continue;
@@ -75,7 +85,6 @@ int CChannelList::Load(const std::filesystem::path& file) {
         e.fileName = name.value();
         m_entries.push_back(std::move(e));
     }
-    return 1;
 }
 
 void CChannelList::AppendChannel(const FileDataHead& head, const std::string& fileName) {

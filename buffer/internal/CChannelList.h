@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace pugi {
+class xml_node;
+}
+
 namespace QEL::VY7::Buffer::internal {
 
 class CChannelList {
@@ -46,6 +50,8 @@ public:
     // Building a new list: one "channel" element per head, six attributes in order.
     void AppendChannel(const FileDataHead& head, const std::string& fileName);
     int GetChannelCount() const { return m_appended; }
+    // The appended channels become the entries, as if the list had been saved and loaded.
+    void UseAppended();
     // UTF-8 without byte-order mark, one tab per level, into a new file (never
     // over an existing one or through a link).
     int Save(const std::filesystem::path& file) const;
@@ -54,6 +60,8 @@ public:
     static std::string FormatFixed6(double value);
 
 private:
+    void ReadEntries(const pugi::xml_node& root);
+
     struct Document;
     std::unique_ptr<Document> m_doc;
     std::vector<Entry> m_entries;

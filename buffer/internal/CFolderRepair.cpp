@@ -119,18 +119,24 @@ std::int64_t CFolderRepair::ShortestChannelSeconds(const fs::path& folder) {
     return ScanShortest(folder, unused);
 }
 
-int CFolderRepair::TryRecoveryTimeFile(const fs::path& folder) {
-    FileDataHead timeHead;
-    const std::int64_t records = ScanShortest(folder, timeHead);
+int CFolderRepair::RebuiltTimeFile(const fs::path& folder, FileDataHead& head, std::int64_t& records) {
+    records = ScanShortest(folder, head);
     if (records < 0)
         return 0;
-    timeHead.frequency = 1;
-    timeHead.bytesPerSample = 8;
+    head.frequency = 1;
+    head.bytesPerSample = 8;
+    return 1;
+}
+
+int CFolderRepair::TryRecoveryTimeFile(const fs::path& folder) {
+    FileDataHead timeHead;
+    std::int64_t records = 0;
+    if (!RebuiltTimeFile(folder, timeHead, records))
+        return 0;
     return WriteTimeFile(CRecordingFolder::Find(folder, "Signal.time"), timeHead, records);
 }
 
-int CFolderRepair::TryRecoveryProfile(const fs::path& folder) {
-    CChannelList list;
+int CFolderRepair::RebuiltProfile(const fs::path& folder, CChannelList& list) {
     // Only names a reader accepts are listed, so the rebuilt list opens again.
     for (const auto& file :
          CRecordingFolder::List(folder, CRecordingFolder::IsBareChannelFileName, FileDataHead::kSize)) {
@@ -138,7 +144,13 @@ int CFolderRepair::TryRecoveryProfile(const fs::path& folder) {
         if (CRecordingFolder::ReadHead(file.path, head) && head.HasMagic())
             list.AppendChannel(head, file.path.filename().string());
     }
-    if (list.GetChannelCount() > 0 && !list.Save(folder / "SignalCfg.kxft")) {
+    list.UseAppended();
+    return list.GetChannelCount();
+}
+
+int CFolderRepair::TryRecoveryProfile(const fs::path& folder) {
+    CChannelList list;
+    if (RebuiltProfile(folder, list) > 0 && !list.Save(folder / "SignalCfg.kxft")) {
         CFileErrorReporter::Report(folder / "SignalCfg.kxft", "save", 0);
         return 0;
     }

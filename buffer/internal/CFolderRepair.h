@@ -4,11 +4,15 @@
 // damaged time file or a missing channel list from the channel files. Repairs
 // never follow links and never shorten channel data.
 
+#include "buffer/FileDataHead.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace QEL::VY7::Buffer::internal {
+
+class CChannelList;
 
 class CFolderRepair {
 public:
@@ -17,11 +21,17 @@ public:
     static int Align(const std::filesystem::path& folder, bool truncate);
     // Writes a new "Signal.time" with one record per whole second of the shortest channel.
     static int TryRecoveryTimeFile(const std::filesystem::path& folder);
+    // What TryRecoveryTimeFile would write, without writing: the time head and
+    // the number of records. 0 when no channel file holds a readable head.
+    static int RebuiltTimeFile(const std::filesystem::path& folder, FileDataHead& head,
+                               std::int64_t& records);
     // Whole seconds of the shortest channel file with a readable head (what a
     // rebuilt time file indexes); -1 when no file has one.
     static std::int64_t ShortestChannelSeconds(const std::filesystem::path& folder);
     // Writes a new "SignalCfg.kxft" from the heads of the channel files.
     static int TryRecoveryProfile(const std::filesystem::path& folder);
+    // The list TryRecoveryProfile would write, built in memory; its channel count.
+    static int RebuiltProfile(const std::filesystem::path& folder, CChannelList& list);
 
     // Before an append opens anything for writing: every listed channel file and
     // the time file are plain files (no links) holding at least their head.

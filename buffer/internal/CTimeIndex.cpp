@@ -59,6 +59,18 @@ int CTimeIndex::Load(CTimeFile& file, std::int64_t records, const FileDataHead& 
     });
 }
 
+void CTimeIndex::Rebuild(std::int64_t records, const FileDataHead& head) {
+    Clear();
+    const bool live = head.timeKind == 3;
+    m_device.reserve(static_cast<std::size_t>(records));
+    m_local.reserve(static_cast<std::size_t>(records));
+    for (std::int64_t i = 0; i < records; ++i) {
+        const std::int32_t deviceMs = SecondsToMs(i);
+        m_device.push_back(deviceMs);
+        m_local.push_back(live ? 0 : deviceMs);
+    }
+}
+
 int CTimeIndex::Continue(int seconds, const FileDataHead& head, CTimeFile& file) {
     const bool live = head.timeKind == 3;
     const bool localMs = head.version > 1;

@@ -34,6 +34,9 @@ public:
     // in the first record, in oldStart). Reads block by block.
     int Load(CTimeFile& file, std::int64_t records, const FileDataHead& head, bool oldLayout,
              _DateTime& oldStart);
+    // What Load gives for a time file rebuilt from the channels (record i
+    // holding device second i and local time 0), without a file.
+    void Rebuild(std::int64_t records, const FileDataHead& head);
     // Continues both indexes for `seconds` more seconds, one second apart, and
     // writes their records to the time file.
     int Continue(int seconds, const FileDataHead& head, CTimeFile& file);

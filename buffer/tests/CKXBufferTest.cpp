@@ -179,15 +179,22 @@ TEST_F(CKXBufferTest, AppendWithAnotherFrequencyFailsWithoutTouchingTheFolder) {
     EXPECT_EQ(rec.Open(m_dir, 4, heads.data(), 2), 0);
 }
 
-TEST_F(CKXBufferTest, MissingTimeFileAndChannelListAreRebuilt) {
+TEST_F(CKXBufferTest, MissingTimeFileAndChannelListAreRebuiltInMemoryByAReader) {
     auto heads = ThreeHeads();
     fs::create_directories(m_dir);
     WriteChannelFile(m_dir / "Signal1.dat", heads[0], 7);
     WriteChannelFile(m_dir / "Signal2.dat", heads[1], 6);
     WriteChannelFile(m_dir / "Signal10.dat", heads[2], 8);
+    const auto before = FolderBytes(m_dir);
     CKXBuffer rec(10, 1, 0);
     ASSERT_EQ(rec.Open(m_dir, 2, nullptr, 0), 1);
-    EXPECT_EQ(fs::file_size(m_dir / "Signal.time"), 512u + 6 * 8);
+    EXPECT_TRUE(rec.IsTimeIndexRebuilt());
+    const auto shortFiles = rec.GetShortFiles();
+    ASSERT_EQ(shortFiles.size(), 1u);
+    EXPECT_EQ(shortFiles[0].fileName, "Signal.time");
+    EXPECT_TRUE(shortFiles[0].rebuilt);
+    EXPECT_EQ(shortFiles[0].heldSeconds, 6);
+    EXPECT_EQ(shortFiles[0].missingSeconds, 2);
     int count = 0;
     const int* t = rec.GetDeviceTime(count);
     ASSERT_EQ(count, 6);
@@ -198,6 +205,13 @@ TEST_F(CKXBufferTest, MissingTimeFileAndChannelListAreRebuilt) {
     EXPECT_EQ(config[0] & 0xFFFF, 1u);
     EXPECT_EQ(config[1] & 0xFFFF, 3u);
     EXPECT_EQ(config[2] & 0xFFFF, 2u);
+    rec.Close();
+    EXPECT_EQ(FolderBytes(m_dir), before) << "a reader wrote into the folder it read";
+
+    // An append is a writer: it rebuilds both files on disk.
+    ASSERT_EQ(rec.Open(m_dir, 4, heads.data(), 3), 1);
+    rec.Close();
+    EXPECT_EQ(fs::file_size(m_dir / "Signal.time"), 512u + 6 * 8);
     EXPECT_NE(ReadText(m_dir / "SignalCfg.kxft").find("fileName=\"Signal10.dat\""), std::string::npos);
 }
 

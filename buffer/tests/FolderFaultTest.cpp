@@ -114,10 +114,25 @@ TEST_P(FolderFaultTest, GivesAClearErrorOrAConsistentFolderAndKeepsEveryRecorded
         ExpectSecond(rec, heads, c.indexedSeconds, 100 + c.indexedSeconds);
     }
     rec.Close();
+    if (c.mode == kRead && c.error == CKXBuffer::kErrorNone) {
+        EXPECT_EQ(folder.Contents(), contentsBefore) << "a reader changed files";
+    }
     const auto secondsAfter = folder.WholeSeconds();
     for (const auto& [channel, seconds] : secondsBefore) {
         ASSERT_EQ(secondsAfter.count(channel), 1u);
         EXPECT_GE(secondsAfter.at(channel), seconds) << "channel file " << channel << " lost seconds";
+    }
+}
+
+void ExpectShortFiles(const CKXBuffer& rec, const std::vector<CKXBuffer::ShortFile>& expected) {
+    const auto found = rec.GetShortFiles();
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].fileName, expected[i].fileName);
+        EXPECT_EQ(found[i].dataID, expected[i].dataID);
+        EXPECT_EQ(found[i].heldSeconds, expected[i].heldSeconds);
+        EXPECT_EQ(found[i].missingSeconds, expected[i].missingSeconds);
+        EXPECT_EQ(found[i].rebuilt, expected[i].rebuilt);
     }
 }
 
@@ -127,84 +142,150 @@ void NoChannelData(CKXBuffer& rec, std::uint32_t code) {
     EXPECT_EQ(rec.GetData(code, 0, 5000, count), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DamagedFolders, FolderFaultTest,
-    ::testing::Values(
-        FaultCase{"MissingListAndUnreadableHeadsRefuseAppend",
-                  [](DamagedFolder& f) {
-                      f.RemoveChannelList();
-                      for (int i = 1; i <= 3; ++i)
-                          f.ZeroHead(f.Channel(i));
-                      f.ZeroHead(f.Time());
-                  },
-                  kAppend, CKXBuffer::kErrorChannelList, Repair::kRefused, 0},
-        FaultCase{"CreateNeverTruncatesARecording", [](DamagedFolder& f) { f.RemoveChannelList(); }, kCreate,
-                  CKXBuffer::kErrorRecordingExists, Repair::kNotTried, 0},
-        FaultCase{"MissingListIsRebuiltBeforeAppend", [](DamagedFolder& f) { f.RemoveChannelList(); }, kAppend,
-                  CKXBuffer::kErrorNone, Repair::kNotTried, 10},
-        FaultCase{"HeadOnlyTimeFileIsContinuedBeforeAppend", [](DamagedFolder& f) { f.Resize(f.Time(), 512); },
-                  kAppend, CKXBuffer::kErrorNone, Repair::kNotTried, 10},
-        FaultCase{"HeadOnlyTimeFileReadsAsNoSecond", [](DamagedFolder& f) { f.Resize(f.Time(), 512); }, kRead,
-                  CKXBuffer::kErrorNone, Repair::kNotTried, 0},
-        FaultCase{"CutTimeFileIsContinuedInsteadOfCuttingTheChannels",
-                  [](DamagedFolder& f) { f.Resize(f.Time(), 512 + 4 * 8); }, kAppend, CKXBuffer::kErrorNone,
-                  Repair::kNotTried, 10},
-        FaultCase{"TornTimeRecordIsCutBeforeAppend", [](DamagedFolder& f) { f.Resize(f.Time(), 512 + 10 * 8 + 3); },
-                  kAppend, CKXBuffer::kErrorNone, Repair::kNotTried, 10},
-        FaultCase{"OversizedTimeFileIsRefusedUntilRepairCutsIt",
-                  [](DamagedFolder& f) { f.Resize(f.Time(), kTwoGigabytes); }, kRead, CKXBuffer::kErrorTimeFile,
-                  Repair::kOpens, 10,
-                  [](CKXBuffer&, DamagedFolder& f) { EXPECT_EQ(fs::file_size(f.Time()), 512u + 10 * 8); }},
-        FaultCase{"OversizedTimeFileRefusesAppendUntilRepaired",
-                  [](DamagedFolder& f) { f.Resize(f.Time(), kTwoGigabytes); }, kAppend, CKXBuffer::kErrorTimeFile,
-                  Repair::kOpens, 10},
-        FaultCase{"TimeFileCutInsideItsHeadIsRebuilt", [](DamagedFolder& f) { f.Resize(f.Time(), 100); }, kRead,
-                  CKXBuffer::kErrorTimeFile, Repair::kOpens, 10,
-                  [](CKXBuffer&, DamagedFolder& f) {
-                      EXPECT_EQ(fs::file_size(f.Time().parent_path() / "Damaged-Signal.time"), 100u);
-                  }},
-        FaultCase{"TimeFileWithoutTheMarkIsRebuilt", [](DamagedFolder& f) { f.ZeroHead(f.Time()); }, kAppend,
-                  CKXBuffer::kErrorTimeFile, Repair::kOpens, 10},
-        FaultCase{"ZeroedChannelHeadStillAlignsTheAppend",
-                  [](DamagedFolder& f) {
-                      f.ZeroHead(f.Channel(2));
-                      f.AppendBytes(f.Channel(2), 37); // a torn second the folder scan cannot see
-                  },
-                  kAppend, CKXBuffer::kErrorNone, Repair::kNotTried, 10},
-        FaultCase{"ZeroedChannelHeadsAreReadByTheListsRates",
-                  [](DamagedFolder& f) {
-                      for (int i = 1; i <= 3; ++i)
-                          f.ZeroHead(f.Channel(i));
-                  },
-                  kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10},
-        FaultCase{"LinkInPlaceOfAChannelFileRefusesAppend", [](DamagedFolder& f) { f.ReplaceByLink(f.Channel(2)); },
-                  kAppend, CKXBuffer::kErrorChannelFile, Repair::kNotTried, 0},
-        FaultCase{"LinkInPlaceOfAChannelFileIsNotFollowed", [](DamagedFolder& f) { f.ReplaceByLink(f.Channel(2)); },
-                  kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
-                  [](CKXBuffer& rec, DamagedFolder&) { NoChannelData(rec, 2); }},
-        FaultCase{"LinkInPlaceOfTheTimeFileIsNeverRepaired", [](DamagedFolder& f) { f.ReplaceByLink(f.Time()); },
-                  kRead, CKXBuffer::kErrorTimeFile, Repair::kRefused, 0},
-        FaultCase{"FifoInPlaceOfAChannelFileDoesNotHang", [](DamagedFolder& f) { f.ReplaceByFifo(f.Channel(3)); },
-                  kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
-                  [](CKXBuffer& rec, DamagedFolder&) { NoChannelData(rec, 3); }},
-        FaultCase{"ChannelCode70000IsRefusedOnCreate",
-                  [](DamagedFolder& f) {
-                      f.RemoveEverything();
-                      f.Heads()[1].dataID = 70000;
-                  },
-                  kCreate, CKXBuffer::kErrorChannelCode, Repair::kNotTried, 0},
-        FaultCase{"ChannelCode70000IsRefusedOnAppend", [](DamagedFolder& f) { f.Heads()[1].dataID = 70000; },
-                  kAppend, CKXBuffer::kErrorChannelCode, Repair::kNotTried, 0},
-        FaultCase{"ListedChannelCode70000AliasesNoChannel", [](DamagedFolder& f) { f.ListCode(2, 70000); }, kRead,
-                  CKXBuffer::kErrorNone, Repair::kNotTried, 10,
-                  [](CKXBuffer& rec, DamagedFolder&) {
-                      EXPECT_EQ(rec.HasChannel(70000), 0);
-                      EXPECT_EQ(rec.HasChannel(70000 & 0xFFFF), 0);
-                      int count = 0;
-                      rec.GetChannelConfig(count);
-                      EXPECT_EQ(count, 2);
-                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(DamagedFolders, FolderFaultTest,
+                         ::
+                             testing::Values(FaultCase{"MissingListAndUnreadableHeadsRefuseAppend",
+                                                       [](DamagedFolder& f) {
+                                                           f.RemoveChannelList();
+                                                           for (int i = 1; i <= 3; ++i)
+                                                               f.ZeroHead(f.Channel(i));
+                                                           f.ZeroHead(f.Time());
+                                                       },
+                                                       kAppend, CKXBuffer::kErrorChannelList,
+                                                       Repair::kRefused, 0},
+                                             FaultCase{"CreateNeverTruncatesARecording",
+                                                       [](DamagedFolder& f) { f.RemoveChannelList(); },
+                                                       kCreate, CKXBuffer::kErrorRecordingExists,
+                                                       Repair::kNotTried, 0},
+                                             FaultCase{"MissingListIsRebuiltBeforeAppend",
+                                                       [](DamagedFolder& f) { f.RemoveChannelList(); },
+                                                       kAppend, CKXBuffer::kErrorNone, Repair::kNotTried, 10},
+                                             FaultCase{"HeadOnlyTimeFileIsContinuedBeforeAppend",
+                                                       [](DamagedFolder& f) { f.Resize(f.Time(), 512); },
+                                                       kAppend, CKXBuffer::kErrorNone, Repair::kNotTried, 10},
+                                             FaultCase{"HeadOnlyTimeFileReadsAsNoSecond",
+                                                       [](DamagedFolder& f) { f.Resize(f.Time(), 512); },
+                                                       kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 0},
+                                             FaultCase{
+                                                 "CutTimeFileIsNamedWithTheSecondsNotIndexed",
+                                                 [](DamagedFolder& f) { f.Resize(f.Time(), 512 + 4 * 8); },
+                                                 kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 4,
+                                                 [](CKXBuffer& rec, DamagedFolder&) {
+                                                     ExpectShortFiles(rec, {{"Signal.time", 0, 4, 6, false}});
+                                                 }},
+                                             FaultCase{
+                                                 "CutChannelFileIsNamedWithTheSecondsMissing",
+                                                 [](DamagedFolder& f) {
+                                                     f.Resize(f.Channel(3), 512 + 4 * 10 * 2 + 7);
+                                                 },
+                                                 kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
+                                                 [](CKXBuffer& rec, DamagedFolder&) {
+                                                     ExpectShortFiles(rec, {{"Signal3.dat", 3, 4, 6, false}});
+                                                     const std::string text = CKXBuffer::DescribeShortFile(
+                                                         rec.GetShortFiles().at(0));
+                                                     EXPECT_NE(text.find("Signal3.dat"), std::string::npos)
+                                                         << text;
+                                                     EXPECT_NE(text.find("6 s missing"), std::string::npos)
+                                                         << text;
+                                                 }},
+                                             FaultCase{
+                                                 "MissingTimeFileIsRebuiltInMemoryOnly",
+                                                 [](DamagedFolder& f) { fs::remove(f.Time()); }, kRead,
+                                                 CKXBuffer::kErrorNone, Repair::kNotTried, 10,
+                                                 [](CKXBuffer& rec, DamagedFolder& f) {
+                                                     EXPECT_FALSE(fs::exists(f.Time()));
+                                                     ExpectShortFiles(rec, {{"Signal.time", 0, 10, 0, true}});
+                                                 }},
+                                             FaultCase{
+                                                 "CutTimeFileIsContinuedInsteadOfCuttingTheChannels",
+                                                 [](DamagedFolder& f) { f.Resize(f.Time(), 512 + 4 * 8); },
+                                                 kAppend, CKXBuffer::kErrorNone, Repair::kNotTried, 10},
+                                             FaultCase{"TornTimeRecordIsCutBeforeAppend",
+                                                       [](DamagedFolder& f) {
+                                                           f.Resize(f.Time(), 512 + 10 * 8 + 3);
+                                                       },
+                                                       kAppend, CKXBuffer::kErrorNone, Repair::kNotTried, 10},
+                                             FaultCase{
+                                                 "OversizedTimeFileIsRefusedUntilRepairCutsIt",
+                                                 [](DamagedFolder& f) { f.Resize(f.Time(), kTwoGigabytes); },
+                                                 kRead, CKXBuffer::kErrorTimeFile, Repair::kOpens, 10,
+                                                 [](CKXBuffer&, DamagedFolder& f) {
+                                                     EXPECT_EQ(fs::file_size(f.Time()), 512u + 10 * 8);
+                                                 }},
+                                             FaultCase{
+                                                 "OversizedTimeFileRefusesAppendUntilRepaired",
+                                                 [](DamagedFolder& f) { f.Resize(f.Time(), kTwoGigabytes); },
+                                                 kAppend, CKXBuffer::kErrorTimeFile, Repair::kOpens, 10},
+                                             FaultCase{"TimeFileCutInsideItsHeadIsRebuilt",
+                                                       [](DamagedFolder& f) { f.Resize(f.Time(), 100); },
+                                                       kRead, CKXBuffer::kErrorTimeFile, Repair::kOpens, 10,
+                                                       [](CKXBuffer&, DamagedFolder& f) {
+                                                           EXPECT_EQ(fs::file_size(f.Time().parent_path() /
+                                                                                   "Damaged-Signal.time"),
+                                                                     100u);
+                                                       }},
+                                             FaultCase{
+                                                 "TimeFileWithoutTheMarkIsRebuilt",
+                                                 [](DamagedFolder& f) { f.ZeroHead(f.Time()); },
+                                                 kAppend, CKXBuffer::kErrorTimeFile, Repair::kOpens, 10},
+                                             FaultCase{
+                                                 "ZeroedChannelHeadStillAlignsTheAppend",
+                                                 [](DamagedFolder& f) {
+                                                     f.ZeroHead(f.Channel(2));
+                                                     f.AppendBytes(
+                                                         f.Channel(2),
+                                                         37); // a torn second the folder scan cannot see
+                                                 },
+                                                 kAppend, CKXBuffer::kErrorNone, Repair::kNotTried, 10},
+                                             FaultCase{"ZeroedChannelHeadsAreReadByTheListsRates",
+                                                       [](DamagedFolder& f) {
+                                                           for (int i = 1; i <= 3; ++i)
+                                                               f.ZeroHead(f.Channel(i));
+                                                       },
+                                                       kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10},
+                                             FaultCase{
+                                                 "LinkInPlaceOfAChannelFileRefusesAppend",
+                                                 [](DamagedFolder& f) { f.ReplaceByLink(f.Channel(2)); },
+                                                 kAppend, CKXBuffer::kErrorChannelFile, Repair::kNotTried, 0},
+                                             FaultCase{
+                                                 "LinkInPlaceOfAChannelFileIsNotFollowed",
+                                                 [](DamagedFolder& f) { f.ReplaceByLink(f.Channel(2)); },
+                                                 kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
+                                                 [](CKXBuffer& rec, DamagedFolder&) {
+                                                     NoChannelData(rec, 2);
+                                                 }},
+                                             FaultCase{"LinkInPlaceOfTheTimeFileIsNeverRepaired",
+                                                       [](DamagedFolder& f) { f.ReplaceByLink(f.Time()); },
+                                                       kRead, CKXBuffer::kErrorTimeFile, Repair::kRefused, 0},
+                                             FaultCase{
+                                                 "FifoInPlaceOfAChannelFileDoesNotHang",
+                                                 [](DamagedFolder& f) { f.ReplaceByFifo(f.Channel(3)); },
+                                                 kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
+                                                 [](CKXBuffer& rec, DamagedFolder&) {
+                                                     NoChannelData(rec, 3);
+                                                 }},
+                                             FaultCase{"ChannelCode70000IsRefusedOnCreate",
+                                                       [](DamagedFolder& f) {
+                                                           f.RemoveEverything();
+                                                           f.Heads()[1].dataID = 70000;
+                                                       },
+                                                       kCreate, CKXBuffer::kErrorChannelCode,
+                                                       Repair::kNotTried, 0},
+                                             FaultCase{"ChannelCode70000IsRefusedOnAppend",
+                                                       [](DamagedFolder& f) { f.Heads()[1].dataID = 70000; },
+                                                       kAppend, CKXBuffer::kErrorChannelCode,
+                                                       Repair::kNotTried, 0},
+                                             FaultCase{"ListedChannelCode70000AliasesNoChannel",
+                                                       [](DamagedFolder& f) { f.ListCode(2, 70000); }, kRead,
+                                                       CKXBuffer::kErrorNone, Repair::kNotTried, 10,
+                                                       [](CKXBuffer& rec, DamagedFolder&) {
+                                                           EXPECT_EQ(rec.HasChannel(70000), 0);
+                                                           EXPECT_EQ(rec.HasChannel(70000 & 0xFFFF), 0);
+                                                           int count = 0;
+                                                           rec.GetChannelConfig(count);
+                                                           EXPECT_EQ(count, 2);
+                                                       }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChannelCodeTest, CodesAbove16BitsGetNoChannel) {
     CKXBuffer rec(10, 1, 0);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -82,6 +83,14 @@ inline void WriteText(const fs::path& path, const std::string& text) {
 inline std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Name and bytes of every file of a folder: what a reader must leave as it was.
+inline std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
+    std::map<std::string, std::string> bytes;
+    for (const auto& entry : fs::directory_iterator(folder))
+        bytes[entry.path().filename().string()] = ReadText(entry.path());
+    return bytes;
 }
 
 inline std::string ChannelElement(std::uint32_t id, int frequency, const std::string& fileName) {

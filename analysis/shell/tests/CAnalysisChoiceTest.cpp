@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using namespace QEL::VY7::Analysis;
@@ -263,6 +264,58 @@ TEST(AnalysisChoiceTest, ListsTheAnalysesAndTheNewAnalysisEntryWithTheirTips) {
     EXPECT_TRUE(sink.Asked().empty());
 }
 
+// A recording holding less than its patient row (a cut time index) or than
+// its own index (a cut channel file): the study takes its length from what is
+// there, and the user is told once which file lacks how many seconds.
+struct ShortRecording {
+    const char* name;
+    std::function<void(const fs::path& recording)> cut;
+    const char* duration;
+    std::vector<std::string> told; // parts of the message's subject
+};
+
+class ShortRecordingChoice : public ::testing::TestWithParam<ShortRecording> {};
+
+TEST_P(ShortRecordingChoice, TakesTheLengthThatIsThereAndSaysWhatIsMissing) {
+    const ShortRecording& c = GetParam();
+    CaseRoot root;
+    CaseSpec spec;
+    spec.only = {21, 6};
+    spec.seconds = 100;
+    const Patient p = root.AddCase(spec);
+    c.cut(CaseRoot::RecordingFolder(p));
+    AnalysisContext context;
+    ScriptedSink sink;
+    CAnalysisChoice choice(context, root.AppPath(), sink, Keys(), root.Chosen(p.GUID));
+    EXPECT_EQ(context.m_strDuration, c.duration);
+    ASSERT_EQ(choice.Init(), 1);
+    ASSERT_EQ(choice.Init(), 1); // told once
+    if (c.told.empty()) {
+        EXPECT_TRUE(sink.Asked().empty());
+        return;
+    }
+    ASSERT_EQ(sink.Keys(), std::vector<std::string>{"ANALYSIS_RECORDING_INCOMPLETE"});
+    for (const std::string& part : c.told)
+        EXPECT_NE(sink.Asked()[0].subject.find(part), std::string::npos) << sink.Asked()[0].subject;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnalysisChoiceTest, ShortRecordingChoice,
+    ::testing::Values(
+        ShortRecording{"Whole", [](const fs::path&) {}, "00:01:38", {}},
+        // 40 of 100 time records: the row's 100 s are not believed.
+        ShortRecording{
+            "CutTimeIndex",
+            [](const fs::path& r) { fs::resize_file(r / "Signal.time", 512 + 40 * 8); },
+            "00:00:38",
+            {"time index covers 40 s", "stored with 100 s", "Signal.time", "60 s of recorded data"}},
+        // One 1-Hz channel cut to 30 s: the index still covers 100 s, the channel's file is named.
+        ShortRecording{"CutChannelFile",
+                       [](const fs::path& r) { fs::resize_file(r / "Signal2.dat", 512 + 30 * 2); },
+                       "00:01:38",
+                       {"Signal2.dat", "holds 30 s of the 100 s", "70 s missing"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(AnalysisChoiceTest, OkWithoutAChosenAnalysisSaysSo) {
     CaseRoot root;
     const Patient p = root.AddCase({});
@@ -309,11 +362,11 @@ TEST_P(MissingAnalysisDatabase, OffersToDeleteTheAnalysis) {
     int row = 7;
     EXPECT_EQ(choice.OpenExistedAnalaysis(row), c.result);
     if (c.linkedOutside) {
-        EXPECT_EQ(sink.Keys(),
-                  (std::vector<std::string>{"ANALYSIS_DATA_IS_BAD", "ANALYSIS_ANALYSIS_DELETE_FAILED"}));
+        EXPECT_EQ(sink.Keys(), (std::vector<std::string>{"ANALYSIS_ANALYSIS_DELETE_QUESTION",
+                                                         "ANALYSIS_ANALYSIS_DELETE_FAILED"}));
         EXPECT_TRUE(fs::is_directory(outside));
     } else {
-        EXPECT_EQ(sink.Keys(), std::vector<std::string>{"ANALYSIS_DATA_IS_BAD"});
+        EXPECT_EQ(sink.Keys(), std::vector<std::string>{"ANALYSIS_ANALYSIS_DELETE_QUESTION"});
     }
     EXPECT_EQ(row, c.kept ? -1 : 0);
     EXPECT_EQ(fs::exists(folder), c.kept);

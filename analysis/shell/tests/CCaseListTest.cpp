@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
+#include <functional>
+#include <map>
 
 using namespace QEL::VY7::Analysis;
 using QEL::VY7::Entity::Patient;
@@ -170,43 +173,138 @@ TEST(CaseListTest, ChoosesACaseWhoseRecordingAndPersonalDatabaseAreThere) {
     EXPECT_TRUE(sink.Asked().empty());
 }
 
-TEST(CaseListTest, ACaseWithoutTimeIndexIsKeptWhenTheQuestionIsDeclined) {
-    CaseRoot root;
-    CaseSpec spec;
-    spec.only = {21};
-    spec.timeFile = false;
-    const Patient p = root.AddCase(spec);
-    ScriptedSink sink({ScriptedSink::Answer::Cancel});
-    CCaseList list(root.AppPath(), sink, Keys());
-    ASSERT_EQ(list.Load(), 1);
-    EXPECT_EQ(list.Choose(0), CCaseList::ChooseResult::Kept);
-    EXPECT_EQ(sink.Keys(), std::vector<std::string>{"ANALYSIS_DATA_IS_BAD"});
-    EXPECT_EQ(sink.Asked()[0].buttons, StudyMessageButtons::OkCancel);
-    EXPECT_TRUE(fs::exists(CaseRoot::RecordFolder(p)));
-    EXPECT_EQ(list.Rows().size(), 1u);
-    EXPECT_EQ(list.GetChosen(), nullptr);
+// The ways a damaged case is answered: the repair is offered before any
+// deletion, and the deletion question is asked only after the repair was
+// declined or failed (or cannot help).
+struct DamagedCase {
+    const char* name;
+    std::function<void(const Patient&)> damage;
+    std::deque<ScriptedSink::Answer> answers;
+    CCaseList::ChooseResult result;
+    std::vector<std::string> asked;
+    bool recordFolderKept;
+    bool timeFileAfter;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST(CaseListTest, ACaseWithoutTimeIndexIsDeletedWhenTheQuestionIsAnswered) {
+void RemoveTimeFile(const Patient& p) {
+    fs::remove(CaseRoot::RecordingFolder(p) / "Signal.time");
+}
+
+constexpr const char* kRepair = "ANALYSIS_RECORDING_REPAIR_QUESTION";
+constexpr const char* kNotRepaired = "ANALYSIS_RECORDING_NOT_REPAIRED";
+constexpr const char* kDelete = "ANALYSIS_CASE_DELETE_QUESTION";
+using Answer = ScriptedSink::Answer;
+
+class DamagedCaseChoice : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedCaseChoice, OffersTheRepairBeforeTheDeletion) {
+    const DamagedCase& c = GetParam();
     CaseRoot root;
     CaseSpec spec;
-    spec.only = {21};
+    spec.only = {21, 6};
+    spec.seconds = 30;
     const Patient kept = root.AddCase(spec);
-    spec.timeFile = false;
-    const Patient broken = root.AddCase(spec);
-    ScriptedSink sink({ScriptedSink::Answer::Ok});
+    const Patient p = root.AddCase(spec);
+    c.damage(p);
+    const fs::path recording = CaseRoot::RecordingFolder(p);
+    std::map<std::string, std::uintmax_t> channelSizes;
+    for (const auto& entry : fs::directory_iterator(recording))
+        if (entry.path().extension() == ".dat")
+            channelSizes[entry.path().filename().string()] = fs::file_size(entry.path());
+
+    ScriptedSink sink(c.answers);
     CCaseList list(root.AppPath(), sink, Keys());
     ASSERT_EQ(list.Load(), 1);
-    EXPECT_EQ(list.Choose(list.FindRow(broken.GUID)), CCaseList::ChooseResult::Deleted);
-    EXPECT_FALSE(fs::exists(CaseRoot::RecordFolder(broken)));
+    EXPECT_EQ(list.Choose(list.FindRow(p.GUID)), c.result);
+    EXPECT_EQ(sink.Keys(), c.asked);
+    for (const StudyMessage& message : sink.Asked()) {
+        if (message.textKey == kRepair || message.textKey == kDelete) {
+            EXPECT_EQ(message.buttons, StudyMessageButtons::OkCancel) << message.textKey;
+        }
+    }
+    EXPECT_EQ(fs::exists(CaseRoot::RecordFolder(p)), c.recordFolderKept);
     EXPECT_TRUE(fs::exists(CaseRoot::RecordFolder(kept)));
-    EXPECT_EQ(StudyFiles::Rows(root.SysDb(), "SELECT GUID FROM PatientBasicInfo"),
-              std::vector<std::string>{kept.GUID});
-    // It does not come back when the list is filtered again.
+    if (c.recordFolderKept) {
+        EXPECT_EQ(fs::is_regular_file(recording / "Signal.time"), c.timeFileAfter);
+        // Neither the repair nor a declined question takes a byte of the channels.
+        for (const auto& [name, size] : channelSizes)
+            EXPECT_EQ(fs::file_size(recording / name), size) << name;
+    }
+    if (c.result == CCaseList::ChooseResult::Chosen) {
+        ASSERT_NE(list.GetChosen(), nullptr);
+        EXPECT_EQ(list.GetChosen()->GUID, p.GUID);
+    } else {
+        EXPECT_EQ(list.GetChosen(), nullptr);
+    }
+    EXPECT_EQ(list.Rows().size(), c.result == CCaseList::ChooseResult::Deleted ? 1u : 2u);
+    // A deleted case does not come back when the list is filtered again.
     list.SetFilter(false, false);
     list.SetFilter(true, true);
-    ASSERT_EQ(list.Rows().size(), 1u);
-    EXPECT_EQ(list.FindRow(broken.GUID), -1);
+    EXPECT_EQ(list.FindRow(p.GUID) == -1, c.result == CCaseList::ChooseResult::Deleted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CaseListTest, DamagedCaseChoice,
+    ::testing::Values(
+        DamagedCase{"MissingTimeIndexIsRepairedAndChosen",
+                    RemoveTimeFile,
+                    {Answer::Ok},
+                    CCaseList::ChooseResult::Chosen,
+                    {kRepair},
+                    true,
+                    true},
+        DamagedCase{"DeclinedRepairAndDeletionKeepEverything",
+                    RemoveTimeFile,
+                    {Answer::Cancel, Answer::Cancel},
+                    CCaseList::ChooseResult::Kept,
+                    {kRepair, kDelete},
+                    true,
+                    false},
+        DamagedCase{"DeclinedRepairThenDeletion",
+                    RemoveTimeFile,
+                    {Answer::Cancel, Answer::Ok},
+                    CCaseList::ChooseResult::Deleted,
+                    {kRepair, kDelete},
+                    false,
+                    false},
+        DamagedCase{"FailedRepairIsToldBeforeTheDeletionQuestion",
+                    [](const Patient& p) {
+                        RemoveTimeFile(p);
+                        // No channel file carries a readable head: nothing to rebuild from.
+                        for (const auto& entry : fs::directory_iterator(CaseRoot::RecordingFolder(p)))
+                            if (entry.path().extension() == ".dat") {
+                                std::fstream f(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
+                                f.write(std::string(512, '\0').data(), 512);
+                            }
+                    },
+                    {Answer::Ok, Answer::Ok, Answer::Cancel},
+                    CCaseList::ChooseResult::Kept,
+                    {kRepair, kNotRepaired, kDelete},
+                    true,
+                    false},
+        DamagedCase{"MissingPersonalDatabaseIsOnlyAskedAboutDeletion",
+                    [](const Patient& p) { fs::remove(CaseRoot::RecordFolder(p) / "PersonalDB"); },
+                    {Answer::Cancel},
+                    CCaseList::ChooseResult::Kept,
+                    {kDelete},
+                    true,
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CaseListTest, TheDeletionQuestionSaysThatTheRecordingFilesAreDeleted) {
+    QEL::LANGPACK::CQelLangPack english;
+    ASSERT_TRUE(english.LoadFile(fs::path(SUITE_SOURCE_DIR) / "resources" / "lang" / "English.lang"));
+    const std::string question = CStudyMessages::Text(CStudyMessages::CaseDeleteQuestion(), english);
+    EXPECT_NE(question.find("recording files"), std::string::npos) << question;
+    EXPECT_NE(question.find("deleted from the disk"), std::string::npos) << question;
+    const std::string repair =
+        CStudyMessages::Text(CStudyMessages::CaseRecordingRepairQuestion("Signal.time is missing"), english);
+    EXPECT_NE(repair.find("Signal.time is missing"), std::string::npos) << repair;
+    EXPECT_NE(repair.find("nothing is deleted"), std::string::npos) << repair;
 }
 
 TEST(CaseListTest, AFailedDeletionIsReportedAndTheCaseStaysListed) {
@@ -219,11 +317,11 @@ TEST(CaseListTest, AFailedDeletionIsReportedAndTheCaseStaysListed) {
     const fs::path elsewhere = root.Root() / "elsewhere";
     fs::rename(CaseRoot::RecordFolder(p), elsewhere);
     fs::create_directory_symlink(elsewhere, CaseRoot::RecordFolder(p));
-    ScriptedSink sink({ScriptedSink::Answer::Ok});
+    ScriptedSink sink({Answer::Cancel, Answer::Ok});
     CCaseList list(root.AppPath(), sink, Keys());
     ASSERT_EQ(list.Load(), 1);
     EXPECT_EQ(list.Choose(0), CCaseList::ChooseResult::DeleteFailed);
-    EXPECT_EQ(sink.Keys(), (std::vector<std::string>{"ANALYSIS_DATA_IS_BAD", "ANALYSIS_CASE_DELETE_FAILED"}));
+    EXPECT_EQ(sink.Keys(), (std::vector<std::string>{kRepair, kDelete, "ANALYSIS_CASE_DELETE_FAILED"}));
     EXPECT_TRUE(fs::exists(elsewhere / "PersonalDB"));
     EXPECT_EQ(StudyFiles::Rows(root.SysDb(), "SELECT COUNT(*) FROM PatientBasicInfo").at(0), "1");
     EXPECT_EQ(list.Rows().size(), 1u);

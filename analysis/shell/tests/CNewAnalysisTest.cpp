@@ -150,6 +150,9 @@ TEST_F(NewAnalysisTest, ATitrationStudyKeepsTheVentilatorChannelsAndFlowSelectio
 
 TEST_F(NewAnalysisTest, ANightOfMoreThanADayKeepsItsLengthInTheAnalysisRow) {
     CaseSpec spec;
+    // The recording really holds the 25 hours: a study is never longer than its time index.
+    spec.only = {21};
+    spec.seconds = 25 * 3600 + 2;
     spec.storedDuration = 25 * 3600 + 2;
     const Patient p = m_root.AddCase(spec);
     AnalysisContext context;

@@ -2,8 +2,10 @@
 // EDF_BENCH_HOURS for another length), each beside a plain reference that moves
 // the same bytes without any EDF work, in the same run. Targets (printed, not
 // enforced): export under 20 s with a peak resident memory under 200 MB;
-// import of the exported file under 10 s. Data lives in a folder under /tmp
-// that is deleted at exit.
+// import of the exported file at most 5 times a plain copy of the file, also
+// shown against the copy synced to the disk at its end (the recording store
+// syncs the files it closes). Data lives in a folder under /tmp that is deleted
+// at exit.
 
 #include "plugins/edf/CEDFExport.h"
 #include "plugins/edf/CEDFImport.h"
@@ -85,8 +87,10 @@ double Seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-// Reads every file of `from` whole and writes the bytes into `to`.
-std::int64_t PlainCopy(const std::vector<fs::path>& from, const fs::path& to) {
+// Reads every file of `from` whole and writes the bytes into `to`; with `durable`
+// the copy reaches the disk before it counts as done, as the recording store's
+// files do when it closes them.
+std::int64_t PlainCopy(const std::vector<fs::path>& from, const fs::path& to, bool durable = false) {
     std::vector<char> buffer(1 << 20);
     std::int64_t bytes = 0;
     FILE* out = std::fopen(to.c_str(), "wb");
@@ -99,6 +103,9 @@ std::int64_t PlainCopy(const std::vector<fs::path>& from, const fs::path& to) {
         if (in != nullptr)
             std::fclose(in);
     }
+    std::fflush(out);
+    if (durable)
+        ::fdatasync(::fileno(out));
     std::fclose(out);
     return bytes;
 }
@@ -113,6 +120,7 @@ std::vector<fs::path> ChannelFiles() {
 
 double g_plainExportSeconds = 0.0;
 double g_plainImportSeconds = 0.0;
+double g_durableImportSeconds = 0.0;
 
 int NoStop(void*, int, int, long) {
     return 1;
@@ -165,6 +173,16 @@ void BM_PlainReferenceOfImport(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainReferenceOfImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
+void BM_DurableReferenceOfImport(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        state.counters["bytes"] =
+            static_cast<double>(PlainCopy({ExportedFile()}, TheScratch().root / "durable-import.bin", true));
+        g_durableImportSeconds = Seconds(start);
+    }
+}
+BENCHMARK(BM_DurableReferenceOfImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
 void BM_ImportNight(benchmark::State& state) {
     int run = 0;
     for (auto _ : state) {
@@ -175,12 +193,16 @@ void BM_ImportNight(benchmark::State& state) {
             job.Import_EDFFile(folder.wstring().c_str(), 0, nullptr, 0) != 1)
             state.SkipWithError("the import failed");
         const double seconds = Seconds(start);
+        const double ratio = g_plainImportSeconds > 0.0 ? seconds / g_plainImportSeconds : 0.0;
+        const double durableRatio = g_durableImportSeconds > 0.0 ? seconds / g_durableImportSeconds : 0.0;
         state.counters["wall_s"] = seconds;
-        state.counters["target_s"] = 10.0;
-        state.counters["ratio_to_plain"] = g_plainImportSeconds > 0.0 ? seconds / g_plainImportSeconds : 0.0;
-        std::printf("EDF import of that file: %.2f s (target under 10 s), %.1f x a plain copy of the file "
-                    "(%.2f s)\n",
-                    seconds, seconds / g_plainImportSeconds, g_plainImportSeconds);
+        state.counters["ratio_to_plain"] = ratio;
+        state.counters["ratio_to_durable"] = durableRatio;
+        state.counters["target_ratio"] = 5.0;
+        std::printf(
+            "EDF import of that file: %.2f s, %.1f x a plain copy of the file (%.2f s; target at most "
+            "5 x), %.1f x the copy synced to the disk as the import's recording is (%.2f s)\n",
+            seconds, ratio, g_plainImportSeconds, durableRatio, g_durableImportSeconds);
     }
 }
 BENCHMARK(BM_ImportNight)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

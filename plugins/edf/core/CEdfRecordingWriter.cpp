@@ -53,6 +53,24 @@ bool WriteHeader(int handle, const std::vector<ExportSignal>& signals, const CEd
 
 } // namespace
 
+std::vector<std::pair<std::string, DataGap>>
+CEdfRecordingWriter::GapAnnotations(const CKXBuffer& recording, const std::vector<ExportSignal>& signals,
+                                    const CEdfTimeline& timeline) {
+    std::vector<std::pair<std::string, DataGap>> annotations;
+    for (const DataGap& gap : timeline.Gaps())
+        annotations.emplace_back(kGapText, gap);
+    // A channel file cut short: its missing seconds, named by its signal.
+    for (const CKXBuffer::ShortFile& shortFile : recording.GetShortFiles()) {
+        for (const ExportSignal& s : signals) {
+            if (shortFile.dataID == 0 || s.code != shortFile.dataID)
+                continue;
+            for (const DataGap& gap : timeline.GapsBeyond(shortFile.heldSeconds))
+                annotations.emplace_back(std::string(kGapText) + ": " + s.para.label, gap);
+        }
+    }
+    return annotations;
+}
+
 CEdfTimeline CEdfRecordingWriter::TimelineOf(const CKXBuffer& recording, int skipSeconds) {
     int count = 0;
     const int* index = recording.GetDeviceTime(count);
@@ -65,6 +83,8 @@ EdfWriteResult CEdfRecordingWriter::Write(CKXBuffer& recording, const std::vecto
                                           const BlockDone& blockDone) {
     if (signals.empty())
         return EdfWriteResult::CannotCreate;
+    for (const CKXBuffer::ShortFile& shortFile : recording.GetShortFiles())
+        QEL_LOG_WARN("EDF export: %s", CKXBuffer::DescribeShortFile(shortFile).c_str());
     if (timeline.TotalSeconds() <= 0) {
         QEL_LOG_WARN("EDF export: the recording holds no second to export");
         return EdfWriteResult::NothingToWrite;
@@ -136,9 +156,9 @@ EdfWriteResult CEdfRecordingWriter::Write(CKXBuffer& recording, const std::vecto
             return discard(EdfWriteResult::Stopped);
     }
 
-    for (const DataGap& gap : timeline.Gaps()) {
+    for (const auto& [text, gap] : GapAnnotations(recording, signals, timeline)) {
         if (edfwrite_annotation_latin1(edf.Get(), static_cast<long long>(gap.firstSecond) * 10000,
-                                       static_cast<long long>(gap.seconds) * 10000, kGapText) != 0) {
+                                       static_cast<long long>(gap.seconds) * 10000, text.c_str()) != 0) {
             QEL_LOG_ERROR("EDF export: the gap annotation at %d s of %s was refused", gap.firstSecond,
                           file.c_str());
             return discard(EdfWriteResult::WriteFailed);

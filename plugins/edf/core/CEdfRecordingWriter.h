@@ -3,7 +3,9 @@
 // records: the EDF export and the converter differ only in their signals
 // (ranges, scaling), their timeline (seconds skipped) and what they do after
 // each block. Gaps of the time index become physical 0 with one "Data gap"
-// annotation each. A file that is not complete is removed.
+// annotation each; the seconds a cut channel file lacks become physical 0 of
+// that signal with a "Data gap: <label>" annotation. A file that is not
+// complete is removed.
 
 #include "plugins/edf/core/CEdfSignalRules.h"
 #include "plugins/edf/core/CEdfTimeline.h"
@@ -12,6 +14,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace QEL::VY7::Buffer {
@@ -41,6 +45,12 @@ public:
 
     // Called after each written block with its number; false stops the job.
     using BlockDone = std::function<bool(int block)>;
+
+    // The "Data gap" annotations of a file: one per gap of the time index, and
+    // "Data gap: <label>" for the seconds a cut channel file lacks.
+    static std::vector<std::pair<std::string, DataGap>>
+    GapAnnotations(const QEL::VY7::Buffer::CKXBuffer& recording, const std::vector<ExportSignal>& signals,
+                   const CEdfTimeline& timeline);
 
     // The timeline of the open recording with `skipSeconds` left out at its start.
     static CEdfTimeline TimelineOf(const QEL::VY7::Buffer::CKXBuffer& recording, int skipSeconds);

@@ -13,14 +13,18 @@ namespace {
 
 constexpr int kMaxPhysicalLimit = 9999999; // widest integer of an 8-character header field
 
-void SetTexts(edf_Set_Para& para, std::uint32_t code) {
-    const std::string label = CEdfSignalRules::ChannelLabel(code);
-    const std::string unit = CEdfSignalRules::ChannelUnit(code);
+constexpr int kEdfImportTimeKind = 5;
+
+void SetTexts(edf_Set_Para& para, const std::string& label, const std::string& unit) {
     std::memcpy(para.label, label.data(), std::min(label.size(), sizeof(para.label) - 1));
     std::memcpy(para.unit, unit.data(), std::min(unit.size(), sizeof(para.unit) - 1));
 }
 
-void SetRange(edf_Set_Para& para, int digitalMin, int digitalMax, int physicalMin, int physicalMax) {
+void SetTexts(edf_Set_Para& para, std::uint32_t code) {
+    SetTexts(para, CEdfSignalRules::ChannelLabel(code), CEdfSignalRules::ChannelUnit(code));
+}
+
+void SetRange(edf_Set_Para& para, int digitalMin, int digitalMax, double physicalMin, double physicalMax) {
     para.digitalMin = digitalMin;
     para.digitalMax = digitalMax;
     para.physicalMin = physicalMin;
@@ -88,7 +92,7 @@ edf_Set_Para CEdfSignalRules::ExportPara(std::uint32_t code, int rate, double fa
     return para;
 }
 
-edf_Set_Para CEdfSignalRules::ConverterPara(std::uint32_t code, int rate) {
+edf_Set_Para CEdfSignalRules::ConverterPara(std::uint32_t code, int rate, double factor) {
     edf_Set_Para para;
     para.samplesPerSecond = rate;
     SetTexts(para, code);
@@ -102,7 +106,8 @@ edf_Set_Para CEdfSignalRules::ConverterPara(std::uint32_t code, int rate) {
             SetRange(para, 0, 250, 0, 250);
             break;
         default:
-            SetRange(para, -32768, 32767, -32768, 32767);
+            // The written value is the digital value; its physical value is that times the factor.
+            SetRange(para, -32768, 32767, -32768 * factor, 32767 * factor);
             break;
     }
     return para;
@@ -114,10 +119,32 @@ SampleTransform CEdfSignalRules::ExportTransform(std::uint32_t deviceType, int r
     return {0, 1.0};
 }
 
-SampleTransform CEdfSignalRules::ConverterTransform(std::uint32_t deviceType, int rate, std::uint32_t code) {
-    if (IsVY7(deviceType) && rate != 1 && code != 12)
-        return {32768, 1.0};
+SampleTransform CEdfSignalRules::ConverterTransform(std::uint32_t deviceType, int rate, double factor) {
+    // The pulse wave is stored around 32768 like every waveform: written unchanged it would clip.
+    if (IsVY7(deviceType) && rate != 1)
+        return {32768, factor};
     return {0, 1.0};
+}
+
+bool CEdfSignalRules::IsFromEdfImport(const QEL::VY7::Buffer::FileDataHead& head) {
+    return head.timeKind == kEdfImportTimeKind && head.digitalMax > head.digitalMin &&
+           head.physicalMax != head.physicalMin;
+}
+
+edf_Set_Para CEdfSignalRules::ImportedPara(const QEL::VY7::Buffer::FileDataHead& head) {
+    edf_Set_Para para;
+    para.samplesPerSecond = head.frequency;
+    SetTexts(para, QEL::VY7::Plugins::CPluginText::ToPrintableAscii(head.GetLabel(), 16),
+             QEL::VY7::Plugins::CPluginText::ToPrintableAscii(head.GetUnit(), 8));
+    SetRange(para, head.digitalMin, head.digitalMax, head.physicalMin, head.physicalMax);
+    return para;
+}
+
+SampleTransform CEdfSignalRules::ImportedTransform(const QEL::VY7::Buffer::FileDataHead& head) {
+    // The import stored digital v as v + 32768; the reader's rule maps v back onto the range.
+    const double step = static_cast<double>(head.physicalMax - head.physicalMin) /
+                        static_cast<double>(head.digitalMax - head.digitalMin);
+    return {32768 + head.digitalMin, step, static_cast<double>(head.physicalMin)};
 }
 
 int CEdfSignalRules::ToDigital(const edf_Set_Para& para, double physical) {
@@ -133,7 +160,8 @@ int CEdfSignalRules::ToDigital(const edf_Set_Para& para, double physical) {
 std::vector<int> CEdfSignalRules::DigitalTable(const edf_Set_Para& para, const SampleTransform& transform) {
     std::vector<int> table(65536);
     for (int s = 0; s < 65536; ++s)
-        table[static_cast<std::size_t>(s)] = ToDigital(para, (s - transform.offset) * transform.scale);
+        table[static_cast<std::size_t>(s)] =
+            ToDigital(para, (s - transform.offset) * transform.scale + transform.shift);
     return table;
 }
 

@@ -6,9 +6,12 @@
 // 0..250; any other digital -32768..32767 and physical -p..p, p = trunc(f x
 // 65535) / 2 with f the channel's factor (zoom x convertCoef), kept within
 // 1..9,999,999 so the limits fit the header's 8 characters and never meet.
-// Converter ranges: 21, 30 0..100; 22, 31 0..250; any other -32768..32767,
-// physical equal to digital.
+// Converter ranges: 21, 30 0..100; 22, 31 0..250; any other digital
+// -32768..32767 and physical the digital limits times the channel's factor, so
+// the written value stays the stored one less 32768 and readers scale it into
+// the channel's unit.
 
+#include "buffer/FileDataHead.h"
 #include "plugins/edf/core/edf_Set_Para.h"
 
 #include <cstdint>
@@ -17,10 +20,11 @@
 
 namespace QEL::VY7::EDF {
 
-// A stored 16-bit sample s becomes the physical value (s - offset) x scale.
+// A stored 16-bit sample s becomes the physical value (s - offset) x scale + shift.
 struct SampleTransform {
     int offset = 0;
     double scale = 1.0;
+    double shift = 0.0;
 };
 
 class CEdfSignalRules {
@@ -33,13 +37,21 @@ public:
     static double ChannelFactor(double zoom, double convertCoef);
 
     static edf_Set_Para ExportPara(std::uint32_t code, int rate, double factor);
-    static edf_Set_Para ConverterPara(std::uint32_t code, int rate);
+    static edf_Set_Para ConverterPara(std::uint32_t code, int rate, double factor);
 
     // Export: VY7 recordings and a rate other than 1 give (s - 32768) x factor,
     // everything else the sample unchanged.
     static SampleTransform ExportTransform(std::uint32_t deviceType, int rate, double factor);
-    // Converter: as the export with factor 1, and Pulse (12) unchanged.
-    static SampleTransform ConverterTransform(std::uint32_t deviceType, int rate, std::uint32_t code);
+    // Converter: as the export, Pulse (12) included.
+    static SampleTransform ConverterTransform(std::uint32_t deviceType, int rate, double factor);
+
+    // A channel the EDF import made (time kind 5) carries its file's digital
+    // and physical ranges, label and unit in its head: it goes back out with
+    // them, the stored value less 32768 as its digital value, so a file read
+    // in and written out again reads as it did.
+    static bool IsFromEdfImport(const QEL::VY7::Buffer::FileDataHead& head);
+    static edf_Set_Para ImportedPara(const QEL::VY7::Buffer::FileDataHead& head);
+    static SampleTransform ImportedTransform(const QEL::VY7::Buffer::FileDataHead& head);
 
     // The digital value EDF readers turn back into `physical` with the
     // signal's ranges, rounded to the nearest step and kept in the digital range.

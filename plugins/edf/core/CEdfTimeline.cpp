@@ -6,6 +6,17 @@
 
 namespace QEL::VY7::EDF {
 
+namespace {
+
+void AddSecond(std::vector<DataGap>& gaps, int second) {
+    if (!gaps.empty() && gaps.back().firstSecond + gaps.back().seconds == second)
+        ++gaps.back().seconds;
+    else
+        gaps.push_back({second, 1});
+}
+
+} // namespace
+
 CEdfTimeline::CEdfTimeline(double deviceStart, double deviceEnd, int skipSeconds, const int* index, int count)
     : m_deviceStart(deviceStart), m_skip(skipSeconds) {
     const double seconds =
@@ -23,13 +34,18 @@ CEdfTimeline::CEdfTimeline(double deviceStart, double deviceEnd, int skipSeconds
             m_positions[static_cast<std::size_t>(second)] = p;
     }
     for (int j = 0; j < m_total; ++j) {
-        if (m_positions[static_cast<std::size_t>(j)] >= 0)
-            continue;
-        if (!m_gaps.empty() && m_gaps.back().firstSecond + m_gaps.back().seconds == j)
-            ++m_gaps.back().seconds;
-        else
-            m_gaps.push_back({j, 1});
+        if (m_positions[static_cast<std::size_t>(j)] < 0)
+            AddSecond(m_gaps, j);
     }
+}
+
+std::vector<DataGap> CEdfTimeline::GapsBeyond(int storedSeconds) const {
+    std::vector<DataGap> gaps;
+    for (int j = 0; j < m_total; ++j) {
+        if (m_positions[static_cast<std::size_t>(j)] >= storedSeconds)
+            AddSecond(gaps, j);
+    }
+    return gaps;
 }
 
 int CEdfTimeline::BlockCount() const {

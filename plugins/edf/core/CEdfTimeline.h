@@ -6,8 +6,9 @@
 // minus `skip`. EDF second j holds the stored second whose time-index entry
 // lies in [skip + j, skip + j + 1) s; a second without such an entry is a gap
 // (written as physical 0 and named by a "Data gap" annotation), so later
-// samples keep their own second. Seconds go out in blocks of 60, the last
-// block holding the rest.
+// samples keep their own second. A channel file cut short leaves the seconds
+// beyond it as gaps of that channel alone. Seconds go out in blocks of 60, the
+// last block holding the rest.
 
 #include "foundation/utility/COleDate.h"
 
@@ -38,6 +39,9 @@ public:
     // Position of the stored second in the index, or -1 for a gap.
     int StoredPosition(int second) const;
     const std::vector<DataGap>& Gaps() const { return m_gaps; }
+    // The seconds, outside Gaps(), of a channel whose file holds only its
+    // first `storedSeconds` stored seconds (a cut channel file).
+    std::vector<DataGap> GapsBeyond(int storedSeconds) const;
     // Calendar fields of the file's start: the device start plus the skipped seconds.
     int StartFields(QEL::Util::COleDate::Fields& fields) const;
 

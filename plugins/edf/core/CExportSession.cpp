@@ -83,9 +83,12 @@ std::vector<ExportSignal> CExportSession::ChosenSignals() const {
             continue;
         ExportSignal s;
         s.code = c.head.dataID;
-        s.para = CEdfSignalRules::ExportPara(c.head.dataID, c.head.frequency, c.factor);
-        s.transform = CEdfSignalRules::ExportTransform(static_cast<std::uint32_t>(m_deviceType),
-                                                       c.head.frequency, c.factor);
+        const bool imported = CEdfSignalRules::IsFromEdfImport(c.head);
+        s.para = imported ? CEdfSignalRules::ImportedPara(c.head)
+                          : CEdfSignalRules::ExportPara(c.head.dataID, c.head.frequency, c.factor);
+        s.transform = imported ? CEdfSignalRules::ImportedTransform(c.head)
+                               : CEdfSignalRules::ExportTransform(static_cast<std::uint32_t>(m_deviceType),
+                                                                  c.head.frequency, c.factor);
         signals.push_back(s);
     }
     return signals;

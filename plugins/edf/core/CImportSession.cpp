@@ -6,8 +6,12 @@
 #include "plugins/common/CChannelHeadBuilder.h"
 #include "plugins/common/CPluginText.h"
 #include "plugins/edf/core/CEdfImportRules.h"
+#include "plugins/edf/core/CEdfRecordingWriter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <cmath>
 
 namespace QEL::VY7::EDF {
 
@@ -29,6 +33,14 @@ const EDF_BasicInfo* CImportSession::GetEDFInfo(ProgressCallBack callback, void*
     m_edf.Close();
     m_signalCount = 0;
     *m_header = {};
+    std::string problem;
+    m_hasLayout = !m_path.empty() && CEdfRecordReader::ReadLayout(m_path, m_layout, problem);
+    // EDFlib refuses a cut file as a malformed header; say what is really wrong.
+    if (m_hasLayout && !CEdfRecordReader::HoldsDeclaredRecords(m_layout, problem)) {
+        QEL_LOG_ERROR("EDF import: %s cannot be imported: %s", m_path.c_str(), problem.c_str());
+        m_reporter.Error(kPluginCannotOpen);
+        return nullptr;
+    }
     if (m_path.empty() ||
         edfopen_file_readonly(m_path.c_str(), m_header.get(), EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0) {
         QEL_LOG_ERROR("EDF import: EDFlib cannot read %s: %s", m_path.c_str(),
@@ -40,6 +52,26 @@ const EDF_BasicInfo* CImportSession::GetEDFInfo(ProgressCallBack callback, void*
     m_signalCount = m_header->edfsignals;
     ConvertEdfInfo();
     return &m_info;
+}
+
+bool CImportSession::ReadGaps(long long seconds) {
+    m_gap.assign(static_cast<std::size_t>(std::max(seconds, 0LL)), 0);
+    std::vector<CEdfRecordReader::Annotation> annotations;
+    if (!m_reader.ReadAnnotations(annotations))
+        return false;
+    if (m_reader.MalformedLists() > 0)
+        QEL_LOG_WARN("EDF import: %d annotation list(s) of %s are not EDF+ annotations and were passed over",
+                     m_reader.MalformedLists(), m_path.c_str());
+    for (const CEdfRecordReader::Annotation& a : annotations) {
+        if (CPluginText::TrimRight(a.text) != CEdfRecordingWriter::kGapText || a.duration <= 0.0)
+            continue;
+        // Only seconds wholly inside the annotation: a part of a second stays data.
+        const auto first = static_cast<long long>(std::ceil(a.onset - 1e-7));
+        const auto end = std::min(static_cast<long long>(std::floor(a.onset + a.duration + 1e-7)), seconds);
+        for (long long second = std::max(first, 0LL); second < end; ++second)
+            m_gap[static_cast<std::size_t>(second)] = 1;
+    }
+    return true;
 }
 
 void CImportSession::ConvertEdfInfo() {
@@ -85,11 +117,18 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
         m_reporter.Error(kPluginNothingToConvert);
         return 0;
     }
-    std::vector<int> rates;
+    const std::vector<int> dataSignals = m_hasLayout ? m_layout.DataSignals() : std::vector<int>();
+    if (static_cast<int>(dataSignals.size()) != m_signalCount) {
+        QEL_LOG_ERROR("EDF import: the data records of %s cannot be laid out from its header",
+                      m_path.c_str());
+        m_reporter.Error(kPluginCannotOpen);
+        return 0;
+    }
+    m_channels.clear();
     for (int index : chosen) {
-        int rate = 0;
+        Channel channel;
         if (!CEdfImportRules::SamplesPerSecond(h.signalparam[index].smp_in_datarecord, h.datarecord_duration,
-                                               rate)) {
+                                               channel.rate)) {
             QEL_LOG_ERROR("EDF import: signal %d of %s has %d samples per %.7g-s record, no whole number of "
                           "samples per second up to 65535",
                           index, m_path.c_str(), h.signalparam[index].smp_in_datarecord,
@@ -97,7 +136,16 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
             m_reporter.Error(kPluginCannotOpen);
             return 0;
         }
-        rates.push_back(rate);
+        const auto raw = static_cast<std::size_t>(dataSignals[static_cast<std::size_t>(index)]);
+        if (m_layout.samplesPerRecord[raw] != h.signalparam[index].smp_in_datarecord) {
+            QEL_LOG_ERROR("EDF import: signal %d of %s: the header's fields disagree", index, m_path.c_str());
+            m_reporter.Error(kPluginCannotOpen);
+            return 0;
+        }
+        channel.code = CEdfImportRules::kFirstChannelCode + static_cast<std::uint32_t>(index);
+        channel.recordOffset = m_layout.offsets[raw];
+        channel.bytesPerRecord = m_layout.samplesPerRecord[raw] * 2;
+        m_channels.push_back(std::move(channel));
     }
 
     m_params.clear();
@@ -107,10 +155,12 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
         const int index = chosen[k];
         m_params.push_back(
             {index, static_cast<int>(CEdfImportRules::kFirstChannelCode) + index, h.signalparam[index]});
-        heads.push_back(
-            builder.Build(CEdfImportRules::HeadValues(h.signalparam[index], index, rates[k], m_info.start)));
+        heads.push_back(builder.Build(
+            CEdfImportRules::HeadValues(h.signalparam[index], index, m_channels[k].rate, m_info.start)));
     }
-    m_recording = std::make_unique<CKXBuffer>(0, 3600, 0);
+    // A minute of write buffer per channel: the bytes reach the file while they are still in the
+    // processor's cache, where an hour's buffer per channel made the copy several times slower.
+    m_recording = std::make_unique<CKXBuffer>(0, kBlockSeconds, 0);
     if (!m_recording->Open(folder, CKXBuffer::kModeCreate, heads.data(),
                            static_cast<unsigned>(heads.size()))) {
         QEL_LOG_ERROR("EDF import: cannot create a recording in %s (the folder must not hold one)",
@@ -119,31 +169,43 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
         m_reporter.Error(kPluginCannotOpen);
         return 0;
     }
-    for (const EDF_ChannelPara& para : m_params)
-        edfrewind(m_edf.Get(), para.index);
+    m_recordDuration = h.datarecord_duration;
+    m_firstPending = 0;
+    if (!m_reader.Open(m_path, m_layout) || !ReadGaps(seconds)) {
+        QEL_LOG_ERROR("EDF import: the records or annotations of %s cannot be read", m_path.c_str());
+        m_reader.Close();
+        m_recording->Close();
+        m_reporter.Error(kPluginFileError);
+        return 0;
+    }
+    const long long gapSeconds = std::count(m_gap.begin(), m_gap.end(), 1);
+    if (gapSeconds > 0)
+        QEL_LOG_WARN("EDF import: %lld s of %s lie under \"Data gap\" annotations: indexed as gaps",
+                     gapSeconds, m_path.c_str());
     const long long blocks = (seconds + kBlockSeconds - 1) / kBlockSeconds;
     for (long long b = 0; b < blocks; ++b) {
         const long long end = std::min(seconds, (b + 1) * kBlockSeconds);
-        for (long long second = b * kBlockSeconds; second < end; ++second) {
-            if (!CopySecond(second, rates)) {
-                m_recording->Close();
-                m_edf.Close();
-                m_reporter.Error(kPluginFileError);
-                return 0;
-            }
+        if (!ReadUpTo(end) || !WriteSeconds(end)) {
+            m_reader.Close();
+            m_recording->Close();
+            m_edf.Close();
+            m_reporter.Error(kPluginFileError);
+            return 0;
         }
         if (!m_reporter.Progress(kPluginPercent, static_cast<long>(100 * b / (blocks + 1)))) {
             QEL_LOG_WARN("EDF import: stopped on request after %lld of %lld s", end, seconds);
+            m_reader.Close();
             m_recording->Close();
             m_edf.Close();
             m_reporter.Stopped();
             return 0;
         }
     }
+    m_reader.Close();
     m_recording->Close();
     m_edf.Close();
     // The store reports a failed final flush only to its error hook: read back what reached the disk.
-    if (!IsComplete(folder, seconds, rates)) {
+    if (!IsComplete(folder, seconds - gapSeconds)) {
         QEL_LOG_ERROR("EDF import: the recording in %s is incomplete on disk", folder.c_str());
         m_reporter.Error(kPluginFileError);
         return 0;
@@ -152,49 +214,103 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
     return 1;
 }
 
-bool CImportSession::IsComplete(const fs::path& folder, long long seconds,
-                                const std::vector<int>& rates) const {
+namespace {
+
+// Little-endian digital values v made the stored v + 32768 in place: the sign bit of each flipped.
+void ToStored(unsigned char* bytes, std::size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (std::size_t i = 0; i + 1 < count; i += 2) {
+            std::uint16_t value = 0;
+            std::memcpy(&value, bytes + i, 2);
+            value ^= 0x8000;
+            std::memcpy(bytes + i, &value, 2);
+        }
+    } else {
+        for (std::size_t i = 1; i < count; i += 2)
+            bytes[i] ^= 0x80;
+    }
+}
+
+} // namespace
+
+bool CImportSession::ReadUpTo(long long end) {
+    // Records holding every sample of the seconds before `end`.
+    const long long needed = (end * EDFLIB_TIME_DIMENSION + m_recordDuration - 1) / m_recordDuration;
+    while (m_reader.RecordsRead() < needed) {
+        std::int64_t got = 0;
+        const unsigned char* records = m_reader.Next(needed - m_reader.RecordsRead(), got);
+        if (records == nullptr) {
+            QEL_LOG_ERROR("EDF import: reading data record %lld of %s failed",
+                          static_cast<long long>(m_reader.RecordsRead()), m_path.c_str());
+            return false;
+        }
+        for (Channel& channel : m_channels) {
+            const std::size_t at = channel.pendingBytes;
+            channel.pendingBytes += static_cast<std::size_t>(got) * channel.bytesPerRecord;
+            // Grown (and zeroed) only when a block needs more than any before it.
+            if (channel.pending.size() < channel.pendingBytes)
+                channel.pending.resize(channel.pendingBytes);
+            unsigned char* out = channel.pending.data() + at;
+            for (std::int64_t r = 0; r < got; ++r) {
+                std::memcpy(out, records + r * m_layout.recordBytes + channel.recordOffset,
+                            static_cast<std::size_t>(channel.bytesPerRecord));
+                out += channel.bytesPerRecord;
+            }
+            ToStored(channel.pending.data() + at, channel.pendingBytes - at);
+        }
+    }
+    return true;
+}
+
+int CImportSession::WriteSeconds(long long end) {
+    long long second = m_firstPending;
+    while (second < end) {
+        // A run of seconds that are all data, or all gap.
+        const bool gap = m_gap[static_cast<std::size_t>(second)] != 0;
+        long long runEnd = second + 1;
+        while (runEnd < end && (m_gap[static_cast<std::size_t>(runEnd)] != 0) == gap)
+            ++runEnd;
+        if (!gap) {
+            for (const Channel& channel : m_channels) {
+                const std::size_t from = static_cast<std::size_t>(second - m_firstPending) * channel.rate * 2;
+                const auto bytes = static_cast<int>((runEnd - second) * channel.rate * 2);
+                if (!m_recording->WriteData(channel.code, channel.pending.data() + from, bytes)) {
+                    QEL_LOG_ERROR("EDF import: writing channel %u in %s failed", channel.code,
+                                  m_recording->GetFolder().c_str());
+                    return 0;
+                }
+            }
+            // Indexed once every channel holds the second.
+            for (long long s = second; s < runEnd; ++s)
+                m_recording->WriteTime(static_cast<std::int64_t>(s));
+        }
+        second = runEnd;
+    }
+    for (Channel& channel : m_channels) {
+        const auto used = static_cast<std::size_t>((end - m_firstPending) * channel.rate * 2);
+        std::memmove(channel.pending.data(), channel.pending.data() + used, channel.pendingBytes - used);
+        channel.pendingBytes -= used;
+    }
+    m_firstPending = end;
+    return 1;
+}
+
+bool CImportSession::IsComplete(const fs::path& folder, long long indexedSeconds) const {
     CKXBuffer written(0, 0, 0);
     if (!written.Open(folder, CKXBuffer::kModeRead, nullptr, 0))
         return false;
     int indexed = 0;
     written.GetDeviceTime(indexed);
-    if (indexed != seconds)
+    if (indexed != indexedSeconds)
         return false;
-    for (std::size_t k = 0; k < m_params.size(); ++k) {
-        const auto* channel = written.GetChannelByID(static_cast<std::uint32_t>(m_params[k].code));
-        if (channel == nullptr ||
-            channel->GetLength() != FileDataHead::kSize + seconds * 2 * static_cast<long long>(rates[k]))
+    for (const Channel& channel : m_channels) {
+        const auto* stored = written.GetChannelByID(channel.code);
+        if (stored == nullptr ||
+            stored->GetLength() !=
+                FileDataHead::kSize + indexedSeconds * 2 * static_cast<long long>(channel.rate))
             return false;
     }
     return true;
-}
-
-int CImportSession::CopySecond(long long second, const std::vector<int>& rates) {
-    for (std::size_t k = 0; k < m_params.size(); ++k) {
-        const EDF_ChannelPara& para = m_params[k];
-        const int rate = rates[k];
-        m_digital.resize(static_cast<std::size_t>(rate));
-        if (edfread_digital_samples(m_edf.Get(), para.index, rate, m_digital.data()) != rate) {
-            QEL_LOG_ERROR("EDF import: reading second %lld of signal %d of %s failed", second, para.index,
-                          m_path.c_str());
-            return 0;
-        }
-        m_bytes.resize(static_cast<std::size_t>(rate) * 2);
-        for (int i = 0; i < rate; ++i) {
-            const std::uint16_t stored = CEdfImportRules::ToStored(m_digital[static_cast<std::size_t>(i)]);
-            m_bytes[2 * static_cast<std::size_t>(i)] = static_cast<unsigned char>(stored & 0xFF);
-            m_bytes[2 * static_cast<std::size_t>(i) + 1] = static_cast<unsigned char>(stored >> 8);
-        }
-        if (!m_recording->WriteData(static_cast<std::uint32_t>(para.code), m_bytes.data(), rate * 2)) {
-            QEL_LOG_ERROR("EDF import: writing channel %d in %s failed", para.code,
-                          m_recording->GetFolder().c_str());
-            return 0;
-        }
-    }
-    // Indexed once every channel holds the second: the time index 0 ... N-1.
-    m_recording->WriteTime(static_cast<std::int64_t>(second));
-    return 1;
 }
 
 } // namespace QEL::VY7::EDF

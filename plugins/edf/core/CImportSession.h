@@ -4,23 +4,28 @@
 // signal (code 60000 + signal index), with a time index of one entry per
 // whole second of the file (0 ... N-1).
 //
-// The file is read once, front to back: minute after minute, each second of
-// every chosen signal in turn (EDFlib would read the whole file again for each
-// signal taken alone). Each copied second gets its time-index entry at once, so
-// a stopped job leaves a recording of the minutes done.
+// EDFlib reads the header; the data records are read in bulk, whole records
+// front to back (CEdfRecordReader), after their annotations, minute after minute,
+// every chosen signal taken out of the same records. Each copied second gets
+// its time-index entry at once, so a stopped job leaves a recording of the
+// minutes done. Seconds under a "Data gap" annotation (what the export writes
+// for seconds the recording did not hold) become gaps of the time index again:
+// no samples, no entry.
 //
-// Reports: (1031, 2, 0) file unreadable, BDF, a rate that is no whole number
-// of samples per second, or the recording cannot be created; (1031, 3, 0) a
-// read or write error while copying; (1031, 5, 0) no signal chosen or no
-// whole second; (1030, 100, 100 x b / (blocks + 1)) after minute b, where 0
-// stops the job with (1031, 4, 0); (1030, 100, 100) when the recording is
-// complete.
+// Reports: (1031, 2, 0) file unreadable or shorter than its header declares,
+// BDF, a rate that is no whole number of samples per second, or the recording
+// cannot be created; (1031, 3, 0) a read or write error while copying;
+// (1031, 5, 0) no signal chosen or no whole second; (1030, 100, 100 x b /
+// (blocks + 1)) after minute b, where 0 stops the job with (1031, 4, 0);
+// (1030, 100, 100) when the recording is complete.
 
 #include "plugins/common/CProgressReporter.h"
 #include "plugins/edf/EdfTypes.h"
 #include "plugins/edf/core/CEdfHandle.h"
+#include "plugins/edf/core/CEdfRecordReader.h"
 #include "plugins/edf/core/EDF_ChannelPara.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -49,12 +54,25 @@ public:
                    int count);
 
 private:
+    // One chosen signal on its way into the recording.
+    struct Channel {
+        std::uint32_t code = 0;
+        int rate = 0;
+        std::int64_t recordOffset = 0; // its first byte within a data record
+        int bytesPerRecord = 0;
+        std::vector<unsigned char> pending; // stored samples from second m_firstPending on
+        std::size_t pendingBytes = 0;       // of `pending`, the rest is room
+    };
+
     void ConvertEdfInfo();
-    // Copies one second of every chosen signal and indexes it; 0 on a read or write error.
-    int CopySecond(long long second, const std::vector<int>& rates);
-    // Whether the closed recording holds every second of every channel.
-    bool IsComplete(const std::filesystem::path& folder, long long seconds,
-                    const std::vector<int>& rates) const;
+    // The seconds wholly under "Data gap" annotations, read through the open record reader.
+    bool ReadGaps(long long seconds);
+    // Reads records until every channel holds the samples of the seconds before `end`.
+    bool ReadUpTo(long long end);
+    // Writes seconds [m_firstPending, end) and indexes each one that is no gap; 0 on a write error.
+    int WriteSeconds(long long end);
+    // Whether the closed recording holds every second that is no gap, in every channel.
+    bool IsComplete(const std::filesystem::path& folder, long long indexedSeconds) const;
 
     std::filesystem::path m_path;
     std::unique_ptr<edf_hdr_struct> m_header;
@@ -67,8 +85,13 @@ private:
     std::vector<EDF_ChannelInfo> m_signals;
     std::vector<std::wstring> m_texts;
     std::wstring m_patient;
-    std::vector<int> m_digital;
-    std::vector<unsigned char> m_bytes;
+    EdfRecordLayout m_layout;
+    bool m_hasLayout = false;
+    CEdfRecordReader m_reader;
+    std::vector<Channel> m_channels;
+    long long m_firstPending = 0;
+    long long m_recordDuration = 0; // 100-ns units
+    std::vector<char> m_gap;        // per second of the file
 };
 
 } // namespace QEL::VY7::EDF

@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 namespace QEL::VY7::EDF::Test {
@@ -205,6 +207,62 @@ TEST_F(EdfExport, HoleInTheTimeIndexBecomesOneDataGapAndLaterSamplesKeepTheirSec
     EXPECT_STREQ(edf->annotations[0].annotation, "Data gap");
     EXPECT_EQ(edf->annotations[0].onset, 58 * EDFLIB_TIME_DIMENSION);
     EXPECT_EQ(edf->annotations[0].duration_l, 10 * EDFLIB_TIME_DIMENSION);
+}
+
+// Name and bytes of every file in a folder.
+std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
+    std::map<std::string, std::string> bytes;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        bytes[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return bytes;
+}
+
+TEST_F(EdfExport, SourceWithoutTimeIndexOrChannelListIsExportedAndLeftByteForByte) {
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{6, 4}, {21, 1}}, SecondsFromTo(0, 20), SecondMarker));
+    fs::remove(Folder() / "Signal.time");
+    fs::remove(Folder() / "SignalCfg.kxft");
+    const auto before = FolderBytes(Folder());
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(Export(), 1);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(FolderBytes(Folder()), before) << "the export wrote into the folder it read";
+    EXPECT_NE(log.find("Signal.time is missing"), std::string::npos) << log;
+    auto edf = ReadEdf(Out());
+    ASSERT_NE(edf, nullptr);
+    // Rebuilt in memory from the channels: 21 s indexed, exported from the third.
+    EXPECT_EQ(edf->header.datarecords_in_file, 18);
+    ASSERT_EQ(edf->digital[1].size(), 18u);
+    EXPECT_NEAR(edf->Physical(1, edf->digital[1][5]), 7, 1e-9);
+}
+
+TEST_F(EdfExport, CutChannelFileIsAnnotatedAsAGapOfItsSignalAndNamedInTheLog) {
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{770, 4, 1, 1, "C3-M2", "uV"}, {21, 1}},
+                              SecondsFromTo(0, 40), SecondMarker));
+    // C3 (Signal1.dat) keeps its first 25 seconds; SpO2 and the time index keep all 41.
+    fs::resize_file(Folder() / "Signal1.dat", 512 + 25 * 4 * 2);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(Export(), 1);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(
+        log.find("Signal1.dat (channel 770) holds 25 s of the 41 s the time index covers: 16 s missing"),
+        std::string::npos)
+        << log;
+    auto edf = ReadEdf(Out());
+    ASSERT_NE(edf, nullptr);
+    ASSERT_EQ(edf->header.datarecords_in_file, 38);
+    // Stored seconds 25 on are EDF seconds 23 on: physical 0 for C3, SpO2 goes on.
+    for (int j = 0; j < 38; ++j) {
+        const auto n = static_cast<std::size_t>(4 * j);
+        EXPECT_NEAR(edf->Physical(0, edf->digital[0][n]), j + 2 < 25 ? j + 2 - 32768 : 0, edf->Step(0))
+            << "second " << j;
+        EXPECT_NEAR(edf->Physical(1, edf->digital[1][static_cast<std::size_t>(j)]), j + 2, 1e-9);
+    }
+    ASSERT_EQ(edf->annotations.size(), 1u);
+    EXPECT_STREQ(edf->annotations[0].annotation, "Data gap: C3-M2");
+    EXPECT_EQ(edf->annotations[0].onset, 23 * EDFLIB_TIME_DIMENSION);
+    EXPECT_EQ(edf->annotations[0].duration_l, 15 * EDFLIB_TIME_DIMENSION);
 }
 
 TEST_F(EdfExport, StopAtTheFirstProgressReportLeavesNoFile) {

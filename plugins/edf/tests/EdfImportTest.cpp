@@ -6,6 +6,7 @@
 #include "plugins/edf/CEDFImport.h"
 #include "plugins/edf/tests/CEdfTestSupport.h"
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "foundation/utility/COleDate.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,38 @@ TEST_F(EdfImport, ReExportOfAnImported512HzFileIsWellFormed) {
     }
 }
 
+TEST_F(EdfImport, ReExportOfAnImportedFileReadsAsTheOriginal) {
+    ASSERT_EQ(Import(s_fixtures / "edfplus-2sig.edf"), 1);
+    CEDFExport job(Folder().wstring().c_str());
+    int count = 0;
+    ASSERT_NE(job.Export_GetAllChnInfo(count, &HostCallbacks::Callback, &m_host), nullptr);
+    const int codes[] = {60000, 60001};
+    const fs::path out = m_dir / "again.edf";
+    ASSERT_EQ(job.Export_EDFFile(out.wstring().c_str(), 1, codes, 2), 1);
+    auto original = ReadEdf(s_fixtures / "edfplus-2sig.edf");
+    auto again = ReadEdf(out);
+    ASSERT_NE(original, nullptr);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->header.edfsignals, 2);
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(Trimmed(again->header.signalparam[s].label),
+                  Trimmed(original->header.signalparam[s].label));
+        EXPECT_EQ(Trimmed(again->header.signalparam[s].physdimension),
+                  Trimmed(original->header.signalparam[s].physdimension));
+        // The export starts 2 s in; the head keeps the physical limits as whole numbers.
+        const int rate = original->header.signalparam[s].smp_in_datarecord;
+        const double span =
+            original->header.signalparam[s].phys_max - original->header.signalparam[s].phys_min;
+        const std::vector<int>& before = original->digital[static_cast<std::size_t>(s)];
+        const std::vector<int>& after = again->digital[static_cast<std::size_t>(s)];
+        ASSERT_GE(before.size(), after.size() + 2u * static_cast<std::size_t>(rate));
+        for (std::size_t i = 0; i < after.size(); ++i)
+            ASSERT_NEAR(again->Physical(s, after[i]), original->Physical(s, before[i + 2u * rate]),
+                        span * 5e-4)
+                << "signal " << s << " sample " << i;
+    }
+}
+
 TEST_F(EdfImport, HalfSecondRecordsKeepTheirSamplesInOrder) {
     ASSERT_EQ(Import(s_fixtures / "half-second.edf"), 1);
     CKXBuffer recording(60, 0, 0);
@@ -260,6 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RateNotWhole", "odd-rate.edf", false, true, {1031, 2, 0}},
         RefusalCase{"NonAsciiHeader", "clinical-psg-90ch-2min-nonascii.edf", true, false, {1031, 2, 0}},
         RefusalCase{"Missing", "no-such-file.edf", false, false, {1031, 2, 0}},
+        RefusalCase{"CutShort", "cut-5sig.edf", false, false, {1031, 2, 0}},
         RefusalCase{"AnnotationsOnly", "sleep-edf-SC4001-hypnogram.edf", true, true, {1031, 5, 0}}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
@@ -269,6 +303,78 @@ TEST_F(EdfImport, RefusedHeaderNamesEdflibsReason) {
     EXPECT_EQ(job.Import_GetEDFInfo(&HostCallbacks::Callback, &m_host), nullptr);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("does not follow the EDF/EDF+ format"), std::string::npos) << log;
+}
+
+TEST_F(EdfImport, CutFileIsRefusedAsCutNotAsAMalformedHeader) {
+    CEDFImport job((s_fixtures / "cut-5sig.edf").wstring().c_str());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(job.Import_GetEDFInfo(&HostCallbacks::Callback, &m_host), nullptr);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("shorter than its header declares: 4 data records of 100 bytes"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("(2 whole records)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("does not follow the EDF/EDF+ format"), std::string::npos) << log;
+}
+
+TEST_F(EdfImport, DataGapAnnotationsBecomeGapsOfTheTimeIndexAgain) {
+    ASSERT_EQ(Import(s_fixtures / "data-gap.edf"), 1);
+    CKXBuffer recording(60, 0, 0);
+    ASSERT_EQ(recording.Open(Folder(), CKXBuffer::kModeRead, nullptr, 0), 1);
+    int seconds = 0;
+    const int* index = recording.GetDeviceTime(seconds);
+    // Seconds 5 to 7 are no data: neither indexed nor stored. Half a second under a
+    // gap, and a gap of one signal only, leave their seconds as data.
+    std::vector<int> expected;
+    for (int s = 0; s < 20; ++s)
+        if (s < 5 || s > 7)
+            expected.push_back(s * 1000);
+    ASSERT_EQ(std::vector<int>(index, index + seconds), expected);
+    EXPECT_EQ(recording.Align(), 17);
+    int count = 0;
+    const std::uint16_t* spo2 = recording.GetData(60000, 0, 19000, count);
+    ASSERT_EQ(count, 16);
+    for (int p = 0; p < count; ++p) {
+        const int second = expected[static_cast<std::size_t>(p)] / 1000;
+        EXPECT_EQ(spo2[p], 90 + second % 10 + 32768) << "second " << second << ": no SpO2 of 0";
+    }
+    const std::uint16_t* wave = recording.GetData(60001, 8000, 9000, count);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(wave[0], 100 + 32 + 32768);
+}
+
+TEST_F(EdfImport, ExportedHoleComesBackAsTheSameHole) {
+    std::vector<int> seconds = SecondsFromTo(0, 29);
+    const std::vector<int> after = SecondsFromTo(36, 60);
+    seconds.insert(seconds.end(), after.begin(), after.end());
+    const fs::path source = m_dir / "source";
+    ASSERT_TRUE(MakeRecording(
+        source, kDeviceJ8Pro, {{21, 1}, {6, 4}}, seconds, [&](std::uint32_t code, int position, int) {
+            const int device = seconds[static_cast<std::size_t>(position)];
+            return static_cast<std::uint16_t>(code == 21 ? 90 + device % 10 : 32768 + device);
+        }));
+    CEDFExport exporter(source.wstring().c_str());
+    int offered = 0;
+    ASSERT_NE(exporter.Export_GetAllChnInfo(offered, &HostCallbacks::Callback, &m_host), nullptr);
+    const int codes[] = {21, 6};
+    const fs::path edf = m_dir / "night.edf";
+    ASSERT_EQ(exporter.Export_EDFFile(edf.wstring().c_str(), 1, codes, 2), 1);
+    ASSERT_EQ(Import(edf), 1);
+
+    CKXBuffer recording(60, 0, 0);
+    ASSERT_EQ(recording.Open(Folder(), CKXBuffer::kModeRead, nullptr, 0), 1);
+    int indexed = 0;
+    const int* index = recording.GetDeviceTime(indexed);
+    // The file starts at device second 2: its seconds 28 to 33 were the hole.
+    std::vector<int> expected;
+    for (int s = 0; s < 58; ++s)
+        if (s < 28 || s > 33)
+            expected.push_back(s * 1000);
+    ASSERT_EQ(std::vector<int>(index, index + indexed), expected);
+    int count = 0;
+    const std::uint16_t* spo2 = recording.GetData(60000, 0, 57000, count);
+    ASSERT_EQ(count, static_cast<int>(expected.size()) - 1);
+    for (int p = 0; p < count; ++p)
+        EXPECT_NE(spo2[p], 32768) << "position " << p << ": a gap read as SpO2 0";
 }
 
 TEST_F(EdfImport, ProgressIsReportedAfterEachMinuteOfTheFile) {

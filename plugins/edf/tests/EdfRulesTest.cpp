@@ -34,61 +34,60 @@ TEST(EdfSignalRules, UnitFollowsTheChannelCode) {
         EXPECT_EQ(CEdfSignalRules::ChannelUnit(c.code), c.unit) << "code " << c.code;
 }
 
+enum class Writer { Export, Converter };
+
 struct RangeCase {
     const char* name;
+    Writer writer;
     std::uint32_t code;
     double factor;
-    int digitalMin, digitalMax, physicalMin, physicalMax;
+    int digitalMin, digitalMax;
+    double physicalMin, physicalMax;
 };
 
-class ExportRange : public ::testing::TestWithParam<RangeCase> {};
+class SignalRange : public ::testing::TestWithParam<RangeCase> {};
 
-TEST_P(ExportRange, FollowsTheChannelCodeAndFactor) {
+TEST_P(SignalRange, FollowsTheChannelCodeAndFactor) {
     const RangeCase& c = GetParam();
-    const edf_Set_Para p = CEdfSignalRules::ExportPara(c.code, 50, c.factor);
+    const edf_Set_Para p = c.writer == Writer::Export ? CEdfSignalRules::ExportPara(c.code, 50, c.factor)
+                                                      : CEdfSignalRules::ConverterPara(c.code, 50, c.factor);
     EXPECT_EQ(p.samplesPerSecond, 50);
     EXPECT_EQ(p.digitalMin, c.digitalMin);
     EXPECT_EQ(p.digitalMax, c.digitalMax);
-    EXPECT_EQ(p.physicalMin, c.physicalMin);
-    EXPECT_EQ(p.physicalMax, c.physicalMax);
+    EXPECT_DOUBLE_EQ(p.physicalMin, c.physicalMin);
+    EXPECT_DOUBLE_EQ(p.physicalMax, c.physicalMax);
 }
+
+constexpr Writer kExport = Writer::Export;
+constexpr Writer kConverter = Writer::Converter;
 
 INSTANTIATE_TEST_SUITE_P(
-    EdfSignalRules, ExportRange,
-    ::testing::Values(RangeCase{"Cpap", 16, 7.0, 0, 100, 0, 100}, RangeCase{"SpO2", 21, 7.0, 0, 100, 0, 100},
-                      RangeCase{"Battery", 30, 7.0, 0, 100, 0, 100},
-                      RangeCase{"Position", 19, 7.0, 0, 10, 0, 10},
-                      RangeCase{"HeartRate", 22, 7.0, 0, 250, 0, 250},
-                      RangeCase{"PulseRate", 31, 7.0, 0, 250, 0, 250},
-                      RangeCase{"ElectrodePairFactorOne", 770, 1.0, -32768, 32767, -32767, 32767},
-                      RangeCase{"EegFactor", 2, 0.1225, -32768, 32767, -4014, 4014},
-                      RangeCase{"FlowFactorTwo", 6, 2.0, -32768, 32767, -65535, 65535},
+    EdfSignalRules, SignalRange,
+    ::testing::Values(RangeCase{"ExportCpap", kExport, 16, 7.0, 0, 100, 0, 100},
+                      RangeCase{"ExportSpO2", kExport, 21, 7.0, 0, 100, 0, 100},
+                      RangeCase{"ExportBattery", kExport, 30, 7.0, 0, 100, 0, 100},
+                      RangeCase{"ExportPosition", kExport, 19, 7.0, 0, 10, 0, 10},
+                      RangeCase{"ExportHeartRate", kExport, 22, 7.0, 0, 250, 0, 250},
+                      RangeCase{"ExportPulseRate", kExport, 31, 7.0, 0, 250, 0, 250},
+                      RangeCase{"ExportElectrodePairFactorOne", kExport, 770, 1.0, -32768, 32767, -32767,
+                                32767},
+                      RangeCase{"ExportEegFactor", kExport, 2, 0.1225, -32768, 32767, -4014, 4014},
+                      RangeCase{"ExportFlowFactorTwo", kExport, 6, 2.0, -32768, 32767, -65535, 65535},
                       // The limits never meet and always fit the header's eight characters.
-                      RangeCase{"TinyFactor", 770, 1e-6, -32768, 32767, -1, 1},
-                      RangeCase{"HugeFactor", 770, 1e4, -32768, 32767, -9999999, 9999999}),
+                      RangeCase{"ExportTinyFactor", kExport, 770, 1e-6, -32768, 32767, -1, 1},
+                      RangeCase{"ExportHugeFactor", kExport, 770, 1e4, -32768, 32767, -9999999, 9999999},
+                      // The converter writes the stored value less 32768; the header scales it by the factor.
+                      RangeCase{"ConverterSpO2", kConverter, 21, 7, 0, 100, 0, 100},
+                      RangeCase{"ConverterBattery", kConverter, 30, 7, 0, 100, 0, 100},
+                      RangeCase{"ConverterHeartRate", kConverter, 22, 7, 0, 250, 0, 250},
+                      RangeCase{"ConverterPulseRate", kConverter, 31, 7, 0, 250, 0, 250},
+                      RangeCase{"ConverterCpap", kConverter, 16, 1, -32768, 32767, -32768, 32767},
+                      RangeCase{"ConverterElectrodePair", kConverter, 770, 1, -32768, 32767, -32768, 32767},
+                      // An ECG stored in 8-uV steps reads back in microvolts.
+                      RangeCase{"ConverterEcg", kConverter, 4882, 8, -32768, 32767, -262144, 262136},
+                      RangeCase{"ConverterEegFactor", kConverter, 770, 0.1225, -32768, 32767, -32768 * 0.1225,
+                                32767 * 0.1225}),
     [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
-
-class ConverterRange : public ::testing::TestWithParam<RangeCase> {};
-
-TEST_P(ConverterRange, KeepsPhysicalEqualToDigital) {
-    const RangeCase& c = GetParam();
-    const edf_Set_Para p = CEdfSignalRules::ConverterPara(c.code, 25);
-    EXPECT_EQ(p.digitalMin, c.digitalMin);
-    EXPECT_EQ(p.digitalMax, c.digitalMax);
-    EXPECT_EQ(p.physicalMin, c.physicalMin);
-    EXPECT_EQ(p.physicalMax, c.physicalMax);
-}
-
-INSTANTIATE_TEST_SUITE_P(EdfSignalRules, ConverterRange,
-                         ::testing::Values(RangeCase{"SpO2", 21, 1, 0, 100, 0, 100},
-                                           RangeCase{"Battery", 30, 1, 0, 100, 0, 100},
-                                           RangeCase{"HeartRate", 22, 1, 0, 250, 0, 250},
-                                           RangeCase{"PulseRate", 31, 1, 0, 250, 0, 250},
-                                           RangeCase{"Cpap", 16, 1, -32768, 32767, -32768, 32767},
-                                           RangeCase{"ElectrodePair", 770, 1, -32768, 32767, -32768, 32767}),
-                         [](const ::testing::TestParamInfo<RangeCase>& info) {
-                             return std::string(info.param.name);
-                         });
 
 TEST(EdfSignalRules, LabelIsTheCatalogueLabelInPrintableAscii) {
     EXPECT_EQ(std::string(CEdfSignalRules::ExportPara(770, 1, 1.0).label), "C3-M2");
@@ -112,10 +111,9 @@ TEST(EdfSignalRules, OnlyVy7WaveformsLoseTheOffset) {
     EXPECT_EQ(CEdfSignalRules::ExportTransform(kDeviceRQ600A, 256, 0.5).offset, 0);
     EXPECT_DOUBLE_EQ(CEdfSignalRules::ExportTransform(kDeviceRQ600A, 256, 0.5).scale, 1.0);
 
-    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceJ8, 50, 6).offset, 32768);
-    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceJ8, 50, 12).offset, 0); // Pulse
-    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceJ8, 1, 21).offset, 0);
-    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceRQ600A, 25, 6).offset, 0);
+    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceJ8, 50, 1.0).offset, 32768);
+    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceJ8, 1, 1.0).offset, 0);
+    EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceRQ600A, 25, 1.0).offset, 0);
 }
 
 TEST(EdfSignalRules, Vy7SampleReadsBackAsItsPhysicalValue) {
@@ -128,10 +126,14 @@ TEST(EdfSignalRules, Vy7SampleReadsBackAsItsPhysicalValue) {
         EXPECT_NEAR(readBack, x, step / 2 + 1e-9) << "x " << x;
     }
     EXPECT_EQ(table[0], -32768); // below the physical range: clamped
-    const std::vector<int> exact =
-        CEdfSignalRules::DigitalTable(CEdfSignalRules::ConverterPara(770, 50), {32768, 1.0});
-    for (int s : {0, 1, 32767, 32768, 65535})
-        EXPECT_EQ(exact[static_cast<std::size_t>(s)], s - 32768);
+    // The converter writes the stored value less 32768 whatever the factor; the header scales it.
+    for (double factor : {1.0, 8.0, 0.0447 * 8}) {
+        const std::vector<int> exact =
+            CEdfSignalRules::DigitalTable(CEdfSignalRules::ConverterPara(4882, 50, factor),
+                                          CEdfSignalRules::ConverterTransform(kDeviceJ8Pro, 50, factor));
+        for (int s : {0, 1, 32767, 32768, 65535})
+            EXPECT_EQ(exact[static_cast<std::size_t>(s)], s - 32768) << "factor " << factor;
+    }
 }
 
 double OleDate(int year, int month, int day, int hour, int minute, int second) {

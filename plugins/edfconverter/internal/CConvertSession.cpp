@@ -63,9 +63,13 @@ std::vector<ExportSignal> CConvertSession::ChosenSignals() const {
             continue;
         ExportSignal s;
         s.code = c.head.dataID;
-        s.para = CEdfSignalRules::ConverterPara(c.head.dataID, c.head.frequency);
-        s.transform = CEdfSignalRules::ConverterTransform(static_cast<std::uint32_t>(m_deviceType),
-                                                          c.head.frequency, c.head.dataID);
+        const double factor = CEdfSignalRules::ChannelFactor(c.head.zoom, c.head.convertCoef);
+        const bool imported = CEdfSignalRules::IsFromEdfImport(c.head);
+        s.para = imported ? CEdfSignalRules::ImportedPara(c.head)
+                          : CEdfSignalRules::ConverterPara(c.head.dataID, c.head.frequency, factor);
+        s.transform = imported ? CEdfSignalRules::ImportedTransform(c.head)
+                               : CEdfSignalRules::ConverterTransform(static_cast<std::uint32_t>(m_deviceType),
+                                                                     c.head.frequency, factor);
         signals.push_back(s);
     }
     return signals;

@@ -28,8 +28,8 @@ std::uint16_t SampleOfChannel(std::uint32_t code, int position, int i) {
         case 30: // Battery
         case 21: // SpO2
             return static_cast<std::uint16_t>(90 + position % 10);
-        case 12: // Pulse: stored as it is
-            return static_cast<std::uint16_t>(1000 + position * 10 + i);
+        case 12: // Pulse: a wave around 32768 that swings far above 32767 + 32768
+            return static_cast<std::uint16_t>(32768 + (i % 2 == 0 ? 30000 : -30000) + position);
         default:
             return static_cast<std::uint16_t>(32768 + position * 10 + i - 300);
     }
@@ -114,29 +114,35 @@ TEST_F(EdfConverter, TenMinuteRecordingIsConvertedInTenBlocksFromItsStart) {
         ASSERT_EQ(edf->digital[0][2 * static_cast<std::size_t>(j) + 1], j * 10 + 1 - 300) << "second " << j;
 }
 
-TEST_F(EdfConverter, J8PulseStaysAsStoredWhileFlowLosesItsOffsetAndBatteryKeepsItsRange) {
-    ASSERT_TRUE(
-        MakeRecording(Folder(), kDeviceJ8, {{12, 4}, {6, 4}, {30, 1}}, SecondsFromTo(0, 5), SampleOfChannel));
+TEST_F(EdfConverter, WaveformsLoseTheirOffsetUnclippedAndReadBackInTheirUnit) {
+    // Pulse, Flow, an ECG lead in 8-uV steps (zoom 8) and the battery's level.
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{12, 4}, {6, 4}, {4882, 4, 8.0, 1.0}, {30, 1}},
+                              SecondsFromTo(0, 5), SampleOfChannel));
     CConvertEdfHandle obj;
     ASSERT_TRUE(SetPath(obj.Get(), Folder(), Out()));
-    const int codes[] = {30, 6, 12};
-    ASSERT_TRUE(Convert_EDF_Go(obj.Get(), codes, 3));
+    const int codes[] = {30, 6, 12, 4882};
+    ASSERT_TRUE(Convert_EDF_Go(obj.Get(), codes, 4));
     auto edf = ReadEdf(Out());
     ASSERT_NE(edf, nullptr);
-    ASSERT_EQ(edf->header.edfsignals, 3); // in the recording's channel order
+    ASSERT_EQ(edf->header.edfsignals, 4); // in the recording's channel order
     EXPECT_EQ(Trimmed(edf->header.signalparam[0].label), "Pulse");
     EXPECT_EQ(Trimmed(edf->header.signalparam[1].label), "Flow");
-    EXPECT_EQ(Trimmed(edf->header.signalparam[2].label), "Battery");
-    EXPECT_EQ(edf->header.signalparam[2].dig_max, 100);
-    EXPECT_DOUBLE_EQ(edf->header.signalparam[2].phys_max, 100);
-    EXPECT_EQ(Trimmed(edf->header.signalparam[2].physdimension), "%");
+    EXPECT_EQ(Trimmed(edf->header.signalparam[2].physdimension), "uV");
+    EXPECT_EQ(Trimmed(edf->header.signalparam[3].label), "Battery");
+    EXPECT_EQ(edf->header.signalparam[3].dig_max, 100);
+    EXPECT_DOUBLE_EQ(edf->header.signalparam[3].phys_max, 100);
+    EXPECT_EQ(Trimmed(edf->header.signalparam[3].physdimension), "%");
     for (int j = 0; j < 5; ++j) {
         for (int i = 0; i < 4; ++i) {
             const auto n = static_cast<std::size_t>(4 * j + i);
-            ASSERT_EQ(edf->digital[0][n], SampleOfChannel(12, j, i));
+            ASSERT_EQ(edf->digital[0][n], SampleOfChannel(12, j, i) - 32768);
             ASSERT_EQ(edf->digital[1][n], SampleOfChannel(6, j, i) - 32768);
+            ASSERT_EQ(edf->digital[2][n], SampleOfChannel(4882, j, i) - 32768);
+            // A reader's physical value is the stored step times the factor: microvolts.
+            EXPECT_NEAR(edf->Physical(2, edf->digital[2][n]), 8.0 * (SampleOfChannel(4882, j, i) - 32768),
+                        1e-6);
         }
-        ASSERT_EQ(edf->digital[2][static_cast<std::size_t>(j)], SampleOfChannel(30, j, 0));
+        ASSERT_EQ(edf->digital[3][static_cast<std::size_t>(j)], SampleOfChannel(30, j, 0));
     }
 }
 

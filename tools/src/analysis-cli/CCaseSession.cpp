@@ -5,6 +5,7 @@
 #include "analysis/shell/CCaseList.h"
 #include "foundation/utility/CPathHelper.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -55,6 +56,13 @@ std::optional<VY7::Entity::Patient> CCaseSession::ChooseCase(const std::string& 
 StudyMessageAnswer CCaseSession::Ask(const StudyMessage& message) {
     m_lastMessage = message.textKey;
     std::fprintf(stderr, "message: %s\n", message.textKey.c_str());
+    // What the message speaks of (a file and its missing seconds, a reason), line by line.
+    std::size_t from = 0;
+    while (from < message.subject.size()) {
+        const std::size_t end = std::min(message.subject.find('\n', from), message.subject.size());
+        std::fprintf(stderr, "  %s\n", message.subject.substr(from, end - from).c_str());
+        from = end + 1;
+    }
     return StudyMessageAnswer::Cancel;
 }
 

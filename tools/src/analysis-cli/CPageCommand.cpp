@@ -3,6 +3,7 @@
 #include "tools/src/analysis-cli/CCaseSession.h"
 #include "tools/src/analysis-cli/CStudyOpening.h"
 
+#include "analysis/view/CCurveBuilders.h"
 #include "analysis/view/CPageLoader.h"
 #include "buffer/CKXBuffer.h"
 #include "curve/CKXContainer.h"
@@ -39,9 +40,11 @@ bool ReadNumber(const CliArguments& args, const char* name, int minimum, int& va
 
 const char* CPageCommand::Usage() {
     return "  page --root OUT --case GUID --name NAME --pos SECONDS --len SECONDS --width PX\n"
-           "       --channel CODE [--count-points | --points]\n"
+           "       --channel CODE [--count-points | --points] [--scale]\n"
            "      loads one page of a shown channel as the signal view does; prints the number of\n"
-           "      points (default) or one \"ms value flag\" line per point\n";
+           "      points (default) or one \"ms value flag\" line per point; --scale builds the curve\n"
+           "      with the view's own builders and first prints \"scale LOWER UPPER\", the stored values\n"
+           "      at the bottom and the top of its row\n";
 }
 
 const std::set<std::string>& CPageCommand::Options() {
@@ -50,7 +53,7 @@ const std::set<std::string>& CPageCommand::Options() {
 }
 
 const std::set<std::string>& CPageCommand::Flags() {
-    static const std::set<std::string> flags = {"count-points", "points"};
+    static const std::set<std::string> flags = {"count-points", "points", "scale"};
     return flags;
 }
 
@@ -107,11 +110,6 @@ int CPageCommand::Run(const CliArguments& args, std::string& output, std::string
     const auto kind = row.WaveIndex >= 9 && row.WaveIndex <= 11 ? CKXCurve::TypeHeart
                       : row.WaveNumber == 19                    ? CKXCurve::TypeDiscrete
                                                                 : CKXCurve::TypeWaveform;
-    CKXCurve* curve = container->AddCurve(static_cast<unsigned>(row.WaveIndex), kind, 1);
-    if (curve == nullptr) {
-        error = "no curve for WaveIndex " + std::to_string(row.WaveIndex);
-        return 1;
-    }
     View::ViewSources sources;
     sources.context = &context;
     sources.signals = &signals;
@@ -119,14 +117,26 @@ int CPageCommand::Run(const CliArguments& args, std::string& output, std::string
     sources.container = container.get();
     sources.screenSeconds = len;
     sources.screenWidth = width;
+    // With --scale the curve is the view's own: its row's range from the channel's sensitivity and K.
+    if (args.Has("scale"))
+        View::CCurveBuilders(sources, nullptr).AddCurveByKind(row, (pos + 2) * 1000, (pos + 2 + len) * 1000);
+    CKXCurve* curve = args.Has("scale") ? container->GetCurveByID(static_cast<unsigned>(row.WaveIndex))
+                                        : container->AddCurve(static_cast<unsigned>(row.WaveIndex), kind, 1);
+    if (curve == nullptr) {
+        error = "no curve for WaveIndex " + std::to_string(row.WaveIndex);
+        return 1;
+    }
     View::CPageLoader(sources).UpdateWaveData(pos + 2, len);
+    if (args.Has("scale"))
+        output += "scale " + std::to_string(curve->GetVAxisTitleMin()) + " " +
+                  std::to_string(curve->GetVAxisTitleMax()) + "\n";
 
     if (args.Has("points")) {
         for (const auto& point : curve->GetPoints())
             output += std::to_string(point.GetHAxisValue()) + " " + std::to_string(point.GetVAxisValue()) +
                       " " + std::to_string(point.IsContinuous()) + "\n";
     } else {
-        output = std::to_string(curve->GetPointCount()) + "\n";
+        output += std::to_string(curve->GetPointCount()) + "\n";
     }
     container.reset();
     signals.Close();

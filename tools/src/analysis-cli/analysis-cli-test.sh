@@ -111,10 +111,29 @@ out=$("$makestudy" --root "$dir/broken" --model J8 --hours 0.05 --no-time-file)
 bguid=$(printf '%s\n' "$out" | sed -n 's/^guid=//p')
 brecord=$(printf '%s\n' "$out" | sed -n 's/^record=//p')
 bsys=$(printf '%s\n' "$out" | sed -n 's/^sysdb=//p')
-[ "$(status "$cli" open-analysis --root "$dir/broken" --case "$bguid" --name Default)" = 1 ] ||
+"$cli" open-analysis --root "$dir/broken" --case "$bguid" --name Default >/dev/null 2>"$dir/asked" &&
   fail "a case without time index opened"
+# The repair is offered first, the deletion only after it was declined.
+[ "$(grep '^message:' "$dir/asked" | tr '\n' ' ')" = \
+  "message: ANALYSIS_RECORDING_REPAIR_QUESTION message: ANALYSIS_CASE_DELETE_QUESTION " ] ||
+  fail "questions asked: $(cat "$dir/asked")"
 [ -d "$brecord" ] || fail "a case was deleted without being asked to"
+[ ! -e "$(printf '%s\n' "$out" | sed -n 's/^recording=//p')/Signal.time" ] ||
+  fail "a declined repair wrote the time index"
 "$cli" delete-case --root "$dir/broken" --guid "$bguid" >/dev/null || fail "delete-case"
 [ ! -e "$brecord" ] || fail "the record folder stayed"
 [ "$(sqlite3 "$bsys" 'select count(*) from PatientBasicInfo')" = 0 ] || fail "the system row stayed"
+
+# Cut files: the study opens with the length that is there and names the file and the seconds missing.
+out=$("$makestudy" --root "$dir/cut" --model J8 --duration 00:05:00 --default-analysis)
+cguid=$(printf '%s\n' "$out" | sed -n 's/^guid=//p')
+crec=$(printf '%s\n' "$out" | sed -n 's/^recording=//p')
+truncate -s $((512 + 100 * 8)) "$crec/Signal.time"
+ctx=$("$cli" context --root "$dir/cut" --case "$cguid" --name Default 2>"$dir/said") || fail "context of a cut index"
+[ "$(printf '%s\n' "$ctx" | sed -n 's/^seconds=//p')" = 98 ] || fail "a cut index kept the row's length: $ctx"
+grep -q "Signal.time indexes 100 s where the channels hold 300 s: 200 s" "$dir/said" ||
+  fail "the cut index was not named: $(cat "$dir/said")"
+"$cli" auto --root "$dir/cut" --case "$cguid" --name Default --job spo2 >/dev/null 2>"$dir/said" ||
+  fail "auto on a cut index"
+grep -q "200 s of recorded data are not indexed" "$dir/said" || fail "auto said nothing: $(cat "$dir/said")"
 echo ok

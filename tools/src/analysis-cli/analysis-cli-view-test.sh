@@ -27,6 +27,15 @@ awk '$2 < 0 || $2 > 65535 || ($3 != 0 && $3 != 1) { exit 1 }' "$dir/points" || f
 page --pos 0 --len 60 --width 1920 --channel 21 --points >"$dir/spo2"
 [ "$(awk '$2 <= 100' "$dir/spo2" | wc -l)" -ge 58 ] || fail "SpO2 seconds: $(wc -l <"$dir/spo2")"
 
+# The ECG at its default sensitivity: the view's row of LL-RA holds R waves of a good part of its
+# height (K in microvolts per stored step from the recording's heads, the sensitivity in microvolts).
+page --pos 30 --len 30 --width 1920 --channel 4882 --points --scale >"$dir/ecg"
+read -r word lower upper < <(head -1 "$dir/ecg")
+[ "$word" = scale ] && [ "$lower" -lt "$upper" ] || fail "ECG scale line: $(head -1 "$dir/ecg")"
+awk -v lo="$lower" -v hi="$upper" 'NR > 1 { if (NR == 2 || $2 > top) top = $2; if (NR == 2 || $2 < bottom) bottom = $2 }
+  END { exit (top - bottom >= 0.3 * (hi - lo) && bottom < hi && top > lo) ? 0 : 1 }' "$dir/ecg" ||
+  fail "ECG drawn flat: samples $(awk 'NR > 1 { print $2 }' "$dir/ecg" | sort -n | sed -n '1p;$p' | tr '\n' ' ')in $lower..$upper"
+
 [ "$(status page --pos 0 --len 30 --width 1920 --channel 99999 --count-points)" = 1 ] || fail "an unknown channel"
 [ "$(status page --pos 0 --len 0 --width 1920 --channel 770)" = 2 ] || fail "a zero length"
 [ "$(status page --pos 0 --len 30 --width 1920 --channel 770 --points --count-points)" = 2 ] ||

@@ -2,6 +2,8 @@
 
 #include "tools/src/synth-night/CTruthWriter.h"
 
+#include "plugins/edf/core/CEdfSignalRules.h"
+
 #include <edflib.h>
 
 #include <algorithm>
@@ -9,6 +11,12 @@
 #include <string>
 
 namespace QEL::Tools::SynthNight {
+
+namespace {
+
+constexpr const char* kArbitraryUnit = "a.u.";
+
+} // namespace
 
 CEdfWriter::~CEdfWriter() {
     if (m_handle >= 0)
@@ -45,7 +53,10 @@ int CEdfWriter::Open(const std::filesystem::path& file, const std::vector<SynthC
         ok &= edf_set_physical_minimum(m_handle, s, (0 - base) * c.k) == 0;
         ok &= edf_set_physical_maximum(m_handle, s, (65535 - base) * c.k) == 0;
         ok &= edf_set_label(m_handle, s, c.name.c_str()) == 0;
-        ok &= edf_set_physical_dimension(m_handle, s, c.unit == "-" ? "" : c.unit.c_str()) == 0;
+        // The units the suite's EDF export declares, so outside readers see one scale for both;
+        // a channel without a physical unit declares arbitrary units rather than nothing.
+        const std::string unit = QEL::VY7::EDF::CEdfSignalRules::ChannelUnit(c.code);
+        ok &= edf_set_physical_dimension(m_handle, s, unit.empty() ? kArbitraryUnit : unit.c_str()) == 0;
     }
     ok &= edf_set_startdatetime(m_handle, options.startYear, options.startMonth, options.startDay,
                                 options.startHour, options.startMinute, 0) == 0;

@@ -375,7 +375,7 @@ void CSignalRenderer::RenderSecond(int second, std::vector<std::vector<std::uint
         std::vector<std::uint16_t>& samples = out[c];
         samples.resize(static_cast<std::size_t>(n));
         const double base = ch.IsLevelChannel() ? 0.0 : ch.baseValue;
-        const double perStep = ch.unitsPerMicrovolt / ch.k;
+        const double perStep = 1.0 / ch.k;
         for (int i = 0; i < n; ++i) {
             const double stored = std::nearbyint(base + v[i] * perStep);
             samples[i] = static_cast<std::uint16_t>(std::clamp(stored, 0.0, 65535.0));

@@ -26,15 +26,6 @@ bool IsVentilatorChannel(int code) {
     return code == 65 || code == 66 || code == 67;
 }
 
-// The unit of an electrode channel per microvolt; 0 for a unit that is no voltage.
-double UnitsPerMicrovolt(const std::string& unit) {
-    if (unit == "uV")
-        return 1.0;
-    if (unit == "mV")
-        return 0.001;
-    return 0.0;
-}
-
 } // namespace
 
 int CSynthChannelSet::Load(unsigned int deviceType, std::vector<SynthChannel>& channels) {
@@ -60,11 +51,10 @@ int CSynthChannelSet::Load(unsigned int deviceType, std::vector<SynthChannel>& c
         channel.zoom = DataPrep_Convert_GetZoomVal(info->WaveNumber);
         // The default table's K is a placeholder (the review copies K from the
         // recording): an electrode channel stores one converter step per
-        // microvolt divided by its zoom, shown in the unit its row names.
-        if (channel.IsElectrodeChannel() && UnitsPerMicrovolt(channel.unit) > 0.0) {
-            channel.unitsPerMicrovolt = UnitsPerMicrovolt(channel.unit);
-            channel.k = channel.unitsPerMicrovolt * channel.zoom;
-        }
+        // microvolt divided by its zoom, so its K is the zoom in microvolts per
+        // step, as a recorder's calibration factor times the zoom gives it.
+        if (channel.IsElectrodeChannel())
+            channel.k = channel.zoom;
         channel.baseValue = info->BaseValue >= 0 ? info->BaseValue : 32768;
         channel.waveIndex = info->WaveIndex;
         channel.sensitivity = info->Sensitivity;

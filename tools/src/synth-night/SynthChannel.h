@@ -12,15 +12,13 @@ struct SynthChannel {
     std::string name;
     std::string unit;
     int rateHz = 0;
-    // Physical value, in `unit`, per stored sample step: for electrode channels
-    // one converter step per microvolt times the zoom (a live recording's K).
+    // Physical value per stored sample step (a live recording's K): for
+    // electrode channels microvolts, one converter step per microvolt times the
+    // zoom, whatever unit the row shows them in (the ECG's "mV" is a display unit).
     double k = 1.0;
     // The signal-preparation zoom of the channel code: raw samples are divided
     // by it before they are stored (ECG 8).
     int zoom = 1;
-    // The renderer draws electrode channels in microvolts: the channel's unit
-    // per microvolt (0.001 for "mV"). 1 for every other channel.
-    double unitsPerMicrovolt = 1.0;
     // Stored value of a physical zero for waveform channels.
     int baseValue = 32768;
     int waveIndex = 0;

@@ -6,6 +6,7 @@
 
 #include "buffer/CKXBuffer.h"
 #include "foundation/devicemodels/DeviceModels.h"
+#include "tools/src/synth-night/CSynthChannelSet.h"
 
 #include <edflib.h>
 #include <gtest/gtest.h>
@@ -14,7 +15,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -238,6 +242,136 @@ TEST_F(PluginHost, ExportedFileReadsTheSameInOutsideReaders) {
     EXPECT_EQ(compared.status, 0) << compared.out;
     EXPECT_EQ(compared.Lines().size(), 27u) << compared.out;
 }
+
+// The synthetic night's own truth of a channel in its physical unit: the
+// generator's definition of a stored step (electrodes one step per microvolt
+// over their zoom, SpO2 its percent, other sensors one unit around 32768),
+// taken from the generator, not from the heads the writers read.
+struct TruthChannel {
+    std::uint32_t code;
+    const char* unit;
+};
+
+std::vector<double> Truth(const fs::path& night, std::uint32_t code, int firstSecond, int seconds) {
+    std::vector<QEL::Tools::SynthNight::SynthChannel> channels;
+    EXPECT_EQ(QEL::Tools::SynthNight::CSynthChannelSet::Load(kDeviceJ8Pro, channels), 1);
+    const auto it =
+        std::find_if(channels.begin(), channels.end(), [&](const auto& c) { return c.code == code; });
+    EXPECT_NE(it, channels.end()) << code;
+    if (it == channels.end())
+        return {};
+    CKXBuffer recording(3600, 0, 0);
+    EXPECT_EQ(recording.Open(night, CKXBuffer::kModeRead, nullptr, 0), 1);
+    int count = 0;
+    const std::uint16_t* stored =
+        recording.GetData(code, firstSecond * 1000, (firstSecond + seconds) * 1000, count);
+    const double zero = it->IsLevelChannel() ? 0.0 : it->baseValue;
+    std::vector<double> truth;
+    for (int i = 0; stored != nullptr && i < count; ++i)
+        truth.push_back((stored[i] - zero) * it->k);
+    return truth;
+}
+
+// Every value within 1 % of the truth's span; the worst difference as a fraction of that span.
+double WorstDifference(const std::vector<double>& got, const std::vector<double>& truth) {
+    EXPECT_GE(got.size(), truth.size());
+    const auto [lo, hi] = std::minmax_element(truth.begin(), truth.end());
+    const double span = std::max(*hi - *lo, 1.0);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < truth.size() && i < got.size(); ++i)
+        worst = std::max(worst, std::abs(got[i] - truth[i]) / span);
+    return worst;
+}
+
+std::vector<double> NumbersOf(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<double> values;
+    for (double value = 0; in >> value;)
+        values.push_back(value);
+    return values;
+}
+
+struct EdfWriterCase {
+    const char* name;
+    // Writes `edf` from the night in `night`; the first stored second the file holds.
+    std::function<RunResult(const fs::path& night, const fs::path& edf)> write;
+    int firstSecond;
+};
+
+class SyntheticNightUnits : public PluginHost, public ::testing::WithParamInterface<EdfWriterCase> {};
+
+TEST_P(SyntheticNightUnits, EcgSpo2AndFlowReadWithinOnePercentInTheirDeclaredUnits) {
+    const EdfWriterCase& c = GetParam();
+    const fs::path night = m_dir / "night";
+    const fs::path edf = m_dir / "night.edf";
+    const RunResult written = c.write(night, edf);
+    ASSERT_EQ(written.status, 0) << written.out;
+    edf_hdr_struct header{};
+    ASSERT_EQ(edfopen_file_readonly(edf.c_str(), &header, EDFLIB_DO_NOT_READ_ANNOTATIONS), 0);
+    ASSERT_TRUE(fs::exists(SAVE2GDF_PROGRAM))
+        << "save2gdf (biosig-tools) is missing: run scripts/install-deps";
+    const fs::path ascii = m_dir / "ascii" / "night.txt";
+    fs::create_directories(ascii.parent_path());
+    ASSERT_EQ(RunCommand(std::string(SAVE2GDF_PROGRAM) + " -f=ASCII " + Quoted(edf) + " " + Quoted(ascii) +
+                         " >/dev/null 2>&1")
+                  .status,
+              0);
+    const int seconds = static_cast<int>(header.datarecords_in_file) - 1;
+    for (const TruthChannel& channel :
+         {TruthChannel{4882, "uV"}, TruthChannel{21, "%"}, TruthChannel{6, "ml/s"}}) {
+        int signal = -1;
+        for (int s = 0; s < header.edfsignals; ++s)
+            if (Trimmed(header.signalparam[s].label) ==
+                    std::string(GetChannelLabel(channel.code)).substr(0, 16) ||
+                (channel.code == 4882 && Trimmed(header.signalparam[s].label) == "LL-RA"))
+                signal = s;
+        ASSERT_GE(signal, 0) << channel.code;
+        EXPECT_EQ(Trimmed(header.signalparam[signal].physdimension), channel.unit) << channel.code;
+        const std::vector<double> truth = Truth(night, channel.code, c.firstSecond, seconds + 1);
+        ASSERT_FALSE(truth.empty());
+        std::vector<double> physical(truth.size());
+        edfrewind(header.handle, signal);
+        ASSERT_EQ(edfread_physical_samples(header.handle, signal, static_cast<int>(physical.size()),
+                                           physical.data()),
+                  static_cast<int>(physical.size()));
+        EXPECT_LE(WorstDifference(physical, truth), 0.01) << "EDFlib, channel " << channel.code;
+        char suffix[16];
+        std::snprintf(suffix, sizeof(suffix), ".a%02d", signal + 1);
+        EXPECT_LE(WorstDifference(NumbersOf(m_dir / "ascii" / ("night" + std::string(suffix))), truth), 0.01)
+            << "save2gdf, channel " << channel.code;
+    }
+    edfclose_file(header.handle);
+}
+
+RunResult SynthNight(const fs::path& night, const std::string& options) {
+    return RunCommand(std::string(SYNTH_NIGHT_TOOL) + " --model J8Pro --hours 0.05 --seed 4 " + options +
+                      " " + Quoted(night));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PluginHost, SyntheticNightUnits,
+    ::testing::Values(EdfWriterCase{"Export",
+                                    [](const fs::path& night, const fs::path& edf) {
+                                        const RunResult made = SynthNight(night, "");
+                                        return made.status != 0
+                                                   ? made
+                                                   : Host("edf-export " + Quoted(night) + " " + Quoted(edf));
+                                    },
+                                    2},
+                      EdfWriterCase{"Converter",
+                                    [](const fs::path& night, const fs::path& edf) {
+                                        const RunResult made = SynthNight(night, "");
+                                        return made.status != 0 ? made
+                                                                : Host("edf-convert " + Quoted(night) + " " +
+                                                                       Quoted(edf) + " --codes 4882,21,6,12");
+                                    },
+                                    0},
+                      EdfWriterCase{"SyntheticNightsOwnFile",
+                                    [](const fs::path& night, const fs::path& edf) {
+                                        return SynthNight(night, "--edf " + Quoted(edf));
+                                    },
+                                    0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 const std::vector<std::string> kPublicSampleFiles = {"clinical-psg-90ch-2min-nonascii.edf",
                                                      "generator-11-signals.edf",

@@ -29,7 +29,7 @@ CSynthNightTestFixture::CSynthNightTestFixture() : m_generator(TwoHourOptions())
             if (it == m_signals.end())
                 continue;
             const double zero = channels[c].IsLevelChannel() ? 0.0 : channels[c].baseValue;
-            const double perStep = channels[c].k / channels[c].unitsPerMicrovolt;
+            const double perStep = channels[c].k;
             for (std::uint16_t v : samples[c])
                 it->second.push_back((v - zero) * perStep);
         }

@@ -41,7 +41,7 @@ protected:
         s_ecg = new std::vector<double>();
         s_generator->Render([&](int, const std::vector<std::vector<std::uint16_t>>& samples) {
             for (std::uint16_t v : samples[index]) {
-                s_ecg->push_back((v - ch.baseValue) * ch.k / ch.unitsPerMicrovolt);
+                s_ecg->push_back((v - ch.baseValue) * ch.k);
             }
             return true;
         });

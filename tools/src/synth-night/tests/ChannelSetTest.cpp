@@ -33,9 +33,9 @@ TEST(ChannelSet, RatesAndScalingComeFromTheTable) {
         int rateHz;
         const char* name;
         const char* unit;
-        double k; // per stored step: electrodes 1 uV times SignalPrep's zoom, in their unit
+        double k; // per stored step: electrodes 1 uV times SignalPrep's zoom, whatever unit the row shows
     };
-    const Case cases[] = {{1025, 250, "C4-M1", "uV", 1.0}, {4882, 250, "LL-RA", "mV", 0.008},
+    const Case cases[] = {{1025, 250, "C4-M1", "uV", 1.0}, {4882, 250, "LL-RA", "mV", 8.0},
                           {6, 50, "Flow", "-", 1.0},       {21, 1, "SpO2", "%", 1.0},
                           {31, 1, "PR", "Bpm", 1.0},       {19, 1, "Position", "-", 1.0}};
     for (const Case& c : cases) {

@@ -197,21 +197,25 @@ TEST_F(OutputFiles, EdfPlusReadsBackWithEdflibAndBiosig) {
     for (int i = 0; i < 750; ++i)
         ASSERT_EQ(digital[i] + 32768, stored[i]) << i;
 
-    // An EDF reader shows the ECG leads in the unit of their label, as a plausible ECG.
+    // Every channel declares a unit; the ECG leads are electrode pairs in microvolts, as the
+    // suite's EDF export writes them, with a plausible ECG in them.
+    for (int s = 0; s < header.edfsignals; ++s)
+        EXPECT_NE(std::string(header.signalparam[s].physdimension).find_first_not_of(' '), std::string::npos)
+            << channels[s].name << " has no unit";
     std::map<int, std::pair<double, double>> ecgRanges; // by signal number
     for (int s = 0; s < header.edfsignals; ++s) {
         if (!IsEcg(channels[s].code))
             continue;
-        EXPECT_EQ(std::string(header.signalparam[s].physdimension).substr(0, 2), "mV");
+        EXPECT_EQ(std::string(header.signalparam[s].physdimension).substr(0, 2), "uV");
         std::vector<double> physical(360 * static_cast<std::size_t>(channels[s].rateHz));
         edfrewind(header.handle, s);
         ASSERT_EQ(
             edfread_physical_samples(header.handle, s, static_cast<int>(physical.size()), physical.data()),
             static_cast<int>(physical.size()));
         const auto [lo, hi] = std::minmax_element(physical.begin(), physical.end());
-        EXPECT_GT(*lo, -5.0) << channels[s].name;
-        EXPECT_LT(*hi, 5.0) << channels[s].name;
-        EXPECT_GT(*hi, 0.3) << channels[s].name << ": R waves of a few tenths of a millivolt at least";
+        EXPECT_GT(*lo, -5000.0) << channels[s].name;
+        EXPECT_LT(*hi, 5000.0) << channels[s].name;
+        EXPECT_GT(*hi, 300.0) << channels[s].name << ": R waves of a few hundred microvolts at least";
         ecgRanges[s] = {*lo, *hi};
     }
     EXPECT_EQ(ecgRanges.size(), 2u); // LL-RA and LA-RA of the J8 Pro
@@ -233,11 +237,11 @@ TEST_F(OutputFiles, EdfPlusReadsBackWithEdflibAndBiosig) {
     const std::string dump = "save2gdf -f=ASCII " + Quoted(edf) + " " + Quoted(ascii) + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(dump.c_str()), 0);
     for (const auto& [signal, range] : ecgRanges) {
-        char suffix[8];
+        char suffix[16];
         std::snprintf(suffix, sizeof(suffix), ".a%02d", signal + 1);
         const auto [lo, hi] = RangeOfFile(m_dir / "ascii" / ("night" + std::string(suffix)));
-        EXPECT_NEAR(lo, range.first, 1e-3) << channels[signal].name;
-        EXPECT_NEAR(hi, range.second, 1e-3) << channels[signal].name;
+        EXPECT_NEAR(lo, range.first, 1.0) << channels[signal].name;
+        EXPECT_NEAR(hi, range.second, 1.0) << channels[signal].name;
     }
 }
 
