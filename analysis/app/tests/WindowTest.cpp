@@ -558,7 +558,7 @@ TEST_F(WindowTest, ConnectedWindowsAreReachedWithTheirArguments) {
                                                viewMessages.push_back(message);
                                                return 0;
                                            });
-            return ViewWindow{view, {}};
+            return ViewWindow{view, {}, {}};
         };
     };
     CAnalysisApp& app = Start("J8Pro", connect);
