@@ -2,8 +2,7 @@
 # The review program's main window as a user first sees it: a synthetic
 # night opened and analysed by the automatic analysis, the picture checked
 # by shot-check (no raw text key among the window's texts or in the log, the
-# hypnogram navigator drawn, every pane there) and, with --ecg, R waves on
-# the ECG rows.
+# hypnogram navigator drawn) and, with --ecg, R waves on the ECG rows.
 #   main-window-test.sh SHOT MAKE_STUDY ANALYSIS_CLI SHOT_CHECK LANG_FILE [--ecg]
 set -euo pipefail
 shot=$1
