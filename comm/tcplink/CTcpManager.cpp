@@ -203,9 +203,13 @@ void CTcpManager::SetClientFactory(TcpClientFactory f) {
 }
 
 int CTcpManager::Init(CICommParameter* parameter) {
-    std::lock_guard<std::mutex> lock(m_mutex);
     auto* tcp = dynamic_cast<CTcpCommParameter*>(parameter);
-    if (tcp == nullptr || m_state)
+    if (tcp == nullptr)
+        return 0;
+    // Asked before the manager's lock: the window registry is never entered under it.
+    const QEL::Win32::HWND owner = QEL::Win32::IsWindow(tcp->GetWnd()) ? tcp->GetWnd() : nullptr;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_state)
         return 0;
     const std::uint16_t protocol = tcp->GetProtocol();
     if (!m_factory && !CProtocolClientFactory::IsCarried<CTcpClientFor>(protocol, COMM_TYPE_TCP)) {
@@ -219,7 +223,7 @@ int CTcpManager::Init(CICommParameter* parameter) {
     UseLibeventThreads();
     auto created = std::make_unique<State>();
     created->parameter = *tcp;
-    created->owner = QEL::Win32::IsWindow(tcp->GetWnd()) ? tcp->GetWnd() : nullptr;
+    created->owner = owner;
     created->worker = std::make_unique<CWorkerThread>(*tcp, created->owner, m_factory);
     if (!created->worker->Start())
         return 0;
