@@ -47,14 +47,7 @@ class Newcomer : public ::testing::Test {
 protected:
     void SetUp() override {
         m_root = fs::path("/tmp") / ("launcher-newcomer-" + std::to_string(::getpid()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "runtime");
-        fs::permissions(m_root / "runtime", fs::perms::owner_all);
-        Keep("HOME", (m_root / "home").string());
-        Keep("XDG_RUNTIME_DIR", (m_root / "runtime").string());
-        Keep("QT_QPA_PLATFORM", "offscreen");
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-            Keep(name, "");
+        m_environment.UsePrivateHome(m_root);
         QEL::UI::CMessageBox::SetAnswerHook(
             [](const QEL::UI::MessageBoxRequest&) { return QEL::UI::MessageAnswer::Cancel; });
     }
@@ -63,7 +56,6 @@ protected:
         std::error_code ignored;
         fs::remove_all(m_root, ignored);
     }
-    void Keep(const std::string& name, const std::string& value) { m_environment.Set(name, value); }
     // scripts/demo-study with a short night; its exit status.
     static int RunDemoStudy() {
         CChildProcess script;

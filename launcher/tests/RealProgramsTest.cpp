@@ -65,14 +65,7 @@ class RealProgram : public ::testing::TestWithParam<ProgramCase> {
 protected:
     void SetUp() override {
         m_root = fs::path("/tmp") / ("launcher-road-" + std::to_string(::getpid()) + "-" + GetParam().name);
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "runtime");
-        fs::permissions(m_root / "runtime", fs::perms::owner_all);
-        Keep("HOME", (m_root / "home").string());
-        Keep("XDG_RUNTIME_DIR", (m_root / "runtime").string());
-        Keep("QT_QPA_PLATFORM", "offscreen");
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"})
-            Keep(name, "");
+        m_environment.UsePrivateHome(m_root);
         m_documents = m_root / "home" / "Documents" / "Kestrov Files";
         fs::create_directories(m_documents);
         if (std::string(GetParam().name) == "Acquisition")
@@ -96,8 +89,6 @@ protected:
     void PrepareAcquisition() {
         ASSERT_NE(AcqAppTest::PrepareProgramSettings(m_documents / "SysDB", fs::path(SUITE_OUTPUT_DIR)), 0);
     }
-
-    void Keep(const std::string& name, const std::string& value) { m_environment.Set(name, value); }
 
     const ModuleInfo& Module() const { return Modules()[GetParam().module]; }
 

@@ -4,6 +4,7 @@
 // when the object goes.
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +34,19 @@ public:
             ::unsetenv(name.c_str());
         else
             ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    // A private home below ROOT (made afresh) with its message folder, the
+    // off-screen platform, and none of the user's own XDG folders.
+    void UsePrivateHome(const std::filesystem::path& root) {
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "runtime");
+        std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+        Set("HOME", (root / "home").string());
+        Set("XDG_RUNTIME_DIR", (root / "runtime").string());
+        Set("QT_QPA_PLATFORM", "offscreen");
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"})
+            Set(name, "");
     }
 
 private:

@@ -11,6 +11,22 @@ bool IsIdentChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
+// Where the quoted run opening at `open` ends: its closing quote, the line's
+// end or the text's end.
+std::size_t QuoteEnd(const std::string& text, std::size_t open) {
+    std::size_t k = open + 1;
+    while (k < text.size() && text[k] != text[open] && text[k] != '\n')
+        k += text[k] == '\\' ? 2 : 1;
+    return k;
+}
+
+// Where a scan goes on after the quoted run opening at `open`; an unclosed
+// run stops before its line's end, so the line is still counted.
+std::size_t StepOverQuoted(const std::string& text, std::size_t open) {
+    const std::size_t i = std::min(QuoteEnd(text, open), text.size() - 1);
+    return text[i] == '\n' ? i - 1 : i;
+}
+
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -184,20 +200,10 @@ std::vector<LangKeyScanner::Use> LangKeyScanner::ScanText(std::string_view code)
             ++line;
         } else if (c == '"') {
             // Step over string contents: a quoted `Tr("x")` is not a lookup.
-            std::size_t k = i + 1;
-            while (k < text.size() && text[k] != '"' && text[k] != '\n')
-                k += text[k] == '\\' ? 2 : 1;
-            i = std::min(k, text.size() - 1);
-            if (text[i] == '\n')
-                --i;
+            i = StepOverQuoted(text, i);
         } else if (c == '\'' && (i == 0 || !IsIdentChar(text[i - 1]))) {
             // A character literal, so that '"' does not open a string.
-            std::size_t k = i + 1;
-            while (k < text.size() && text[k] != '\'' && text[k] != '\n')
-                k += text[k] == '\\' ? 2 : 1;
-            i = std::min(k, text.size() - 1);
-            if (text[i] == '\n')
-                --i;
+            i = StepOverQuoted(text, i);
         } else if ((c == 'T' && IsTrCall(text, i, key)) || (c == '[' && IsLangIndex(text, i, key))) {
             uses.push_back({key, {}, line});
         }
@@ -242,23 +248,14 @@ std::vector<LangKeyScanner::Use> LangKeyScanner::ScanKeyLiterals(std::string_vie
             continue;
         }
         if (c == '\'' && (i == 0 || !IsIdentChar(text[i - 1]))) {
-            std::size_t k = i + 1;
-            while (k < text.size() && text[k] != '\'' && text[k] != '\n')
-                k += text[k] == '\\' ? 2 : 1;
-            i = std::min(k, text.size() - 1);
-            if (text[i] == '\n')
-                --i;
+            i = StepOverQuoted(text, i);
             continue;
         }
         if (c != '"')
             continue;
-        std::size_t end = i + 1;
-        while (end < text.size() && text[end] != '"' && text[end] != '\n')
-            end += text[end] == '\\' ? 2 : 1;
+        const std::size_t end = QuoteEnd(text, i);
         if (end >= text.size() || text[end] != '"') {
-            i = std::min(end, text.size() - 1);
-            if (text[i] == '\n')
-                --i;
+            i = StepOverQuoted(text, i);
             continue;
         }
         const std::string_view body(text.data() + i + 1, end - i - 1);
