@@ -89,9 +89,11 @@ std::size_t CModuleControl::Close(const ModuleInfo& module) {
     if (running.empty())
         return 0;
     // Only our copies are asked: a program of the same name elsewhere is not ours.
+    // Each copy answers whether it took the request; when none did there is
+    // nothing to wait for.
     const int asked = m_messenger.Exit(module.windowClass, running);
-    QEL_LOG_INFO("Launcher: asked %d of %zu running %s to close", asked, running.size(), module.file);
-    running = WaitGone(module, std::move(running), m_closeWait);
+    QEL_LOG_INFO("Launcher: %d of %zu running %s took the close request", asked, running.size(), module.file);
+    running = WaitGone(module, std::move(running), asked > 0 ? m_closeWait : std::chrono::milliseconds(0));
     if (running.empty())
         return 0;
     if (!m_user.ConfirmTerminate(module, running.size())) {

@@ -5,9 +5,10 @@
 //
 // Open never starts a second copy: a running program is asked to show and
 // raise itself. Close asks every running copy to close (the inter-program
-// exit request), waits a bounded time, and only for copies still running
-// asks the user whether to end them; only on yes are they terminated
-// (SIGTERM, then SIGKILL after a grace period).
+// exit request), waits a bounded time when a copy took the request (not at
+// all when none did), and only for copies still running asks the user
+// whether to end them; only on yes are they terminated (SIGTERM, then
+// SIGKILL after a grace period).
 
 #include "launcher/CModuleTable.h"
 #include "launcher/launchercore_export.h"

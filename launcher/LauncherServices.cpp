@@ -10,6 +10,7 @@
 #include "platform/ui/CWidgetHandle.h"
 #include "platform/win32/CSingleInstanceLock.h"
 #include "studystore/CSystemConfigDao.h"
+#include "suitecommon/CStopSignals.h"
 #include "suitecommon/CAppConfig.h"
 #include "suitecommon/CAppPath.h"
 #include "suitecommon/CInitDatabase.h"
@@ -66,8 +67,8 @@ CLauncherMessages::CLauncherMessages(CLauncherDlg& panel, QEL::UI::CQtMessageLoo
             std::string payload;
             if (data->cbData > 0)
                 payload.assign(static_cast<const char*>(data->lpData), data->cbData - 1);
-            panel.OnCopyData(static_cast<unsigned>(data->dwData), payload);
-            return 1;
+            // "Handled" only for what the panel did (a language it has).
+            return panel.OnCopyData(static_cast<unsigned>(data->dwData), payload) ? 1 : 0;
         });
     m_listener = std::make_unique<QEL::VY7::Common::CVY7ProcessListener>(
         CVY7ProcessComm::kLauncherClass, hwnd != nullptr ? hwnd : QEL::UI::CWidgetHandle::Of(&panel));
@@ -148,6 +149,8 @@ int RunLauncher(int argc, char** argv) {
     CLauncherMessages messages(panel, loop);
     if (messages.Start() != 1)
         QEL_LOG_WARN("Launcher: no language messages from the other programs");
+    // A stop signal closes the panel as its own close does.
+    const QEL::VY7::Common::CStopSignals stop([&panel] { panel.close(); });
     panel.show();
     const int code = app.exec();
     QEL::VY7::Common::InitCommonModule(nullptr, nullptr);

@@ -22,6 +22,7 @@
 #include "studystore/CSystemConfigDao.h"
 #include "suitecommon/CVY7ProcessComm.h"
 #include "suitecommon/CVY7ProcessListener.h"
+#include "suitecommon/ProgramWindow.h"
 #include "suitecommon/cloud/CCloudLinkClient.h"
 #include "suitecommon/cloud/CQELFileHandle.h"
 #include "suitecommon/cloud/dialogs/CPSGLoginToQELP.h"
@@ -414,17 +415,35 @@ bool CMainFrame::OnMenuLanguage(int order) {
     return true;
 }
 
-void CMainFrame::OnCopyData(unsigned long long code, const std::string& payload) {
+bool CMainFrame::OnCopyData(unsigned long long code, const std::string& payload) {
+    if (code == Common::CVY7ProcessComm::PROCESS_COMM_EXIT) {
+        CloseWithoutAsking();
+        return true;
+    }
+    if (code == Common::CVY7ProcessComm::PROCESS_COMM_RAISE) {
+        Common::RaiseProgramWindow(this);
+        return true;
+    }
     if (code != Common::CVY7ProcessComm::PROCESS_COMM_CHANGE_LANGUAGE) {
-        return;
+        return false;
     }
     if (m_context.languages == nullptr || m_context.languages->GetLangByName(payload) == nullptr) {
         QEL_LOG_ERROR("another program asked for the unknown language %s", payload.c_str());
-        return;
+        return false;
     }
     if (!LoadLanguage(payload, -1)) {
         QEL_LOG_ERROR("the language %s does not load", payload.c_str());
+        return false;
     }
+    return true;
+}
+
+void CMainFrame::CloseWithoutAsking() {
+    QEL_LOG_INFO("the program closes on request");
+    m_context.confirmExit = false;
+    // A dialog of the frame may be open: it ends as on Cancel.
+    Common::EndModalDialogs();
+    close();
 }
 
 Win32::LRESULT CMainFrame::OnMessage(Win32::UINT message, Win32::WPARAM wParam, Win32::LPARAM lParam) {
@@ -441,8 +460,8 @@ Win32::LRESULT CMainFrame::OnMessage(Win32::UINT message, Win32::WPARAM wParam, 
                     payload.pop_back();
                 }
             }
-            OnCopyData(data->dwData, payload);
-            return 0;
+            // Nonzero only when the request was carried out, so the sender can tell.
+            return OnCopyData(data->dwData, payload) ? 1 : 0;
         }
         case WM_CLOUD_UPLOAD_REQUEST:
             if (lParam != 0) {

@@ -95,8 +95,13 @@ public:
     bool Execute(unsigned id);
     // The language of the menu with this order; false when nothing changed.
     bool OnMenuLanguage(int order);
-    // WM_COPYDATA of another program: code 2 with a language name.
-    void OnCopyData(unsigned long long code, const std::string& payload);
+    // WM_COPYDATA of another program: code 1 closes without the exit
+    // question, code 2 switches to the named language, code 3 raises the
+    // window; true only when the request was carried out.
+    bool OnCopyData(unsigned long long code, const std::string& payload);
+    // The close request of another program or a stop signal: open dialogs
+    // end as on Cancel, then the frame closes without asking.
+    void CloseWithoutAsking();
 
     // Places for the dialogs that live elsewhere (unset: the command is off).
     // The frame plugs in the download module's device-download dialog and

@@ -12,6 +12,7 @@
 #include "studystore/CSystemConfigDao.h"
 #include "suitecommon/CAppPath.h"
 #include "suitecommon/CInitDatabase.h"
+#include "suitecommon/CStopSignals.h"
 #include "suitecommon/CommonModule.h"
 
 #include <QApplication>
@@ -135,6 +136,8 @@ int CStudyDeskApp::Run(int argc, char** argv) {
             fs::create_directories(context.settingsFile.parent_path(), error);
         }
         CMainFrame frame(loop, context);
+        // A stop signal ends the program as the close request does.
+        const Common::CStopSignals stop([&frame] { frame.CloseWithoutAsking(); });
         frame.showMaximized();
         status = application.exec();
     }

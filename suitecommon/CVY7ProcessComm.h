@@ -5,7 +5,8 @@
 // main window's class name.
 //
 // Every operation waits until each instance has handled the message (or a
-// time-out passes) and returns how many instances handled it. A program
+// time-out passes) and returns how many instances acted on it (an instance
+// that ignores a code, or a language it does not have, is not counted). A program
 // that is not running is no error (0). Called on the UI thread. Listeners of
 // the sending process itself get the message directly, as SendMessage
 // delivers it: a program never waits on itself.

@@ -2,8 +2,8 @@
 // Receiving side of the inter-program messages for one running program
 // instance: a local socket named after the main window's class in the user's
 // private runtime folder, and a thread that hands each valid message to the
-// main window as WM_COPYDATA (SendMessage, so the sender learns that it was
-// handled).
+// main window as WM_COPYDATA (SendMessage; the sender learns it was handled
+// only when the window returns nonzero, that is when it acted on it).
 //
 // The window gets dwData = code (1 exit request, 2 language change, 3 raise
 // request: show the main window and bring it to the front); for a

@@ -17,20 +17,19 @@ CAcqMessages::~CAcqMessages() {
     StopListening();
 }
 
-void CAcqMessages::OnCopyData(unsigned code, const std::string& payload) {
+bool CAcqMessages::OnCopyData(unsigned code, const std::string& payload) {
     switch (code) {
         case kExit:
             ClearConfirmOnExit();
-            break;
+            if (m_exitRequest)
+                m_exitRequest();
+            return true;
         case kChangeLanguage:
-            m_language.SwitchByName(payload);
-            break;
+            return m_language.SwitchByName(payload);
         case kRaise:
-            if (m_raise)
-                m_raise();
-            break;
+            return m_raise && m_raise();
         default:
-            break;
+            return false;
     }
 }
 
@@ -57,8 +56,8 @@ bool CAcqMessages::StartListening(UI::CQtMessageLoop& loop) {
                 if (!payload.empty() && payload.back() == '\0')
                     payload.pop_back();
             }
-            OnCopyData(static_cast<unsigned>(data->dwData), payload);
-            return Win32::LRESULT{0};
+            // Nonzero only when the request was carried out, so the sender can tell.
+            return Win32::LRESULT{OnCopyData(static_cast<unsigned>(data->dwData), payload) ? 1 : 0};
         });
     m_listener = std::make_unique<VY7::Common::CVY7ProcessListener>(
         VY7::Common::CVY7ProcessComm::kAcquisitionClass, hwnd);

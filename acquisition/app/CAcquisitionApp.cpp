@@ -18,14 +18,15 @@
 #include "studystore/CSystemConfigDao.h"
 #include "suitecommon/CAppPath.h"
 #include "suitecommon/CInitDatabase.h"
+#include "suitecommon/CStopSignals.h"
 #include "suitecommon/CTransPatientInfo.h"
 #include "suitecommon/CommonModule.h"
+#include "suitecommon/ProgramWindow.h"
 #include "suitecommon/dialogs/CPatientInfoDlg.h"
 #include "suitecommon/review/CHisCurveController.h"
 #include "titration/CQelVtlt.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QMainWindow>
 
 #include <cerrno>
@@ -33,10 +34,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <langinfo.h>
-#include <signal.h>
-#include <unistd.h>
 #include <system_error>
 #include <thread>
 
@@ -72,9 +70,32 @@ CILinkControl* CAcquisitionApp::Links() {
 }
 
 bool CAcquisitionApp::Step(const char* name, bool ok) {
+    // A close request during the start-up ends it at the step it reached.
+    if (m_exitRequested) {
+        ok = false;
+        name = kExitRequestStep;
+    }
     if (!ok && m_stoppedAt.empty())
         m_stoppedAt = name;
     return ok;
+}
+
+void CAcquisitionApp::RequestExit() {
+    QEL_LOG_INFO("the program closes on request");
+    m_exitRequested = true;
+    m_messages.ClearConfirmOnExit();
+    // A dialog of the start-up or of the main window ends as on Cancel.
+    VY7::Common::EndModalDialogs();
+    if (!m_frame)
+        return;
+    const bool shown = m_frame->isVisible();
+    if (m_frameExit)
+        m_frameExit();
+    else
+        m_frame->close();
+    // A hidden window's close ends no event loop.
+    if (!shown)
+        QCoreApplication::exit(0);
 }
 
 bool CAcquisitionApp::InitInstance() {
@@ -89,6 +110,18 @@ bool CAcquisitionApp::InitInstance() {
     if (!Step("language", InitLang()))
         return false;
     QEL_LOG_INFO("Application start");
+    // From here the other programs reach the acquisition, also in its
+    // start-up dialogs (the raise request only once the main window is up).
+    m_messages.SetExitRequest([this] { RequestExit(); });
+    m_messages.SetRaise([this] {
+        QWidget* window = m_frame ? m_frame.get() : QApplication::activeModalWidget();
+        if (window == nullptr)
+            return false;
+        VY7::Common::RaiseProgramWindow(window);
+        return true;
+    });
+    if (m_options.listenToPrograms)
+        m_messages.StartListening(m_loop);
     InitModules();
     if (!Step("connection settings", ReadConnSettings()) || !Step("update", RunUpdateStep()))
         return false;
@@ -275,15 +308,6 @@ bool CAcquisitionApp::CreateFrame() {
             frame->setUpdatesEnabled(true);
         });
     }
-    m_messages.SetRaise([this] {
-        if (m_frame) {
-            m_frame->showNormal();
-            m_frame->raise();
-            m_frame->activateWindow();
-        }
-    });
-    if (m_options.listenToPrograms)
-        m_messages.StartListening(m_loop);
     if (m_options.showFrame)
         m_frame->showMaximized();
     return true;
@@ -422,17 +446,6 @@ unsigned CAcquisitionApp::ShellExecuteExOpen(const fs::path& directory, const st
     return 2;
 }
 
-namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
-}
-
-} // namespace
-
 int CAcquisitionApp::Run(int argc, char** argv, const std::function<void(CAcquisitionApp&)>& configure) {
     QApplication application(argc, argv);
     static CAppPath paths;
@@ -442,35 +455,18 @@ int CAcquisitionApp::Run(int argc, char** argv, const std::function<void(CAcquis
         CAcquisitionApp app(paths, loop);
         if (configure)
             configure(app);
-        // SIGTERM or SIGINT end the program the ordinary way, so the night
-        // is aligned and its duration written.
-        std::unique_ptr<QSocketNotifier> stopNotifier;
-        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-            struct sigaction action {};
-            action.sa_handler = OnStopSignal;
-            sigemptyset(&action.sa_mask);
-            ::sigaction(SIGTERM, &action, nullptr);
-            ::sigaction(SIGINT, &action, nullptr);
-            stopNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-            QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, [&app] {
-                char bytes[16];
-                while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
-                }
-                QEL_LOG_INFO("stop signal: the program ends");
-                app.Messages().ClearConfirmOnExit();
-                if (app.Frame() != nullptr && app.Frame()->isVisible())
-                    app.Frame()->close();
-                else
-                    QCoreApplication::exit(0);
-            });
-        }
+        // SIGTERM or SIGINT end the program as the close request does, so the
+        // recording is stopped, the night aligned and its duration written.
+        const VY7::Common::CStopSignals stop([&app] { app.RequestExit(); });
         if (app.InitInstance()) {
             status = application.exec();
         } else {
             // The user's own cancel (or a recorder gone) is a normal end.
             const std::string& step = app.GetStoppedAt();
-            status =
-                step == "device list" || step == "patient" || step == "montage" || step == "update" ? 0 : 1;
+            status = step == "device list" || step == "patient" || step == "montage" || step == "update" ||
+                             step == kExitRequestStep
+                         ? 0
+                         : 1;
         }
         app.ExitInstance();
     }

@@ -140,6 +140,14 @@ public:
     VY7::Entity::Patient& Patient() { return m_patient; }
     // The step that ended the start-up (empty after a full start).
     const std::string& GetStoppedAt() const { return m_stoppedAt; }
+    static constexpr const char* kExitRequestStep = "exit request";
+
+    // The close request of another program (code 1) or a stop signal: no
+    // exit question; during the start-up its dialogs end and the start-up
+    // stops; with the main window, SetFrameExit's hook closes it (it ends a
+    // running recording in order first), else the window simply closes.
+    void RequestExit();
+    void SetFrameExit(std::function<void()> closeFrame) { m_frameExit = std::move(closeFrame); }
 
 private:
     bool Step(const char* name, bool ok);
@@ -163,11 +171,13 @@ private:
     UpdateStep m_updateStep;
     DefaultAnalysis m_defaultAnalysis;
     std::function<void(const std::string&)> m_peerSetter;
+    std::function<void()> m_frameExit;
     std::string m_guid;
     std::string m_dataDir;
     std::string m_stoppedAt;
     bool m_logStarted = false;
     bool m_exited = false;
+    bool m_exitRequested = false;
 };
 
 } // namespace QEL::DAq

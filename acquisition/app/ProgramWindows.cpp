@@ -188,6 +188,9 @@ void PlugInProgramWindows(CAcquisitionApp& app, ProgramWindowsOptions options) {
             return nullptr;
         }
         link->SetFrame(frame.get());
+        // The close request stops a running recording before the window closes.
+        CMainFrame* made = frame.get();
+        owner.SetFrameExit([made] { made->CloseOnRequest(); });
         return frame;
     });
     if (options.startupUpdate) {

@@ -538,6 +538,10 @@ void CMainFrame::OnRecord() {
     CRecordControl::OnRecord(*this);
 }
 
+void CMainFrame::CloseOnRequest() {
+    CRecordControl::OnCloseRequest(*this);
+}
+
 void CMainFrame::OnTimer(int id) {
     CRecordControl::OnTimer(*this, id);
 }

@@ -118,6 +118,9 @@ public:
     std::string GetRecordButtonText() const;
     int OpenHistory() override;
     void OnRecord();
+    // Another program's close request: a running recording stops in order,
+    // then the window closes without its question.
+    void CloseOnRequest();
     void OnTimer(int id);
     bool IsHistoryTimerActive() const;
     int GetRecorderState() const override { return m_recorderState; }

@@ -38,6 +38,13 @@ void CRecordControl::OnRecord(CIRecordHost& host) {
     }
 }
 
+void CRecordControl::OnCloseRequest(CIRecordHost& host) {
+    if (host.GetRecorderState() == kStateRecording)
+        host.SendRecordCommand(0);
+    host.ClearConfirmOnExit();
+    host.CloseFrame();
+}
+
 void CRecordControl::OnTimer(CIRecordHost& host, int timerId) {
     if (timerId != kHistoryTimer)
         return;

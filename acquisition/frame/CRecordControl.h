@@ -37,6 +37,10 @@ public:
     static bool ButtonEnabled(int state, bool mainFamily);
 
     static void OnRecord(CIRecordHost& host);
+    // Another program's close request (or a stop signal): a running recording
+    // is told to stop as a confirmed stop would, then the window closes
+    // without a question.
+    static void OnCloseRequest(CIRecordHost& host);
     static void OnTimer(CIRecordHost& host, int timerId);
 
     // 1 when the newest stored second is at most one second old by the PC

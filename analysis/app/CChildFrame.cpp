@@ -1,5 +1,6 @@
 #include "analysis/app/CChildFrame.h"
 
+#include "analysis/app/CEdgeTabs.h"
 #include "analysis/app/CPlaceholderPane.h"
 #include "analysis/app/ReportWindow.h"
 #include "analysis/shell/AnalysisContext.h"
@@ -16,6 +17,8 @@
 #include "suitecommon/CAppPath.h"
 
 #include <QCloseEvent>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QPainter>
@@ -23,6 +26,7 @@
 
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace QEL::VY7::Analysis::App {
 
@@ -84,8 +88,10 @@ CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win
     }
     m_viewHandle = UI::CWidgetHandle::Of(m_viewWidget);
     services.view = m_viewHandle;
-    m_inner->setCentralWidget(m_viewWidget);
+    m_edgeTabs = new CEdgeTabs(*m_inner, m_viewWidget, m_inner);
+    m_inner->setCentralWidget(m_edgeTabs);
     setWidget(m_inner);
+    connect(m_edgeTabs, &CEdgeTabs::showRequested, this, [this](QDockWidget* dock) { ShowPane(dock); });
 
     m_panes = PanesOfModel(context.m_strDeviceModel);
     QDockWidget* leftTop = nullptr;
@@ -98,11 +104,12 @@ CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win
         if (pane == nullptr)
             pane = CreatePane(spec.paneId, loop, dock, context, m_viewHandle, services.tmpDir);
         dock->setWidget(pane);
-        // The initial widths of the panes' rectangles.
+        // The left column is as wide as the panes' rectangles; a right pane's
+        // content needs its width.
         if (spec.dock == PaneDock::Left || spec.dock == PaneDock::LeftBelow)
-            dock->widget()->setMinimumWidth(200);
+            dock->widget()->setMinimumWidth(StartingSize(spec.paneId).width());
         else if (spec.dock == PaneDock::Right)
-            dock->widget()->setMinimumWidth(spec.paneId == PANE_MARKER ? 250 : 300);
+            dock->widget()->setMinimumWidth(StartingSize(spec.paneId).width());
         if (spec.dock == PaneDock::LeftBelow && leftTop != nullptr)
             m_inner->splitDockWidget(leftTop, dock, Qt::Vertical);
         else
@@ -112,12 +119,10 @@ CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win
         // The auto-hide panes start folded away; the ribbon brings them up.
         dock->setVisible(!spec.autoHide);
         m_docks[spec.paneId] = dock;
+        m_edgeTabs->Watch(dock);
         if (spec.paneId == PANE_HRV)
             QEL_LOG_INFO("Create HRV wnd end");
     }
-
-    if (leftTop != nullptr)
-        m_inner->resizeDocks({leftTop}, {220}, Qt::Horizontal);
 
     auto info = std::make_unique<OpenStudyWindowInfo>();
     info->m_strPatientFolder = context.m_strPatientFolder.string();
@@ -127,11 +132,125 @@ CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win
     info->m_strDuration = context.m_strDuration;
     context.m_openWindows.push_back(std::move(info));
     QEL_LOG_INFO("Create Docking Windows end");
-    if (initialUpdate)
-        initialUpdate();
+    m_initialUpdate = std::move(initialUpdate);
 }
 
 CChildFrame::~CChildFrame() = default;
+
+QSize CChildFrame::StartingSize(Win32::UINT paneId) {
+    switch (paneId) {
+        case PANE_PROPERTIES:
+            return {200, 600};
+        case PANE_VIDEO:
+            return {200, 200};
+        case PANE_EVENT:
+            return {300, 600};
+        case PANE_MARKER:
+            return {250, 600};
+        case PANE_TREND:
+            return {0, 600};
+        case PANE_HRV:
+            return {300, 600};
+        default:
+            return {200, 200};
+    }
+}
+
+void CChildFrame::LoadStudy() {
+    // The view's load tells the main frame's navigator, so it runs only once
+    // this window lies in the main frame.
+    m_loaded = true;
+    ApplyStartingSizes();
+    ReapplyStartingSizesLater();
+    // A change of the window's size scales the panes: until the user first
+    // takes a separator or a pane with the mouse, each change gives them
+    // their starting sizes again.
+    m_inner->installEventFilter(this);
+    for (const auto& [paneId, dock] : m_docks)
+        dock->installEventFilter(this);
+    if (auto initialUpdate = std::exchange(m_initialUpdate, {}))
+        initialUpdate();
+}
+
+bool CChildFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && !m_sizesSettled) {
+        m_sizesSettled = true;
+        m_inner->removeEventFilter(this);
+        for (const auto& [paneId, dock] : m_docks)
+            dock->removeEventFilter(this);
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
+}
+
+void CChildFrame::resizeEvent(QResizeEvent* event) {
+    QMdiSubWindow::resizeEvent(event);
+    if (m_loaded)
+        ReapplyStartingSizesLater();
+}
+
+void CChildFrame::ReapplyStartingSizesLater() {
+    if (m_sizesSettled || m_sizesPending)
+        return;
+    // Once the layout has taken the window's size: sizes given before are
+    // scaled when it does.
+    m_sizesPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_sizesPending = false;
+        if (m_sizesSettled)
+            return;
+        m_sized.clear();
+        ApplyStartingSizes();
+    });
+}
+
+void CChildFrame::ApplyStartingSizes() {
+    if (m_inner->height() <= 2 * StartingSize(PANE_VIDEO).height())
+        return;
+    for (const auto& [paneId, dock] : m_docks) {
+        if (!dock->isHidden() && m_sized.insert(paneId).second)
+            ApplyStartingSize(paneId, dock);
+    }
+}
+
+void CChildFrame::ApplyStartingSize(Win32::UINT paneId, QDockWidget* dock) {
+    const QSize size = StartingSize(paneId);
+    const Qt::DockWidgetArea area = m_inner->dockWidgetArea(dock);
+    if (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea) {
+        m_inner->resizeDocks({dock}, {size.height()}, Qt::Vertical);
+        return;
+    }
+    m_inner->resizeDocks({dock}, {size.width()}, Qt::Horizontal);
+    // A pane that shares its column (the video under the properties) gets
+    // its own height; one alone fills the column.
+    if (paneId != PANE_VIDEO)
+        return;
+    // Both panes of the column get their heights: given one alone, the
+    // layout shares what the other's content asks for as it pleases.
+    QDockWidget* above = PaneDock(PANE_PROPERTIES);
+    if (above != nullptr && !above->isHidden() && m_inner->dockWidgetArea(above) == area) {
+        const int column = above->height() + dock->height();
+        if (column > 2 * size.height()) {
+            m_inner->resizeDocks({above, dock}, {column - size.height(), size.height()}, Qt::Vertical);
+            return;
+        }
+    }
+    m_inner->resizeDocks({dock}, {size.height()}, Qt::Vertical);
+}
+
+void CChildFrame::ShowPane(QDockWidget* dock) {
+    if (dock == nullptr || !dock->isHidden())
+        return;
+    dock->show();
+    dock->raise();
+    for (const auto& [paneId, known] : m_docks) {
+        if (known == dock && m_sized.insert(paneId).second)
+            ApplyStartingSize(paneId, dock);
+    }
+}
+
+std::vector<QDockWidget*> CChildFrame::EdgeTabbedDocks() const {
+    return m_edgeTabs->TabbedDocks();
+}
 
 QWidget* CChildFrame::Pane(Win32::UINT paneId) const {
     const auto it = m_docks.find(paneId);
@@ -161,8 +280,12 @@ bool CChildFrame::IsPaneCommandTicked(Win32::UINT commandId) const {
 
 void CChildFrame::TogglePane(Win32::UINT commandId) {
     QDockWidget* dock = DockOfCommand(commandId);
-    if (dock != nullptr)
-        dock->setVisible(dock->isHidden());
+    if (dock == nullptr)
+        return;
+    if (dock->isHidden())
+        ShowPane(dock);
+    else
+        dock->hide();
 }
 
 void CChildFrame::Activated() {

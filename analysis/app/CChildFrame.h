@@ -12,9 +12,12 @@
 
 #include <QMdiSubWindow>
 
+#include <QSize>
+
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,7 @@ struct AnalysisContext;
 
 namespace QEL::VY7::Analysis::App {
 
+class CEdgeTabs;
 class CReviewView;
 
 class ANALYSISAPP_EXPORT CChildFrame : public QMdiSubWindow {
@@ -42,6 +46,11 @@ public:
     CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win32::HWND mainWindow,
                 const WindowHooks& hooks, FramePageTexts pageTexts = {}, QWidget* parent = nullptr);
     ~CChildFrame() override;
+
+    // Loads the study into the view (once): called by the main frame after
+    // this window lies in it, so the view's notices reach the main frame's
+    // navigator. The shown panes take their starting sizes first.
+    void LoadStudy();
 
     // The plain view, null when the view slot gave the view.
     CReviewView* View() const { return m_view; }
@@ -64,15 +73,26 @@ public:
     bool HasPaneCommand(Win32::UINT commandId) const;
     bool IsPaneCommandTicked(Win32::UINT commandId) const;
     void TogglePane(Win32::UINT commandId);
+    // Shows a hidden pane; the first time with its starting size.
+    void ShowPane(QDockWidget* dock);
+    // The docks of the hidden panes that have a tab on the window's edge.
+    std::vector<QDockWidget*> EdgeTabbedDocks() const;
+    // The width and height a pane starts with (its docking rectangle).
+    static QSize StartingSize(Win32::UINT paneId);
 
     // Tells the main frame which study is active (UWM_FRAME_ACTIVATED).
     void Activated();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QDockWidget* DockOfCommand(Win32::UINT commandId) const;
+    void ApplyStartingSizes();
+    void ApplyStartingSize(Win32::UINT paneId, QDockWidget* dock);
+    void ReapplyStartingSizesLater();
 
     AnalysisContext& m_context;
     Win32::HWND m_mainWindow;
@@ -84,6 +104,12 @@ private:
     std::function<void(QPrinter&)> m_print;
     std::vector<PaneSpec> m_panes;
     std::map<Win32::UINT, QDockWidget*> m_docks; // by pane id
+    std::set<Win32::UINT> m_sized;               // panes that took their starting size
+    bool m_loaded = false;                       // the study is in the view
+    bool m_sizesSettled = false;                 // the user has taken the panes' sizes
+    bool m_sizesPending = false;                 // the starting sizes wait for the layout
+    CEdgeTabs* m_edgeTabs = nullptr;
+    std::function<void()> m_initialUpdate;
 };
 
 // The signal view's window: pages through the study with the view's paging

@@ -16,6 +16,8 @@
 #include "platform/ui/CRibbonStatusBar.h"
 #include "platform/ui/CWidgetHandle.h"
 #include "platform/win32/WindowFunctions.h"
+#include "suitecommon/CVY7ProcessComm.h"
+#include "suitecommon/ProgramWindow.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -258,6 +260,7 @@ CChildFrame* CMainFrame::CreateChildFrame() {
     child->showMaximized();
     m_mdi->setActiveSubWindow(child);
     child->Activated();
+    child->LoadStudy();
     m_ribbon->UpdateCommands();
     return child;
 }
@@ -631,24 +634,50 @@ Win32::LRESULT CMainFrame::WindowProc(Win32::UINT message, Win32::WPARAM wParam,
         case UWM_STUDY_OPENED:
             StudyOpened();
             break;
-        case Win32::WM_COPYDATA: {
-            const auto* data = reinterpret_cast<const Win32::COPYDATASTRUCT*>(lParam);
-            if (data == nullptr || data->lpData == nullptr || data->cbData == 0)
-                break;
-            // The listener hands a NUL-terminated name; take it up to the NUL.
-            const char* bytes = static_cast<const char*>(data->lpData);
-            std::string name(bytes, data->cbData);
-            name.resize(name.find('\0') == std::string::npos ? name.size() : name.find('\0'));
-            setUpdatesEnabled(false);
-            m_languages.Receive(static_cast<unsigned long>(data->dwData), name);
-            setUpdatesEnabled(true);
-            break;
-        }
+        case Win32::WM_COPYDATA:
+            // Nonzero only when the request was carried out, so the sender can tell.
+            return OnCopyData(reinterpret_cast<const Win32::COPYDATASTRUCT*>(lParam)) ? 1 : 0;
         default:
             return 0;
     }
     m_ribbon->UpdateCommands();
     return 0;
+}
+
+bool CMainFrame::OnCopyData(const Win32::COPYDATASTRUCT* data) {
+    if (data == nullptr)
+        return false;
+    switch (data->dwData) {
+        case Common::CVY7ProcessComm::PROCESS_COMM_EXIT:
+            CloseWithoutAsking();
+            return true;
+        case Common::CVY7ProcessComm::PROCESS_COMM_RAISE:
+            Common::RaiseProgramWindow(this);
+            return true;
+        case Common::CVY7ProcessComm::PROCESS_COMM_CHANGE_LANGUAGE: {
+            if (data->lpData == nullptr || data->cbData == 0)
+                return false;
+            // The listener hands a NUL-terminated name; take it up to the NUL.
+            const char* bytes = static_cast<const char*>(data->lpData);
+            std::string name(bytes, data->cbData);
+            name.resize(name.find('\0') == std::string::npos ? name.size() : name.find('\0'));
+            setUpdatesEnabled(false);
+            const bool switched = m_languages.Receive(static_cast<unsigned long>(data->dwData), name);
+            setUpdatesEnabled(true);
+            m_ribbon->UpdateCommands();
+            return switched;
+        }
+        default:
+            return false;
+    }
+}
+
+void CMainFrame::CloseWithoutAsking() {
+    QEL_LOG_INFO("the program closes on request");
+    m_closeWithoutAsking = true;
+    // The study dialogs or a sheet may be open: they end as on Cancel.
+    Common::EndModalDialogs();
+    close();
 }
 
 void CMainFrame::FrameActivated() {
@@ -687,10 +716,10 @@ void CMainFrame::RestoreLayout() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    const UI::MessageAnswer answer =
+    if (!m_closeWithoutAsking &&
         UI::CMessageBox::Show(this, "ANALYSIS_ARE_YOU_SURE_QUIT", "ANALYSIS_CLOSE_PROGRAME",
-                              UI::MessageButtons::OkCancel, UI::MessageIcon::Warning);
-    if (answer != UI::MessageAnswer::Ok) {
+                              UI::MessageButtons::OkCancel,
+                              UI::MessageIcon::Warning) != UI::MessageAnswer::Ok) {
         event->ignore();
         return;
     }

@@ -89,11 +89,17 @@ public:
     const std::filesystem::path& GetLayoutFile() const { return m_layoutFile; }
     void RestoreLayout();
 
+    // The close request of another program (or a stop signal): the open
+    // dialogs end as on Cancel and the window closes without its question.
+    void CloseWithoutAsking();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     Win32::LRESULT WindowProc(Win32::UINT message, Win32::WPARAM wParam, Win32::LPARAM lParam);
+    // The other programs' requests; true when carried out.
+    bool OnCopyData(const Win32::COPYDATASTRUCT* data);
     void BuildStartCategory();
     void RenderCategory(const RibbonCategorySpec& spec);
     void RegisterHandlers();
@@ -131,6 +137,7 @@ private:
     std::string m_navigatorCaptionKey = "Analysis_Dlg_DOCKPANEL_NavigatorBar_Ini";
     std::function<void()> m_openStudy;
     std::filesystem::path m_layoutFile;
+    bool m_closeWithoutAsking = false;
     std::string m_strEpoch = "1";
     int m_nScreenSeconds = 30;
     int m_nPositionSeconds = 0;

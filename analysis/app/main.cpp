@@ -2,6 +2,7 @@
 
 #include "analysis/app/CAnalysisApp.h"
 #include "analysis/app/CMainFrame.h"
+#include "suitecommon/CStopSignals.h"
 
 #include <QApplication>
 
@@ -22,9 +23,12 @@ int main(int argc, char** argv) {
         case CAnalysisApp::Start::Run:
             break;
     }
+    // A stop signal ends the program as the close request does.
+    const QEL::VY7::Common::CStopSignals stop([&app] { app.MainFrame()->CloseWithoutAsking(); });
     app.MainFrame()->showMaximized();
     app.OnOpenStudy();
-    const int status = QApplication::exec();
+    // A close request during the first study choice has closed the frame already.
+    const int status = app.MainFrame()->isVisible() ? QApplication::exec() : 0;
     app.ExitInstance();
     return status;
 }

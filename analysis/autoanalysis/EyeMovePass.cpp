@@ -50,9 +50,20 @@ void EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
     std::vector<std::uint16_t> eog1;
     std::vector<std::uint16_t> eog2;
     for (const AnalysedRange& b : RawBlocks(range)) {
-        if (!ReadFilteredBlock(recording, kEog1Channel, rate, filters[0], b.start, range.end, eog1) ||
-            !ReadFilteredBlock(recording, kEog2Channel, rate, filters[1], b.start, range.end, eog2)) {
+        bool unread1 = false;
+        bool unread2 = false;
+        const bool read1 =
+            ReadFilteredBlock(recording, kEog1Channel, rate, filters[0], b.start, range.end, eog1, &unread1);
+        const bool read2 =
+            ReadFilteredBlock(recording, kEog2Channel, rate, filters[1], b.start, range.end, eog2, &unread2);
+        // A channel that gives no samples is one message, samples that give
+        // no filtered EOG another.
+        if (unread1 || unread2) {
             EegPass::ShowError(context, "ANALYSIS_ANALYSE_EYE_MOVEMENT_TIP");
+            return;
+        }
+        if (!read1 || !read2) {
+            EegPass::ShowError(context, "ANALYSIS_NO_EOG_DATA_CAN_NOT_ANALYSE_SLEEPSTAGE");
             return;
         }
         const std::size_t pieces = std::min(eog1.size(), eog2.size()) / kPiece;

@@ -60,7 +60,7 @@ std::vector<AnalysedRange> RawBlocks(const AnalysedRange& range) {
 }
 
 bool ReadFilteredBlock(Buffer::CKXBuffer& recording, int channelCode, int sampleRate, PassFilter& filter,
-                       int blockStart, int rangeEnd, std::vector<std::uint16_t>& out) {
+                       int blockStart, int rangeEnd, std::vector<std::uint16_t>& out, bool* nothingRead) {
     out.clear();
     const int lead = filter.plan.leadMs;
     const int from = blockStart - lead;
@@ -69,6 +69,8 @@ bool ReadFilteredBlock(Buffer::CKXBuffer& recording, int channelCode, int sample
     int count = 0;
     const std::uint16_t* samples =
         recording.GetData(static_cast<std::uint32_t>(channelCode), from, to, count);
+    if (nothingRead != nullptr)
+        *nothingRead = samples == nullptr || count <= 0;
     if (samples == nullptr || count <= 0)
         return false;
     const int skip = std::max(0, sampleRate * (lead / 1000) - filter.plan.delay);

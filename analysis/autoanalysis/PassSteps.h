@@ -95,10 +95,11 @@ AUTOANALYSIS_EXPORT std::vector<AnalysedRange> RawBlocks(const AnalysedRange& ra
 // One filtered block starting at `blockStart` (device ms): read from the
 // read-ahead D before it, the first rate x D / 1000 - d samples skipped, the
 // rest filtered, so the first sample out belongs to `blockStart`. False
-// when the block cannot be read or is too short for the filter.
+// when the block cannot be read or the filter gives nothing (too short);
+// `nothingRead` tells the first from the second.
 AUTOANALYSIS_EXPORT bool ReadFilteredBlock(Buffer::CKXBuffer& recording, int channelCode, int sampleRate,
                                            PassFilter& filter, int blockStart, int rangeEnd,
-                                           std::vector<std::uint16_t>& out);
+                                           std::vector<std::uint16_t>& out, bool* nothingRead = nullptr);
 
 // A detected event on the review axis.
 struct DetectedEvent {

@@ -124,6 +124,8 @@ EventListRow CEventListModel::MakeRow(const Entity::EventsLog& event) const {
     row.texts[4] = PaneTexts::ClockText(m_context.m_strStartTime, event.StartTime);
     row.texts[5] = PaneTexts::DurationText(event.Duration);
     row.texts[6] = PaneTexts::DetailText(event.Detail);
+    row.startMs = event.StartTime;
+    row.durationMs = event.Duration;
     return row;
 }
 
@@ -251,6 +253,8 @@ int CEventListModel::Update(const EventsLogRow& row) {
         shown.texts[4] = PaneTexts::ClockText(m_context.m_strStartTime, event.StartTime);
         shown.texts[5] = PaneTexts::DurationText(event.Duration);
         shown.texts[6] = PaneTexts::DetailText(event.Detail);
+        shown.startMs = event.StartTime;
+        shown.durationMs = event.Duration;
         // Keep the epoch order after a move.
         EventListRow moved = std::move(shown);
         m_rows.erase(m_rows.begin() + at);

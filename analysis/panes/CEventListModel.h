@@ -33,6 +33,9 @@ struct ANALYSISPANES_EXPORT EventListRow {
     std::array<std::string, kColumns> texts;
     // COLORREF of the stage cell; 0 when the catalogue lacks the stage.
     std::uint32_t stageColor = 0;
+    // What the start and duration texts show, for sorting.
+    int startMs = 0;
+    int durationMs = 0;
 };
 
 // The result of an export: the file's path and, on failure, why.

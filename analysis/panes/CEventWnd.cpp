@@ -1,22 +1,21 @@
 #include "analysis/panes/CEventWnd.h"
 
+#include "analysis/panes/internal/CEventListTable.h"
 #include "analysis/panes/internal/PaneWidgets.h"
 #include "platform/langpack/CQelLangPack.h"
-#include "platform/ui/CGrid.h"
+#include "platform/ui/CModelGrid.h"
 #include "platform/ui/CMessageBox.h"
 #include "suitecommon/panes/CCheckComboBox.h"
 #include "suitecommon/panes/CEventlistToolBar.h"
 
 #include <QAction>
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace QEL::VY7::Analysis::Panes {
-
-using Internal::FromColorRef;
 
 CEventWnd::CEventWnd(AnalysisContext& context, PaneLinks links, QWidget* parent, ExportBox exportBox)
     : QWidget(parent), m_model(std::make_unique<CEventListModel>(context, std::move(links))),
@@ -30,19 +29,17 @@ CEventWnd::CEventWnd(AnalysisContext& context, PaneLinks links, QWidget* parent,
     layout->addWidget(m_filter);
     m_toolBar = new CEventlistToolBar(this);
     layout->addWidget(m_toolBar);
-    m_grid = new UI::CGrid(this);
+    m_table = std::make_unique<Internal::CEventListTable>(*m_model);
+    m_grid = new UI::CModelGrid(this);
     m_grid->setObjectName(QStringLiteral("grid1033"));
+    m_grid->SetModel(m_table.get(),
+                     std::vector<std::string>(CEventListModel::kColumnKeys,
+                                              CEventListModel::kColumnKeys + EventListRow::kColumns));
     const int widths[EventListRow::kColumns] = {10, 50, 70, 100, 100, 100, 80};
     for (int c = 0; c < EventListRow::kColumns; ++c)
-        m_grid->AddColumn({CEventListModel::kColumnKeys[c], widths[c], Qt::AlignCenter,
-                           c == 1 ? UI::GridSortOrder::Integer : UI::GridSortOrder::Text,
-                           UI::GridEditKind::ReadOnly});
-    QTableWidget* table = m_grid->GetTable();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->verticalHeader()->hide();
-    m_grid->EnableHeaderSort(true);
+        m_grid->SetColumnWidth(c, widths[c]);
+    // The rows come by epoch; a header click sorts them otherwise.
+    m_grid->SetNaturalOrder(1, Qt::AscendingOrder);
     layout->addWidget(m_grid, 1);
 
     QObject::connect(m_filter, &CCheckComboBox::checksChanged, this, [this] {
@@ -53,14 +50,17 @@ CEventWnd::CEventWnd(AnalysisContext& context, PaneLinks links, QWidget* parent,
     });
     QObject::connect(m_toolBar->GetCheckAllAction(), &QAction::triggered, this, [this] { OnCheckAll(); });
     QObject::connect(m_toolBar->GetOutputAction(), &QAction::triggered, this, [this] { OnExport(); });
-    QObject::connect(m_grid, &UI::CGrid::itemDoubleClicked, this,
+    QObject::connect(m_grid, &UI::CModelGrid::itemDoubleClicked, this,
                      [this](int row, int) { OnRowDoubleClicked(row); });
 
     m_model->ReadMainTypes();
     UpdateUI();
 }
 
-CEventWnd::~CEventWnd() = default;
+CEventWnd::~CEventWnd() {
+    // The grid outlives the table model by the base class's destruction.
+    m_grid->SetModel(nullptr, {});
+}
 
 void CEventWnd::ShowFilter() {
     m_filling = true;
@@ -72,56 +72,25 @@ void CEventWnd::ShowFilter() {
     m_filling = false;
 }
 
-void CEventWnd::FillRow(int at, const EventListRow& row) {
-    if (at < 0)
-        return;
-    for (int c = 0; c < EventListRow::kColumns; ++c)
-        if (c == 1)
-            m_grid->SetInt(at, c, row.epoch);
-        else
-            m_grid->SetText(at, c, row.texts[static_cast<std::size_t>(c)]);
-    if (QTableWidgetItem* stage = m_grid->GetTable()->item(at, 2)) {
-        const QColor colour = FromColorRef(row.stageColor);
-        stage->setBackground(colour);
-        // The label stays readable on a dark stage colour.
-        stage->setForeground(colour.lightness() < 110 ? Qt::white : Qt::black);
-    }
-}
-
 void CEventWnd::ShowRows() {
     m_toolBar->SetCheckAllImage(m_model->CheckAllImage());
     const CEventListModel::RowChange& change = m_model->LastChange();
     if (m_shown + 1 == m_model->Revision() && change.kind != CEventListModel::RowChange::Reset) {
         // One row: the grid follows without being refilled.
         m_shown = m_model->Revision();
-        if (change.kind == CEventListModel::RowChange::Removed) {
-            m_grid->RemoveRow(m_grid->FindRowByData(static_cast<std::uintptr_t>(change.id)));
-        } else {
-            int at = m_grid->FindRowByData(static_cast<std::uintptr_t>(change.id));
-            if (change.kind == CEventListModel::RowChange::Inserted)
-                at = m_grid->InsertRow(std::min(change.row, m_grid->GetRowCount()),
-                                       static_cast<std::uintptr_t>(change.id));
-            FillRow(at, m_model->Rows()[static_cast<std::size_t>(change.row)]);
-        }
+        if (change.kind == CEventListModel::RowChange::Removed)
+            m_table->OnRowRemoved(change.row);
+        else if (change.kind == CEventListModel::RowChange::Inserted)
+            m_table->OnRowInserted(change.row);
+        else
+            m_table->OnRowChanged(change.row);
     } else if (m_shown != m_model->Revision()) {
         m_shown = m_model->Revision();
-        QTableWidget* table = m_grid->GetTable();
-        table->setUpdatesEnabled(false);
-        m_grid->RemoveAllRows();
-        const auto& rows = m_model->Rows();
-        std::vector<std::uintptr_t> ids;
-        ids.reserve(rows.size());
-        for (const auto& row : rows)
-            ids.push_back(static_cast<std::uintptr_t>(row.id));
-        m_grid->AddRows(ids);
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            FillRow(static_cast<int>(r), rows[r]);
-        table->setUpdatesEnabled(true);
+        m_table->OnRowsReset();
     }
     const int selected = m_model->SelectedRow();
     if (selected >= 0)
-        m_grid->SetCurrentRow(
-            m_grid->FindRowByData(static_cast<std::uintptr_t>(m_model->Rows()[selected].id)));
+        m_grid->SetCurrentRow(m_grid->RowOfSource(selected));
 }
 
 Win32::LRESULT CEventWnd::WndProc(Win32::HWND, Win32::UINT message, Win32::WPARAM wParam,

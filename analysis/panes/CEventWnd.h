@@ -1,7 +1,9 @@
 #pragma once
 // The event list pane's window: the main-type filter (a check list), the
 // toolbar (show all or none, export) and the grid of CEventListModel's rows.
-// Messages from the view go to the model; the grid follows its rows.
+// Messages from the view go to the model; the grid follows its rows through
+// a table model (no item per cell, so a long night fills and filters fast)
+// and sorts by a header click, the epoch order being the rows' own.
 //
 // Made by the child frame with the links of its review window:
 //   auto* pane = new CEventWnd(context, links, parent);
@@ -24,7 +26,11 @@ class CCheckComboBox;
 class CEventlistToolBar;
 
 namespace QEL::UI {
-class CGrid;
+class CModelGrid;
+}
+
+namespace QEL::VY7::Analysis::Panes::Internal {
+class CEventListTable;
 }
 
 namespace QEL::VY7::Analysis::Panes {
@@ -41,7 +47,7 @@ public:
     ~CEventWnd() override;
 
     CEventListModel& Model() { return *m_model; }
-    UI::CGrid* Grid() const { return m_grid; }
+    UI::CModelGrid* Grid() const { return m_grid; }
     CCheckComboBox* Filter() const { return m_filter; }
     CEventlistToolBar* ToolBar() const { return m_toolBar; }
 
@@ -56,14 +62,14 @@ public:
 
 private:
     void ShowRows();
-    void FillRow(int gridRow, const EventListRow& row);
     void ShowFilter();
 
     std::unique_ptr<CEventListModel> m_model;
     ExportBox m_exportBox;
     CCheckComboBox* m_filter = nullptr;
     CEventlistToolBar* m_toolBar = nullptr;
-    UI::CGrid* m_grid = nullptr;
+    std::unique_ptr<Internal::CEventListTable> m_table;
+    UI::CModelGrid* m_grid = nullptr;
     unsigned m_shown = ~0u;
     bool m_filling = false;
 };

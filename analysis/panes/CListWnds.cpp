@@ -71,6 +71,7 @@ void CHRVWnd::ShowRows() {
                 m_grid->SetInt(static_cast<int>(r), c, std::atoll(rows[r][0].c_str()));
             else
                 m_grid->SetText(static_cast<int>(r), c, rows[r][static_cast<std::size_t>(c)]);
+    m_grid->Resort();
     m_grid->GetTable()->setUpdatesEnabled(true);
 }
 
@@ -94,6 +95,7 @@ CTechnicianMarkerWnd::CTechnicianMarkerWnd(AnalysisContext& context, PaneLinks l
                            c == 0 ? UI::GridSortOrder::Integer : UI::GridSortOrder::Text,
                            UI::GridEditKind::ReadOnly});
     SetUpTable(m_grid);
+    m_grid->Sort(0, Qt::AscendingOrder);
     QObject::connect(m_grid, &UI::CGrid::itemDoubleClicked, this,
                      [this](int row, int) { OnRowDoubleClicked(row); });
     UpdateUI();
@@ -114,7 +116,8 @@ void CTechnicianMarkerWnd::ShowRows() {
         m_grid->SetText(static_cast<int>(r), 1, rows[r].texts[1]);
         m_grid->SetText(static_cast<int>(r), 2, rows[r].texts[2]);
     }
-    m_grid->Sort(0, Qt::AscendingOrder);
+    // The order the user chose by a header click stays over a reload.
+    m_grid->Resort();
     m_grid->GetTable()->setUpdatesEnabled(true);
 }
 

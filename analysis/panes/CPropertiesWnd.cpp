@@ -87,8 +87,9 @@ void CPropertiesWnd::ShowGroups() {
                 p.options.empty() || !p.editable ? UI::PropertyKind::Text : UI::PropertyKind::Options;
             auto* row = new UI::CPropertyItem(kind, p.key, p.descriptionKey, m_keys.size());
             if (kind == UI::PropertyKind::Options)
+                // The pane's options are values and texts in the user's language, never keys.
                 for (const std::string& option : p.options)
-                    row->AddOption(option);
+                    row->AddOption(option, UI::OptionText::Plain);
             // Zoom and filter frequencies take typed values beside their choices.
             row->SetOptionsMode(UI::OptionsMode::FreeValueAllowed);
             row->SetText(p.value);

@@ -73,6 +73,7 @@ int CCaseList::Load() {
     m_cases = std::move(cases);
     m_loaded = true;
     List();
+    QEL_LOG_INFO("Case list: %zu cases in the system database", m_cases.size());
     return 1;
 }
 

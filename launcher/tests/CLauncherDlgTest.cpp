@@ -173,7 +173,9 @@ TEST_F(LauncherPanel, ItsListenerTakesTheLanguageOfAnotherProgram) {
         CLauncherMessages messages(panel, loop);
         ASSERT_EQ(messages.Start(), 1);
         using QEL::VY7::Common::CVY7ProcessComm;
-        EXPECT_EQ(CVY7ProcessComm::EixtProcess(CVY7ProcessComm::kLauncherClass), 1) << "taken, and ignored";
+        EXPECT_EQ(CVY7ProcessComm::EixtProcess(CVY7ProcessComm::kLauncherClass), 0)
+            << "ignored, and not said to be handled";
+        EXPECT_EQ(CVY7ProcessComm::ChangeLauncherLanguage("Klingon"), 0) << "a language it lacks";
         EXPECT_EQ(panel.Button(2185)->toolTip(), QStringLiteral("Open it"));
         EXPECT_EQ(CVY7ProcessComm::ChangeLauncherLanguage("Deutsch"), 1);
         loop.PumpPending();

@@ -6,6 +6,7 @@
 #include "launcher/CModuleControl.h"
 #include "launcher/CProcessFinder.h"
 #include "launcher/LauncherServices.h"
+#include "launcher/tests/ScopedEnvironment.h"
 
 #include "platform/ui/CMessageBox.h"
 #include "platform/win32/CChildProcess.h"
@@ -76,22 +77,9 @@ protected:
                 CProcessFinder::SignalIfOurs(pid, SIGKILL, m_control.ProgramPath(module), ::getuid());
         m_outside.reset();
         m_extra.reset();
-        for (auto& [name, value] : m_saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
         fs::remove_all(m_root);
     }
-    void Keep(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value.empty())
-            ::unsetenv(name.c_str());
-        else
-            ::setenv(name.c_str(), value.c_str(), 1);
-    }
+    void Keep(const std::string& name, const std::string& value) { m_environment.Set(name, value); }
     // Lines "<pid> <what>" the copies of `name` wrote.
     int CountLog(const char* name, const std::string& what) const {
         std::ifstream log(m_root / "log" / (std::string(name) + ".log"));
@@ -114,7 +102,7 @@ protected:
     }
 
     fs::path m_root;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    CScopedEnvironment m_environment;
     CProcessCommMessenger m_messenger;
     CMessageBoxUser m_user;
     CModuleControl m_control{fs::path(::testing::TempDir()) / ("launcher-" + std::to_string(::getpid())) /
@@ -160,12 +148,14 @@ TEST_F(ModuleControl, CloseAsksEveryCopyAndBothEnd) {
 
 TEST_F(ModuleControl, ACopyThatIgnoresTheExitRequestEndsOnlyOnYes) {
     Keep("LAUNCHER_STANDIN_IGNORE_EXIT", "1");
-    m_control.SetCloseWait(500ms);
     ASSERT_EQ(m_control.Open(Analysis()), OpenResult::Started);
     ASSERT_TRUE(WaitFor([&] { return CountLog("Analysis", "ready") == 1; }));
 
     m_answer = MessageAnswer::No;
+    // It says it did not take the request, so the user is asked without the wait.
+    const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(m_control.Close(Analysis()), 1U);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, CModuleControl::kCloseWait / 2);
     EXPECT_EQ(CountLog("Analysis", "exit"), 1);
     ASSERT_EQ(m_questions.size(), 1U);
     EXPECT_EQ(m_control.Running(Analysis()).size(), 1U) << "no: it stays";

@@ -47,9 +47,9 @@ CGrid::CGrid(QWidget* parent) : QWidget(parent) {
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (!m_headerSort)
             return;
-        const QHeaderView* header = m_table->horizontalHeader();
-        const bool ascending =
-            header->sortIndicatorSection() != column || header->sortIndicatorOrder() == Qt::DescendingOrder;
+        // The header has flipped its own mark before it tells of the click:
+        // the order follows the grid's last sort, not the mark.
+        const bool ascending = m_sortColumn != column || m_sortOrder == Qt::DescendingOrder;
         Sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     });
     QHeaderView* header = m_table->horizontalHeader();
@@ -207,8 +207,15 @@ QColor CGrid::GetColor(int row, int column) const {
 }
 
 void CGrid::Sort(int column, Qt::SortOrder order) {
+    m_sortColumn = column;
+    m_sortOrder = order;
     m_table->sortItems(column, order);
     m_table->horizontalHeader()->setSortIndicator(column, order);
+}
+
+void CGrid::Resort() {
+    if (m_sortColumn >= 0)
+        Sort(m_sortColumn, m_sortOrder);
 }
 
 void CGrid::EnableHeaderSort(bool enable) {

@@ -68,6 +68,9 @@ public:
     QColor GetColor(int row, int column) const;
 
     void Sort(int column, Qt::SortOrder order);
+    // The last Sort or header click again (rows added since take their
+    // places); nothing when the rows were never sorted.
+    void Resort();
     // Header clicks sort (on by default).
     void EnableHeaderSort(bool enable);
 
@@ -114,6 +117,8 @@ private:
     // Some filter field holds a text.
     bool m_filtering = false;
     bool m_headerSort = true;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
 } // namespace QEL::UI

@@ -82,8 +82,15 @@ void CPropertyItem::SetDecimals(int decimals) {
     Show();
 }
 
-void CPropertyItem::AddOption(const std::string& key) {
+void CPropertyItem::AddOption(const std::string& key, OptionText kind) {
     m_options.push_back(key);
+    m_plainOptions.push_back(kind == OptionText::Plain);
+}
+
+std::string CPropertyItem::GetOptionText(std::size_t index) const {
+    if (index >= m_options.size())
+        return {};
+    return m_plainOptions[index] ? m_options[index] : LANGPACK::Tr(m_options[index]);
 }
 
 QString CPropertyItem::DisplayText() const {
@@ -100,8 +107,10 @@ QString CPropertyItem::DisplayText() const {
             return QString();
         case PropertyKind::Options: {
             const std::string key = m_value.toString().toStdString();
-            if (std::find(m_options.begin(), m_options.end(), key) != m_options.end())
-                return QString::fromStdString(LANGPACK::Tr(key));
+            const auto option = std::find(m_options.begin(), m_options.end(), key);
+            if (option != m_options.end())
+                return QString::fromStdString(
+                    GetOptionText(static_cast<std::size_t>(option - m_options.begin())));
             return m_value.toString();
         }
         case PropertyKind::Text:

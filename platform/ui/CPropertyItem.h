@@ -19,6 +19,9 @@ namespace QEL::UI {
 
 enum class PropertyKind { Group, Text, Integer, Decimal, Options, Color, Check };
 enum class OptionsMode { OptionsOnly, FreeValueAllowed };
+// An option is a language key, or a text shown as it is (a number, a value
+// already in the user's language).
+enum class OptionText { LanguageKey, Plain };
 
 class PLATFORMUI_EXPORT CPropertyItem : public QTreeWidgetItem {
 public:
@@ -62,10 +65,15 @@ public:
     void SetDecimals(int decimals);
     int GetDecimals() const { return m_decimals; }
 
-    // Option keys of an option list item.
-    void AddOption(const std::string& key);
-    void ClearOptions() { m_options.clear(); }
+    // Options of an option list item: what is stored, and how it is shown.
+    void AddOption(const std::string& key, OptionText kind = OptionText::LanguageKey);
+    void ClearOptions() {
+        m_options.clear();
+        m_plainOptions.clear();
+    }
     const std::vector<std::string>& GetOptions() const { return m_options; }
+    // The text shown for option `index`.
+    std::string GetOptionText(std::size_t index) const;
     void SetOptionsMode(OptionsMode mode) { m_optionsMode = mode; }
     OptionsMode GetOptionsMode() const { return m_optionsMode; }
 
@@ -88,6 +96,7 @@ private:
     double m_maximum = 1e12;
     int m_decimals = 2;
     std::vector<std::string> m_options;
+    std::vector<bool> m_plainOptions;
     OptionsMode m_optionsMode = OptionsMode::OptionsOnly;
 };
 

@@ -1,9 +1,11 @@
 // The event list pane on a long night, each beside a plain reference timed in
 // the same run (medians of several rounds). Printed, not enforced:
 //   filling the pane with 5000 events (database read, rows, grid): target
-//   under 100 ms; reference: the same texts put into a plain QTableWidget;
+//   under 100 ms and at most 2 x the reference: the same texts put into a
+//   plain QTableWidget;
 //   unticking the largest type in the filter and ticking it again: target
-//   under 50 ms; reference: hiding and showing those rows of the plain table;
+//   under 50 ms and at most 2 x the reference: hiding and showing those rows
+//   of the plain table;
 //   exporting the 5000 listed rows to Events.txt: target under 100 ms;
 //   reference: the same bytes written with one plain ofstream.
 // The J8 Pro analysis lives in a folder under /tmp that is deleted at exit.
@@ -12,6 +14,7 @@
 #include "foundation/utility/COleDate.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CGrid.h"
+#include "platform/ui/CModelGrid.h"
 #include "studystore/CEventsLogDao.h"
 #include "suitecommon/CAppPath.h"
 #include "suitecommon/CInitDatabase.h"
@@ -132,13 +135,19 @@ void FillPlain(QTableWidget& table, const std::vector<std::array<std::string, 7>
                 new QTableWidgetItem(QString::fromStdString(rows[static_cast<std::size_t>(row)][column])));
 }
 
-void Report(benchmark::State& state, const char* what, double ms, double ref, double target) {
+void Report(benchmark::State& state, const char* what, double ms, double ref, double target,
+            double targetRatio = 0) {
     state.counters["ms"] = ms;
     state.counters["plain_ms"] = ref;
     state.counters["ratio_to_plain"] = ref > 0 ? ms / ref : 0;
     state.counters["target_ms"] = target;
-    std::printf("%s: %.2f ms (target under %.0f ms), %.2f x the plain reference (%.2f ms)\n", what, ms,
-                target, ref > 0 ? ms / ref : 0, ref);
+    if (targetRatio > 0)
+        state.counters["target_ratio"] = targetRatio;
+    std::printf("%s: %.2f ms (target under %.0f ms), %.2f x the plain reference (%.2f ms%s)\n", what, ms,
+                target, ref > 0 ? ms / ref : 0, ref,
+                targetRatio > 0
+                    ? (", target at most " + std::to_string(targetRatio).substr(0, 3) + " x").c_str()
+                    : "");
 }
 
 void BM_FillTheEventList(benchmark::State& state) {
@@ -165,7 +174,7 @@ void BM_FillTheEventList(benchmark::State& state) {
     if (listed != kEvents)
         state.SkipWithError("the pane did not list every event");
     Report(state, "Filling a new event list with 5000 events (database read, rows, grid)", Median(work),
-           Median(reference), 100);
+           Median(reference), 100, 2.0);
 }
 BENCHMARK(BM_FillTheEventList)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -217,7 +226,7 @@ void BM_ToggleOneTypeOffAndOn(benchmark::State& state) {
     if (pane.GetGrid().GetRowCount() != kEvents || respRows.size() != kEvents / 2)
         state.SkipWithError("the filter lost rows");
     Report(state, "Unticking 2500 respiratory events and ticking them again in a list of 5000", Median(work),
-           Median(reference), 50);
+           Median(reference), 50, 2.0);
 }
 BENCHMARK(BM_ToggleOneTypeOffAndOn)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

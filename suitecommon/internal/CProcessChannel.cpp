@@ -137,8 +137,9 @@ bool CProcessChannel::HandToWindow(QEL::Win32::HWND target, std::uint32_t code, 
         data.cbData = static_cast<QEL::Win32::DWORD>(payload.size() + 1);
         data.lpData = payload.data(); // the string's own NUL follows
     }
-    QEL::Win32::SendMessage(target, QEL::Win32::WM_COPYDATA, 0, reinterpret_cast<QEL::Win32::LPARAM>(&data));
-    return true;
+    // As with WM_COPYDATA on Windows: nonzero when the window acted on it.
+    return QEL::Win32::SendMessage(target, QEL::Win32::WM_COPYDATA, 0,
+                                   reinterpret_cast<QEL::Win32::LPARAM>(&data)) != 0;
 }
 
 void CProcessChannel::RegisterLocal(const fs::path& socketPath, const LocalListener& listener) {

@@ -3,8 +3,8 @@
 // socket folder, the socket names and the frame.
 //
 // Frame: code (u32 LE), payload length (u32 LE), payload (UTF-8 language
-// name without NUL). The listener answers one byte, 1 when the message was
-// handed to the window.
+// name without NUL). The listener answers one byte, 1 when the window acted
+// on the message.
 
 #include "platform/win32/Win32Types.h"
 
@@ -43,8 +43,8 @@ public:
     static long CountLanguageChars(const std::string& text);
 
     // Hands a checked message to the window as WM_COPYDATA (SendMessage):
-    // dwData the code, lpData the language name with its NUL; false when the
-    // window is gone.
+    // dwData the code, lpData the language name with its NUL; true only when
+    // the window answered nonzero (it acted), false too when it is gone.
     static bool HandToWindow(QEL::Win32::HWND target, std::uint32_t code, std::string payload);
 
     // A listener of this process. A message to its socket is handed to its

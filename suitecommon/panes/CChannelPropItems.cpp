@@ -19,7 +19,7 @@ CChannelZoomProp::CChannelZoomProp(const std::string& nameKey, const std::string
                                    std::uintptr_t data)
     : CPropertyItem(PropertyKind::Options, nameKey, descriptionKey, data) {
     for (const char* option : {"0.25", "0.5", "1", "2", "4"})
-        AddOption(option);
+        AddOption(option, UI::OptionText::Plain);
     SetOptionsMode(UI::OptionsMode::FreeValueAllowed);
     SetZoom(zoom);
 }
@@ -55,7 +55,7 @@ void CFilterCornerProp::SetCorner(double corner, int decimals) {
 void CFilterCornerProp::SetOptions(int decimals) {
     ClearOptions();
     if (m_recommended > 0)
-        AddOption(CChannelPropRules::CornerText(m_recommended, decimals));
+        AddOption(CChannelPropRules::CornerText(m_recommended, decimals), UI::OptionText::Plain);
     AddOption(kClose);
 }
 

@@ -58,12 +58,12 @@ int CEventList::Init(const std::filesystem::path& analysisDb) {
     DAL::CSleepStageLogDao(analysisDb).GetAllEventLog(stages);
     std::vector<Entity::EventsLog> events;
     DAL::CEventsLogDao(analysisDb).GetAllEventLog(events);
-    return Init(types, stages, events);
+    return Init(types, stages, std::move(events));
 }
 
 int CEventList::Init(const std::vector<Entity::EventTypetoSubType>& mainTypes,
                      const std::vector<Entity::SleepStageLog>& stages,
-                     const std::vector<Entity::EventsLog>& events) {
+                     std::vector<Entity::EventsLog> events) {
     if (!m_typesRead) {
         m_types.clear();
         for (const auto& type : mainTypes)
@@ -78,7 +78,7 @@ int CEventList::Init(const std::vector<Entity::EventTypetoSubType>& mainTypes,
         m_epochStages[stage.FrameIndex] = stage.SleepStage;
         m_epochConfirmed[stage.FrameIndex] = stage.ConfirmedFlag;
     }
-    m_events = events;
+    m_events = std::move(events);
     for (MainType& type : m_types)
         type.lastFill = false;
     m_rows.clear();
@@ -142,6 +142,7 @@ EventRow CEventList::MakeRow(const Entity::EventsLog& event) const {
     row.rawDetail = event.Detail;
     row.detail = CListTexts::DetailText(event.Detail);
     row.startMs = event.StartTime;
+    row.durationMs = event.Duration;
     return row;
 }
 
@@ -159,17 +160,38 @@ void CEventList::Notify(void (CIRowSink::*what)(int), int row) const {
         (m_sink->*what)(row);
 }
 
+std::vector<EventRow> CEventList::RowsOfTypes(const std::set<int>* types) const {
+    // The events are put in order first and their rows made in place: a long
+    // list is built without moving rows around.
+    struct Key {
+        int epoch;
+        int start;
+        int id;
+        const Entity::EventsLog* event;
+    };
+    std::vector<Key> order;
+    order.reserve(m_events.size());
+    for (const auto& event : m_events)
+        if (types == nullptr || types->count(event.EventTypeNum) != 0)
+            order.push_back(
+                {CListTexts::EpochOf(event.StartTime, m_reviewOffset), event.StartTime, event.ID, &event});
+    std::stable_sort(order.begin(), order.end(), [](const Key& a, const Key& b) {
+        return std::tie(a.epoch, a.start, a.id) < std::tie(b.epoch, b.start, b.id);
+    });
+    std::vector<EventRow> rows;
+    rows.reserve(order.size());
+    for (const Key& key : order)
+        rows.push_back(MakeRow(*key.event));
+    return rows;
+}
+
 void CEventList::Fill(FillMode mode) {
     if (mode != ApplyFilter) {
         for (MainType& type : m_types)
             type.shown = type.lastFill = mode == ShowAll;
         m_rows.clear();
-        if (mode == ShowAll) {
-            m_rows.reserve(m_events.size());
-            for (const auto& event : m_events)
-                m_rows.push_back(MakeRow(event));
-            std::stable_sort(m_rows.begin(), m_rows.end(), Before);
-        }
+        if (mode == ShowAll)
+            m_rows = RowsOfTypes(nullptr);
         if (m_sink)
             m_sink->OnRowsReset();
         return;
@@ -201,12 +223,14 @@ void CEventList::Fill(FillMode mode) {
         m_rows = std::move(kept);
     }
     std::vector<int> places;
-    if (!added.empty()) {
-        std::vector<EventRow> fresh;
-        for (const auto& event : m_events)
-            if (added.count(event.EventTypeNum))
-                fresh.push_back(MakeRow(event));
-        std::stable_sort(fresh.begin(), fresh.end(), Before);
+    if (!added.empty() && m_rows.empty()) {
+        // Nothing to merge with: the new rows are the rows.
+        m_rows = RowsOfTypes(&added);
+        places.resize(m_rows.size());
+        for (std::size_t i = 0; i < places.size(); ++i)
+            places[i] = static_cast<int>(i);
+    } else if (!added.empty()) {
+        std::vector<EventRow> fresh = RowsOfTypes(&added);
         // One merge keeps the order and gives the new rows' places in ascending order.
         std::vector<EventRow> merged;
         merged.reserve(m_rows.size() + fresh.size());

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ struct SUITECOMMON_EXPORT EventRow {
     std::string rawDetail;
     // The order within an epoch.
     int startMs = 0;
+    int durationMs = 0;
 };
 
 class SUITECOMMON_EXPORT CEventList {
@@ -74,7 +76,7 @@ public:
     int Init(const std::filesystem::path& analysisDb);
     // The same from records already read.
     int Init(const std::vector<Entity::EventTypetoSubType>& mainTypes,
-             const std::vector<Entity::SleepStageLog>& stages, const std::vector<Entity::EventsLog>& events);
+             const std::vector<Entity::SleepStageLog>& stages, std::vector<Entity::EventsLog> events);
 
     const std::vector<MainType>& GetMainTypes() const { return m_types; }
     // The filter's item text of a main type.
@@ -116,6 +118,9 @@ private:
     bool IsShownType(int mainType) const;
     // The place a row takes in the order.
     int PlaceOf(const EventRow& row) const;
+    // The rows of the kept events of the given main types (all types when
+    // `types` is null), in the rows' order.
+    std::vector<EventRow> RowsOfTypes(const std::set<int>* types) const;
     void Notify(void (CIRowSink::*what)(int), int row) const;
 
     CIRowSink* m_sink = nullptr;

@@ -1,7 +1,7 @@
 #include "suitecommon/panes/CEventListBar.h"
 
 #include "platform/langpack/CQelLangPack.h"
-#include "platform/ui/CGrid.h"
+#include "platform/ui/CModelGrid.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/win32/WindowFunctions.h"
 #include "suitecommon/CAppPath.h"
@@ -11,21 +11,11 @@
 
 #include <QAction>
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using namespace QEL;
 using VY7::Common::CEventList;
-using VY7::Common::EventRow;
-
-namespace {
-
-QColor FromColorRef(std::uint32_t color) {
-    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                  static_cast<int>((color >> 16) & 0xFF));
-}
-
-} // namespace
 
 CEventListBar::CEventListBar(QWidget* parent) : QDockWidget(parent) {
     setObjectName(QStringLiteral("EventListBar"));
@@ -42,38 +32,34 @@ CEventListBar::CEventListBar(QWidget* parent) : QDockWidget(parent) {
     layout->addWidget(m_filter);
     m_toolBar = new CEventlistToolBar(body);
     layout->addWidget(m_toolBar);
-    m_grid = new UI::CGrid(body);
+    m_grid = new UI::CModelGrid(body);
     m_grid->setObjectName(QStringLiteral("grid%1").arg(kGridId));
-    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    m_grid->SetModel(&m_rows, std::vector<std::string>(CEventList::kColumnKeys, CEventList::kColumnKeys + 7));
     // Wide enough for the texts in the platform's font.
     const int widths[7] = {24, 50, 44, 150, 70, 70, 280};
     for (int column = 0; column < 7; ++column)
-        m_grid->AddColumn({CEventList::kColumnKeys[column], widths[column], left,
-                           column == 1 ? UI::GridSortOrder::Integer : UI::GridSortOrder::Text,
-                           UI::GridEditKind::ReadOnly});
-    QTableWidget* table = m_grid->GetTable();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->horizontalHeader()->setSectionsMovable(true);
-    table->horizontalHeader()->setDefaultAlignment(left);
-    // The rows keep the list's order (epoch, start, ID), so a header click
-    // does not re-sort them; the mark shows the order they are in.
-    m_grid->EnableHeaderSort(false);
-    table->horizontalHeader()->setSortIndicatorShown(true);
-    table->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
-    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+        m_grid->SetColumnWidth(column, widths[column]);
+    QHeaderView* header = m_grid->GetView()->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The list keeps its rows by epoch: that order shows without sorting.
+    m_grid->SetNaturalOrder(1, Qt::AscendingOrder);
     layout->addWidget(m_grid, 1);
     setWidget(body);
 
     connect(m_toolBar->GetCheckAllAction(), &QAction::triggered, this, &CEventListBar::OnCheckAll);
     connect(m_toolBar->GetOutputAction(), &QAction::triggered, this, &CEventListBar::OnOutputEvent);
     connect(m_filter, &CCheckComboBox::checksChanged, this, &CEventListBar::OnCKCBEventTypeSelChange);
-    connect(m_grid, &UI::CGrid::itemDoubleClicked, this, [this](int row, int) { OnGridDoubleClicked(row); });
-    m_list.SetSink(this);
+    connect(m_grid, &UI::CModelGrid::itemDoubleClicked, this,
+            [this](int row, int) { OnGridDoubleClicked(row); });
+    m_list.SetSink(&m_rows);
     UpdateUI();
 }
 
 CEventListBar::~CEventListBar() {
     m_list.SetSink(nullptr);
+    // The grid lives on in the base class a moment longer than the model.
+    m_grid->SetModel(nullptr, {});
 }
 
 void CEventListBar::SetRule(double recordingStart, int reviewOffset, VY7::Common::CAnalysisRules* rules) {
@@ -104,60 +90,9 @@ void CEventListBar::ShowCheckAllState() {
     m_toolBar->SetCheckAllImage(m_list.GetCheckAll() == 1 ? 0 : 3);
 }
 
-void CEventListBar::SetRowCells(int gridRow, const EventRow& row) {
-    m_grid->SetRowData(gridRow, static_cast<std::uintptr_t>(static_cast<std::uint32_t>(row.id)));
-    m_grid->SetText(gridRow, 0, row.confirmed);
-    m_grid->SetInt(gridRow, 1, row.epoch);
-    m_grid->SetText(gridRow, 2, row.stage);
-    if (QTableWidgetItem* stage = m_grid->GetTable()->item(gridRow, 2)) {
-        const QColor background = FromColorRef(row.stageColor);
-        stage->setBackground(background);
-        // The label stays readable on dark stage colours.
-        stage->setForeground(background.lightness() < 128 ? Qt::white : Qt::black);
-    }
-    m_grid->SetText(gridRow, 3, row.subType);
-    m_grid->SetText(gridRow, 4, row.start);
-    m_grid->SetText(gridRow, 5, row.duration);
-    m_grid->SetText(gridRow, 6, row.detail);
-}
-
-void CEventListBar::OnRowsReset() {
-    QTableWidget* table = m_grid->GetTable();
-    table->setUpdatesEnabled(false);
-    // The cells that stay are written over; only the difference is made or dropped.
-    const auto& rows = m_list.Rows();
-    const int wanted = static_cast<int>(rows.size());
-    while (m_grid->GetRowCount() > wanted)
-        table->setRowCount(wanted);
-    std::vector<std::uintptr_t> ids;
-    for (int row = m_grid->GetRowCount(); row < wanted; ++row)
-        ids.push_back(0);
-    m_grid->AddRows(ids);
-    for (int row = 0; row < wanted; ++row)
-        SetRowCells(row, rows[static_cast<std::size_t>(row)]);
-    table->setUpdatesEnabled(true);
-}
-
-void CEventListBar::OnRowInserted(int row) {
-    const EventRow& inserted = m_list.Rows()[static_cast<std::size_t>(row)];
-    SetRowCells(m_grid->InsertRow(row, static_cast<std::uintptr_t>(static_cast<std::uint32_t>(inserted.id))),
-                inserted);
-}
-
-void CEventListBar::OnRowRemoved(int row) {
-    m_grid->RemoveRow(row);
-}
-
-void CEventListBar::OnRowChanged(int row) {
-    SetRowCells(row, m_list.Rows()[static_cast<std::size_t>(row)]);
-}
-
-void CEventListBar::SelectRow(int gridRow) {
-    if (gridRow >= 0) {
-        m_grid->SetCurrentRow(gridRow);
-        m_grid->GetTable()->selectRow(gridRow);
-        m_grid->GetTable()->scrollToItem(m_grid->GetTable()->item(gridRow, 0));
-    }
+void CEventListBar::SelectRow(int listRow) {
+    if (listRow >= 0)
+        m_grid->SetCurrentRow(m_grid->RowOfSource(listRow));
 }
 
 int CEventListBar::EventlistAdd(const VY7::Entity::EventsLog& event) {

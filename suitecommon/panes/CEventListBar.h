@@ -5,12 +5,15 @@
 // listed rows to "Events.txt" in the analysis folder. A double-click on a row
 // sends WM_EVENT_LIST_DBLCLK (epoch, event ID) to the host window.
 //
-// The rows come from CEventList; the host keeps the pane in step with the
-// review controller's change box. UI thread only.
+// The rows come from CEventList through a table model (no item per cell, so
+// a long night fills and filters fast); a header click sorts by that column,
+// the epoch order being the rows' own. The host keeps the pane in step with
+// the review controller's change box. UI thread only.
 
 #include "foundation/uitoolkit/CIUpdateUI.h"
 #include "platform/win32/Win32Types.h"
 #include "suitecommon/panes/CEventList.h"
+#include "suitecommon/panes/CEventRowsModel.h"
 #include "suitecommon/suitecommon_export.h"
 
 #include <QDockWidget>
@@ -22,12 +25,10 @@ class CCheckComboBox;
 class CEventlistToolBar;
 
 namespace QEL::UI {
-class CGrid;
+class CModelGrid;
 }
 
-class SUITECOMMON_EXPORT CEventListBar : public QDockWidget,
-                                         public QEL::Util::UI::CIUpdateUI,
-                                         private QEL::VY7::Common::CIRowSink {
+class SUITECOMMON_EXPORT CEventListBar : public QDockWidget, public QEL::Util::UI::CIUpdateUI {
     Q_OBJECT
 public:
     static constexpr QEL::Win32::UINT WM_EVENT_LIST_DBLCLK = 2024;
@@ -62,24 +63,21 @@ public:
     bool ExportEvents(const std::filesystem::path& target, std::string& error) const;
     void OnGridDoubleClicked(int row);
 
-    QEL::UI::CGrid& GetGrid() const { return *m_grid; }
+    QEL::UI::CModelGrid& GetGrid() const { return *m_grid; }
     CCheckComboBox& GetFilterBox() const { return *m_filter; }
     CEventlistToolBar& GetToolBar() const { return *m_toolBar; }
     const QEL::VY7::Common::CEventList& GetList() const { return m_list; }
 
 private:
-    void OnRowsReset() override;
-    void OnRowInserted(int row) override;
-    void OnRowRemoved(int row) override;
-    void OnRowChanged(int row) override;
-    void SetRowCells(int gridRow, const QEL::VY7::Common::EventRow& row);
     void FillFilterBox();
-    void SelectRow(int gridRow);
+    // Selects the list's row `listRow` where the grid shows it.
+    void SelectRow(int listRow);
     void ShowCheckAllState();
 
     QEL::VY7::Common::CEventList m_list;
+    QEL::VY7::Common::CEventRowsModel m_rows{m_list};
     CCheckComboBox* m_filter = nullptr;
     CEventlistToolBar* m_toolBar = nullptr;
-    QEL::UI::CGrid* m_grid = nullptr;
+    QEL::UI::CModelGrid* m_grid = nullptr;
     QEL::Win32::HWND m_hwnd = nullptr;
 };

@@ -1,54 +1,45 @@
 #include "suitecommon/panes/CMarkerListBar.h"
 
 #include "platform/langpack/CQelLangPack.h"
-#include "platform/ui/CGrid.h"
+#include "platform/ui/CModelGrid.h"
 #include "platform/win32/WindowFunctions.h"
 #include "suitecommon/CAppPath.h"
 #include "suitecommon/CommonModule.h"
 
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QTableView>
 
 using namespace QEL;
 using VY7::Common::CMarkerList;
 using VY7::Common::MarkerRow;
 
-namespace {
-constexpr int kSubTypeRole = Qt::UserRole + 2;
-
-std::uintptr_t RowData(int id) {
-    return static_cast<std::uintptr_t>(static_cast<std::uint32_t>(id));
-}
-} // namespace
-
 CMarkerListBar::CMarkerListBar(QWidget* parent) : QDockWidget(parent) {
     setObjectName(QStringLiteral("MarkerListBar"));
-    m_grid = new UI::CGrid(this);
+    m_grid = new UI::CModelGrid(this);
     m_grid->setObjectName(QStringLiteral("grid%1").arg(kGridId));
-    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    m_grid->SetModel(&m_rows,
+                     std::vector<std::string>(CMarkerList::kColumnKeys, CMarkerList::kColumnKeys + 3));
     const int widths[3] = {50, 70, 150};
     for (int column = 0; column < 3; ++column)
-        m_grid->AddColumn({CMarkerList::kColumnKeys[column], widths[column], left,
-                           column == 0 ? UI::GridSortOrder::Integer : UI::GridSortOrder::Text,
-                           UI::GridEditKind::ReadOnly});
-    QTableWidget* table = m_grid->GetTable();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->horizontalHeader()->setDefaultAlignment(left);
-    // The rows keep their order (epoch, time, ID); the mark shows it.
-    m_grid->EnableHeaderSort(false);
-    table->horizontalHeader()->setSortIndicatorShown(true);
-    table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+        m_grid->SetColumnWidth(column, widths[column]);
+    QTableView* table = m_grid->GetView();
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The rows keep their order (epoch, time, ID): it shows without sorting.
+    m_grid->SetNaturalOrder(0, Qt::AscendingOrder);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setAlternatingRowColors(true);
     table->setShowGrid(true);
     setWidget(m_grid);
-    connect(m_grid, &UI::CGrid::itemDoubleClicked, this, [this](int row, int) { OnGridDoubleClicked(row); });
-    m_list.SetSink(this);
+    connect(m_grid, &UI::CModelGrid::itemDoubleClicked, this,
+            [this](int row, int) { OnGridDoubleClicked(row); });
+    m_list.SetSink(&m_rows);
     UpdateUI();
 }
 
 CMarkerListBar::~CMarkerListBar() {
     m_list.SetSink(nullptr);
+    // The grid lives on in the base class a moment longer than the model.
+    m_grid->SetModel(nullptr, {});
 }
 
 void CMarkerListBar::SetRule(double recordingStart, int reviewOffset, VY7::Common::CAnalysisRules* rules) {
@@ -67,54 +58,9 @@ void CMarkerListBar::SetHwnd(Win32::HWND hwnd) {
         m_hwnd = hwnd;
 }
 
-void CMarkerListBar::SetRowCells(int gridRow, const MarkerRow& row) {
-    m_grid->SetInt(gridRow, 0, row.epoch);
-    m_grid->SetText(gridRow, 1, row.time);
-    m_grid->SetText(gridRow, 2, row.name);
-    if (QTableWidgetItem* name = m_grid->GetTable()->item(gridRow, 2))
-        name->setData(kSubTypeRole, row.subType);
-}
-
-void CMarkerListBar::OnRowsReset() {
-    QTableWidget* table = m_grid->GetTable();
-    table->setUpdatesEnabled(false);
-    m_grid->RemoveAllRows();
-    const auto& rows = m_list.Rows();
-    std::vector<std::uintptr_t> ids;
-    for (const MarkerRow& row : rows)
-        ids.push_back(RowData(row.id));
-    m_grid->AddRows(ids);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        SetRowCells(static_cast<int>(i), rows[i]);
-    table->setUpdatesEnabled(true);
-}
-
-void CMarkerListBar::OnRowInserted(int row) {
-    const MarkerRow& inserted = m_list.Rows()[static_cast<std::size_t>(row)];
-    SetRowCells(m_grid->InsertRow(row, RowData(inserted.id)), inserted);
-}
-
-void CMarkerListBar::OnRowRemoved(int row) {
-    m_grid->RemoveRow(row);
-}
-
-void CMarkerListBar::OnRowChanged(int row) {
-    SetRowCells(row, m_list.Rows()[static_cast<std::size_t>(row)]);
-}
-
-void CMarkerListBar::SelectRow(int gridRow) {
-    if (gridRow < 0)
-        return;
-    QTableWidget* table = m_grid->GetTable();
-    table->clearSelection();
-    // Every row of the ID (IDs are unique by convention only).
-    const std::uintptr_t id = m_grid->GetRowData(gridRow);
-    for (int row = 0; row < m_grid->GetRowCount(); ++row)
-        if (m_grid->GetRowData(row) == id)
-            table->selectionModel()->select(table->model()->index(row, 0),
-                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    table->setCurrentCell(gridRow, 0, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    table->scrollToItem(table->item(gridRow, 0));
+void CMarkerListBar::SelectRow(int listRow) {
+    if (listRow >= 0)
+        m_grid->SetCurrentRow(m_grid->RowOfSource(listRow));
 }
 
 int CMarkerListBar::MarkerListAdd(const VY7::Entity::TechnMarkerLog& marker) {

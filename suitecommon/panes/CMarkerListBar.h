@@ -1,23 +1,22 @@
 #pragma once
 // The technician-marker pane: one grid row per placed marker (epoch, time of
-// day, name). The host fills it once the recording is open and keeps it in
-// step with the review controller's change box; a double-click on a row sends
-// WM_MARKER_LIST_DBLCLK (epoch, marker ID) to the host window. UI thread only.
+// day, name), sorted by a header click (the epoch order being the rows' own). The host fills it once the
+// recording is open and keeps it in step with the review controller's change box; a double-click on a row
+// sends WM_MARKER_LIST_DBLCLK (epoch, marker ID) to the host window. UI thread only.
 
 #include "foundation/uitoolkit/CIUpdateUI.h"
 #include "platform/win32/Win32Types.h"
 #include "suitecommon/panes/CMarkerList.h"
+#include "suitecommon/panes/CMarkerRowsModel.h"
 #include "suitecommon/suitecommon_export.h"
 
 #include <QDockWidget>
 
 namespace QEL::UI {
-class CGrid;
+class CModelGrid;
 }
 
-class SUITECOMMON_EXPORT CMarkerListBar : public QDockWidget,
-                                          public QEL::Util::UI::CIUpdateUI,
-                                          private QEL::VY7::Common::CIRowSink {
+class SUITECOMMON_EXPORT CMarkerListBar : public QDockWidget, public QEL::Util::UI::CIUpdateUI {
     Q_OBJECT
 public:
     static constexpr QEL::Win32::UINT WM_MARKER_LIST_DBLCLK = 2025;
@@ -41,18 +40,15 @@ public:
 
     void OnGridDoubleClicked(int row);
 
-    QEL::UI::CGrid& GetGrid() const { return *m_grid; }
+    QEL::UI::CModelGrid& GetGrid() const { return *m_grid; }
     const QEL::VY7::Common::CMarkerList& GetList() const { return m_list; }
 
 private:
-    void OnRowsReset() override;
-    void OnRowInserted(int row) override;
-    void OnRowRemoved(int row) override;
-    void OnRowChanged(int row) override;
-    void SetRowCells(int gridRow, const QEL::VY7::Common::MarkerRow& row);
-    void SelectRow(int gridRow);
+    // Selects the list's row `listRow` where the grid shows it.
+    void SelectRow(int listRow);
 
     QEL::VY7::Common::CMarkerList m_list;
-    QEL::UI::CGrid* m_grid = nullptr;
+    QEL::VY7::Common::CMarkerRowsModel m_rows{m_list};
+    QEL::UI::CModelGrid* m_grid = nullptr;
     QEL::Win32::HWND m_hwnd = nullptr;
 };

@@ -31,18 +31,6 @@ namespace AcqAppTest {
 
 using namespace QEL::Tools::Vy7Sim;
 
-std::uint16_t FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t length = sizeof(a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 bool IsListening(std::uint16_t port) {
     // Read from the kernel's table: a probing connection would itself become
     // a recorder link the hub has to deal with.

@@ -6,6 +6,8 @@
 // boxes and dialogs answered by the test; and a simulated recorder on
 // loopback.
 
+#include "ProgramHome.h"
+
 #include "acquisition/app/CAcquisitionApp.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/ui/CQtMessageLoop.h"
@@ -33,7 +35,6 @@ namespace AcqAppTest {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::uint16_t FreePort();
 // True once something listens on 127.0.0.1:port.
 bool IsListening(std::uint16_t port);
 // `ss -ltn` (the listening TCP sockets) as text.

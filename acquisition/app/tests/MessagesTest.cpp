@@ -54,18 +54,19 @@ protected:
 
 TEST_F(MessagesTest, CodeTwoSwitchesAListedLanguageReloadsTheActiveOneAndIgnoresOthers) {
     CRefreshCounter window;
-    m_messagesObject->OnCopyData(CAcqMessages::kChangeLanguage, "Testish");
+    EXPECT_TRUE(m_messagesObject->OnCopyData(CAcqMessages::kChangeLanguage, "Testish"));
     EXPECT_EQ(m_lang->GetCurrentOrder(), 4);
     EXPECT_EQ(m_langPack["vy7_ok"], "Gut");
     EXPECT_EQ(window.count, 1);
     m_messagesObject->OnCopyData(CAcqMessages::kChangeLanguage, "Testish");
     EXPECT_EQ(window.count, 2) << "the active language reloads and refreshes";
     LogCapture log;
-    m_messagesObject->OnCopyData(CAcqMessages::kChangeLanguage, "Klingon");
+    EXPECT_FALSE(m_messagesObject->OnCopyData(CAcqMessages::kChangeLanguage, "Klingon"))
+        << "not carried out: the sender is not told it was handled";
     EXPECT_EQ(m_lang->GetCurrentOrder(), 4);
     EXPECT_EQ(window.count, 2);
     EXPECT_EQ(log.Count(log4cplus::ERROR_LOG_LEVEL), 1);
-    m_messagesObject->OnCopyData(99, "English");
+    EXPECT_FALSE(m_messagesObject->OnCopyData(99, "English"));
     EXPECT_EQ(m_lang->GetCurrentOrder(), 4) << "an unknown code changes nothing";
 }
 
@@ -74,11 +75,20 @@ TEST_F(MessagesTest, TheSuitesChannelReachesTheAcquisitionUnderItsClass) {
     EXPECT_EQ(SendWhilePumping([] { return CVY7ProcessComm::ChangeAcquisitionLanguage("Testish"); }), 1);
     EXPECT_EQ(m_lang->GetCurrentOrder(), 4);
     EXPECT_EQ(m_messagesObject->GetConfirmOnExit(), 1);
-    SendWhilePumping([] { return CVY7ProcessComm::EixtAcquisition(); });
+    EXPECT_EQ(SendWhilePumping([] { return CVY7ProcessComm::ChangeAcquisitionLanguage("Klingon"); }), 0);
+    int exits = 0;
+    m_messagesObject->SetExitRequest([&] { ++exits; });
+    EXPECT_EQ(SendWhilePumping([] { return CVY7ProcessComm::EixtAcquisition(); }), 1);
     EXPECT_EQ(m_messagesObject->GetConfirmOnExit(), 0);
+    EXPECT_EQ(exits, 1) << "code 1 is the program's exit request";
+    const auto raise = [] { return CVY7ProcessComm::RaiseProcess(CVY7ProcessComm::kAcquisitionClass); };
+    EXPECT_EQ(SendWhilePumping(raise), 0) << "nothing to raise: not handled";
     int raised = 0;
-    m_messagesObject->SetRaise([&] { ++raised; });
-    SendWhilePumping([] { return CVY7ProcessComm::RaiseProcess(CVY7ProcessComm::kAcquisitionClass); });
+    m_messagesObject->SetRaise([&] {
+        ++raised;
+        return true;
+    });
+    EXPECT_EQ(SendWhilePumping(raise), 1);
     EXPECT_EQ(raised, 1);
     m_messagesObject->StopListening();
 }

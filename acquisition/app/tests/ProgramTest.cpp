@@ -4,10 +4,6 @@
 
 #include "AppFixture.h"
 
-#include "acquisition/app/CConnSettingModel.h"
-#include "suitecommon/CAppConfig.h"
-#include "suitecommon/CInitDatabase.h"
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -46,18 +42,8 @@ TEST(AcquisitionProgram, StartsToTheDeviceListAndAStopSignalEndsItWithTheExitLin
     // A free recorder port in the private system database.
     const fs::path docs = home / "Documents" / "Kestrov Files";
     fs::create_directories(docs);
-    ASSERT_EQ(QEL::VY7::Common::CInitDatabase::InitSysDB(docs / "SysDB"), 1);
-    QEL::DAq::CConnSettingStore store(docs / "SysDB", program.parent_path());
-    QEL::DAq::ConnSettings settings;
-    ASSERT_EQ(store.LoadDefaults(settings), 1);
-    settings.conn.J8Port = FreePort();
-    settings.conn.TitrationEnabled = false;
-    settings.listenAddress = "127.0.0.1";
-    ASSERT_EQ(store.Save(settings), 1);
-    // The start-up's update check asks a loopback port nobody serves.
-    ASSERT_EQ(QEL::VY7::Common::CAppConfig(docs / "SysDB")
-                  .SaveUpdateServerUrl("https://127.0.0.1:" + std::to_string(FreePort())),
-              1);
+    const std::uint16_t recorderPort = PrepareProgramSettings(docs / "SysDB", program.parent_path());
+    ASSERT_NE(recorderPort, 0);
 
     const std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin",
                                           "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.string(),
@@ -75,7 +61,7 @@ TEST(AcquisitionProgram, StartsToTheDeviceListAndAStopSignalEndsItWithTheExitLin
     bool atDeviceList = false;
     for (int i = 0; i < 300 && !atDeviceList; ++i) {
         std::this_thread::sleep_for(50ms);
-        atDeviceList = IsListening(static_cast<std::uint16_t>(settings.conn.J8Port));
+        atDeviceList = IsListening(recorderPort);
     }
     EXPECT_TRUE(atDeviceList) << "the device list listens for the recorder";
     ::kill(pid, SIGTERM);
@@ -93,7 +79,7 @@ TEST(AcquisitionProgram, StartsToTheDeviceListAndAStopSignalEndsItWithTheExitLin
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(Contains(lines, "Application start"));
     EXPECT_NE(lines.back().find("Application exit"), std::string::npos) << lines.back();
-    EXPECT_FALSE(IsListening(static_cast<std::uint16_t>(settings.conn.J8Port)));
+    EXPECT_FALSE(IsListening(recorderPort));
     std::error_code error;
     fs::remove_all(home, error);
     fs::remove_all(runtime, error);

@@ -171,6 +171,18 @@ TEST(RecordControl, RecordStopConfirmAndTimerTable) {
     }
 }
 
+TEST(RecordControl, CloseRequestStopsARunningRecordingAndClosesWithoutAsking) {
+    for (const int state : {0, 1, kStateReady, kStateRecording, 4, 5}) {
+        CHost h;
+        h.state = state;
+        CRecordControl::OnCloseRequest(h);
+        EXPECT_EQ(h.sent, state == kStateRecording ? std::vector<int>{0} : std::vector<int>{}) << state;
+        EXPECT_EQ(h.questions, 0) << state;
+        EXPECT_FALSE(h.confirmOnExit) << state;
+        EXPECT_TRUE(h.closed) << state;
+    }
+}
+
 TEST(RecordControl, ButtonByState) {
     EXPECT_STREQ(CRecordControl::ButtonKey(2), "daq_ribbon_button_record_start");
     EXPECT_STREQ(CRecordControl::ButtonKey(3), "daq_ribbon_button_record_stop");

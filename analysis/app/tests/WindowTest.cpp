@@ -17,6 +17,8 @@
 #include "analysis/shell/CCaseList.h"
 #include "analysis/shell/CStudyDatabase.h"
 #include "buffer/CKXBuffer.h"
+#include "curve/CKXContainer.h"
+#include "curve/CKXCurveStage.h"
 #include "platform/ui/CWidgetHandle.h"
 #include "reportkit/dialogs/CReportKitDlg.h"
 #include "platform/download/CDeviceDataDownloadDlg.h"
@@ -38,8 +40,11 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QTabBar>
 #include <QTableWidget>
+#include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <unistd.h>
@@ -52,13 +57,22 @@ namespace {
 
 const fs::path kBin = fs::path(SUITE_BINARY_DIR) / "bin";
 
-// A data root with one case of the model; its guid.
-std::string MakeStudy(const fs::path& root, const char* model) {
+// A data root with one case of the model; its guid. With `scored` the
+// night's own stages and events are its scoring.
+std::string MakeStudy(const fs::path& root, const char* model, bool scored = false) {
     QProcess process;
-    process.start(QString::fromStdString((kBin / "make-study").string()),
-                  {QStringLiteral("--root"), QString::fromStdString(root.string()), QStringLiteral("--model"),
-                   QString::fromLatin1(model), QStringLiteral("--duration"), QStringLiteral("00:05:00"),
-                   QStringLiteral("--seed"), QStringLiteral("2"), QStringLiteral("--default-analysis")});
+    QStringList args = {QStringLiteral("--root"),
+                        QString::fromStdString(root.string()),
+                        QStringLiteral("--model"),
+                        QString::fromLatin1(model),
+                        QStringLiteral("--duration"),
+                        QStringLiteral("00:05:00"),
+                        QStringLiteral("--seed"),
+                        QStringLiteral("2"),
+                        QStringLiteral("--default-analysis")};
+    if (scored)
+        args << QStringLiteral("--import-truth");
+    process.start(QString::fromStdString((kBin / "make-study").string()), args);
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return {};
     for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n')))
@@ -90,8 +104,9 @@ protected:
 
     // The program started over a fresh root with one case of `model`.
     // `connect` fills window slots before the main frame is built.
-    CAnalysisApp& Start(const char* model, const std::function<void(WindowHooks&)>& connect = {}) {
-        m_guid = MakeStudy(m_root, model);
+    CAnalysisApp& Start(const char* model, const std::function<void(WindowHooks&)>& connect = {},
+                        bool scored = false) {
+        m_guid = MakeStudy(m_root, model, scored);
         EXPECT_FALSE(m_guid.empty());
         m_app = std::make_unique<CAnalysisApp>(
             QEL::VY7::Common::CAppPath(kBin, "Analysis", m_root / "data", m_root / "documents", true),
@@ -218,6 +233,81 @@ TEST_F(WindowTest, J8ProStudyBuildsItsRibbonPanesAndSendsTheJob) {
     EXPECT_TRUE(frame->Execute(ID_TOOL_MAGNIFIER));
     EXPECT_EQ(child->View()->Messages().back().message, UWM_TOOL_MAGNIFIER);
     EXPECT_EQ(child->View()->Messages().back().lParam, 1);
+}
+
+// A study opened through the main frame as the program does it: the signal
+// view's load reaches the main frame's navigator (its scale and the night's
+// stages), the panes start at their sizes, and every pane is either on
+// screen or has its tab on the window's edge, which brings it back.
+TEST_F(WindowTest, AStudyOpensWholeWithNavigatorPaneSizesAndEdgeTabs) {
+    CAnalysisApp& app = Start(
+        "J8Pro", [this](WindowHooks& hooks) { hooks.createView = m_signalView; }, true);
+    CMainFrame* frame = app.MainFrame();
+    frame->resize(1600, 1000);
+    frame->show();
+    std::string error;
+    ASSERT_TRUE(app.OpenStudy(m_guid, "Default", error)) << error;
+    // The layout settles over a few turns of the event loop.
+    QTest::qWait(100);
+
+    auto* bar =
+        dynamic_cast<QEL::VY7::Analysis::Panes::CSleepStageNavigationBar*>(frame->Navigator()->widget());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(frame->Navigator()->isVisible());
+    EXPECT_FALSE(bar->Navigator().StageTypes().empty()) << "the navigator got its set-up message";
+    ASSERT_NE(bar->Navigator().StageCurve(), nullptr);
+    EXPECT_GE(bar->Navigator().StageCurve()->GetScales().size(), 5u);
+    const auto& stages = bar->Navigator().Container().GetStages();
+    EXPECT_TRUE(std::any_of(stages.begin(), stages.end(), [](const auto& stage) {
+        return stage.GetStage() >= 0x200;
+    })) << "the night's stages are drawn";
+
+    CChildFrame* child = frame->ActiveChild();
+    ASSERT_NE(child, nullptr);
+    const QWidget* video = child->Pane(PANE_VIDEO);
+    ASSERT_NE(video, nullptr);
+    EXPECT_TRUE(video->isVisible());
+    EXPECT_GE(video->width(), 190);
+    // The dock's 200 x 200 less its title bar.
+    EXPECT_GE(video->height(), 160) << "the video pane starts 200 x 200, not as a bare title";
+    EXPECT_LE(video->height(), 200);
+    EXPECT_GE(child->Pane(PANE_PROPERTIES)->height(), 250);
+
+    // Folded-away panes wait on the edge; none is lost.
+    const auto lost = [&] {
+        std::vector<UINT> panes;
+        const std::vector<QDockWidget*> tabbed = child->EdgeTabbedDocks();
+        for (const PaneSpec& spec : child->Panes()) {
+            QDockWidget* dock = child->PaneDock(spec.paneId);
+            const bool shown = dock->isVisible() && dock->widget()->height() > 40;
+            const bool onEdge = std::find(tabbed.begin(), tabbed.end(), dock) != tabbed.end();
+            if (shown == onEdge)
+                panes.push_back(spec.paneId);
+        }
+        return panes;
+    };
+    EXPECT_EQ(lost(), std::vector<UINT>{});
+    EXPECT_EQ(child->EdgeTabbedDocks().size(), 4u) << "events, markers, trends and HRV start folded away";
+
+    // The trend pane comes up 600 px high, as far as the window leaves the
+    // view its room; not as a bare title bar.
+    EXPECT_TRUE(frame->Execute(ID_PANE_TREND));
+    QApplication::processEvents();
+    EXPECT_GE(child->Pane(PANE_TREND)->height(), std::min(550, child->height() / 2));
+    EXPECT_EQ(lost(), std::vector<UINT>{});
+
+    // A click on an edge tab shows its pane, and the tab goes.
+    auto* right = child->findChild<QTabBar*>(QStringLiteral("edge-right"));
+    ASSERT_NE(right, nullptr);
+    ASSERT_GT(right->count(), 0);
+    auto* first = qvariant_cast<QDockWidget*>(right->tabData(0));
+    QTest::mouseClick(right, Qt::LeftButton, {}, right->tabRect(0).center());
+    QApplication::processEvents();
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_GE(first->widget()->width(), 200);
+    EXPECT_EQ(lost(), std::vector<UINT>{});
+    const std::vector<QDockWidget*> tabbed = child->EdgeTabbedDocks();
+    EXPECT_EQ(std::find(tabbed.begin(), tabbed.end(), first), tabbed.end());
 }
 
 TEST_F(WindowTest, Rq600AGetsNoVideoOrHrvPane) {
@@ -468,7 +558,7 @@ TEST_F(WindowTest, ConnectedWindowsAreReachedWithTheirArguments) {
                                                viewMessages.push_back(message);
                                                return 0;
                                            });
-            return ViewWindow{view, {}};
+            return ViewWindow{view, {}, {}};
         };
     };
     CAnalysisApp& app = Start("J8Pro", connect);

@@ -19,6 +19,7 @@
 #include "curve/CKXCurveStage.h"
 #include "platform/ui/CColorButton.h"
 #include "platform/ui/CGrid.h"
+#include "platform/ui/CModelGrid.h"
 #include "platform/ui/CMessageBox.h"
 #include "suitecommon/panes/CCheckComboBox.h"
 
@@ -28,6 +29,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -66,11 +70,12 @@ TEST(EventWnd, GridFollowsTheModelAndTheToolbar) {
                    [&](const std::string& text, const std::string&, bool error) {
                        boxes.push_back((error ? "error " : "") + text);
                    });
-    UI::CGrid* grid = pane.Grid();
+    UI::CModelGrid* grid = pane.Grid();
     ASSERT_EQ(grid->GetRowCount(), 2);
     EXPECT_EQ(grid->GetText(0, 2), "N2");
     EXPECT_EQ(grid->GetText(0, 5), "1:2:3.4");
-    EXPECT_EQ(grid->GetTable()->item(0, 2)->background().color(), QColor(0x00, 0xFF, 0xFF));
+    EXPECT_EQ(grid->GetView()->model()->index(0, 2).data(Qt::BackgroundRole).value<QColor>(),
+              QColor(0x00, 0xFF, 0xFF));
     EXPECT_EQ(pane.Filter()->count(), 9);
 
     const auto added = PanesTest::RowOf(Event(3, 5, 2, 20000, 1000));
@@ -110,6 +115,15 @@ TEST(EventWnd, GridFollowsTheModelAndTheToolbar) {
     EXPECT_FALSE(pane.Filter()->GetCheck(0));
     pane.OnCheckAll();
     EXPECT_EQ(grid->GetRowCount(), 2);
+
+    // A header click sorts: by duration the 0.5-s event comes first, then
+    // the other way round; the rows keep their events.
+    QHeaderView* header = grid->GetView()->horizontalHeader();
+    const QPoint durationTitle(header->sectionViewportPosition(5) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, durationTitle);
+    EXPECT_EQ(grid->GetRowData(0), 2u);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, durationTitle);
+    EXPECT_EQ(grid->GetRowData(0), 1u);
 
     pane.OnRowDoubleClicked(grid->FindRowByData(2));
     ASSERT_EQ(sent.messages.size(), 2u);

@@ -68,12 +68,16 @@ int main(int argc, char** argv) {
                                                window.showNormal();
                                                window.raise();
                                                window.activateWindow();
-                                           } else if (data->dwData == CVY7ProcessComm::PROCESS_COMM_EXIT) {
-                                               Log("exit");
-                                               if (!ignoreExit)
-                                                   QTimer::singleShot(delay, &app, &QCoreApplication::quit);
+                                               return 1;
                                            }
-                                           return 1;
+                                           if (data->dwData == CVY7ProcessComm::PROCESS_COMM_EXIT) {
+                                               Log("exit");
+                                               if (ignoreExit)
+                                                   return 0;
+                                               QTimer::singleShot(delay, &app, &QCoreApplication::quit);
+                                               return 1;
+                                           }
+                                           return 0;
                                        });
     QEL::VY7::Common::CVY7ProcessListener listener(found->second, hwnd);
     if (listener.Start() != 1)

@@ -11,6 +11,22 @@ bool IsIdentChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
+// Where the quoted run opening at `open` ends: its closing quote, the line's
+// end or the text's end.
+std::size_t QuoteEnd(const std::string& text, std::size_t open) {
+    std::size_t k = open + 1;
+    while (k < text.size() && text[k] != text[open] && text[k] != '\n')
+        k += text[k] == '\\' ? 2 : 1;
+    return k;
+}
+
+// Where a scan goes on after the quoted run opening at `open`; an unclosed
+// run stops before its line's end, so the line is still counted.
+std::size_t StepOverQuoted(const std::string& text, std::size_t open) {
+    const std::size_t i = std::min(QuoteEnd(text, open), text.size() - 1);
+    return text[i] == '\n' ? i - 1 : i;
+}
+
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -118,8 +134,9 @@ bool IsSourceFile(const std::filesystem::path& path) {
 bool IsSkippedFolder(const std::filesystem::path& dir) {
     const std::string name = dir.filename().string();
     std::error_code ec;
-    return name.starts_with('.') || name == "tests" || name == "build" || name.starts_with("build-") ||
-           name.starts_with("build_") || std::filesystem::exists(dir / "CMakeCache.txt", ec);
+    return name.starts_with('.') || name == "tests" || name == "bench" || name == "build" ||
+           name.starts_with("build-") || name.starts_with("build_") ||
+           std::filesystem::exists(dir / "CMakeCache.txt", ec);
 }
 
 } // namespace
@@ -183,20 +200,10 @@ std::vector<LangKeyScanner::Use> LangKeyScanner::ScanText(std::string_view code)
             ++line;
         } else if (c == '"') {
             // Step over string contents: a quoted `Tr("x")` is not a lookup.
-            std::size_t k = i + 1;
-            while (k < text.size() && text[k] != '"' && text[k] != '\n')
-                k += text[k] == '\\' ? 2 : 1;
-            i = std::min(k, text.size() - 1);
-            if (text[i] == '\n')
-                --i;
+            i = StepOverQuoted(text, i);
         } else if (c == '\'' && (i == 0 || !IsIdentChar(text[i - 1]))) {
             // A character literal, so that '"' does not open a string.
-            std::size_t k = i + 1;
-            while (k < text.size() && text[k] != '\'' && text[k] != '\n')
-                k += text[k] == '\\' ? 2 : 1;
-            i = std::min(k, text.size() - 1);
-            if (text[i] == '\n')
-                --i;
+            i = StepOverQuoted(text, i);
         } else if ((c == 'T' && IsTrCall(text, i, key)) || (c == '[' && IsLangIndex(text, i, key))) {
             uses.push_back({key, {}, line});
         }
@@ -204,7 +211,76 @@ std::vector<LangKeyScanner::Use> LangKeyScanner::ScanText(std::string_view code)
     return uses;
 }
 
-std::vector<LangKeyScanner::Use> LangKeyScanner::ScanTree(const std::filesystem::path& root) {
+namespace {
+
+bool IsKeyOfFamily(std::string_view text, const std::set<std::string>& families) {
+    const std::size_t bar = text.find('_');
+    if (text.empty() || bar == std::string_view::npos || bar == 0 || text.back() == '_' ||
+        !std::isalpha(static_cast<unsigned char>(text.front())))
+        return false;
+    if (!std::all_of(text.begin(), text.end(), IsIdentChar))
+        return false;
+    return families.count(std::string(text.substr(0, bar))) != 0;
+}
+
+// The next non-blank character after `i` and the last one before `i`.
+char NextMark(std::string_view s, std::size_t i) {
+    i = SkipSpaces(s, i);
+    return i < s.size() ? s[i] : '\0';
+}
+
+char PreviousMark(std::string_view s, std::size_t i) {
+    i = SkipSpacesBack(s, i);
+    return i > 0 ? s[i - 1] : '\0';
+}
+
+} // namespace
+
+std::vector<LangKeyScanner::Use> LangKeyScanner::ScanKeyLiterals(std::string_view code,
+                                                                 const std::set<std::string>& families) {
+    const std::string text = StripComments(code);
+    std::vector<Use> uses;
+    int line = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            continue;
+        }
+        if (c == '\'' && (i == 0 || !IsIdentChar(text[i - 1]))) {
+            i = StepOverQuoted(text, i);
+            continue;
+        }
+        if (c != '"')
+            continue;
+        const std::size_t end = QuoteEnd(text, i);
+        if (end >= text.size() || text[end] != '"') {
+            i = StepOverQuoted(text, i);
+            continue;
+        }
+        const std::string_view body(text.data() + i + 1, end - i - 1);
+        if (IsKeyOfFamily(body, families)) {
+            if (PreviousMark(text, i) != '+' && NextMark(text, end + 1) != '+')
+                uses.push_back({std::string(body), {}, line});
+        } else {
+            // SQL in the literal: its own '...' literals.
+            for (std::size_t q = body.find('\''); q != std::string_view::npos; q = body.find('\'', q)) {
+                const std::size_t close = body.find('\'', q + 1);
+                if (close == std::string_view::npos)
+                    break;
+                const std::string_view inner = body.substr(q + 1, close - q - 1);
+                if (IsKeyOfFamily(inner, families))
+                    uses.push_back({std::string(inner), {}, line});
+                q = close + 1;
+            }
+        }
+        i = end;
+    }
+    return uses;
+}
+
+std::vector<LangKeyScanner::Use> LangKeyScanner::ScanTree(const std::filesystem::path& root,
+                                                          const std::set<std::string>* families) {
     std::vector<Use> uses;
     std::error_code ec;
     std::filesystem::recursive_directory_iterator it(
@@ -220,7 +296,12 @@ std::vector<LangKeyScanner::Use> LangKeyScanner::ScanTree(const std::filesystem:
         std::ifstream in(it->path(), std::ios::binary);
         std::stringstream content;
         content << in.rdbuf();
-        for (Use& use : ScanText(content.str())) {
+        std::vector<Use> found = ScanText(content.str());
+        if (families != nullptr) {
+            std::vector<Use> literals = ScanKeyLiterals(content.str(), *families);
+            found.insert(found.end(), literals.begin(), literals.end());
+        }
+        for (Use& use : found) {
             use.file = std::filesystem::relative(it->path(), root, ec);
             uses.push_back(std::move(use));
         }

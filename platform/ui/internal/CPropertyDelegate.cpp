@@ -49,8 +49,10 @@ QWidget* CPropertyDelegate::createEditor(QWidget* parent, const QStyleOptionView
         case PropertyKind::Options: {
             auto* combo = new QComboBox(parent);
             combo->setEditable(item->GetOptionsMode() == OptionsMode::FreeValueAllowed);
-            for (const std::string& key : item->GetOptions())
-                combo->addItem(QString::fromStdString(LANGPACK::Tr(key)), QString::fromStdString(key));
+            const std::vector<std::string>& options = item->GetOptions();
+            for (std::size_t i = 0; i < options.size(); ++i)
+                combo->addItem(QString::fromStdString(item->GetOptionText(i)),
+                               QString::fromStdString(options[i]));
             return combo;
         }
         case PropertyKind::Color: {

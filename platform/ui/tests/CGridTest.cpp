@@ -67,12 +67,25 @@ TEST_F(CGridTest, IntegerColumnsSortByNumberAndTextColumnsIgnoreCase) {
     EXPECT_EQ(m_grid.FindRowByData(109), 2);
 }
 
-TEST_F(CGridTest, HeaderClickSorts) {
+TEST_F(CGridTest, HeaderClicksSortOneWayThenTheOther) {
     QHeaderView* header = m_grid.GetTable()->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 5, 5));
-    const long long first = m_grid.GetInt(0, 1);
-    const long long last = m_grid.GetInt(2, 1);
-    EXPECT_TRUE((first == 9 && last == 100) || (first == 100 && last == 9));
+    const auto click = [&] {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 5, 5));
+    };
+    click();
+    EXPECT_EQ(m_grid.GetInt(0, 1), 9);
+    EXPECT_EQ(m_grid.GetInt(2, 1), 100);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    click();
+    EXPECT_EQ(m_grid.GetInt(0, 1), 100);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    click();
+    EXPECT_EQ(m_grid.GetInt(0, 1), 9);
+    // A row added later takes its place when the sort runs again.
+    const int added = m_grid.AddRow(120);
+    m_grid.SetInt(added, 1, 1);
+    m_grid.Resort();
+    EXPECT_EQ(m_grid.GetRowData(0), 120u);
 }
 
 TEST_F(CGridTest, IntegerCellEditsInPlace) {

@@ -5,6 +5,7 @@
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
 #include "platform/ui/CGrid.h"
+#include "platform/ui/CModelGrid.h"
 #include "platform/ui/CPropertyList.h"
 #include "platform/ui/CQtMessageLoop.h"
 #include "platform/win32/WindowFunctions.h"
@@ -23,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
 
 #include <fstream>
 #include <iterator>
@@ -93,14 +97,15 @@ protected:
 };
 
 TEST_F(EventPaneTest, TheGridFilterAndToolbarShowTheStudy) {
-    const QEL::UI::CGrid& grid = m_pane.GetGrid();
+    const QEL::UI::CModelGrid& grid = m_pane.GetGrid();
     EXPECT_EQ(GridIds(), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(grid.GetText(0, 0), "?");
     EXPECT_EQ(grid.GetInt(1, 1), 2);
     EXPECT_EQ(grid.GetText(1, 2), "N2");
     EXPECT_EQ(grid.GetText(1, 3), "Desaturation");
     EXPECT_EQ(grid.GetText(1, 6), "Initial SpO2: 96, Lowest SpO2: 88, Desaturation: 8");
-    EXPECT_EQ(grid.GetTable()->item(1, 2)->background().color(), QColor(0, 255, 255));
+    EXPECT_EQ(grid.GetView()->model()->index(1, 2).data(Qt::BackgroundRole).value<QColor>(),
+              QColor(0, 255, 255));
     EXPECT_EQ(m_pane.windowTitle(), QStringLiteral("Events"));
     EXPECT_EQ(m_pane.GetFilterBox().count(), static_cast<int>(m_pane.GetList().GetMainTypes().size()));
     const int resp = FilterIndex("Respiratory Events");
@@ -130,6 +135,43 @@ TEST_F(EventPaneTest, TheGridFilterAndToolbarShowTheStudy) {
     m_pane.EventlistChangeSleepStage(2, 4);
     EXPECT_EQ(grid.GetText(1, 2), "R");
     EXPECT_EQ(grid.GetText(0, 2), "W");
+}
+
+// A click on a column's header sorts by it, a second click the other way
+// round; the epoch column gives the rows' own order back. Rows keep their
+// events: a double-click and the change box still find the right one.
+TEST_F(EventPaneTest, HeaderClicksSortAndRowsKeepTheirEvents) {
+    const QEL::UI::CModelGrid& grid = m_pane.GetGrid();
+    QHeaderView* header = grid.GetView()->horizontalHeader();
+    const auto click = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    // Sub-types: Arousal (4), Desaturation (2), Hypopnea (3), Obstructive Apnea (1).
+    click(3);
+    EXPECT_EQ(GridIds(), (std::vector<int>{4, 2, 3, 1}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    click(3);
+    EXPECT_EQ(GridIds(), (std::vector<int>{1, 3, 2, 4}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    // Durations by their milliseconds: 3.0 s, 9.0 s, 12.0 s, 15.3 s.
+    click(5);
+    EXPECT_EQ(GridIds(), (std::vector<int>{4, 2, 3, 1}));
+    m_pane.EventlistAdd(Event(9, 5, 2, kReviewOffset + 31500, 10000));
+    EXPECT_EQ(GridIds(), (std::vector<int>{4, 2, 9, 3, 1})) << "a new row goes to its sorted place";
+    EXPECT_EQ(grid.GetCurrentRow(), 2);
+    HostWindow host;
+    m_pane.SetHwnd(host.Handle());
+    m_pane.OnGridDoubleClicked(0);
+    ASSERT_EQ(host.m_messages.size(), 1u);
+    EXPECT_EQ(host.m_messages[0].l, 4) << "the row's own event";
+    click(1);
+    EXPECT_EQ(GridIds(), (std::vector<int>{1, 2, 9, 3, 4}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    // Descending by epoch; within an epoch the rows' own order stays.
+    click(1);
+    EXPECT_EQ(GridIds(), (std::vector<int>{2, 9, 3, 4, 1}));
 }
 
 TEST_F(EventPaneTest, DoubleClicksReachTheHostOnlyOnceItIsSet) {
@@ -182,7 +224,7 @@ TEST(MarkerPane, RowsFollowTheChangeBoxAndDoubleClicksReachTheHost) {
     CMarkerListBar pane;
     pane.SetRule(NightStart(), kReviewOffset, &study.Rules());
     EXPECT_EQ(pane.Init(), 1);
-    const QEL::UI::CGrid& grid = pane.GetGrid();
+    const QEL::UI::CModelGrid& grid = pane.GetGrid();
     ASSERT_EQ(grid.GetRowCount(), 2);
     EXPECT_EQ(grid.GetInt(0, 0), 1);
     EXPECT_EQ(grid.GetText(0, 1), "22:10:36");
@@ -205,6 +247,15 @@ TEST(MarkerPane, RowsFollowTheChangeBoxAndDoubleClicksReachTheHost) {
     EXPECT_EQ(host.m_messages[0].w, 2u);
     EXPECT_EQ(host.m_messages[0].l, 2);
     EXPECT_EQ(pane.windowTitle(), QStringLiteral("Technician Markers"));
+    // A header click sorts: by name, "Lights Off" before "Lights On".
+    QHeaderView* header = grid.GetView()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+    EXPECT_EQ(grid.GetRowData(0), 1u);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+    EXPECT_EQ(grid.GetRowData(0), 2u);
+    EXPECT_EQ(header->sortIndicatorSection(), 2);
 }
 
 TEST(HrvPane, ReadsTheTableWhenAsked) {

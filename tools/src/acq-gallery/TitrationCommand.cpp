@@ -99,7 +99,8 @@ int DrawTitration(const QString& out, const QStringList& args) {
         status = 1;
     } else {
         QEL::UI::CRibbonBar bar;
-        bar.AddCategory("daq_ribbon_home", 1);
+        // The main window's first category stands before the titration one.
+        bar.AddCategory("daq_ribbon_category_file", 1);
         QEL::DAq::Bars::TitrationRibbonHooks hooks;
         hooks.floatingPanel = false;
         hooks.storeSnapshot = [] { return false; };

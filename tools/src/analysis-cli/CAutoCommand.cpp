@@ -9,6 +9,7 @@
 #include "buffer/CKXBuffer.h"
 #include "platform/log/CQelLog.h"
 
+#include <memory>
 #include <cstdio>
 
 namespace QEL::Tools::AnalysisCli {
@@ -53,10 +54,11 @@ private:
 } // namespace
 
 const char* CAutoCommand::Usage() {
-    return "  auto --root OUT --case GUID --name NAME --job LIST\n"
+    return "  auto --root OUT|--suite --case GUID --name NAME --job LIST\n"
            "      runs the automatic analysis without a dialog; LIST: comma-separated pass names\n"
            "      (baddata, snore, spo2, respiration, sleepstage, arousal, ecg, leg, judgek, spindle,\n"
-           "      hrv, ptt, st, eyemove) or none; prints each progress text and log=FILE\n"
+           "      hrv, ptt, st, eyemove), all, or none; prints each progress text and log=FILE;\n"
+           "      --suite: the study lies in the data folders the suite's programs read\n"
            "  range --root OUT --case GUID --name NAME\n"
            "      prints the analysed range: start and end in device ms\n";
 }
@@ -66,18 +68,30 @@ const std::set<std::string>& CAutoCommand::AutoOptions() {
     return options;
 }
 
+const std::set<std::string>& CAutoCommand::AutoFlags() {
+    static const std::set<std::string> flags = {"suite"};
+    return flags;
+}
+
 const std::set<std::string>& CAutoCommand::RangeOptions() {
     static const std::set<std::string> options = {"root", "case", "name"};
     return options;
 }
 
 int CAutoCommand::Auto(const CliArguments& args, std::string& output, std::string& error) {
-    if (!HasAll(args, {"root", "case", "name", "job"}, "auto", error))
+    if (!HasAll(args, {"case", "name", "job"}, "auto", error))
         return 2;
+    if (args.Has("root") == args.Has("suite")) {
+        error = "auto takes --root OUT or --suite";
+        return 2;
+    }
     Auto::AutoAnalysisJob job;
     if (!Auto::ParseJobList(args.Get("job"), job, error))
         return 2;
-    CCaseSession session(args.Get("root"));
+    std::unique_ptr<CCaseSession> opened =
+        args.Has("suite") ? std::make_unique<CCaseSession>(VY7::Common::CAppPath())
+                          : std::make_unique<CCaseSession>(std::filesystem::path(args.Get("root")));
+    CCaseSession& session = *opened;
     if (CStudyOpening::OpenExisting(args, session, error) != 0)
         return 1;
     const std::filesystem::path logFile =

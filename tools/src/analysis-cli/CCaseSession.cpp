@@ -14,8 +14,12 @@ namespace QEL::Tools::AnalysisCli {
 namespace fs = std::filesystem;
 using namespace VY7::Analysis;
 
-CCaseSession::CCaseSession(const fs::path& root)
-    : m_root(root), m_appPath(MakeStudy::CStudyRoot::AppPathOf(root)) {
+CCaseSession::CCaseSession(const fs::path& root) : CCaseSession(MakeStudy::CStudyRoot::AppPathOf(root)) {
+    m_root = root;
+}
+
+CCaseSession::CCaseSession(const VY7::Common::CAppPath& suitePaths)
+    : m_root(suitePaths.GetSysDBPath().parent_path()), m_appPath(suitePaths) {
     fs::path programFolder;
     std::error_code code;
     if (QEL::Util::CPathHelper::GetAppPath(programFolder) &&

@@ -1,6 +1,6 @@
 #pragma once
 // What the study-choice commands of analysis-cli share: a data root laid out
-// by make-study, the English texts beside the program (keys without them),
+// by make-study (or the suite's own data folders), the English texts beside the program (keys without them),
 // the open study's context and a message sink that prints every message's
 // key on standard error and answers Cancel, so no command deletes anything
 // it was not told to.
@@ -20,6 +20,9 @@ namespace QEL::Tools::AnalysisCli {
 class CCaseSession : public VY7::Analysis::CIStudyMessageSink {
 public:
     explicit CCaseSession(const std::filesystem::path& root);
+    // The data folders the suite's programs read (CAppPath as a program
+    // beside this tool computes it).
+    explicit CCaseSession(const VY7::Common::CAppPath& suitePaths);
 
     // False (with `error`) when the root has no system database.
     bool IsValid(std::string& error) const;

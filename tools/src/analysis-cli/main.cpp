@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         {"add-event", &CEditCommands::AddEventOptions, &CEditCommands::AddEvent},
         {"marker", &CEditCommands::MarkerOptions, &CEditCommands::Marker},
         {"set-property", &CEditCommands::SetPropertyOptions, &CEditCommands::SetProperty},
-        {"auto", &CAutoCommand::AutoOptions, &CAutoCommand::Auto},
+        {"auto", &CAutoCommand::AutoOptions, &CAutoCommand::Auto, &CAutoCommand::AutoFlags},
         {"range", &CAutoCommand::RangeOptions, &CAutoCommand::Range},
         {"trend-pictures", &CTrendPicturesCommand::Options, &CTrendPicturesCommand::Run,
          &CTrendPicturesCommand::Flags},

@@ -1,6 +1,7 @@
 // analysis-shot --root OUT --case GUID --name NAME --out FILE.png [--pos S] [--timebase S]
 //               [--pane trend|property|events|hrv|markers|navigator|video|display|settings|
 //                       colours|notch|marker-display] [--sheet NAME [--sheet-page N]]
+//               [--texts FILE]
 //
 // Starts the review program's windows off screen over the data root OUT of
 // make-study (the program's own language files beside this tool), opens the
@@ -11,7 +12,10 @@
 // panes and dialogs from PanePictures), or with --sheet one rule sheet with
 // its first page (NAME: sleep, arousal, eye, respiration, snore, spo2, leg,
 // ecg, baddata, kcomplex; --sheet-page shows its page N, from 0). Message
-// boxes are printed and answered Cancel.
+// boxes are printed and answered Cancel. --texts writes every text the
+// picture's widgets show, one per line. For the main window it prints where
+// the picture shows the hypnogram navigator and each ECG row
+// ("navigator=X,Y,W,H", "ecg=X,Y,W,H"), so a check can read those pixels.
 
 #include "analysis/app/CAnalysisApp.h"
 #include "analysis/app/CChildFrame.h"
@@ -22,6 +26,7 @@
 #include "analysis/panes/CTrendWnd.h"
 #include "analysis/shell/AnalysisMessages.h"
 #include "analysis/view/CPagePosition.h"
+#include "analysis/view/window/CAnalysisView.h"
 #include "foundation/utility/CPathHelper.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/ui/CPropertySheet.h"
@@ -30,8 +35,10 @@
 #include "platform/win32/WindowFunctions.h"
 #include "tools/src/analysis-shot/PanePictures.h"
 #include "tools/src/make-study/CStudyRoot.h"
+#include "tools/src/shot-check/ShotRegions.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -50,7 +57,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: analysis-shot --root OUT --case GUID --name NAME --out FILE.png [--pos S] "
                          "[--timebase S] [--pane trend|property|events|hrv|markers|navigator|video|display|"
-                         "settings|colours|notch|marker-display] [--sheet NAME [--sheet-page N]]\n");
+                         "settings|colours|notch|marker-display] [--sheet NAME [--sheet-page N]] "
+                         "[--texts FILE]\n");
     return 2;
 }
 
@@ -61,6 +69,24 @@ bool ToInt(const std::string& text, int& value) {
         return false;
     value = static_cast<int>(parsed);
     return true;
+}
+
+std::string RectText(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) + "," +
+           std::to_string(r.height());
+}
+
+// Where the main window's picture shows the navigator and the ECG rows.
+void PrintRegions(CMainFrame& frame) {
+    if (QWidget* navigator = frame.Navigator()->widget(); navigator != nullptr && navigator->isVisible())
+        std::printf("navigator=%s\n",
+                    RectText(QRect(navigator->mapTo(&frame, QPoint(0, 0)), navigator->size())).c_str());
+    CChildFrame* child = frame.ActiveChild();
+    auto* view = child != nullptr
+                     ? dynamic_cast<QEL::VY7::Analysis::View::CAnalysisView*>(child->ViewWidget())
+                     : nullptr;
+    if (view != nullptr)
+        QEL::Tools::ShotCheck::PrintEcgRows(view->CurveWindow(), &frame);
 }
 
 } // namespace
@@ -78,7 +104,7 @@ int main(int argc, char** argv) {
             return Usage();
     for (const auto& [key, value] : args)
         if (key != "root" && key != "case" && key != "name" && key != "out" && key != "pos" &&
-            key != "timebase" && key != "pane" && key != "sheet" && key != "sheet-page")
+            key != "timebase" && key != "pane" && key != "sheet" && key != "sheet-page" && key != "texts")
             return Usage();
     namespace Auto = QEL::VY7::Analysis::Auto;
     const int sheetCommand = args.count("sheet") != 0 ? Auto::Sheets::SheetCommandOf(args["sheet"]) : 0;
@@ -173,11 +199,18 @@ int main(int argc, char** argv) {
     settle.start();
     while (settle.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!QEL::UI::CWindowPicture::SavePng(pane ? pane.get() : static_cast<QWidget*>(frame), args["out"])) {
+    QWidget* pictured = pane ? pane.get() : static_cast<QWidget*>(frame);
+    if (!QEL::UI::CWindowPicture::SavePng(pictured, args["out"])) {
         std::fprintf(stderr, "analysis-shot: %s cannot be written\n", args["out"].c_str());
         return 1;
     }
+    if (args.count("texts") != 0 && !QEL::UI::CWindowPicture::SaveTexts(pictured, args["texts"])) {
+        std::fprintf(stderr, "analysis-shot: %s cannot be written\n", args["texts"].c_str());
+        return 1;
+    }
     std::printf("model=%s\npicture=%s\n", app.Context().m_strDeviceModel.c_str(), args["out"].c_str());
+    if (!pane)
+        PrintRegions(*frame);
     pane.reset();
     app.ExitInstance();
     return 0;

@@ -8,6 +8,7 @@
 #include "launcher/CLauncherDlg.h"
 #include "launcher/LauncherServices.h"
 #include "platform/langpack/CQelLangPack.h"
+#include "platform/ui/CWindowPicture.h"
 #include "suitecommon/CommonModule.h"
 #include "suitecommon/controls/CMyPngButton.h"
 
@@ -30,7 +31,9 @@ namespace {
 
 int Usage(std::FILE* out) {
     std::fputs("usage: launcher-shot --out DIR\n"
-               "  writes panel.png (the StudyDesk button disabled) and exit-settings.png into DIR\n"
+               "  writes panel.png (the StudyDesk button disabled) and exit-settings.png into DIR,\n"
+               "  exit-settings.txt with the dialog's texts, and prints where the panel writes\n"
+               "  the programs' names (name=X,Y,W,H)\n"
                "  (run with QT_QPA_PLATFORM=offscreen)\n",
                out);
     return 2;
@@ -119,6 +122,11 @@ int main(int argc, char** argv) {
         s.drawImage(0, 0, picture);
         s.end();
         ok = Save(shaped, out / "panel.png") && ok;
+        // Where the panel writes the three programs' names: below each button.
+        for (unsigned command : {2185U, 2186U, 2187U}) {
+            const QRect button = panel.Button(command)->geometry();
+            std::printf("name=%d,%d,%d,50\n", button.x(), button.bottom() + 11, button.width());
+        }
 
         CExitSettingDlg* dialog = panel.ExitSettingDialog();
         dialog->Reload();
@@ -126,6 +134,7 @@ int main(int argc, char** argv) {
         dialog->ensurePolished();
         QCoreApplication::processEvents();
         ok = Save(dialog->grab().toImage(), out / "exit-settings.png") && ok;
+        ok = QEL::UI::CWindowPicture::SaveTexts(dialog, out / "exit-settings.txt") == 1 && ok;
     }
     QEL::VY7::Common::InitCommonModule(nullptr, nullptr);
     return ok ? 0 : 1;

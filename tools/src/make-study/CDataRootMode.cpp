@@ -78,16 +78,21 @@ bool IsEmptyOrMissing(const fs::path& folder) {
 } // namespace
 
 int CDataRootMode::Run(const MakeStudyOptions& options, std::string& report, std::string& error) {
-    if (!IsEmptyOrMissing(options.root)) {
-        error = options.root.string() + " is not an empty folder";
-        return 0;
-    }
     std::error_code code;
-    fs::create_directories(options.root, code);
-    const fs::path root = fs::absolute(options.root, code);
-    auto appPath = CStudyRoot::AppPathOf(root);
+    fs::path root;
+    // The suite's own folders, as the programs beside this tool compute them.
+    VY7::Common::CAppPath appPath;
+    if (!options.suite) {
+        if (!IsEmptyOrMissing(options.root)) {
+            error = options.root.string() + " is not an empty folder";
+            return 0;
+        }
+        fs::create_directories(options.root, code);
+        root = fs::absolute(options.root, code);
+        appPath = CStudyRoot::AppPathOf(root);
+    }
     if (!CStudyRoot::CreateFolders(appPath)) {
-        error = "cannot create the folders of " + root.string();
+        error = "cannot create the folders of " + appPath.GetDefaultRecordDataDir().parent_path().string();
         return 0;
     }
     const fs::path sysDb = appPath.GetSysDBPath();
@@ -95,12 +100,17 @@ int CDataRootMode::Run(const MakeStudyOptions& options, std::string& report, std
         error = "cannot create the system database " + sysDb.string();
         return 0;
     }
-    report = "root=" + root.string() + "\nsysdb=" + sysDb.string() + "\n";
+    report =
+        (options.suite ? std::string() : "root=" + root.string() + "\n") + "sysdb=" + sysDb.string() + "\n";
 
     for (int i = 0; i < options.cases; ++i) {
         SynthNight::SynthOptions night = options.night;
         night.seed = options.night.seed + static_cast<std::uint64_t>(i);
         const std::string guid = CaseGuid(options.night.seed, i);
+        if (options.suite && VY7::DAL::CPatientDao(sysDb).IsDataExistByGUID(guid)) {
+            report += "guid=" + guid + "\nexists=1\n";
+            continue;
+        }
         const fs::path record = appPath.GetDefaultRecordDataDir() / guid;
         const fs::path personalDb = record / "PersonalDB";
         const fs::path recording =
@@ -133,9 +143,12 @@ int CDataRootMode::Run(const MakeStudyOptions& options, std::string& report, std
             if (options.importTruth) {
                 int events = 0;
                 int epochs = 0;
-                if (!CTruthImport::Import(analysisDb, recording, events, epochs, error))
+                int dropped = 0;
+                int mapped = 0;
+                if (!CTruthImport::Import(analysisDb, recording, events, epochs, error, &dropped, &mapped))
                     return 0;
-                report += "events=" + std::to_string(events) + "\nepochs=" + std::to_string(epochs) + "\n";
+                report += "events=" + std::to_string(events) + "\nepochs=" + std::to_string(epochs) + "\n" +
+                          CTruthImport::Counts(mapped, dropped);
             }
         }
     }

@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: make-study --root OUT [options]\n"
+    "       make-study --suite [options]\n"
     "       make-study OUT [night options] [study options]\n"
     "       make-study OUT [--model NAME] [study options] [content options]\n"
     "\n"
@@ -26,6 +27,9 @@ constexpr const char* kUsage =
     "folders): the system database, and per case a record folder with its personal\n"
     "database and a synthetic night (synth-night) with hypnogram.csv and events.csv.\n"
     "Prints root=, sysdb=, then per case guid=, record=, personaldb=, recording=.\n"
+    "With --suite the cases are added to the data folders the suite's programs beside\n"
+    "this tool read (system database made or upgraded as a program does); a case that\n"
+    "is registered already is left as it is and printed with exists=1.\n"
     "\n"
     "Without --root, writes one record folder into the empty (or missing) folder OUT as\n"
     "the suite names its parts: the night in OUT/PC_RawData, OUT/PersonalDB, and the\n"
@@ -246,6 +250,11 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
             options.importTruth = true;
             continue;
         }
+        if (arg == "--suite") {
+            options.suite = true;
+            haveRoot = true;
+            continue;
+        }
         if (!hasValue) {
             error = arg.rfind("--", 0) == 0 ? std::string(arg) + " needs a value"
                                             : "unexpected argument " + std::string(arg);
@@ -374,6 +383,10 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
         }
         if (!error.empty())
             return Result::Usage;
+    }
+    if (options.suite && !options.root.empty()) {
+        error = "give either --root OUT or --suite";
+        return Result::Usage;
     }
     if (haveRoot == !recordFolder.empty()) {
         error = haveRoot ? "give either --root OUT or OUT" : "--root OUT or OUT is required";

@@ -125,12 +125,15 @@ int CRecordFolderMode::Run(const MakeStudyOptions& options, std::string& report,
     }
     int events = 0;
     int epochs = 0;
-    if (!CTruthImport::Import(analysisDb, recording, events, epochs, error) ||
+    int dropped = 0;
+    int mapped = 0;
+    if (!CTruthImport::Import(analysisDb, recording, events, epochs, error, &dropped, &mapped) ||
         !CPatientFields::Apply(personalDb, options.patientFields, error))
         return 0;
     report = "record=" + record.string() + "\nrecording=" + recording.string() +
              "\npersonaldb=" + personalDb.string() + "\nanalysisdb=" + analysisDb.string() +
-             "\nevents=" + std::to_string(events) + "\nepochs=" + std::to_string(epochs) + "\n";
+             "\nevents=" + std::to_string(events) + "\nepochs=" + std::to_string(epochs) + "\n" +
+             CTruthImport::Counts(mapped, dropped);
     return 1;
 }
 

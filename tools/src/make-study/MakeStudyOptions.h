@@ -28,6 +28,9 @@ struct MakeStudyOptions {
     Mode mode = Mode::DataRoot;
     // The data root (--root) or the record folder (OUT).
     std::filesystem::path root;
+    // --suite: the data root is the one the suite's programs read; cases are
+    // added to it (a case already registered is left as it is).
+    bool suite = false;
     SynthNight::SynthOptions night;
     // The model text stored for the case when it should differ from the recording's.
     std::optional<std::string> patientModel;

@@ -108,6 +108,37 @@ row=$(sqlite3 "$record/PersonalDB" "select DataSource, AnalysisName, StartTimeEx
 [ "$(sqlite3 "$adb" 'select count(*) from ChannelInfoTable')" -gt 5 ] || fail "channel table"
 [ "$(sqlite3 "$adb" 'pragma integrity_check')" = ok ] || fail "integrity of the analysis database"
 
+# A sleep/wake model without separate apnea kinds (RQ-600A) keeps only what
+# its catalogues know: every stored event and epoch has its catalogue row,
+# apneas are its apnea, sleep stages its sleep stage.
+out=$("$tool" --root "$dir/sw" --model RQ600A --hours 1 --seed 4 --ahi 40 --default-analysis --import-truth)
+adb=$(value analysisdb)
+[ "$(value mapped)" -gt 0 ] || fail "sleep/wake counts: $out"
+orphans=$(sqlite3 "$adb" "select count(*) from EventsLogTable e where not exists (select 1 from
+  EventTypeToEventSubtype c where c.EventType_Number = e.EventsLog_EventTypeNum and
+  c.EventType_SubtypeNumber = e.EventsLog_EventSubtypeNum);
+  select count(*) from SleepStageLogTable s where not exists (select 1 from SleepStageTypeTable t
+  where t.SleepType_SubtypeNumber = s.SleepLog_SleepStage)")
+[ "$orphans" = "$(printf '0\n0')" ] || fail "rows without a catalogue row: $orphans"
+[ "$(sqlite3 "$adb" 'select count(*) from EventsLogTable where EventsLog_EventTypeNum = 5 and
+  EventsLog_EventSubtypeNum = 8')" -gt 0 ] || fail "no apnea stored as the model's apnea"
+[ "$(sqlite3 "$adb" "select count(*) from SleepStageLogTable where SleepLog_SleepStage = (select
+  SleepType_SubtypeNumber from SleepStageTypeTable where SleepType_Subtype = 'S')")" -gt 0 ] ||
+  fail "no epoch scored as sleep"
+
+# --suite adds to the data folders the programs read, once per case.
+for run in first second; do
+  out=$(HOME="$dir/home" XDG_DATA_HOME="" XDG_CONFIG_HOME="" "$tool" --suite --hours 0.1 --seed 9)
+  [ -f "$dir/home/Documents/Kestrov Files/SysDB" ] || fail "--suite wrote no system database: $out"
+  if [ $run = first ]; then
+    [ -d "$(value record)" ] && ! printf '%s\n' "$out" | grep -q '^exists=' || fail "--suite first: $out"
+  else
+    [ "$(value exists)" = 1 ] || fail "--suite again: $out"
+  fi
+done
+[ "$(sqlite3 "$dir/home/Documents/Kestrov Files/SysDB" 'select count(*) from PatientBasicInfo')" = 1 ] ||
+  fail "--suite registered the case twice"
+
 # Scripted content: the record folder holds exactly what the options give.
 for args in "--root $dir/r5 --stages 2" "$dir/r6 --hours 1 --stages 2" "$dir/r7 --from $dir --stages 2" \
   "$dir/r8 --vtlt 1:8:0:2024-03-01_22:00:00" "$dir/r9 --patient Bogus=1" "$dir/r10 --patient Age=x" \
@@ -129,7 +160,7 @@ set +e
 "$tool" "$dir/r18" --vtlt "1:8:0:2024-03-01 22:00:00" 2>/dev/null; rc=$?
 set -e
 [ "$rc" = 2 ] || fail "--vtlt without content gave $rc"
-[ -z "$(ls -A "$dir" | grep -v '^one$\|^two$\|^three$')" ] || fail "a refused command line wrote $(ls -A "$dir")"
+[ -z "$(ls -A "$dir" | grep -v '^one$\|^two$\|^three$\|^sw$\|^home$')" ] || fail "a refused command line wrote $(ls -A "$dir")"
 
 out=$("$tool" "$dir/s" --model J8 --analysis Auto --start "2024-05-06 23:10:05" --seconds 90 --stages 2,3 \
   --event 5:1:31000:10000 --event 5:2:0:12000 --position 1:0:60000 --position 3:60000:90000 --spo2 95,96 \

@@ -5,6 +5,7 @@
 
 #include "curve/CKXCurve.h"
 #include "platform/ui/CGrid.h"
+#include "platform/ui/CModelGrid.h"
 #include "suitecommon/panes/CChannelPropBar.h"
 #include "suitecommon/panes/CEventListBar.h"
 #include "suitecommon/panes/CHrvListBar.h"

@@ -1,5 +1,6 @@
-// studydesk-shot --out DIR: writes main.png (logged out), main-logged-in.png
-// (badge 12), import.png, removable-disks.png and card-form.png of the data
+// studydesk-shot --out DIR: writes main.png (logged out; its texts in
+// main.txt), main-logged-in.png (badge 12), import.png, removable-disks.png
+// and card-form.png of the data
 // manager, built off screen with fixture data and the English texts; then
 // device-download.png (a card made by mkcard beside the tool, listed),
 // edf-output.png, transfer.png, data-list.png and about.png.
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
         CMainFrame frame(loop, context);
         frame.resize(1100, 420);
         bool ok = Save(&frame, out / "main.png");
+        ok = QEL::UI::CWindowPicture::SaveTexts(&frame, out / "main.txt") == 1 && ok;
 
         _CloudUser user{};
         user.type = 1;
