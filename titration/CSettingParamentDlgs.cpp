@@ -82,7 +82,11 @@ void CSettingParamentDlgs::Build() {
                           listCell.bottom - listCell.top + 4);
         Fill(list, SettingsList(*m_vtlt, p));
         connect(list, &QComboBox::activated, this,
-                [this, p, list](int) { m_session->Choose(p, list->currentText().toStdWString()); });
+                [this, p, list](int) {
+                    // A refused choice: the list shows what the model holds again.
+                    if (!m_session->Choose(p, list->currentText().toStdWString()))
+                        Fill(list, SettingsList(*m_vtlt, p));
+                });
         ++cell;
         m_controls.push_back(label);
         m_controls.push_back(list);
