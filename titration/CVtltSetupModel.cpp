@@ -718,7 +718,8 @@ std::vector<unsigned> CVtltSetupModel::GuardedParameters() const {
     return guarded;
 }
 
-std::wstring CVtltSetupModel::Refuse(unsigned index, const std::wstring& text, const std::wstring& why) const {
+std::wstring CVtltSetupModel::Refuse(unsigned index, const std::wstring& text,
+                                     const std::wstring& why) const {
     const std::wstring name = Trimmed(GetParaName(index));
     return (name.empty() ? L"parameter " + FormatInt(static_cast<int>(index)) : name) + L" " + text +
            L" refused: " + why;
@@ -762,7 +763,8 @@ std::wstring CVtltSetupModel::CheckOwn(unsigned index, const std::wstring& text)
             if (std::fabs(step - std::round(step)) > kTolerance)
                 return Refuse(index, text, L"off the steps of 1000");
             if (step < 0.0 || step > highest)
-                return Refuse(index, text, L"outside 0 to " + FormatInt(highest * (m_typeText == L"CPAP" ? 1000 : 1)));
+                return Refuse(index, text,
+                              L"outside 0 to " + FormatInt(highest * (m_typeText == L"CPAP" ? 1000 : 1)));
             return {};
         }
         default:
@@ -806,8 +808,8 @@ std::wstring CVtltSetupModel::CheckPacked(unsigned index, const std::wstring& te
     before.DecodeSetup();
     CVtltSetupModel after = trial;
     after.DecodeSetup();
-    const bool textOnly = index == 1 && m_currentMode != kTitration && m_currentMode != kAuto &&
-                          m_currentMode != kAutoCpap;
+    const bool textOnly =
+        index == 1 && m_currentMode != kTitration && m_currentMode != kAuto && m_currentMode != kAutoCpap;
     const Limit own = LimitOf(index);
     if (own.numeric && !textOnly && !(own.offAllowed && text == L"OFF")) {
         const double held = ReadNumber(after.m_texts[index]);
@@ -828,8 +830,8 @@ std::wstring CVtltSetupModel::CheckPacked(unsigned index, const std::wstring& te
         if (inRange(before) && !inRange(after)) {
             const Limit limit = after.LimitOf(k);
             return Refuse(index, text,
-                          Trimmed(after.GetParaName(k)) + L" " + after.m_texts[k] + L" would leave its range " +
-                              Number(limit.low) + L" to " + Number(limit.high));
+                          Trimmed(after.GetParaName(k)) + L" " + after.m_texts[k] +
+                              L" would leave its range " + Number(limit.low) + L" to " + Number(limit.high));
         }
     }
     return {};

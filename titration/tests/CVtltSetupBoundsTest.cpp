@@ -94,7 +94,8 @@ void ExpectDependentsInRange(const CVtltSetupModel& before, const CVtltSetupMode
         EXPECT_LE(Number(is.GetParaValue(9)), std::stod(Narrow(is.GetMaxPressureText())) + 1e-6)
             << context << ": IPAP above the device's maximum";
     }
-    EXPECT_LE(Number(is.GetParaValue(12)), Number(is.GetParaValue(11)) + 1e-6) << context << ": Ti Min above Ti Max";
+    EXPECT_LE(Number(is.GetParaValue(12)), Number(is.GetParaValue(11)) + 1e-6)
+        << context << ": Ti Min above Ti Max";
     for (unsigned k : Bounded(is)) {
         auto inRange = [k](const CVtltSetupModel& m) {
             const double v = Number(m.GetParaValue(k));
@@ -201,13 +202,32 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"AltitudeBeyondTheList", 2, 30, 4, {}, 38, L"3000", L"outside 0 to 2"},
         Refusal{"VtOffItsSteps", 2, 30, 4, {}, 19, L"155", L"not a multiple of 10"},
         Refusal{"RampTimeAboveMaxRamp", 2, 30, 4, {}, 22, L"35", L"above the upper limit 30"},
-        Refusal{"MaxRampUnderTheRampTime", 2, 30, 4, {}, 4, L"5", L"Ramp Time 10 would leave its range 0 to 5"},
-        Refusal{"LowRateAboveHighRate", 2, 30, 4, {{37, L"30"}}, 36, L"35",
+        Refusal{
+            "MaxRampUnderTheRampTime", 2, 30, 4, {}, 4, L"5", L"Ramp Time 10 would leave its range 0 to 5"},
+        Refusal{"LowRateAboveHighRate",
+                2,
+                30,
+                4,
+                {{37, L"30"}},
+                36,
+                L"35",
                 L"High Rate 30 would leave its range 35 to 80"},
-        Refusal{"TiUnderItsMinimumForAWideDifference", 2, 30, 5, {{16, L"0.5"}, {19, L"OFF"}}, 9, L"27.0",
+        Refusal{"TiUnderItsMinimumForAWideDifference",
+                2,
+                30,
+                5,
+                {{16, L"0.5"}, {19, L"OFF"}},
+                9,
+                L"27.0",
                 L"Ti 0.5 would leave its range 0.7 to"},
         // Six bits hold at most 31.5 between EPAP and IPAP.
-        Refusal{"DifferenceBeyondItsField", 2, 40, 4, {{5, L"4.0"}, {10, L"4.0"}, {19, L"OFF"}}, 9, L"36.0",
+        Refusal{"DifferenceBeyondItsField",
+                2,
+                40,
+                4,
+                {{5, L"4.0"}, {10, L"4.0"}, {19, L"OFF"}},
+                9,
+                L"36.0",
                 L"IPAP 36.0 refused: IPAP would lie more than 31.5 above EPAP"},
         Refusal{"MaxIpapUnderIpapInAutoS", 2, 30, 7, {}, 8, L"9.5", L"below the lower limit 10"},
         Refusal{"NoSuchParameter", 2, 30, 4, {}, 41, L"1", L"parameter 41 refused: no such parameter"}),
