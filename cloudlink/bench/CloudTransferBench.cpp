@@ -11,6 +11,7 @@
 
 #include "cloudlink/CloudLink.h"
 #include "cloudlink/internal/CCloudHandle.h"
+#include "cloudlink/tests/CThreadOwner.h"
 #include "comm/devproto/service/tests/ServiceTestSupport.h"
 #include "comm/tcplink/CTcpClient.h"
 #include "comm/tcplink/TcpMessages.h"
@@ -25,12 +26,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -42,6 +41,7 @@ using namespace QEL::Tools::FileServiceSim;
 using namespace QEL::Win32;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using QEL::Cloud::Test::CThreadOwner;
 
 // The file service's largest chunk: what one request carries.
 constexpr int kChunk = 32588;
@@ -57,82 +57,6 @@ double Seconds(const std::function<void()>& work) {
 std::wstring Wide(const std::string& text) {
     return std::wstring(text.begin(), text.end());
 }
-
-// The owner window on a thread of its own, as the cloud client's is: it hands
-// back each transfer once its outcome arrived and counts the outcomes.
-class COwner {
-public:
-    COwner() {
-        m_thread = std::thread([this] { Run(); });
-        std::unique_lock<std::mutex> guard(m_mutex);
-        m_changed.wait(guard, [this] { return m_hwnd != nullptr; });
-    }
-    ~COwner() {
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_quit = true;
-        }
-        m_thread.join();
-    }
-    COwner(const COwner&) = delete;
-    COwner& operator=(const COwner&) = delete;
-    HWND Hwnd() const { return m_hwnd; }
-    // The next outcome's wParam (1 is success), or -1 when none came in time.
-    int WaitForOutcome(UINT message) {
-        std::unique_lock<std::mutex> guard(m_mutex);
-        const int seen = m_outcomes;
-        if (!m_changed.wait_for(guard, kLimit, [&] { return m_outcomes > seen; }) || m_lastMessage != message)
-            return -1;
-        return m_lastWParam;
-    }
-
-private:
-    void Run() {
-        CQueueMessageLoop loop;
-        const HWND hwnd = CreateWindowHandle(
-            loop, [this](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT { return Handle(m, w, l); });
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_hwnd = hwnd;
-        }
-        m_changed.notify_all();
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> guard(m_mutex);
-                if (m_quit)
-                    break;
-            }
-            loop.PumpFor(10ms);
-        }
-        DestroyWindow(hwnd);
-    }
-
-    LRESULT Handle(UINT m, WPARAM w, LPARAM l) {
-        const bool outcome =
-            m == WM_SERVICE_UPLOAD_RESULT || m == WM_SERVICE_DOWNLOAD_RESULT || m == WM_SERVICE_FILE_ERROR;
-        if (m >= WM_SERVICE_FILE_ERROR && m <= WM_SERVICE_DOWNLOAD_RESULT && l != 0 && outcome)
-            reinterpret_cast<CServiceClient*>(l)->GetTask()->Release();
-        else if (m == QEL::Comm::Tcp::WM_TCP_CONN_CLOSE && l != 0)
-            reinterpret_cast<QEL::Comm::Tcp::CTcpClient*>(l)->Release();
-        if (outcome) {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            ++m_outcomes;
-            m_lastMessage = m;
-            m_lastWParam = static_cast<int>(w);
-        }
-        m_changed.notify_all();
-        return 0;
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    HWND m_hwnd = nullptr;
-    bool m_quit = false;
-    int m_outcomes = 0;
-    UINT m_lastMessage = 0;
-    int m_lastWParam = 0;
-    std::thread m_thread;
-};
 
 // The reference: the file sent over loopback TCP in chunks, written by the receiver.
 void PlainCopy(const std::string& from, const std::string& to) {
@@ -190,6 +114,18 @@ void CipherOnly(const std::string& from) {
     }
 }
 
+// The wParam (1 is success) of the result after the `before` ones, or -1
+// when none came in time.
+int Outcome(CThreadOwner& owner, UINT message, int before) {
+    if (!owner.WaitFor(message, before + 1, kLimit))
+        return -1;
+    int wParam = -1;
+    for (const auto& notice : owner.Notices())
+        if (notice.message == message)
+            wParam = static_cast<int>(notice.wParam);
+    return wParam;
+}
+
 void BM_CloudTransfer(benchmark::State& state) {
     const char* mbText = std::getenv("CLOUDLINK_BENCH_MB");
     const long mb = mbText != nullptr && std::atol(mbText) > 0 ? std::atol(mbText) : 100;
@@ -206,24 +142,26 @@ void BM_CloudTransfer(benchmark::State& state) {
         std::remove(downloaded.c_str());
         plain = Seconds([&] { PlainCopy(archive, fixture.LocalPath("plain.copy")); });
         des = Seconds([&] { CipherOnly(archive); });
-        COwner owner;
+        CThreadOwner owner;
         CFileServiceServer server(fixture.Config());
         std::thread serving([&] { server.Serve(); });
         void* handle = CreateCloudHandle();
         static_cast<QEL::Cloud::CCloudHandle*>(handle)->user.doctorId = 77;
         SetCloudFileServer(handle, L"127.0.0.1", server.GetPort());
         int result = 0;
+        const int uploads = owner.Count(WM_SERVICE_UPLOAD_RESULT);
+        const int downloads = owner.Count(WM_SERVICE_DOWNLOAD_RESULT);
         up = Seconds([&] {
             if (UploadFile(handle, caseId, L"PSG0001", kGuid, size, Wide(archive).c_str(), owner.Hwnd()) ==
                 200)
-                result = owner.WaitForOutcome(WM_SERVICE_UPLOAD_RESULT);
+                result = Outcome(owner, WM_SERVICE_UPLOAD_RESULT, uploads);
         });
         ok = ok && result == 1;
         down = Seconds([&] {
             result = 0;
             if (DownloadFile(handle, caseId, L"PSG0001", kGuid, size, Wide(downloaded).c_str(),
                              owner.Hwnd()) == 200)
-                result = owner.WaitForOutcome(WM_SERVICE_DOWNLOAD_RESULT);
+                result = Outcome(owner, WM_SERVICE_DOWNLOAD_RESULT, downloads);
         });
         ok = ok && result == 1 && ReadFile(downloaded).size() == size;
         ReleaseCloudHandle(handle);

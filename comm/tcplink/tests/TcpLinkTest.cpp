@@ -27,6 +27,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A socket listening on a free loopback port, its address in `address`; -1 on failure.
+int ListenOnLoopback(sockaddr_in& address) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    address = Loopback(0);
+    socklen_t length = sizeof(address);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(listener);
+        return -1;
+    }
+    return listener;
+}
+
 // A device on the far side of the link.
 struct Peer {
     Peer() = default;
@@ -200,12 +214,9 @@ TEST(TcpManager, ClientModeGivesUpAfterThreeAttemptsAndReleasesItsUserData) {
 }
 
 TEST(TcpManager, ClientModeConnectsToTheAddressSetLast) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = Loopback(0);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    socklen_t length = sizeof(a);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+    sockaddr_in a{};
+    const int listener = ListenOnLoopback(a);
+    ASSERT_GE(listener, 0);
 
     CTestOwner owner;
     CTcpManager manager;
@@ -229,12 +240,9 @@ TEST(TcpManager, ClientModeConnectsToTheAddressSetLast) {
 TEST(TcpClient, BothModesSendWithoutWaitingForAcknowledgements) {
     for (const bool server : {true, false}) {
         SCOPED_TRACE(server ? "listening" : "connecting");
-        const int listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = Loopback(0);
-        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-        ASSERT_EQ(listen(listener, 1), 0);
-        socklen_t length = sizeof(a);
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+        sockaddr_in a{};
+        const int listener = ListenOnLoopback(a);
+        ASSERT_GE(listener, 0);
         CTestOwner owner;
         CTcpManager manager;
         const std::uint16_t port = FreePort();
