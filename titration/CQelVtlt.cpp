@@ -91,8 +91,11 @@ float CQelVtlt::GetParaMin(unsigned index) const {
 float CQelVtlt::GetParaMax(unsigned index) const {
     return m_wnd->Model().GetParaMax(index);
 }
-void CQelVtlt::SetValue(unsigned index, const wchar_t* text) {
-    m_wnd->Model().SetValue(index, text != nullptr ? text : L"");
+bool CQelVtlt::SetValue(unsigned index, const wchar_t* text) {
+    return m_wnd->Model().SetValue(index, text != nullptr ? text : L"");
+}
+const std::wstring& CQelVtlt::GetLastRefusal() const {
+    return m_wnd->Model().GetLastRefusal();
 }
 void CQelVtlt::ChangeMode(int mode) {
     m_wnd->Model().ChangeMode(mode);

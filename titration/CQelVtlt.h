@@ -70,7 +70,9 @@ public:
     float GetParaStep(unsigned index) const;
     float GetParaMin(unsigned index) const;
     float GetParaMax(unsigned index) const;
-    void SetValue(unsigned index, const wchar_t* text);
+    // False when the model refuses the value (GetLastRefusal says why); nothing changes then.
+    bool SetValue(unsigned index, const wchar_t* text);
+    const std::wstring& GetLastRefusal() const;
     void ChangeMode(int mode);
     void InitialVector(unsigned group, std::vector<int>& indexes) const;
     std::wstring GetModeName(int mode) const;

@@ -81,8 +81,11 @@ void CSettingParamentDlgs::Build() {
         list->setGeometry(listCell.left, listCell.top - 2, listCell.right - listCell.left,
                           listCell.bottom - listCell.top + 4);
         Fill(list, SettingsList(*m_vtlt, p));
-        connect(list, &QComboBox::activated, this,
-                [this, p, list](int) { m_session->Choose(p, list->currentText().toStdWString()); });
+        connect(list, &QComboBox::activated, this, [this, p, list](int) {
+            // A refused choice: the list shows what the model holds again.
+            if (!m_session->Choose(p, list->currentText().toStdWString()))
+                Fill(list, SettingsList(*m_vtlt, p));
+        });
         ++cell;
         m_controls.push_back(label);
         m_controls.push_back(list);

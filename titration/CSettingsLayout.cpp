@@ -109,9 +109,8 @@ ListSpec SettingsList(const CQelVtlt& vtlt, int p) {
 
 CSettingsSession::CSettingsSession(CQelVtlt& vtlt) : m_vtlt(vtlt), m_opening(vtlt.Model().TakeSnapshot()) {}
 
-void CSettingsSession::Choose(int p, const std::wstring& text) {
-    if (p >= 0 && p <= 200)
-        m_vtlt.SetValue(static_cast<unsigned>(p), text.c_str());
+bool CSettingsSession::Choose(int p, const std::wstring& text) {
+    return p >= 0 && p <= 200 && m_vtlt.SetValue(static_cast<unsigned>(p), text.c_str());
 }
 
 bool CSettingsSession::Ok() {

@@ -38,7 +38,8 @@ TITRATION_EXPORT ListSpec RampList(int maxRamp, int rampTime);
 class TITRATION_EXPORT CSettingsSession {
 public:
     explicit CSettingsSession(CQelVtlt& vtlt);
-    void Choose(int p, const std::wstring& text);
+    // False when the model refused the choice; it then holds its earlier value.
+    bool Choose(int p, const std::wstring& text);
     // True when an update went out.
     bool Ok();
     void Cancel();

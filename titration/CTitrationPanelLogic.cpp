@@ -113,13 +113,19 @@ void CTitrationPanelLogic::OnTimer(unsigned id) {
         m_stop(id);
     if (m_vtlt == nullptr || (id != kUpperTimer && id != kLowerTimer && id != kTreatTimer))
         return;
+    bool stored = false;
     if (id == kLowerTimer) {
         if (!m_biLevel)
             return;
-        m_vtlt->SetValue(9, Format1(m_lower).c_str());
+        stored = m_vtlt->SetValue(9, Format1(m_lower).c_str());
     } else {
         const unsigned index = id == kTreatTimer && !m_biLevel ? 0U : static_cast<unsigned>(UpperIndex());
-        m_vtlt->SetValue(index, Format1(m_upper).c_str());
+        stored = m_vtlt->SetValue(index, Format1(m_upper).c_str());
+    }
+    if (!stored) {
+        // Refused (the model logged why): show what the model holds, send nothing.
+        Refresh();
+        return;
     }
     if (CIVtltListener* listener = m_vtlt->GetListener())
         listener->OnSaveSetup(0, 0);

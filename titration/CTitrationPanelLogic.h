@@ -43,6 +43,7 @@ public:
     // A left click; true when a value changed (its timer then restarts).
     bool Click(int x, int y);
     // A timer fired: writes the value, saves and sends; any timer is stopped.
+    // A value the model refuses is not sent: the shown values become the model's again.
     void OnTimer(unsigned id);
 
     void SetVtlt(CQelVtlt* vtlt) { m_vtlt = vtlt; }

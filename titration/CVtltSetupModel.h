@@ -35,7 +35,13 @@ public:
     float GetParaMin(unsigned index) const;
     float GetParaMax(unsigned index) const;
 
-    void SetValue(unsigned index, const std::wstring& text);
+    // Stores and packs one parameter, or refuses a value the device cannot
+    // safely hold: not a number, off its step, outside its limits for this
+    // generation and mode, too big for its field, or moving a value that
+    // depends on it out of range. A refused change leaves the model as it
+    // was, logs a warning and returns false; GetLastRefusal says why.
+    bool SetValue(unsigned index, const std::wstring& text);
+    const std::wstring& GetLastRefusal() const { return m_lastRefusal; }
     void ChangeMode(int mode);
     void InitialVector(unsigned group, std::vector<int>& indexes) const;
 
@@ -85,6 +91,25 @@ private:
     // means for this device (-1: leave the mode as it is).
     void SetModeFromSetup(int autoMode);
     bool StoreOnOff(unsigned index, const std::wstring& text);
+    void Pack(unsigned index, const std::wstring& text);
+    // What a numeric parameter may hold as the model stands.
+    struct Limit {
+        bool numeric = false;
+        float low = 0.0F;
+        float high = 0.0F;
+        float step = 0.0F;
+        bool offAllowed = false; // "OFF" (0 on the device) besides the range
+    };
+    Limit LimitOf(unsigned index) const;
+    // Parameters whose range a change must not break: those of the mode, the
+    // further settings and the alarms.
+    std::vector<unsigned> GuardedParameters() const;
+    // Empty when the text suits the parameter as the model stands, else why not.
+    std::wstring CheckOwn(unsigned index, const std::wstring& text) const;
+    // Empty when `trial` (this model with the change packed) holds what the
+    // device can keep, judged on the setups both would send.
+    std::wstring CheckPacked(unsigned index, const std::wstring& text, const CVtltSetupModel& trial) const;
+    std::wstring Refuse(unsigned index, const std::wstring& text, const std::wstring& why) const;
 
     std::array<std::wstring, kParamCount> m_texts;
     std::array<std::uint8_t, kSetupSize> m_setup{};
@@ -98,6 +123,7 @@ private:
     std::wstring m_maxPressure;
     std::uint64_t m_changeFlags = 0;
     std::array<unsigned char, kUnpackedSize> m_unpacked{};
+    std::wstring m_lastRefusal;
 };
 
 } // namespace QEL::Titration

@@ -296,7 +296,8 @@ void CTitrationRibbon::OnParameterEdited(unsigned index) {
             std::snprintf(buffer, sizeof buffer, "%.1f", value);
         text = buffer;
     }
-    m_logic.OnParameterText(index, Wide(text));
+    if (!m_logic.OnParameterText(index, Wide(text)))
+        element->SetEditText(Utf8(m_logic.Describe(index).text));
     if (element->GetSpinEdit() != nullptr)
         RefreshRanges();
     m_bar.UpdateCommands();

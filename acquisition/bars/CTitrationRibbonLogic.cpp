@@ -192,15 +192,15 @@ bool CTitrationRibbonLogic::ChooseMode(int deviceMode, int wantedMode) {
     return true;
 }
 
-void CTitrationRibbonLogic::OnParameterText(unsigned index, const std::wstring& text) {
+bool CTitrationRibbonLogic::OnParameterText(unsigned index, const std::wstring& text) {
     if (index > kLastElement || index == kBackup)
-        return;
+        return false;
     // While VT applies, edit 11009 shows VT Min IPAP: the typed value belongs
     // to that parameter (which moves IPAP with it).
     unsigned target = index;
     if (index == kIpap && m_vtlt.IsVT() != 0 && Value(m_vtlt, kVt) != kOff)
         target = kVtMinIpap;
-    m_vtlt.SetValue(target, text.c_str());
+    return m_vtlt.SetValue(target, text.c_str());
 }
 
 bool CTitrationRibbonLogic::IsVtOff() const {

@@ -90,8 +90,9 @@ public:
     // false when the shown values are only refreshed in place.
     bool ChooseMode(int deviceMode, int wantedMode);
 
-    // An edit (by parameter index) or list finished with this text.
-    void OnParameterText(unsigned index, const std::wstring& text);
+    // An edit (by parameter index) or list finished with this text; false
+    // when the model refused it (the element must show the held value again).
+    bool OnParameterText(unsigned index, const std::wstring& text);
     // Ticked while parameter 19 is "OFF"; 11019 and 11020 enabled otherwise.
     bool IsVtOff() const;
     // A click on "VT OFF": switches parameter 19 and answers the label for 11009.

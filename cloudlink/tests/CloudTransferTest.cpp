@@ -8,6 +8,7 @@
 #include "comm/devproto/service/tests/ServiceTestSupport.h"
 #include "comm/tcplink/CTcpClient.h"
 #include "comm/tcplink/TcpMessages.h"
+#include "cloudlink/tests/CThreadOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ using namespace QEL::Comm::Service::Test;
 using namespace QEL::Tools::FileServiceSim;
 using namespace QEL::Win32;
 using namespace std::chrono_literals;
+using namespace QEL::Cloud::Test;
 using QEL::Comm::Tcp::WM_TCP_CONN_CLOSE;
 using QEL::Comm::Tcp::WM_TCP_CONN_FAIL;
 using QEL::Comm::Tcp::WM_TCP_CONNECTED;
@@ -37,111 +39,6 @@ using QEL::Comm::Tcp::WM_TCP_CONNECTED;
 // Every wait of these tests ends by this limit; nothing here should come near it.
 constexpr auto kLimit = 30s;
 const std::wstring kGuid = L"0f8fad5b-d9cb-469f-a165-70867728950e";
-
-struct CTransferNotice {
-    UINT message = 0;
-    WPARAM wParam = 0;
-    std::uint64_t caseId = 0; // from the task, or the halves of 6891
-    std::uint32_t dealt = 0;
-    std::string guid;
-};
-
-bool IsOutcome(UINT m) {
-    return m >= WM_SERVICE_FILE_ERROR && m <= WM_SERVICE_DOWNLOAD_RESULT && m != WM_SERVICE_UPLOAD_PROGRESS &&
-           m != WM_SERVICE_DOWNLOAD_PROGRESS;
-}
-
-// The owner window on its own thread.
-class CThreadOwner {
-public:
-    CThreadOwner() {
-        m_thread = std::thread([this] { Run(); });
-        std::unique_lock<std::mutex> guard(m_mutex);
-        m_changed.wait(guard, [this] { return m_hwnd != nullptr; });
-    }
-    ~CThreadOwner() {
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_quit = true;
-        }
-        m_thread.join();
-    }
-    CThreadOwner(const CThreadOwner&) = delete;
-    CThreadOwner& operator=(const CThreadOwner&) = delete;
-
-    HWND Hwnd() const { return m_hwnd; }
-
-    bool WaitFor(UINT message, int count = 1) {
-        std::unique_lock<std::mutex> guard(m_mutex);
-        return m_changed.wait_for(guard, kLimit, [&] { return CountLocked(message) >= count; });
-    }
-    int Count(UINT message) {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        return CountLocked(message);
-    }
-    std::vector<CTransferNotice> Notices() {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        return m_notices;
-    }
-
-private:
-    int CountLocked(UINT message) const {
-        int n = 0;
-        for (const CTransferNotice& notice : m_notices)
-            n += notice.message == message ? 1 : 0;
-        return n;
-    }
-
-    void Run() {
-        CQueueMessageLoop loop;
-        const HWND hwnd = CreateWindowHandle(
-            loop, [this](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT { return Handle(m, w, l); });
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_hwnd = hwnd;
-        }
-        m_changed.notify_all();
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> guard(m_mutex);
-                if (m_quit)
-                    break;
-            }
-            loop.PumpFor(10ms);
-        }
-        DestroyWindow(hwnd);
-    }
-
-    LRESULT Handle(UINT m, WPARAM w, LPARAM l) {
-        CTransferNotice notice{m, w, 0, 0, {}};
-        if (m >= WM_SERVICE_FILE_ERROR && m <= WM_SERVICE_DOWNLOAD_RESULT && l != 0) {
-            auto* client = reinterpret_cast<CServiceClient*>(l);
-            CServiceTask* task = client->GetTask();
-            notice.caseId = task->GetCaseId();
-            notice.dealt = client->GetDealtLength();
-            notice.guid = task->GetGuid();
-            if (IsOutcome(m))
-                task->Release(); // handled: the transfer may go
-        } else if (m == WM_TCP_CONN_FAIL) {
-            notice.caseId = (static_cast<std::uint64_t>(l) << 32) | (w & 0xFFFFFFFFu);
-        } else if (m == WM_TCP_CONN_CLOSE && l != 0) {
-            reinterpret_cast<QEL::Comm::Tcp::CTcpClient*>(l)->Release(); // handed back after the close
-        }
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_notices.push_back(notice);
-        }
-        m_changed.notify_all();
-        return 0;
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    HWND m_hwnd = nullptr;
-    bool m_quit = false;
-    std::vector<CTransferNotice> m_notices;
-    std::thread m_thread;
-};
 
 // The simulator serving on its own thread until stopped.
 class CServedSim {

@@ -10,6 +10,10 @@
 #include <event2/bufferevent.h>
 #include <event2/event.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <new>
 
@@ -19,6 +23,12 @@ CTcpClient::CTcpClient(CWorkerThread* w, int socket, const sockaddr* peerAddress
     : m_worker(w), m_timeout(timeoutMs) {
     if (peerAddress != nullptr && peerAddress->sa_family == AF_INET)
         m_peer = *reinterpret_cast<const sockaddr_in*>(peerAddress);
+    // Every protocol here is request and reply: a small write must leave at
+    // once, not wait for the peer's acknowledgement of the one before.
+    if (socket >= 0) {
+        const int on = 1;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    }
     m_buffer = bufferevent_socket_new(m_worker->GetBase(), socket,
                                       BEV_OPT_CLOSE_ON_FREE | BEV_OPT_THREADSAFE | BEV_OPT_DEFER_CALLBACKS |
                                           BEV_OPT_UNLOCK_CALLBACKS);
@@ -46,6 +56,13 @@ int CTcpClient::IsConnected() {
     const int open = m_buffer != nullptr ? 1 : 0;
     m_worker->Unlock();
     return open;
+}
+
+int CTcpClient::GetSocket() {
+    m_worker->Lock();
+    const int socket = m_buffer != nullptr ? static_cast<int>(bufferevent_getfd(m_buffer)) : -1;
+    m_worker->Unlock();
+    return socket;
 }
 
 bufferevent* CTcpClient::DetachBuffer() {

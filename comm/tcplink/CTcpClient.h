@@ -34,6 +34,8 @@ public:
     // The manager connects; nothing to do here.
     int Connect(CICommParameter* parameter) override;
     int IsConnected() override;
+    // The connection's socket (-1 once closed); for checks of its options.
+    int GetSocket();
     // 1 when the bytes were queued for writing; a failed append counts nothing.
     int Send(const void* data, int length) override;
     // Asks the worker to close; WM_TCP_CONN_CLOSE follows once.

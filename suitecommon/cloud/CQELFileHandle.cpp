@@ -2,7 +2,6 @@
 
 #include "foundation/devicemodels/DeviceModels.h"
 #include "foundation/uitoolkit/CQelRegex.h"
-#include "foundation/uitoolkit/CSHA1.h"
 #include "platform/log/CQelLog.h"
 #include "platform/win32/WindowFunctions.h"
 #include "studystore/CAnalysisDataDao.h"
@@ -352,7 +351,7 @@ TransferResult CQELFileHandle::DownloadFile(const _CloudPatientFile* file) {
     if (hasRow && row.state > 1)
         return TransferResult::Nothing;
     if (hasRow && row.state == 1 && fs::is_regular_file(archive, error) &&
-        SameTextNoCase(QEL::Util::CSHA1::GetFileSHA1String(archive), copy.sha1)) {
+        SameTextNoCase(FileSha1(archive), copy.sha1)) {
         Job& job = AddJob(Job::Operation::UnpackRecord, into, archive, copy);
         return job.Start() ? TransferResult::Started : TransferResult::Failed;
     }
@@ -491,8 +490,8 @@ void CQELFileHandle::OnDownLoadFileResult(std::uint64_t caseId, int result) {
     const fs::path archive = ArchiveOf(*guid);
     std::error_code error;
     const auto size = fs::file_size(archive, error);
-    const bool whole = !error && size == job->GetFile().size &&
-                       SameTextNoCase(QEL::Util::CSHA1::GetFileSHA1String(archive), job->GetFile().sha1);
+    const bool whole =
+        !error && size == job->GetFile().size && SameTextNoCase(FileSha1(archive), job->GetFile().sha1);
     if (!whole) {
         Problem("The archive of " + *guid + " is not the one the case describes; it is removed");
         RemoveQuietly(archive);
@@ -580,7 +579,7 @@ void CQELFileHandle::OnRecordPacked(Job& job, bool succeeded) {
     std::error_code error;
     const auto size = fs::file_size(archive, error);
     file.status = 0;
-    CopyNarrow(file.sha1, QEL::Util::CSHA1::GetFileSHA1String(archive));
+    CopyNarrow(file.sha1, FileSha1(archive));
     file.size = error ? 0 : static_cast<std::uint32_t>(size);
     CCloudPatientFileDao rows;
     if (rows.Open(m_folders.sysDBPath)) {

@@ -113,6 +113,26 @@ TEST_F(TitrationPanel, LimitsStopTheValues) {
     EXPECT_FALSE(m_panel.Click(10, 10));
 }
 
+// In S/T a difference above 20 needs Ti of at least 0.7: the panel offers the
+// raise, the model refuses it, and the panel shows the held IPAP and sends nothing.
+TEST_F(TitrationPanel, ARefusedValueIsNotSentAndTheHeldValueShowsAgain) {
+    LoadG2(5);
+    ASSERT_TRUE(m_vtlt.SetValue(16, L"0.5"));
+    ASSERT_TRUE(m_vtlt.SetValue(19, L"OFF"));
+    ASSERT_TRUE(m_vtlt.SetValue(9, L"26.0"));
+    m_vtlt.Model().ClearSetupFlags();
+    m_panel.Refresh();
+    EXPECT_TRUE(m_panel.Click(100, 120));
+    EXPECT_FLOAT_EQ(m_panel.Lower(), 26.5F);
+    m_panel.OnTimer(CTitrationPanelLogic::kLowerTimer);
+    EXPECT_TRUE(m_timers.empty());
+    EXPECT_FLOAT_EQ(m_panel.Lower(), 26.0F);
+    EXPECT_EQ(std::wstring(m_vtlt.GetParaValue(9)), L"26.0");
+    EXPECT_EQ(m_vtlt.GetSetupFlag(), 0U);
+    EXPECT_EQ(m_listener.saves, 0) << "nothing to save or send";
+    EXPECT_NE(m_vtlt.GetLastRefusal().find(L"Ti 0.5 would leave its range 0.7"), std::wstring::npos);
+}
+
 TEST_F(TitrationPanel, SingleLevelWorksOnTheModesOwnBasePressure) {
     LoadG2(0);
     m_vtlt.SetValue(5, L"4.0");

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <utility>
 #include <vector>
 
 namespace QEL::Titration::Test {
@@ -95,13 +96,12 @@ TEST_P(PackingOneParameter, ChangesOnlyItsFieldAndMarksIt) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PackingOneParameter,
     ::testing::Values(PackCase{"Epap", 4, 10, L"7.5", 1, 0xFF, 15, L"7.5"},
-                      PackCase{"AltitudeThousands", 4, 38, L"3000", 3, 0xF0, 0x30, L"3000"},
-                      PackCase{"AltitudeSmall", 4, 38, L"3", 3, 0xF0, 0x30, L"3"},
+                      PackCase{"AltitudeThousands", 4, 38, L"2000", 3, 0xF0, 0x20, L"2000"},
+                      PackCase{"AltitudeSmall", 4, 38, L"1", 3, 0xF0, 0x10, L"1"},
                       PackCase{"VtOff", 4, 19, L"OFF", 33, 0xFF, 0, L"OFF"},
                       PackCase{"Vt450", 4, 19, L"450", 33, 0xFF, 45, L"450"},
                       PackCase{"AutoOnEnable", 4, 24, L"Enable", 7, 0x01, 0x01, L"ON"},
                       PackCase{"AutoOnDisable", 4, 24, L"Disable", 7, 0x01, 0x00, L"OFF"},
-                      PackCase{"AutoOffWordOtherThanOnOff", 4, 25, L"maybe", 7, 0x02, 0x00, L"OFF"},
                       PackCase{"TiTenthsNotOneBelow", 5, 16, L"0.7", 20, 0xFF, 7, L"0.7"},
                       PackCase{"ResRateKeepsTopBits", 5, 17, L"20", 14, 0x3F, 20, L"20"},
                       PackCase{"RiseTime", 4, 13, L"4", 15, 0xC0, 0xC0, L"4"},
@@ -146,9 +146,9 @@ TEST_F(SetupModel, VtTextsDecodeBackAsWritten) {
     m_model.SetValue(19, L"450");
     m_model.DecodeSetup();
     EXPECT_EQ(m_model.GetParaValue(19), L"450");
-    m_model.SetValue(38, L"3000");
+    m_model.SetValue(38, L"1000");
     m_model.DecodeSetup();
-    EXPECT_EQ(m_model.GetParaValue(38), L"3");
+    EXPECT_EQ(m_model.GetParaValue(38), L"1");
     EXPECT_EQ(m_model.Setup()[3] & 0x0F, 5);
 }
 
@@ -273,12 +273,15 @@ TEST(SetupModelNames, FollowGenerationAndMode) {
 }
 
 TEST_F(SetupModel, BoundsFollowTheOtherTexts) {
-    m_model.SetValue(9, L"28.0");
-    EXPECT_EQ(m_model.GetParaMax(10), 25.0F);
-    CVtltSetupModel low;
-    Load(low, G2Blocks(0x3E, 20), 2, L"E1");
-    low.SetValue(9, L"28.0");
-    EXPECT_EQ(low.GetParaMax(10), 20.0F);
+    // IPAP 28.0 as a device reports it, once with a maximum pressure of 30, once of 20.
+    for (const auto& [highest, epapMax] : {std::pair<std::uint8_t, float>{30, 25.0F}, {20, 20.0F}}) {
+        DeviceBlocks blocks = G2Blocks(0x3E, highest);
+        blocks.setup[8] = (44 << 2) | 1;
+        CVtltSetupModel high;
+        Load(high, blocks, 2, L"E1");
+        ASSERT_EQ(high.GetParaValue(9), L"28.0");
+        EXPECT_EQ(high.GetParaMax(10), epapMax) << "maximum pressure " << int{highest};
+    }
     m_model.SetValue(12, L"0.2");
     EXPECT_FLOAT_EQ(m_model.GetParaMin(11), 0.3F);
     m_model.SetValue(12, L"0.6");
@@ -290,7 +293,7 @@ TEST_F(SetupModel, BoundsFollowTheOtherTexts) {
     EXPECT_EQ(m_model.GetParaMax(9), 30.0F);
     m_model.ChangeMode(7);
     EXPECT_EQ(m_model.GetParaMax(9), 15.0F);
-    EXPECT_EQ(m_model.GetParaMin(8), 28.0F);
+    EXPECT_EQ(m_model.GetParaMin(8), 10.0F);
     EXPECT_EQ(m_model.GetParaStep(19), 10.0F);
     EXPECT_EQ(m_model.GetParaMax(33), 31.0F);
     EXPECT_EQ(m_model.GetParaMax(32), 29.0F);

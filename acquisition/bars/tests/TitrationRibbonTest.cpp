@@ -394,10 +394,32 @@ TEST_F(TitrationRibbon, MaxRampListsItsStepsAndShowsTheValue) {
     for (int i = 1; i < list->count(); ++i)
         EXPECT_LT(list->itemText(i - 1).toInt(), list->itemText(i).toInt()) << "in order";
     EXPECT_GE(list->width(), list->sizeHint().width()) << "wide enough to show its longest item";
+    // The highest step: a lower one may be refused under the device's ramp time.
+    const int last = list->count() - 1;
+    ramp->SelectItem(last);
+    ASSERT_TRUE(m_bar->ExecuteCommand(TitrationId::kParameterFirst + 4));
+    EXPECT_EQ(list->itemText(last).toInt(), static_cast<int>(high));
+    EXPECT_EQ(QString::fromWCharArray(m_vtlt->GetParaValue(4)).toStdString(),
+              list->itemText(last).toStdString());
+}
+
+// Max Ramp 0 would leave the device's ramp time above it: the model refuses,
+// the list shows the held value again and nothing is pending.
+TEST_F(TitrationRibbon, ARefusedChoiceShowsTheHeldValueAgain) {
+    Connect({});
+    Build();
+    UI::CRibbonElement* ramp = Element(TitrationId::kParameterFirst + 4);
+    ASSERT_NE(ramp, nullptr);
+    const auto* list = ramp->GetWidget()->findChild<QComboBox*>();
+    const std::string held = QString::fromWCharArray(m_vtlt->GetParaValue(4)).toStdString();
+    ASSERT_GT(std::wcstol(m_vtlt->GetParaValue(22), nullptr, 10), 0) << "the device has a ramp time";
+    ASSERT_EQ(list->itemText(0).toStdString(), "0");
     ramp->SelectItem(0);
     ASSERT_TRUE(m_bar->ExecuteCommand(TitrationId::kParameterFirst + 4));
-    EXPECT_EQ(QString::fromWCharArray(m_vtlt->GetParaValue(4)).toStdString(),
-              list->itemText(0).toStdString());
+    EXPECT_EQ(QString::fromWCharArray(m_vtlt->GetParaValue(4)).toStdString(), held);
+    EXPECT_EQ(list->currentText().toStdString(), held);
+    EXPECT_EQ(m_vtlt->GetSetupFlag(), 0U);
+    EXPECT_NE(m_vtlt->GetLastRefusal().find(L"Ramp Time"), std::wstring::npos);
 }
 
 TEST_F(TitrationRibbon, PatientIsOfferedOnlyByVersionTwo) {
@@ -437,7 +459,7 @@ TEST_F(TitrationRibbon, SubmitStoresOneSnapshotBeforeTheSetupIsSent) {
         rowsAtStore = SnapshotRows(db);
         return stored;
     });
-    m_vtlt->SetValue(10, L"7.5");
+    ASSERT_TRUE(m_vtlt->SetValue(10, L"3.0"));
     ASSERT_TRUE(m_bar->ExecuteCommand(TitrationId::kSubmit));
     EXPECT_EQ(rowsAtStore, before + 1);
     EXPECT_EQ(sentAtStore, 0);
@@ -453,7 +475,7 @@ TEST_F(TitrationRibbon, AFailedStoreSendsNothingAndSaysSo) {
         return UI::MessageAnswer::Ok;
     });
     Build([&] { return StoreTitrationSnapshot(m_folder / "missing" / "VtltDB", *m_vtlt, 0, 0); });
-    m_vtlt->SetValue(10, L"7.5");
+    ASSERT_TRUE(m_vtlt->SetValue(10, L"3.0"));
     ASSERT_TRUE(m_bar->ExecuteCommand(TitrationId::kSubmit));
     ASSERT_EQ(messages.size(), 1U);
     EXPECT_EQ(messages[0], "daq_titration_setup_not_stored");

@@ -52,12 +52,22 @@ CICipher* CVtltClient::GetClipher(int codec) {
 }
 
 int CVtltClient::SendMessage(unsigned char* plain, int length, CICipher* cipher) {
-    if (plain == nullptr || cipher == nullptr || length < CVtltMessage::kHeaderLength)
+    std::vector<unsigned char> frame;
+    if (!AppendFrame(plain, length, cipher, frame))
         return 0;
+    return Send(frame.data(), static_cast<int>(frame.size())) != 0 ? 1 : 0;
+}
+
+bool CVtltClient::AppendFrame(unsigned char* plain, int length, CICipher* cipher,
+                              std::vector<unsigned char>& out) {
+    if (plain == nullptr || cipher == nullptr || length < CVtltMessage::kHeaderLength)
+        return false;
     const int plainLength = length + CVtltMessage::kCrcLength;
     if (cipher->EncryptOutputSize(plainLength) > kMaxCipher)
-        return 0;
-    unsigned char frame[kMaxFrame + 16];
+        return false;
+    const std::size_t at = out.size();
+    out.resize(at + kMaxFrame + 16);
+    unsigned char* frame = out.data() + at;
     frame[0] = CVtltMessage::kStartFlag;
     const int type = cipher->GetCipherType();
     frame[1] = static_cast<unsigned char>(type == kCodecPublicRSA ? kCodecRsaWire
@@ -73,11 +83,14 @@ int CVtltClient::SendMessage(unsigned char* plain, int length, CICipher* cipher)
         std::lock_guard<std::mutex> lock(m_cipherMutex);
         n = cipher->Encrypt(plain, plainLength, frame + kHead);
     }
-    if (n < 0 || n > kMaxCipher)
-        return 0;
+    if (n < 0 || n > kMaxCipher) {
+        out.resize(at);
+        return false;
+    }
     frame[2] = static_cast<unsigned char>(n >> 8);
     frame[3] = static_cast<unsigned char>(n);
-    return Send(frame, n + kHead) != 0 ? 1 : 0;
+    out.resize(at + static_cast<std::size_t>(n + kHead));
+    return true;
 }
 
 int CVtltClient::SendMessage(CVtltMessage* message) {
@@ -101,8 +114,11 @@ int CVtltClient::SendMessage(CVtltMessage* message) {
     }
     if (blocks > 0xFFFF)
         return 0;
+    // All blocks of a message leave in one write: a block must not wait for
+    // the peer's acknowledgement of the one before it.
     unsigned char scratch[kMaxFrame + 16];
-    int sent = 1;
+    std::vector<unsigned char> frames;
+    frames.reserve(static_cast<std::size_t>(blocks) * (kMaxFrame + 16));
     for (int i = 0; i < blocks; ++i) {
         message->SetBlockIndex(static_cast<std::uint16_t>(i + 1));
         message->SetBlockCount(static_cast<std::uint16_t>(blocks));
@@ -111,10 +127,10 @@ int CVtltClient::SendMessage(CVtltMessage* message) {
         std::memcpy(scratch + CVtltMessage::kHeaderLength,
                     message->GetBuffer() + CVtltMessage::kContentOffset + i * block,
                     static_cast<size_t>(slice));
-        if (!SendMessage(scratch, CVtltMessage::kHeaderLength + slice, cipher))
-            sent = 0;
+        if (!AppendFrame(scratch, CVtltMessage::kHeaderLength + slice, cipher, frames))
+            return 0; // nothing of a message that cannot be sealed whole
     }
-    return sent;
+    return Send(frames.data(), static_cast<int>(frames.size())) != 0 ? 1 : 0;
 }
 
 // ---- frame layer: receiving -----------------------------------------------

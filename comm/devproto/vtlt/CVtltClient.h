@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <string>
 
 namespace QEL::Crypto {
@@ -123,6 +124,9 @@ protected:
     QEL::Crypto::CICipher* GetClipher(int codec);
     // Frames one block: `plain` has two spare bytes after `length` for the CRC.
     int SendMessage(unsigned char* plain, int length, QEL::Crypto::CICipher* cipher);
+    // Appends the framed block to `out`; false (nothing appended) when it cannot be sealed.
+    bool AppendFrame(unsigned char* plain, int length, QEL::Crypto::CICipher* cipher,
+                     std::vector<unsigned char>& out);
     // Whether a frame that decrypted and passed its CRC check is taken, by its
     // codec and command (the handshake rules above).
     virtual bool AcceptFrame(const CVtltMessage& message);

@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,6 +26,20 @@ using namespace QEL::Comm::Test;
 using namespace std::chrono_literals;
 
 namespace {
+
+// A socket listening on a free loopback port, its address in `address`; -1 on failure.
+int ListenOnLoopback(sockaddr_in& address) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    address = Loopback(0);
+    socklen_t length = sizeof(address);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(listener);
+        return -1;
+    }
+    return listener;
+}
 
 // A device on the far side of the link.
 struct Peer {
@@ -199,12 +214,9 @@ TEST(TcpManager, ClientModeGivesUpAfterThreeAttemptsAndReleasesItsUserData) {
 }
 
 TEST(TcpManager, ClientModeConnectsToTheAddressSetLast) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = Loopback(0);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    socklen_t length = sizeof(a);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+    sockaddr_in a{};
+    const int listener = ListenOnLoopback(a);
+    ASSERT_GE(listener, 0);
 
     CTestOwner owner;
     CTcpManager manager;
@@ -220,6 +232,45 @@ TEST(TcpManager, ClientModeConnectsToTheAddressSetLast) {
     EXPECT_EQ(device.Read(4, 3s), "ping");
     manager.Exit();
     close(listener);
+}
+
+// Request and reply over small chunks: neither side may hold a write back
+// for the acknowledgement of the one before (Nagle's algorithm), whether the
+// suite listened or connected.
+TEST(TcpClient, BothModesSendWithoutWaitingForAcknowledgements) {
+    for (const bool server : {true, false}) {
+        SCOPED_TRACE(server ? "listening" : "connecting");
+        sockaddr_in a{};
+        const int listener = ListenOnLoopback(a);
+        ASSERT_GE(listener, 0);
+        CTestOwner owner;
+        CTcpManager manager;
+        const std::uint16_t port = FreePort();
+        CTcpCommParameter p = ServerOn(port, 7, owner.Hwnd());
+        if (!server) {
+            p.SetServer(0);
+            p.SetSockAddr(reinterpret_cast<const sockaddr*>(&a));
+        }
+        ASSERT_EQ(manager.Init(&p), 1);
+        Peer device = server ? Peer(port) : Peer();
+        if (!server)
+            device.fd = accept(listener, nullptr, nullptr);
+        ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 3s), 1);
+        CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]);
+        const int fd = client->GetSocket();
+        ASSERT_GE(fd, 0);
+        int noDelay = 0;
+        socklen_t size = sizeof(noDelay);
+        ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
+        EXPECT_NE(noDelay, 0);
+        // The echo client answers each small request at once.
+        for (int round = 0; round < 20; ++round) {
+            device.Send("chunk");
+            ASSERT_EQ(device.Read(5, 5s), "chunk") << round;
+        }
+        manager.Exit();
+        close(listener);
+    }
 }
 
 TEST(TcpClient, ThreeThousandBytesArriveInBlocksOfAtMost1024) {

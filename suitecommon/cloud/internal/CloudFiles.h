@@ -21,5 +21,9 @@ std::string Braced(const std::string& guid);
 std::string FormatTime(const QEL::Win32::SYSTEMTIME& time);
 QEL::VY7::Entity::StudyDateTime NowAsDate();
 void RemoveQuietly(const std::filesystem::path& path);
+// SHA-1 of a regular file as 40 upper-case hexadecimal digits (empty for
+// anything else or when it cannot be read), through libcrypto: the packing
+// waits for the archive's digest, which must stay small beside the 7-Zip run.
+std::string FileSha1(const std::filesystem::path& path);
 
 } // namespace QEL::Comm::CloudFiles

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace QEL::Tools::FileServiceSim {
 
@@ -67,10 +69,19 @@ std::string CFileServiceSimulator::PathFor(const std::string& folder, std::uint6
 
 std::string CFileServiceSimulator::Sha1Hex(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha1(), nullptr) != 1)
+    bool ok = context != nullptr && EVP_DigestInit_ex(context, EVP_sha1(), nullptr) == 1;
+    std::vector<char> block(1 << 20);
+    while (ok && in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        if (in.gcount() > 0)
+            ok = EVP_DigestUpdate(context, block.data(), static_cast<std::size_t>(in.gcount())) == 1;
+    }
+    ok = ok && EVP_DigestFinal_ex(context, digest, &size) == 1;
+    EVP_MD_CTX_free(context);
+    if (!ok)
         return {};
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
@@ -268,22 +279,29 @@ void CFileServiceSimulator::OnDownload(const SimMessage& message, Bytes& out) {
         Reply(message, 2, static_cast<std::uint16_t>(m_config.faults.refuseStatus), 0, {}, out);
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Only the requested chunk is read: a request costs its own bytes, not the file's.
+    const long size = SizeOf(path);
     const std::uint32_t offset = LE32(c.data());
     const std::uint32_t wanted = std::min<std::uint32_t>(LE32(c.data() + 4), kMaxChunk);
-    if (offset > bytes.size()) {
+    if (size < 0 || offset > static_cast<std::uint64_t>(size)) {
         Reply(message, 2, 0, 0, {}, out);
         return;
     }
-    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(wanted, bytes.size() - offset));
-    const bool last = offset + n >= bytes.size();
+    const auto n = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(wanted, static_cast<std::uint64_t>(size) - offset));
+    const bool last = static_cast<std::uint64_t>(offset) + n >= static_cast<std::uint64_t>(size);
     Bytes content;
     PutLE32(content, m_config.faults.wrongOffset ? 0 : offset);
     std::uint32_t send = n;
     if (last && m_config.faults.shortLast && send > 0)
         --send;
-    content.insert(content.end(), bytes.begin() + offset, bytes.begin() + offset + send);
+    content.resize(4 + send);
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(offset);
+    if (send > 0 && !in.read(reinterpret_cast<char*>(content.data() + 4), send)) {
+        Reply(message, 2, 0, 0, {}, out);
+        return;
+    }
     Reply(message, 2, 1, last ? 1 : 0, content, out);
 }
 
@@ -354,6 +372,9 @@ void CFileServiceServer::Serve(int maxConnections) {
         const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        // Replies leave at once: the client waits for each before its next request.
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_connections;

@@ -1,6 +1,8 @@
 // vtlt-probe: opens the titration module's ventilator link, waits for the
 // first setup and prints the ventilator's identity and its 41 parameters;
-// with --set sends one change and prints the texts after the reply.
+// with --set sends one change and prints the texts after the reply, or
+// prints why the settings model refused it, sends the held settings again,
+// prints what the device then reports, and exits 3.
 // With --with-sim it starts the ventilator simulator on a free loopback port.
 
 #include "comm/devproto/vtlt/CVtltSettings.h"
@@ -51,7 +53,8 @@ int Usage() {
         "  --mode CODE         the simulated device's mode code (default 2, mode S)\n"
         "  --port P            listen on P for a ventilator started elsewhere\n"
         "  --key-dir DIR       test-public.pem and test-private.pem (default: the test keys)\n"
-        "  --set INDEX=TEXT    send one change and print the texts after the reply\n");
+        "  --set INDEX=TEXT    send one change and print the texts after the reply;\n"
+        "                      a refused change exits 3\n");
     return 2;
 }
 
@@ -200,8 +203,24 @@ int main(int argc, char** argv) {
     std::printf("mode %d %s\n", vtlt.GetCurrentMode(), Utf8(vtlt.GetModeName(vtlt.GetCurrentMode())).c_str());
     PrintTexts(vtlt);
     int result = 0;
-    if (!set.empty()) {
-        vtlt.SetValue(setIndex, Wide(setText).c_str());
+    if (!set.empty() && !vtlt.SetValue(setIndex, Wide(setText).c_str())) {
+        // Nothing changed: send the held settings once more (the parameter marked,
+        // its value as it was) so that the device answers with what it keeps.
+        std::printf("refused: %s\n", Utf8(vtlt.GetLastRefusal()).c_str());
+        const auto held = vtlt.Model().Setup();
+        vtlt.SetSetupFlag(setIndex);
+        vtlt.UpdateSetup();
+        if (pumpUntil([&] { return listener.setSetup > 0; }, std::chrono::seconds(10))) {
+            std::printf("the device holds:\n");
+            PrintTexts(vtlt);
+            const bool kept = vtlt.Model().Setup() == held;
+            std::printf("device settings %s\n", kept ? "unchanged" : "changed");
+            result = kept ? 3 : 1;
+        } else {
+            std::fprintf(stderr, "vtlt-probe: no reply to the update within 10 s\n");
+            result = 1;
+        }
+    } else if (!set.empty()) {
         vtlt.UpdateSetup();
         if (pumpUntil([&] { return listener.setSetup > 0; }, std::chrono::seconds(10))) {
             std::printf("after the update:\n");

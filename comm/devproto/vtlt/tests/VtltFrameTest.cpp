@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <deque>
 
 using namespace QEL::Comm::Vtlt;
@@ -32,7 +34,8 @@ Bytes Content(int n, int seed = 1) {
     return content;
 }
 
-// A message built by the client, sent in its codec.
+// A message built by the client, sent in its codec, cut into its frames. The
+// whole message leaves in one write, however many frames it takes.
 std::vector<Bytes> SendThroughClient(CVtltTestLink& link, int codec, std::uint16_t command,
                                      const Bytes& content) {
     CVtltMessage* message =
@@ -40,7 +43,16 @@ std::vector<Bytes> SendThroughClient(CVtltTestLink& link, int codec, std::uint16
     message->WriteBytes(content.data(), static_cast<int>(content.size()));
     EXPECT_EQ(link.SendMessage(message), 1);
     delete message;
-    return link.SentFrames();
+    EXPECT_EQ(link.SentFrames().size(), 1u) << "one write per message";
+    const Bytes sent = link.TakeSent();
+    std::vector<Bytes> frames;
+    for (std::size_t at = 0; at + 4 <= sent.size();) {
+        const std::size_t length =
+            4 + static_cast<std::size_t>(FrameLength(Bytes(sent.begin() + at, sent.begin() + at + 4)));
+        frames.emplace_back(sent.begin() + at, sent.begin() + std::min(sent.size(), at + length));
+        at += length;
+    }
+    return frames;
 }
 
 // A client that went through the handshake with the simulator, and a codec
