@@ -46,23 +46,28 @@ wait "$acq2"; rc2=$?
 [ "$rc1" = 0 ] || fail "night 1: acq-headless exit $rc1"
 [ "$rc2" = 0 ] || fail "night 2: acq-headless exit $rc2"
 
+rec1=$(sed -n 's/^record=//p' "$work/night1.out")
+rec2=$(sed -n 's/^record=//p' "$work/night2.out")
+[ -d "$rec1/PC_RawData" ] || fail "night 1: no record folder: $rec1"
+[ -d "$rec2/PC_RawData" ] || fail "night 2: no record folder: $rec2"
 line1=$(grep '^recorder ' "$work/night1.out")
 echo "night 1: $line1 / $(grep '^ventilator ' "$work/night1.out")"
 [ "$line1" = "recorder seconds=1800 lost1hz=0 lost50hz=0 lost250hz=0 states=0,1,2" ] || fail "night 1: $line1"
 grep -q 'patient stored' "$work/night1.log" || fail "night 1: the made-up patient was not stored"
 python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("select count(*) from PatientBasicInfo").fetchone()[0])' \
-  "$work/night1/PersonalDB" | grep -qx 1 || fail "night 1: no patient in the personal database"
+  "$rec1/PersonalDB" | grep -qx 1 || fail "night 1: no patient in the personal database"
 packets=$(sed -n 's/^ventilator packets=\([0-9]*\) lost=0$/\1/p' "$work/night1.out")
 [ -n "$packets" ] && [ "$packets" -gt 1000 ] || fail "night 1 ventilator: $(grep '^ventilator' "$work/night1.out")"
-info=$("$probe" info "$work/night1/PC_RawData") || fail "recording-probe: $info"
-echo "$info" | grep -qx 'seconds 1800' || fail "probe seconds: $info"
+info=$("$probe" info "$rec1/PC_RawData") || fail "recording-probe: $info"
+# Aligned at the end: the index ends with the channels' last whole second.
+echo "$info" | grep -qxE 'seconds 1(799|800)' || fail "probe seconds: $info"
 echo "$info" | grep -qx 'channels 27' || fail "probe channels: $info"
-python3 - "$work/night1/PC_RawData/Signal.time" "$work/night1/PC_RawData/Vtlt_RawData/Signal.time" <<'PY' || fail "time index"
+python3 - "$rec1/PC_RawData/Signal.time" "$rec1/PC_RawData/Vtlt_RawData/Signal.time" <<'PY' || fail "time index"
 import struct, sys
 with open(sys.argv[1], 'rb') as f:
     data = f.read()[512:]
 seconds = [struct.unpack_from('<i', data, i)[0] for i in range(0, len(data), 8)]
-assert seconds == list(range(1800)), (len(seconds), seconds[:3], seconds[-3:])
+assert len(seconds) in (1799, 1800) and seconds == list(range(len(seconds))), (len(seconds), seconds[:3], seconds[-3:])
 with open(sys.argv[2], 'rb') as f:
     data = f.read()[512:]
 vent = [struct.unpack_from('<i', data, i)[0] for i in range(0, len(data), 8)]
@@ -77,7 +82,7 @@ seconds2=$(echo "$line2" | sed 's/.*seconds=\([0-9]*\).*/\1/')
 grep -E 'Packet loss:' "$work/night2.log" | sed 's/.* - //'
 grep -q '1 Hz Packet loss:1' "$work/night2.log" || fail "night 2: no loss line"
 echo "$line2" | grep -q 'lost1hz=1 ' || fail "night 2 counts: $line2"
-python3 - "$work/night2/PC_RawData/Signal.time" <<'PY' || fail "night 2 time index"
+python3 - "$rec2/PC_RawData/Signal.time" <<'PY' || fail "night 2 time index"
 import struct, sys
 with open(sys.argv[1], 'rb') as f:
     data = f.read()[512:]
