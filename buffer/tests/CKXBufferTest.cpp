@@ -415,14 +415,14 @@ TEST_F(CKXBufferTest, AddChannelSizesBuffersAndReplacesTheOldChannel) {
     CKXBuffer acquisition(1806, 32, 1);
     auto* ch = acquisition.AddChannel(7, 1000);
     EXPECT_EQ(ch->GetReadCacheSize(), 1806000);
-    EXPECT_EQ(ch->GetWriteBufferSize(), 32768);
+    EXPECT_EQ(ch->GetWriteBufferSize(), 32000) << "exactly the write-buffer time, not rounded up";
     EXPECT_EQ(ch->GetTailBytes(), 0);
     CKXBuffer review(3602, 1, 0);
     ch = review.AddChannel(7, 1000);
     EXPECT_EQ(ch->GetReadCacheSize(), 3602000);
-    EXPECT_EQ(ch->GetWriteBufferSize(), 1024);
+    EXPECT_EQ(ch->GetWriteBufferSize(), 1000);
     CKXBuffer exact(0, 1, 0);
-    EXPECT_EQ(exact.AddChannel(1, 32768)->GetWriteBufferSize(), 65536);
+    EXPECT_EQ(exact.AddChannel(1, 32768)->GetWriteBufferSize(), 32768);
     EXPECT_EQ(exact.AddChannel(1, 0)->GetWriteBufferSize(), 1);
     EXPECT_EQ(exact.AddChannel(1, 0)->GetReadCacheSize(), 1);
 
