@@ -699,9 +699,32 @@ int CKXBuffer::GetDeviceTimeByLocalTime(int localStartMs, int localEndMs, int& d
 }
 
 void CKXBuffer::GetTimeContinuums(int startMs, int endMs, std::vector<Continuum>& continuums) const {
-    for (const Continuum& c : m_index->Continuums()) {
-        if (c.end > startMs && c.start < endMs)
-            continuums.push_back(c);
+    std::vector<Continuum> pieces;
+    std::vector<Continuum> next;
+    for (const Continuum& whole : m_index->Continuums()) {
+        // Seconds filled while a link was down hold no data: a stretch breaks
+        // around them, so the views show the gap.
+        pieces.assign(1, whole);
+        for (const FilledStretch& filled : m_filled) {
+            const std::int64_t first = std::int64_t{filled.firstSecond} * 1000;
+            const std::int64_t after = first + std::int64_t{filled.seconds} * 1000;
+            next.clear();
+            for (const Continuum& p : pieces) {
+                if (after <= p.start || first > p.end) {
+                    next.push_back(p);
+                    continue;
+                }
+                if (first - 1000 > p.start)
+                    next.push_back({p.start, static_cast<std::int32_t>(first - 1000)});
+                if (after < p.end)
+                    next.push_back({static_cast<std::int32_t>(after), p.end});
+            }
+            pieces.swap(next);
+        }
+        for (const Continuum& c : pieces) {
+            if (c.end > startMs && c.start < endMs)
+                continuums.push_back(c);
+        }
     }
 }
 

@@ -64,11 +64,6 @@ TEST(NightRecord, RowsTakeTheOwnerAtTheStartAndTheDurationAndAlignedChannelsAtTh
     EXPECT_EQ(patient.Duration, static_cast<std::uint32_t>(indexed - 1));
     for (const fs::path& database : {f.Paths().GetSysDBPath(), f.Paths().GetUsrDBPath()})
         EXPECT_EQ(Stored(database).at(0).Duration, patient.Duration) << database;
-    int count = 0;
-    const std::uint32_t* config = recording.GetChannelConfig(count);
-    for (int i = 0; i < count; ++i) {
-        auto* channel = recording.GetChannelByID(config[i] & 0xFFFF);
-        EXPECT_EQ(channel->GetLength() - 512, indexed * channel->GetDataBytesPerSecond())
-            << "channel " << (config[i] & 0xFFFF);
-    }
+    for (const auto& [code, seconds] : HeldSeconds(recording))
+        EXPECT_DOUBLE_EQ(seconds, indexed) << "channel " << code;
 }

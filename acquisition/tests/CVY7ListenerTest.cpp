@@ -48,6 +48,14 @@ std::vector<int> Range(int from, int to) {
     return out;
 }
 
+// A night of seconds 0 to `last` whose link is then lost.
+void RecordThenLoseLink(CHubFixture& f, CFakeRecorder& recorder, int last) {
+    f.StartNight(recorder);
+    for (int s = 1; s <= last; ++s)
+        f.Second(s);
+    f.Hub().GetWnd().CloseTcp();
+}
+
 } // namespace
 
 TEST(RecorderListener, TheNightStartsWithTheFirstStatusPacketThatFindsEveryChannelReady) {
@@ -212,10 +220,7 @@ TEST(RecorderListener, TwentyFourBitSamplesMoveToTheUnsignedRangeAndStatusValues
 TEST(RecorderListener, ALostLinkIsFollowedOnlyByTheSameRecorderAndTheNightGoesOn) {
     CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
     CHubFixture f;
-    f.StartNight(recorder);
-    for (int s = 1; s <= 5; ++s)
-        f.Second(s);
-    f.Hub().GetWnd().CloseTcp();
+    RecordThenLoseLink(f, recorder, 5);
     EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kLinkLost);
     EXPECT_EQ(f.Hub().GetModelCode(), 0u);
     EXPECT_EQ(f.Hub().IsRecordEnabled(), 0);
@@ -344,25 +349,6 @@ print('ok')
     EXPECT_EQ(out, "ok\n");
 }
 
-namespace {
-
-// Whole seconds each channel file of the recording holds (after a flush).
-std::map<std::uint32_t, double> HeldSeconds(CVY7Listener& listener) {
-    auto& recording = listener.GetRecording();
-    recording.Flush(0);
-    std::map<std::uint32_t, double> held;
-    int count = 0;
-    const std::uint32_t* config = recording.GetChannelConfig(count);
-    for (int i = 0; i < count; ++i) {
-        const std::uint32_t code = config[i] & 0xFFFF;
-        auto* channel = recording.GetChannelByID(code);
-        held[code] = static_cast<double>(channel->GetLength() - 512) / channel->GetDataBytesPerSecond();
-    }
-    return held;
-}
-
-} // namespace
-
 TEST(RecorderListener, TheNightBelongsToTheRecorderWhoseStatusPacketStartedIt) {
     CFakeRecorder a("J8P-A", kDeviceJ8Pro);
     CFakeRecorder b("J8P-B", kDeviceJ8Pro);
@@ -430,7 +416,7 @@ TEST(RecorderListener, SecondsMissedWhileTheLinkWasDownAreFilledMarkedAndEveryCh
     // Every waveform channel holds exactly the seconds before 9 (what came
     // before the status packet of 9 is no stored second); the status
     // channels hold second 9 too.
-    for (const auto& [code, seconds] : HeldSeconds(f.Listener()))
+    for (const auto& [code, seconds] : HeldSeconds(f.Listener().GetRecording()))
         EXPECT_DOUBLE_EQ(seconds, code == 6 || code == CHubFixture::kEeg ? 9.0 : 10.0) << "channel " << code;
 
     f.Listener().CloseRecording();
@@ -452,10 +438,7 @@ TEST(RecorderListener, SecondsMissedWhileTheLinkWasDownAreFilledMarkedAndEveryCh
 TEST(RecorderListener, ARecorderClockThatComesBackEarlierNeverWritesIntoThePast) {
     CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
     CHubFixture f;
-    f.StartNight(recorder);
-    for (int s = 1; s <= 10; ++s)
-        f.Second(s);
-    f.Hub().GetWnd().CloseTcp();
+    RecordThenLoseLink(f, recorder, 10);
     f.Configure(recorder);
     LogCapture log;
     f.MakeReady();
@@ -467,7 +450,7 @@ TEST(RecorderListener, ARecorderClockThatComesBackEarlierNeverWritesIntoThePast)
     EXPECT_EQ(CountLines(log, "clock came back", log4cplus::WARN_LOG_LEVEL), 1) << log.Dump();
     EXPECT_EQ(f.Owner().alarms.size(), 1u);
     EXPECT_EQ(f.Listener().GetCounters().same1Hz, 0);
-    for (const auto& [code, seconds] : HeldSeconds(f.Listener()))
+    for (const auto& [code, seconds] : HeldSeconds(f.Listener().GetRecording()))
         EXPECT_GE(seconds, code == 6 || code == CHubFixture::kEeg ? 11.0 : 14.0) << "channel " << code;
 
     // A second loss with the moved clock continues in step.
