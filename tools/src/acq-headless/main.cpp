@@ -12,13 +12,12 @@
 #include "acquisition/CDeviceHub.h"
 #include "acquisition/CFixedMontage.h"
 #include "acquisition/CIAcquisitionOwner.h"
+#include "acquisition/CNightRecord.h"
 #include "comm/devproto/vtlt/CVtltSettings.h"
 #include "foundation/devicemodels/DeviceModels.h"
 #include "foundation/uitoolkit/CGUIDGenerator.h"
-#include "foundation/utility/COleDate.h"
 #include "platform/win32/CQueueMessageLoop.h"
 #include "platform/win32/WindowFunctions.h"
-#include "studystore/CPatientDao.h"
 #include "suitecommon/CAppPath.h"
 #include "suitecommon/CInitDatabase.h"
 #include "suitecommon/CommonModule.h"
@@ -30,7 +29,6 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -124,7 +122,7 @@ bool Number(const char* text, long long& value) {
 // night's folder named after the recorder that is about to record.
 class CHeadlessOwner : public QEL::DAq::CIAcquisitionOwner {
 public:
-    CHeadlessOwner(QEL::VY7::Common::CAppPath& paths, unsigned model) : m_paths(paths), m_model(model) {}
+    explicit CHeadlessOwner(QEL::VY7::Common::CAppPath& paths) : m_paths(paths) {}
 
     void OnRecordAlarm(const std::string& text) override {
         std::fprintf(stderr, "acq-headless: ALARM %s\n", text.c_str());
@@ -135,18 +133,7 @@ public:
         patient.Name = "Headless Night";
         patient.GUID = m_guid;
         patient.FilePath = m_paths.GetDefaultRecordDataDir().string();
-        patient.DataSource = 1; // a live recording: PC_RawData
-        patient.DeviceModel = GetDeviceName(m_model);
-        if (hub != nullptr)
-            patient.DeviceNumber = hub->GetListener().GetRecorderSN();
-        QEL::Util::COleDate::Fields f;
-        if (QEL::Util::COleDate::ToFields(deviceStart, f) == 1)
-            patient.StartTime = patient.DownloadTime = QEL::VY7::Entity::StudyDateTime::FromParts(
-                f.year, f.month, f.day, f.hour, f.minute, f.second);
-        const bool stored =
-            QEL::VY7::Common::CInitDatabase::InitPersonalDB(m_paths.GetUsrDBPath(), m_model) == 1 &&
-            QEL::VY7::DAL::CPatientDao(m_paths.GetSysDBPath()).AddPatient(patient) == 1 &&
-            QEL::VY7::DAL::CPatientDao(m_paths.GetUsrDBPath()).AddPatient(patient) == 1;
+        const bool stored = night != nullptr && night->Open(patient, deviceStart) == 1;
         std::fprintf(stderr, "acq-headless: patient %s\n", stored ? "stored" : "NOT stored");
     }
     void UpdateRecordButton() override {}
@@ -175,39 +162,14 @@ public:
 
     int alarms = 0;
     QEL::DAq::CDeviceHub* hub = nullptr;
+    QEL::DAq::CNightRecord* night = nullptr;
     QEL::VY7::Entity::Patient patient;
 
 private:
     QEL::VY7::Common::CAppPath& m_paths;
-    unsigned m_model;
     std::string m_recorderGuid;
     std::string m_guid;
 };
-
-// The end of the night: what is buffered on the disk, the channels cut to
-// the time index, the duration written.
-void CloseNight(QEL::DAq::CDeviceHub& hub, const QEL::VY7::Common::CAppPath& paths,
-                QEL::VY7::Entity::Patient& patient) {
-    auto& recording = hub.GetListener().GetRecording();
-    if (recording.IsOpen() == 0)
-        return;
-    recording.Flush(1);
-    recording.Align();
-    QEL::Util::COleDate::Fields f;
-    f.year = patient.DownloadTime.Year;
-    f.month = patient.DownloadTime.Month;
-    f.day = patient.DownloadTime.Day;
-    f.hour = patient.DownloadTime.Hour;
-    f.minute = patient.DownloadTime.Minute;
-    f.second = patient.DownloadTime.Second;
-    double start = 0.0;
-    const double end = recording.GetDeviceEndTime();
-    if (QEL::Util::COleDate::FromFields(f, start) != 1 || end < start)
-        return;
-    patient.Duration = static_cast<std::uint32_t>(std::llround((end - start) * 86400.0));
-    QEL::VY7::DAL::CPatientDao(paths.GetSysDBPath()).UpdatePatient(patient);
-    QEL::VY7::DAL::CPatientDao(paths.GetUsrDBPath()).UpdatePatient(patient);
-}
 
 std::string Join(const std::vector<int>& values) {
     std::string out;
@@ -282,12 +244,14 @@ int main(int argc, char** argv) {
 
     QEL::Win32::CQueueMessageLoop loop;
     const CStopSignals signals(loop); // before any thread starts, so all of them block the signals
-    CHeadlessOwner owner(paths, modelCode);
+    CHeadlessOwner owner(paths);
     int result = 1;
     {
         QEL::DAq::CDeviceHub hub(loop);
+        QEL::DAq::CNightRecord night(hub, paths);
         hub.SetOwner(&owner);
         owner.hub = &hub;
+        owner.night = &night;
         hub.LoadAllChannel(modelCode);
         std::vector<std::uint32_t> montage;
         QEL::DAq::GetFixedMontage(static_cast<int>(modelCode - kDeviceJ8), montage);
@@ -355,7 +319,8 @@ int main(int argc, char** argv) {
         hub.GetVtlt().Close();
         hub.GetWnd().Close();
         loop.PumpFor(milliseconds(200));
-        CloseNight(hub, paths, owner.patient);
+        if (result == 0)
+            night.Close(owner.patient);
         listener.CloseRecording();
         hub.GetVtltListener().CloseRecording();
     }

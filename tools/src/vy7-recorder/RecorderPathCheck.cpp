@@ -170,7 +170,10 @@ int main(int argc, char** argv) {
             return wrong;
         };
         const std::size_t from = std::max<std::size_t>(settle, 1);
-        const std::size_t probe = std::min<std::size_t>(channel.samples.size(), from + 2 * channel.rate);
+        // Two seconds of a waveform; all of a status channel, whose values hold for long.
+        const std::size_t probe =
+            status ? channel.samples.size()
+                   : std::min<std::size_t>(channel.samples.size(), from + 2 * channel.rate);
         std::size_t bestStart = 0, bestWrong = SIZE_MAX;
         for (std::size_t start = 0; start <= reach && start + channel.samples.size() <= expected.size();
              ++start) {
