@@ -36,6 +36,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -87,7 +88,8 @@ void Usage() {
     std::fputs("usage: acq-headless --out DIR --model j8|j8plus|j8elite|j8pro --recorder-port P\n"
                "                    [--ventilator-port Q] [--seconds N] [options]\n"
                "  --out DIR            the data root (DIR/data, DIR/documents); the night goes to its\n"
-               "                       record data folder, named by the recorder's GUID\n"
+               "                       record data folder, named by the recorder's GUID (DIR/PC_RawData\n"
+               "                       links to its samples)\n"
                "  --recorder-port P    TCP port the recorder connects to (on --listen)\n"
                "  --ventilator-port Q  TCP port the ventilator connects to\n"
                "  --seconds N          stop once N seconds of the night are in the time index\n"
@@ -122,7 +124,8 @@ bool Number(const char* text, long long& value) {
 // night's folder named after the recorder that is about to record.
 class CHeadlessOwner : public QEL::DAq::CIAcquisitionOwner {
 public:
-    explicit CHeadlessOwner(QEL::VY7::Common::CAppPath& paths) : m_paths(paths) {}
+    CHeadlessOwner(QEL::VY7::Common::CAppPath& paths, fs::path root)
+        : m_paths(paths), m_root(std::move(root)) {}
 
     void OnRecordAlarm(const std::string& text) override {
         std::fprintf(stderr, "acq-headless: ALARM %s\n", text.c_str());
@@ -157,6 +160,11 @@ public:
         std::error_code error;
         fs::create_directories(folder, error);
         m_paths.SetUsrDataDir(folder);
+        // DIR/PC_RawData leads to the night's samples, for scripts that want only those.
+        const fs::path link = m_root / "PC_RawData";
+        if (fs::is_symlink(link, error))
+            fs::remove(link, error);
+        fs::create_directory_symlink(folder / "PC_RawData", link, error);
     }
     const std::string& Guid() const { return m_guid; }
 
@@ -167,6 +175,7 @@ public:
 
 private:
     QEL::VY7::Common::CAppPath& m_paths;
+    fs::path m_root;
     std::string m_recorderGuid;
     std::string m_guid;
 };
@@ -244,7 +253,7 @@ int main(int argc, char** argv) {
 
     QEL::Win32::CQueueMessageLoop loop;
     const CStopSignals signals(loop); // before any thread starts, so all of them block the signals
-    CHeadlessOwner owner(paths);
+    CHeadlessOwner owner(paths, root);
     int result = 1;
     {
         QEL::DAq::CDeviceHub hub(loop);
