@@ -5,8 +5,9 @@
 #     1800 seconds in the time index without a gap, 27 channels in the
 #     recording as recording-probe reads it, the ventilator recorded beside it.
 #  2. A 10-minute night at 20 times speed with a dropped frame and a link that
-#     drops and comes back: the loss is logged and filled, the states go
-#     through link lost and link back, and the night goes on.
+#     drops and comes back: the losses are logged and filled (the link's
+#     seconds marked as filled), the states go through link lost and link
+#     back, and the night goes on with an index that never jumps.
 # Both run at once. Usage: night-test.sh ACQ VY7 VENTILATOR PROBE KEYDIR
 set -u
 acq=$1 vy7=$2 vent=$3 probe=$4 keys=$5
@@ -76,15 +77,18 @@ seconds2=$(echo "$line2" | sed 's/.*seconds=\([0-9]*\).*/\1/')
 [ "$seconds2" -ge 550 ] || fail "night 2 seconds: $line2"
 grep -E 'Packet loss:' "$work/night2.log" | sed 's/.* - //'
 grep -q '1 Hz Packet loss:1' "$work/night2.log" || fail "night 2: no loss line"
-echo "$line2" | grep -q 'lost1hz=1 ' || fail "night 2 counts: $line2"
+# Lost: the dropped second and the seconds the link was down (about 3).
+echo "$line2" | grep -qE 'lost1hz=[345] ' || fail "night 2 counts: $line2"
 python3 - "$work/night2/PC_RawData/Signal.time" <<'PY' || fail "night 2 time index"
 import struct, sys
 with open(sys.argv[1], 'rb') as f:
     data = f.read()[512:]
 seconds = [struct.unpack_from('<i', data, i)[0] for i in range(0, len(data), 8)]
 steps = [b - a for a, b in zip(seconds, seconds[1:])]
-assert all(s >= 1 for s in steps), 'the index went back'
-assert sum(1 for s in steps if s > 1) == 1, 'one gap: the lost link'
+assert all(s == 1 for s in steps), 'the index went back or has a hole'
 assert seconds[101] == 101, 'the dropped second is filled'
+with open(sys.argv[1].replace('Signal.time', 'Signal.fill')) as f:
+    filled = [tuple(map(int, line.split())) for line in f]
+assert len(filled) == 1 and 195 <= filled[0][0] <= 205 and 1 <= filled[0][1] <= 4, filled
 PY
 echo PASS
