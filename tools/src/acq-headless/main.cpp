@@ -44,6 +44,8 @@ using namespace std::chrono;
 
 namespace {
 
+constexpr std::chrono::milliseconds kBatchWindow{20};
+
 // SIGINT and SIGTERM end the night: blocked in every thread and taken by one
 // waiter that asks the loop to quit; SIGUSR1 only ends the waiter.
 class CStopSignals {
@@ -297,10 +299,20 @@ int main(int argc, char** argv) {
                 break;
             }
             // Sleeps in the queue until a link posts or the deadline comes.
-            if (loop.GetMessage(message, duration_cast<milliseconds>(deadline - now) + milliseconds(1)))
+            if (loop.GetMessage(message, duration_cast<milliseconds>(deadline - now) + milliseconds(1))) {
                 QEL::Win32::DispatchMessage(message);
-            else if (loop.IsQuitting())
+                // While a night streams in, what the links post within one
+                // batch window is taken at once: the loop wakes some tens of
+                // times a second, not once a frame. The connect chain is not
+                // held up.
+                if (listener.GetRecordState() == QEL::DAq::CVY7Listener::kRecording) {
+                    std::this_thread::sleep_until(steady_clock::now() + kBatchWindow);
+                    while (loop.GetMessage(message, milliseconds(0)))
+                        QEL::Win32::DispatchMessage(message);
+                }
+            } else if (loop.IsQuitting()) {
                 break;
+            }
             owner.FollowRecorder();
             const std::int64_t written = listener.GetCounters().seconds + listener.GetCounters().same1Hz;
             if (written != lastSeconds) {
