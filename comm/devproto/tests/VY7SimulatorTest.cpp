@@ -290,3 +290,48 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
     EXPECT_EQ(link.GetChannelConfig(count)[0], 770);
     std::filesystem::remove_all(folder);
 }
+
+// As a recorder does, the simulator samples on while its link is down: the
+// frames of that time are lost, its clock and counters run on; a recorder
+// started in the middle of a night begins at that second of its clock.
+TEST(VY7Simulator, ALostLinkLosesItsTimeWhileTheClockRunsOn) {
+    struct Case {
+        std::uint64_t startSecond;
+        std::vector<int> statusSeconds; // of the clock's minute
+        std::vector<int> eegCounters;   // first and last before the loss, first and last after
+    };
+    const Case cases[] = {{0, {0, 1, 4}, {0, 250, 751, 1000}}, {100, {40, 41, 44}, {0, 250, 751, 1000}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("start at " + std::to_string(c.startSecond));
+        SimConfig config;
+        config.streamingAtConnect = true;
+        config.startSecond = c.startSecond;
+        CRecorderSimulator sim(config);
+        std::deque<std::vector<std::uint8_t>> before, after;
+        sim.Advance(1000);
+        sim.TakeFrames(before);
+        sim.DropLink();
+        sim.Advance(3000); // sampled, never sent
+        sim.NewLink();
+        sim.Advance(4000);
+        sim.TakeFrames(after);
+        std::vector<int> seconds, counters;
+        for (const auto* frames : {&before, &after}) {
+            std::vector<int> eeg;
+            for (const auto& frame : *frames) {
+                const int command = frame[2] << 8 | frame[5];
+                if (command == 0xBF44)
+                    seconds.push_back(frame[12]);
+                else if (command == 0xBF42)
+                    eeg.push_back(frame[6] | frame[7] << 8);
+            }
+            ASSERT_FALSE(eeg.empty());
+            counters.push_back(eeg.front());
+            counters.push_back(eeg.back());
+        }
+        EXPECT_EQ(seconds, c.statusSeconds);
+        EXPECT_EQ(counters, c.eegCounters);
+        EXPECT_EQ(sim.GetEegFrameCount(), 1001u);
+        EXPECT_EQ(sim.GetStatusFrameCount(), 5u);
+    }
+}
