@@ -47,6 +47,8 @@ public:
     virtual void OnBiologicalCalibration() = 0;
     virtual void OnStartRecordData(bool ok) = 0;
     virtual void OnStopRecordData(bool ok) = 0;
+    // A recorder other than the night's owner was refused and its link closed.
+    virtual void OnRecorderRefused(const std::string& /*serial*/, const std::string& /*guid*/) {}
 };
 
 } // namespace QEL::DAq

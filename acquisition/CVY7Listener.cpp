@@ -31,6 +31,8 @@ constexpr std::uint32_t kSpO2 = 21;
 constexpr std::uint32_t kPulseRate = 31;
 constexpr std::uint32_t kPosition = 19;
 constexpr std::uint32_t kCpap = 16;
+// The stored zero of a waveform channel: what a second the link lost holds.
+constexpr std::uint16_t kFillSample = 32768;
 
 int Le16(const unsigned char* p) {
     return p[0] | (p[1] << 8);
@@ -96,14 +98,9 @@ void CVY7Listener::OnConnected(COMM_TYPE type) {
     if (m_state == kIdle) {
         SetState(kConnected);
         m_last50HzCounter = m_last24BitCounter = -1;
-        CWndVY7& wnd = m_hub.GetWnd();
-        m_recorderSN = wnd.GetActiveSN();
-        m_recorderGUID = wnd.GetActiveGUID();
     } else if (m_state == kLinkLost) {
         SetState(kLinkBack);
         m_last50HzCounter = m_last24BitCounter = -1;
-        if (m_recording.IsOpen() != 0)
-            m_recording.Align();
     } else if (m_state == kConnected) {
         m_last50HzCounter = m_last24BitCounter = -1;
     }
@@ -124,8 +121,10 @@ void CVY7Listener::OnDisconnected(COMM_TYPE type) {
     if (m_state == kRecording || m_state == kLinkBack) {
         SetState(kLinkLost);
         m_hub.EnableDisplay(0);
-        m_hub.EnableRecord(0);
+        // What arrived is stored before recording stops; samples past the
+        // last stored second are cut when the link comes back.
         m_hub.Reset();
+        m_hub.EnableRecord(0);
         // What arrived before the loss is on the disk before anything else happens.
         if (m_recording.IsOpen() != 0)
             m_recording.Flush(1);
@@ -141,6 +140,10 @@ void CVY7Listener::OnStateChanged(PSG_STATE) {
 }
 
 int CVY7Listener::StartRecording(std::int64_t deviceEpoch, std::int64_t localEpoch) {
+    // The night belongs to the recorder whose status packet starts it; one
+    // that connected and left before is nobody's owner.
+    m_recorderSN = m_hub.GetWnd().GetActiveSN();
+    m_recorderGUID = m_hub.GetWnd().GetActiveGUID();
     const double deviceStart = OleFromSeconds(deviceEpoch);
     const double localStart = OleFromSeconds(localEpoch);
     if (m_recording.IsOpen() == 0 && CreateRecording(deviceStart, localStart) == 0) {
@@ -166,6 +169,9 @@ int CVY7Listener::StartRecording(std::int64_t deviceEpoch, std::int64_t localEpo
     m_deviceStart = deviceStart;
     m_localStart = localStart;
     SetState(kRecording);
+    // The first sample of every channel is the first after this status packet,
+    // as after a link that came back: nothing from before the start is stored.
+    m_hub.Reset();
     m_hub.EnableDisplay(1);
     m_hub.EnableRecord(1);
     // From now on only this recorder may continue the night.
@@ -194,18 +200,13 @@ void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
     const int arrivalMs = at.wMilliseconds < 1000 ? at.wMilliseconds : 0;
 
     const bool allReady = m_frameReady != 0 && m_hub.IsAllReady() != 0;
-    if (m_state == kConnected && allReady) {
+    if (m_state == kConnected && allReady)
         StartRecording(deviceEpoch, localEpoch);
-    } else if (m_state == kLinkBack && allReady && deviceEpoch >= m_deviceStartEpoch) {
-        SetState(kRecording);
-        m_hub.SetTime(static_cast<int>((deviceEpoch - m_deviceStartEpoch) * 1000));
-        m_hub.EnableDisplay(1);
-        m_hub.EnableRecord(1);
-        m_lastDeviceSecond = m_lastLocalSecond = -1;
-    }
+    else if (m_state == kLinkBack && allReady)
+        Resume(deviceEpoch, localEpoch);
 
     if (m_state == kRecording) {
-        const std::int64_t deviceSecond = deviceEpoch - m_deviceStartEpoch;
+        const std::int64_t deviceSecond = deviceEpoch - m_deviceStartEpoch + m_clockOffset;
         const std::int64_t localSecond = localEpoch - m_localStartEpoch;
         if (deviceSecond < 0) {
             ++m_counters.dropped1Hz;
@@ -241,6 +242,49 @@ void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
     AppendStatus(record->content);
     std::copy(record->content, record->content + m_lastStatus.size(), m_lastStatus.begin());
     m_haveStatus = true;
+}
+
+void CVY7Listener::Resume(std::int64_t deviceEpoch, std::int64_t localEpoch) {
+    std::int64_t second = deviceEpoch - m_deviceStartEpoch + m_clockOffset;
+    const std::int64_t localSecond = localEpoch - m_localStartEpoch;
+    if (m_lastDeviceSecond >= 0 && second <= m_lastDeviceSecond) {
+        // A recorder that restarted comes back with its clock at or before
+        // what is stored: the night never runs backwards, so its seconds go
+        // on after the last stored one, as far on as the PC's clock went.
+        const std::int64_t target =
+            m_lastDeviceSecond + std::max<std::int64_t>(1, localSecond - m_lastLocalSecond);
+        m_clockOffset += target - second;
+        QEL_LOG_WARN("The recorder's clock came back at device second %lld, at or before the last stored "
+                     "second %lld; it continues at second %lld",
+                     static_cast<long long>(second), static_cast<long long>(m_lastDeviceSecond),
+                     static_cast<long long>(target));
+        if (CIAcquisitionOwner* owner = m_hub.GetOwner())
+            owner->OnRecordAlarm(
+                "The recorder's clock went back after it reconnected. The night continues "
+                "after its last stored second; set the recorder's clock before the next night.");
+        second = target;
+    }
+    // What the buffers took before this status packet belongs to no stored
+    // second: dropped while recording is still off. The status channels of
+    // the missed seconds then go through the hub as always.
+    m_hub.Reset();
+    m_hub.EnableRecord(1);
+    if (m_lastDeviceSecond >= 0 && second > m_lastDeviceSecond + 1) {
+        const auto lost = static_cast<int>(second - m_lastDeviceSecond - 1);
+        QEL_LOG_WARN("1 Hz Packet loss:%d while the link was down", lost);
+        FillLostSeconds(lost);
+        if (m_recording.IsOpen() != 0)
+            m_recording.MarkFilled(static_cast<int>(m_lastDeviceSecond + 1), lost);
+        m_lastDeviceSecond += lost;
+        m_lastLocalSecond += lost;
+    }
+    // Every channel holds exactly the seconds of the index before the first
+    // sample after the link came back.
+    if (m_recording.IsOpen() != 0)
+        m_recording.FillChannelsToIndex(kFillSample);
+    SetState(kRecording);
+    m_hub.SetTime(static_cast<int>(second * 1000));
+    m_hub.EnableDisplay(1);
 }
 
 void CVY7Listener::UpdateBattery(int batteryAD) {
@@ -337,6 +381,16 @@ void CVY7Listener::OnEEGECGData24(CVY7EEGECGData24* record) {
     }
 }
 
+void CVY7Listener::OnRecorderRefused(const std::string& serial, const std::string& guid) {
+    // Told once per recorder and night: a recorder that keeps trying must not
+    // bury the technician in messages.
+    if (!m_toldRefused.insert(serial + '\n' + guid).second)
+        return;
+    if (CIAcquisitionOwner* owner = m_hub.GetOwner())
+        owner->OnRecordAlarm("Recorder " + serial + " was refused: this night belongs to recorder " +
+                             m_recorderSN + ". Connect recorder " + m_recorderSN + " to continue the night.");
+}
+
 void CVY7Listener::OnElectrodeImpedance(const unsigned char* values, int count) {
     if (CIAcquisitionOwner* owner = m_hub.GetOwner(); owner != nullptr && m_frameReady != 0)
         owner->OnElectrodeImpedance(values, count);
@@ -347,7 +401,7 @@ int CVY7Listener::CreateRecording(double deviceStart, double localStart) {
     const std::uint32_t* codes = m_hub.GetProtocolIDs(count);
     std::vector<FileDataHead> heads;
     const double created = OleFromSeconds(internal::NowLocalSeconds());
-    const std::string serial = m_hub.GetWnd().GetActiveSN();
+    const std::string& serial = m_recorderSN;
     for (int i = 0; codes != nullptr && i < count; ++i) {
         if (const auto* info = m_hub.GetChannelInfo(codes[i]))
             heads.push_back(internal::MakeRecorderHead(*info, serial, created, deviceStart, localStart));

@@ -17,6 +17,7 @@
 #include "buffer/CKXBuffer.h"
 
 #include <array>
+#include <set>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +71,7 @@ public:
     void OnBiologicalCalibration() override {}
     void OnStartRecordData(bool) override {}
     void OnStopRecordData(bool) override {}
+    void OnRecorderRefused(const std::string& serial, const std::string& guid) override;
 
     // Creates the recording in the record folder's "PC_RawData" (OLE dates).
     // 0 when there is no protocol channel or the folder or files cannot be made.
@@ -84,13 +86,15 @@ public:
     const std::vector<int>& GetStateHistory() const { return m_stateHistory; }
     const Counters& GetCounters() const { return m_counters; }
     std::int64_t GetLastDeviceSecond() const { return m_lastDeviceSecond; }
-    // The recorder accepted first (serial number and GUID).
+    // The recorder that owns the night: the one whose status packet started
+    // it (serial number and GUID; empty before the start).
     const std::string& GetRecorderSN() const { return m_recorderSN; }
     const std::string& GetRecorderGUID() const { return m_recorderGUID; }
     double GetDeviceStartTime() const { return m_deviceStart; }
     double GetLocalStartTime() const { return m_localStart; }
 
     QEL::VY7::Buffer::CKXBuffer& GetRecording() { return m_recording; }
+    std::int64_t GetClockOffset() const { return m_clockOffset; }
     // Flushes and closes the recording (end of the night).
     void CloseRecording();
 
@@ -100,6 +104,10 @@ private:
     void UpdateBattery(int batteryAD);
     // 1 when the start succeeded (the recording exists afterwards).
     int StartRecording(std::int64_t deviceEpoch, std::int64_t localEpoch);
+    // The first status packet after a link came back: the seconds missed are
+    // filled (and marked), a clock that went back is moved on, every channel
+    // is brought to the index and recording goes on.
+    void Resume(std::int64_t deviceEpoch, std::int64_t localEpoch);
     void ReadActiveClient();
     static int CounterStep(int last, int counter);
 
@@ -112,6 +120,8 @@ private:
     int m_activeTransport = 0;
     std::int64_t m_lastDeviceSecond = -1;
     std::int64_t m_lastLocalSecond = -1;
+    // Added to the recorder's seconds after its clock went back on a reconnect.
+    std::int64_t m_clockOffset = 0;
     // Start times as seconds of the calendar (device clock and PC clock) and as OLE dates.
     std::int64_t m_deviceStartEpoch = 0;
     std::int64_t m_localStartEpoch = 0;
@@ -123,6 +133,7 @@ private:
     std::string m_recorderSN;
     std::string m_recorderGUID;
     bool m_createFailing = false;
+    std::set<std::string> m_toldRefused;
     std::vector<int> m_stateHistory{kIdle};
     Counters m_counters;
 };

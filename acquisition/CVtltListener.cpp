@@ -143,18 +143,32 @@ void CVtltListener::OnSaveSetup(int changeFrom, int changeStatus) {
         QEL_LOG_WARN("Vtlt setup not stored (from %d)", changeFrom);
 }
 
-void CVtltListener::BindCurves(QEL::VY7::Curve::CKXCurve* leak, QEL::VY7::Curve::CKXCurve* flow,
-                               QEL::VY7::Curve::CKXCurve* pressure) {
+int CVtltListener::StoreSnapshot() {
     const auto path = TitrationDb();
-    if (leak != nullptr && m_leakCurve == nullptr && !path.empty()) {
+    if (path.empty() || m_serial.empty() || m_hub.GetVtlt().GetOriginalStruct() == nullptr)
+        return 0;
+    if (m_snapshotSerial != m_serial) {
+        // One device row per ventilator and night; every later call adds a setup.
+        QEL::VY7::Common::CInitDatabase::InitTitrationDB(path);
         QEL::VY7::Entity::VtltDeviceInfo info;
         info.Device_ID = m_serial;
         info.Press_High = m_hub.GetVtlt().GetHighestPree();
         info.Press_Low = m_hub.GetVtlt().GetLowestPree();
         info.Sustain_Mode = m_hub.GetVtlt().GetSupportMode();
-        QEL::VY7::DAL::CVtltDeviceInfoDao(path).AddOneDeviceInfo(info);
-        OnSaveSetup(2, 1);
+        if (QEL::VY7::DAL::CVtltDeviceInfoDao(path).AddOneDeviceInfo(info) == 0) {
+            QEL_LOG_WARN("Vtlt device %s not stored", m_serial.c_str());
+            return 0;
+        }
+        m_snapshotSerial = m_serial;
     }
+    OnSaveSetup(2, 1);
+    return 1;
+}
+
+void CVtltListener::BindCurves(QEL::VY7::Curve::CKXCurve* leak, QEL::VY7::Curve::CKXCurve* flow,
+                               QEL::VY7::Curve::CKXCurve* pressure) {
+    if (leak != nullptr && m_leakCurve == nullptr)
+        StoreSnapshot();
     m_leakCurve = leak;
     m_flowCurve = flow;
     m_pressureCurve = pressure;

@@ -59,6 +59,10 @@ public:
                              const QEL::Win32::SYSTEMTIME& receiveTime) override;
     void OnSaveSetup(int changeFrom, int changeStatus) override;
 
+    // The ventilator's device row (once per ventilator) and its current setup
+    // in the night's titration database; 1 when stored, 0 without a ventilator
+    // setup or database.
+    int StoreSnapshot();
     // The live ventilator curves (any may be null; all null unbinds).
     void BindCurves(QEL::VY7::Curve::CKXCurve* leak, QEL::VY7::Curve::CKXCurve* flow,
                     QEL::VY7::Curve::CKXCurve* pressure);
@@ -86,6 +90,7 @@ private:
     CDeviceHub& m_hub;
     QEL::VY7::Buffer::CKXBuffer m_recording;
     std::string m_serial;
+    std::string m_snapshotSerial; // the ventilator whose device row is stored
     std::int64_t m_lastPacket = -1;
     std::int64_t m_recorderSecond = -1;
     std::uint32_t m_latestTick = 0;

@@ -154,6 +154,8 @@ bool CWndVY7::RefuseForeign(CIVY7Client* client) {
                  guid.c_str(), PeerText(client).c_str(), m_requiredSerial.c_str());
     m_refused.insert(client);
     client->Close();
+    if (m_listener != nullptr)
+        m_listener->OnRecorderRefused(serial, guid);
     return true;
 }
 

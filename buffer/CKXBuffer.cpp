@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 namespace QEL::VY7::Buffer {
@@ -76,11 +77,11 @@ CKXChannel* CKXBuffer::AddChannel(std::uint32_t dataID, int bytesPerSecond) {
         readCache = 1;
     if (readCache > INT_MAX)
         return nullptr;
-    const std::int64_t x = static_cast<std::int64_t>(bytesPerSecond) * m_writeBufTime;
-    std::int64_t writeBuf = 1;
-    while (writeBuf <= x)
-        writeBuf <<= 1;
-    if (writeBuf >= (std::int64_t{1} << 31))
+    // Exactly the write-buffer time, never rounded up: what a kill loses is
+    // bounded by that time for every channel rate alike.
+    std::int64_t writeBuf =
+        std::max<std::int64_t>(static_cast<std::int64_t>(bytesPerSecond) * m_writeBufTime, 1);
+    if (writeBuf > INT_MAX)
         writeBuf = 1;
     auto channel = std::unique_ptr<CKXChannel>(
         new CKXChannel(bytesPerSecond, static_cast<int>(readCache), static_cast<int>(writeBuf), m_keepTail));
@@ -139,7 +140,75 @@ int CKXBuffer::Open(const fs::path& folder, unsigned int mode, const FileDataHea
     }
     m_isOpen = 1;
     m_folder = folder;
+    LoadFilled();
     return 1;
+}
+
+void CKXBuffer::LoadFilled() {
+    m_filled.clear();
+    std::error_code error;
+    const fs::path path = m_folder / kFillFileName;
+    if (!fs::is_regular_file(fs::symlink_status(path, error)))
+        return;
+    std::ifstream in(path);
+    long long first = 0, seconds = 0;
+    while (in >> first >> seconds) {
+        if (first >= 0 && seconds > 0 && first <= INT_MAX && seconds <= INT_MAX)
+            m_filled.push_back({static_cast<int>(first), static_cast<int>(seconds)});
+    }
+}
+
+int CKXBuffer::MarkFilled(int firstSecond, int seconds) {
+    if (!IsWritable() || firstSecond < 0 || seconds <= 0)
+        return 0;
+    m_filled.push_back({firstSecond, seconds});
+    std::error_code error;
+    const fs::path path = m_folder / kFillFileName;
+    if (fs::is_symlink(fs::symlink_status(path, error)))
+        return 0;
+    std::ofstream out(path, std::ios::app);
+    out << firstSecond << ' ' << seconds << '\n';
+    out.flush();
+    return out ? 1 : 0;
+}
+
+int CKXBuffer::FillChannelsToIndex(std::uint16_t fill) {
+    if (!IsWritable())
+        return 0;
+    ForgetLastQuery();
+    const std::int64_t seconds = static_cast<std::int64_t>(m_index->Device().size());
+    int ok = 1;
+    for (std::uint32_t entry : m_channelConfig) {
+        CKXChannel* channel = GetChannelByID(entry & 0xFFFF);
+        if (channel == nullptr || !channel->IsOpen() || channel->GetDataBytesPerSecond() <= 0)
+            continue;
+        const std::int64_t want = FileDataHead::kSize + seconds * channel->GetDataBytesPerSecond();
+        std::int64_t have = channel->GetLength();
+        if (want > INT_MAX) {
+            ok = 0;
+            continue;
+        }
+        if (have > want) {
+            ok = channel->SetLength(static_cast<int>(want)) != 0 ? ok : 0;
+            continue;
+        }
+        // A sample is two bytes; an odd byte left by a damaged write is filled over.
+        std::vector<unsigned char> block(4096);
+        for (std::size_t i = 0; i + 1 < block.size(); i += 2) {
+            block[i] = static_cast<unsigned char>(fill & 0xFF);
+            block[i + 1] = static_cast<unsigned char>(fill >> 8);
+        }
+        while (have < want) {
+            const int n = static_cast<int>(
+                std::min<std::int64_t>(want - have, static_cast<std::int64_t>(block.size()) - 2));
+            if (channel->Write(block.data() + ((have - FileDataHead::kSize) & 1), n) == 0) {
+                ok = 0;
+                break;
+            }
+            have += n;
+        }
+    }
+    return ok;
 }
 
 int CKXBuffer::OpenCreate(const fs::path& folder, const FileDataHead* heads, unsigned int count) {
@@ -428,6 +497,7 @@ void CKXBuffer::Close() {
     m_index->Clear();
     m_channelConfig.clear();
     m_rebuiltTimeIndex = false;
+    m_filled.clear();
     m_isOpen = 0;
     ForgetLastQuery();
 }
@@ -629,9 +699,32 @@ int CKXBuffer::GetDeviceTimeByLocalTime(int localStartMs, int localEndMs, int& d
 }
 
 void CKXBuffer::GetTimeContinuums(int startMs, int endMs, std::vector<Continuum>& continuums) const {
-    for (const Continuum& c : m_index->Continuums()) {
-        if (c.end > startMs && c.start < endMs)
-            continuums.push_back(c);
+    std::vector<Continuum> pieces;
+    std::vector<Continuum> next;
+    for (const Continuum& whole : m_index->Continuums()) {
+        // Seconds filled while a link was down hold no data: a stretch breaks
+        // around them, so the views show the gap.
+        pieces.assign(1, whole);
+        for (const FilledStretch& filled : m_filled) {
+            const std::int64_t first = std::int64_t{filled.firstSecond} * 1000;
+            const std::int64_t after = first + std::int64_t{filled.seconds} * 1000;
+            next.clear();
+            for (const Continuum& p : pieces) {
+                if (after <= p.start || first > p.end) {
+                    next.push_back(p);
+                    continue;
+                }
+                if (first - 1000 > p.start)
+                    next.push_back({p.start, static_cast<std::int32_t>(first - 1000)});
+                if (after < p.end)
+                    next.push_back({static_cast<std::int32_t>(after), p.end});
+            }
+            pieces.swap(next);
+        }
+        for (const Continuum& c : pieces) {
+            if (c.end > startMs && c.start < endMs)
+                continuums.push_back(c);
+        }
     }
 }
 

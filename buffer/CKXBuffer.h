@@ -90,6 +90,23 @@ public:
     int Repair(const std::filesystem::path& folder);
     // Cuts channels and time index to their common number of whole seconds.
     int Align();
+    // Brings every channel to the whole seconds of the time index: a shorter
+    // one is filled with the 16-bit sample `fill`, a longer one is cut. 1 when
+    // every channel took it.
+    int FillChannelsToIndex(std::uint16_t fill);
+
+    // Seconds of the time index that hold no recorded data but filler (a
+    // link that was down): device seconds from the start and their count,
+    // kept in "Signal.fill" beside the time file (one "first count" line each).
+    struct FilledStretch {
+        int firstSecond = 0;
+        int seconds = 0;
+        bool operator==(const FilledStretch&) const = default;
+    };
+    // Notes a filled stretch (writing modes); 1 when it reached the file.
+    int MarkFilled(int firstSecond, int seconds);
+    const std::vector<FilledStretch>& GetFilledStretches() const { return m_filled; }
+    static constexpr const char* kFillFileName = "Signal.fill";
 
     // A file of the open recording holding less than the rest of it: a channel
     // file with fewer whole seconds than the time index has entries, or a time
@@ -164,6 +181,7 @@ private:
     void ForgetLastQuery() { m_lastQueryValid = false; }
     bool IsWritable() const { return m_isOpen != 0 && (m_mode == kModeCreate || m_mode == kModeAppend); }
     int Fail(Error error, std::string text);
+    void LoadFilled();
 
     std::filesystem::path m_folder;
     std::unique_ptr<internal::CTimeFile> m_timeFile; // with the time records not yet written
@@ -187,6 +205,7 @@ private:
     int m_lastTotal = 0;
     Error m_error = kErrorNone;
     std::string m_errorText;
+    std::vector<FilledStretch> m_filled;
 };
 
 } // namespace QEL::VY7::Buffer

@@ -2,6 +2,7 @@
 
 #include "acquisition/CDeviceHub.h"
 #include "acquisition/CFixedMontage.h"
+#include "acquisition/CNightRecord.h"
 #include "acquisition/app/CDeviceListDlg.h"
 #include "acquisition/app/CDialogRunner.h"
 #include "acquisition/app/CHubLinks.h"
@@ -324,39 +325,8 @@ void CAcquisitionApp::CreateDefaultAnalysis() {
         QEL_LOG_ERROR("the default analysis of the record was not created");
 }
 
-namespace {
-
-bool ToStudyTime(double ole, VY7::Entity::StudyDateTime& out) {
-    Util::COleDate::Fields f;
-    if (Util::COleDate::ToFields(ole, f) != 1)
-        return false;
-    out = VY7::Entity::StudyDateTime::FromParts(f.year, f.month, f.day, f.hour, f.minute, f.second);
-    return out.IsValid();
-}
-
-bool ToOle(const VY7::Entity::StudyDateTime& time, double& ole) {
-    Util::COleDate::Fields f;
-    f.year = time.Year;
-    f.month = time.Month;
-    f.day = time.Day;
-    f.hour = time.Hour;
-    f.minute = time.Minute;
-    f.second = time.Second;
-    return time.IsValid() && Util::COleDate::FromFields(f, ole) == 1;
-}
-
-} // namespace
-
 int CAcquisitionApp::StorePatient(double deviceStart) {
-    VY7::Entity::StudyDateTime start;
-    if (ToStudyTime(deviceStart, start))
-        m_patient.StartTime = m_patient.DownloadTime = start;
-    const bool system = VY7::DAL::CPatientDao(m_paths.GetSysDBPath()).AddPatient(m_patient) == 1;
-    const bool personal = VY7::DAL::CPatientDao(m_paths.GetUsrDBPath()).AddPatient(m_patient) == 1;
-    if (!system || !personal)
-        QEL_LOG_ERROR("the patient of the record was not stored (system %d, personal %d)", system ? 1 : 0,
-                      personal ? 1 : 0);
-    return system && personal ? 1 : 0;
+    return CNightRecord(*m_hub, m_paths).Open(m_patient, deviceStart);
 }
 
 void CAcquisitionApp::CloseLinks() {
@@ -377,24 +347,7 @@ void CAcquisitionApp::CloseLinks() {
 }
 
 void CAcquisitionApp::WriteDuration() {
-    auto& recording = m_hub->GetListener().GetRecording();
-    if (recording.IsOpen() == 0)
-        return;
-    // What is still in the write buffers belongs to the night: on the disk
-    // first, else the alignment cuts it away.
-    recording.Flush(1);
-    recording.Align();
-    const double end = recording.GetDeviceEndTime();
-    double start = 0.0;
-    if (!ToOle(m_patient.DownloadTime, start) || end < start) {
-        QEL_LOG_ERROR("the duration of the record cannot be computed");
-        return;
-    }
-    m_patient.Duration = static_cast<std::uint32_t>(std::llround((end - start) * 86400.0));
-    const bool system = VY7::DAL::CPatientDao(m_paths.GetSysDBPath()).UpdatePatient(m_patient) == 1;
-    const bool personal = VY7::DAL::CPatientDao(m_paths.GetUsrDBPath()).UpdatePatient(m_patient) == 1;
-    if (!system || !personal)
-        QEL_LOG_ERROR("the duration of the record was not written");
+    CNightRecord(*m_hub, m_paths).Close(m_patient);
 }
 
 int CAcquisitionApp::ExitInstance() {

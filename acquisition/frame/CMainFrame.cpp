@@ -841,6 +841,8 @@ void CMainFrame::OnElectrodeImpedance(const unsigned char* values, int count) {
 }
 
 void CMainFrame::OnVentilatorArrived() {
+    // A ventilator that arrives while the window runs gets its curves at once.
+    m_view->AddVtlt();
     if (m_titrationCategory == nullptr && m_options.addTitration) {
         m_titrationCategory = m_options.addTitration(*m_ribbon, *this);
         m_ribbon->RecalcLayout();
@@ -850,6 +852,7 @@ void CMainFrame::OnVentilatorArrived() {
 }
 
 void CMainFrame::OnVentilatorLeft() {
+    m_view->DelVtlt();
     if (m_titrationCategory != nullptr) {
         m_titrationCategory = nullptr;
         if (m_options.removeTitration)

@@ -165,6 +165,19 @@ void CHubFixture::StartNight(CFakeRecorder& recorder) {
     Status(0);
 }
 
+std::map<std::uint32_t, double> HeldSeconds(QEL::VY7::Buffer::CKXBuffer& recording) {
+    recording.Flush(0);
+    std::map<std::uint32_t, double> held;
+    int count = 0;
+    const std::uint32_t* config = recording.GetChannelConfig(count);
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t code = config[i] & 0xFFFF;
+        auto* channel = recording.GetChannelByID(code);
+        held[code] = static_cast<double>(channel->GetLength() - 512) / channel->GetDataBytesPerSecond();
+    }
+    return held;
+}
+
 std::string RunPython(const std::string& script, int& exitCode) {
     const fs::path file = fs::path(testing::TempDir()) / ("acq-py-" + std::to_string(::getpid()) + ".py");
     std::ofstream(file) << script;

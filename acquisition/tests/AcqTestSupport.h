@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +156,9 @@ private:
     int m_slowCounter = 0;
     int m_eegCounter = 0;
 };
+
+// The seconds each channel file of a recording holds, by channel code (after a flush).
+std::map<std::uint32_t, double> HeldSeconds(QEL::VY7::Buffer::CKXBuffer& recording);
 
 // Runs python3 with a script on the command line; its standard output.
 std::string RunPython(const std::string& script, int& exitCode);

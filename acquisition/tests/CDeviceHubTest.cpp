@@ -138,7 +138,7 @@ TEST(DeviceHub, TheFirstConfiguredRecorderIsActiveAndALaterConnectionIsClosed) {
     ASSERT_TRUE(PumpUntil(
         f, [&] { return f.Hub().GetWnd().GetActiveSN() == "J8P-FIRST"; }, 15s));
     EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kConnected);
-    EXPECT_EQ(f.Listener().GetRecorderSN(), "J8P-FIRST");
+    EXPECT_EQ(f.Listener().GetRecorderSN(), "") << "the night, not yet started, has no owner";
 
     CSimRecorder second(port, "J8P-SECOND", 4.0);
     ASSERT_TRUE(PumpUntil(
@@ -148,7 +148,6 @@ TEST(DeviceHub, TheFirstConfiguredRecorderIsActiveAndALaterConnectionIsClosed) {
         f, [] { return false; }, 200ms);
     EXPECT_EQ(f.Hub().GetWnd().GetActiveSN(), "J8P-FIRST");
     EXPECT_EQ(second.Session().GetLinks().size(), 1u);
-    EXPECT_EQ(f.Listener().GetRecorderSN(), "J8P-FIRST");
     f.Hub().GetWnd().Close();
     f.Loop().PumpFor(100ms);
 }

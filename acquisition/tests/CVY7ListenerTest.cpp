@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 
 using namespace AcqTest;
 using QEL::DAq::CVY7Listener;
@@ -44,6 +46,14 @@ std::vector<int> Range(int from, int to) {
     for (int i = from; i <= to; ++i)
         out.push_back(i);
     return out;
+}
+
+// A night of seconds 0 to `last` whose link is then lost.
+void RecordThenLoseLink(CHubFixture& f, CFakeRecorder& recorder, int last) {
+    f.StartNight(recorder);
+    for (int s = 1; s <= last; ++s)
+        f.Second(s);
+    f.Hub().GetWnd().CloseTcp();
 }
 
 } // namespace
@@ -210,10 +220,7 @@ TEST(RecorderListener, TwentyFourBitSamplesMoveToTheUnsignedRangeAndStatusValues
 TEST(RecorderListener, ALostLinkIsFollowedOnlyByTheSameRecorderAndTheNightGoesOn) {
     CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
     CHubFixture f;
-    f.StartNight(recorder);
-    for (int s = 1; s <= 5; ++s)
-        f.Second(s);
-    f.Hub().GetWnd().CloseTcp();
+    RecordThenLoseLink(f, recorder, 5);
     EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kLinkLost);
     EXPECT_EQ(f.Hub().GetModelCode(), 0u);
     EXPECT_EQ(f.Hub().IsRecordEnabled(), 0);
@@ -238,12 +245,9 @@ TEST(RecorderListener, ALostLinkIsFollowedOnlyByTheSameRecorderAndTheNightGoesOn
     EXPECT_EQ(f.Listener().GetStateHistory(), (std::vector<int>{0, 1, 2, 3, 4, 2}));
     EXPECT_EQ(f.Hub().GetChannelByID(21)->handler.GetTime(), 21000)
         << "channel time = elapsed device seconds";
-    // Aligned to the whole seconds every channel holds, then the night goes on.
-    const std::vector<int> index = DeviceIndex(f.Listener());
-    ASSERT_GE(index.size(), 4u);
-    EXPECT_EQ(index.back(), 21) << "the interruption is not filled";
-    EXPECT_EQ(std::vector<int>(index.begin(), index.end() - 1), Range(0, static_cast<int>(index.size()) - 2));
-    EXPECT_EQ(f.Listener().GetCounters().lost1Hz, 0);
+    // The seconds of the interruption are filled, and the night goes on.
+    EXPECT_EQ(DeviceIndex(f.Listener()), Range(0, 21));
+    EXPECT_EQ(f.Listener().GetCounters().lost1Hz, 15);
 }
 
 TEST(RecorderListener, TheModelIsReadOnEveryConnectionAlsoBeforeTheNight) {
@@ -343,4 +347,117 @@ print('ok')
     const std::string out = RunPython(script, exitCode);
     EXPECT_EQ(exitCode, 0) << out;
     EXPECT_EQ(out, "ok\n");
+}
+
+TEST(RecorderListener, TheNightBelongsToTheRecorderWhoseStatusPacketStartedIt) {
+    CFakeRecorder a("J8P-A", kDeviceJ8Pro);
+    CFakeRecorder b("J8P-B", kDeviceJ8Pro);
+    b.guid = "{GUID-B}";
+    CHubFixture f;
+    // A connects and leaves while the night has not started (state 1).
+    f.Configure(a);
+    f.Status(-5);
+    f.Hub().GetWnd().CloseTcp();
+    ASSERT_EQ(f.Listener().GetRecordState(), CVY7Listener::kConnected);
+    EXPECT_TRUE(f.Listener().GetRecorderSN().empty()) << "nobody owns a night before it starts";
+
+    f.StartNight(b);
+    ASSERT_EQ(f.Listener().GetRecordState(), CVY7Listener::kRecording);
+    EXPECT_EQ(f.Listener().GetRecorderSN(), "J8P-B");
+    EXPECT_EQ(f.Listener().GetRecorderGUID(), "{GUID-B}");
+    const auto* head = f.Listener().GetRecording().GetChannelFileHead(21);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(std::string(head->deviceId), "J8P-B");
+    f.Second(1);
+
+    // B loses its link; A comes back and is refused, once told to the technician.
+    f.Hub().GetWnd().CloseTcp();
+    ASSERT_EQ(f.Listener().GetRecordState(), CVY7Listener::kLinkLost);
+    LogCapture log;
+    CFakeRecorder again("J8P-A", kDeviceJ8Pro); // A's next connection
+    for (CFakeRecorder* attempt : {&a, &again}) {
+        f.Configure(*attempt);
+        EXPECT_TRUE(attempt->closed);
+    }
+    EXPECT_EQ(f.Hub().GetWnd().GetActiveClient(), nullptr);
+    EXPECT_GE(CountLines(log, "J8P-A", log4cplus::WARN_LOG_LEVEL), 1) << log.Dump();
+    ASSERT_EQ(f.Owner().alarms.size(), 1u);
+    EXPECT_NE(f.Owner().alarms[0].find("J8P-A"), std::string::npos) << f.Owner().alarms[0];
+    EXPECT_NE(f.Owner().alarms[0].find("J8P-B"), std::string::npos) << f.Owner().alarms[0];
+
+    // B returns after the loss and the night goes on.
+    f.Configure(b);
+    EXPECT_FALSE(b.closed);
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kLinkBack);
+    f.MakeReady();
+    f.Status(3);
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kRecording);
+    EXPECT_EQ(f.Listener().GetRecorderSN(), "J8P-B");
+}
+
+TEST(RecorderListener, SecondsMissedWhileTheLinkWasDownAreFilledMarkedAndEveryChannelKeepsToTheIndex) {
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    f.StartNight(recorder);
+    for (int s = 1; s <= 5; ++s)
+        f.Second(s);
+    f.Status(5); // repeated: no second twice
+    f.Hub().GetWnd().CloseTcp();
+    EXPECT_EQ(f.Listener().GetLastDeviceSecond(), 5) << "the last stored second survives the loss";
+
+    f.Configure(recorder);
+    f.MakeReady();
+    f.Second(9);
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kRecording);
+    EXPECT_EQ(DeviceIndex(f.Listener()), Range(0, 9));
+    EXPECT_EQ(f.Listener().GetCounters().lost1Hz, 3);
+    EXPECT_EQ(f.Listener().GetRecording().GetFilledStretches(),
+              (std::vector<QEL::VY7::Buffer::CKXBuffer::FilledStretch>{{6, 3}}));
+    // Every waveform channel holds exactly the seconds before 9 (what came
+    // before the status packet of 9 is no stored second); the status
+    // channels hold second 9 too.
+    for (const auto& [code, seconds] : HeldSeconds(f.Listener().GetRecording()))
+        EXPECT_DOUBLE_EQ(seconds, code == 6 || code == CHubFixture::kEeg ? 9.0 : 10.0) << "channel " << code;
+
+    f.Listener().CloseRecording();
+    QEL::VY7::Buffer::CKXBuffer reread(10, 1, 0);
+    ASSERT_EQ(
+        reread.Open(f.Root() / "record" / "PC_RawData", QEL::VY7::Buffer::CKXBuffer::kModeRead, nullptr, 0),
+        1);
+    EXPECT_EQ(reread.GetFilledStretches(), (std::vector<QEL::VY7::Buffer::CKXBuffer::FilledStretch>{{6, 3}}))
+        << "the mark is kept with the recording";
+    int n = 0;
+    const std::uint16_t* spo2 = reread.GetData(21, 5000, 10000, n);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(std::vector<int>(spo2, spo2 + n), std::vector<int>(4, 97)) << "filled with the last status";
+    const std::uint16_t* eeg = reread.GetData(CHubFixture::kEeg, 6000, 9000, n);
+    ASSERT_EQ(n, 750);
+    EXPECT_EQ(std::count(eeg, eeg + n, 32768), 750) << "a missed second of a waveform is the stored zero";
+}
+
+TEST(RecorderListener, ARecorderClockThatComesBackEarlierNeverWritesIntoThePast) {
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    RecordThenLoseLink(f, recorder, 10);
+    f.Configure(recorder);
+    LogCapture log;
+    f.MakeReady();
+    // Restarted: its clock says second 3 (and the PC clock follows it here).
+    for (int s = 3; s <= 5; ++s)
+        f.Second(s);
+    EXPECT_EQ(DeviceIndex(f.Listener()), Range(0, 13)) << "10 is followed by 11, never by 3";
+    EXPECT_EQ(f.Listener().GetLastDeviceSecond(), 13);
+    EXPECT_EQ(CountLines(log, "clock came back", log4cplus::WARN_LOG_LEVEL), 1) << log.Dump();
+    EXPECT_EQ(f.Owner().alarms.size(), 1u);
+    EXPECT_EQ(f.Listener().GetCounters().same1Hz, 0);
+    for (const auto& [code, seconds] : HeldSeconds(f.Listener().GetRecording()))
+        EXPECT_GE(seconds, code == 6 || code == CHubFixture::kEeg ? 11.0 : 14.0) << "channel " << code;
+
+    // A second loss with the moved clock continues in step.
+    f.Hub().GetWnd().CloseTcp();
+    f.Configure(recorder);
+    f.MakeReady();
+    f.Second(8);
+    EXPECT_EQ(DeviceIndex(f.Listener()), Range(0, 16));
+    EXPECT_EQ(f.Listener().GetCounters().lost1Hz, 2);
 }

@@ -78,8 +78,9 @@ void BadDataAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
         bool read = true;
         for (const AnalysedRange& block : RawBlocks(range)) {
             int count = 0;
-            const std::uint16_t* samples =
-                recording.GetData(static_cast<std::uint32_t>(channel), block.start, block.end, count);
+            std::vector<std::uint16_t> placed;
+            const std::uint16_t* samples = ReadByTimeIndex(recording, static_cast<std::uint32_t>(channel),
+                                                           block.start, block.end, count, placed);
             if (samples == nullptr || count <= 0) {
                 read = false;
                 break;
@@ -181,7 +182,9 @@ void SpO2EventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& record
     }
     for (const AnalysedRange& b : RawBlocks(range)) {
         int count = 0;
-        const std::uint16_t* samples = recording.GetData(kSpo2Channel, b.start, b.end, count);
+        std::vector<std::uint16_t> placed;
+        const std::uint16_t* samples =
+            ReadByTimeIndex(recording, kSpo2Channel, b.start, b.end, count, placed);
         if (samples == nullptr || count <= 0 || api.PutData(detector.get(), samples, count) != 1) {
             QEL_LOG_ERROR("SpO2: channel 21 cannot be read at %d ms; the earlier desaturations stay",
                           b.start);

@@ -59,6 +59,36 @@ std::vector<AnalysedRange> RawBlocks(const AnalysedRange& range) {
     return blocks;
 }
 
+const std::uint16_t* ReadByTimeIndex(Buffer::CKXBuffer& recording, std::uint32_t code, int fromMs, int toMs,
+                                     int& count, std::vector<std::uint16_t>& storage) {
+    const std::uint16_t* samples = recording.GetData(code, fromMs, toMs, count);
+    const int rate = recording.GetChannelDataBytesPerSecond(code) / 2;
+    int entries = 0;
+    const int* times = recording.GetDeviceTime(fromMs, entries);
+    if (samples == nullptr || count <= 0 || rate <= 0 || times == nullptr)
+        return samples;
+    const int seconds = std::min(count / rate, entries);
+    if (seconds <= 1 || times[seconds - 1] - times[0] == (seconds - 1) * 1000)
+        return samples;
+    // A day is the most a hole is held over: more is no recording of one night.
+    constexpr long long kMaxHoleSeconds = 86400;
+    storage.clear();
+    storage.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < seconds; ++i) {
+        if (i > 0 && !storage.empty()) {
+            const long long missing = std::min<long long>(
+                (static_cast<long long>(times[i]) - times[i - 1]) / 1000 - 1, kMaxHoleSeconds);
+            if (missing > 0)
+                storage.insert(storage.end(), static_cast<std::size_t>(missing * rate), storage.back());
+        }
+        storage.insert(storage.end(), samples + static_cast<std::ptrdiff_t>(i) * rate,
+                       samples + static_cast<std::ptrdiff_t>(i + 1) * rate);
+    }
+    storage.insert(storage.end(), samples + static_cast<std::ptrdiff_t>(seconds) * rate, samples + count);
+    count = static_cast<int>(storage.size());
+    return storage.data();
+}
+
 bool ReadFilteredBlock(Buffer::CKXBuffer& recording, int channelCode, int sampleRate, PassFilter& filter,
                        int blockStart, int rangeEnd, std::vector<std::uint16_t>& out, bool* nothingRead) {
     out.clear();
@@ -67,8 +97,9 @@ bool ReadFilteredBlock(Buffer::CKXBuffer& recording, int channelCode, int sample
     const int to =
         static_cast<int>(std::min<long long>(static_cast<long long>(blockStart) + kBlockMs, rangeEnd));
     int count = 0;
+    std::vector<std::uint16_t> placed;
     const std::uint16_t* samples =
-        recording.GetData(static_cast<std::uint32_t>(channelCode), from, to, count);
+        ReadByTimeIndex(recording, static_cast<std::uint32_t>(channelCode), from, to, count, placed);
     if (nothingRead != nullptr)
         *nothingRead = samples == nullptr || count <= 0;
     if (samples == nullptr || count <= 0)

@@ -66,6 +66,15 @@ struct PassResults {
     int analysedEcgWave = -1;
 };
 
+// GetData placed by the time index: a stretch of seconds the index lacks (a
+// hole) is held at the sample before it, so every position a detector finds
+// after a hole keeps its time from the first sample. `storage` holds the
+// samples when a hole was spread; the pointer lives as long as it (or as
+// GetData's).
+AUTOANALYSIS_EXPORT const std::uint16_t* ReadByTimeIndex(Buffer::CKXBuffer& recording, std::uint32_t code,
+                                                         int fromMs, int toMs, int& count,
+                                                         std::vector<std::uint16_t>& storage);
+
 // The first channel of that name (exact): code and rate; false for none.
 AUTOANALYSIS_EXPORT bool FindAnalysisChannelByName(const PassContext& context, const std::string& name,
                                                    int& channelCode, int& sampleRate);

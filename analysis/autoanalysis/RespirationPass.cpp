@@ -171,9 +171,11 @@ void RespirationEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer&
             records.push_back({descriptors[i].deviceType, channel.code, 0,
                                static_cast<int>(channel.block.size()), channel.block.data()});
         }
+        std::vector<std::uint16_t> placedSpo2;
         if (spo2) {
             int count = 0;
-            const std::uint16_t* samples = recording.GetData(kSpo2Channel, block.start, block.end, count);
+            const std::uint16_t* samples =
+                ReadByTimeIndex(recording, kSpo2Channel, block.start, block.end, count, placedSpo2);
             if (samples == nullptr || count <= 0) {
                 QEL_LOG_ERROR("Respiration: SpO2 cannot be read at %d ms; the earlier events stay",
                               block.start);

@@ -342,6 +342,28 @@ INSTANTIATE_TEST_SUITE_P(
         GapCase{"OneSecondHasNone", {3}, {3000}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CKXBufferTest, FilledSecondsAreMarkedBesideTheIndexAndBreakTheStretches) {
+    auto heads = ThreeHeads();
+    {
+        CKXBuffer rec(10, 1, 0);
+        ASSERT_EQ(rec.Open(m_dir, 1, heads.data(), 1), 1);
+        for (int s = 0; s <= 20; ++s)
+            rec.WriteTime(s, s * 1000LL);
+        EXPECT_EQ(rec.MarkFilled(6, 3), 1);
+        EXPECT_EQ(rec.MarkFilled(19, 2), 1);
+        EXPECT_EQ(rec.MarkFilled(3, 0), 0) << "no seconds, no mark";
+    }
+    CKXBuffer rec(10, 1, 0);
+    ASSERT_EQ(rec.Open(m_dir, CKXBuffer::kModeRead, nullptr, 0), 1) << rec.GetErrorText();
+    EXPECT_EQ(rec.GetFilledStretches(), (std::vector<CKXBuffer::FilledStretch>{{6, 3}, {19, 2}}));
+    EXPECT_EQ(rec.MarkFilled(1, 1), 0) << "a reader never writes";
+    rec.UpdateTimeContinuum();
+    std::vector<Continuum> spans;
+    rec.GetTimeContinuums(INT32_MIN, INT32_MAX, spans);
+    EXPECT_EQ(spans, (std::vector<Continuum>{{0, 5000}, {9000, 18000}}))
+        << "seconds 6 to 8 and 19 to 20 are no data";
+}
+
 TEST_F(CKXBufferTest, IncrementalContinuumsFollowTheRecording) {
     auto heads = ThreeHeads();
     CKXBuffer rec(10, 1, 0);
@@ -415,14 +437,14 @@ TEST_F(CKXBufferTest, AddChannelSizesBuffersAndReplacesTheOldChannel) {
     CKXBuffer acquisition(1806, 32, 1);
     auto* ch = acquisition.AddChannel(7, 1000);
     EXPECT_EQ(ch->GetReadCacheSize(), 1806000);
-    EXPECT_EQ(ch->GetWriteBufferSize(), 32768);
+    EXPECT_EQ(ch->GetWriteBufferSize(), 32000) << "exactly the write-buffer time, not rounded up";
     EXPECT_EQ(ch->GetTailBytes(), 0);
     CKXBuffer review(3602, 1, 0);
     ch = review.AddChannel(7, 1000);
     EXPECT_EQ(ch->GetReadCacheSize(), 3602000);
-    EXPECT_EQ(ch->GetWriteBufferSize(), 1024);
+    EXPECT_EQ(ch->GetWriteBufferSize(), 1000);
     CKXBuffer exact(0, 1, 0);
-    EXPECT_EQ(exact.AddChannel(1, 32768)->GetWriteBufferSize(), 65536);
+    EXPECT_EQ(exact.AddChannel(1, 32768)->GetWriteBufferSize(), 32768);
     EXPECT_EQ(exact.AddChannel(1, 0)->GetWriteBufferSize(), 1);
     EXPECT_EQ(exact.AddChannel(1, 0)->GetReadCacheSize(), 1);
 

@@ -128,6 +128,37 @@ TEST_F(CrashTest, AfterAKillAtAnyMomentTheFolderOpensAndEveryFlushedSecondReadsB
     munmap(flushed, sizeof(std::atomic<int>));
 }
 
+// What a kill leaves is what reached the file: a writer that never flushes
+// by itself holds at most its write-buffer time of any channel, whatever the
+// rate and wherever the kill falls (not only at a power-of-two boundary).
+TEST_F(CrashTest, AKillLosesAtMostTheWriteBufferTimeOfAnyChannelRate) {
+    constexpr int kBufferSeconds = 32;
+    const struct {
+        std::uint16_t frequency;
+        int seconds; // written before the kill
+    } cases[] = {{1, 45}, {1, 77}, {1, 129}, {50, 45}, {50, 77}, {50, 129}, {250, 45}, {250, 77}, {250, 129}};
+    int run = 0;
+    for (const auto& c : cases) {
+        const fs::path dir = m_dir / ("run" + std::to_string(run++));
+        std::vector<FileDataHead> heads{MakeHead(5, c.frequency, "X")};
+        CKXBuffer rec(0, kBufferSeconds, 1);
+        ASSERT_EQ(rec.Open(dir, CKXBuffer::kModeCreate, heads.data(), 1), 1) << rec.GetErrorText();
+        for (int s = 0; s < c.seconds; ++s) {
+            rec.WriteTime(s, static_cast<std::int64_t>(s) * 1000);
+            const auto bytes = SecondOf(heads[0], s);
+            ASSERT_EQ(rec.WriteData(5, bytes.data(), static_cast<int>(bytes.size())), 1);
+        }
+        const auto onDisk = [&](const char* name, int bytesPerSecond) {
+            return static_cast<double>(fs::file_size(dir / name) - FileDataHead::kSize) / bytesPerSecond;
+        };
+        EXPECT_GE(onDisk("Signal1.dat", 2 * c.frequency), c.seconds - kBufferSeconds)
+            << c.frequency << " Hz, " << c.seconds << " s written";
+        EXPECT_GE(onDisk("Signal.time", 8), c.seconds - kBufferSeconds)
+            << c.frequency << " Hz, " << c.seconds << " s written";
+        rec.Close();
+    }
+}
+
 class FullDiskTest : public TempFolderTest {};
 
 TEST_F(FullDiskTest, WriterReportsTheFailureOnceAndLosesNothingAlreadyWritten) {

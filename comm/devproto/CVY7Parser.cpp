@@ -10,6 +10,7 @@
 #include "comm/devproto/CVY7RecorderInfo.h"
 #include "comm/devproto/VY7Commands.h"
 #include "foundation/devicemodels/DeviceModels.h"
+#include "platform/log/CQelLog.h"
 
 #include <chrono>
 #include <cstring>
@@ -198,6 +199,10 @@ CVY7Message* CVY7Parser::GetModelReply(CVY7Message& frame) {
 
 CVY7Message* CVY7Parser::GetSNReply(CVY7Message& frame) {
     if (frame.ReadableBytes() > kTextFrameMaxLength) {
+        // Never silently: without its serial number the recorder is not accepted.
+        QEL_LOG_WARN("vy7 recorder serial number of %d bytes is longer than the %d the protocol carries; "
+                     "the recorder is not accepted",
+                     frame.GetContentLength(), kTextFrameMaxLength - CVY7Message::kHeaderLength - 2);
         m_host.CountIgnoredFrame();
         return nullptr;
     }

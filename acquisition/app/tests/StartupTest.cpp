@@ -211,7 +211,9 @@ TEST_F(StartupTest, ANormalExitAlignsTheRecordingAndWritesItsDuration) {
     ASSERT_TRUE(app.InitInstance()) << app.GetStoppedAt();
     const std::string guid = app.Patient().GUID;
     auto& listener = app.Hub()->GetListener();
-    ASSERT_TRUE(PumpUntil([&] { return listener.GetCounters().seconds >= 4; }, 30s))
+    // The samples of a second come after its status packet: the last indexed
+    // second is not whole yet when the program stops.
+    ASSERT_TRUE(PumpUntil([&] { return listener.GetCounters().seconds >= 5; }, 30s))
         << "state " << listener.GetRecordState();
     // The patient joined both databases when the recording was created.
     const fs::path record = DataDir() / guid;

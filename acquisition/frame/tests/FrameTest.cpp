@@ -384,6 +384,42 @@ TEST_F(FrameTest, HistoryKeysPageAndTheViewFollowsTheLiveEndOnlyNearIt) {
     EXPECT_EQ(history.GetPageSpanSetting(), 60000);
 }
 
+TEST_F(FrameTest, VentilatorCurvesComeAndGoWithTheVentilatorInTheRunningWindow) {
+    auto& hub = m_hub->Hub();
+    hub.LoadChannels({AcqTest::Definition(30, 1, "Battery", "V"), AcqTest::Definition(21, 1, "SpO2", "%"),
+                      AcqTest::Definition(31, 1, "Pulse Rate", "bpm"), AcqTest::Definition(19, 1, "BPI", ""),
+                      AcqTest::Definition(16, 1, "Cpap", "hPa"), AcqTest::Definition(6, 50, "Flow", "uV"),
+                      AcqTest::Definition(static_cast<int>(CHubFixture::kEeg), 250, "EOG2-M2", "uV"),
+                      AcqTest::Definition(65, 25, "Vent Flow", "L/min"),
+                      AcqTest::Definition(66, 1, "Leak", "L/min"),
+                      AcqTest::Definition(67, 25, "Pressure", "hPa")});
+    const std::uint32_t protocol[] = {CHubFixture::kEeg, 21, 31, 19, 16, 6, 30};
+    hub.FilterChannelByProtocol(protocol, 7);
+    m_hub->Configure(m_recorder);
+    CMainFrame& frame = Open();
+    m_hub->StartNight(m_recorder);
+    auto& view = frame.GetView();
+    const auto shown = [&] {
+        std::vector<int> codes;
+        for (const int code : {65, 66, 67}) {
+            const auto* curve = view.GetCurveByDataID(code);
+            if (curve != nullptr && curve->IsVisible())
+                codes.push_back(code);
+        }
+        return codes;
+    };
+    const int before = view.GetCurveWindow().GetCurveCount();
+    EXPECT_TRUE(shown().empty());
+    for (int round = 0; round < 2; ++round) {
+        hub.GetVtltListener().OnGetSetup();
+        EXPECT_EQ(shown(), (std::vector<int>{65, 66, 67})) << "round " << round;
+        hub.GetVtltListener().OnDisconnected();
+        EXPECT_TRUE(shown().empty()) << "round " << round;
+    }
+    EXPECT_EQ(view.GetCurveWindow().GetCurveCount(), before + 3)
+        << "a returning ventilator reuses its curves";
+}
+
 TEST_F(FrameTest, RealtimeSweepCalibrationMarksAndZoomLimits) {
     m_hub->Configure(m_recorder);
     CMainFrame& frame = Open();

@@ -10,8 +10,12 @@
 #include "analysis/shell/AnalysisContext.h"
 #include "analysis/shell/CStudyDatabase.h"
 
-#include <gtest/gtest.h>
+#include "buffer/CKXBuffer.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <optional>
 
 using namespace QEL::VY7::Analysis;
@@ -49,6 +53,49 @@ TEST(AnalysedRangeTest, StoredTimesAreOnTheReviewAxis) {
     EXPECT_EQ(FrameIndexOf(StoredStartTime(62000, 0)), 3);
     EXPECT_EQ(FrameIndexOf(29999), 1);
     EXPECT_EQ(FrameIndexOf(30000), 2);
+}
+
+TEST(ReadByTimeIndexTest, AHoleInTheIndexKeepsItsLengthSoNothingAfterItMoves) {
+    namespace fs = std::filesystem;
+    using QEL::VY7::Buffer::CKXBuffer;
+    const fs::path dir = fs::path(testing::TempDir()) / ("index-holes-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    QEL::VY7::Buffer::FileDataHead head;
+    head.version = 2;
+    head.timeKind = 3;
+    head.deviceType = 1;
+    head.dataID = 21;
+    head.frequency = 2;
+    head.bytesPerSample = 2;
+    head.deviceStartTime = {2024, 3, 1, 22, 0, 0, 5};
+    head.localStartTime = {2024, 3, 1, 22, 0, 0, 5};
+    CKXBuffer recording(10, 1, 0);
+    ASSERT_EQ(recording.Open(dir, CKXBuffer::kModeCreate, &head, 1), 1) << recording.GetErrorText();
+    const auto write = [&](int second) {
+        recording.WriteTime(second, second * 1000LL);
+        const std::uint16_t samples[] = {static_cast<std::uint16_t>(second * 10),
+                                         static_cast<std::uint16_t>(second * 10 + 1)};
+        recording.WriteData(21, samples, sizeof(samples));
+    };
+    for (const int second : {0, 1, 2, 3, 4, 8, 9, 10})
+        write(second);
+    recording.UpdateTimeContinuum();
+
+    int count = 0;
+    std::vector<std::uint16_t> storage;
+    const std::uint16_t* placed = ReadByTimeIndex(recording, 21, 0, 10000, count, storage);
+    ASSERT_NE(placed, nullptr);
+    const std::vector<int> expected{0,  1,  10, 11, 20, 21, 30, 31, 40, 41,
+                                    41, 41, 41, 41, 41, 41, 80, 81, 90, 91};
+    EXPECT_EQ(std::vector<int>(placed, placed + count), expected) << "seconds 5 to 7 are held, 8 stays at 8";
+
+    // Without a hole the samples are GetData's own.
+    int direct = 0;
+    const std::uint16_t* plain = recording.GetData(21, 0, 4000, direct);
+    EXPECT_EQ(ReadByTimeIndex(recording, 21, 0, 4000, count, storage), plain);
+    EXPECT_EQ(count, direct);
+    recording.Close();
+    fs::remove_all(dir);
 }
 
 class StudyStepsTest : public testing::Test {

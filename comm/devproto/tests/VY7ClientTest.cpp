@@ -1,6 +1,7 @@
 #include "comm/devproto/VY7Messages.h"
 #include "comm/devproto/tests/TestLink.h"
 #include "foundation/devicemodels/DeviceModels.h"
+#include "platform/log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,10 @@ TEST_F(VY7Client, SerialNumberLengthIsBounded) {
     Reply(0x8143, Bytes(20, 'A'));
     EXPECT_EQ(m_link.GetSN(), std::string(20, 'A'));
     EXPECT_EQ(SentSince(0), std::vector<std::uint16_t>{0x014B});
+    LogCapture log;
+    Reply(0x8143, Bytes(31, 'B'));
+    EXPECT_EQ(log.Count(log4cplus::WARN_LOG_LEVEL), 1) << "refused, never silently";
+    EXPECT_NE(log.Dump().find("31 bytes"), std::string::npos) << log.Dump();
     Reply(0x8143, Bytes(21, 'B'));
     EXPECT_EQ(m_link.GetSN(), std::string(20, 'A'));
     EXPECT_EQ(SentSince(1), std::vector<std::uint16_t>{}); // the chain stops here

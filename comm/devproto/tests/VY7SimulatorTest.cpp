@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <deque>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -223,9 +224,12 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("vy7-sim-folder-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    auto writeChannel = [&](const char* name, int count, int (*value)(int)) {
+    // Stored samples are unsigned with 32768 for zero; the head's zoom (a
+    // double at byte 112) scales what the recorder sends.
+    auto writeChannel = [&](const char* name, int count, int (*value)(int), double zoom) {
         std::ofstream out(folder / name, std::ios::binary);
-        const std::string head(512, ' ');
+        std::string head(512, ' ');
+        std::memcpy(head.data() + 112, &zoom, sizeof(zoom));
         out.write(head.data(), 512);
         for (int i = 0; i < count; ++i) {
             const int v = value(i);
@@ -233,8 +237,12 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
             out.write(bytes, 2);
         }
     };
-    writeChannel("Signal1.dat", 100, [](int i) { return i - 50; });
-    writeChannel("Signal2.dat", 10, [](int) { return 97; });
+    writeChannel(
+        "Signal1.dat", 100, [](int i) { return 32768 + i - 50; }, 1.0);
+    writeChannel(
+        "Signal2.dat", 10, [](int) { return 97; }, 1.0);
+    writeChannel(
+        "Signal3.dat", 100, [](int i) { return 32768 + i - 50; }, 8.0);
     {
         std::ofstream list(folder / "SignalCfg.kxft");
         list << "<channels>\n"
@@ -243,6 +251,7 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
                 "<channel><dataID>21</dataID><frequency>1</frequency><fileName>Signal2.dat</fileName></"
                 "channel>\n"
                 "  <channel dataID=\"771\" frequency=\"250\" fileName=\"../Signal1.dat\"/>\n"
+                "  <channel dataID=\"4370\" dataName=\"LA-RA\" frequency=\"250\" fileName=\"Signal3.dat\"/>\n"
                 "</channels>\n";
     }
     auto source = std::make_shared<CRecordingSource>();
@@ -250,7 +259,8 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
     ASSERT_TRUE(source->Open(folder, error)) << error;
     const auto codes = source->FastChannelCodes();
     EXPECT_EQ(codes[0], 770);
-    EXPECT_EQ(codes[1], 0); // the entry that points outside the folder is not followed
+    EXPECT_EQ(codes[1], 4370); // the entry that points outside the folder is not followed
+    EXPECT_EQ(codes[2], 0);
     SimConfig config;
     std::copy(codes.begin(), codes.end(), config.channels.begin());
     config.recording = source;
@@ -264,6 +274,7 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
         if (m.message == WM_VY7_EEG_ECG_DATA24) {
             const auto* r = reinterpret_cast<const CVY7EEGECGData24*>(m.lParam);
             wrong += r->GetSample(0) == (eeg % 100) - 50 ? 0 : 1;
+            wrong += r->GetSample(1) == ((eeg % 100) - 50) * 8 ? 0 : 1;
             ++eeg;
         } else if (m.message == WM_VY7_OTHER_DATA_1HZ) {
             spo2 = reinterpret_cast<const CVY7OtherData1Hz*>(m.lParam)->GetSpO2();
@@ -278,4 +289,49 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
     int count = 0;
     EXPECT_EQ(link.GetChannelConfig(count)[0], 770);
     std::filesystem::remove_all(folder);
+}
+
+// As a recorder does, the simulator samples on while its link is down: the
+// frames of that time are lost, its clock and counters run on; a recorder
+// started in the middle of a night begins at that second of its clock.
+TEST(VY7Simulator, ALostLinkLosesItsTimeWhileTheClockRunsOn) {
+    struct Case {
+        std::uint64_t startSecond;
+        std::vector<int> statusSeconds; // of the clock's minute
+        std::vector<int> eegCounters;   // first and last before the loss, first and last after
+    };
+    const Case cases[] = {{0, {0, 1, 4}, {0, 250, 751, 1000}}, {100, {40, 41, 44}, {0, 250, 751, 1000}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("start at " + std::to_string(c.startSecond));
+        SimConfig config;
+        config.streamingAtConnect = true;
+        config.startSecond = c.startSecond;
+        CRecorderSimulator sim(config);
+        std::deque<std::vector<std::uint8_t>> before, after;
+        sim.Advance(1000);
+        sim.TakeFrames(before);
+        sim.DropLink();
+        sim.Advance(3000); // sampled, never sent
+        sim.NewLink();
+        sim.Advance(4000);
+        sim.TakeFrames(after);
+        std::vector<int> seconds, counters;
+        for (const auto* frames : {&before, &after}) {
+            std::vector<int> eeg;
+            for (const auto& frame : *frames) {
+                const int command = frame[2] << 8 | frame[5];
+                if (command == 0xBF44)
+                    seconds.push_back(frame[12]);
+                else if (command == 0xBF42)
+                    eeg.push_back(frame[6] | frame[7] << 8);
+            }
+            ASSERT_FALSE(eeg.empty());
+            counters.push_back(eeg.front());
+            counters.push_back(eeg.back());
+        }
+        EXPECT_EQ(seconds, c.statusSeconds);
+        EXPECT_EQ(counters, c.eegCounters);
+        EXPECT_EQ(sim.GetEegFrameCount(), 1001u);
+        EXPECT_EQ(sim.GetStatusFrameCount(), 5u);
+    }
 }

@@ -59,6 +59,14 @@ CEdfRecordingWriter::GapAnnotations(const CKXBuffer& recording, const std::vecto
     std::vector<std::pair<std::string, DataGap>> annotations;
     for (const DataGap& gap : timeline.Gaps())
         annotations.emplace_back(kGapText, gap);
+    // Seconds indexed while the recorder's link was down hold filler, not data.
+    for (const CKXBuffer::FilledStretch& filled : recording.GetFilledStretches()) {
+        const int first = std::max(filled.firstSecond - timeline.SkipSeconds(), 0);
+        const int end =
+            std::min(filled.firstSecond + filled.seconds - timeline.SkipSeconds(), timeline.TotalSeconds());
+        if (end > first)
+            annotations.emplace_back(kGapText, DataGap{first, end - first});
+    }
     // A channel file cut short: its missing seconds, named by its signal.
     for (const CKXBuffer::ShortFile& shortFile : recording.GetShortFiles()) {
         for (const ExportSignal& s : signals) {

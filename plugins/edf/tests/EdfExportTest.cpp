@@ -209,6 +209,27 @@ TEST_F(EdfExport, HoleInTheTimeIndexBecomesOneDataGapAndLaterSamplesKeepTheirSec
     EXPECT_EQ(edf->annotations[0].duration_l, 10 * EDFLIB_TIME_DIMENSION);
 }
 
+TEST_F(EdfExport, SecondsFilledWhileTheLinkWasDownAreOneDataGapAndKeepTheirPlace) {
+    const std::vector<int> seconds = SecondsFromTo(0, 130);
+    auto sample = [&](std::uint32_t, int position, int) {
+        return static_cast<std::uint16_t>(seconds[static_cast<std::size_t>(position)]);
+    };
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{6, 1}}, seconds, sample));
+    std::ofstream(Folder() / QEL::VY7::Buffer::CKXBuffer::kFillFileName) << "60 10\n";
+    ASSERT_EQ(Export(), 1);
+    auto edf = ReadEdf(Out());
+    ASSERT_NE(edf, nullptr);
+    ASSERT_EQ(edf->digital[0].size(), 128u);
+    for (const int j : {0, 57, 58, 67, 68, 127})
+        EXPECT_NEAR(edf->Physical(0, edf->digital[0][static_cast<std::size_t>(j)]), j + 2,
+                    edf->Step(0) / 2 + 1e-9)
+            << "second " << j << ": the filled seconds are written as stored, nothing moves";
+    ASSERT_EQ(edf->annotations.size(), 1u);
+    EXPECT_STREQ(edf->annotations[0].annotation, "Data gap");
+    EXPECT_EQ(edf->annotations[0].onset, 58 * EDFLIB_TIME_DIMENSION);
+    EXPECT_EQ(edf->annotations[0].duration_l, 10 * EDFLIB_TIME_DIMENSION);
+}
+
 // Name and bytes of every file in a folder.
 std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
     std::map<std::string, std::string> bytes;

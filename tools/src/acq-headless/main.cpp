@@ -1,24 +1,33 @@
 // acq-headless: records one night without any window (test aid, not shipped).
 // Listens on loopback for the recorder (and the ventilator), takes their
-// connections, records into DIR/PC_RawData as the acquisition does, and at
-// the end prints one summary line per stream. Exit 0 when a night was
-// recorded, 1 when none could be, 2 on bad usage.
+// connections and records the night as the acquisition does, into a data root
+// the review program and its tools open (DIR/data, DIR/documents; the night in
+// the record data folder under {GUID}, the recorder's GUID). At the end it
+// prints the night's GUID and folder and one summary line per stream. Exit 0
+// when a night was recorded, 1 when none could be, 2 on bad usage.
+//
+// The receive loop sleeps in the message queue until a link posts something
+// or the next deadline (start time-out, idle exit) is due.
 
 #include "acquisition/CDeviceHub.h"
 #include "acquisition/CFixedMontage.h"
 #include "acquisition/CIAcquisitionOwner.h"
+#include "acquisition/CNightRecord.h"
 #include "comm/devproto/vtlt/CVtltSettings.h"
 #include "foundation/devicemodels/DeviceModels.h"
-#include "foundation/utility/COleDate.h"
+#include "foundation/uitoolkit/CGUIDGenerator.h"
 #include "platform/win32/CQueueMessageLoop.h"
-#include "studystore/CPatientDao.h"
+#include "platform/win32/WindowFunctions.h"
 #include "suitecommon/CAppPath.h"
 #include "suitecommon/CInitDatabase.h"
 #include "suitecommon/CommonModule.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +36,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -34,16 +44,54 @@ using namespace std::chrono;
 
 namespace {
 
-std::atomic<bool> g_stop{false};
+constexpr std::chrono::milliseconds kBatchWindow{20};
 
-void OnSignal(int) {
-    g_stop.store(true);
+// SIGINT and SIGTERM end the night: blocked in every thread and taken by one
+// waiter that asks the loop to quit; SIGUSR1 only ends the waiter.
+class CStopSignals {
+public:
+    explicit CStopSignals(QEL::Win32::CQueueMessageLoop& loop) {
+        sigemptyset(&m_set);
+        sigaddset(&m_set, SIGINT);
+        sigaddset(&m_set, SIGTERM);
+        sigaddset(&m_set, SIGUSR1);
+        pthread_sigmask(SIG_BLOCK, &m_set, nullptr);
+        m_waiter = std::thread([this, &loop] {
+            int signal = 0;
+            if (sigwait(&m_set, &signal) == 0 && signal != SIGUSR1) {
+                m_stopped.store(true);
+                loop.PostQuitMessage();
+            }
+        });
+    }
+    ~CStopSignals() {
+        pthread_kill(m_waiter.native_handle(), SIGUSR1);
+        m_waiter.join();
+    }
+    bool Stopped() const { return m_stopped.load(); }
+
+private:
+    sigset_t m_set{};
+    std::thread m_waiter;
+    std::atomic<bool> m_stopped{false};
+};
+
+// The night's folder name: the recorder's GUID in braces, else a new GUID.
+std::string NightGuid(std::string recorder) {
+    if (recorder.size() == 38 && recorder.front() == '{' && recorder.back() == '}')
+        recorder = recorder.substr(1, 36);
+    const bool valid = recorder.size() == 36 && std::all_of(recorder.begin(), recorder.end(), [](char c) {
+                           return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == '-';
+                       });
+    return valid ? "{" + recorder + "}" : QEL::Util::CGUIDGenerator::GeneratorGUID();
 }
 
 void Usage() {
     std::fputs("usage: acq-headless --out DIR --model j8|j8plus|j8elite|j8pro --recorder-port P\n"
                "                    [--ventilator-port Q] [--seconds N] [options]\n"
-               "  --out DIR            the record folder; the night goes to DIR/PC_RawData\n"
+               "  --out DIR            the data root (DIR/data, DIR/documents); the night goes to its\n"
+               "                       record data folder, named by the recorder's GUID (DIR/PC_RawData\n"
+               "                       links to its samples)\n"
                "  --recorder-port P    TCP port the recorder connects to (on --listen)\n"
                "  --ventilator-port Q  TCP port the ventilator connects to\n"
                "  --seconds N          stop once N seconds of the night are in the time index\n"
@@ -74,11 +122,12 @@ bool Number(const char* text, long long& value) {
 }
 
 // A made-up program around the core: alarms on stderr, a made-up patient
-// stored in the system and personal databases when the recording starts.
+// stored in the system and personal databases when the recording starts, the
+// night's folder named after the recorder that is about to record.
 class CHeadlessOwner : public QEL::DAq::CIAcquisitionOwner {
 public:
-    CHeadlessOwner(const QEL::VY7::Common::CAppPath& paths, unsigned model)
-        : m_paths(paths), m_model(model) {}
+    CHeadlessOwner(QEL::VY7::Common::CAppPath& paths, fs::path root)
+        : m_paths(paths), m_root(std::move(root)) {}
 
     void OnRecordAlarm(const std::string& text) override {
         std::fprintf(stderr, "acq-headless: ALARM %s\n", text.c_str());
@@ -86,21 +135,10 @@ public:
     }
     void OnRecordingCreated(double deviceStart) override {
         std::fprintf(stderr, "acq-headless: recording started\n");
-        QEL::VY7::Entity::Patient patient;
         patient.Name = "Headless Night";
-        patient.GUID = m_paths.GetUsrDataDir().filename().string();
-        patient.FilePath = m_paths.GetUsrDataDir().parent_path().string();
-        patient.DeviceModel = GetDeviceName(m_model);
-        if (hub != nullptr)
-            patient.DeviceNumber = hub->GetListener().GetRecorderSN();
-        QEL::Util::COleDate::Fields f;
-        if (QEL::Util::COleDate::ToFields(deviceStart, f) == 1)
-            patient.StartTime = patient.DownloadTime = QEL::VY7::Entity::StudyDateTime::FromParts(
-                f.year, f.month, f.day, f.hour, f.minute, f.second);
-        const bool stored =
-            QEL::VY7::Common::CInitDatabase::InitPersonalDB(m_paths.GetUsrDBPath(), m_model) == 1 &&
-            QEL::VY7::DAL::CPatientDao(m_paths.GetSysDBPath()).AddPatient(patient) == 1 &&
-            QEL::VY7::DAL::CPatientDao(m_paths.GetUsrDBPath()).AddPatient(patient) == 1;
+        patient.GUID = m_guid;
+        patient.FilePath = m_paths.GetDefaultRecordDataDir().string();
+        const bool stored = night != nullptr && night->Open(patient, deviceStart) == 1;
         std::fprintf(stderr, "acq-headless: patient %s\n", stored ? "stored" : "NOT stored");
     }
     void UpdateRecordButton() override {}
@@ -111,12 +149,37 @@ public:
     void ShowTitrationMode(int) override {}
     void SyncTherapyButton() override {}
 
+    // Until the night starts, its folder follows the connected recorder's GUID.
+    void FollowRecorder() {
+        if (hub == nullptr || hub->GetListener().GetRecording().IsOpen() != 0)
+            return;
+        const std::string recorder = hub->GetWnd().GetActiveGUID();
+        if (recorder.empty() || recorder == m_recorderGuid)
+            return;
+        m_recorderGuid = recorder;
+        m_guid = NightGuid(recorder);
+        const fs::path folder = m_paths.GetDefaultRecordDataDir() / m_guid;
+        std::error_code error;
+        fs::create_directories(folder, error);
+        m_paths.SetUsrDataDir(folder);
+        // DIR/PC_RawData leads to the night's samples, for scripts that want only those.
+        const fs::path link = m_root / "PC_RawData";
+        if (fs::is_symlink(link, error))
+            fs::remove(link, error);
+        fs::create_directory_symlink(folder / "PC_RawData", link, error);
+    }
+    const std::string& Guid() const { return m_guid; }
+
     int alarms = 0;
     QEL::DAq::CDeviceHub* hub = nullptr;
+    QEL::DAq::CNightRecord* night = nullptr;
+    QEL::VY7::Entity::Patient patient;
 
 private:
-    const QEL::VY7::Common::CAppPath& m_paths;
-    unsigned m_model;
+    QEL::VY7::Common::CAppPath& m_paths;
+    fs::path m_root;
+    std::string m_recorderGuid;
+    std::string m_guid;
 };
 
 std::string Join(const std::vector<int>& values) {
@@ -130,8 +193,6 @@ std::string Join(const std::vector<int>& values) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     std::string out, model, listen = "127.0.0.1", vtltKey;
     long long recorderPort = -1, ventilatorPort = -1, seconds = -1, idleExitMs = 10000,
               startTimeoutMs = 60000;
@@ -171,7 +232,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The suite's folders: the record folder is DIR, the rest lies in DIR/.suite.
+    // The suite's folders in the data root DIR.
     std::error_code error;
     const fs::path root = fs::absolute(out, error);
     char self[4096] = {};
@@ -179,11 +240,11 @@ int main(int argc, char** argv) {
     const fs::path appDir = length > 0
                                 ? fs::path(std::string(self, static_cast<std::size_t>(length))).parent_path()
                                 : fs::current_path();
-    QEL::VY7::Common::CAppPath paths(appDir, "Acquisition", root / ".suite" / "data",
-                                     root / ".suite" / "documents", true);
-    paths.SetUsrDataDir(root);
+    QEL::VY7::Common::CAppPath paths(appDir, "Acquisition", root / "data", root / "documents", true);
     QEL::VY7::Common::InitCommonModule(QEL::VY7::Common::GetCommonLangPack(), &paths);
     fs::create_directories(paths.GetSysDBPath().parent_path(), error);
+    if (!error)
+        fs::create_directories(paths.GetDefaultRecordDataDir(), error);
     if (error || QEL::VY7::Common::CInitDatabase::InitSysDB(paths.GetSysDBPath()) != 1) {
         std::fprintf(stderr, "acq-headless: cannot make the system database %s\n",
                      paths.GetSysDBPath().c_str());
@@ -193,12 +254,15 @@ int main(int argc, char** argv) {
         QEL::Comm::Vtlt::CVtltSettings::SetPublicKeyFile(vtltKey);
 
     QEL::Win32::CQueueMessageLoop loop;
-    CHeadlessOwner owner(paths, modelCode);
+    const CStopSignals signals(loop); // before any thread starts, so all of them block the signals
+    CHeadlessOwner owner(paths, root);
     int result = 1;
     {
         QEL::DAq::CDeviceHub hub(loop);
+        QEL::DAq::CNightRecord night(hub, paths);
         hub.SetOwner(&owner);
         owner.hub = &hub;
+        owner.night = &night;
         hub.LoadAllChannel(modelCode);
         std::vector<std::uint32_t> montage;
         QEL::DAq::GetFixedMontage(static_cast<int>(modelCode - kDeviceJ8), montage);
@@ -206,7 +270,7 @@ int main(int argc, char** argv) {
         int protocolCount = 0;
         hub.GetProtocolIDs(protocolCount);
         std::fprintf(stderr, "acq-headless: %s, %d channels, recording into %s\n", GetDeviceName(modelCode),
-                     protocolCount, paths.GetPCDataDir().c_str());
+                     protocolCount, paths.GetDefaultRecordDataDir().c_str());
         auto& listener = hub.GetListener();
         listener.SetFrameReady(1);
         hub.GetWnd().SetListenAddress(listen);
@@ -223,27 +287,39 @@ int main(int argc, char** argv) {
         const auto started = steady_clock::now();
         auto lastActivity = started;
         std::int64_t lastSeconds = -1;
-        while (!g_stop.load()) {
-            // A bounded share of the queue per turn: a stream never leaves it empty.
-            int handled = 0;
-            while (handled < 2000 && loop.PumpOne())
-                ++handled;
-            if (handled == 0)
-                std::this_thread::sleep_for(milliseconds(2));
+        QEL::Win32::MSG message{};
+        while (!signals.Stopped()) {
+            const bool recording = listener.GetRecording().IsOpen() != 0;
+            const auto deadline =
+                recording ? lastActivity + milliseconds(idleExitMs) : started + milliseconds(startTimeoutMs);
             const auto now = steady_clock::now();
+            if (now >= deadline) {
+                if (!recording)
+                    std::fprintf(stderr, "acq-headless: no night started within %lld ms\n", startTimeoutMs);
+                break;
+            }
+            // Sleeps in the queue until a link posts or the deadline comes.
+            if (loop.GetMessage(message, duration_cast<milliseconds>(deadline - now) + milliseconds(1))) {
+                QEL::Win32::DispatchMessage(message);
+                // While a night streams in, what the links post within one
+                // batch window is taken at once: the loop wakes some tens of
+                // times a second, not once a frame. The connect chain is not
+                // held up.
+                if (listener.GetRecordState() == QEL::DAq::CVY7Listener::kRecording) {
+                    std::this_thread::sleep_until(steady_clock::now() + kBatchWindow);
+                    while (loop.GetMessage(message, milliseconds(0)))
+                        QEL::Win32::DispatchMessage(message);
+                }
+            } else if (loop.IsQuitting()) {
+                break;
+            }
+            owner.FollowRecorder();
             const std::int64_t written = listener.GetCounters().seconds + listener.GetCounters().same1Hz;
             if (written != lastSeconds) {
                 lastSeconds = written;
-                lastActivity = now;
-            }
-            const bool recording = listener.GetRecording().IsOpen() != 0;
-            if (!recording && now - started > milliseconds(startTimeoutMs)) {
-                std::fprintf(stderr, "acq-headless: no night started within %lld ms\n", startTimeoutMs);
-                break;
+                lastActivity = steady_clock::now();
             }
             if (recording && seconds > 0 && listener.GetLastDeviceSecond() + 1 >= seconds)
-                break;
-            if (recording && now - lastActivity > milliseconds(idleExitMs))
                 break;
         }
         // The summary is of the night as recorded, before our own close of the links.
@@ -257,11 +333,15 @@ int main(int argc, char** argv) {
             std::printf("ventilator packets=%lld lost=%lld\n",
                         static_cast<long long>(hub.GetVtltListener().GetPackets()),
                         static_cast<long long>(hub.GetVtltListener().GetLost()));
-        std::fflush(stdout);
         result = listener.GetRecording().IsOpen() != 0 ? 0 : 1;
+        if (result == 0)
+            std::printf("guid=%s\nrecord=%s\n", owner.Guid().c_str(), paths.GetUsrDataDir().c_str());
+        std::fflush(stdout);
         hub.GetVtlt().Close();
         hub.GetWnd().Close();
         loop.PumpFor(milliseconds(200));
+        if (result == 0)
+            night.Close(owner.patient);
         listener.CloseRecording();
         hub.GetVtltListener().CloseRecording();
     }

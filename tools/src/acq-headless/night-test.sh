@@ -5,7 +5,8 @@
 #     1800 seconds in the time index without a gap, 27 channels in the
 #     recording as recording-probe reads it, the ventilator recorded beside it.
 #  2. A 10-minute night at 20 times speed with a dropped frame and a link that
-#     drops and comes back: the loss is logged and filled, the states go
+#     drops and comes back: the losses are logged, counted and filled (the
+#     lost link's seconds marked), the index has no hole, the states go
 #     through link lost and link back, and the night goes on.
 # Both run at once. Usage: night-test.sh ACQ VY7 VENTILATOR PROBE KEYDIR
 set -u
@@ -46,23 +47,28 @@ wait "$acq2"; rc2=$?
 [ "$rc1" = 0 ] || fail "night 1: acq-headless exit $rc1"
 [ "$rc2" = 0 ] || fail "night 2: acq-headless exit $rc2"
 
+rec1=$(sed -n 's/^record=//p' "$work/night1.out")
+rec2=$(sed -n 's/^record=//p' "$work/night2.out")
+[ -d "$rec1/PC_RawData" ] || fail "night 1: no record folder: $rec1"
+[ -d "$rec2/PC_RawData" ] || fail "night 2: no record folder: $rec2"
 line1=$(grep '^recorder ' "$work/night1.out")
 echo "night 1: $line1 / $(grep '^ventilator ' "$work/night1.out")"
 [ "$line1" = "recorder seconds=1800 lost1hz=0 lost50hz=0 lost250hz=0 states=0,1,2" ] || fail "night 1: $line1"
 grep -q 'patient stored' "$work/night1.log" || fail "night 1: the made-up patient was not stored"
 python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("select count(*) from PatientBasicInfo").fetchone()[0])' \
-  "$work/night1/PersonalDB" | grep -qx 1 || fail "night 1: no patient in the personal database"
+  "$rec1/PersonalDB" | grep -qx 1 || fail "night 1: no patient in the personal database"
 packets=$(sed -n 's/^ventilator packets=\([0-9]*\) lost=0$/\1/p' "$work/night1.out")
 [ -n "$packets" ] && [ "$packets" -gt 1000 ] || fail "night 1 ventilator: $(grep '^ventilator' "$work/night1.out")"
-info=$("$probe" info "$work/night1/PC_RawData") || fail "recording-probe: $info"
-echo "$info" | grep -qx 'seconds 1800' || fail "probe seconds: $info"
+info=$("$probe" info "$rec1/PC_RawData") || fail "recording-probe: $info"
+# Aligned at the end: the index ends with the channels' last whole second.
+echo "$info" | grep -qxE 'seconds 1(798|799|800)' || fail "probe seconds: $info"
 echo "$info" | grep -qx 'channels 27' || fail "probe channels: $info"
-python3 - "$work/night1/PC_RawData/Signal.time" "$work/night1/PC_RawData/Vtlt_RawData/Signal.time" <<'PY' || fail "time index"
+python3 - "$rec1/PC_RawData/Signal.time" "$rec1/PC_RawData/Vtlt_RawData/Signal.time" <<'PY' || fail "time index"
 import struct, sys
 with open(sys.argv[1], 'rb') as f:
     data = f.read()[512:]
 seconds = [struct.unpack_from('<i', data, i)[0] for i in range(0, len(data), 8)]
-assert seconds == list(range(1800)), (len(seconds), seconds[:3], seconds[-3:])
+assert 1798 <= len(seconds) <= 1800 and seconds == list(range(len(seconds))), (len(seconds), seconds[:3], seconds[-3:])
 with open(sys.argv[2], 'rb') as f:
     data = f.read()[512:]
 vent = [struct.unpack_from('<i', data, i)[0] for i in range(0, len(data), 8)]
@@ -75,16 +81,17 @@ echo "$line2" | grep -qE 'states=0,1,2,3,4,2(,3)?$' || fail "night 2 states: $li
 seconds2=$(echo "$line2" | sed 's/.*seconds=\([0-9]*\).*/\1/')
 [ "$seconds2" -ge 550 ] || fail "night 2 seconds: $line2"
 grep -E 'Packet loss:' "$work/night2.log" | sed 's/.* - //'
-grep -q '1 Hz Packet loss:1' "$work/night2.log" || fail "night 2: no loss line"
-echo "$line2" | grep -q 'lost1hz=1 ' || fail "night 2 counts: $line2"
-python3 - "$work/night2/PC_RawData/Signal.time" <<'PY' || fail "night 2 time index"
-import struct, sys
-with open(sys.argv[1], 'rb') as f:
+grep -q '1 Hz Packet loss:1$' "$work/night2.log" || fail "night 2: no loss line for the dropped frame"
+python3 - "$rec2/PC_RawData" "$line2" <<'PY' || fail "night 2 time index"
+import re, struct, sys
+with open(sys.argv[1] + '/Signal.time', 'rb') as f:
     data = f.read()[512:]
 seconds = [struct.unpack_from('<i', data, i)[0] for i in range(0, len(data), 8)]
-steps = [b - a for a, b in zip(seconds, seconds[1:])]
-assert all(s >= 1 for s in steps), 'the index went back'
-assert sum(1 for s in steps if s > 1) == 1, 'one gap: the lost link'
-assert seconds[101] == 101, 'the dropped second is filled'
+assert seconds == list(range(len(seconds))), 'the index has a hole or went back'
+# The seconds of the lost link are filled and marked; the dropped frame's second is filled too.
+fills = [tuple(int(x) for x in l.split()) for l in open(sys.argv[1] + '/Signal.fill')]
+assert len(fills) == 1 and 190 <= fills[0][0] <= 200, fills
+lost = int(re.search(r'lost1hz=(\d+)', sys.argv[2]).group(1))
+assert lost == fills[0][1] + 1, (lost, fills)
 PY
 echo PASS

@@ -3,6 +3,7 @@
 #include "tools/src/vy7-recorder/CRecordingSource.h"
 #include "tools/src/vy7-recorder/CSyntheticSignals.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -24,6 +25,11 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     PutU16(out, value >> 16);
 }
 
+// A 50 Hz sample is unsigned with its zero at 32768.
+std::uint32_t Unsigned16(std::int32_t raw) {
+    return static_cast<std::uint32_t>(std::clamp(raw + 32768, 0, 65535));
+}
+
 std::vector<std::uint8_t> Text(const std::string& text, size_t length) {
     std::vector<std::uint8_t> out(text.begin(), text.end());
     out.resize(length, 0);
@@ -34,6 +40,7 @@ std::vector<std::uint8_t> Text(const std::string& text, size_t length) {
 
 CRecorderSimulator::CRecorderSimulator(SimConfig config) : m_config(std::move(config)) {
     m_streaming = m_config.streamingAtConnect;
+    m_sampling = m_streaming;
 }
 
 void CRecorderSimulator::DropLink() {
@@ -50,11 +57,15 @@ void CRecorderSimulator::NewLink() {
         StartStreaming();
 }
 
-// The stream (re)starts now; the frame counters go on where they were.
+// The first start sets the recorder's time origin; a later one only sends
+// again what the running clock samples from now on.
 void CRecorderSimulator::StartStreaming() {
     m_streaming = true;
-    m_streamStartMs = m_nowMs;
-    m_tick = 0;
+    if (!m_sampling) {
+        m_sampling = true;
+        m_streamStartMs = m_nowMs;
+        m_tick = 0;
+    }
 }
 
 void CRecorderSimulator::OnReceive(const std::uint8_t* data, int length) {
@@ -167,73 +178,92 @@ void CRecorderSimulator::Handle(const SimRequest& request) {
 void CRecorderSimulator::Advance(std::uint64_t streamMs) {
     if (streamMs > m_nowMs)
         m_nowMs = streamMs;
-    if (!m_streaming)
+    if (!m_sampling)
         return;
     while (m_streamStartMs + m_tick * kTickMs <= m_nowMs && !IsStreamDone())
         EmitTick();
 }
 
 void CRecorderSimulator::EmitTick() {
+    // Frames sampled while nothing is sent are lost to the PC; only the
+    // counters and the clock move.
     if (m_tick % kTicksPerSecond == 0) {
-        const std::uint64_t second = m_statusFrames; // seconds streamed so far, over every link
-        std::vector<std::uint8_t> content;
-        PutU16(content, 2026);
-        const std::uint64_t secondOfDay = 22 * 3600 + second;
-        content.push_back(3);
-        content.push_back(static_cast<std::uint8_t>(9 + secondOfDay / 86400));
-        content.push_back(static_cast<std::uint8_t>(secondOfDay / 3600 % 24));
-        content.push_back(static_cast<std::uint8_t>(secondOfDay / 60 % 60));
-        content.push_back(static_cast<std::uint8_t>(secondOfDay % 60));
-        content.push_back(0);
-        auto status = [&](std::uint16_t code, std::uint16_t synthetic) {
-            const auto value =
-                m_config.recording ? m_config.recording->Sample(code, second, 1, synthetic) : synthetic;
-            return static_cast<std::uint32_t>(value) & 0xFFFF;
-        };
-        PutU16(content, status(30, CSyntheticSignals::Battery(second)));
-        PutU16(content, status(21, CSyntheticSignals::SpO2(second)));
-        PutU16(content, status(31, CSyntheticSignals::Pulse(second)));
-        PutU16(content, status(19, CSyntheticSignals::Position(second)));
-        PutU16(content, status(16, 0));
-        m_frames.push_back(CSimFrameCodec::Build(0xBF44, content));
+        if (m_streaming)
+            PutStatusFrame();
         ++m_statusFrames;
-        if (m_config.sendOther)
-            m_frames.push_back(CSimFrameCodec::Build(0xBF41, std::vector<std::uint8_t>(88, 0x33)));
     }
     if (m_tick % kTicksPerSlow == 0) {
-        std::vector<std::uint8_t> content;
-        PutU16(content, static_cast<std::uint32_t>(m_slowFrames & 0xFFFF));
-        for (int position = 0; position < 7; ++position)
-            PutU16(content,
-                   m_config.recording
-                       ? static_cast<std::uint32_t>(
-                             m_config.recording->Sample(kSlowChannels[position], m_slowFrames, 50, 0) + 32768)
-                       : CSyntheticSignals::Slow50(position, m_slowFrames));
-        m_frames.push_back(CSimFrameCodec::Build(0xBF43, content));
+        if (m_streaming)
+            PutSlowFrame();
         ++m_slowFrames;
         if (m_config.send16Bit && m_config.modelIndex >= 1) {
-            std::vector<std::uint8_t> values;
-            for (int i = 0; i < 80; ++i)
-                PutU16(values, CSyntheticSignals::Eeg16(i, m_eeg16Frames));
-            m_frames.push_back(CSimFrameCodec::Build(0xBF40, values));
+            if (m_streaming) {
+                std::vector<std::uint8_t> values;
+                for (int i = 0; i < 80; ++i)
+                    PutU16(values, CSyntheticSignals::Eeg16(i, m_eeg16Frames));
+                m_frames.push_back(CSimFrameCodec::Build(0xBF40, values));
+            }
             ++m_eeg16Frames;
         }
     }
+    if (m_streaming)
+        PutEegFrame();
+    ++m_eegFrames;
+    ++m_tick;
+}
+
+void CRecorderSimulator::PutStatusFrame() {
+    const std::uint64_t second = m_config.startSecond + m_statusFrames; // the recorder's clock
+    std::vector<std::uint8_t> content;
+    PutU16(content, 2026);
+    const std::uint64_t secondOfDay = 22 * 3600 + second;
+    content.push_back(3);
+    content.push_back(static_cast<std::uint8_t>(9 + secondOfDay / 86400));
+    content.push_back(static_cast<std::uint8_t>(secondOfDay / 3600 % 24));
+    content.push_back(static_cast<std::uint8_t>(secondOfDay / 60 % 60));
+    content.push_back(static_cast<std::uint8_t>(secondOfDay % 60));
+    content.push_back(0);
+    auto status = [&](std::uint16_t code, std::uint16_t synthetic) {
+        const auto value =
+            m_config.recording ? m_config.recording->Stored(code, second, 1, synthetic) : synthetic;
+        return static_cast<std::uint32_t>(value) & 0xFFFF;
+    };
+    PutU16(content, status(30, CSyntheticSignals::Battery(second)));
+    PutU16(content, status(21, CSyntheticSignals::SpO2(second)));
+    PutU16(content, status(31, CSyntheticSignals::Pulse(second)));
+    PutU16(content, status(19, CSyntheticSignals::Position(second)));
+    PutU16(content, status(16, 0));
+    m_frames.push_back(CSimFrameCodec::Build(0xBF44, content));
+    if (m_config.sendOther)
+        m_frames.push_back(CSimFrameCodec::Build(0xBF41, std::vector<std::uint8_t>(88, 0x33)));
+}
+
+void CRecorderSimulator::PutSlowFrame() {
+    const std::uint64_t index = m_config.startSecond * 50 + m_slowFrames;
+    std::vector<std::uint8_t> content;
+    PutU16(content, static_cast<std::uint32_t>(m_slowFrames & 0xFFFF));
+    for (int position = 0; position < 7; ++position)
+        PutU16(content, m_config.recording
+                            ? Unsigned16(m_config.recording->Raw(kSlowChannels[position], index, 50, 0))
+                            : CSyntheticSignals::Slow50(position, index));
+    m_frames.push_back(CSimFrameCodec::Build(0xBF43, content));
+}
+
+void CRecorderSimulator::PutEegFrame() {
+    const std::uint64_t index = m_config.startSecond * kTicksPerSecond + m_eegFrames;
     std::vector<std::uint8_t> content;
     PutU16(content, static_cast<std::uint32_t>(m_eegFrames & 0xFFFF));
     for (int position = 0; position < 16; ++position) {
-        std::int32_t sample = CSyntheticSignals::Eeg24(position, m_eegFrames);
+        std::int32_t sample = CSyntheticSignals::Eeg24(position, index);
         if (m_config.recording)
-            sample = m_config.recording->Sample(m_config.channels[static_cast<size_t>(position)], m_eegFrames,
-                                                250, 0);
-        const std::uint32_t value = static_cast<std::uint32_t>(sample);
+            sample = m_config.recording->Raw(m_config.channels[static_cast<size_t>(position)], index, 250, 0);
+        // Signed 24 bits, two's complement: the receiver moves it to 0 at 2^23.
+        const std::uint32_t value = static_cast<std::uint32_t>(std::clamp(sample, -8388608, 8388607));
         content.push_back(static_cast<std::uint8_t>(value & 0xFF));
         content.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
         content.push_back(static_cast<std::uint8_t>((value >> 16) & 0xFF));
     }
     m_frames.push_back(CSimFrameCodec::Build(0xBF42, content));
-    ++m_eegFrames;
-    ++m_tick;
 }
 
 void CRecorderSimulator::TakeFrames(std::deque<std::vector<std::uint8_t>>& out) {

@@ -8,6 +8,10 @@
 // Time is the caller's: Advance(ms) produces the frames due up to that stream
 // time. Frames come out whole through TakeFrames; faults are added later by
 // CFaultInjector. Not thread-safe: one thread drives it.
+//
+// As a recorder does, it keeps sampling once the first upload started: while
+// the link is down or the upload stopped, its clock, frame counters and
+// samples run on and the frames of that time are lost to the PC.
 
 #include "tools/src/vy7-recorder/CSimFrameCodec.h"
 
@@ -44,6 +48,9 @@ struct SimConfig {
     std::uint64_t maxStreamMs = UINT64_MAX;
     // Samples of a recording folder instead of the synthetic signals.
     std::shared_ptr<const CRecordingSource> recording;
+    // Second of the night (and of the recorder's clock) the stream starts
+    // at: a recorder restarted in the middle of a night.
+    std::uint64_t startSecond = 0;
 };
 
 class CRecorderSimulator {
@@ -62,10 +69,11 @@ public:
     void DropLink();
     // A new link to the PC: the recorder streams at once only when it was
     // configured to (streamingAtConnect), else it waits for the start command.
+    // Either way the stream goes on at the recorder's present time.
     void NewLink();
 
     bool IsStreaming() const { return m_streaming; }
-    // True once maxStreamMs of data went out (over every link).
+    // True once maxStreamMs of data were sampled (sent or lost on the link).
     bool IsStreamDone() const { return m_eegFrames * kTickMs > m_config.maxStreamMs; }
     // Requests seen, in order (for tests and the log).
     const std::vector<std::uint16_t>& GetRequestLog() const { return m_requestLog; }
@@ -82,17 +90,21 @@ private:
     void ReplyStatus(std::uint16_t command, std::uint8_t status);
     void EmitTick();
     void StartStreaming();
+    void PutEegFrame();
+    void PutSlowFrame();
+    void PutStatusFrame();
 
     SimConfig m_config;
     CSimFrameCodec m_codec;
     std::deque<std::vector<std::uint8_t>> m_frames;
     std::vector<std::uint16_t> m_requestLog;
     bool m_streaming = false;
+    bool m_sampling = false; // the clock runs from the first upload on
     int m_startRefusals = 0;
     int m_stopRefusals = 0;
     std::uint64_t m_streamStartMs = 0;
     std::uint64_t m_nowMs = 0;
-    std::uint64_t m_tick = 0; // 4 ms ticks since the stream started
+    std::uint64_t m_tick = 0; // 4 ms ticks since the first upload started
     std::uint64_t m_eegFrames = 0;
     std::uint64_t m_slowFrames = 0;
     std::uint64_t m_statusFrames = 0;

@@ -1,5 +1,7 @@
 #include "tools/src/vy7-recorder/CRecordingSource.h"
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <cctype>
@@ -47,6 +49,19 @@ std::string Field(const std::string& entry, const std::string& name) {
         at = after;
     }
     return {};
+}
+
+// The zoom field of a channel head (little-endian double at byte 112); 1 when
+// it is missing or not a whole number from 1 to 64.
+int HeadZoom(const unsigned char* head) {
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = bits << 8 | head[112 + i];
+    double zoom = 0.0;
+    std::memcpy(&zoom, &bits, sizeof zoom);
+    if (!(zoom >= 1.0 && zoom <= 64.0) || zoom != std::floor(zoom))
+        return 1;
+    return static_cast<int>(zoom);
 }
 
 bool IsFastCode(std::uint16_t code) {
@@ -98,8 +113,9 @@ bool CRecordingSource::Open(const std::filesystem::path& folder, std::string& er
                                              std::istreambuf_iterator<char>());
             if (bytes.size() <= 512)
                 continue;
+            channel.zoom = HeadZoom(bytes.data());
             for (std::size_t at = 512; at + 1 < bytes.size(); at += 2)
-                channel.samples.push_back(static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8)));
+                channel.samples.push_back(static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8)));
             const auto key = static_cast<std::uint16_t>(code);
             if (m_channels.emplace(key, std::move(channel)).second)
                 m_order.push_back(key);
@@ -124,15 +140,29 @@ std::vector<std::uint16_t> CRecordingSource::FastChannelCodes() const {
     return codes;
 }
 
-std::int32_t CRecordingSource::Sample(std::uint16_t code, std::uint64_t index, int rateHz,
-                                      std::int32_t fallback) const {
+const CRecordingSource::Channel* CRecordingSource::Find(std::uint16_t code, int rateHz) const {
     const auto found = m_channels.find(code);
     if (found == m_channels.end() || rateHz <= 0 || found->second.samples.empty())
+        return nullptr;
+    return &found->second;
+}
+
+std::int32_t CRecordingSource::Stored(std::uint16_t code, std::uint64_t index, int rateHz,
+                                      std::int32_t fallback) const {
+    const Channel* channel = Find(code, rateHz);
+    if (channel == nullptr)
         return fallback;
-    const Channel& channel = found->second;
     const std::uint64_t at =
-        index * static_cast<std::uint64_t>(channel.frequencyHz) / static_cast<std::uint64_t>(rateHz);
-    return channel.samples[at % channel.samples.size()];
+        index * static_cast<std::uint64_t>(channel->frequencyHz) / static_cast<std::uint64_t>(rateHz);
+    return channel->samples[at % channel->samples.size()];
+}
+
+std::int32_t CRecordingSource::Raw(std::uint16_t code, std::uint64_t index, int rateHz,
+                                   std::int32_t fallback) const {
+    const Channel* channel = Find(code, rateHz);
+    if (channel == nullptr)
+        return fallback;
+    return (Stored(code, index, rateHz, 32768) - 32768) * channel->zoom;
 }
 
 } // namespace QEL::Tools::Vy7Sim

@@ -1,8 +1,13 @@
 #pragma once
 // Samples of a recording folder for the simulator: the channel list
 // (SignalCfg.kxft) and the channel files (Signal%d.dat: a 512-byte head, then
-// 16-bit little-endian samples). Channels are matched by channel code; a
-// channel at another rate is stepped to the frame rate; files play in a loop.
+// unsigned 16-bit little-endian samples with 32768 for zero). Channels are
+// matched by channel code; a channel at another rate is stepped to the frame
+// rate; files play in a loop.
+//
+// A recorder sends what the acquisition's conversion divides by the channel's
+// zoom (the head's zoom field), so a waveform sample goes out as its distance
+// from 32768 times that zoom.
 
 #include <cstdint>
 #include <filesystem>
@@ -19,14 +24,20 @@ public:
 
     // Up to 16 codes of the fast channels (EEG/ECG family), 0 for empty positions.
     std::vector<std::uint16_t> FastChannelCodes() const;
-    // Sample number `index` at `rateHz` of channel `code`; `fallback` when the folder lacks it.
-    std::int32_t Sample(std::uint16_t code, std::uint64_t index, int rateHz, std::int32_t fallback) const;
+    // Stored sample number `index` at `rateHz` of channel `code` as the file
+    // holds it (0 to 65535); `fallback` when the folder lacks it.
+    std::int32_t Stored(std::uint16_t code, std::uint64_t index, int rateHz, std::int32_t fallback) const;
+    // The recorder's raw value of a waveform sample: (stored - 32768) times the
+    // channel's zoom; `fallback` when the folder lacks the channel.
+    std::int32_t Raw(std::uint16_t code, std::uint64_t index, int rateHz, std::int32_t fallback) const;
 
 private:
     struct Channel {
         int frequencyHz = 0;
-        std::vector<std::int16_t> samples;
+        int zoom = 1;
+        std::vector<std::uint16_t> samples;
     };
+    const Channel* Find(std::uint16_t code, int rateHz) const;
     std::map<std::uint16_t, Channel> m_channels;
     std::vector<std::uint16_t> m_order; // codes in file order
 };

@@ -28,8 +28,12 @@ void Usage() {
         "configuration\n"
         "  --serial-number TEXT the serial number the recorder reports (default J8P-000123)\n"
         "  --speed X            stream X times faster than real time (default 1)\n"
-        "  --duration S         stop after streaming S seconds of data (default: run until the PC closes)\n"
+        "  --duration S         stop after S seconds of sampling, sent or lost on the link (default: run\n"
+        "                       until the PC closes)\n"
         "  --folder DIR         play the channels of a recording folder instead of synthetic signals\n"
+        "                       (each waveform sample as (stored - 32768) times its head's zoom)\n"
+        "  --start-at S         start at second S of the night and of the recorder's clock (a recorder\n"
+        "                       restarted in the middle of a night); --duration counts from there\n"
         "  --eeg16 | --other    also send 16-bit EEG/ECG frames | other-channel frames\n"
         "  --streaming          stream before the PC asks (a recorder left running)\n"
         "  --refuse-start N     refuse the first N start-upload commands\n"
@@ -105,6 +109,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else if (arg == "--duration" && numberArg(durationS)) {
+        } else if (arg == "--start-at" && numberArg(number) && number >= 0) {
+            config.startSecond = static_cast<std::uint64_t>(number);
         } else if (arg == "--eeg16") {
             config.send16Bit = true;
         } else if (arg == "--other") {

@@ -1,0 +1,104 @@
+#include "acquisition/CNightRecord.h"
+
+#include "acquisition/CDeviceHub.h"
+#include "foundation/devicemodels/DeviceModels.h"
+#include "foundation/utility/COleDate.h"
+#include "platform/log/CQelLog.h"
+#include "studystore/CPatientDao.h"
+#include "suitecommon/CAppPath.h"
+#include "suitecommon/CInitDatabase.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace QEL::DAq {
+
+namespace {
+
+bool ToStudyTime(double ole, VY7::Entity::StudyDateTime& out) {
+    Util::COleDate::Fields f;
+    if (Util::COleDate::ToFields(ole, f) != 1)
+        return false;
+    out = VY7::Entity::StudyDateTime::FromParts(f.year, f.month, f.day, f.hour, f.minute, f.second);
+    return out.IsValid();
+}
+
+bool ToOle(const VY7::Entity::StudyDateTime& time, double& ole) {
+    Util::COleDate::Fields f;
+    f.year = time.Year;
+    f.month = time.Month;
+    f.day = time.Day;
+    f.hour = time.Hour;
+    f.minute = time.Minute;
+    f.second = time.Second;
+    return time.IsValid() && Util::COleDate::FromFields(f, ole) == 1;
+}
+
+} // namespace
+
+CNightRecord::CNightRecord(CDeviceHub& hub, const VY7::Common::CAppPath& paths)
+    : m_hub(hub), m_paths(paths) {}
+
+int CNightRecord::Open(VY7::Entity::Patient& patient, double deviceStart) {
+    CVY7Listener& listener = m_hub.GetListener();
+    // The owner, not whichever recorder was active when the patient was typed.
+    patient.DeviceNumber = listener.GetRecorderSN();
+    if (patient.GUID.empty())
+        patient.GUID = listener.GetRecorderGUID();
+    if (const char* model = GetDeviceName(m_hub.GetModelCode()); model != nullptr && *model != 0)
+        patient.DeviceModel = model;
+    patient.DataSource = kDataSourceLive;
+    VY7::Entity::StudyDateTime start;
+    if (ToStudyTime(deviceStart, start))
+        patient.StartTime = patient.DownloadTime = start;
+    std::error_code error;
+    if (!std::filesystem::exists(m_paths.GetUsrDBPath(), error))
+        VY7::Common::CInitDatabase::InitPersonalDB(m_paths.GetUsrDBPath(), m_hub.GetModelCode());
+    const bool system = VY7::DAL::CPatientDao(m_paths.GetSysDBPath()).AddPatient(patient) == 1;
+    const bool personal = VY7::DAL::CPatientDao(m_paths.GetUsrDBPath()).AddPatient(patient) == 1;
+    if (!system || !personal)
+        QEL_LOG_ERROR("the patient of the record was not stored (system %d, personal %d)", system ? 1 : 0,
+                      personal ? 1 : 0);
+    if (m_hub.GetVtltCode() != 0)
+        StoreVentilator();
+    return system && personal ? 1 : 0;
+}
+
+int CNightRecord::StoreVentilator() {
+    return m_hub.GetVtltListener().StoreSnapshot();
+}
+
+int CNightRecord::Close(VY7::Entity::Patient& patient) {
+    if (m_hub.GetVtltCode() != 0)
+        StoreVentilator();
+    auto& ventilator = m_hub.GetVtltListener().GetRecording();
+    if (ventilator.IsOpen() != 0) {
+        ventilator.Flush(1);
+        ventilator.Align();
+    }
+    auto& recording = m_hub.GetListener().GetRecording();
+    if (recording.IsOpen() == 0)
+        return 0;
+    // What is still in the write buffers belongs to the night: on the disk
+    // first, else the alignment cuts it away.
+    recording.Flush(1);
+    recording.Align();
+    recording.Flush(1);
+    const double end = recording.GetDeviceEndTime();
+    double start = 0.0;
+    if (!ToOle(patient.DownloadTime, start) || end < start) {
+        QEL_LOG_ERROR("the duration of the record cannot be computed");
+        return 0;
+    }
+    patient.Duration = static_cast<std::uint32_t>(std::llround((end - start) * 86400.0));
+    const bool system = VY7::DAL::CPatientDao(m_paths.GetSysDBPath()).UpdatePatient(patient) == 1;
+    const bool personal = VY7::DAL::CPatientDao(m_paths.GetUsrDBPath()).UpdatePatient(patient) == 1;
+    if (!system || !personal) {
+        QEL_LOG_ERROR("the duration of the record was not written");
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace QEL::DAq

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The recording road end to end. One synthetic night (30 minutes with
+# apneas, hypopneas, desaturations and leg movements) is played at 30 times
+# speed by the recorder simulator into two acq-headless at once: a clean
+# night, and a night with the ventilator simulator beside it whose link drops
+# at 800 s for 3 s and whose recorder stops at 1200 s and is started again at
+# 1210 s. Then:
+#  - the clean recording holds the night after the recorder path's
+#    conversion (recorder-path-check);
+#  - the faulted night's time index only grows, without holes, the lost
+#    seconds reported as filled, and every channel equals the clean night's
+#    outside the losses (2 s before each, 60 s after: the DC removal's
+#    integer averages settle anywhere within their windows' width, so after
+#    a loss they may take that long to meet the clean night's again);
+#  - analysis-cli auto finds respiratory events, desaturations and leg
+#    movements with sensitivity >= 0.9, onsets within 1 s of the truth
+#    (median) before, between and after the losses;
+#  - the patient row holds the live data source, the recorder and the
+#    duration, the titration database a ventilator snapshot;
+#  - report-pdf writes the report; plugin-host's EDF export is read back by
+#    EDFlib, every second of the night in it and the lost time annotated.
+# Usage: chain-test.sh BIN_DIR KEY_DIR
+set -u
+bin=$1 keys=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/*.log "$work"/*.out; do [ -f "$f" ] && { echo "== $f"; tail -n 15 "$f"; }; done
+  exit 1
+}
+speed=30
+drop_at=800 drop_ms=3000 stop_at=1200 restart_at=1210 night_end=1800
+
+"$bin/synth-night" --model J8Pro --hours 0.5 --seed 11 --ahi 40 --plmi 40 "$work/night" >/dev/null 2>&1 ||
+  fail "synth-night"
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+ports=()
+while [ ${#ports[@]} -lt 4 ]; do
+  p=$(free_port)
+  [[ " ${ports[*]} " == *" $p "* ]] || ports+=("$p")
+done
+
+record() { # NAME RECORDER_PORT [VENTILATOR_PORT]
+  "$bin/acq-headless" --out "$work/$1" --model j8pro --recorder-port "$2" ${3:+--ventilator-port "$3"} \
+    --seconds $((night_end - 10)) --idle-exit 30000 --start-timeout 120000 --vtlt-key "$keys/test-public.pem" \
+    >"$work/$1.out" 2>"$work/$1.log" &
+}
+record clean "${ports[0]}"
+acq_clean=$!
+record faulted "${ports[2]}" "${ports[3]}"
+acq_faulted=$!
+for _ in $(seq 600); do
+  grep -q listening "$work/clean.log" 2>/dev/null && grep -q listening "$work/faulted.log" 2>/dev/null && break
+  sleep 0.1
+done
+
+play() { # LOG PORT ARGS...
+  local log=$1 port=$2
+  shift 2
+  "$bin/vy7-recorder" --model j8pro --folder "$work/night" --speed $speed --tcp "127.0.0.1:$port" "$@" \
+    >/dev/null 2>"$work/$log.log"
+}
+"$bin/ventilator" --tcp "127.0.0.1:${ports[3]}" --key-file "$keys/test-private.pem" --speed $speed \
+  --duration $((night_end + 100)) --reconnect-after 1000 >/dev/null 2>"$work/ventilator.log" &
+play rec-clean "${ports[0]}" --duration $night_end --reconnect-after 1000 &
+# The faulted recorder: a lost link, then a restart in the middle of the night.
+(
+  play rec-faulted-1 "${ports[2]}" --duration $stop_at --disconnect-at $((drop_at * 1000)) \
+    --reconnect-after $drop_ms
+  play rec-faulted-2 "${ports[2]}" --start-at $restart_at --duration $((night_end - restart_at)) \
+    --reconnect-after 1000
+) &
+
+wait "$acq_clean" || fail "clean night: acq-headless exit $?"
+wait "$acq_faulted" || fail "faulted night: acq-headless exit $?"
+echo "clean:   $(grep '^recorder ' "$work/clean.out")"
+echo "faulted: $(grep '^recorder ' "$work/faulted.out") / $(grep '^ventilator ' "$work/faulted.out")"
+grep -qE '^ventilator packets=[0-9]{4,} ' "$work/faulted.out" || fail "the ventilator was not recorded"
+guid=$(sed -n 's/^guid=//p' "$work/faulted.out")
+rec=$(sed -n 's/^record=//p' "$work/faulted.out")
+clean_guid=$(sed -n 's/^guid=//p' "$work/clean.out")
+clean_rec=$(sed -n 's/^record=//p' "$work/clean.out")
+[ -d "$rec/PC_RawData" ] && [ -d "$clean_rec/PC_RawData" ] || fail "no record folders: $rec $clean_rec"
+
+# The clean recording is the night after the recorder path's conversion.
+"$bin/recorder-path-check" "$work/night" "$clean_rec/PC_RawData" >"$work/path-check.out" ||
+  fail "the clean recording is not the night after the conversion: $(grep -v 'mismatched 0$' "$work/path-check.out")"
+
+# Night second of each recording's first second: the recorder's clock starts at 22:00:00.
+night_start() {
+  "$bin/analysis-cli" cases --root "$1" | awk -F'|' '{ split($NF, t, /[ :]/); print (t[2] - 22) * 3600 + t[3] * 60 + t[4] }'
+}
+s0_clean=$(night_start "$work/clean")
+s0=$(night_start "$work/faulted")
+echo "first second: clean $s0_clean, faulted $s0"
+
+# The faulted night's index only grows without holes; what was lost is filled, marked and reported.
+python3 - "$rec/PC_RawData" "$(grep '^recorder ' "$work/faulted.out")" <<'PY' || fail "faulted time index"
+import struct, sys, re
+folder, line = sys.argv[1], sys.argv[2]
+data = open(folder + '/Signal.time', 'rb').read()[512:]
+seconds = [struct.unpack_from('<i', data, i)[0] for i in range(0, len(data), 8)]
+assert seconds == list(range(len(seconds))), 'the index has holes or goes back'
+fills = [tuple(int(x) for x in l.split()) for l in open(folder + '/Signal.fill')]
+lost = int(re.search(r'lost1hz=(\d+)', line).group(1))
+assert len(fills) == 2 and sum(n for _, n in fills) == lost, (fills, line)
+print('filled', fills)
+PY
+python3 "$here/compare-recordings.py" "$clean_rec/PC_RawData" "$rec/PC_RawData" "$s0_clean" "$s0" 2 60 \
+  >"$work/compare.out" || fail "the faulted night differs from the clean one outside the losses: $(grep -v 'differ 0$' "$work/compare.out")"
+
+# The night's rows: live data source, the recorder, the duration; the ventilator's setup for the titration report.
+[ "$(sqlite3 "$work/faulted/documents/Kestrov Files/SysDB" \
+  "select DataSource || ' ' || DeviceNumber || ' ' || (Duration != '') from PatientBasicInfo where GUID='$guid'")" = \
+  "1 J8P-000123 1" ] || fail "the patient row"
+[ "$(sqlite3 "$rec/VtltDB" "select count(*) > 0 from VtltSysSetupTable")" = 1 ] || fail "no ventilator snapshot"
+
+# The automatic analysis against the night's truth.
+"$bin/analysis-cli" new-analysis --root "$work/faulted" --case "$guid" --name Default >"$work/analysis.out" ||
+  fail "new-analysis"
+db=$(sed -n 's/^analysisdb=//p' "$work/analysis.out")
+"$bin/analysis-cli" auto --root "$work/faulted" --case "$guid" --name Default --job resp,spo2,leg,stage \
+  >"$work/auto.out" 2>&1 || fail "analysis-cli auto"
+losses=$(awk -v s0="$s0" '{ printf "%s%d-%d", (NR > 1 ? "," : ""), s0 + $1, s0 + $1 + $2 }' "$rec/PC_RawData/Signal.fill")
+python3 "$here/events-against-truth.py" "$db" "$work/night/events.csv" "$s0" "$losses" || fail "events against the truth"
+
+# The report, and the EDF export read by EDFlib.
+QT_QPA_PLATFORM=offscreen "$bin/report-pdf" --study "$rec" --analysis Default --out "$work/report" \
+  >"$work/report.out" 2>&1 || fail "report-pdf"
+pdf=$(ls "$work/report/"*.pdf)
+pdftotext -layout "$pdf" - | grep -q 'Respiratory events' || fail "the report lacks its respiratory table"
+"$bin/plugin-host" edf-export "$rec/PC_RawData" "$work/night.edf" >/dev/null 2>&1 || fail "edf-export"
+"$bin/edflib-dump" "$work/night.edf" >"$work/edf.out" || fail "EDFlib: $(cat "$work/edf.out")"
+python3 - "$work/edf.out" "$rec/PC_RawData/Signal.fill" "$rec/PC_RawData/Signal.time" <<'PY' || fail "the EDF file"
+import sys, os
+lines = open(sys.argv[1]).read().split('\n')
+head = lines[0].split()
+assert head[1] == 'EDF+' and int(head[3]) >= 27, head
+seconds = (os.path.getsize(sys.argv[3]) - 512) // 8
+# From 2 s after the device start to the end of the index.
+assert int(head[5]) == int(head[7]) // 1000 and seconds - 3 <= int(head[5]) <= seconds - 2, (head, seconds)
+gaps = [a for a in lines if a.startswith('annotation ') and 'gap' in a.lower()]
+for l in open(sys.argv[2]):
+    first, count = (int(x) for x in l.split())
+    onset = (first - 2) * 1000
+    assert any(abs(int(a.split()[1]) - onset) <= 1000 for a in gaps), ('no gap annotation at', onset, gaps[:5])
+print('EDF+:', head[3], 'signals,', head[5], 'records,', len(gaps), 'gap annotations')
+PY
+echo PASS
