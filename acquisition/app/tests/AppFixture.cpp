@@ -64,9 +64,10 @@ std::string ListeningSockets() {
     return Shell("ss -ltn 2>&1");
 }
 
-CSimRecorder::CSimRecorder(std::uint16_t port, const std::string& serial) {
+CSimRecorder::CSimRecorder(std::uint16_t port, const std::string& serial, int refusedStarts) {
     SimConfig sim;
     sim.serialNumber = serial;
+    sim.refuseStartUpload = refusedStarts;
     sim.maxStreamMs = 120000;
     // The J8 Pro's electrode pairs, as its fixed montage records them.
     const std::uint16_t pairs[] = {0x0A02, 0x0902, 0x0302, 0x0702, 0x0502, 0x0401, 0x0801, 0x0601,
@@ -215,11 +216,12 @@ int AppFixture::AcceptPatient(QDialog& dialog, const fs::path& dataDir) {
     return patient->result();
 }
 
-int AppFixture::AcceptFirstDevice(QDialog& dialog, std::uint16_t port, const std::string& serial) {
+int AppFixture::AcceptFirstDevice(QDialog& dialog, std::uint16_t port, const std::string& serial,
+                                  int refusedStarts) {
     auto* list = dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog);
     if (list == nullptr || !PumpUntil([&] { return IsListening(port); }, 10s))
         return QDialog::Rejected;
-    m_recorder = std::make_unique<CSimRecorder>(port, serial);
+    m_recorder = std::make_unique<CSimRecorder>(port, serial, refusedStarts);
     if (!PumpUntil([&] { return list->Grid().GetRowCount() > 0; }, 20s))
         return QDialog::Rejected;
     list->Grid().SetCurrentRow(0);

@@ -43,9 +43,11 @@ std::string ListeningSockets();
 std::string Shell(const std::string& command);
 
 // A J8 Pro recorder simulator on its own thread, connecting to 127.0.0.1:port.
+// `refusedStarts` start-upload commands are refused (a recorder that never
+// streams keeps a test free of the race with its first second).
 class CSimRecorder {
 public:
-    CSimRecorder(std::uint16_t port, const std::string& serial);
+    CSimRecorder(std::uint16_t port, const std::string& serial, int refusedStarts = 0);
     ~CSimRecorder();
     bool Ended() const;
 
@@ -84,7 +86,8 @@ protected:
     // The device list: once it listens on `port` a simulated recorder with
     // `serial` connects (kept in m_recorder); waits for its row, selects it
     // and presses OK.
-    int AcceptFirstDevice(QDialog& dialog, std::uint16_t port, const std::string& serial);
+    int AcceptFirstDevice(QDialog& dialog, std::uint16_t port, const std::string& serial,
+                          int refusedStarts = 0);
     std::vector<std::string> MessageKeys() const;
 
     std::unique_ptr<CSimRecorder> m_recorder;

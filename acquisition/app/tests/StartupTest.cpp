@@ -165,9 +165,11 @@ TEST_F(StartupTest, OkCreatesTheRecordAndAnExitBeforeTheFirstSecondStoresNoPatie
             return std::make_unique<QEL::DAq::CPlainMainWindow>(hub, owner);
         });
     const std::string serial = "J8P-EARLY";
+    // The recorder never starts its upload, so no second can arrive before
+    // the exit however slow the machine is.
     AnswerDialogs([&](QDialog& dialog) {
         if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
-            return AcceptFirstDevice(dialog, port, serial);
+            return AcceptFirstDevice(dialog, port, serial, 1000000);
         return AcceptPatient(dialog, DataDir());
     });
     ASSERT_TRUE(app.InitInstance()) << app.GetStoppedAt();
