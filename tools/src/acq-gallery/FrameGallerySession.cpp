@@ -98,6 +98,31 @@ bool CFrameSession::Record(int seconds, int historyAt) {
         return false;
     }
 
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/vy7-recorder");
+    m_recorder.setProgram(tool);
+    m_recorder.setArguments({QStringLiteral("--model"), QStringLiteral("j8pro"), QStringLiteral("--speed"),
+                             QStringLiteral("4"), QStringLiteral("--duration"), QString::number(seconds + 30),
+                             QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)});
+    if (!m_night.isEmpty())
+        m_recorder.setArguments(m_recorder.arguments() << QStringLiteral("--folder") << m_night);
+    m_recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_recorder.start();
+    if (!m_recorder.waitForStarted(5000)) {
+        std::fprintf(stderr, "acq-gallery: cannot start %s\n", qPrintable(tool));
+        return false;
+    }
+    // As the program does after its device list: the channels take the
+    // connected recorder's calibration factors before the window is made.
+    QElapsedTimer connecting;
+    connecting.start();
+    while (m_hub->GetWnd().GetActiveKValue() == nullptr && connecting.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (m_hub->GetWnd().GetActiveKValue() == nullptr) {
+        std::fprintf(stderr, "acq-gallery: the recorder did not connect\n");
+        return false;
+    }
+    m_hub->UpdateChannelKValue(m_hub->GetWnd().GetActiveKValue());
+
     QEL::DAq::Frame::FrameOptions options;
     // The simulator runs faster than the clock: its newest second always counts as fresh.
     options.now = [this] { return m_hub->GetListener().GetRecording().GetLocalEndTime() + 0.2 / 86400.0; };
@@ -115,17 +140,6 @@ bool CFrameSession::Record(int seconds, int historyAt) {
     m_frame->resize(1600, 1000);
     m_frame->show();
 
-    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/vy7-recorder");
-    m_recorder.setProgram(tool);
-    m_recorder.setArguments({QStringLiteral("--model"), QStringLiteral("j8pro"), QStringLiteral("--speed"),
-                             QStringLiteral("4"), QStringLiteral("--duration"), QString::number(seconds + 30),
-                             QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)});
-    m_recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_recorder.start();
-    if (!m_recorder.waitForStarted(5000)) {
-        std::fprintf(stderr, "acq-gallery: cannot start %s\n", qPrintable(tool));
-        return false;
-    }
     QElapsedTimer clock;
     clock.start();
     auto& listener = m_hub->GetListener();

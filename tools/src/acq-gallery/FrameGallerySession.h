@@ -29,6 +29,9 @@ public:
     // failure. With `historyAt` the history review opens once that many
     // seconds are stored, as it does a moment after the recording starts.
     bool Record(int seconds, int historyAt = -1);
+    // The recorder plays this recording folder (a synthetic night) instead of
+    // its built-in waveforms.
+    void SetNight(const QString& folder) { m_night = folder; }
     // Lets the windows paint.
     void Settle(int ms);
     QEL::DAq::Frame::CMainFrame& Frame() { return *m_frame; }
@@ -44,6 +47,7 @@ private:
     QEL::VY7::Entity::Patient m_patient;
     std::unique_ptr<QEL::DAq::Frame::CMainFrame> m_frame;
     QProcess m_recorder;
+    QString m_night;
 };
 
 } // namespace AcqGallery

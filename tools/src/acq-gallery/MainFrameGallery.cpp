@@ -1,6 +1,7 @@
-// acq-gallery mainframe OUT.png [--texts FILE]: the main window after 40
-// simulated seconds. --texts writes every text its widgets show, one per
-// line; the ECG rows of the live view are printed as "ecg=X,Y,W,H" in the
+// acq-gallery mainframe OUT.png [--texts FILE] [--night DIR]: the main window
+// after 40 simulated seconds. --texts writes every text its widgets show, one
+// per line; --night has the recorder play that recording folder (a synthetic
+// night); the ECG rows of the live view are printed as "ecg=X,Y,W,H" in the
 // picture's pixels, so a check can read them.
 
 #include "FrameGallerySession.h"
@@ -16,13 +17,19 @@ namespace {
 
 int DrawMainFrame(const QString& out, const QStringList& args) {
     QString texts;
-    if (args.size() == 2 && args[0] == QStringLiteral("--texts"))
-        texts = args[1];
-    else if (!args.isEmpty()) {
-        std::fprintf(stderr, "usage: acq-gallery mainframe OUT.png [--texts FILE]\n");
-        return 2;
+    QString night;
+    for (int i = 0; i < args.size(); i += 2) {
+        if (i + 1 < args.size() && args[i] == QStringLiteral("--texts")) {
+            texts = args[i + 1];
+        } else if (i + 1 < args.size() && args[i] == QStringLiteral("--night")) {
+            night = args[i + 1];
+        } else {
+            std::fprintf(stderr, "usage: acq-gallery mainframe OUT.png [--texts FILE] [--night DIR]\n");
+            return 2;
+        }
     }
     AcqGallery::CFrameSession session;
+    session.SetNight(night);
     if (!session.Record(40))
         return 1;
     const int saved = AcqGallery::CFrameSession::Save(&session.Frame(), out);

@@ -51,14 +51,20 @@ std::string Field(const std::string& entry, const std::string& name) {
     return {};
 }
 
-// The zoom field of a channel head (little-endian double at byte 112); 1 when
-// it is missing or not a whole number from 1 to 64.
-int HeadZoom(const unsigned char* head) {
+// A little-endian double of a channel head.
+double HeadDouble(const unsigned char* head, int offset) {
     std::uint64_t bits = 0;
     for (int i = 7; i >= 0; --i)
-        bits = bits << 8 | head[112 + i];
-    double zoom = 0.0;
-    std::memcpy(&zoom, &bits, sizeof zoom);
+        bits = bits << 8 | head[offset + i];
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The zoom field of a channel head (byte 112); 1 when it is missing or not a
+// whole number from 1 to 64.
+int HeadZoom(const unsigned char* head) {
+    const double zoom = HeadDouble(head, 112);
     if (!(zoom >= 1.0 && zoom <= 64.0) || zoom != std::floor(zoom))
         return 1;
     return static_cast<int>(zoom);
@@ -114,6 +120,10 @@ bool CRecordingSource::Open(const std::filesystem::path& folder, std::string& er
             if (bytes.size() <= 512)
                 continue;
             channel.zoom = HeadZoom(bytes.data());
+            // The conversion coefficient (byte 104): K over the zoom, what the
+            // recorder reports as its calibration factor.
+            const double coef = HeadDouble(bytes.data(), 104);
+            channel.coef = std::isfinite(coef) && coef > 0.0 && coef < 1.0e6 ? coef : 0.0;
             for (std::size_t at = 512; at + 1 < bytes.size(); at += 2)
                 channel.samples.push_back(static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8)));
             const auto key = static_cast<std::uint16_t>(code);
@@ -128,6 +138,15 @@ bool CRecordingSource::Open(const std::filesystem::path& folder, std::string& er
         return false;
     }
     return true;
+}
+
+double CRecordingSource::ElectrodeFactor() const {
+    for (std::uint16_t code : m_order) {
+        const Channel& channel = m_channels.at(code);
+        if (IsFastCode(code) && channel.coef > 0.0)
+            return channel.coef;
+    }
+    return 0.0;
 }
 
 std::vector<std::uint16_t> CRecordingSource::FastChannelCodes() const {

@@ -24,6 +24,10 @@ public:
 
     // Up to 16 codes of the fast channels (EEG/ECG family), 0 for empty positions.
     std::vector<std::uint16_t> FastChannelCodes() const;
+    // The calibration factor of the electrode channels (their heads' K over
+    // zoom), so the recording gets the folder's physical scale; 0 when the
+    // heads do not say.
+    double ElectrodeFactor() const;
     // Stored sample number `index` at `rateHz` of channel `code` as the file
     // holds it (0 to 65535); `fallback` when the folder lacks it.
     std::int32_t Stored(std::uint16_t code, std::uint64_t index, int rateHz, std::int32_t fallback) const;
@@ -35,6 +39,7 @@ private:
     struct Channel {
         int frequencyHz = 0;
         int zoom = 1;
+        double coef = 0.0;
         std::vector<std::uint16_t> samples;
     };
     const Channel* Find(std::uint16_t code, int rateHz) const;
