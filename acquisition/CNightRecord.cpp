@@ -2,7 +2,6 @@
 
 #include "acquisition/CDeviceHub.h"
 #include "foundation/devicemodels/DeviceModels.h"
-#include "foundation/utility/COleDate.h"
 #include "platform/log/CQelLog.h"
 #include "studystore/CPatientDao.h"
 #include "suitecommon/CAppPath.h"
@@ -13,29 +12,6 @@
 #include <system_error>
 
 namespace QEL::DAq {
-
-namespace {
-
-bool ToStudyTime(double ole, VY7::Entity::StudyDateTime& out) {
-    Util::COleDate::Fields f;
-    if (Util::COleDate::ToFields(ole, f) != 1)
-        return false;
-    out = VY7::Entity::StudyDateTime::FromParts(f.year, f.month, f.day, f.hour, f.minute, f.second);
-    return out.IsValid();
-}
-
-bool ToOle(const VY7::Entity::StudyDateTime& time, double& ole) {
-    Util::COleDate::Fields f;
-    f.year = time.Year;
-    f.month = time.Month;
-    f.day = time.Day;
-    f.hour = time.Hour;
-    f.minute = time.Minute;
-    f.second = time.Second;
-    return time.IsValid() && Util::COleDate::FromFields(f, ole) == 1;
-}
-
-} // namespace
 
 CNightRecord::CNightRecord(CDeviceHub& hub, const VY7::Common::CAppPath& paths)
     : m_hub(hub), m_paths(paths) {}
@@ -49,8 +25,7 @@ int CNightRecord::Open(VY7::Entity::Patient& patient, double deviceStart) {
     if (const char* model = GetDeviceName(m_hub.GetModelCode()); model != nullptr && *model != 0)
         patient.DeviceModel = model;
     patient.DataSource = kDataSourceLive;
-    VY7::Entity::StudyDateTime start;
-    if (ToStudyTime(deviceStart, start))
+    if (const auto start = VY7::Entity::StudyDateTime::FromOle(deviceStart); start.IsValid())
         patient.StartTime = patient.DownloadTime = start;
     std::error_code error;
     if (!std::filesystem::exists(m_paths.GetUsrDBPath(), error))
@@ -87,7 +62,7 @@ int CNightRecord::Close(VY7::Entity::Patient& patient) {
     recording.Flush(1);
     const double end = recording.GetDeviceEndTime();
     double start = 0.0;
-    if (!ToOle(patient.DownloadTime, start) || end < start) {
+    if (!patient.DownloadTime.ToOle(start) || end < start) {
         QEL_LOG_ERROR("the duration of the record cannot be computed");
         return 0;
     }

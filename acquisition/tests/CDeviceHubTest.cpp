@@ -4,6 +4,7 @@
 // a lost link.
 
 #include "acquisition/tests/AcqTestSupport.h"
+#include "comm/tcplink/tests/TcpTestSupport.h"
 #include "platform/log/testing/LogCapture.h"
 
 #include "tools/src/vy7-recorder/CRecorderSession.h"
@@ -23,23 +24,12 @@
 #include <thread>
 
 using namespace AcqTest;
+using QEL::Comm::Test::FreePort;
 using namespace QEL::Tools::Vy7Sim;
 using namespace std::chrono_literals;
 using QEL::DAq::CVY7Listener;
 
 namespace {
-
-std::uint16_t FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t length = sizeof(a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 // A recorder simulator on its own thread.
 class CSimRecorder {

@@ -81,37 +81,14 @@ using QEL::Util::COleDate;
 constexpr std::int64_t kMsPerSecond = 1000;
 constexpr double kSecondsPerDay = 86400.0;
 
-bool ToOle(const StudyDateTime& time, double& oleDate) {
-    if (!time.IsValid())
-        return false;
-    COleDate::Fields fields;
-    fields.year = time.Year;
-    fields.month = time.Month;
-    fields.day = time.Day;
-    fields.hour = time.Hour;
-    fields.minute = time.Minute;
-    fields.second = time.Second;
-    return COleDate::FromFields(fields, oleDate) == 1;
-}
-
-StudyDateTime FromOle(double oleDate) {
-    COleDate::Fields fields;
-    if (!COleDate::ToFields(oleDate, fields)) {
-        StudyDateTime invalid;
-        invalid.status = StudyDateTime::Status::Invalid;
-        return invalid;
-    }
-    return StudyDateTime::FromParts(fields.year, fields.month, fields.day, fields.hour, fields.minute,
-                                    fields.second);
-}
-
 } // namespace
 
 Entity::StudyDateTime CStudyTimes::AddSeconds(const StudyDateTime& time, int seconds) {
     double oleDate = 0.0;
-    if (!ToOle(time, oleDate))
+    if (!time.ToOle(oleDate))
         return time;
-    return FromOle(COleDate::AddMs(oleDate, static_cast<std::int64_t>(seconds) * kMsPerSecond));
+    return StudyDateTime::FromOle(
+        COleDate::AddMs(oleDate, static_cast<std::int64_t>(seconds) * kMsPerSecond));
 }
 
 Entity::StudyDateTime CStudyTimes::DurationSpan(int seconds) {
@@ -120,7 +97,7 @@ Entity::StudyDateTime CStudyTimes::DurationSpan(int seconds) {
 
 int CStudyTimes::SpanSeconds(const StudyDateTime& span) {
     double oleDate = 0.0;
-    if (!ToOle(span, oleDate))
+    if (!span.ToOle(oleDate))
         return -1;
     const double days = COleDate::ToLinearDays(oleDate);
     if (days < 0.0)

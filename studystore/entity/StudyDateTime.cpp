@@ -1,5 +1,7 @@
 #include "studystore/entity/StudyDateTime.h"
 
+#include "foundation/utility/COleDate.h"
+
 #include <cstdio>
 
 namespace QEL::VY7::Entity {
@@ -53,6 +55,29 @@ std::string StudyDateTime::ToText() const {
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", Year, Month, Day, Hour, Minute, Second);
     return text;
+}
+
+StudyDateTime StudyDateTime::FromOle(double oleDate) {
+    Util::COleDate::Fields fields;
+    if (Util::COleDate::ToFields(oleDate, fields) != 1) {
+        StudyDateTime invalid;
+        invalid.status = Status::Invalid;
+        return invalid;
+    }
+    return FromParts(fields.year, fields.month, fields.day, fields.hour, fields.minute, fields.second);
+}
+
+bool StudyDateTime::ToOle(double& oleDate) const {
+    if (!IsValid())
+        return false;
+    Util::COleDate::Fields fields;
+    fields.year = Year;
+    fields.month = Month;
+    fields.day = Day;
+    fields.hour = Hour;
+    fields.minute = Minute;
+    fields.second = Second;
+    return Util::COleDate::FromFields(fields, oleDate) == 1;
 }
 
 } // namespace QEL::VY7::Entity

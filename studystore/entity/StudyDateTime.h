@@ -26,6 +26,11 @@ struct STUDYSTORE_EXPORT StudyDateTime {
     // Scans "%d-%d-%d %d:%d:%d"; a text that does not give six numbers of a
     // valid date-time reads as Invalid.
     static StudyDateTime FromText(const std::string& text);
+    // From an OLE date (days since 1899-12-30), to the second; Invalid when it
+    // makes no date-time.
+    static StudyDateTime FromOle(double oleDate);
+    // The OLE date of a valid date-time; false (nothing written) otherwise.
+    bool ToOle(double& oleDate) const;
 
     // "%Y-%m-%d %H:%M:%S"; empty for Null, "Invalid DateTime" for Invalid.
     std::string ToText() const;

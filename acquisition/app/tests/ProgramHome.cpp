@@ -1,12 +1,10 @@
 #include "ProgramHome.h"
 
 #include "acquisition/app/CConnSettingModel.h"
+#include "comm/tcplink/tests/TcpTestSupport.h"
 #include "suitecommon/CAppConfig.h"
 #include "suitecommon/CInitDatabase.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
@@ -14,15 +12,7 @@
 namespace AcqAppTest {
 
 std::uint16_t FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t length = sizeof(a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    close(s);
-    return ntohs(a.sin_port);
+    return QEL::Comm::Test::FreePort();
 }
 
 std::uint16_t PrepareProgramSettings(const std::filesystem::path& sysDb,
