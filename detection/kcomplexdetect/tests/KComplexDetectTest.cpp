@@ -189,43 +189,28 @@ TEST(KComplexDetect, RefusesWhatItCannotUse) {
 }
 
 // A night's worth of K-complexes among slow waves that with the background
-// reach 75 uV peak to peak: the night's K-complexes stand out, the slow waves are no
-// K-complexes.
+// reach 75 uV peak to peak: the night's K-complexes stand out, the slow waves
+// are no K-complexes. The same night from a subject whose EEG reads at half
+// the size: K-complexes of 40 to 47 uV (about 70 uV peak to peak, under a
+// fixed 75 uV rule) among slow waves of 13 uV; the night tells what its
+// K-complexes are like, and all are found.
 TEST(KComplexDetect, SlowWavesThatReachTheAmplitudeAmongKComplexesAreNone) {
-    Eeg eeg(630, 250, 8.0);
-    std::vector<double> complexes;
-    for (int k = 0; k < 30; ++k) {
-        const double t = 12.0 + 20.0 * k;
-        eeg.KComplex(t, 0.7 + 0.01 * k, 80.0 + 0.5 * k);
-        complexes.push_back(t);
-        eeg.SlowWave(t + 10.0, 0.9, 26.0);
-    }
-    const std::vector<KComplexEvent> found = Detect(eeg);
-    ASSERT_EQ(found.size(), complexes.size());
-    for (std::size_t k = 0; k < found.size(); ++k) {
-        // Each the planted one (its onset is the other test's: the delta here moves some).
-        EXPECT_NEAR(found[k].offset, complexes[k] * 1000.0, 600.0) << "K-complex " << k;
-    }
-}
-
-// A subject whose EEG reads at half the usual size: K-complexes of 40 to 47 uV
-// (about 70 uV peak to peak, under a fixed 75 uV rule) among slow waves of
-// 13 uV. The night tells what its K-complexes are like: all are found, the
-// slow waves are not.
-TEST(KComplexDetect, ALowGainSubjectsKComplexesAreFoundAgainstTheNight) {
-    Eeg eeg(630, 250, 4.0, 0.5);
-    std::vector<double> complexes;
-    for (int k = 0; k < 30; ++k) {
-        const double t = 12.0 + 20.0 * k;
-        eeg.KComplex(t, 0.7 + 0.01 * k, 40.0 + 0.25 * k);
-        complexes.push_back(t);
-        eeg.SlowWave(t + 10.0, 0.9, 13.0);
-    }
-    const std::vector<KComplexEvent> found = Detect(eeg);
-    ASSERT_EQ(found.size(), complexes.size());
-    for (std::size_t k = 0; k < found.size(); ++k) {
-        // Each the planted one (the delta moves some onsets, as in the test above).
-        EXPECT_NEAR(found[k].offset, complexes[k] * 1000.0, 600.0) << "K-complex " << k;
+    for (const double gain : {1.0, 0.5}) {
+        SCOPED_TRACE(testing::Message() << "EEG gain " << gain);
+        Eeg eeg(630, 250, 8.0 * gain, gain);
+        std::vector<double> complexes;
+        for (int k = 0; k < 30; ++k) {
+            const double t = 12.0 + 20.0 * k;
+            eeg.KComplex(t, 0.7 + 0.01 * k, gain * (80.0 + 0.5 * k));
+            complexes.push_back(t);
+            eeg.SlowWave(t + 10.0, 0.9, gain * 26.0);
+        }
+        const std::vector<KComplexEvent> found = Detect(eeg);
+        ASSERT_EQ(found.size(), complexes.size());
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            // Each the planted one (its onset is the other test's: the delta here moves some).
+            EXPECT_NEAR(found[k].offset, complexes[k] * 1000.0, 600.0) << "K-complex " << k;
+        }
     }
 }
 
