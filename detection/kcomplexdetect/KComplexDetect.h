@@ -8,24 +8,31 @@
 // detector in the manner of Devuyst, Dutoit, Stenuit and Kerkhofs 2010
 // ("Automatic K-complexes detection in sleep EEG recordings using likelihood
 // thresholds", IEEE EMBC 2010:4658-4661), on the 0.5-2 Hz band:
-// - candidates: negative peaks of the band with a positive peak 0.2 to 1.0 s
-//   after them;
-// - peak-to-peak amplitude at least 75 µV, read on the EEG as fed (its
-//   extremes within 0.15 s of the band's negative and positive peaks), as a
-//   scorer reads it on the screen;
+// - candidates: negative peaks of the band (at least 15 uV deep) with a
+//   positive peak 0.2 to 1.0 s after them;
 // - total duration, from the turn before the negative peak (where the fall
 //   begins) to the end of the positive component (its zero crossing or
 //   turn), 0.5 to 1.5 s;
-// - contrast: the band's peak-to-peak amplitude at least 2.8 times that of the
+// - the negative wave read on the EEG smoothed over 0.12 s: its depth and its
+//   width at half depth, at most 0.32 s (a sharp wave, not a round one);
+// - contrast: the band's peak-to-peak amplitude against that of the
 //   background of the 5 s before and the 5 s after it (2 x sqrt 2 x the
 //   median absolute value there, the peak-to-peak of a sine wave of that
-//   median), so that trains of slow waves in N3 are not reported;
-// - confirmation against the night: once 20 candidates or more were found,
-//   a K-complex's peak-to-peak amplitude is at least 0.7 times the night's
-//   typical one (the 75th percentile of the candidates) and that of its
-//   band at least 0.55 times theirs: K-complexes stand out from the slow
-//   waves and delta of N2 that the background lifts past 75 uV. The result
-//   is decided over everything fed so far.
+//   median), at least 1.5;
+// - against the night, the amplitude scaled to the subject rather than a
+//   fixed one (a fixed 75 uV misses the K-complexes of a subject whose EEG
+//   reads small): once 20 clear candidates (contrast 3, half-depth width at
+//   most 0.28 s) were found, their upper quartiles of depth and band
+//   amplitude are the night's typical K-complex; a K-complex's negative wave
+//   is at least 0.45 of the typical depth and its band amplitude 0.45 of the
+//   typical one, its background at most 0.3 of the typical band amplitude
+//   (the slow waves of N3 give none), and its evidence, depth share x
+//   (contrast / 2.8)^(1/4) x (0.2 s / half-depth width)^(1/2), at least 0.6.
+//   Before the night has 20 clear candidates: a peak-to-peak amplitude of at
+//   least 75 uV on the EEG as fed (its extremes within 0.15 s of the band's
+//   negative and positive peaks) at a contrast of 2.8. Overlapping
+//   K-complexes are one, the earliest. The result is decided over
+//   everything fed so far.
 // The reported start is where the EEG itself has fallen a fifth of the way
 // to its negative peak (the band rounds the fall off and starts it early).
 //

@@ -4,8 +4,9 @@
 // The A7 detector of Lacourse, Delfrate, Beaudry, Peppard and Warby 2019 ("A
 // sleep spindle detection algorithm that emulates human expert spindle
 // scoring", J Neurosci Methods 316:3-11) with its published parameters: on
-// 0.3-s windows advanced by 0.1 s, the sigma band (11-16 Hz) and the
-// broadband (4.5-30 Hz) of the signal give
+// 0.3-s windows advanced by 0.1 s, the sigma band (11-16 Hz, passed at
+// 0.85 or more over the whole range: edges at 10.5 and 16.5 Hz, 1.5 s of
+// taps) and the broadband (4.5-30 Hz) of the signal give
 // - the absolute sigma power, log10 of the mean square in µV², above 1.25;
 // - the relative sigma power (log10 of sigma over broadband power), as a
 //   z-score against the baseline, above 1.6;
@@ -19,13 +20,17 @@
 // taken as log10(1 + covariance) so that a negative one stays finite. A run
 // of windows (gaps of one step closed) is a candidate, confirmed as a
 // spindle by the train its sigma envelope shows (RMS over 80 ms around the
-// run): twice its width at half amplitude, the length of a waxing and
-// waning train, of 0.5 s (the AASM minimum; the sigma filter adds 0.1 s) to
-// 2.5 s, reported centred on the envelope; and, once the night holds 20
-// candidates or more, an amplitude of at least 0.55 times the night's
-// typical spindle (the 75th percentile of the candidates): sigma bursts too
-// weak or too short to be spindles are passed over. The result is decided
-// over everything fed so far.
+// run): twice its width at half amplitude (of the mean envelope over the
+// 0.1 s around its peak; dips under half shorter than 60 ms bridged), the
+// length of a waxing and waning train, of 0.5 s (the AASM minimum; the
+// sigma filter adds 0.1 s) to 2.5 s, reported centred on the envelope; a
+// peak at least 3.5 times the sigma RMS of the 30-s baseline (trimmed mean),
+// standing out of the subject's own background as YASA's RMS rule asks;
+// and, once the night holds 20 candidates or more, an amplitude of at least
+// 0.55 times the night's typical spindle (the 75th percentile of the
+// candidates): sigma bursts too weak or too short to be spindles are passed
+// over. Runs whose trains overlap (A7 losing a few windows in one spindle)
+// are one spindle. The result is decided over everything fed so far.
 //
 // An aid whose results the scorer reviews; not clinically validated.
 //

@@ -8,9 +8,13 @@ namespace QEL::KComplexDetect {
 namespace {
 
 constexpr int kTaps = 255;
-// A negative peak must reach this far below zero to be looked at (a third of
-// the smallest peak-to-peak amplitude).
-constexpr double kMinNegative = 25.0;
+// A negative peak of the band must reach this far below zero to be looked at:
+// low enough for the K-complexes of a subject whose EEG reads small.
+constexpr double kMinNegative = 15.0;
+// The negative wave is read on the EEG smoothed over this long (a boxcar
+// whose first zero is at 8 Hz), so that alpha and faster activity riding on
+// a round wave neither deepens it nor makes it look sharp.
+constexpr double kSmoothSeconds = 0.12;
 
 double MedianAbs(std::vector<double>& values) {
     if (values.empty())
@@ -44,7 +48,6 @@ void CKComplexDetector::Start(int rate) {
     m_raw.clear();
     m_bandFrom = 0;
     m_scan = 1;
-    m_clearUntil = 0;
     m_committed.clear();
 }
 
@@ -66,7 +69,7 @@ bool CKComplexDetector::Feed(const unsigned short* samples, int count) {
     // Judge what has its 5 s of background after it (and the wave itself, up to 3 s).
     const std::int64_t ready = Available() - static_cast<std::int64_t>((kBackgroundSeconds + 3.0) * m_rate);
     if (ready > m_scan) {
-        const std::vector<Found> found = Scan(m_scan, ready, true);
+        const std::vector<Candidate> found = Scan(m_scan, ready, false);
         m_committed.insert(m_committed.end(), found.begin(), found.end());
         m_scan = ready;
     }
@@ -110,8 +113,6 @@ bool CKComplexDetector::Judge(std::int64_t n, bool final, Candidate& candidate) 
     for (std::int64_t i = std::max(m_bandFrom, p - reach); i <= std::min(last, p + reach); ++i)
         high = std::max(high, RawAt(i));
     const double peakToPeak = high - low;
-    if (peakToPeak < kMinPeakToPeak)
-        return false;
     // The wave from where the fall to the negative peak begins (the last
     // turn before it) to where the positive component ends (a zero crossing
     // or a turn), each looked for up to 1 s away.
@@ -147,56 +148,113 @@ bool CKComplexDetector::Judge(std::int64_t n, bool final, Candidate& candidate) 
     if (background.size() < static_cast<std::size_t>(m_rate))
         return false;
     const double level = 2.0 * std::sqrt(2.0) * MedianAbs(background);
-    candidate = {start, end, At(p) - negative >= kMinContrast * level, peakToPeak, At(p) - negative};
+    const double band = At(p) - negative;
+    if (level <= 0.0 || band < kMinLocalContrast * level)
+        return false;
+    double depth = 0.0, sharpness = 0.0;
+    NegativeWave(n, last, depth, sharpness);
+    if (sharpness > kMaxSharpSeconds)
+        return false;
+    candidate = {start, end, peakToPeak, band, level, depth, sharpness};
     return true;
 }
 
-std::vector<CKComplexDetector::Found> CKComplexDetector::Scan(std::int64_t from, std::int64_t limit,
-                                                              bool commit) {
-    std::vector<Found> found;
-    std::int64_t clearUntil = m_clearUntil;
+void CKComplexDetector::NegativeWave(std::int64_t n, std::int64_t last, double& depth, double& sharpness) const {
+    const std::int64_t from = std::max(m_bandFrom, n - m_rate);
+    const std::int64_t to = std::min(last, n + m_rate);
+    const std::int64_t half = std::max<std::int64_t>(1, static_cast<std::int64_t>(kSmoothSeconds * m_rate)) / 2;
+    // Centred running mean of the EEG as fed, shortened at the edges.
+    std::vector<double> smooth(static_cast<std::size_t>(to - from + 1));
+    double sum = 0.0;
+    std::int64_t in = from, out = from;
+    for (std::int64_t i = from; i <= to; ++i) {
+        while (in <= std::min(to, i + half))
+            sum += RawAt(in++);
+        while (out < i - half)
+            sum -= RawAt(out++);
+        smooth[static_cast<std::size_t>(i - from)] = sum / static_cast<double>(in - out);
+    }
+    auto at = [&](std::int64_t i) { return smooth[static_cast<std::size_t>(i - from)]; };
+    // The trough within 0.15 s of the band's negative peak.
+    const std::int64_t reach = static_cast<std::int64_t>(0.15 * m_rate);
+    std::int64_t trough = n;
+    for (std::int64_t i = std::max(from, n - reach); i <= std::min(to, n + reach); ++i)
+        if (at(i) < at(trough))
+            trough = i;
+    depth = -at(trough);
+    // Width at half depth.
+    std::int64_t a = trough, b = trough;
+    while (a > from && at(a - 1) <= -0.5 * depth)
+        --a;
+    while (b < to && at(b + 1) <= -0.5 * depth)
+        ++b;
+    sharpness = static_cast<double>(b - a) / m_rate;
+}
+
+std::vector<CKComplexDetector::Candidate> CKComplexDetector::Scan(std::int64_t from, std::int64_t limit,
+                                                                  bool final) const {
+    std::vector<Candidate> found;
     for (std::int64_t n = std::max(from, m_bandFrom + 1); n < limit; ++n) {
         Candidate c{};
-        if (n < clearUntil || !Judge(n, !commit, c) || !c.accepted || c.start < clearUntil)
-            continue;
-        found.push_back({{static_cast<int32_t>(std::llround(c.start * 1000.0 / m_rate)),
-                          static_cast<int32_t>(std::llround((c.end - c.start) * 1000.0 / m_rate))},
-                         c.peakToPeak,
-                         c.bandPeakToPeak});
-        clearUntil = c.end + 1;
+        if (Judge(n, final, c))
+            found.push_back(c);
     }
-    if (commit)
-        m_clearUntil = clearUntil;
     return found;
 }
 
+bool CKComplexDetector::Night::Accepts(const Candidate& c) const {
+    if (!known)
+        return c.peakToPeak >= kMinPeakToPeak && c.bandPeakToPeak >= kMinContrast * c.level;
+    const double depth = c.depth / typicalDepth;
+    if (depth < kMinDepthShare || c.bandPeakToPeak < kMinBandShare * typicalBand ||
+        c.level > kMaxLevelShare * typicalBand)
+        return false;
+    const double contrast = c.bandPeakToPeak / c.level;
+    const double evidence = depth * std::pow(contrast / kMinContrast, 0.25) *
+                            std::sqrt(kSharpSeconds / std::max(c.sharpness, 1.0 / rate));
+    return evidence >= kMinEvidence;
+}
+
+CKComplexDetector::Night CKComplexDetector::Typical(const std::vector<Candidate>& found) const {
+    Night night;
+    night.rate = m_rate;
+    std::vector<double> depths, bands;
+    for (const Candidate& c : found) {
+        if (c.bandPeakToPeak >= kClearContrast * c.level && c.sharpness <= kClearSharpSeconds) {
+            depths.push_back(c.depth);
+            bands.push_back(c.bandPeakToPeak);
+        }
+    }
+    if (depths.size() < kNightCandidates)
+        return night;
+    auto upperQuartile = [](std::vector<double>& v) {
+        const auto at = v.begin() + static_cast<std::ptrdiff_t>(v.size() * 3 / 4);
+        std::nth_element(v.begin(), at, v.end());
+        return *at;
+    };
+    night.typicalDepth = upperQuartile(depths);
+    night.typicalBand = upperQuartile(bands);
+    night.known = night.typicalDepth > 0.0 && night.typicalBand > 0.0;
+    return night;
+}
+
 const std::vector<KComplexEvent>& CKComplexDetector::Result() {
-    std::vector<Found> found = m_committed;
+    std::vector<Candidate> found = m_committed;
     if (m_rate != 0) {
         // The last seconds, judged on the background there is, without committing.
-        const std::vector<Found> tail = Scan(m_scan, Available(), false);
+        const std::vector<Candidate> tail = Scan(m_scan, Available(), true);
         found.insert(found.end(), tail.begin(), tail.end());
     }
-    // The night's typical K-complex, once there are enough to tell.
-    double floor = 0.0;
-    double bandFloor = 0.0;
-    if (found.size() >= kNightCandidates) {
-        auto typical = [&](auto value) {
-            std::vector<double> amplitudes;
-            amplitudes.reserve(found.size());
-            for (const Found& f : found)
-                amplitudes.push_back(value(f));
-            const auto at = amplitudes.begin() + static_cast<std::ptrdiff_t>(amplitudes.size() * 3 / 4);
-            std::nth_element(amplitudes.begin(), at, amplitudes.end());
-            return *at;
-        };
-        floor = kNightShare * typical([](const Found& f) { return f.peakToPeak; });
-        bandFloor = kNightBandShare * typical([](const Found& f) { return f.bandPeakToPeak; });
-    }
+    const Night night = Typical(found);
     m_result.clear();
-    for (const Found& f : found)
-        if (f.peakToPeak >= floor && f.bandPeakToPeak >= bandFloor)
-            m_result.push_back(f.event);
+    std::int64_t clearUntil = 0;
+    for (const Candidate& c : found) {
+        if (c.start < clearUntil || !night.Accepts(c))
+            continue;
+        m_result.push_back({static_cast<int32_t>(std::llround(c.start * 1000.0 / m_rate)),
+                            static_cast<int32_t>(std::llround((c.end - c.start) * 1000.0 / m_rate))});
+        clearUntil = c.end + 1;
+    }
     return m_result;
 }
 

@@ -16,21 +16,37 @@ using AnalysisCore::CBandStream;
 
 class CKComplexDetector {
 public:
-    static constexpr double kMinPeakToPeak = 75.0;
-    static constexpr double kMinContrast = 2.8;
     static constexpr double kMinSeconds = 0.5;
     static constexpr double kMaxSeconds = 1.5;
     static constexpr double kBackgroundSeconds = 5.0;
-    // Confirmation: once the night holds enough candidates to say what its
-    // K-complexes are like, one stands out as they do: its peak-to-peak
-    // amplitude as the EEG shows it at least kNightShare of the night's
-    // typical one (the 75th percentile of the candidates), and that of its
-    // slow wave (the 0.5-2 Hz band, which the background's faster waves do
-    // not lift) at least kNightBandShare of theirs, so that slow waves and
-    // delta that the background lifts to 75 uV are not taken for them.
-    static constexpr double kNightBandShare = 0.55;
-    static constexpr double kNightShare = 0.7;
+    // A candidate: the band's peak-to-peak amplitude at least this many times
+    // the background's, and its negative wave (half-depth width on the
+    // smoothed EEG) no wider than this.
+    static constexpr double kMinLocalContrast = 1.5;
+    static constexpr double kMaxSharpSeconds = 0.32;
+    // The night's typical K-complex: the upper quartile of the clear
+    // candidates (contrast kClearContrast, negative wave at most
+    // kClearSharpSeconds wide), once there are kNightCandidates of them.
+    static constexpr double kClearContrast = 3.0;
+    static constexpr double kClearSharpSeconds = 0.28;
     static constexpr std::size_t kNightCandidates = 20;
+    // Against the night: a K-complex's negative wave at least kMinDepthShare
+    // of the typical depth and its band amplitude kMinBandShare of the
+    // typical one (its slow wave, which faster waves on a rounder one do not
+    // lift), its background at most kMaxLevelShare of the typical band
+    // amplitude (no K-complex among the slow waves of N3), and its evidence,
+    // depth share x (contrast / kMinContrast)^(1/4) x (kSharpSeconds /
+    // width)^(1/2), at least kMinEvidence: a deeper wave may be a little
+    // rounder or stand out a little less.
+    static constexpr double kMinDepthShare = 0.45;
+    static constexpr double kMinBandShare = 0.45;
+    static constexpr double kMaxLevelShare = 0.3;
+    static constexpr double kSharpSeconds = 0.2;
+    static constexpr double kMinEvidence = 0.6;
+    // Before the night has told its typical K-complex: the fixed rule, a
+    // peak-to-peak amplitude of 75 uV at a contrast of 2.8.
+    static constexpr double kMinPeakToPeak = 75.0;
+    static constexpr double kMinContrast = 2.8;
 
     bool SetThresh(int rate, const double* coeffs, int count);
     bool Feed(const unsigned short* samples, int count);
@@ -39,22 +55,28 @@ public:
 private:
     struct Candidate {
         std::int64_t start, end;
-        bool accepted;
-        double peakToPeak;
-        double bandPeakToPeak;
+        double peakToPeak;     // on the EEG as fed (uV)
+        double bandPeakToPeak; // of the 0.5-2 Hz band
+        double level;          // the background's, as a band peak-to-peak
+        double depth;          // of the negative wave, smoothed EEG (uV)
+        double sharpness;      // its width at half depth (s)
     };
-    struct Found {
-        KComplexEvent event;
-        double peakToPeak;
-        double bandPeakToPeak;
+    struct Night {
+        bool known = false;
+        int rate = 0;
+        double typicalDepth = 0.0;
+        double typicalBand = 0.0;
+        bool Accepts(const Candidate& c) const;
     };
 
     void Start(int rate);
-    // Judges the negative peak at input sample n; false when it is none.
+    // Judges the negative peak at input sample n; false when it is no candidate.
     bool Judge(std::int64_t n, bool final, Candidate& candidate) const;
-    // Scans negative peaks up to `limit` (exclusive), committing K-complexes
-    // when `commit`; returns those found.
-    std::vector<Found> Scan(std::int64_t from, std::int64_t limit, bool commit);
+    // The negative wave near the band's negative peak at n on the smoothed EEG.
+    void NegativeWave(std::int64_t n, std::int64_t last, double& depth, double& sharpness) const;
+    // The candidates among the negative peaks from `from` up to `limit` (exclusive).
+    std::vector<Candidate> Scan(std::int64_t from, std::int64_t limit, bool final) const;
+    Night Typical(const std::vector<Candidate>& found) const;
     double At(std::int64_t n) const { return m_band[static_cast<std::size_t>(n - m_bandFrom)]; }
     double RawAt(std::int64_t n) const { return m_raw[static_cast<std::size_t>(n - m_bandFrom)]; }
     std::int64_t Available() const { return m_bandFrom + static_cast<std::int64_t>(m_band.size()); }
@@ -68,12 +90,11 @@ private:
     // The band, delay taken off: m_band[0] is input sample m_bandFrom.
     std::vector<double> m_band;
     std::int64_t m_bandFrom = 0;
-    // The input as fed (µV), from the same sample on: amplitudes are read there.
+    // The input as fed (uV), from the same sample on: amplitudes are read there.
     std::vector<double> m_raw;
-    // Next input sample to look at as a negative peak; no K-complex may start before m_clearUntil.
+    // Next input sample to look at as a negative peak.
     std::int64_t m_scan = 1;
-    std::int64_t m_clearUntil = 0;
-    std::vector<Found> m_committed;
+    std::vector<Candidate> m_committed;
     std::vector<KComplexEvent> m_result;
     std::vector<double> m_work;
 };

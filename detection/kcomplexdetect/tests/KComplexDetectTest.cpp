@@ -17,16 +17,18 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 
 // `seconds` of EEG at `rate`: 1/f-like background of sinusoids above 3 Hz
-// (the same signal at every rate) plus delta of `deltaUv` at about 1.1 Hz.
+// (the same signal at every rate, `gain` times its usual size) plus delta of
+// `deltaUv` at about 1.1 Hz.
 class Eeg {
 public:
-    Eeg(int seconds, int rate, double deltaUv) : m_rate(rate), m_v(static_cast<std::size_t>(seconds) * rate) {
+    Eeg(int seconds, int rate, double deltaUv, double gain = 1.0)
+        : m_rate(rate), m_v(static_cast<std::size_t>(seconds) * rate) {
         std::mt19937 random(11);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         for (int k = 0; k < 60; ++k) {
             const double hz = 3.0 + 32.0 * std::pow(unit(random), 2.0);
             const double phase = kTwoPi * unit(random);
-            const double amplitude = 6.0 / std::sqrt(hz);
+            const double amplitude = gain * 6.0 / std::sqrt(hz);
             for (std::size_t i = 0; i < m_v.size(); ++i) {
                 m_v[i] += amplitude * std::sin(kTwoPi * hz * static_cast<double>(i) / rate + phase);
             }
@@ -187,22 +189,28 @@ TEST(KComplexDetect, RefusesWhatItCannotUse) {
 }
 
 // A night's worth of K-complexes among slow waves that with the background
-// reach 75 uV peak to peak: the night's K-complexes stand out, the slow waves are no
-// K-complexes.
+// reach 75 uV peak to peak: the night's K-complexes stand out, the slow waves
+// are no K-complexes. The same night from a subject whose EEG reads at half
+// the size: K-complexes of 40 to 47 uV (about 70 uV peak to peak, under a
+// fixed 75 uV rule) among slow waves of 13 uV; the night tells what its
+// K-complexes are like, and all are found.
 TEST(KComplexDetect, SlowWavesThatReachTheAmplitudeAmongKComplexesAreNone) {
-    Eeg eeg(630, 250, 8.0);
-    std::vector<double> complexes;
-    for (int k = 0; k < 30; ++k) {
-        const double t = 12.0 + 20.0 * k;
-        eeg.KComplex(t, 0.7 + 0.01 * k, 80.0 + 0.5 * k);
-        complexes.push_back(t);
-        eeg.SlowWave(t + 10.0, 0.9, 26.0);
-    }
-    const std::vector<KComplexEvent> found = Detect(eeg);
-    ASSERT_EQ(found.size(), complexes.size());
-    for (std::size_t k = 0; k < found.size(); ++k) {
-        // Each the planted one (its onset is the other test's: the delta here moves some).
-        EXPECT_NEAR(found[k].offset, complexes[k] * 1000.0, 600.0) << "K-complex " << k;
+    for (const double gain : {1.0, 0.5}) {
+        SCOPED_TRACE(testing::Message() << "EEG gain " << gain);
+        Eeg eeg(630, 250, 8.0 * gain, gain);
+        std::vector<double> complexes;
+        for (int k = 0; k < 30; ++k) {
+            const double t = 12.0 + 20.0 * k;
+            eeg.KComplex(t, 0.7 + 0.01 * k, gain * (80.0 + 0.5 * k));
+            complexes.push_back(t);
+            eeg.SlowWave(t + 10.0, 0.9, gain * 26.0);
+        }
+        const std::vector<KComplexEvent> found = Detect(eeg);
+        ASSERT_EQ(found.size(), complexes.size());
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            // Each the planted one (its onset is the other test's: the delta here moves some).
+            EXPECT_NEAR(found[k].offset, complexes[k] * 1000.0, 600.0) << "K-complex " << k;
+        }
     }
 }
 

@@ -16,6 +16,18 @@ constexpr double kKeptSeconds = 4.0;
 constexpr double kEnvelopeSeconds = 0.08;
 // Read from this long before the run's first window to after its last.
 constexpr double kMarginSeconds = 0.3;
+// The sigma band: edges half a hertz outside 11-16 Hz with 1.5 s of taps, so
+// that spindles at 11 and at 16 Hz keep at least 0.85 of their amplitude (at
+// the band's own edges they kept half and A7's windows lost them).
+constexpr double kSigmaLowHz = 10.5;
+constexpr double kSigmaHighHz = 16.5;
+constexpr double kSigmaSeconds = 1.5;
+// The train's height that its half-amplitude width is read against: the
+// mean envelope over this long around its peak, so that one beat of the
+// spindle with a steady sigma rhythm of the background does not set it.
+constexpr double kCrestSeconds = 0.1;
+// Dips below half height this short do not end a train (the same beats).
+constexpr double kDipSeconds = 0.06;
 
 // Mean and standard deviation of the values between the 5th and 95th
 // percentiles: the spindles of the baseline do not raise it.
@@ -52,9 +64,11 @@ bool CSpindleDetector::SetThresh(int rate, const double* coeffs, int count) {
 void CSpindleDetector::Start(int rate) {
     m_rate = rate;
     m_input = std::make_unique<CBandStream>(0.5, 35.0, kTaps / 250.0, rate, m_taps, m_tapsRate);
-    m_sigma = std::make_unique<CBandStream>(11.0, 16.0, 1.0, rate, std::vector<double>{}, 0);
+    m_sigma =
+        std::make_unique<CBandStream>(kSigmaLowHz, kSigmaHighHz, kSigmaSeconds, rate, std::vector<double>{}, 0);
     m_broad = std::make_unique<CBandStream>(4.5, 30.0, 1.0, rate, std::vector<double>{}, 0);
     m_delay = m_input->Delay() + m_sigma->Delay();
+    m_broadLead = m_sigma->Delay() - m_broad->Delay();
     m_windowSamples = std::max(2, static_cast<int>(std::lround(0.3 * rate)));
     m_stepSamples = std::max(1, static_cast<int>(std::lround(0.1 * rate)));
     m_sigmaKept.clear();
@@ -64,6 +78,8 @@ void CSpindleDetector::Start(int rate) {
     m_nextWindow = 0;
     m_relHistory.clear();
     m_covHistory.clear();
+    m_rmsHistory.clear();
+    m_sigmaLevel = 0.0;
     m_runFirst = m_runLast = -1;
     m_closed.clear();
 }
@@ -95,7 +111,7 @@ void CSpindleDetector::AnalyseWindows() {
         if (from + m_windowSamples > m_outputs)
             break;
         const double* s = m_sigmaKept.data() + (from - m_keptFrom);
-        const double* b = m_broadKept.data() + (from - m_keptFrom);
+        const double* b = m_broadKept.data() + (from - m_broadLead - m_keptFrom);
         double ms = 0.0, mb = 0.0;
         for (int i = 0; i < m_windowSamples; ++i) {
             ms += s[i];
@@ -113,6 +129,7 @@ void CSpindleDetector::AnalyseWindows() {
         }
         Window w;
         w.absPower = std::log10(sigmaPower / m_windowSamples + kTiny);
+        w.rms = std::sqrt(sigmaPower / m_windowSamples);
         w.relPower = std::log10((sigmaPower + kTiny) / (broadPower + kTiny));
         w.covariance = std::log10(std::max(sb / m_windowSamples, 0.0) + 1.0);
         w.correlation = ss > 0.0 && bb > 0.0 ? sb / std::sqrt(ss * bb) : 0.0;
@@ -125,14 +142,18 @@ void CSpindleDetector::AnalyseWindows() {
     for (const Window& w : windows) {
         m_relHistory.push_back(w.relPower);
         m_covHistory.push_back(w.covariance);
+        m_rmsHistory.push_back(w.rms);
     }
     while (m_relHistory.size() > baseline) {
         m_relHistory.pop_front();
         m_covHistory.pop_front();
+        m_rmsHistory.pop_front();
     }
     double relMean, relSd, covMean, covSd;
     TrimmedStats(m_relHistory, relMean, relSd);
     TrimmedStats(m_covHistory, covMean, covSd);
+    double rmsSd;
+    TrimmedStats(m_rmsHistory, m_sigmaLevel, rmsSd);
     for (std::size_t k = 0; k < windows.size(); ++k) {
         const Window& w = windows[k];
         const double relZ = relSd > 0.0 ? (w.relPower - relMean) / relSd : 0.0;
@@ -173,6 +194,18 @@ void CSpindleDetector::Span(std::int64_t first, std::int64_t last, double& start
     end = static_cast<double>(last * m_stepSamples + m_windowSamples) / m_rate;
 }
 
+void CSpindleDetector::Envelope(const double* s, std::size_t n, std::vector<double>& envelope) const {
+    const auto width = static_cast<std::size_t>(std::max(1L, std::lround(kEnvelopeSeconds * m_rate)));
+    envelope.assign(n, 0.0);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += s[i] * s[i];
+        if (i >= width)
+            sum -= s[i - width] * s[i - width];
+        envelope[i] = std::sqrt(2.0 * std::max(sum, 0.0) / static_cast<double>(std::min(i + 1, width)));
+    }
+}
+
 bool CSpindleDetector::Burst(std::int64_t first, std::int64_t last, double& amplitude, double& seconds,
                              double& centre) {
     // Output index of input sample i is i + delay.
@@ -183,27 +216,38 @@ bool CSpindleDetector::Burst(std::int64_t first, std::int64_t last, double& ampl
     const std::int64_t available = m_keptFrom + static_cast<std::int64_t>(m_sigmaKept.size());
     if (from < m_keptFrom || to > available || to <= from)
         return false;
-    const int width = std::max(1, static_cast<int>(std::lround(kEnvelopeSeconds * m_rate)));
-    const double* s = m_sigmaKept.data() + (from - m_keptFrom);
     const auto n = static_cast<std::size_t>(to - from);
-    m_envelope.assign(n, 0.0);
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        sum += s[i] * s[i];
-        if (i >= static_cast<std::size_t>(width))
-            sum -= s[i - static_cast<std::size_t>(width)] * s[i - static_cast<std::size_t>(width)];
-        m_envelope[i] = std::sqrt(2.0 * std::max(sum, 0.0) / std::min<std::size_t>(i + 1, width));
-    }
+    Envelope(m_sigmaKept.data() + (from - m_keptFrom), n, m_envelope);
     const auto peak =
         static_cast<std::size_t>(std::max_element(m_envelope.begin(), m_envelope.end()) - m_envelope.begin());
     amplitude = m_envelope[peak];
+    const auto reach = static_cast<std::size_t>(0.5 * kCrestSeconds * m_rate);
+    const std::size_t crestFrom = peak > reach ? peak - reach : 0;
+    const std::size_t crestTo = std::min(n - 1, peak + reach);
+    double crest = 0.0;
+    for (std::size_t i = crestFrom; i <= crestTo; ++i)
+        crest += m_envelope[i];
+    const double half = 0.5 * crest / static_cast<double>(crestTo - crestFrom + 1);
+    // From the peak outwards while the envelope holds half the height or
+    // dips below it for less than kDipSeconds.
+    const auto dip = static_cast<std::size_t>(kDipSeconds * m_rate);
     std::size_t a = peak, b = peak;
-    while (a > 0 && m_envelope[a - 1] >= 0.5 * amplitude)
-        --a;
-    while (b + 1 < n && m_envelope[b + 1] >= 0.5 * amplitude)
-        ++b;
+    for (std::size_t i = peak; i > 0;) {
+        --i;
+        if (m_envelope[i] >= half)
+            a = i;
+        else if (a - i > dip)
+            break;
+    }
+    for (std::size_t i = peak + 1; i < n; ++i) {
+        if (m_envelope[i] >= half)
+            b = i;
+        else if (i - b > dip)
+            break;
+    }
     seconds = 2.0 * static_cast<double>(b - a + 1) / m_rate;
     // Envelope value i covers the `width` samples up to i.
+    const int width = std::max(1, static_cast<int>(std::lround(kEnvelopeSeconds * m_rate)));
     const double middle = static_cast<double>(from) + 0.5 * static_cast<double>(a + b) - 0.5 * (width - 1);
     centre = (middle - m_delay) / m_rate;
     return true;
@@ -216,6 +260,10 @@ bool CSpindleDetector::Judge(std::int64_t first, std::int64_t last, Candidate& c
     double burst = 0.0;
     double centre = 0.0;
     if (Burst(first, last, amplitude, burst, centre)) {
+        // Its sigma RMS stands out of the background's (YASA's RMS rule):
+        // sigma rhythms and bursts no stronger than the background are none.
+        if (amplitude < kStandOut * std::sqrt(2.0) * m_sigmaLevel)
+            return false;
         // The train as its envelope shows it, however few windows A7 caught of it.
         if (burst < kMinBurstSeconds || burst > kMaxSeconds + kSpreadSeconds)
             return false;
@@ -246,6 +294,17 @@ const std::vector<SpindleEvent>& CSpindleDetector::Result() {
     Candidate open{};
     if (m_runFirst >= 0 && Judge(m_runFirst, m_runLast, open))
         candidates.push_back(open);
+    // Runs that A7 split within one train read the same envelope: one spindle, the stronger reading.
+    std::vector<Candidate> merged;
+    for (const Candidate& c : candidates) {
+        if (!merged.empty() && c.event.offset < merged.back().event.offset + merged.back().event.duration) {
+            if (c.amplitude > merged.back().amplitude)
+                merged.back() = c;
+            continue;
+        }
+        merged.push_back(c);
+    }
+    candidates.swap(merged);
     // The night's typical spindle, once there are enough to tell.
     std::vector<double> amplitudes;
     for (const Candidate& c : candidates)

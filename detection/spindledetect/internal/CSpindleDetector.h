@@ -35,6 +35,9 @@ public:
     static constexpr double kSpreadSeconds = 0.1;
     static constexpr double kMinBurstSeconds = kMinSeconds + kSpreadSeconds;
     static constexpr std::size_t kNightCandidates = 20;
+    // A spindle's peak sigma RMS (over 80 ms) is at least this many times the
+    // background's (the baseline's), as YASA asks its RMS to stand out.
+    static constexpr double kStandOut = 3.5;
 
     bool SetThresh(int rate, const double* coeffs, int count);
     bool Feed(const unsigned short* samples, int count);
@@ -42,7 +45,7 @@ public:
 
 private:
     struct Window {
-        double absPower, relPower, covariance, correlation;
+        double absPower, relPower, covariance, correlation, rms;
     };
 
     void Start(int rate);
@@ -54,6 +57,8 @@ private:
         SpindleEvent event;
         double amplitude; // -1: not measured
     };
+    // The RMS envelope of n samples (over kEnvelopeSeconds, times sqrt 2).
+    void Envelope(const double* samples, std::size_t n, std::vector<double>& envelope) const;
     // The sigma burst of a run: its peak amplitude (uV), its length (s, twice
     // its width at half amplitude) and its centre (s from the first sample
     // fed), from the envelope of the sigma band kept around it. False when
@@ -69,6 +74,9 @@ private:
     std::unique_ptr<CBandStream> m_input, m_sigma, m_broad;
     // Input samples a filtered sample lags behind.
     int m_delay = 0;
+    // The broadband's shorter filter lags less: its sample of a window lies
+    // this much earlier.
+    int m_broadLead = 0;
     int m_windowSamples = 0;
     int m_stepSamples = 0;
     // Filtered samples kept for the windows to come; the first belongs to
@@ -78,8 +86,10 @@ private:
     std::int64_t m_outputs = 0;
     // Next window to analyse (window j starts at input sample j x step).
     std::int64_t m_nextWindow = 0;
-    // The last 30 s of windows' relative power and covariance: the baseline.
-    std::deque<double> m_relHistory, m_covHistory;
+    // The last 30 s of windows' relative power, covariance and sigma RMS: the
+    // baseline; m_sigmaLevel the sigma RMS there (trimmed mean).
+    std::deque<double> m_relHistory, m_covHistory, m_rmsHistory;
+    double m_sigmaLevel = 0.0;
     // Detected windows not yet closed into a spindle; -1 for none.
     std::int64_t m_runFirst = -1;
     std::int64_t m_runLast = -1;

@@ -95,6 +95,11 @@ TEST(SpindleDetect, FindsSpindlesWithTheirOnsetAndNothingElse) {
         {"15 Hz spindle, 25 uV, 0.8 s", 52.0, 0.8, 15.0, 25.0, 1},
         {"10 Hz alpha burst, 25 uV", 41.3, 1.5, 10.0, 25.0, 0},
         {"weak 13 Hz burst, 6 uV", 41.3, 1.0, 13.0, 6.0, 0},
+        // At the edges of the sigma range: found, and a long one once.
+        {"11.2 Hz spindle, 20 uV, 1.2 s", 41.3, 1.2, 11.2, 20.0, 1},
+        {"15.8 Hz spindle, 20 uV, 1.8 s", 41.3, 1.8, 15.8, 20.0, 1},
+        // No more than the background's own sigma activity: no spindle.
+        {"13 Hz burst, 10 uV", 41.3, 1.0, 13.0, 10.0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
