@@ -323,6 +323,17 @@ struct BlockLink {
         if (owner.WaitFor(WM_TCP_CONNECTED, 1, 3s) == 1)
             client = dynamic_cast<CBlockTcpClient*>(ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]));
     }
+    // Waits up to 5 s until the client was handed `count` bytes in all.
+    void AwaitBytes(std::size_t count) const {
+        for (int i = 0; i < 500 && client->GetRecvBytes() < count; ++i)
+            std::this_thread::sleep_for(10ms);
+    }
+    // Reading pauses for `paceMs` once `first` was read.
+    void PauseAfter(const std::string& first, int paceMs) const {
+        client->SetReadPace(paceMs);
+        device.Send(first);
+        AwaitBytes(first.size());
+    }
     CTestOwner owner;
     CTcpManager manager;
     Peer device;
@@ -345,8 +356,7 @@ TEST(TcpClient, PacedReadsTakeManySegmentsAtOnceAndKeepEveryByteInOrder) {
         sent += segment;
         std::this_thread::sleep_for(2ms);
     }
-    for (int i = 0; i < 500 && link.client->GetRecvBytes() < sent.size(); ++i)
-        std::this_thread::sleep_for(10ms);
+    link.AwaitBytes(sent.size());
     const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now() - begun)
                                .count();
@@ -363,10 +373,7 @@ TEST(TcpClient, PacedReadsTakeManySegmentsAtOnceAndKeepEveryByteInOrder) {
 TEST(TcpClient, APausedLinkStillReportsThePeersLastBytesAndClose) {
     BlockLink link;
     ASSERT_NE(link.client, nullptr);
-    link.client->SetReadPace(300);
-    link.device.Send("first");
-    for (int i = 0; i < 300 && link.client->GetRecvBytes() < 5; ++i)
-        std::this_thread::sleep_for(10ms);
+    link.PauseAfter("first", 300);
     link.device.Send("last");
     close(link.device.fd);
     link.device.fd = -1;
@@ -380,10 +387,7 @@ TEST(TcpClient, APausedLinkStillReportsThePeersLastBytesAndClose) {
 TEST(TcpClient, ExitWhileReadingPausesEndsCleanly) {
     BlockLink link;
     ASSERT_NE(link.client, nullptr);
-    link.client->SetReadPace(5000);
-    link.device.Send("x");
-    for (int i = 0; i < 300 && link.client->GetRecvBytes() < 1; ++i)
-        std::this_thread::sleep_for(10ms);
+    link.PauseAfter("x", 5000);
     link.device.Send("y"); // waits in the socket
     link.manager.Exit();
     EXPECT_EQ(link.owner.Count(WM_TCP_CONN_CLOSE), 0);
