@@ -357,9 +357,9 @@ TEST(TcpClient, PacedReadsTakeManySegmentsAtOnceAndKeepEveryByteInOrder) {
         std::this_thread::sleep_for(2ms);
     }
     link.AwaitBytes(sent.size());
-    const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now() - begun)
-                               .count();
+    const auto elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun)
+            .count();
     EXPECT_EQ(link.client->Bytes(), sent);
     // About one read a pace, whatever the load: a segment that lands just as
     // a read ends is read at once (more waiting), so at most two a pace.
