@@ -45,6 +45,8 @@ using namespace std::chrono;
 
 namespace {
 
+constexpr std::chrono::milliseconds kBurstWait{5};
+
 // SIGINT and SIGTERM end the night: blocked in every thread and taken by one
 // waiter that asks the loop to quit; SIGUSR1 only ends the waiter.
 class CStopSignals {
@@ -301,8 +303,11 @@ int main(int argc, char** argv) {
             if (loop.GetMessage(message, duration_cast<milliseconds>(deadline - now) + milliseconds(1))) {
                 QEL::Win32::DispatchMessage(message);
                 // The recorder link reads a streaming night in batches some
-                // tens of ms apart and posts a batch's frames at once: take
-                // what is queued before sleeping again.
+                // tens of ms apart and posts a batch's frames one by one: a
+                // short wait lets the batch's burst end, so one wake takes it
+                // all instead of waking again for each frame.
+                if (listener.GetRecordState() == QEL::DAq::CVY7Listener::kRecording)
+                    std::this_thread::sleep_for(kBurstWait);
                 while (loop.GetMessage(message, milliseconds(0)))
                     QEL::Win32::DispatchMessage(message);
             } else if (loop.IsQuitting()) {
