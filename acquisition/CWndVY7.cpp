@@ -53,6 +53,7 @@ int CWndVY7::ListenTcp(unsigned port) {
     parameter.SetPort(static_cast<std::uint16_t>(port));
     parameter.SetProtocol(COMM_PROTOCOL_VY7);
     parameter.SetTimeout(kTcpTimeoutMs);
+    parameter.SetStreamReadPace(kTcpStreamReadPaceMs);
     if (!m_listenAddress.empty() && parameter.SetAddress(m_listenAddress) == 0)
         QEL_LOG_WARN("vy7 listen address %s is no IPv4 address; listening on all", m_listenAddress.c_str());
     m_tcpOpen = m_tcp.Init(&parameter) == 1;

@@ -27,6 +27,9 @@ class CIVY7Listener;
 class ACQUISITION_EXPORT CWndVY7 : public QEL::Util::UI::CHiddenDialog {
 public:
     static constexpr int kTcpTimeoutMs = 4000;
+    // A streaming recorder is read in batches this far apart: some tens of
+    // wakes a second instead of one per frame, well inside the view's sweep.
+    static constexpr int kTcpStreamReadPaceMs = 40;
     static constexpr int kSerialTimeoutMs = 3000;
     static constexpr unsigned long kSerialBaudRate = 230400;
     static constexpr int kRecordCommandRepeats = 10;

@@ -4,6 +4,8 @@
 // a lost link.
 
 #include "acquisition/tests/AcqTestSupport.h"
+#include "comm/devproto/CVY7Client.h"
+#include "comm/tcplink/CTcpClient.h"
 #include "comm/tcplink/tests/TcpTestSupport.h"
 #include "platform/log/testing/LogCapture.h"
 
@@ -138,6 +140,28 @@ TEST(DeviceHub, TheFirstConfiguredRecorderIsActiveAndALaterConnectionIsClosed) {
         f, [] { return false; }, 200ms);
     EXPECT_EQ(f.Hub().GetWnd().GetActiveSN(), "J8P-FIRST");
     EXPECT_EQ(second.Session().GetLinks().size(), 1u);
+    f.Hub().GetWnd().Close();
+    f.Loop().PumpFor(100ms);
+}
+
+// The connect chain is read at once; the stream, once the upload started, in
+// paced batches.
+TEST(DeviceHub, TheRecorderStreamIsReadInPacedBatches) {
+    CHubFixture f;
+    const std::uint16_t port = FreePort();
+    f.Hub().GetWnd().SetListenAddress("127.0.0.1");
+    ASSERT_EQ(f.Hub().GetWnd().ListenTcp(port), 1);
+    ASSERT_TRUE(WaitListening(port));
+    CSimRecorder recorder(port, "J8P-PACED", 4.0);
+    ASSERT_TRUE(PumpUntil(
+        f, [&] { return f.Hub().GetWnd().GetActiveClient() != nullptr; }, 15s));
+    auto* link = dynamic_cast<QEL::Comm::Tcp::CTcpClient*>(f.Hub().GetWnd().GetActiveClient());
+    auto* protocol = dynamic_cast<QEL::Comm::VY7::CVY7Client*>(f.Hub().GetWnd().GetActiveClient());
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(protocol, nullptr);
+    ASSERT_TRUE(PumpUntil(
+        f, [&] { return protocol->GetParsedFrameCount() > 500; }, 15s));
+    EXPECT_EQ(link->GetReadPace(), QEL::DAq::CWndVY7::kTcpStreamReadPaceMs);
     f.Hub().GetWnd().Close();
     f.Loop().PumpFor(100ms);
 }

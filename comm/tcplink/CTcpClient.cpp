@@ -12,6 +12,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -35,6 +36,7 @@ CTcpClient::CTcpClient(CWorkerThread* w, int socket, const sockaddr* peerAddress
     if (m_buffer != nullptr) {
         bufferevent_setcb(m_buffer, &CTcpClient::ReadCallback, nullptr, &CTcpClient::EventCallback, this);
         bufferevent_enable(m_buffer, EV_READ | EV_WRITE);
+        m_pause = evtimer_new(m_worker->GetBase(), &CTcpClient::PaceCallback, this);
     }
     const QEL::Win32::HWND window = m_worker->GetParameter().GetWnd();
     if (QEL::Win32::IsWindow(window))
@@ -68,9 +70,19 @@ int CTcpClient::GetSocket() {
 bufferevent* CTcpClient::DetachBuffer() {
     m_worker->Lock();
     bufferevent* taken = m_buffer;
+    event* pause = m_pause;
     m_buffer = nullptr;
+    m_pause = nullptr;
     m_worker->Unlock();
+    // Outside the lock: freeing waits for a pause callback running on the
+    // worker, which takes the lock.
+    if (pause != nullptr)
+        event_free(pause);
     return taken;
+}
+
+int CTcpClient::GetStreamReadPace() const {
+    return m_worker->GetParameter().GetStreamReadPace();
 }
 
 int CTcpClient::Send(const void* data, int length) {
@@ -145,6 +157,33 @@ void CTcpClient::OnRead(bufferevent* from) {
         AddRecvBytes(static_cast<std::uint32_t>(got));
         remaining -= static_cast<std::size_t>(got);
     }
+    const int pace = m_readPace.load();
+    if (pace > 0)
+        PauseReading(from, pace);
+}
+
+// Called on the worker, where `buffer` lives until the worker frees it.
+// libevent reads at most 4 KiB at a time: while more waits in the socket (a
+// fast stream, a backlog), reading goes on without a pause.
+void CTcpClient::PauseReading(bufferevent* buffer, int milliseconds) {
+    int waiting = 0;
+    if (::ioctl(static_cast<int>(bufferevent_getfd(buffer)), FIONREAD, &waiting) == 0 && waiting > 0)
+        return;
+    const timeval wait{static_cast<time_t>(milliseconds / 1000),
+                       static_cast<suseconds_t>((milliseconds % 1000) * 1000)};
+    m_worker->Lock();
+    if (m_buffer == buffer && m_pause != nullptr && bufferevent_disable(buffer, EV_READ) == 0 &&
+        evtimer_add(m_pause, &wait) != 0)
+        bufferevent_enable(buffer, EV_READ); // no timer: keep reading rather than stall
+    m_worker->Unlock();
+}
+
+void CTcpClient::PaceCallback(int /*socket*/, short /*what*/, void* self) {
+    auto* client = static_cast<CTcpClient*>(self);
+    client->m_worker->Lock();
+    if (client->m_buffer != nullptr)
+        bufferevent_enable(client->m_buffer, EV_READ);
+    client->m_worker->Unlock();
 }
 
 void CTcpClient::OnEvent(bufferevent* /*from*/, short what) {

@@ -1,7 +1,10 @@
 #pragma once
 // One TCP connection of a CTcpManager: owns the connection's socket buffer,
 // hands received bytes to its protocol in blocks of at most 1024 bytes, writes
-// what the protocol sends and reports a read time-out.
+// what the protocol sends and reports a read time-out. With a read pace set,
+// reading pauses for that long after each read (the bytes wait in the socket),
+// so a steady stream of small segments wakes the worker some tens of times a
+// second instead of once a segment.
 //
 // Threads: callbacks, OnConnected, OnReceive and the parser they drive run on
 // the manager's worker thread; Send, Close and Release may come from any
@@ -19,6 +22,7 @@
 #include <atomic>
 
 struct bufferevent;
+struct event;
 
 namespace QEL::Comm::Tcp {
 
@@ -48,6 +52,9 @@ public:
     virtual void OnEvent(bufferevent* buffer, short what);
 
     int GetTimeout() const { return m_timeout; }
+    // Any thread; 0 reads at once again (after a pause already begun).
+    void SetReadPace(int milliseconds) { m_readPace.store(milliseconds > 0 ? milliseconds : 0); }
+    int GetReadPace() const { return m_readPace.load(); }
     const sockaddr* GetAddr() const { return reinterpret_cast<const sockaddr*>(&m_peer); }
 
     // The default factory: VY7 for protocol 1, an echo client for numbers
@@ -56,8 +63,10 @@ public:
                                     QEL::Util::CReferenceCounted* userData);
     static void ReadCallback(bufferevent* buffer, void* client);
     static void EventCallback(bufferevent* buffer, short what, void* client);
+    static void PaceCallback(int socket, short what, void* client);
 
-    // For the worker: takes the socket buffer away under the worker's lock.
+    // For the worker: takes the socket buffer away under the worker's lock
+    // (and frees the read pause's timer).
     bufferevent* DetachBuffer();
 
 protected:
@@ -68,10 +77,16 @@ protected:
     // Posts to the owner window kept at construction, when there is one.
     void Notify(QEL::Win32::UINT message, QEL::Win32::WPARAM wParam, QEL::Win32::LPARAM lParam);
     QEL::Win32::HWND GetOwnerWindow() const { return m_owner; }
+    // The stream read pace of the manager's parameter.
+    int GetStreamReadPace() const;
 
 private:
+    void PauseReading(bufferevent* buffer, int milliseconds);
+
     CWorkerThread* m_worker;
     bufferevent* m_buffer = nullptr; // guarded by the worker's lock
+    event* m_pause = nullptr;        // guarded by the worker's lock
+    std::atomic<int> m_readPace{0};
     sockaddr_in m_peer{};
     int m_timeout = 0;
     QEL::Win32::HWND m_owner = nullptr;

@@ -38,6 +38,12 @@ public:
     // Milliseconds without data before a time-out is reported; 0 for none.
     void SetTimeout(int milliseconds) { m_timeout = milliseconds; }
     int GetTimeout() const { return m_timeout; }
+    // While a device streams (VY7: from the PC's start of the upload to its
+    // stop), each read waits this long after the one before, so one wake
+    // takes the frames of many segments; 0 (the default) reads every segment
+    // at once. Nothing is dropped: the bytes wait in the socket.
+    void SetStreamReadPace(int milliseconds) { m_streamReadPace = milliseconds > 0 ? milliseconds : 0; }
+    int GetStreamReadPace() const { return m_streamReadPace; }
     void SetServer(int value) { m_server = value; }
     int IsServer() const { return m_server; }
     // Copies an IPv4 address with its port (replacing an earlier SetPort);
@@ -63,6 +69,7 @@ private:
     QEL::Win32::HWND m_window = nullptr;
     std::uint16_t m_protocol = 0;
     int m_timeout = 0;
+    int m_streamReadPace = 0;
     int m_server = 1;
     sockaddr_in m_address{};
     bool m_peerSet = false;

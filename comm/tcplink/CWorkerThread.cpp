@@ -115,7 +115,14 @@ void CWorkerThread::Post(QEL::Win32::UINT message, QEL::Win32::WPARAM wParam,
 }
 
 void CWorkerThread::Run() {
-    m_base = event_base_new();
+    // The precise clock: on the coarse one (a few ms a tick) a read pause's
+    // timer looks early and the loop wakes again and again until it is due.
+    event_config* config = event_config_new();
+    if (config != nullptr) {
+        event_config_set_flag(config, EVENT_BASE_FLAG_PRECISE_TIMER);
+        m_base = event_base_new_with_config(config);
+        event_config_free(config);
+    }
     if (m_base != nullptr &&
         bufferevent_pair_new(m_base, BEV_OPT_THREADSAFE | BEV_OPT_DEFER_CALLBACKS, m_pair) == 0) {
         bufferevent_setcb(m_pair[0], &CWorkerThread::CommandRead, nullptr, &CWorkerThread::CommandEvent,

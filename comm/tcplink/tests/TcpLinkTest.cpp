@@ -55,6 +55,12 @@ struct Peer {
             std::this_thread::sleep_for(5ms);
         }
     }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    Peer& operator=(Peer&& other) noexcept {
+        std::swap(fd, other.fd);
+        return *this;
+    }
     ~Peer() {
         if (fd >= 0)
             close(fd);
@@ -105,6 +111,8 @@ public:
     void OnReceive(QEL::Util::CByteBuf& block) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_blocks.push_back(block.ReadableBytes());
+        m_bytes.append(reinterpret_cast<const char*>(block.GetBuffer() + block.GetReaderIndex()),
+                       static_cast<size_t>(block.ReadableBytes()));
         if (onBlock)
             onBlock();
     }
@@ -113,11 +121,16 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_blocks;
     }
+    std::string Bytes() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_bytes;
+    }
     std::function<void()> onBlock;
 
 private:
     std::mutex m_mutex;
     std::vector<int> m_blocks;
+    std::string m_bytes;
 };
 
 class CBlockTcpClient : public CTcpBridge<CBlockFamily> {
@@ -293,6 +306,91 @@ TEST(TcpClient, ThreeThousandBytesArriveInBlocksOfAtMost1024) {
     EXPECT_EQ(client->GetRecvBytes(), 3000u);
     EXPECT_EQ(client->Blocks(), (std::vector<int>{1024, 1024, 952}));
     manager.Exit();
+}
+
+// A manager whose clients note their blocks, with one device connected.
+struct BlockLink {
+    BlockLink() {
+        manager.SetClientFactory([](CWorkerThread* worker, int socket, const sockaddr* peer,
+                                    QEL::Util::CReferenceCounted*) -> CTcpClient* {
+            return new CBlockTcpClient(worker, socket, peer);
+        });
+        const std::uint16_t port = FreePort();
+        CTcpCommParameter p = ServerOn(port, 7, owner.Hwnd());
+        if (manager.Init(&p) != 1)
+            return;
+        device = Peer(port);
+        if (owner.WaitFor(WM_TCP_CONNECTED, 1, 3s) == 1)
+            client = dynamic_cast<CBlockTcpClient*>(ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]));
+    }
+    // Waits up to 5 s until the client was handed `count` bytes in all.
+    void AwaitBytes(std::size_t count) const {
+        for (int i = 0; i < 500 && client->GetRecvBytes() < count; ++i)
+            std::this_thread::sleep_for(10ms);
+    }
+    // Reading pauses for `paceMs` once `first` was read.
+    void PauseAfter(const std::string& first, int paceMs) const {
+        client->SetReadPace(paceMs);
+        device.Send(first);
+        AwaitBytes(first.size());
+    }
+    CTestOwner owner;
+    CTcpManager manager;
+    Peer device;
+    CBlockTcpClient* client = nullptr;
+};
+
+TEST(TcpClient, PacedReadsTakeManySegmentsAtOnceAndKeepEveryByteInOrder) {
+    constexpr int kPaceMs = 50;
+    BlockLink link;
+    ASSERT_NE(link.client, nullptr);
+    link.client->SetReadPace(kPaceMs);
+    const int on = 1;
+    setsockopt(link.device.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    // 150 segments a few ms apart, as a recorder sends its frames.
+    std::string sent;
+    const auto begun = std::chrono::steady_clock::now();
+    for (int i = 0; i < 150; ++i) {
+        const std::string segment = std::to_string(1000 + i) + ";";
+        link.device.Send(segment);
+        sent += segment;
+        std::this_thread::sleep_for(2ms);
+    }
+    link.AwaitBytes(sent.size());
+    const auto elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun)
+            .count();
+    EXPECT_EQ(link.client->Bytes(), sent);
+    // About one read a pace, whatever the load: a segment that lands just as
+    // a read ends is read at once (more waiting), so at most two a pace.
+    const auto reads = link.client->Blocks().size();
+    EXPECT_LE(reads, static_cast<std::size_t>(2 * (elapsedMs / kPaceMs + 1))) << elapsedMs << " ms";
+    link.manager.Exit();
+}
+
+// While reading pauses, the peer's last bytes and its close still arrive, and
+// the pause's timer goes with the connection.
+TEST(TcpClient, APausedLinkStillReportsThePeersLastBytesAndClose) {
+    BlockLink link;
+    ASSERT_NE(link.client, nullptr);
+    link.PauseAfter("first", 300);
+    link.device.Send("last");
+    close(link.device.fd);
+    link.device.fd = -1;
+    ASSERT_EQ(link.owner.WaitFor(WM_TCP_CONN_CLOSE, 1, 5s), 1);
+    EXPECT_EQ(link.client->Bytes(), "firstlast");
+    EXPECT_EQ(ClientOf(link.owner.Messages(WM_TCP_CONN_CLOSE)[0]), link.client);
+    link.client->Release();
+    link.manager.Exit();
+}
+
+TEST(TcpClient, ExitWhileReadingPausesEndsCleanly) {
+    BlockLink link;
+    ASSERT_NE(link.client, nullptr);
+    link.PauseAfter("x", 5000);
+    link.device.Send("y"); // waits in the socket
+    link.manager.Exit();
+    EXPECT_EQ(link.owner.Count(WM_TCP_CONN_CLOSE), 0);
 }
 
 TEST(TcpClient, SilenceBeyondTheTimeoutIsReportedOnce) {

@@ -1,7 +1,9 @@
 // A night of ten minutes from the recorder simulator at 20 times real time,
-// over a loopback connection into the VY7 client behind the TCP transport.
+// over a loopback connection into the VY7 client behind the TCP transport,
+// read at once and read in paced batches.
 
 #include "comm/devproto/VY7Messages.h"
+#include "comm/tcplink/CTcpClient.h"
 #include "comm/tcplink/CTcpManager.h"
 #include "comm/devproto/CommTypes.h"
 #include "comm/tcplink/TcpMessages.h"
@@ -22,7 +24,11 @@ using namespace QEL::Comm::Tcp;
 using namespace QEL::Comm::Test;
 using namespace std::chrono_literals;
 
-TEST(TcpStream, TenMinutesAtTwentyTimesSpeedArriveWithoutLoss) {
+namespace {
+
+// Ten minutes of stream into a listening VY7 manager with the given stream
+// read pace; `pacedWhileStreaming` gets the client's pace in mid-stream.
+void StreamTenMinutes(int streamReadPace, int& pacedWhileStreaming) {
     constexpr std::uint64_t kStreamMs = 10 * 60 * 1000;
     CTestOwner owner;
     CEegCounter counter;
@@ -43,6 +49,7 @@ TEST(TcpStream, TenMinutesAtTwentyTimesSpeedArriveWithoutLoss) {
     p.SetWnd(owner.Hwnd());
     p.SetProtocol(COMM_PROTOCOL_VY7);
     p.SetTimeout(4000);
+    p.SetStreamReadPace(streamReadPace);
     p.SetSockAddr(reinterpret_cast<const sockaddr*>(&address));
     ASSERT_EQ(manager.Init(&p), 1);
 
@@ -60,8 +67,12 @@ TEST(TcpStream, TenMinutesAtTwentyTimesSpeedArriveWithoutLoss) {
         CSimDevice recorder(fd, 20.0, kStreamMs);
         const auto end = std::chrono::steady_clock::now() + 90s;
         while (std::chrono::steady_clock::now() < end &&
-               !(recorder.IsStreamDone() && counter.records >= recorder.EegFramesSent()))
+               !(recorder.IsStreamDone() && counter.records >= recorder.EegFramesSent())) {
             owner.PumpFor(20ms);
+            if (pacedWhileStreaming < 0 && counter.records > 0 && owner.Count(WM_TCP_CONNECTED) == 1)
+                pacedWhileStreaming =
+                    reinterpret_cast<CTcpClient*>(owner.Messages(WM_TCP_CONNECTED)[0].lParam)->GetReadPace();
+        }
         owner.PumpFor(200ms);
         EXPECT_TRUE(recorder.IsStreamDone());
         EXPECT_EQ(counter.records, recorder.EegFramesSent());
@@ -74,4 +85,20 @@ TEST(TcpStream, TenMinutesAtTwentyTimesSpeedArriveWithoutLoss) {
     EXPECT_EQ(owner.Count(QEL::Comm::VY7::WM_VY7_GET_CHANNEL_CONFIG), 1);
     manager.Exit();
     close(fd);
+}
+
+} // namespace
+
+TEST(TcpStream, TenMinutesAtTwentyTimesSpeedArriveWithoutLoss) {
+    int pace = -1;
+    StreamTenMinutes(0, pace);
+    EXPECT_EQ(pace, 0);
+}
+
+// Batched reads lose and reorder nothing; the pace holds from the upload's
+// start on (the connect chain before it is read at once).
+TEST(TcpStream, PacedReadsOfTheUploadKeepEveryFrameInOrder) {
+    int pace = -1;
+    StreamTenMinutes(40, pace);
+    EXPECT_EQ(pace, 40);
 }

@@ -2,8 +2,8 @@
 // second while vy7-recorder streams a J8 Pro night at 1x, against a plain TCP
 // receiver that writes the same stream to a file, both in the same run and
 // under the same load; and acq-headless's share of a core while nothing is
-// connected. CPU is read from /proc over a window of real time after the
-// night started.
+// connected. CPU (and the times the threads went to sleep, each one a wake)
+// is read from /proc over a window of real time after the night started.
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +101,22 @@ double CpuMs(pid_t pid) {
     return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Times the threads of a process went to sleep so far (voluntary context
+// switches): the wakes its receive path costs.
+long long Sleeps(pid_t pid) {
+    long long sleeps = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                sleeps += std::stoll(line.substr(line.find(':') + 1));
+    }
+    return sleeps;
+}
+
 void End(pid_t pid) {
     if (pid <= 0)
         return;
@@ -180,11 +196,15 @@ void BM_LiveLoopAtRealTime(benchmark::State& state) {
         std::this_thread::sleep_for(seconds(2)); // past the start of the night
         const double acqStart = CpuMs(acq);
         const double plainStart = CpuMs(plain);
+        const long long acqSleeps = Sleeps(acq);
+        const long long plainSleeps = Sleeps(plain);
         const auto begun = steady_clock::now();
         std::this_thread::sleep_for(seconds(window));
         const double elapsed = duration<double>(steady_clock::now() - begun).count();
         const double acqMs = CpuMs(acq) - acqStart;
         const double plainMs = CpuMs(plain) - plainStart;
+        const double acqWakes = static_cast<double>(Sleeps(acq) - acqSleeps) / elapsed;
+        const double plainWakes = static_cast<double>(Sleeps(plain) - plainSleeps) / elapsed;
         End(recorder);
         End(plainRecorder);
         End(plain);
@@ -195,10 +215,12 @@ void BM_LiveLoopAtRealTime(benchmark::State& state) {
         state.counters["plain_cpu_ms_per_s"] = plainMs / elapsed;
         state.counters["ratio"] = plainMs > 0.0 ? acqMs / plainMs : 0.0;
         state.counters["idle_core_percent"] = idleMs / (window * 1000.0) * 100.0;
+        state.counters["acq_wakes_per_s"] = acqWakes;
+        state.counters["plain_wakes_per_s"] = plainWakes;
         std::printf(
-            "live loop at 1x: acq-headless %.1f ms CPU per s, plain receiver %.1f ms per s, ratio %.2f; "
-            "idle %.2f %% of a core\n",
-            acqMs / elapsed, plainMs / elapsed, plainMs > 0.0 ? acqMs / plainMs : 0.0,
+            "live loop at 1x: acq-headless %.1f ms CPU per s, plain receiver %.1f ms per s, ratio %.2f "
+            "(wakes per s: %.0f against %.0f); idle %.2f %% of a core\n",
+            acqMs / elapsed, plainMs / elapsed, plainMs > 0.0 ? acqMs / plainMs : 0.0, acqWakes, plainWakes,
             idleMs / (window * 1000.0) * 100.0);
     }
     std::error_code error;
