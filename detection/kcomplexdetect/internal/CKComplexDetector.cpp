@@ -159,10 +159,12 @@ bool CKComplexDetector::Judge(std::int64_t n, bool final, Candidate& candidate) 
     return true;
 }
 
-void CKComplexDetector::NegativeWave(std::int64_t n, std::int64_t last, double& depth, double& sharpness) const {
+void CKComplexDetector::NegativeWave(std::int64_t n, std::int64_t last, double& depth,
+                                     double& sharpness) const {
     const std::int64_t from = std::max(m_bandFrom, n - m_rate);
     const std::int64_t to = std::min(last, n + m_rate);
-    const std::int64_t half = std::max<std::int64_t>(1, static_cast<std::int64_t>(kSmoothSeconds * m_rate)) / 2;
+    const std::int64_t half =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(kSmoothSeconds * m_rate)) / 2;
     // Centred running mean of the EEG as fed, shortened at the edges.
     std::vector<double> smooth(static_cast<std::size_t>(to - from + 1));
     double sum = 0.0;
