@@ -289,6 +289,12 @@ int main(int argc, char** argv) {
         auto lastActivity = started;
         std::int64_t lastSeconds = -1;
         QEL::Win32::MSG message{};
+        // A batch can hold seconds past the asked length: the night stops at
+        // the frame that completes it, not at the batch's end.
+        const auto reachedLength = [&] {
+            return seconds > 0 && listener.GetRecording().IsOpen() != 0 &&
+                   listener.GetLastDeviceSecond() + 1 >= seconds;
+        };
         while (!signals.Stopped()) {
             const bool recording = listener.GetRecording().IsOpen() != 0;
             const auto deadline =
@@ -308,7 +314,7 @@ int main(int argc, char** argv) {
                 // all instead of waking again for each frame.
                 if (listener.GetRecordState() == QEL::DAq::CVY7Listener::kRecording)
                     std::this_thread::sleep_for(kBurstWait);
-                while (loop.GetMessage(message, milliseconds(0)))
+                while (!reachedLength() && loop.GetMessage(message, milliseconds(0)))
                     QEL::Win32::DispatchMessage(message);
             } else if (loop.IsQuitting()) {
                 break;
@@ -319,7 +325,7 @@ int main(int argc, char** argv) {
                 lastSeconds = written;
                 lastActivity = steady_clock::now();
             }
-            if (recording && seconds > 0 && listener.GetLastDeviceSecond() + 1 >= seconds)
+            if (recording && reachedLength())
                 break;
         }
         // The summary is of the night as recorded, before our own close of the links.
