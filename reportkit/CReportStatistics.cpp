@@ -23,7 +23,6 @@ using Kompex::SQLiteStatement;
 
 namespace {
 
-constexpr int kReadCacheSeconds = 3600;
 constexpr std::uint32_t kEpochMs = 30000;
 
 template <typename... Args>

@@ -137,7 +137,7 @@ CMainFrame::CMainFrame(AnalysisContext& context, LANGPACK::CQelLangPack& langPac
     m_central = new QStackedWidget(this);
     m_central->addWidget(m_mdi);
     setCentralWidget(m_central);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* window) {
         if (auto* child = qobject_cast<CChildFrame*>(window))
             child->Activated();
     });

@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace QEL::VY7::Analysis {
-class AnalysisContext;
+struct AnalysisContext;
 }
 
 namespace QEL::VY7::Analysis::Panes {

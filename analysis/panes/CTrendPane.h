@@ -26,7 +26,7 @@ namespace QEL::VY7::Curve {
 class CKXContainer;
 }
 namespace QEL::VY7::Analysis {
-class AnalysisContext;
+struct AnalysisContext;
 }
 
 namespace QEL::VY7::Analysis::Panes {

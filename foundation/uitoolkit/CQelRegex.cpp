@@ -4,11 +4,15 @@
 
 // GCC 12 reports a false "may be used uninitialized" inside <regex> (GCC bug
 // 105562); the pragma covers the standard headers only.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <functional>
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 namespace QEL::Util {
 

@@ -26,10 +26,6 @@ std::vector<unsigned> Range(std::initializer_list<std::pair<unsigned, unsigned>>
     return ids;
 }
 
-std::set<int> AsSet(const std::vector<unsigned>& ids) {
-    return {ids.begin(), ids.end()};
-}
-
 } // namespace
 
 // The default rows of each model; ventilator rows need "Vtlt_RawData", PTT and

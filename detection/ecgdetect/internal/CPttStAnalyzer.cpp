@@ -17,8 +17,6 @@ constexpr double kShortestPttMs = 50.0;
 constexpr double kLongestPttMs = 500.0;
 // Chen et al.'s vessel coefficient gamma, per mmHg.
 constexpr double kGamma = 0.017;
-// Smoothing of the pulse wave before its slope is taken.
-constexpr double kPulseLowPassHz = 20.0;
 // Slower pulse channels are smooth already: a filter would round the foot.
 constexpr int kPulseSmoothFromHz = 100;
 

@@ -115,9 +115,10 @@ std::vector<RespEvent> CRespNight::Detect(const Feed& feed) const {
     std::vector<std::vector<unsigned short>> data;
     for (int code : feed.channels) {
         const int rate = code == 6 || code == 26 || code == 65 ? feed.flowRate : 50;
-        descs.push_back({code == 65 ? kDeviceVentilator : kDeviceJ8Pro, code, static_cast<int16_t>(rate), 255,
-                         static_cast<int16_t>(feed.apn), static_cast<int16_t>(feed.hyp),
-                         static_cast<int16_t>(feed.minTime * 10), static_cast<int16_t>(feed.maxTime * 10)});
+        descs.push_back({static_cast<int32_t>(code == 65 ? kDeviceVentilator : kDeviceJ8Pro), code,
+                         static_cast<int16_t>(rate), 255, static_cast<int16_t>(feed.apn),
+                         static_cast<int16_t>(feed.hyp), static_cast<int16_t>(feed.minTime * 10),
+                         static_cast<int16_t>(feed.maxTime * 10)});
         data.push_back(Channel(code, rate));
     }
     const RespSpo2Desc spo2{static_cast<int16_t>(feed.odPercent), 1, 5000, 180000};

@@ -365,7 +365,8 @@ TEST(CByteBuf, AssignmentReleasesOwnArrayAndShares) {
     EXPECT_EQ(target.IsOwned(), 0);
     EXPECT_EQ(target.GetBuffer(), source.GetBuffer());
     EXPECT_EQ(target.ReadUnsignedShort(), 0x1234);
-    target = target;
+    CByteBuf& same = target;
+    target = same;
     EXPECT_EQ(target.GetBuffer(), source.GetBuffer());
 }
 

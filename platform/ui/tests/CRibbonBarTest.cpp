@@ -22,7 +22,6 @@ constexpr UINT kCheck = 32884;
 constexpr UINT kToolA = 32898;
 constexpr UINT kToolB = 32899;
 constexpr UINT kEdit = 32877;
-constexpr UINT kSpin = 40001;
 
 // A small owner in the shape of a frame with a command-state table.
 class CRibbonBarTest : public ::testing::Test {
