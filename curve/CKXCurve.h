@@ -307,7 +307,7 @@ protected:
         QFont font;
         int sampleWidth = 0;
         int height = 0;
-        int widestGlyph = 0;
+        int widestChar = 0;
         bool valid = false;
     };
     CurveTextMeasures m_curveTextMeasures;

@@ -69,12 +69,17 @@ void CCurveRowPainter::CurveText(QPainter* dc, const std::vector<CKXPoint>& poin
         measures.font = m_curve.m_curveTextFont;
         measures.sampleWidth = metrics.horizontalAdvance(QStringLiteral("1000.00"));
         measures.height = metrics.height();
-        measures.widestGlyph = metrics.maxWidth();
+        // Labels are numbers (or inf, nan): their widest character bounds
+        // their width.
+        int widest = 0;
+        for (const QChar c : QStringLiteral("0123456789-+.infa"))
+            widest = std::max(widest, metrics.horizontalAdvance(c));
+        measures.widestChar = widest;
         measures.valid = true;
     }
     const int w = measures.sampleWidth;
     const int th = measures.height;
-    const int widestGlyph = measures.widestGlyph;
+    const int widestChar = measures.widestChar;
     const std::int64_t plot = static_cast<std::int64_t>(plotWidth) - m_curve.m_titleWidth;
     const std::int64_t near = static_cast<std::int64_t>(span) * 2 * w / plot;
     const std::int64_t far = static_cast<std::int64_t>(span) * 4 * w / plot;
@@ -105,7 +110,7 @@ void CCurveRowPainter::CurveText(QPainter* dc, const std::vector<CKXPoint>& poin
         char buffer[64];
         const int length = std::snprintf(buffer, sizeof buffer, "%.*f", precision,
                                          it->GetVAxisValue() * m_curve.m_valueRatio);
-        if (clipped && static_cast<std::int64_t>(p.x()) + static_cast<std::int64_t>(length) * widestGlyph + th <
+        if (clipped && static_cast<std::int64_t>(p.x()) + static_cast<std::int64_t>(length) * widestChar + th <
                            reach.left())
             continue;
         const QString text = QString::fromLatin1(buffer);
