@@ -14,10 +14,12 @@
 #include "curve/curve_export.h"
 
 #include <QFont>
+#include <QString>
 
 #include <array>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QEL::VY7::Curve {
@@ -309,6 +311,9 @@ protected:
         int height = 0;
         int widestChar = 0;
         bool valid = false;
+        // The last labels' widths: a label stays under the sweep for many strips.
+        std::array<std::pair<QString, int>, 4> widths;
+        std::size_t nextWidth = 0;
     };
     CurveTextMeasures m_curveTextMeasures;
     QFont m_eventFont;

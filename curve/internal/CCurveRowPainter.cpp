@@ -76,6 +76,7 @@ void CCurveRowPainter::CurveText(QPainter* dc, const std::vector<CKXPoint>& poin
             widest = std::max(widest, metrics.horizontalAdvance(c));
         measures.widestChar = widest;
         measures.valid = true;
+        measures.widths.fill({});
     }
     const int w = measures.sampleWidth;
     const int th = measures.height;
@@ -114,7 +115,16 @@ void CCurveRowPainter::CurveText(QPainter* dc, const std::vector<CKXPoint>& poin
                            reach.left())
             continue;
         const QString text = QString::fromLatin1(buffer);
-        const int cx = metrics.horizontalAdvance(text);
+        const auto known = std::find_if(measures.widths.begin(), measures.widths.end(),
+                                        [&text](const auto& entry) { return entry.first == text; });
+        int cx = 0;
+        if (known != measures.widths.end()) {
+            cx = known->second;
+        } else {
+            cx = metrics.horizontalAdvance(text);
+            measures.widths[measures.nextWidth] = {text, cx};
+            measures.nextWidth = (measures.nextWidth + 1) % measures.widths.size();
+        }
         const int cy = th;
         if (p.x() + cx > m_curve.m_drawRect.right)
             continue;
