@@ -277,8 +277,8 @@ protected:
     // The last of first..last whose column lies well left of the painter's
     // clip (first when none does): the lines from the points before it draw
     // nothing inside the clip.
-    int FirstPointReachingClip(QPainter* dc, const std::vector<CKXPoint>& points, int first, int last, int xFrom,
-                               int mapping) const;
+    int FirstPointReachingClip(QPainter* dc, const std::vector<CKXPoint>& points, int first, int last,
+                               int xFrom, int mapping) const;
     // False when a subclass maps values to rows its own way.
     virtual bool HasLinearVAxis() const { return true; }
     int GetDeviation() const;

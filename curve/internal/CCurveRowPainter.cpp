@@ -111,8 +111,9 @@ void CCurveRowPainter::CurveText(QPainter* dc, const std::vector<CKXPoint>& poin
         char buffer[64];
         const int length = std::snprintf(buffer, sizeof buffer, "%.*f", precision,
                                          it->GetVAxisValue() * m_curve.m_valueRatio);
-        if (clipped && static_cast<std::int64_t>(p.x()) + static_cast<std::int64_t>(length) * widestChar + th <
-                           reach.left())
+        if (clipped &&
+            static_cast<std::int64_t>(p.x()) + static_cast<std::int64_t>(length) * widestChar + th <
+                reach.left())
             continue;
         const QString text = QString::fromLatin1(buffer);
         const auto known = std::find_if(measures.widths.begin(), measures.widths.end(),

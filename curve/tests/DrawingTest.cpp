@@ -448,16 +448,18 @@ TEST_P(SweepStripPixels, MatchTheUnclippedDrawingInsideTheStrip) {
         const QImage clipped = draw(&strip, x1, x2);
         for (int y = 0; y < kHeight; ++y)
             for (int x = x1; x < x2; ++x) {
-                ASSERT_EQ(clipped.pixel(x, y), whole.pixel(x, y)) << "strip " << x1 << " at " << x << "," << y;
+                ASSERT_EQ(clipped.pixel(x, y), whole.pixel(x, y))
+                    << "strip " << x1 << " at " << x << "," << y;
                 compared += whole.pixel(x, y) != kWhite;
             }
     }
     EXPECT_GT(compared, 100) << "the strips show the curve and its labels";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Curves, SweepStripPixels,
-    testing::Values(StripCase{"DenseThinLine", 1, 4, 0, 80}, StripCase{"DenseWideLine", 2, 4, 0, 80},
-                    StripCase{"BeyondTheScale", 1, 4, 0, 400}, StripCase{"SparseRuns", 1, 90, 5, 80},
-                    StripCase{"SparserThanTheStripLead", 1, 1700, 0, 80}),
-    [](const testing::TestParamInfo<StripCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Curves, SweepStripPixels,
+                         testing::Values(StripCase{"DenseThinLine", 1, 4, 0, 80},
+                                         StripCase{"DenseWideLine", 2, 4, 0, 80},
+                                         StripCase{"BeyondTheScale", 1, 4, 0, 400},
+                                         StripCase{"SparseRuns", 1, 90, 5, 80},
+                                         StripCase{"SparserThanTheStripLead", 1, 1700, 0, 80}),
+                         [](const testing::TestParamInfo<StripCase>& info) { return info.param.name; });
