@@ -690,8 +690,29 @@ void CKXCurve::DrawSmoothCurveLine(QPainter* dc, std::vector<CKXPoint>& points, 
     StrokeSmooth(dc, points, first, last, xFrom, xTo, mapping);
 }
 
+int CKXCurve::FirstPointReachingClip(QPainter* dc, const std::vector<CKXPoint>& points, int first, int last,
+                                     int xFrom, int mapping) const {
+    if (!dc->hasClipping() || last - first < 2 || m_hAxisMax <= m_hAxisMin)
+        return first;
+    // A point this far left of the clip starts a line that reaches it the
+    // same way whether the points before it are drawn or not.
+    const int cut = dc->clipBoundingRect().toAlignedRect().left() - std::max(m_curveWidth, 1) - 2;
+    const auto begin = points.begin() + first + 1;
+    const auto end = points.begin() + last;
+    const auto reaching = std::partition_point(
+        begin, end, [this, mapping, cut](const CKXPoint& p) { return MapPoint(p, mapping).x() < cut; });
+    if (reaching == begin)
+        return first;
+    const auto start = std::prev(reaching);
+    if (MapPoint(*start, mapping).x() < xFrom)
+        return first;
+    return static_cast<int>(start - points.begin());
+}
+
 void CKXCurve::StrokeStraight(QPainter* dc, const std::vector<CKXPoint>& points, int first, int last,
                               int xFrom, int xTo, int mapping) {
+    // A sweep strip clips a range that starts well left of it.
+    first = FirstPointReachingClip(dc, points, first, last, xFrom, mapping);
     CCurveStroker pen(dc, m_curveColor, m_curveWidth);
     if (mapping && HasLinearVAxis() && m_hAxisMax != m_hAxisMin && m_vAxisMax != m_vAxisMin) {
         // The common case without virtual calls per point.

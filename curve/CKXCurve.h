@@ -14,10 +14,12 @@
 #include "curve/curve_export.h"
 
 #include <QFont>
+#include <QString>
 
 #include <array>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QEL::VY7::Curve {
@@ -272,6 +274,11 @@ protected:
     void StrokeSmooth(QPainter* dc, const std::vector<CKXPoint>& points, int first, int last, int xFrom,
                       int xTo, int mapping);
     QPoint MapPoint(const CKXPoint& point, int mapping) const;
+    // The last of first..last whose column lies well left of the painter's
+    // clip (first when none does): the lines from the points before it draw
+    // nothing inside the clip.
+    int FirstPointReachingClip(QPainter* dc, const std::vector<CKXPoint>& points, int first, int last,
+                               int xFrom, int mapping) const;
     // False when a subclass maps values to rows its own way.
     virtual bool HasLinearVAxis() const { return true; }
     int GetDeviation() const;
@@ -297,6 +304,18 @@ protected:
     COLORREF m_subTitleColor = 0;
     QFont m_scaleFont;
     QFont m_curveTextFont;
+    // What the value labels measure of m_curveTextFont, for the font kept here.
+    struct CurveTextMeasures {
+        QFont font;
+        int sampleWidth = 0;
+        int height = 0;
+        int widestChar = 0;
+        bool valid = false;
+        // The last labels' widths: a label stays under the sweep for many strips.
+        std::array<std::pair<QString, int>, 4> widths;
+        std::size_t nextWidth = 0;
+    };
+    CurveTextMeasures m_curveTextMeasures;
     QFont m_eventFont;
     COLORREF m_curveColor = 0;
     int m_curveWidth = 1;

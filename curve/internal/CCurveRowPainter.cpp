@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 
 namespace QEL::VY7::Curve {
@@ -54,11 +55,32 @@ void CCurveRowPainter::CurveText(QPainter* dc, const std::vector<CKXPoint>& poin
     if (lastIt < firstIt || m_curve.m_titleWidth >= plotWidth)
         return;
 
+    // A sweep strip clips the page to a few columns: labels whose ink cannot
+    // reach the clip are neither measured nor drawn.
+    const bool clipped = dc->hasClipping();
+    const QRect reach = clipped ? dc->clipBoundingRect().toAlignedRect() : QRect();
     dc->save();
     dc->setFont(m_curve.m_curveTextFont);
     const QFontMetrics metrics(m_curve.m_curveTextFont);
-    const int w = metrics.horizontalAdvance(QStringLiteral("1000.00"));
-    const int th = metrics.height();
+    // Measured once per font: each sweep draws every row's labels, and
+    // measuring shapes text.
+    auto& measures = m_curve.m_curveTextMeasures;
+    if (!measures.valid || !(measures.font == m_curve.m_curveTextFont)) {
+        measures.font = m_curve.m_curveTextFont;
+        measures.sampleWidth = metrics.horizontalAdvance(QStringLiteral("1000.00"));
+        measures.height = metrics.height();
+        // Labels are numbers (or inf, nan): their widest character bounds
+        // their width.
+        int widest = 0;
+        for (const QChar c : QStringLiteral("0123456789-+.infa"))
+            widest = std::max(widest, metrics.horizontalAdvance(c));
+        measures.widestChar = widest;
+        measures.valid = true;
+        measures.widths.fill({});
+    }
+    const int w = measures.sampleWidth;
+    const int th = measures.height;
+    const int widestChar = measures.widestChar;
     const std::int64_t plot = static_cast<std::int64_t>(plotWidth) - m_curve.m_titleWidth;
     const std::int64_t near = static_cast<std::int64_t>(span) * 2 * w / plot;
     const std::int64_t far = static_cast<std::int64_t>(span) * 4 * w / plot;
@@ -83,11 +105,28 @@ void CCurveRowPainter::CurveText(QPainter* dc, const std::vector<CKXPoint>& poin
         lastTime = it->GetHAxisValue();
         lastValue = it->GetVAxisValue();
         const QPoint p = m_curve.MapPoint(*it, mapping);
+        // The ink lies within a text height of the box and its lead line.
+        if (clipped && p.x() - th > reach.right())
+            continue;
         char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.*f", precision, it->GetVAxisValue() * m_curve.m_valueRatio);
+        const int length = std::snprintf(buffer, sizeof buffer, "%.*f", precision,
+                                         it->GetVAxisValue() * m_curve.m_valueRatio);
+        if (clipped &&
+            static_cast<std::int64_t>(p.x()) + static_cast<std::int64_t>(length) * widestChar + th <
+                reach.left())
+            continue;
         const QString text = QString::fromLatin1(buffer);
-        const int cx = metrics.horizontalAdvance(text);
-        const int cy = metrics.height();
+        const auto known = std::find_if(measures.widths.begin(), measures.widths.end(),
+                                        [&text](const auto& entry) { return entry.first == text; });
+        int cx = 0;
+        if (known != measures.widths.end()) {
+            cx = known->second;
+        } else {
+            cx = metrics.horizontalAdvance(text);
+            measures.widths[measures.nextWidth] = {text, cx};
+            measures.nextWidth = (measures.nextWidth + 1) % measures.widths.size();
+        }
+        const int cy = th;
         if (p.x() + cx > m_curve.m_drawRect.right)
             continue;
         const CKXRect box = CKXRect(p.x(), p.y() + th, p.x() + cx, p.y() + th + cy).Intersected(clip);

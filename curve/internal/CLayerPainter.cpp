@@ -263,28 +263,28 @@ void CLayerPainter::RealtimeStrip(int x1, int x2) {
     if (!m_staticValid)
         RenewStatic();
     const CKXRect strip(x1, w.m_drawRect.top, x2, w.m_drawRect.bottom);
+    // Drawn straight into the composite: each copy of a narrow strip touches
+    // a cache line and a page per row.
     {
-        QPainter painter(&m_scratch);
+        QPainter painter(&m_composite);
         Blit(&painter, m_static, strip.ToQRect());
         painter.setClipRect(strip.ToQRect());
         w.DrawLabel(&painter);
         for (CKXCurve* c : w.Order()) {
             if (!c->IsVisible())
                 continue;
-            // From 1.5 s before the strip, so that the line joins the samples left of it.
+            // From 1.5 s before the strip, so that the line joins the samples
+            // left of it; the points wholly left of the strip are skipped.
             const int from = c->HAxisPointToValue(x1);
             c->DrawCurve(&painter, from > INT_MIN + 1500 ? from - 1500 : INT_MIN, c->HAxisPointToValue(x2));
         }
         if (w.m_enableRefreshLine)
             w.DrawRefreshLine(&painter);
     }
-    const auto copyStrip = [&](QImage& target) {
-        QPainter painter(&target);
-        Blit(&painter, m_scratch, strip.ToQRect());
-    };
-    if (w.m_drawMode == CBaseCurve::History)
-        copyStrip(m_static);
-    copyStrip(m_composite);
+    if (w.m_drawMode == CBaseCurve::History) {
+        QPainter painter(&m_static);
+        Blit(&painter, m_composite, strip.ToQRect());
+    }
     Present(m_composite, strip);
 }
 

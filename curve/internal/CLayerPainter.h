@@ -5,7 +5,8 @@
 //              curve backgrounds. Renewed only when it is invalid.
 //   composite: the static layer plus labels, events (history), curves
 //              (realtime), tools, titles and the refresh line.
-//   scratch:   a realtime strip or the feedback of a mouse gesture.
+//   scratch:   the feedback of a mouse gesture (realtime strips are drawn
+//              straight into the composite).
 //   curve:     the curves alone, kept between auto-scroll steps.
 //   window:    what the window shows; strips and feedback are presented
 //              there between paints.

@@ -147,9 +147,10 @@ void CLineStroke::Straight(CCurveStroker& pen, const Points& points, int first, 
     // rows: rows of in-range values come from a table, and a column is kept
     // until a time passes its right edge, so most points cost no division.
     // Both give exactly what the divisions give.
+    // A table costs a division per row: it pays only for more points than rows.
     thread_local std::vector<int> rows;
     rows.clear();
-    if (vRange > 0 && vRange <= kMaxRowTable) {
+    if (vRange > 0 && vRange <= kMaxRowTable && vRange < static_cast<std::int64_t>(last) - first) {
         rows.resize(static_cast<std::size_t>(vRange) + 1);
         for (std::int64_t v = 0; v <= vRange; ++v)
             rows[static_cast<std::size_t>(v)] =

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -394,3 +395,71 @@ TEST_P(RealtimeRowClip, ASignalBeyondItsScaleStaysInItsRow) {
 INSTANTIATE_TEST_SUITE_P(Paths, RealtimeRowClip,
                          testing::Values(RowClipCase{"WholePage", false}, RowClipCase{"SweepStrip", true}),
                          [](const testing::TestParamInfo<RowClipCase>& info) { return info.param.name; });
+
+// A sweep strip skips the lines and value labels that cannot reach it: what
+// it shows must be what drawing the same range unclipped shows there.
+struct StripCase {
+    const char* name;
+    int width;     // curve pen width
+    int stepMs;    // between points
+    int gapEvery;  // every n-th point starts a new run (0: one run)
+    int amplitude; // of the swing, against a scale of -100 to 100
+};
+
+class SweepStripPixels : public testing::TestWithParam<StripCase> {};
+
+TEST_P(SweepStripPixels, MatchTheUnclippedDrawingInsideTheStrip) {
+    const StripCase& param = GetParam();
+    constexpr int kWidth = 460;
+    constexpr int kHeight = 120;
+    CKXContainer window;
+    const CKXRect rect(0, 0, kWidth, kHeight);
+    window.SetDrawRect(&rect);
+    window.SetTitleWidth(60);
+    window.SetHAxisRange(0, 10000);
+    window.SetBackgroundColor(0xFFFFFF);
+    window.SetDrawMode(CBaseCurve::Realtime);
+    CKXCurve* curve = window.AddCurve(0, CKXCurve::TypeWaveform, 1);
+    window.HypodispersionCurves();
+    window.SetRefreshLine(10000);
+    curve->SetVAxisTitleRange(-100, 100);
+    curve->SetCurveColorAndWidth(0x0000FF, param.width);
+    curve->SetCurveTextPrecision(1);
+    int n = 0;
+    for (int t = 0; t <= 10000; t += param.stepMs, ++n) {
+        const int value = static_cast<int>(param.amplitude * std::sin(t / 97.0) + (n % 7) * 3);
+        curve->AddPoint(t, value, param.gapEvery > 0 && n % param.gapEvery == 0 ? 0 : 1);
+    }
+    const auto draw = [&](const QRect* clip, int x1, int x2) {
+        QImage image(kWidth, kHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        if (clip)
+            p.setClipRect(*clip);
+        // The range the sweep asks for: from 1.5 s before the strip.
+        curve->DrawCurve(&p, curve->HAxisPointToValue(x1) - 1500, curve->HAxisPointToValue(x2));
+        return image;
+    };
+    int compared = 0;
+    for (int x1 = 62; x1 + 5 <= kWidth; x1 += 13) {
+        const int x2 = x1 + 5;
+        const QRect strip(x1, 0, x2 - x1, kHeight);
+        const QImage whole = draw(nullptr, x1, x2);
+        const QImage clipped = draw(&strip, x1, x2);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = x1; x < x2; ++x) {
+                ASSERT_EQ(clipped.pixel(x, y), whole.pixel(x, y))
+                    << "strip " << x1 << " at " << x << "," << y;
+                compared += whole.pixel(x, y) != kWhite;
+            }
+    }
+    EXPECT_GT(compared, 100) << "the strips show the curve and its labels";
+}
+
+INSTANTIATE_TEST_SUITE_P(Curves, SweepStripPixels,
+                         testing::Values(StripCase{"DenseThinLine", 1, 4, 0, 80},
+                                         StripCase{"DenseWideLine", 2, 4, 0, 80},
+                                         StripCase{"BeyondTheScale", 1, 4, 0, 400},
+                                         StripCase{"SparseRuns", 1, 90, 5, 80},
+                                         StripCase{"SparserThanTheStripLead", 1, 1700, 0, 80}),
+                         [](const testing::TestParamInfo<StripCase>& info) { return info.param.name; });
