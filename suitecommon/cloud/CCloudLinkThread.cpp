@@ -70,9 +70,8 @@ bool CCloudLinkThread::Start() {
     std::lock_guard lock(m_state->mutex);
     if (m_state->id != std::thread::id() || !m_state->accepting)
         return false;
-    std::thread thread([state = m_state] { Run(state); });
-    m_state->id = thread.get_id();
-    thread.detach();
+    m_worker = std::thread([state = m_state] { Run(state); });
+    m_state->id = m_worker.get_id();
     return true;
 }
 
@@ -97,7 +96,14 @@ void CCloudLinkThread::Stop(std::chrono::milliseconds bound) {
         return;
     m_state->stopping = true;
     m_state->loop.Post(MSG{nullptr, kQuit, 0, 0});
-    m_state->ended.wait_for(lock, bound, [this] { return m_state->done; });
+    const bool ended = m_state->ended.wait_for(lock, bound, [this] { return m_state->done; });
+    lock.unlock();
+    if (!m_worker.joinable())
+        return;
+    if (ended && m_worker.get_id() != std::this_thread::get_id())
+        m_worker.join();
+    else
+        m_worker.detach();
 }
 
 void CCloudLinkThread::Run(const std::shared_ptr<State>& state) {

@@ -113,6 +113,10 @@ private:
     static void Handle(State& state, UINT message, QEL::Win32::WPARAM wParam, QEL::Win32::LPARAM lParam);
 
     std::shared_ptr<State> m_state;
+    // Joined when it ends within the stop's bound, so its thread-local state
+    // (the TLS library's among it) is gone before the owner goes on; left
+    // running on its own otherwise.
+    std::thread m_worker;
 };
 
 } // namespace QEL::Cloud
