@@ -23,4 +23,7 @@ void SetField(std::uint8_t& byte, int shift, int width, int value);
 void SetBit(std::uint8_t& byte, int bit, bool on);
 int Field(std::uint8_t byte, int shift, int width);
 
+// The ventilation modes as the model numbers them.
+enum Mode { kCpap = 0, kTitration = 1, kAuto = 2, kAutoCpap = 3, kS = 4, kST = 5, kT = 6, kAutoS = 7 };
+
 } // namespace QEL::Titration::SetupFields
