@@ -1,5 +1,7 @@
 #include "comm/seriallink/CRQ600SerialClient.h"
 
+#include "platform/win32/CPostBatch.h"
+
 namespace QEL::Comm::Serial::RQ600 {
 
 CRQ600SerialClient::CRQ600SerialClient(CSerialManager* manager, const CSerialCommParameter& parameter)
@@ -14,6 +16,8 @@ void CRQ600SerialClient::OnConnected() {
 }
 
 void CRQ600SerialClient::OnPortData() {
+    // The frames of one read reach the owner's loop with one wake-up.
+    const QEL::Win32::CPostBatch batch;
     unsigned char block[kReadBlock];
     for (;;) {
         const int n = Read(block, kReadBlock);

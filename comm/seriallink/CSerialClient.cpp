@@ -4,6 +4,7 @@
 #include "comm/seriallink/CSerialClientFor.h"
 #include "comm/seriallink/CSerialManager.h"
 #include "comm/seriallink/SerialMessages.h"
+#include "platform/win32/CPostBatch.h"
 #include "platform/win32/WindowFunctions.h"
 
 #include <new>
@@ -68,6 +69,8 @@ void CSerialClient::OnTimer() {
 }
 
 void CSerialClient::OnPortData() {
+    // The frames of one read reach the owner's loop with one wake-up.
+    const QEL::Win32::CPostBatch batch;
     unsigned char block[kReadBlock];
     const int n = Read(block, kReadBlock);
     if (n <= 0)

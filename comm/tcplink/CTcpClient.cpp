@@ -4,6 +4,7 @@
 #include "comm/tcplink/CTcpClientFor.h"
 #include "comm/tcplink/CWorkerThread.h"
 #include "comm/tcplink/TcpMessages.h"
+#include "platform/win32/CPostBatch.h"
 #include "platform/win32/WindowFunctions.h"
 
 #include <event2/buffer.h>
@@ -142,6 +143,8 @@ void CTcpClient::OnTimer() {
 }
 
 void CTcpClient::OnRead(bufferevent* from) {
+    // The frames of one read reach the owner's loop with one wake-up.
+    const QEL::Win32::CPostBatch batch;
     evbuffer* input = bufferevent_get_input(from);
     std::size_t remaining = evbuffer_get_length(input);
     SetTickToNow();

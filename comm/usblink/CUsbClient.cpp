@@ -5,6 +5,7 @@
 #include "comm/usblink/CUsbManager.h"
 #include "comm/usblink/UsbMessages.h"
 #include "platform/log/CQelLog.h"
+#include "platform/win32/CPostBatch.h"
 #include "platform/win32/WindowFunctions.h"
 
 namespace QEL::Comm::Usb {
@@ -75,6 +76,8 @@ void CUsbClient::OnTimer() {
 }
 
 void CUsbClient::OnRead(unsigned long count) {
+    // The frames of one read reach the owner's loop with one wake-up.
+    const QEL::Win32::CPostBatch batch;
     SetTickToNow();
     unsigned char block[kReadBlock];
     while (count > 0 && IsOpen()) {

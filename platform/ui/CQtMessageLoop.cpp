@@ -35,6 +35,10 @@ bool CQtMessageLoop::Post(const Win32::MSG& message) {
     return m_queue.Post(message);
 }
 
+void CQtMessageLoop::WakeAfterBatch() {
+    m_queue.WakeAfterBatch();
+}
+
 bool CQtMessageLoop::Send(const std::shared_ptr<Win32::CSentMessage>& sent) {
     return m_queue.Send(sent);
 }

@@ -26,6 +26,7 @@ public:
 
     bool IsLoopThread() const override;
     bool Post(const Win32::MSG& message) override;
+    void WakeAfterBatch() override;
     bool Send(const std::shared_ptr<Win32::CSentMessage>& sent) override;
     Win32::LRESULT WaitForReply(const std::shared_ptr<Win32::CSentMessage>& sent) override;
     bool SetTimer(Win32::HWND hwnd, Win32::UINT_PTR id, std::chrono::milliseconds period) override;

@@ -30,6 +30,10 @@ public:
     // when the loop no longer takes messages.
     virtual bool Post(const MSG& message) = 0;
 
+    // Wakes the loop thread for messages queued while the poster's batch was
+    // open (CPostBatch.h). A loop that never holds back a wake-up ignores it.
+    virtual void WakeAfterBatch() {}
+
     // Queues a message whose sender waits; any thread. The loop dispatches it
     // ahead of posted messages and completes it with the handler's result, or
     // with 0 when it drops it (window destroyed, loop gone). False when the

@@ -1,6 +1,7 @@
 #include "platform/win32/CQueueMessageLoop.h"
 
 #include "platform/win32/WindowFunctions.h"
+#include "platform/win32/internal/PostBatchState.h"
 
 #include <algorithm>
 #include <vector>
@@ -38,9 +39,16 @@ bool CQueueMessageLoop::Post(const MSG& message) {
             return false;
         m_posted.push_back(message);
     }
+    if (PostBatch::DeferWake())
+        return true;
     m_changed.notify_all();
     Wake();
     return true;
+}
+
+void CQueueMessageLoop::WakeAfterBatch() {
+    m_changed.notify_all();
+    Wake();
 }
 
 bool CQueueMessageLoop::Send(const std::shared_ptr<CSentMessage>& sent) {

@@ -38,7 +38,10 @@ public:
     void AttachToCurrentThread();
 
     bool IsLoopThread() const override;
+    // Inside a post batch (CPostBatch.h) the message is queued at once and
+    // the wake-up waits for the batch to end.
     bool Post(const MSG& message) override;
+    void WakeAfterBatch() override;
     bool Send(const std::shared_ptr<CSentMessage>& sent) override;
     LRESULT WaitForReply(const std::shared_ptr<CSentMessage>& sent) override;
     bool SetTimer(HWND hwnd, UINT_PTR id, std::chrono::milliseconds period) override;

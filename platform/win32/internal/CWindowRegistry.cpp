@@ -1,5 +1,7 @@
 #include "platform/win32/internal/CWindowRegistry.h"
 
+#include "platform/win32/internal/PostBatchState.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -59,7 +61,35 @@ bool CWindowRegistry::IsWindow(HWND hwnd) {
 bool CWindowRegistry::Post(const MSG& message) {
     std::lock_guard lock(m_mutex);
     const auto found = m_windows.find(IdOf(message.hwnd));
-    return found != m_windows.end() && found->second->loop->Post(message);
+    if (found == m_windows.end())
+        return false;
+    PostBatch::State& batch = PostBatch::ThisThread();
+    if (batch.depth == 0)
+        return found->second->loop->Post(message);
+    // The window is noted before the loop queues, so a wake-up held back is
+    // never forgotten; it is cheaper to wake a loop for nothing.
+    if (std::find(batch.windows.begin(), batch.windows.end(), message.hwnd) == batch.windows.end())
+        batch.windows.push_back(message.hwnd);
+    batch.deferring = true;
+    const bool queued = found->second->loop->Post(message);
+    batch.deferring = false;
+    return queued;
+}
+
+void CWindowRegistry::WakeAfterBatch(const std::vector<HWND>& windows) {
+    std::lock_guard lock(m_mutex);
+    std::vector<CIMessageLoop*> woken;
+    for (const HWND hwnd : windows) {
+        // A window destroyed meanwhile took its messages with it.
+        const auto found = m_windows.find(IdOf(hwnd));
+        if (found == m_windows.end())
+            continue;
+        CIMessageLoop* loop = found->second->loop;
+        if (std::find(woken.begin(), woken.end(), loop) != woken.end())
+            continue;
+        woken.push_back(loop);
+        loop->WakeAfterBatch();
+    }
 }
 
 LRESULT CWindowRegistry::Send(const MSG& message) {

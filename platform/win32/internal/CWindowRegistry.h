@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace QEL::Win32 {
 
@@ -20,6 +21,8 @@ public:
     bool Destroy(HWND hwnd);
     bool IsWindow(HWND hwnd);
     bool Post(const MSG& message);
+    // Wakes the loops of the windows a post batch queued to (each loop once).
+    void WakeAfterBatch(const std::vector<HWND>& windows);
     LRESULT Send(const MSG& message);
     bool SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs);
     bool KillTimer(HWND hwnd, UINT_PTR id);

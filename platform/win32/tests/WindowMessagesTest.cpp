@@ -1,3 +1,4 @@
+#include "platform/win32/CPostBatch.h"
 #include "platform/win32/CQueueMessageLoop.h"
 #include "platform/win32/WindowFunctions.h"
 
@@ -340,6 +341,66 @@ TEST(WindowMessagesTest, GetMessageReturnsThreadMessagesAndStopsOnQuit) {
     loop.Post(MSG{nullptr, WM_USER, 0, 0});
     EXPECT_FALSE(loop.GetMessage(message, 1s));
     EXPECT_TRUE(loop.IsQuitting());
+}
+
+TEST(WindowMessagesTest, APostBatchQueuesAtOnceAndWakesEachLoopOnceWhenItEnds) {
+    CQueueMessageLoop first;
+    CQueueMessageLoop second;
+    std::atomic<int> firstWakes{0};
+    std::atomic<int> secondWakes{0};
+    first.SetWakeHandler([&firstWakes] { ++firstWakes; });
+    second.SetWakeHandler([&secondWakes] { ++secondWakes; });
+    RecordingWindow a(first);
+    RecordingWindow b(first);
+    RecordingWindow c(second);
+    RecordingWindow gone(second);
+    {
+        const CPostBatch batch;
+        for (WPARAM i = 0; i < 3; ++i)
+            EXPECT_TRUE(PostMessage(a.hwnd, WM_USER, i, 0));
+        {
+            const CPostBatch inner;
+            EXPECT_TRUE(PostMessage(b.hwnd, WM_USER + 1, 0, 0));
+            EXPECT_TRUE(PostMessage(gone.hwnd, WM_USER + 2, 0, 0));
+        }
+        EXPECT_TRUE(PostMessage(c.hwnd, WM_USER + 3, 0, 0));
+        EXPECT_EQ(firstWakes, 0) << "an inner batch's end wakes nobody";
+        EXPECT_EQ(secondWakes, 0);
+        // Queued already: a loop that pumps for another reason takes them.
+        EXPECT_EQ(first.PumpAll(), 4u);
+        DestroyWindow(gone.hwnd);
+        EXPECT_EQ(secondWakes, 0);
+    }
+    EXPECT_EQ(firstWakes, 1);
+    EXPECT_EQ(secondWakes, 1);
+    EXPECT_EQ(second.PumpAll(), 1u) << "the destroyed window's message went with it";
+    ASSERT_EQ(a.received.size(), 3u);
+    for (WPARAM i = 0; i < 3; ++i)
+        EXPECT_EQ(a.received[i].wParam, i);
+    EXPECT_EQ(b.received.size(), 1u);
+    EXPECT_EQ(c.received.size(), 1u);
+
+    PostMessage(a.hwnd, WM_USER, 0, 0);
+    EXPECT_EQ(firstWakes, 2) << "out of the batch, every post wakes again";
+}
+
+TEST(WindowMessagesTest, ALoopThreadAsleepInGetMessageWakesWhenTheBatchEnds) {
+    CQueueMessageLoop loop;
+    RecordingWindow window(loop);
+    std::thread poster([&window] {
+        std::this_thread::sleep_for(20ms); // the loop thread is asleep by now
+        const CPostBatch batch;
+        for (WPARAM i = 0; i < 5; ++i)
+            PostMessage(window.hwnd, WM_USER, i, 0);
+    });
+    // Without the batch's wake-up the loop would sleep to its time-out.
+    const auto asleep = std::chrono::steady_clock::now();
+    MSG message;
+    ASSERT_TRUE(loop.GetMessage(message, 60s));
+    EXPECT_LT(std::chrono::steady_clock::now() - asleep, 30s);
+    poster.join();
+    DispatchMessage(message);
+    EXPECT_EQ(loop.PumpAll(), 4u);
 }
 
 TEST(WindowMessagesTest, PumpingFromAForeignThreadDoesNothing) {

@@ -8,7 +8,8 @@
 //
 // The receive loop sleeps in the message queue until a link posts something
 // or the next deadline (start time-out, idle exit) is due; the recorder link
-// batches a streaming night's reads, so it wakes some tens of times a second.
+// batches a streaming night's reads and wakes the loop once per batch, so it
+// wakes some tens of times a second.
 
 #include "acquisition/CDeviceHub.h"
 #include "acquisition/CFixedMontage.h"
@@ -44,8 +45,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono;
 
 namespace {
-
-constexpr std::chrono::milliseconds kBurstWait{5};
 
 // SIGINT and SIGTERM end the night: blocked in every thread and taken by one
 // waiter that asks the loop to quit; SIGUSR1 only ends the waiter.
@@ -308,12 +307,7 @@ int main(int argc, char** argv) {
             // Sleeps in the queue until a link posts or the deadline comes.
             if (loop.GetMessage(message, duration_cast<milliseconds>(deadline - now) + milliseconds(1))) {
                 QEL::Win32::DispatchMessage(message);
-                // The recorder link reads a streaming night in batches some
-                // tens of ms apart and posts a batch's frames one by one: a
-                // short wait lets the batch's burst end, so one wake takes it
-                // all instead of waking again for each frame.
-                if (listener.GetRecordState() == QEL::DAq::CVY7Listener::kRecording)
-                    std::this_thread::sleep_for(kBurstWait);
+                // A link wakes the loop once per read, with all its frames queued.
                 while (!reachedLength() && loop.GetMessage(message, milliseconds(0)))
                     QEL::Win32::DispatchMessage(message);
             } else if (loop.IsQuitting()) {
