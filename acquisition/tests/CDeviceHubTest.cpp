@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -160,8 +161,18 @@ TEST(DeviceHub, TheRecorderStreamIsReadInPacedBatches) {
     ASSERT_NE(link, nullptr);
     ASSERT_NE(protocol, nullptr);
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return protocol->GetParsedFrameCount() > 500; }, 15s));
+        f, [&] { return protocol->GetParsedFrameCount() > 200; }, 15s));
     EXPECT_EQ(link->GetReadPace(), QEL::DAq::CWndVY7::kTcpStreamReadPaceMs);
+    // Each read's frames reach the hub's loop with one wake-up, not one each.
+    std::atomic<int> wakes{0};
+    f.Loop().SetWakeHandler([&wakes] { ++wakes; });
+    const auto framesBefore = protocol->GetParsedFrameCount();
+    ASSERT_TRUE(PumpUntil(
+        f, [&] { return protocol->GetParsedFrameCount() > framesBefore + 400; }, 15s));
+    const auto frames = protocol->GetParsedFrameCount() - framesBefore;
+    f.Loop().SetWakeHandler({});
+    EXPECT_LT(wakes.load() * 3, static_cast<long long>(frames))
+        << wakes.load() << " wakes for " << frames << " frames";
     f.Hub().GetWnd().Close();
     f.Loop().PumpFor(100ms);
 }
