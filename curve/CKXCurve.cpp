@@ -3,6 +3,7 @@
 #include "curve/CKXCurveHost.h"
 #include "curve/internal/CCurveRowPainter.h"
 #include "curve/internal/CCurveStroker.h"
+#include "curve/internal/CCurveTextMeasures.h"
 #include "curve/internal/CEventList.h"
 #include "curve/internal/CLineStroke.h"
 #include "curve/internal/CPointSearch.h"

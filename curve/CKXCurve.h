@@ -14,18 +14,18 @@
 #include "curve/curve_export.h"
 
 #include <QFont>
-#include <QString>
 
 #include <array>
 #include <list>
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace QEL::VY7::Curve {
 
 class CKXContainer;
 class CKXCurveHost;
+class CCurveTextMeasures;
 
 class CURVE_EXPORT CKXCurve : public CBaseCurve {
 public:
@@ -304,18 +304,8 @@ protected:
     COLORREF m_subTitleColor = 0;
     QFont m_scaleFont;
     QFont m_curveTextFont;
-    // What the value labels measure of m_curveTextFont, for the font kept here.
-    struct CurveTextMeasures {
-        QFont font;
-        int sampleWidth = 0;
-        int height = 0;
-        int widestChar = 0;
-        bool valid = false;
-        // The last labels' widths: a label stays under the sweep for many strips.
-        std::array<std::pair<QString, int>, 4> widths;
-        std::size_t nextWidth = 0;
-    };
-    CurveTextMeasures m_curveTextMeasures;
+    // What the value labels measured of m_curveTextFont; made at their first drawing.
+    std::unique_ptr<CCurveTextMeasures> m_curveTextMeasures;
     QFont m_eventFont;
     COLORREF m_curveColor = 0;
     int m_curveWidth = 1;

@@ -123,6 +123,8 @@ void CWorkerThread::Run() {
         m_base = event_base_new_with_config(config);
         event_config_free(config);
     }
+    if (m_base == nullptr)
+        m_base = event_base_new();
     if (m_base != nullptr &&
         bufferevent_pair_new(m_base, BEV_OPT_THREADSAFE | BEV_OPT_DEFER_CALLBACKS, m_pair) == 0) {
         bufferevent_setcb(m_pair[0], &CWorkerThread::CommandRead, nullptr, &CWorkerThread::CommandEvent,

@@ -1,6 +1,7 @@
 #include "curve/internal/CCurveRowPainter.h"
 
 #include "curve/CKXCurveHost.h"
+#include "curve/internal/CCurveTextMeasures.h"
 #include "curve/internal/CTimeAxisBand.h"
 #include "curve/internal/CTimeAxisTicks.h"
 
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace QEL::VY7::Curve {
 
@@ -61,26 +63,13 @@ void CCurveRowPainter::CurveText(QPainter* dc, const std::vector<CKXPoint>& poin
     const QRect reach = clipped ? dc->clipBoundingRect().toAlignedRect() : QRect();
     dc->save();
     dc->setFont(m_curve.m_curveTextFont);
-    const QFontMetrics metrics(m_curve.m_curveTextFont);
-    // Measured once per font: each sweep draws every row's labels, and
-    // measuring shapes text.
-    auto& measures = m_curve.m_curveTextMeasures;
-    if (!measures.valid || !(measures.font == m_curve.m_curveTextFont)) {
-        measures.font = m_curve.m_curveTextFont;
-        measures.sampleWidth = metrics.horizontalAdvance(QStringLiteral("1000.00"));
-        measures.height = metrics.height();
-        // Labels are numbers (or inf, nan): their widest character bounds
-        // their width.
-        int widest = 0;
-        for (const QChar c : QStringLiteral("0123456789-+.infa"))
-            widest = std::max(widest, metrics.horizontalAdvance(c));
-        measures.widestChar = widest;
-        measures.valid = true;
-        measures.widths.fill({});
-    }
-    const int w = measures.sampleWidth;
-    const int th = measures.height;
-    const int widestChar = measures.widestChar;
+    if (!m_curve.m_curveTextMeasures)
+        m_curve.m_curveTextMeasures = std::make_unique<CCurveTextMeasures>();
+    CCurveTextMeasures& measures = *m_curve.m_curveTextMeasures;
+    measures.Use(m_curve.m_curveTextFont);
+    const int w = measures.SampleWidth();
+    const int th = measures.Height();
+    const int widestChar = measures.WidestChar();
     const std::int64_t plot = static_cast<std::int64_t>(plotWidth) - m_curve.m_titleWidth;
     const std::int64_t near = static_cast<std::int64_t>(span) * 2 * w / plot;
     const std::int64_t far = static_cast<std::int64_t>(span) * 4 * w / plot;
@@ -116,16 +105,7 @@ void CCurveRowPainter::CurveText(QPainter* dc, const std::vector<CKXPoint>& poin
                 reach.left())
             continue;
         const QString text = QString::fromLatin1(buffer);
-        const auto known = std::find_if(measures.widths.begin(), measures.widths.end(),
-                                        [&text](const auto& entry) { return entry.first == text; });
-        int cx = 0;
-        if (known != measures.widths.end()) {
-            cx = known->second;
-        } else {
-            cx = metrics.horizontalAdvance(text);
-            measures.widths[measures.nextWidth] = {text, cx};
-            measures.nextWidth = (measures.nextWidth + 1) % measures.widths.size();
-        }
+        const int cx = measures.Width(text);
         const int cy = th;
         if (p.x() + cx > m_curve.m_drawRect.right)
             continue;

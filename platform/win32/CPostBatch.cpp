@@ -3,8 +3,6 @@
 #include "platform/win32/internal/CWindowRegistry.h"
 #include "platform/win32/internal/PostBatchState.h"
 
-#include <utility>
-
 namespace QEL::Win32 {
 
 PostBatch::State& PostBatch::ThisThread() {
@@ -20,12 +18,9 @@ CPostBatch::~CPostBatch() {
     PostBatch::State& state = PostBatch::ThisThread();
     if (--state.depth > 0 || state.windows.empty())
         return;
-    std::vector<HWND> windows;
-    windows.swap(state.windows);
-    CWindowRegistry::Instance().WakeAfterBatch(windows);
-    // Keep the capacity for the thread's next batch.
-    windows.clear();
-    state.windows.swap(windows);
+    // The wake-ups only signal; nothing posts on this thread meanwhile.
+    CWindowRegistry::Instance().WakeAfterBatch(state.windows);
+    state.windows.clear();
 }
 
 } // namespace QEL::Win32

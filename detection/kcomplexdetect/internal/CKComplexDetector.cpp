@@ -140,7 +140,8 @@ bool CKComplexDetector::Judge(std::int64_t n, bool final, Candidate& candidate) 
         return false;
     // Background: the 5 s before and after the wave.
     const std::int64_t span = static_cast<std::int64_t>(kBackgroundSeconds * m_rate);
-    std::vector<double> background;
+    std::vector<double>& background = m_background;
+    background.clear();
     for (std::int64_t i = std::max(m_bandFrom, start - span); i < start; ++i)
         background.push_back(std::abs(At(i)));
     for (std::int64_t i = end + 1; i <= std::min(last, end + span); ++i)
@@ -166,7 +167,8 @@ void CKComplexDetector::NegativeWave(std::int64_t n, std::int64_t last, double& 
     const std::int64_t half =
         std::max<std::int64_t>(1, static_cast<std::int64_t>(kSmoothSeconds * m_rate)) / 2;
     // Centred running mean of the EEG as fed, shortened at the edges.
-    std::vector<double> smooth(static_cast<std::size_t>(to - from + 1));
+    std::vector<double>& smooth = m_smooth;
+    smooth.resize(static_cast<std::size_t>(to - from + 1));
     double sum = 0.0;
     std::int64_t in = from, out = from;
     for (std::int64_t i = from; i <= to; ++i) {

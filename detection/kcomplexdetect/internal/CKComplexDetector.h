@@ -97,6 +97,9 @@ private:
     std::vector<Candidate> m_committed;
     std::vector<KComplexEvent> m_result;
     std::vector<double> m_work;
+    // Scratch of the judging of one candidate, kept for the next.
+    mutable std::vector<double> m_background;
+    mutable std::vector<double> m_smooth;
 };
 
 } // namespace QEL::KComplexDetect
