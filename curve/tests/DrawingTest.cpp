@@ -340,6 +340,28 @@ TEST_F(DrawingFixture, DecimatedDenseCurveDiffersFromEverySegmentOnlyAtItsPoints
     EXPECT_EQ(strayDifferences, std::vector<QPoint>{});
 }
 
+namespace {
+
+// A white realtime window of `rows` waveform rows, their plots right of
+// `titleWidth`, showing 0 to `spanMs` with the refresh line at its end.
+std::vector<CKXCurve*> RealtimeRows(CKXContainer& window, int width, int height, int titleWidth, int spanMs,
+                                    int rows) {
+    const CKXRect rect(0, 0, width, height);
+    window.SetDrawRect(&rect);
+    window.SetTitleWidth(titleWidth);
+    window.SetHAxisRange(0, spanMs);
+    window.SetBackgroundColor(0xFFFFFF);
+    window.SetDrawMode(CBaseCurve::Realtime);
+    std::vector<CKXCurve*> curves;
+    for (int i = 0; i < rows; ++i)
+        curves.push_back(window.AddCurve(static_cast<unsigned>(i), CKXCurve::TypeWaveform, 1));
+    window.HypodispersionCurves();
+    window.SetRefreshLine(spanMs);
+    return curves;
+}
+
+} // namespace
+
 // A live signal far beyond its scale stays inside its own row, whichever path
 // draws it (the whole page or one sweep strip).
 struct RowClipCase {
@@ -351,18 +373,9 @@ class RealtimeRowClip : public testing::TestWithParam<RowClipCase> {};
 
 TEST_P(RealtimeRowClip, ASignalBeyondItsScaleStaysInItsRow) {
     CKXContainer window;
-    const CKXRect rect(0, 0, 260, 150);
-    window.SetDrawRect(&rect);
-    window.SetTitleWidth(160);
-    window.SetHAxisRange(0, 1000);
-    window.SetBackgroundColor(0xFFFFFF);
-    window.SetDrawMode(CBaseCurve::Realtime);
-    CKXCurve* top = window.AddCurve(0, CKXCurve::TypeWaveform, 1);
-    CKXCurve* middle = window.AddCurve(1, CKXCurve::TypeWaveform, 1);
-    CKXCurve* bottom = window.AddCurve(2, CKXCurve::TypeWaveform, 1);
-    window.HypodispersionCurves();
-    window.SetRefreshLine(1000);
-    for (CKXCurve* c : {top, middle, bottom})
+    const std::vector<CKXCurve*> rows = RealtimeRows(window, 260, 150, 160, 1000, 3);
+    CKXCurve* middle = rows[1];
+    for (CKXCurve* c : rows)
         c->SetVAxisTitleRange(-100, 100);
     // Swings of twenty times the scale, every 50 ms.
     for (int t = 0; t <= 1000; t += 50)
@@ -413,15 +426,7 @@ TEST_P(SweepStripPixels, MatchTheUnclippedDrawingInsideTheStrip) {
     constexpr int kWidth = 460;
     constexpr int kHeight = 120;
     CKXContainer window;
-    const CKXRect rect(0, 0, kWidth, kHeight);
-    window.SetDrawRect(&rect);
-    window.SetTitleWidth(60);
-    window.SetHAxisRange(0, 10000);
-    window.SetBackgroundColor(0xFFFFFF);
-    window.SetDrawMode(CBaseCurve::Realtime);
-    CKXCurve* curve = window.AddCurve(0, CKXCurve::TypeWaveform, 1);
-    window.HypodispersionCurves();
-    window.SetRefreshLine(10000);
+    CKXCurve* curve = RealtimeRows(window, kWidth, kHeight, 60, 10000, 1).front();
     curve->SetVAxisTitleRange(-100, 100);
     curve->SetCurveColorAndWidth(0x0000FF, param.width);
     curve->SetCurveTextPrecision(1);
