@@ -250,6 +250,7 @@ int CKXBuffer::OpenCreate(const fs::path& folder, const FileDataHead* heads, uns
         if (channel == nullptr || !channel->Open(path, kAppendFlags))
             return fail(path, "opened", ENOENT);
         m_channelConfig.push_back(ConfigEntry(head.frequency, head.dataID));
+        m_channelFiles[head.dataID] = fileName;
     }
 
     m_timeHead = std::make_unique<FileDataHead>(heads[0]);
@@ -517,6 +518,46 @@ int CKXBuffer::Flush(int toDisk) {
             ok = 0;
     }
     return ok;
+}
+
+bool CKXBuffer::GetWriteFailure(WriteFailure& failure) const {
+    if (!IsWritable())
+        return false;
+    if (m_timeFile->GetWriteError() != 0) {
+        failure = {m_timeFile->GetPath().filename().string(), m_timeFile->GetWriteError()};
+        return true;
+    }
+    for (std::uint32_t entry : m_channelConfig) {
+        const std::uint32_t code = entry & 0xFFFF;
+        const CKXChannel* channel = GetChannelByID(code);
+        if (channel == nullptr || channel->GetWriteError() == 0)
+            continue;
+        const auto name = m_channelFiles.find(code);
+        failure = {name != m_channelFiles.end() ? name->second : std::string(), channel->GetWriteError()};
+        return true;
+    }
+    return false;
+}
+
+int CKXBuffer::Settle() {
+    if (!IsWritable())
+        return 0;
+    const int written = Flush(1);
+    if (!written) {
+        // What the disk did not take is gone: every file ends with what it holds.
+        m_timeFile->DropUnwritten();
+        for (auto& [id, channel] : m_channels)
+            channel->DropUnwritten();
+        auto& device = m_index->Device();
+        const auto onDisk = static_cast<std::size_t>(std::max<std::int64_t>(0, m_timeFile->GetDiskRecords()));
+        if (device.size() > onDisk)
+            device.resize(onDisk);
+        if (m_index->Local().size() > onDisk)
+            m_index->Local().resize(onDisk);
+    }
+    Align();
+    Flush(1);
+    return written;
 }
 
 int CKXBuffer::Align() {

@@ -78,6 +78,21 @@ public:
     // 0 when a file could not take its bytes; they stay buffered.
     int Flush(int toDisk);
     int FlushTime(int toDisk);
+    // A file of the recording whose writes fail now (a full disk, an I/O
+    // error): its bytes wait in its buffer and later ones are refused.
+    struct WriteFailure {
+        std::string fileName;
+        int error = 0; // errno
+    };
+    // The first such file (the time file, then the channels in list order);
+    // false while every file takes its bytes.
+    bool GetWriteFailure(WriteFailure& failure) const;
+    // The end of writing, as far as the disk allows: everything is flushed to
+    // the disk; when a file cannot take its bytes, what waits is dropped and
+    // the channels and the time index are cut to the whole seconds all of
+    // them hold on the disk. 1 when everything was written, 0 when something
+    // was dropped (or the recording is not open for writing).
+    int Settle();
     Error GetError() const { return m_error; }
     // One line for the user: the file and what is wrong with it.
     const std::string& GetErrorText() const { return m_errorText; }

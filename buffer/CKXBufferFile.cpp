@@ -3,6 +3,7 @@
 #include "buffer/internal/CPlainFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -62,6 +63,7 @@ void CKXBufferFile::ResetState() {
     std::memset(m_misses, 0, sizeof(m_misses));
     m_missPos = 0;
     m_unsynced = false;
+    m_writeError = 0;
 }
 
 int CKXBufferFile::Open(const std::filesystem::path& path, unsigned int openFlags) {
@@ -201,12 +203,13 @@ int CKXBufferFile::Write(const void* data, int len) {
             return 0; // pending bytes must reach the file first
         if (m_writeBuffer.WritableBytes() < len) {
             if (!m_file->WriteAt(m_diskLength, bytes, len)) {
-                m_file->ReportFailure("write");
+                WriteFailed("write");
                 m_file->Truncate(m_diskLength); // no partial block stays behind
                 return 0;
             }
             m_diskLength += len;
             m_unsynced = true;
+            m_writeError = 0;
             TakeIntoTail(bytes, len);
             return 1;
         }
@@ -249,12 +252,13 @@ int CKXBufferFile::FlushForRoom(int len) {
         return Flush(0);
     unsigned char* buf = m_writeBuffer.GetBuffer();
     if (!m_file->WriteAt(m_diskLength, buf, now)) {
-        m_file->ReportFailure("flush");
+        WriteFailed("flush");
         m_file->Truncate(m_diskLength);
         return 0;
     }
     m_diskLength += now;
     m_unsynced = true;
+    m_writeError = 0;
     std::memmove(buf, buf + now, static_cast<std::size_t>(keep));
     m_writeBuffer.SetIndex(0, keep);
     m_file->Recovered();
@@ -267,7 +271,7 @@ int CKXBufferFile::Flush(int toDisk) {
     const int pending = m_writeBuffer.ReadableBytes();
     if (pending > 0) {
         if (!m_file->WriteAt(m_diskLength, m_writeBuffer.GetBuffer(), pending)) {
-            m_file->ReportFailure("flush");
+            WriteFailed("flush");
             m_file->Truncate(m_diskLength);
             return 0;
         }
@@ -278,13 +282,26 @@ int CKXBufferFile::Flush(int toDisk) {
     // Only bytes written since the last sync need one: a file read or left
     // unchanged is never synced.
     if (toDisk != 0 && m_unsynced) {
-        if (!m_file->Sync()) {
-            m_file->ReportFailure("flush");
-            return 0;
-        }
+        if (!m_file->Sync())
+            return WriteFailed("flush");
         m_unsynced = false;
     }
+    m_writeError = 0;
     m_file->Recovered();
+    return 1;
+}
+
+int CKXBufferFile::WriteFailed(const char* operation) {
+    m_writeError = m_file->LastError() != 0 ? m_file->LastError() : EIO;
+    m_file->ReportFailure(operation);
+    return 0;
+}
+
+int CKXBufferFile::DropUnwritten() {
+    if (!m_file->IsOpen())
+        return 0;
+    SetLength(m_diskLength);
+    m_writeError = 0;
     return 1;
 }
 

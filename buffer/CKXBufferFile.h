@@ -63,6 +63,12 @@ public:
     // Writes the pending bytes at the end of the file (and to the disk when
     // toDisk is set). 0 when a write failed; the bytes then stay pending.
     int Flush(int toDisk);
+    // The errno of a write failure that holds (bytes refused, or left pending
+    // by a failed flush); 0 once a write or flush reached the file again.
+    int GetWriteError() const { return m_writeError; }
+    // Forgets the bytes a failed flush left pending: the file ends with what
+    // reached it. 0 when closed.
+    int DropUnwritten();
 
     int GetReadCacheSize() const { return m_readCacheSize; }
     int GetWriteBufferSize() const { return m_writeBuffer.GetMaxCapacity(); }
@@ -91,6 +97,8 @@ private:
     // Makes room for len more bytes in the write buffer; 0 when a write failed.
     int FlushForRoom(int len);
     void ResetState();
+    // Notes and reports a failed write or flush; 0.
+    int WriteFailed(const char* operation);
     // Bytes the refill for a missed request of len bytes at pos reads.
     int FillSizeFor(int pos, int len) const;
 
@@ -107,6 +115,7 @@ private:
     signed char m_misses[8] = {};
     int m_missPos = 0;
     bool m_unsynced = false; // bytes reached the file since its last sync
+    int m_writeError = 0;
 };
 
 } // namespace QEL::VY7::Buffer

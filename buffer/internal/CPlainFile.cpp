@@ -1,7 +1,9 @@
 #include "buffer/internal/CPlainFile.h"
 
 #include "buffer/CFileErrorReporter.h"
+#include "buffer/internal/SmallDiskRoom.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,6 +106,13 @@ int CPlainFile::ReadAt(std::int64_t pos, void* dst, int n) {
 }
 
 int CPlainFile::WriteAt(std::int64_t pos, const void* src, int n) {
+    if (SmallDiskIsOn()) {
+        const std::int64_t length = Length();
+        if (length < 0 || !SmallDiskTake(std::max<std::int64_t>(0, pos + n - length))) {
+            m_lastError = length < 0 ? m_lastError : ENOSPC;
+            return 0;
+        }
+    }
     const auto* in = static_cast<const unsigned char*>(src);
     int done = 0;
     while (done < n) {
@@ -120,10 +129,13 @@ int CPlainFile::WriteAt(std::int64_t pos, const void* src, int n) {
 }
 
 int CPlainFile::Truncate(std::int64_t length) {
+    const std::int64_t before = SmallDiskIsOn() ? Length() : -1;
     if (m_fd < 0 || ::ftruncate(m_fd, length) != 0) {
         m_lastError = m_fd < 0 ? EBADF : errno;
         return 0;
     }
+    if (before > length)
+        SmallDiskGiveBack(before - length);
     return 1;
 }
 

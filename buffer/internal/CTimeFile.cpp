@@ -1,6 +1,7 @@
 #include "buffer/internal/CTimeFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace QEL::VY7::Buffer::internal {
@@ -44,6 +45,7 @@ int CTimeFile::Open(const std::filesystem::path& file, unsigned int openFlags) {
 void CTimeFile::Close() {
     m_file.Close();
     m_unsynced = false;
+    m_writeError = 0;
     m_length = 0;
     m_pending.SetIndex(0, 0);
 }
@@ -94,7 +96,7 @@ int CTimeFile::Flush(int toDisk) {
     const int pending = m_pending.ReadableBytes();
     if (pending > 0) {
         if (!m_file.WriteAt(m_length, m_pending.GetBuffer(), pending)) {
-            m_file.ReportFailure("flush");
+            WriteFailed();
             m_file.Truncate(m_length);
             return 0;
         }
@@ -104,13 +106,24 @@ int CTimeFile::Flush(int toDisk) {
     }
     if (toDisk != 0 && m_unsynced) {
         if (!m_file.Sync()) {
-            m_file.ReportFailure("flush");
+            WriteFailed();
             return 0;
         }
         m_unsynced = false;
     }
+    m_writeError = 0;
     m_file.Recovered();
     return 1;
+}
+
+void CTimeFile::WriteFailed() {
+    m_writeError = m_file.LastError() != 0 ? m_file.LastError() : EIO;
+    m_file.ReportFailure("flush");
+}
+
+void CTimeFile::DropUnwritten() {
+    m_pending.SetIndex(0, 0);
+    m_writeError = 0;
 }
 
 int CTimeFile::DropLast(int n) {

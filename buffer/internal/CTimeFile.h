@@ -42,16 +42,23 @@ public:
     // Writes the pending records at the end of the file. 0 when that failed: the
     // records stay pending for the next try.
     int Flush(int toDisk);
+    // The errno of a flush that failed and left records pending; 0 once one succeeded.
+    int GetWriteError() const { return m_writeError; }
+    // Forgets the pending records that could not be written.
+    void DropUnwritten();
     // Removes the last n records, first from the pending ones, then from the file.
     int DropLast(int n);
     // Cuts a torn last record (a crash in the middle of a write) off the file.
     int CutTornRecord();
 
 private:
+    void WriteFailed();
+
     CPlainFile m_file;
     std::int64_t m_length = 0;
     QEL::Util::CByteBuf m_pending;
     bool m_unsynced = false; // records reached the file since its last sync
+    int m_writeError = 0;
 };
 
 } // namespace QEL::VY7::Buffer::internal

@@ -2,11 +2,13 @@
 // middle of a write, and a disk that takes no more bytes.
 
 #include "buffer/CKXBuffer.h"
+#include "buffer/CSmallDisk.h"
 #include "buffer/tests/RecordingFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <random>
 #include <sys/mman.h>
@@ -14,6 +16,7 @@
 #include <thread>
 
 using QEL::VY7::Buffer::CKXBuffer;
+using QEL::VY7::Buffer::CSmallDisk;
 using namespace BufferTest;
 
 namespace {
@@ -202,6 +205,52 @@ TEST_F(FullDiskTest, WriterReportsTheFailureOnceAndLosesNothingAlreadyWritten) {
     ASSERT_EQ(rec.Open(m_dir, CKXBuffer::kModeRead, nullptr, 0), 1) << rec.GetErrorText();
     ExpectSecondsReadBack(rec, heads, static_cast<int>(kept) - 1);
     ExpectSecondsReadBack(rec, {heads[2], heads[3]}, seconds - 2);
+}
+
+// A disk that fills while every file grows: the store names the first file
+// it cannot write, and settling leaves the time index and every channel with
+// the same whole seconds on the disk, each second reading back its own samples.
+TEST_F(FullDiskTest, SettlingOnAFullDiskIndexesOnlyTheSecondsEveryChannelHolds) {
+    auto heads = NightHeads();
+    ReporterCapture reporter;
+    CKXBuffer::WriteFailure failure;
+    int failedAt = -1;
+    int indexed = 0;
+    {
+        // The heads, then room for about 40 of the 742-byte seconds.
+        CSmallDisk::Scope disk(5 * 512 + 40 * 742);
+        CKXBuffer rec(0, 2, 0);
+        ASSERT_EQ(rec.Open(m_dir, CKXBuffer::kModeCreate, heads.data(), static_cast<unsigned>(heads.size())),
+                  1);
+        for (int s = 0; s < 120; ++s) {
+            rec.WriteTime(s, static_cast<std::int64_t>(s) * 1000);
+            for (const auto& h : heads) {
+                auto bytes = SecondOf(h, s);
+                rec.WriteData(h.dataID, bytes.data(), static_cast<int>(bytes.size()));
+            }
+            if (failedAt < 0 && rec.GetWriteFailure(failure))
+                failedAt = s;
+        }
+        EXPECT_EQ(rec.Settle(), 0) << "a settle that dropped bytes must say so";
+        EXPECT_FALSE(rec.GetWriteFailure(failure)) << failure.fileName;
+        rec.GetDeviceTime(indexed);
+        rec.Close();
+    }
+    ASSERT_GE(failedAt, 0) << "the store never reported the full disk";
+    EXPECT_EQ(failure.error, ENOSPC);
+    EXPECT_EQ(failure.fileName.rfind("Signal", 0), 0u) << failure.fileName;
+    // Up to two write-buffer times of seconds sat in buffers when the disk filled.
+    EXPECT_GE(indexed, 30);
+    EXPECT_LE(indexed, failedAt + 1);
+    EXPECT_EQ(fs::file_size(m_dir / "Signal.time"), 512u + 8u * static_cast<unsigned>(indexed));
+    for (std::size_t i = 0; i < heads.size(); ++i)
+        EXPECT_EQ(fs::file_size(m_dir / ("Signal" + std::to_string(i + 1) + ".dat")),
+                  512u + 2u * heads[i].frequency * static_cast<unsigned>(indexed))
+            << "channel " << heads[i].dataID;
+    CKXBuffer rec(60, 1, 0);
+    ASSERT_EQ(rec.Open(m_dir, CKXBuffer::kModeRead, nullptr, 0), 1) << rec.GetErrorText();
+    EXPECT_TRUE(rec.GetShortFiles().empty());
+    ExpectSecondsReadBack(rec, heads, indexed - 2);
 }
 
 } // namespace
