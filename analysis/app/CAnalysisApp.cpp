@@ -144,8 +144,11 @@ bool CAnalysisApp::OpenStudy(const std::string& guid, const std::string& name, s
         return false;
     }
     const int row = cases.FindRow(guid);
-    if (row < 0 || cases.Choose(row) != CCaseList::ChooseResult::Chosen) {
-        error = "the case " + guid + " is not listed or its files are missing";
+    const CCaseList::ChooseResult chosen = row < 0 ? CCaseList::ChooseResult::NoSelection : cases.Choose(row);
+    if (chosen != CCaseList::ChooseResult::Chosen) {
+        error = chosen == CCaseList::ChooseResult::BeingRecorded
+                    ? "the case " + guid + " is being recorded"
+                    : "the case " + guid + " is not listed or its files are missing";
         return false;
     }
     CAnalysisChoice choice(m_context, m_appPath, *m_sink, m_langPack, *cases.GetChosen());

@@ -6,6 +6,7 @@
 #include "platform/log/CQelLog.h"
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CPatientDao.h"
+#include "suitecommon/CRecordingLock.h"
 
 #include <system_error>
 
@@ -43,6 +44,8 @@ CCaseDeletion::Result CCaseDeletion::Delete(const fs::path& sysDbPath, const std
     if (!rootGone && !CDirectChildFolder::IsDirectChild(dataRoot, guid))
         return Stop(Result::Refused, guid, reason,
                     "the record folder is not a direct child of its data root; nothing deleted");
+    if (!rootGone && Common::CRecordingLock::IsBeingRecorded(dataRoot / guid))
+        return Stop(Result::BeingRecorded, guid, reason, "its night is being recorded; nothing deleted");
     if (!patients.DeletePatient(guid))
         return Stop(Result::Failed, guid, reason, "its row of the system database cannot be deleted");
     std::string why;

@@ -5,7 +5,8 @@
 //
 // Nothing is deleted unless the GUID has the form "{8-4-4-4-12}" and the
 // record folder, with every link resolved, is a direct child of the case's
-// data root; the log names the case by its GUID only.
+// data root, nor while its night is being recorded; the log names the case
+// by its GUID only.
 
 #include "analysis/shell/analysisshell_export.h"
 
@@ -23,6 +24,8 @@ public:
         Refused,
         // A step failed; the steps before it stay done.
         Failed,
+        // The night is being recorded (CRecordingLock): nothing was touched.
+        BeingRecorded,
     };
 
     // `sysDbPath`: the system database. `reason` says what refused or failed.

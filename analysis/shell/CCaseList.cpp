@@ -13,6 +13,7 @@
 #include "studystore/CAnalysisDataDao.h"
 #include "studystore/CPatientDao.h"
 #include "suitecommon/CAppPath.h"
+#include "suitecommon/CRecordingLock.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -102,9 +103,10 @@ void CCaseList::MarkAnalysed(Patient& patient) {
                       patient.GUID.c_str());
 }
 
-// A case stored without its length gets it from the recording.
+// A case stored without its length gets it from the recording, once the
+// recording has ended (its program writes the length then).
 void CCaseList::RepairDuration(Patient& patient) {
-    if (patient.Duration >= 1)
+    if (patient.Duration >= 1 || Common::CRecordingLock::IsBeingRecorded(CCaseFolder::RecordFolder(patient)))
         return;
     const CRecordingInfo recording =
         CRecordingInfo::Read(CCaseFolder::RecordingFolder(patient), CRecordingInfo::kCaseListCacheSeconds);
@@ -189,6 +191,11 @@ CCaseList::ChooseResult CCaseList::Choose(int row) {
     }
     const std::size_t index = m_rows[static_cast<std::size_t>(row)].caseIndex;
     const Patient& patient = m_cases[index];
+    if (Common::CRecordingLock::IsBeingRecorded(CCaseFolder::RecordFolder(patient))) {
+        QEL_LOG_INFO("Case %s is being recorded; not opened", patient.GUID.c_str());
+        m_sink.Ask(CStudyMessages::CaseBeingRecorded());
+        return ChooseResult::BeingRecorded;
+    }
     const fs::path recording = CCaseFolder::RecordingFolder(patient);
     const bool personalDb = IsFile(PersonalDbOf(patient));
     if (!recording.empty() && IsFile(recording / "Signal.time") && personalDb) {
@@ -203,8 +210,13 @@ CCaseList::ChooseResult CCaseList::Choose(int row) {
     if (m_sink.Ask(CStudyMessages::CaseDeleteQuestion()) != StudyMessageAnswer::Ok)
         return ChooseResult::Kept;
     std::string reason;
-    if (CCaseDeletion::Delete(m_appPath.GetSysDBPath(), patient.GUID, reason) !=
-        CCaseDeletion::Result::Deleted) {
+    const CCaseDeletion::Result deleted =
+        CCaseDeletion::Delete(m_appPath.GetSysDBPath(), patient.GUID, reason);
+    if (deleted == CCaseDeletion::Result::BeingRecorded) {
+        m_sink.Ask(CStudyMessages::CaseBeingRecorded());
+        return ChooseResult::BeingRecorded;
+    }
+    if (deleted != CCaseDeletion::Result::Deleted) {
         m_sink.Ask(CStudyMessages::CaseNotDeleted());
         return ChooseResult::DeleteFailed;
     }

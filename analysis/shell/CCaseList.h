@@ -5,7 +5,9 @@
 // database are there. A case whose recording lacks its time index is offered
 // the recording store's repair first (files moved aside, nothing deleted);
 // only when the repair is declined or fails, or cannot help, is the user asked
-// whether to delete the study with its files.
+// whether to delete the study with its files. A case whose night is being
+// recorded is listed but neither chosen nor deleted (the user is told), and
+// its length is not repaired from the part recorded so far.
 //
 // The dialog shows Rows() and forwards its check boxes and OK; questions and
 // failures go to the message sink. A failed read or deletion is reported to
@@ -54,11 +56,12 @@ struct CaseListRow {
 class ANALYSISSHELL_EXPORT CCaseList {
 public:
     enum class ChooseResult {
-        Chosen,       // the case's files are there (or were repaired); close with OK
-        NoSelection,  // told so; stay open
-        Kept,         // files missing, the user kept the case
-        Deleted,      // files missing, the case is deleted and no longer listed
-        DeleteFailed, // files missing, the deletion failed (told so); still listed
+        Chosen,        // the case's files are there (or were repaired); close with OK
+        NoSelection,   // told so; stay open
+        Kept,          // files missing, the user kept the case
+        Deleted,       // files missing, the case is deleted and no longer listed
+        DeleteFailed,  // files missing, the deletion failed (told so); still listed
+        BeingRecorded, // its night is being recorded (told so); still listed
     };
 
     // The objects must outlive the list.

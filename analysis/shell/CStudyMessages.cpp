@@ -61,6 +61,10 @@ StudyMessage CStudyMessages::CaseDeleteQuestion() {
     return Question("ANALYSIS_CASE_DELETE_QUESTION");
 }
 
+StudyMessage CStudyMessages::CaseBeingRecorded() {
+    return Tip("ANALYSIS_CASE_BEING_RECORDED");
+}
+
 StudyMessage CStudyMessages::NoAnalysisSelected() {
     return Make("ANALYSIS_SELECT_DATA_NEED_TO_ANALYZE", "MD_Dlg_MessageBox_Title_Tips",
                 StudyMessageButtons::Ok, StudyMessageIcon::Information);

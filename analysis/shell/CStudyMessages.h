@@ -26,6 +26,8 @@ public:
     // The chosen case's files are missing or damaged beyond repair: delete the
     // study with its recording files, personal database and analyses? (OK, Cancel)
     static StudyMessage CaseDeleteQuestion();
+    // The chosen case's night is being recorded: it is neither opened nor deleted.
+    static StudyMessage CaseBeingRecorded();
     // OK in the analysis dialog without a chosen analysis.
     static StudyMessage NoAnalysisSelected();
     // The chosen analysis's database is missing: delete the analysis with its folder? (OK, Cancel)

@@ -7,6 +7,7 @@
 #include "studystore/CAnalysisDataDao.h"
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CPatientDao.h"
+#include "suitecommon/CRecordingLock.h"
 #include "suitecommon/cloud/CloudDevice.h"
 #include "suitecommon/cloud/internal/CloudFiles.h"
 
@@ -263,6 +264,11 @@ std::optional<CQELFileHandle::AcceptedCase> CQELFileHandle::AcceptTransfer(const
     }
     if (RefuseWhenBusy(*guid))
         return std::nullopt;
+    // A night being recorded here is neither sent in part nor replaced.
+    if (QEL::VY7::Common::CRecordingLock::IsBeingRecorded(RecordFolderOf(*guid))) {
+        Problem("The study " + *guid + " is being recorded; its transfer is refused");
+        return std::nullopt;
+    }
     AcceptedCase accepted{std::move(*guid), *file};
     CopyNarrow(accepted.copy.guid, accepted.guid);
     return accepted;

@@ -10,6 +10,7 @@
 
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CPatientDao.h"
+#include "suitecommon/CRecordingLock.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,24 @@ TEST(CaseDeletionTest, RemovesTheSystemRowTheRecordFolderAndTheCloudRows) {
     EXPECT_NE(entries.find(broken.GUID), std::string::npos) << entries;
     EXPECT_EQ(entries.find(broken.Name), std::string::npos) << entries;
     EXPECT_EQ(entries.find(root.DataRoot().string()), std::string::npos) << entries;
+}
+
+TEST(CaseDeletionTest, ANightBeingRecordedIsKeptWholeAndDeletedOnceItsRecordingEnded) {
+    CaseRoot root;
+    CaseSpec spec;
+    spec.only = {21};
+    const Patient p = root.AddCase(spec);
+    QEL::VY7::Common::CRecordingLock recording;
+    ASSERT_TRUE(recording.Acquire(CaseRoot::RecordFolder(p)));
+    std::string reason;
+    EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::BeingRecorded);
+    EXPECT_NE(reason.find("being recorded"), std::string::npos) << reason;
+    EXPECT_EQ(Count(root, "PatientBasicInfo"), "1");
+    EXPECT_TRUE(fs::exists(CaseRoot::RecordFolder(p) / "PersonalDB"));
+    EXPECT_TRUE(fs::exists(CaseRoot::RecordFolder(p) / "PC_RawData" / "Signal.time"));
+    recording.Release();
+    EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::Deleted) << reason;
+    EXPECT_FALSE(fs::exists(CaseRoot::RecordFolder(p)));
 }
 
 TEST(CaseDeletionTest, ACaseWhoseDataRootIsGoneLosesItsRows) {

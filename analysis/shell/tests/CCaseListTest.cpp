@@ -11,6 +11,7 @@
 
 #include "platform/langpack/CQelLangPack.h"
 #include "studystore/CAnalysisDataDao.h"
+#include "suitecommon/CRecordingLock.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,15 @@ std::string SystemDuration(CaseRoot& root, const Patient& p) {
     return StudyFiles::Rows(root.SysDb(),
                             "SELECT Duration FROM PatientBasicInfo WHERE GUID = '" + p.GUID + "'")
         .at(0);
+}
+
+// A 100-second recording whose patient row has no length yet.
+Patient AddCaseWithoutDuration(CaseRoot& root) {
+    CaseSpec spec;
+    spec.seconds = 100;
+    spec.storedDuration = 0;
+    spec.only = {21};
+    return root.AddCase(spec);
 }
 
 } // namespace
@@ -100,11 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CaseListTest, StoresADurationRepairedFromTheRecordingInBothDatabases) {
     CaseRoot root;
-    CaseSpec spec;
-    spec.seconds = 100;
-    spec.storedDuration = 0;
-    spec.only = {21};
-    const Patient p = root.AddCase(spec);
+    const Patient p = AddCaseWithoutDuration(root);
     ScriptedSink sink;
     CCaseList list(root.AppPath(), sink, Keys());
     ASSERT_EQ(list.Load(), 1);
@@ -113,6 +119,33 @@ TEST(CaseListTest, StoresADurationRepairedFromTheRecordingInBothDatabases) {
         StudyFiles::Rows(CaseRoot::RecordFolder(p) / "PersonalDB", "SELECT Duration FROM PatientBasicInfo")
             .at(0),
         "00:01:40");
+}
+
+// While its night is recorded a case is listed, but the part recorded so far
+// is neither opened (nor so analysed), nor deleted, nor stored as its length.
+TEST(CaseListTest, ANightBeingRecordedIsRefusedUntilItsRecordingEnds) {
+    CaseRoot root;
+    const Patient p = AddCaseWithoutDuration(root);
+    QEL::VY7::Common::CRecordingLock recording;
+    ASSERT_TRUE(recording.Acquire(CaseRoot::RecordFolder(p)));
+    {
+        ScriptedSink sink({ScriptedSink::Answer::Ok});
+        CCaseList list(root.AppPath(), sink, Keys());
+        ASSERT_EQ(list.Load(), 1);
+        EXPECT_EQ(SystemDuration(root, p), "00:00:00");
+        EXPECT_EQ(list.Choose(list.FindRow(p.GUID)), CCaseList::ChooseResult::BeingRecorded);
+        EXPECT_EQ(sink.Keys(), std::vector<std::string>{CStudyMessages::CaseBeingRecorded().textKey});
+        EXPECT_EQ(list.GetChosen(), nullptr);
+        EXPECT_GE(list.FindRow(p.GUID), 0);
+        EXPECT_TRUE(fs::exists(CaseRoot::RecordFolder(p) / "PC_RawData" / "Signal.time"));
+    }
+    recording.Release();
+    ScriptedSink sink;
+    CCaseList list(root.AppPath(), sink, Keys());
+    ASSERT_EQ(list.Load(), 1);
+    EXPECT_EQ(SystemDuration(root, p), "00:01:40");
+    EXPECT_EQ(list.Choose(list.FindRow(p.GUID)), CCaseList::ChooseResult::Chosen);
+    EXPECT_TRUE(sink.Asked().empty());
 }
 
 TEST(CaseListTest, MarksACaseWithAnalysesAsAnalysedInBothDatabases) {

@@ -8,6 +8,7 @@
 #include "studystore/CAnalysisDataDao.h"
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CPatientDao.h"
+#include "suitecommon/CRecordingLock.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,23 @@ TEST_F(CloudTransferTest, GuidsAndAnalysisNamesFromOutsideAreChecked) {
     EXPECT_EQ(Handle().DownloadReport(&bad), TransferResult::Refused);
     EXPECT_TRUE(m_client.calls.empty());
     EXPECT_FALSE(fs::exists(m_folders.downloadDir));
+}
+
+TEST_F(CloudTransferTest, ANightBeingRecordedIsNeitherSentNorReplacedUntilItsRecordingEnded) {
+    const fs::path folder = MakeLocalStudy(kGuid);
+    QEL::VY7::Common::CRecordingLock recording;
+    ASSERT_TRUE(recording.Acquire(folder));
+    const _CloudPatientFile file = CaseOf(kGuid, 77);
+    EXPECT_EQ(Handle().UploadFile(&file), TransferResult::Refused);
+    EXPECT_EQ(Handle().DownloadFile(&file), TransferResult::Refused);
+    EXPECT_EQ(Handle().UploadReport(&file), TransferResult::Refused);
+    EXPECT_EQ(Handle().DownloadReport(&file), TransferResult::Refused);
+    EXPECT_TRUE(m_client.calls.empty());
+    EXPECT_FALSE(Handle().HasJob(kGuid));
+    EXPECT_TRUE(fs::exists(folder / "PC_RawData" / "data.bin"));
+    recording.Release();
+    EXPECT_EQ(Handle().UploadFile(&file), TransferResult::Started);
+    Handle().EndAllJobs();
 }
 
 TEST_F(CloudTransferTest, RecordUploadMovesTheRowThroughItsStates) {

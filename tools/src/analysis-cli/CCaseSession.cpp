@@ -46,7 +46,12 @@ std::optional<VY7::Entity::Patient> CCaseSession::ChooseCase(const std::string& 
         error = "no case " + guid + " is listed";
         return std::nullopt;
     }
-    if (cases.Choose(row) != CCaseList::ChooseResult::Chosen) {
+    const CCaseList::ChooseResult chosen = cases.Choose(row);
+    if (chosen == CCaseList::ChooseResult::BeingRecorded) {
+        error = "refused: case " + guid + " is being recorded";
+        return std::nullopt;
+    }
+    if (chosen != CCaseList::ChooseResult::Chosen) {
         error = "the recording or the personal database of case " + guid + " is missing";
         return std::nullopt;
     }

@@ -14,7 +14,8 @@ using VY7::Analysis::CCaseDeletion;
 const char* CDeleteCaseCommand::Usage() {
     return "  delete-case --root OUT --guid GUID\n"
            "      deletes a case: its system row, record folder and cloud transfer rows; refuses a\n"
-           "      malformed GUID or a record folder outside its data root; prints deleted=GUID\n";
+           "      malformed GUID, a record folder outside its data root or a night being recorded;\n"
+           "      prints deleted=GUID\n";
 }
 
 const std::set<std::string>& CDeleteCaseCommand::Options() {
@@ -36,7 +37,7 @@ int CDeleteCaseCommand::Run(const CliArguments& args, std::string& output, std::
     std::string reason;
     const CCaseDeletion::Result result = CCaseDeletion::Delete(sysDb, args.Get("guid"), reason);
     if (result != CCaseDeletion::Result::Deleted) {
-        error = std::string(result == CCaseDeletion::Result::Refused ? "refused: " : "failed: ") + reason;
+        error = std::string(result == CCaseDeletion::Result::Failed ? "failed: " : "refused: ") + reason;
         return 1;
     }
     output = "deleted=" + args.Get("guid") + "\n";

@@ -1,0 +1,68 @@
+#include "suitecommon/CRecordingLock.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace QEL::VY7::Common {
+
+namespace {
+
+int LockFile(int fd, int operation) {
+    int result = 0;
+    do {
+        result = ::flock(fd, operation | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+} // namespace
+
+CRecordingLock::~CRecordingLock() {
+    Release();
+}
+
+bool CRecordingLock::Acquire(const std::filesystem::path& recordFolder) {
+    if (recordFolder.empty())
+        return false;
+    const std::filesystem::path file = recordFolder / kFileName;
+    if (m_fd >= 0 && file == m_file)
+        return true;
+    Release();
+    // Readable by all: every program of the machine asks it.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return false;
+    if (LockFile(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_file = file;
+    m_fd = fd;
+    return true;
+}
+
+void CRecordingLock::Release() {
+    if (m_fd < 0)
+        return;
+    // Removed while still held: whoever opens it afterwards finds no file, or
+    // one that nobody locks any more.
+    ::unlink(m_file.c_str());
+    ::close(m_fd);
+    m_fd = -1;
+    m_file.clear();
+}
+
+bool CRecordingLock::IsBeingRecorded(const std::filesystem::path& recordFolder) {
+    if (recordFolder.empty())
+        return false;
+    const int fd = ::open((recordFolder / kFileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = LockFile(fd, LOCK_SH) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+} // namespace QEL::VY7::Common
