@@ -97,4 +97,13 @@ void CDeviceHub::Discover() {
     m_discoveryRunning.store(false);
 }
 
+void CDeviceHub::TellAlarm(std::string& pending) {
+    if (pending.empty())
+        return;
+    const std::string text = std::move(pending);
+    pending.clear();
+    if (m_owner != nullptr)
+        m_owner->OnRecordAlarm(text);
+}
+
 } // namespace QEL::DAq

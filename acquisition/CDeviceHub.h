@@ -40,6 +40,10 @@ public:
 
     void SetOwner(CIAcquisitionOwner* owner) { m_owner = owner; }
     CIAcquisitionOwner* GetOwner() const { return m_owner; }
+    // An alarm the listeners held back while they handled a packet, told to
+    // the owner at the end of it (its message box runs the loop, which may
+    // bring the next packets) and then emptied.
+    void TellAlarm(std::string& pending);
     // The open device list of the start-up (null while none is open).
     void SetDeviceList(CIDeviceListRows* list) { m_deviceList = list; }
     CIDeviceListRows* GetDeviceList() const { return m_deviceList; }

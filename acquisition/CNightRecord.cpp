@@ -47,19 +47,14 @@ int CNightRecord::StoreVentilator() {
 int CNightRecord::Close(VY7::Entity::Patient& patient) {
     if (m_hub.GetVtltCode() != 0)
         StoreVentilator();
-    auto& ventilator = m_hub.GetVtltListener().GetRecording();
-    if (ventilator.IsOpen() != 0) {
-        ventilator.Flush(1);
-        ventilator.Align();
-    }
+    m_hub.GetVtltListener().SettleRecording();
     auto& recording = m_hub.GetListener().GetRecording();
     if (recording.IsOpen() == 0)
         return 0;
     // What is still in the write buffers belongs to the night: on the disk
-    // first, else the alignment cuts it away.
-    recording.Flush(1);
-    recording.Align();
-    recording.Flush(1);
+    // first, else the alignment cuts it away. A disk that refuses the rest
+    // leaves the night as far as it took it.
+    m_hub.GetListener().SettleRecording();
     const double end = recording.GetDeviceEndTime();
     double start = 0.0;
     if (!patient.DownloadTime.ToOle(start) || end < start) {

@@ -8,11 +8,14 @@
 #include "comm/devproto/CVY7EEGECGData24.h"
 #include "comm/devproto/CVY7OtherData1Hz.h"
 #include "comm/devproto/CVY7OtherData50Hz.h"
+#include "platform/langpack/CQelLangPack.h"
 #include "platform/log/CQelLog.h"
 #include "suitecommon/CAppPath.h"
 #include "suitecommon/CommonModule.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -51,6 +54,25 @@ void CVY7Listener::CloseRecording() {
         m_recording.Flush(1);
         m_recording.Close();
     }
+    m_folderLock.Release();
+}
+
+int CVY7Listener::SettleRecording() {
+    if (m_recording.IsOpen() == 0)
+        return 0;
+    const bool written = m_recording.Settle() == 1;
+    if (written && !m_writeFailed)
+        return 1;
+    // What the disk refused is gone: every second after the last stored one.
+    int count = 0;
+    const int* device = m_recording.GetDeviceTime(count);
+    const std::int64_t lastStored = count > 0 ? device[count - 1] / 1000 : -1;
+    const std::int64_t lost = std::max<std::int64_t>(0, m_lastDeviceSecond - lastStored);
+    m_counters.lostWrite += lost;
+    QEL_LOG_ERROR("The end of the night could not be written in full: %lld seconds are not in the recording "
+                  "(%lld in all lost to failed writes)",
+                  static_cast<long long>(lost), static_cast<long long>(m_counters.lostWrite));
+    return 0;
 }
 
 void CVY7Listener::SetState(int state) {
@@ -149,8 +171,9 @@ int CVY7Listener::StartRecording(std::int64_t deviceEpoch, std::int64_t localEpo
     if (m_recording.IsOpen() == 0 && CreateRecording(deviceStart, localStart) == 0) {
         if (!m_createFailing) {
             m_createFailing = true;
-            const std::string reason = m_recording.GetErrorText().empty() ? "no channel or no record folder"
-                                                                          : m_recording.GetErrorText();
+            const std::string reason = !m_createProblem.empty()             ? m_createProblem
+                                       : m_recording.GetErrorText().empty() ? "no channel or no record folder"
+                                                                            : m_recording.GetErrorText();
             QEL_LOG_ERROR("The recording cannot be created (%s); the night is not being recorded",
                           reason.c_str());
             if (CIAcquisitionOwner* owner = m_hub.GetOwner())
@@ -205,6 +228,7 @@ void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
     else if (m_state == kLinkBack && allReady)
         Resume(deviceEpoch, localEpoch);
 
+    bool recorded = false;
     if (m_state == kRecording) {
         const std::int64_t deviceSecond = deviceEpoch - m_deviceStartEpoch + m_clockOffset;
         const std::int64_t localSecond = localEpoch - m_localStartEpoch;
@@ -223,18 +247,23 @@ void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
         m_hub.GetVtltListener().SetRecorderSecond(deviceSecond);
         if (!m_hub.GetVtltListener().IsTimeBaseFixed())
             m_hub.GetVtltListener().SyncTimeBase();
-        if (m_lastDeviceSecond >= 0 && deviceSecond > m_lastDeviceSecond + 1) {
-            const auto lost = static_cast<int>(deviceSecond - m_lastDeviceSecond - 1);
-            QEL_LOG_WARN("1 Hz Packet loss:%d", lost);
-            FillLostSeconds(lost);
+        recorded = !m_writeFailed || RetryWrites(deviceSecond);
+        if (recorded) {
+            if (m_lastDeviceSecond >= 0 && deviceSecond > m_lastDeviceSecond + 1) {
+                const auto lost = static_cast<int>(deviceSecond - m_lastDeviceSecond - 1);
+                QEL_LOG_WARN("1 Hz Packet loss:%d", lost);
+                FillLostSeconds(lost);
+            }
+            if (m_recording.IsOpen() != 0) {
+                m_recording.WriteTime(deviceSecond, localSecond * 1000 + arrivalMs);
+                ++m_counters.seconds;
+            }
         }
-        if (m_recording.IsOpen() != 0) {
-            m_recording.WriteTime(deviceSecond, localSecond * 1000 + arrivalMs);
-            ++m_counters.seconds;
-        }
+        // While the disk refuses, the second is not recorded; the live curves go on.
         m_lastDeviceSecond = deviceSecond;
         m_lastLocalSecond = localSecond;
-        if (CIAcquisitionOwner* owner = m_hub.GetOwner(); owner != nullptr && m_recording.IsOpen() != 0)
+        if (CIAcquisitionOwner* owner = m_hub.GetOwner();
+            recorded && owner != nullptr && m_recording.IsOpen() != 0)
             owner->OnRecordedSecond(deviceSecond);
     }
 
@@ -242,6 +271,75 @@ void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
     AppendStatus(record->content);
     std::copy(record->content, record->content + m_lastStatus.size(), m_lastStatus.begin());
     m_haveStatus = true;
+    // The status values of this second are written now: the disk has had its say.
+    if (recorded && m_recording.IsOpen() != 0)
+        CheckWrites();
+    m_hub.TellAlarm(m_writeAlarm);
+}
+
+void CVY7Listener::CheckWrites() {
+    CKXBuffer::WriteFailure failure;
+    if (!m_recording.GetWriteFailure(failure))
+        return;
+    m_writeFailed = true;
+    m_hub.EnableRecord(0);
+    // The index keeps the seconds every channel holds; what waits in the
+    // buffers goes to the disk once it takes bytes again.
+    m_recording.Align();
+    int count = 0;
+    const int* device = m_recording.GetDeviceTime(count);
+    int localCount = 0;
+    const int* local = m_recording.GetLocalTime(localCount);
+    m_lastStoredSecond = count > 0 ? device[count - 1] / 1000 : -1;
+    m_lastStoredLocal = localCount > 0 ? local[localCount - 1] / 1000 : m_lastStoredSecond;
+    m_nextWriteRetry = m_lastDeviceSecond + kWriteRetrySeconds;
+    const std::string reason = failure.fileName + ": " + std::strerror(failure.error);
+    QEL_LOG_ERROR("The recording cannot be written (%s); recording stopped after device second %lld and "
+                  "goes on when the disk takes the data again",
+                  reason.c_str(), static_cast<long long>(m_lastStoredSecond));
+    m_writeAlarm = QEL::LANGPACK::Tr("daq_alarm_recording_not_written") + "\n" + reason;
+}
+
+bool CVY7Listener::RetryWrites(std::int64_t second) {
+    if (second < m_nextWriteRetry)
+        return false;
+    m_nextWriteRetry = second + kWriteRetrySeconds;
+    CKXBuffer::WriteFailure failure;
+    if (m_recording.Flush(0) == 0 || m_recording.GetWriteFailure(failure))
+        return false;
+    m_writeFailed = false;
+    m_lastDeviceSecond = m_lastStoredSecond;
+    m_lastLocalSecond = m_lastStoredLocal;
+    const int lost = ContinueRecording(second);
+    m_counters.lostWrite += lost;
+    m_hub.SetTime(static_cast<int>(second * 1000));
+    QEL_LOG_WARN("The disk takes the recording again; it goes on at device second %lld, %d seconds were not "
+                 "recorded (filled and marked)",
+                 static_cast<long long>(second), lost);
+    m_writeAlarm = QEL::LANGPACK::Tr("daq_alarm_recording_written_again") + " " + std::to_string(lost);
+    return true;
+}
+
+int CVY7Listener::ContinueRecording(std::int64_t second) {
+    // What the buffers took before this status packet belongs to no stored
+    // second: dropped while recording is still off. The status channels of
+    // the missed seconds then go through the hub as always.
+    m_hub.Reset();
+    m_hub.EnableRecord(1);
+    int lost = 0;
+    if (second > m_lastDeviceSecond + 1) {
+        lost = static_cast<int>(second - m_lastDeviceSecond - 1);
+        FillSeconds(lost);
+        if (m_recording.IsOpen() != 0)
+            m_recording.MarkFilled(static_cast<int>(m_lastDeviceSecond + 1), lost);
+        m_lastDeviceSecond += lost;
+        m_lastLocalSecond += lost;
+    }
+    // Every channel holds exactly the seconds of the index before the first
+    // sample after recording went on.
+    if (m_recording.IsOpen() != 0)
+        m_recording.FillChannelsToIndex(kFillSample);
+    return lost;
 }
 
 void CVY7Listener::Resume(std::int64_t deviceEpoch, std::int64_t localEpoch) {
@@ -264,24 +362,13 @@ void CVY7Listener::Resume(std::int64_t deviceEpoch, std::int64_t localEpoch) {
                 "after its last stored second; set the recorder's clock before the next night.");
         second = target;
     }
-    // What the buffers took before this status packet belongs to no stored
-    // second: dropped while recording is still off. The status channels of
-    // the missed seconds then go through the hub as always.
-    m_hub.Reset();
-    m_hub.EnableRecord(1);
-    if (m_lastDeviceSecond >= 0 && second > m_lastDeviceSecond + 1) {
-        const auto lost = static_cast<int>(second - m_lastDeviceSecond - 1);
+    if (m_writeFailed) {
+        // Nothing is recorded until the disk takes the waiting bytes again.
+        m_hub.Reset();
+    } else if (const int lost = ContinueRecording(second); lost > 0) {
         QEL_LOG_WARN("1 Hz Packet loss:%d while the link was down", lost);
-        FillLostSeconds(lost);
-        if (m_recording.IsOpen() != 0)
-            m_recording.MarkFilled(static_cast<int>(m_lastDeviceSecond + 1), lost);
-        m_lastDeviceSecond += lost;
-        m_lastLocalSecond += lost;
+        m_counters.lost1Hz += lost;
     }
-    // Every channel holds exactly the seconds of the index before the first
-    // sample after the link came back.
-    if (m_recording.IsOpen() != 0)
-        m_recording.FillChannelsToIndex(kFillSample);
     SetState(kRecording);
     m_hub.SetTime(static_cast<int>(second * 1000));
     m_hub.EnableDisplay(1);
@@ -315,12 +402,16 @@ void CVY7Listener::AppendStatus(const unsigned char* content) {
 }
 
 void CVY7Listener::FillLostSeconds(int n) {
+    FillSeconds(n);
+    m_counters.lost1Hz += std::max(n, 0);
+}
+
+void CVY7Listener::FillSeconds(int n) {
     for (int i = 1; i <= n; ++i) {
         if (m_recording.IsOpen() != 0) {
             m_recording.WriteTime(m_lastDeviceSecond + i, (m_lastLocalSecond + i) * 1000);
             ++m_counters.seconds;
         }
-        ++m_counters.lost1Hz;
         if (m_haveStatus)
             AppendStatus(m_lastStatus.data());
     }
@@ -416,9 +507,18 @@ int CVY7Listener::CreateRecording(double deviceStart, double localStart) {
     std::filesystem::create_directories(folder, error);
     if (error)
         return 0;
-    if (m_recording.Open(folder, CKXBuffer::kModeCreate, heads.data(), static_cast<unsigned>(heads.size())) ==
-        0)
+    // The night is known as being recorded before anything of it is written.
+    m_createProblem.clear();
+    if (!m_folderLock.Acquire(appPath->GetUsrDataDir())) {
+        m_createProblem = "the record folder " + appPath->GetUsrDataDir().string() +
+                          " is being recorded by another program, or its lock cannot be made";
         return 0;
+    }
+    if (m_recording.Open(folder, CKXBuffer::kModeCreate, heads.data(), static_cast<unsigned>(heads.size())) ==
+        0) {
+        m_folderLock.Release();
+        return 0;
+    }
     for (int i = 0; i < count; ++i) {
         if (auto* buffer = m_hub.GetChannelByID(codes[i]))
             buffer->handler.SetFile(m_recording.GetChannelByID(codes[i]));

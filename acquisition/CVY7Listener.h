@@ -10,11 +10,20 @@
 // stays 1, an ERROR is logged, the owner gets an alarm, and every following
 // status packet tries again. The time index only ever grows: packets with an
 // invalid device date, a date before the start, or a second already written
-// are dropped (WARN). UI thread only.
+// are dropped (WARN).
+//
+// While the night is recorded the record folder's recording lock is held
+// (CRecordingLock), so other programs know the night is being recorded. A
+// write the disk refuses (full, or an I/O error) is an alarm to the owner at
+// once: recording stops, the index keeps only the seconds every channel holds,
+// the live curves go on, and every few seconds the waiting bytes are tried
+// again; once the disk takes them the night goes on, the seconds in between
+// filled and marked as after a lost link. UI thread only.
 
 #include "acquisition/CIVY7Listener.h"
 #include "acquisition/acquisition_export.h"
 #include "buffer/CKXBuffer.h"
+#include "suitecommon/CRecordingLock.h"
 
 #include <array>
 #include <set>
@@ -43,7 +52,10 @@ public:
         std::int64_t same50Hz = 0;
         std::int64_t lost250Hz = 0;
         std::int64_t same250Hz = 0;
+        std::int64_t lostWrite = 0; // seconds not stored because the disk refused them
     };
+    // How often the waiting bytes are tried again while the disk refuses them.
+    static constexpr int kWriteRetrySeconds = 5;
 
     explicit CVY7Listener(CDeviceHub& hub);
     ~CVY7Listener() override;
@@ -95,7 +107,14 @@ public:
 
     QEL::VY7::Buffer::CKXBuffer& GetRecording() { return m_recording; }
     std::int64_t GetClockOffset() const { return m_clockOffset; }
-    // Flushes and closes the recording (end of the night).
+    // True while the disk refuses the recording's bytes.
+    bool IsWriteFailing() const { return m_writeFailed; }
+    // The end of the night as far as the disk allows (CKXBuffer::Settle); the
+    // seconds the disk did not take are counted in lostWrite. 1 when the whole
+    // night was stored.
+    int SettleRecording();
+    // Flushes and closes the recording (end of the night) and lets the record
+    // folder go.
     void CloseRecording();
 
 private:
@@ -108,6 +127,18 @@ private:
     // filled (and marked), a clock that went back is moved on, every channel
     // is brought to the index and recording goes on.
     void Resume(std::int64_t deviceEpoch, std::int64_t localEpoch);
+    // Recording goes on at `second` after it stopped: the seconds since the
+    // last stored one are filled with the last status values and stored
+    // zeros, marked, and every channel is brought to the index. The number
+    // of seconds filled.
+    int ContinueRecording(std::int64_t second);
+    // Writes time records and status values for n seconds after the last one.
+    void FillSeconds(int n);
+    // A write the disk refused since the last status packet stops recording.
+    void CheckWrites();
+    // While the disk refuses: every few seconds the waiting bytes are tried
+    // again; true when they went and recording continues at `second`.
+    bool RetryWrites(std::int64_t second);
     void ReadActiveClient();
     static int CounterStep(int last, int counter);
 
@@ -133,6 +164,16 @@ private:
     std::string m_recorderSN;
     std::string m_recorderGUID;
     bool m_createFailing = false;
+    std::string m_createProblem;
+    QEL::VY7::Common::CRecordingLock m_folderLock;
+    bool m_writeFailed = false;
+    // The last second in the index when the disk refused (device seconds and
+    // local seconds), and when the waiting bytes are tried next.
+    std::int64_t m_lastStoredSecond = -1;
+    std::int64_t m_lastStoredLocal = -1;
+    std::int64_t m_nextWriteRetry = 0;
+    // An alarm of the disk, told when the packet is handled.
+    std::string m_writeAlarm;
     std::set<std::string> m_toldRefused;
     std::vector<int> m_stateHistory{kIdle};
     Counters m_counters;

@@ -7,6 +7,7 @@
 #include "acquisition/internal/CRecordHeads.h"
 #include "curve/CBaseCurve.h"
 #include "curve/CKXCurve.h"
+#include "platform/langpack/CQelLangPack.h"
 #include "platform/log/CQelLog.h"
 #include "studystore/CVtltDeviceInfoDao.h"
 #include "studystore/CVtltSysSetupDao.h"
@@ -15,6 +16,7 @@
 #include "suitecommon/CommonModule.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -221,15 +223,62 @@ void CVtltListener::OnGetRealTimingData(const QEL::Vtlt::Device::VtltRealtimeDat
             QEL_LOG_ERROR("Create vtlt data file fail!");
         }
     }
-    if (m_leakFile != nullptr && !repeated) {
-        m_recording.WriteTime(n - m_startPacket, (arrival - m_localStartEpoch) * 1000 + arrivalMs);
-        m_leakFile->Write(packet.data() + kLeakOffset, 2);
-        m_flowFile->Write(packet.data() + kFlowOffset, 2 * kSamplesPerPacket);
-        m_pressureFile->Write(packet.data() + kPressureOffset, 2 * kSamplesPerPacket);
-        ++m_packets;
-    }
+    if (m_leakFile != nullptr && !repeated)
+        Store(n, packet, arrival, arrivalMs);
     Place(n, packet, afterLoss);
     m_lastPacket = n;
+    m_hub.TellAlarm(m_writeAlarm);
+}
+
+void CVtltListener::Store(std::int64_t n, const Packet& packet, std::int64_t arrival, int arrivalMs) {
+    if (m_writeFailed) {
+        const bool tried = n >= m_nextWriteRetry;
+        if (tried)
+            m_nextWriteRetry = n + kWriteRetryPackets;
+        CKXBuffer::WriteFailure failure;
+        if (!tried || m_recording.Flush(0) == 0 || m_recording.GetWriteFailure(failure)) {
+            ++m_lostWrite;
+            return;
+        }
+        m_writeFailed = false;
+        QEL_LOG_WARN("The disk takes the ventilator recording again; it goes on at packet %lld",
+                     static_cast<long long>(n));
+    }
+    m_recording.WriteTime(n - m_startPacket, (arrival - m_localStartEpoch) * 1000 + arrivalMs);
+    m_leakFile->Write(packet.data() + kLeakOffset, 2);
+    m_flowFile->Write(packet.data() + kFlowOffset, 2 * kSamplesPerPacket);
+    m_pressureFile->Write(packet.data() + kPressureOffset, 2 * kSamplesPerPacket);
+    ++m_packets;
+    CKXBuffer::WriteFailure failure;
+    if (!m_recording.GetWriteFailure(failure))
+        return;
+    // The index keeps what every channel holds; the rest waits for the disk.
+    m_writeFailed = true;
+    m_nextWriteRetry = n + kWriteRetryPackets;
+    int indexed = 0;
+    m_recording.GetDeviceTime(indexed);
+    m_lostWrite += std::max(0, indexed - m_recording.Align());
+    const std::string reason = failure.fileName + ": " + std::strerror(failure.error);
+    QEL_LOG_ERROR("The ventilator recording cannot be written (%s); its packets are not recorded until the "
+                  "disk takes the data again",
+                  reason.c_str());
+    m_writeAlarm = QEL::LANGPACK::Tr("daq_alarm_ventilator_not_written") + "\n" + reason;
+}
+
+int CVtltListener::SettleRecording() {
+    if (m_recording.IsOpen() == 0)
+        return 0;
+    int before = 0;
+    m_recording.GetDeviceTime(before);
+    const bool written = m_recording.Settle() == 1;
+    int after = 0;
+    m_recording.GetDeviceTime(after);
+    if (written && !m_writeFailed)
+        return 1;
+    m_lostWrite += std::max(0, before - after);
+    QEL_LOG_ERROR("The ventilator recording could not be written in full: %lld packets lost to failed writes",
+                  static_cast<long long>(m_lostWrite));
+    return 0;
 }
 
 void CVtltListener::Place(std::int64_t n, const Packet& packet, bool afterLoss) {

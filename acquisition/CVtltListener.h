@@ -8,7 +8,11 @@
 // 50 bytes of flow and 2 bytes of leak, with one time record whose device
 // part is its packet number from the recording's first packet. After each
 // connection the first three packets are dropped. A ventilator that comes
-// back continues the recording only with the serial number it had. UI thread only.
+// back continues the recording only with the serial number it had. A write
+// the disk refuses is an alarm: the packets are not recorded (the index
+// keeps what every channel holds) until the disk takes the waiting bytes
+// again, tried every few packets; the index then goes on after a gap. UI
+// thread only.
 
 #include "acquisition/acquisition_export.h"
 #include "buffer/CKXBuffer.h"
@@ -41,6 +45,8 @@ public:
     static constexpr int kFlowOffset = 54;
     static constexpr int kLeakOffset = 104;
     static constexpr int kSamplesPerPacket = 25;
+    // How often the waiting bytes are tried again while the disk refuses them.
+    static constexpr int kWriteRetryPackets = 5;
 
     using Packet = std::array<unsigned char, QEL::Vtlt::Device::VtltRealtimeData::kSize>;
     // The PC's tick count in ms (replaceable for tests).
@@ -76,7 +82,12 @@ public:
 
     void SetTickSource(TickSource ticks) { m_ticks = std::move(ticks); }
     QEL::VY7::Buffer::CKXBuffer& GetRecording() { return m_recording; }
+    // The end of the recording as far as the disk allows (CKXBuffer::Settle);
+    // 1 when every packet was stored.
+    int SettleRecording();
     void CloseRecording();
+    // Packets not stored because the disk refused them.
+    std::int64_t GetLostWrite() const { return m_lostWrite; }
     const std::string& GetSerial() const { return m_serial; }
     std::int64_t GetPackets() const { return m_packets; }
     std::int64_t GetLost() const { return m_lost; }
@@ -86,6 +97,8 @@ public:
 private:
     std::uint32_t Ticks() const;
     void Place(std::int64_t n, const Packet& packet, bool afterLoss);
+    // Packet n of the recording: stored, or counted lost while the disk refuses it.
+    void Store(std::int64_t n, const Packet& packet, std::int64_t arrival, int arrivalMs);
 
     CDeviceHub& m_hub;
     QEL::VY7::Buffer::CKXBuffer m_recording;
@@ -114,6 +127,10 @@ private:
     bool m_createFailing = false;
     std::int64_t m_packets = 0;
     std::int64_t m_lost = 0;
+    bool m_writeFailed = false;
+    std::int64_t m_nextWriteRetry = 0; // packet number
+    std::int64_t m_lostWrite = 0;
+    std::string m_writeAlarm; // told when the packet is handled
     TickSource m_ticks;
 };
 

@@ -6,11 +6,15 @@
 #include "acquisition/tests/AcqTestSupport.h"
 #include "platform/log/testing/LogCapture.h"
 
+#include "buffer/CSmallDisk.h"
 #include "foundation/devicemodels/DeviceModels.h"
+#include "suitecommon/CRecordingLock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -460,4 +464,84 @@ TEST(RecorderListener, ARecorderClockThatComesBackEarlierNeverWritesIntoThePast)
     f.Second(8);
     EXPECT_EQ(DeviceIndex(f.Listener()), Range(0, 16));
     EXPECT_EQ(f.Listener().GetCounters().lost1Hz, 2);
+}
+
+// The disk takes the heads and the first write-buffer time of every channel,
+// then fills in the second (the 250 Hz channel's buffer does not fit).
+constexpr std::int64_t kSmallDiskBytes = 20000;
+
+TEST(RecorderListener, ADiskThatFillsIsAnAlarmAtOnceAndTheNightGoesOnOnceItTakesDataAgain) {
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    f.StartNight(recorder);
+    QEL::VY7::Buffer::CSmallDisk::Scope disk(kSmallDiskBytes);
+    int s = 1;
+    for (; s <= 90 && !f.Listener().IsWriteFailing(); ++s)
+        f.Second(s);
+    ASSERT_TRUE(f.Listener().IsWriteFailing()) << "the disk never filled";
+    ASSERT_EQ(f.Owner().alarms.size(), 1u);
+    EXPECT_EQ(f.Owner().alarms[0].rfind("daq_alarm_recording_not_written", 0), 0u) << f.Owner().alarms[0];
+    EXPECT_NE(f.Owner().alarms[0].find(std::strerror(ENOSPC)), std::string::npos) << f.Owner().alarms[0];
+    EXPECT_EQ(f.Hub().IsRecordEnabled(), 0);
+    // The index holds only seconds every channel holds, and does not grow while the disk is full.
+    const std::vector<int> stored = DeviceIndex(f.Listener());
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored, Range(0, stored.back()));
+    for (const auto& [code, seconds] : HeldSeconds(f.Listener().GetRecording()))
+        EXPECT_GE(seconds, static_cast<double>(stored.size())) << "channel " << code;
+    const int full = s;
+    for (; s < full + 12; ++s)
+        f.Second(s);
+    EXPECT_EQ(DeviceIndex(f.Listener()), stored);
+    EXPECT_EQ(f.Owner().alarms.size(), 1u) << "one alarm, not one a second";
+    EXPECT_EQ(f.Listener().GetLastDeviceSecond(), s - 1) << "the night's clock goes on";
+
+    // Space freed: at the next try the waiting bytes go and the night goes on.
+    QEL::VY7::Buffer::CSmallDisk::Free(1 << 22);
+    const int freed = s;
+    for (; s < freed + CVY7Listener::kWriteRetrySeconds + 2; ++s)
+        f.Second(s);
+    EXPECT_FALSE(f.Listener().IsWriteFailing());
+    const std::vector<int> index = DeviceIndex(f.Listener());
+    EXPECT_EQ(index, Range(0, s - 1));
+    const auto& filled = f.Listener().GetRecording().GetFilledStretches();
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_EQ(filled[0].firstSecond, stored.back() + 1);
+    EXPECT_EQ(f.Listener().GetCounters().lostWrite, filled[0].seconds);
+    EXPECT_GE(filled[0].seconds, full - 1 - stored.back()) << "every second not recorded is marked";
+    ASSERT_EQ(f.Owner().alarms.size(), 2u);
+    EXPECT_EQ(f.Owner().alarms[1], "daq_alarm_recording_written_again " + std::to_string(filled[0].seconds));
+    EXPECT_EQ(f.Listener().SettleRecording(), 1);
+    const double settled = static_cast<double>(DeviceIndex(f.Listener()).size());
+    EXPECT_GE(settled, static_cast<double>(index.size()) - 2.0)
+        << "no more than the live filters' lag is cut";
+    for (const auto& [code, seconds] : HeldSeconds(f.Listener().GetRecording()))
+        EXPECT_DOUBLE_EQ(seconds, settled) << "channel " << code;
+}
+
+TEST(RecorderListener, ANightEndingOnAFullDiskLeavesEveryFileWithTheSameSecondsAndCountsTheRestLost) {
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    f.StartNight(recorder);
+    {
+        QEL::VY7::Buffer::CSmallDisk::Scope disk(kSmallDiskBytes);
+        for (int s = 1; s <= 90; ++s)
+            f.Second(s);
+        ASSERT_TRUE(f.Listener().IsWriteFailing());
+        EXPECT_EQ(f.Listener().SettleRecording(), 0);
+        f.Listener().CloseRecording();
+    }
+    EXPECT_FALSE(QEL::VY7::Common::CRecordingLock::IsBeingRecorded(f.Root() / "record"));
+    QEL::VY7::Buffer::CKXBuffer reread(100, 1, 0);
+    ASSERT_EQ(
+        reread.Open(f.Root() / "record" / "PC_RawData", QEL::VY7::Buffer::CKXBuffer::kModeRead, nullptr, 0),
+        1)
+        << reread.GetErrorText();
+    int stored = 0;
+    reread.GetDeviceTime(stored);
+    EXPECT_GE(stored, 30) << "about the first write-buffer time reached the disk";
+    EXPECT_TRUE(reread.GetShortFiles().empty());
+    for (const auto& [code, seconds] : HeldSeconds(reread))
+        EXPECT_DOUBLE_EQ(seconds, stored) << "channel " << code;
+    EXPECT_EQ(f.Listener().GetCounters().lostWrite, 90 - (stored - 1));
 }

@@ -5,6 +5,7 @@
 #include "acquisition/tests/AcqTestSupport.h"
 #include "platform/log/testing/LogCapture.h"
 
+#include "buffer/CSmallDisk.h"
 #include "curve/CKXCurve.h"
 #include "foundation/devicemodels/DeviceModels.h"
 
@@ -178,4 +179,66 @@ TEST(VentilatorListener, PacketsArePlacedInStepBehindAndAheadOfTheRecorder) {
     EXPECT_EQ(leak.GetHAxisDataMax(), 16700);
     EXPECT_EQ(f.Vtlt().GetSyncPacketNumber(), 101);
     EXPECT_EQ(f.Vtlt().GetPackets(), 6) << "the recording has every packet the display held back";
+}
+
+TEST(VentilatorListener, ADiskThatFillsIsAnAlarmAndThePacketsGoOnAfterAGapOnceItTakesThemAgain) {
+    VentilatorFixture f;
+    for (std::uint32_t n = 1; n <= 3; ++n)
+        f.Send(n, static_cast<int>(n));
+    f.Send(9, 3); // the time base follows it
+    f.Vtlt().SetRecorderSecond(0);
+    f.Vtlt().SyncTimeBase();
+    ASSERT_TRUE(f.Vtlt().IsTimeBaseFixed());
+    f.Send(10, 4);
+    std::uint32_t n = 11;
+    const auto index = [&] {
+        int count = 0;
+        const int* device = f.Vtlt().GetRecording().GetDeviceTime(count);
+        return std::vector<int>(device, device + count);
+    };
+    const auto packetsHeld = [&] {
+        std::vector<int> held;
+        for (std::uint32_t code : {CVtltListener::kPressure, CVtltListener::kFlow, CVtltListener::kLeak}) {
+            auto* channel = f.Vtlt().GetRecording().GetChannelByID(code);
+            held.push_back((channel->GetLength() - 512) / channel->GetDataBytesPerSecond());
+        }
+        return held;
+    };
+    {
+        // Room for the first write-buffer time of pressure, not of flow.
+        QEL::VY7::Buffer::CSmallDisk::Scope disk(2000);
+        for (; n < 120 && f.Owner().alarms.empty(); ++n)
+            f.Send(n, static_cast<int>(n) - 6);
+        ASSERT_EQ(f.Owner().alarms.size(), 1u) << "the disk never filled";
+        EXPECT_EQ(f.Owner().alarms[0].rfind("daq_alarm_ventilator_not_written", 0), 0u)
+            << f.Owner().alarms[0];
+        const std::vector<int> stored = index();
+        ASSERT_FALSE(stored.empty());
+        const int count = static_cast<int>(stored.size());
+        EXPECT_EQ(packetsHeld(), std::vector<int>(3, count)) << "the index holds what every channel holds";
+        const std::int64_t cut = f.Vtlt().GetLostWrite();
+        for (int i = 0; i < 3; ++i, ++n)
+            f.Send(n, static_cast<int>(n) - 6);
+        EXPECT_EQ(index(), stored);
+        EXPECT_EQ(f.Vtlt().GetLostWrite(), cut + 3) << "every packet the disk refuses is counted";
+
+        QEL::VY7::Buffer::CSmallDisk::Free(1 << 20);
+        for (int i = 0; i <= CVtltListener::kWriteRetryPackets; ++i, ++n)
+            f.Send(n, static_cast<int>(n) - 6);
+        const std::vector<int> after = index();
+        ASSERT_GT(after.size(), stored.size());
+        EXPECT_EQ(after.back(), static_cast<int>(n - 1 - 10) * 1000)
+            << "the packets go on at their own place";
+        EXPECT_EQ(f.Vtlt().GetLostWrite() + static_cast<std::int64_t>(after.size()),
+                  static_cast<std::int64_t>(n - 10))
+            << "every packet is stored or counted lost";
+        EXPECT_EQ(f.Owner().alarms.size(), 1u);
+    }
+    EXPECT_EQ(f.Vtlt().SettleRecording(), 1);
+    const int count = static_cast<int>(index().size());
+    f.Vtlt().CloseRecording();
+    const fs::path folder = f.Root() / "record" / "PC_RawData" / "Vtlt_RawData";
+    EXPECT_EQ(fs::file_size(folder / "Signal.time"), 512u + 8u * static_cast<unsigned>(count));
+    EXPECT_EQ(fs::file_size(folder / "Signal1.dat"), 512u + 50u * static_cast<unsigned>(count));
+    EXPECT_EQ(fs::file_size(folder / "Signal3.dat"), 512u + 2u * static_cast<unsigned>(count));
 }

@@ -4,7 +4,9 @@
 // the review program and its tools open (DIR/data, DIR/documents; the night in
 // the record data folder under {GUID}, the recorder's GUID). At the end it
 // prints the night's GUID and folder and one summary line per stream. Exit 0
-// when a night was recorded, 1 when none could be, 2 on bad usage.
+// when a night was recorded, 1 when none could be, 2 on bad usage, 3 when a
+// night was recorded but the disk refused part of it (lostwrite= says how
+// much; alarms go to stderr as the technician would see them).
 //
 // The receive loop sleeps in the message queue until a link posts something
 // or the next deadline (start time-out, idle exit) is due; the recorder link
@@ -15,9 +17,11 @@
 #include "acquisition/CFixedMontage.h"
 #include "acquisition/CIAcquisitionOwner.h"
 #include "acquisition/CNightRecord.h"
+#include "buffer/CSmallDisk.h"
 #include "comm/devproto/vtlt/CVtltSettings.h"
 #include "foundation/devicemodels/DeviceModels.h"
 #include "foundation/uitoolkit/CGUIDGenerator.h"
+#include "platform/langpack/CQelLangPack.h"
 #include "platform/win32/CQueueMessageLoop.h"
 #include "platform/win32/WindowFunctions.h"
 #include "suitecommon/CAppPath.h"
@@ -99,7 +103,9 @@ void Usage() {
                "                       (default 10000)\n"
                "  --start-timeout MS   give up when no night started within MS (default 60000)\n"
                "  --listen ADDR        listen address (default 127.0.0.1)\n"
-               "  --vtlt-key FILE      the ventilator link's public key (default: beside the program)\n",
+               "  --vtlt-key FILE      the ventilator link's public key (default: beside the program)\n"
+               "  --disk-bytes N       the night's sample and time files may grow by N bytes in all, as\n"
+               "                       on a small disk that then fills (a test seam)\n",
                stderr);
 }
 
@@ -193,9 +199,11 @@ std::string Join(const std::vector<int>& values) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit fails the write (EFBIG) as a full disk does, instead of ending the night.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string out, model, listen = "127.0.0.1", vtltKey;
     long long recorderPort = -1, ventilatorPort = -1, seconds = -1, idleExitMs = 10000,
-              startTimeoutMs = 60000;
+              startTimeoutMs = 60000, diskBytes = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -218,6 +226,8 @@ int main(int argc, char** argv) {
             ok = Number(value, idleExitMs);
         else if (arg == "--start-timeout" && ok)
             ok = Number(value, startTimeoutMs);
+        else if (arg == "--disk-bytes" && ok)
+            ok = Number(value, diskBytes);
         else
             ok = false;
         if (!ok) {
@@ -240,6 +250,11 @@ int main(int argc, char** argv) {
     const fs::path appDir = length > 0
                                 ? fs::path(std::string(self, static_cast<std::size_t>(length))).parent_path()
                                 : fs::current_path();
+    // Alarms in the words the technician reads.
+    QEL::LANGPACK::CQelLangPack english;
+    if (fs::is_regular_file(appDir / "lang" / "English.lang", error))
+        english.LoadFile(appDir / "lang" / "English.lang");
+    QEL::LANGPACK::CQelLangPack::SetCurrent(&english);
     QEL::VY7::Common::CAppPath paths(appDir, "Acquisition", root / "data", root / "documents", true);
     QEL::VY7::Common::InitCommonModule(QEL::VY7::Common::GetCommonLangPack(), &paths);
     fs::create_directories(paths.GetSysDBPath().parent_path(), error);
@@ -282,6 +297,8 @@ int main(int argc, char** argv) {
             hub.GetVtlt().SetListenAddress(listen);
             hub.GetVtlt().Open(static_cast<int>(ventilatorPort));
         }
+        if (diskBytes >= 0)
+            QEL::VY7::Buffer::CSmallDisk::Limit(diskBytes);
         std::fprintf(stderr, "acq-headless: listening\n");
 
         const auto started = steady_clock::now();
@@ -314,7 +331,9 @@ int main(int argc, char** argv) {
                 break;
             }
             owner.FollowRecorder();
-            const std::int64_t written = listener.GetCounters().seconds + listener.GetCounters().same1Hz;
+            // Seconds that arrive count, also those the disk refuses.
+            const std::int64_t written = listener.GetCounters().seconds + listener.GetCounters().same1Hz +
+                                         listener.GetLastDeviceSecond();
             if (written != lastSeconds) {
                 lastSeconds = written;
                 lastActivity = steady_clock::now();
@@ -322,29 +341,35 @@ int main(int argc, char** argv) {
             if (recording && reachedLength())
                 break;
         }
-        // The summary is of the night as recorded, before our own close of the links.
-        int indexCount = 0;
-        listener.GetRecording().GetDeviceTime(indexCount);
-        const auto& c = listener.GetCounters();
-        std::printf("recorder seconds=%d lost1hz=%lld lost50hz=%lld lost250hz=%lld states=%s\n", indexCount,
-                    static_cast<long long>(c.lost1Hz), static_cast<long long>(c.lost50Hz),
-                    static_cast<long long>(c.lost250Hz), Join(listener.GetStateHistory()).c_str());
-        if (ventilatorPort > 0)
-            std::printf("ventilator packets=%lld lost=%lld\n",
-                        static_cast<long long>(hub.GetVtltListener().GetPackets()),
-                        static_cast<long long>(hub.GetVtltListener().GetLost()));
-        result = listener.GetRecording().IsOpen() != 0 ? 0 : 1;
-        if (result == 0)
-            std::printf("guid=%s\nrecord=%s\n", owner.Guid().c_str(), paths.GetUsrDataDir().c_str());
-        std::fflush(stdout);
+        // The states are those of the night, before our own close of the links;
+        // the seconds and losses those the night's end left on the disk.
+        const std::string states = Join(listener.GetStateHistory());
+        const bool recorded = listener.GetRecording().IsOpen() != 0;
         hub.GetVtlt().Close();
         hub.GetWnd().Close();
         loop.PumpFor(milliseconds(200));
-        if (result == 0)
-            night.Close(owner.patient);
+        if (recorded && night.Close(owner.patient) != 1)
+            std::fprintf(stderr, "acq-headless: the patient row's duration was not written\n");
+        int indexCount = 0;
+        listener.GetRecording().GetDeviceTime(indexCount);
+        const auto& c = listener.GetCounters();
+        const auto& vent = hub.GetVtltListener();
+        std::printf(
+            "recorder seconds=%d lost1hz=%lld lost50hz=%lld lost250hz=%lld lostwrite=%lld states=%s\n",
+            indexCount, static_cast<long long>(c.lost1Hz), static_cast<long long>(c.lost50Hz),
+            static_cast<long long>(c.lost250Hz), static_cast<long long>(c.lostWrite), states.c_str());
+        if (ventilatorPort > 0)
+            std::printf("ventilator packets=%lld lost=%lld lostwrite=%lld\n",
+                        static_cast<long long>(vent.GetPackets()), static_cast<long long>(vent.GetLost()),
+                        static_cast<long long>(vent.GetLostWrite()));
+        result = !recorded ? 1 : c.lostWrite > 0 || vent.GetLostWrite() > 0 ? 3 : 0;
+        if (recorded)
+            std::printf("guid=%s\nrecord=%s\n", owner.Guid().c_str(), paths.GetUsrDataDir().c_str());
+        std::fflush(stdout);
         listener.CloseRecording();
         hub.GetVtltListener().CloseRecording();
     }
     loop.PumpAll();
+    QEL::LANGPACK::CQelLangPack::SetCurrent(nullptr);
     return result;
 }

@@ -53,11 +53,13 @@ rec2=$(sed -n 's/^record=//p' "$work/night2.out")
 [ -d "$rec2/PC_RawData" ] || fail "night 2: no record folder: $rec2"
 line1=$(grep '^recorder ' "$work/night1.out")
 echo "night 1: $line1 / $(grep '^ventilator ' "$work/night1.out")"
-[ "$line1" = "recorder seconds=1800 lost1hz=0 lost50hz=0 lost250hz=0 states=0,1,2" ] || fail "night 1: $line1"
+# The index as the night's end left it: aligned to the channels' last whole second.
+echo "$line1" | grep -qxE 'recorder seconds=1(798|799|800) lost1hz=0 lost50hz=0 lost250hz=0 lostwrite=0 states=0,1,2' ||
+  fail "night 1: $line1"
 grep -q 'patient stored' "$work/night1.log" || fail "night 1: the made-up patient was not stored"
 python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("select count(*) from PatientBasicInfo").fetchone()[0])' \
   "$rec1/PersonalDB" | grep -qx 1 || fail "night 1: no patient in the personal database"
-packets=$(sed -n 's/^ventilator packets=\([0-9]*\) lost=0$/\1/p' "$work/night1.out")
+packets=$(sed -n 's/^ventilator packets=\([0-9]*\) lost=0 lostwrite=0$/\1/p' "$work/night1.out")
 [ -n "$packets" ] && [ "$packets" -gt 1000 ] || fail "night 1 ventilator: $(grep '^ventilator' "$work/night1.out")"
 info=$("$probe" info "$rec1/PC_RawData") || fail "recording-probe: $info"
 # Aligned at the end: the index ends with the channels' last whole second.
