@@ -36,6 +36,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 
 namespace fs = std::filesystem;
 using QEL::LANGPACK::Tr;
@@ -60,8 +61,8 @@ class CFileHandleOrchestrator : public CICloudOrchestrator {
 public:
     CFileHandleOrchestrator(Win32::CIMessageLoop& loop, const _CloudUser* user,
                             Comm::CICloudTransferRequests* client, Comm::CloudFolders folders,
-                            Win32::HWND mainWnd)
-        : m_handle(loop, user, client, std::move(folders), mainWnd) {}
+                            Win32::HWND mainWnd, std::function<void(const std::string&)> failureBox)
+        : m_handle(loop, user, client, std::move(folders), mainWnd), m_failureBox(std::move(failureBox)) {}
     void OnGetCaseId(std::uint64_t caseId, const std::string& guid) override {
         m_handle.OnGetCaseId(caseId, guid);
     }
@@ -84,20 +85,27 @@ public:
         return files;
     }
     void EndAllJobs() override { m_handle.EndAllJobs(); }
-    void UploadFile(const _CloudPatientFile& file) override { m_handle.UploadFile(&file); }
+    void UploadFile(const _CloudPatientFile& file) override { Tell(m_handle.UploadFile(&file)); }
     void EndUploadFile(const _CloudPatientFile& file, int cancel) override {
         m_handle.EndUploadFile(&file, cancel);
     }
-    void DownloadFile(const _CloudPatientFile& file) override { m_handle.DownloadFile(&file); }
+    void DownloadFile(const _CloudPatientFile& file) override { Tell(m_handle.DownloadFile(&file)); }
     void EndDownloadFile(const _CloudPatientFile& file, int cancel) override {
         m_handle.EndDownloadFile(&file, cancel);
     }
-    void UploadReport(const _CloudPatientFile& file) override { m_handle.UploadReport(&file); }
-    void DownloadReport(const _CloudPatientFile& file) override { m_handle.DownloadReport(&file); }
+    void UploadReport(const _CloudPatientFile& file) override { Tell(m_handle.UploadReport(&file)); }
+    void DownloadReport(const _CloudPatientFile& file) override { Tell(m_handle.DownloadReport(&file)); }
     void AddFile(const _CloudPatientFile& file) override { m_handle.AddFile(file); }
 
 private:
+    // A night being recorded here is refused with a word to the user.
+    void Tell(Comm::TransferResult result) const {
+        if (result == Comm::TransferResult::BeingRecorded && m_failureBox)
+            m_failureBox("studydesk_data_cloud_platform_study_being_recorded");
+    }
+
     Comm::CQELFileHandle m_handle;
+    std::function<void(const std::string&)> m_failureBox;
 };
 
 // The looks of the ribbon: blue, black, silver and aqua, as colour schemes.
@@ -610,8 +618,8 @@ std::unique_ptr<CICloudOrchestrator> CMainFrame::CreateOrchestrator(const _Cloud
     folders.downloadDir = m_context.downloadDir;
     folders.recordDataDir = m_context.recordDataDir;
     folders.sysDBPath = m_context.sysDB;
-    return std::make_unique<CFileHandleOrchestrator>(m_loop, user, m_client.get(), std::move(folders),
-                                                     m_hwnd);
+    return std::make_unique<CFileHandleOrchestrator>(m_loop, user, m_client.get(), std::move(folders), m_hwnd,
+                                                     [this](const std::string& key) { ShowFailureBox(key); });
 }
 
 std::unique_ptr<CITransferDialog> CMainFrame::CreateTransferDialog(const _CloudUser* user,

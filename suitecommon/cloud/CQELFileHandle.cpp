@@ -254,7 +254,9 @@ void CQELFileHandle::NotifyMain(UINT message, const std::string& guid, bool fail
     SendMessage(m_mainWnd, message, failed ? 1 : 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
-std::optional<CQELFileHandle::AcceptedCase> CQELFileHandle::AcceptTransfer(const _CloudPatientFile* file) {
+std::optional<CQELFileHandle::AcceptedCase> CQELFileHandle::AcceptTransfer(const _CloudPatientFile* file,
+                                                                           TransferResult& refusal) {
+    refusal = TransferResult::Refused;
     if (file == nullptr)
         return std::nullopt;
     auto guid = CheckedGuid(file->guid);
@@ -267,6 +269,7 @@ std::optional<CQELFileHandle::AcceptedCase> CQELFileHandle::AcceptTransfer(const
     // A night being recorded here is neither sent in part nor replaced.
     if (QEL::VY7::Common::CRecordingLock::IsBeingRecorded(RecordFolderOf(*guid))) {
         Problem("The study " + *guid + " is being recorded; its transfer is refused");
+        refusal = TransferResult::BeingRecorded;
         return std::nullopt;
     }
     AcceptedCase accepted{std::move(*guid), *file};
@@ -275,9 +278,10 @@ std::optional<CQELFileHandle::AcceptedCase> CQELFileHandle::AcceptTransfer(const
 }
 
 TransferResult CQELFileHandle::UploadFile(const _CloudPatientFile* file) {
-    auto accepted = AcceptTransfer(file);
+    TransferResult refusal = TransferResult::Refused;
+    auto accepted = AcceptTransfer(file, refusal);
     if (!accepted)
-        return TransferResult::Refused;
+        return refusal;
     const std::string& guid = accepted->guid;
     _CloudPatientFile& copy = accepted->copy;
     const fs::path archive = ArchiveOf(guid);
@@ -339,9 +343,10 @@ void CQELFileHandle::EndUploadFile(const _CloudPatientFile* file, int cancel) {
 }
 
 TransferResult CQELFileHandle::DownloadFile(const _CloudPatientFile* file) {
-    auto accepted = AcceptTransfer(file);
+    TransferResult refusal = TransferResult::Refused;
+    auto accepted = AcceptTransfer(file, refusal);
     if (!accepted)
-        return TransferResult::Refused;
+        return refusal;
     const std::string& guid = accepted->guid;
     _CloudPatientFile& copy = accepted->copy;
     const fs::path archive = ArchiveOf(guid);
@@ -396,9 +401,10 @@ void CQELFileHandle::EndDownloadFile(const _CloudPatientFile* file, int cancel) 
 }
 
 TransferResult CQELFileHandle::UploadReport(const _CloudPatientFile* file) {
-    auto accepted = AcceptTransfer(file);
+    TransferResult refusal = TransferResult::Refused;
+    auto accepted = AcceptTransfer(file, refusal);
     if (!accepted)
-        return TransferResult::Refused;
+        return refusal;
     const std::string& guid = accepted->guid;
     _CloudPatientFile& copy = accepted->copy;
     const fs::path folder = RecordFolderOf(guid);
@@ -429,9 +435,10 @@ TransferResult CQELFileHandle::UploadReport(const _CloudPatientFile* file) {
 }
 
 TransferResult CQELFileHandle::DownloadReport(const _CloudPatientFile* file) {
-    auto accepted = AcceptTransfer(file);
+    TransferResult refusal = TransferResult::Refused;
+    auto accepted = AcceptTransfer(file, refusal);
     if (!accepted)
-        return TransferResult::Refused;
+        return refusal;
     const std::string& guid = accepted->guid;
     _CloudPatientFile& copy = accepted->copy;
     std::error_code error;

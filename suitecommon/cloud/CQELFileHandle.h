@@ -38,8 +38,9 @@ inline constexpr QEL::Win32::UINT WM_CLOUD_REPORT_COMPRESS_DONE = 0xA79;
 inline constexpr QEL::Win32::UINT WM_CLOUD_FILE_DECOMPRESS_DONE = 0xA80;
 inline constexpr QEL::Win32::UINT WM_CLOUD_REPORT_DECOMPRESS_DONE = 0xA81;
 
-// What a request did; the failures are also logged.
-enum class TransferResult { Started, Nothing, Refused, Failed };
+// What a request did; the failures are also logged. BeingRecorded: refused
+// because the study's night is being recorded here.
+enum class TransferResult { Started, Nothing, Refused, Failed, BeingRecorded };
 
 struct CloudFolders {
     std::filesystem::path downloadDir;
@@ -116,8 +117,9 @@ private:
         std::string guid;
         _CloudPatientFile copy;
     };
-    // None when the request is refused: no record, a bad GUID, or a job of that GUID running.
-    std::optional<AcceptedCase> AcceptTransfer(const _CloudPatientFile* file);
+    // None when the request is refused (with `refusal`, the result to give):
+    // no record, a bad GUID, a job of that GUID running, a night being recorded.
+    std::optional<AcceptedCase> AcceptTransfer(const _CloudPatientFile* file, TransferResult& refusal);
     void UpdateCurrent(const _CloudPatientFile& file);
     void NotifyMain(QEL::Win32::UINT message, const std::string& guid, bool failed) const;
     void Problem(std::string text);

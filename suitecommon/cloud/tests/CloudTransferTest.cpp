@@ -312,10 +312,10 @@ TEST_F(CloudTransferTest, ANightBeingRecordedIsNeitherSentNorReplacedUntilItsRec
     QEL::VY7::Common::CRecordingLock recording;
     ASSERT_TRUE(recording.Acquire(folder));
     const _CloudPatientFile file = CaseOf(kGuid, 77);
-    EXPECT_EQ(Handle().UploadFile(&file), TransferResult::Refused);
-    EXPECT_EQ(Handle().DownloadFile(&file), TransferResult::Refused);
-    EXPECT_EQ(Handle().UploadReport(&file), TransferResult::Refused);
-    EXPECT_EQ(Handle().DownloadReport(&file), TransferResult::Refused);
+    EXPECT_EQ(Handle().UploadFile(&file), TransferResult::BeingRecorded);
+    EXPECT_EQ(Handle().DownloadFile(&file), TransferResult::BeingRecorded);
+    EXPECT_EQ(Handle().UploadReport(&file), TransferResult::BeingRecorded);
+    EXPECT_EQ(Handle().DownloadReport(&file), TransferResult::BeingRecorded);
     EXPECT_TRUE(m_client.calls.empty());
     EXPECT_FALSE(Handle().HasJob(kGuid));
     EXPECT_TRUE(fs::exists(folder / "PC_RawData" / "data.bin"));
