@@ -135,8 +135,9 @@ void CHistoryCurveBar::InitController() {
     const std::uint32_t* ids = m_hub.GetProtocolIDs(count);
     m_channels.FilterChannelByProtocol(ids, count);
     m_channels.UpdateChannelKValue(m_hub.GetWnd().GetActiveKValue());
-    auto& vent = m_hub.GetVtltListener().GetRecording();
-    Init(1, &m_channels, m_signal, m_hypnogramWindow, &recording, vent.IsOpen() != 0 ? &vent : nullptr);
+    // The ventilator's recording may open later (a ventilator that arrives
+    // during the night); the controller reads it only while it is open.
+    Init(1, &m_channels, m_signal, m_hypnogramWindow, &recording, &m_hub.GetVtltListener().GetRecording());
     if (IsVtlt(m_hub.GetVtltCode())) {
         AddVtlt();
         BindResCurveEvent(2);

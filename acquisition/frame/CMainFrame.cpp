@@ -49,6 +49,7 @@ using QEL::UI::CRibbonPanel;
 using QEL::UI::RibbonElementKind;
 using QEL::UI::RibbonElementSize;
 using QEL::Util::COleDate;
+using QEL::VY7::Common::CCurveController;
 using QEL::VY7::Entity::StudyDateTime;
 
 namespace {
@@ -164,6 +165,8 @@ bool CMainFrame::Create() {
     m_battery->SetBatteryTime(m_hub.GetMaxBatteryTime(), m_hub.GetLastRemainingTime(), false);
     m_battery->installEventFilter(this);
 
+    // A ventilator already there has its live curves from the view itself.
+    m_ventilatorShown = IsVtlt(m_hub.GetVtltCode());
     m_view = new CAcquisitionView(m_hub, this);
     setCentralWidget(m_view);
     m_view->GetCaption().SetPatientLink([this] { ExecuteCommand(ID_PATIENT); });
@@ -841,8 +844,23 @@ void CMainFrame::OnElectrodeImpedance(const unsigned char* values, int count) {
 }
 
 void CMainFrame::OnVentilatorArrived() {
-    // A ventilator that arrives while the window runs gets its curves at once.
-    m_view->AddVtlt();
+    // A ventilator that arrives while the window runs gets its curves at once,
+    // in the live view, the history review and the property list. Its setup
+    // may come again: the curves and bindings are made once per arrival.
+    if (!m_ventilatorShown) {
+        m_ventilatorShown = true;
+        m_view->AddVtlt();
+        if (IsHistoryOpen()) {
+            m_history->AddVtlt();
+            m_history->BindResCurveEvent(2);
+            m_history->SetVtltCurveEvent();
+        }
+        for (const std::uint32_t code : CCurveController::VtltBID) {
+            m_properties->OnAddCurve(m_view->GetCurveByDataID(static_cast<int>(code)));
+            if (IsHistoryOpen())
+                m_properties->OnAddCurve(m_history->GetCurveByDataID(static_cast<int>(code)));
+        }
+    }
     if (m_titrationCategory == nullptr && m_options.addTitration) {
         m_titrationCategory = m_options.addTitration(*m_ribbon, *this);
         m_ribbon->RecalcLayout();
@@ -852,7 +870,19 @@ void CMainFrame::OnVentilatorArrived() {
 }
 
 void CMainFrame::OnVentilatorLeft() {
-    m_view->DelVtlt();
+    if (m_ventilatorShown) {
+        m_ventilatorShown = false;
+        m_view->DelVtlt();
+        if (IsHistoryOpen()) {
+            m_history->DelVtlt();
+            m_history->BindResCurveEvent(1);
+        }
+        for (const std::uint32_t code : CCurveController::VtltBID) {
+            m_properties->OnDelCurve(m_view->GetCurveByDataID(static_cast<int>(code)));
+            if (IsHistoryOpen())
+                m_properties->OnDelCurve(m_history->GetCurveByDataID(static_cast<int>(code)));
+        }
+    }
     if (m_titrationCategory != nullptr) {
         m_titrationCategory = nullptr;
         if (m_options.removeTitration)

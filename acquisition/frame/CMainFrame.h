@@ -223,6 +223,8 @@ private:
     int m_confirmOnExit = 1;
     int m_recorderState = 2;
     int m_badData = 0;
+    // The ventilator's curves are in the views (from its arrival to its leaving).
+    bool m_ventilatorShown = false;
     QTimer* m_historyTimer = nullptr;
     Win32::HWND m_handle = nullptr;
 };

@@ -26,16 +26,19 @@
 #include "studystore/entity/ChannelInfo.h"
 #include "suitecommon/CInitDatabase.h"
 #include "suitecommon/controls/CRibbonStatusBarBattery.h"
+#include "suitecommon/panes/CChannelPropBar.h"
 #include "suitecommon/panes/CEventListBar.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QImage>
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -384,7 +387,7 @@ TEST_F(FrameTest, HistoryKeysPageAndTheViewFollowsTheLiveEndOnlyNearIt) {
     EXPECT_EQ(history.GetPageSpanSetting(), 60000);
 }
 
-TEST_F(FrameTest, VentilatorCurvesComeAndGoWithTheVentilatorInTheRunningWindow) {
+TEST_F(FrameTest, VentilatorCurvesComeAndGoInTheLiveViewTheHistoryAndThePropertyList) {
     auto& hub = m_hub->Hub();
     hub.LoadChannels({AcqTest::Definition(30, 1, "Battery", "V"), AcqTest::Definition(21, 1, "SpO2", "%"),
                       AcqTest::Definition(31, 1, "Pulse Rate", "bpm"), AcqTest::Definition(19, 1, "BPI", ""),
@@ -397,27 +400,61 @@ TEST_F(FrameTest, VentilatorCurvesComeAndGoWithTheVentilatorInTheRunningWindow) 
     hub.FilterChannelByProtocol(protocol, 7);
     m_hub->Configure(m_recorder);
     CMainFrame& frame = Open();
-    m_hub->StartNight(m_recorder);
+    Night(4);
+    ASSERT_EQ(frame.OpenHistory(), 1);
     auto& view = frame.GetView();
-    const auto shown = [&] {
+    auto& history = frame.GetHistory();
+    auto& properties = frame.GetProperties();
+    using Controller = QEL::VY7::Common::CCurveController;
+    const std::vector<int> ventilator = {65, 66, 67};
+    const auto shown = [&](Controller& controller) {
         std::vector<int> codes;
-        for (const int code : {65, 66, 67}) {
-            const auto* curve = view.GetCurveByDataID(code);
+        for (const int code : ventilator) {
+            const auto* curve = controller.GetCurveByDataID(code);
             if (curve != nullptr && curve->IsVisible())
                 codes.push_back(code);
         }
         return codes;
     };
-    const int before = view.GetCurveWindow().GetCurveCount();
-    EXPECT_TRUE(shown().empty());
+    const auto listed = [&](Controller& controller) {
+        std::vector<int> codes;
+        for (const int code : ventilator) {
+            const auto* curve = controller.GetCurveByDataID(code);
+            if (curve != nullptr && properties.GetComboBox().findData(curve->GetID()) >= 0)
+                codes.push_back(code);
+        }
+        return codes;
+    };
+    // The ventilator's flow joins the respiratory channels of the history's events once.
+    const auto flowRows = [&] {
+        const auto& rows = history.GetRules().m_resWaveSelect;
+        return std::count_if(rows.begin(), rows.end(),
+                             [](const auto& row) { return row.WaveNameNumber == 65; });
+    };
+    const int liveBefore = view.GetCurveWindow().GetCurveCount();
+    const int historyBefore = history.GetSignalWindow().GetCurveCount();
+    EXPECT_TRUE(shown(view).empty());
+    EXPECT_TRUE(shown(history).empty());
+    // The list shows the live view's curves first, then the history's.
     for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Controller& listing = round == 0 ? static_cast<Controller&>(view) : history;
+        properties.UpdateComboBox(listing.GetContainer());
         hub.GetVtltListener().OnGetSetup();
-        EXPECT_EQ(shown(), (std::vector<int>{65, 66, 67})) << "round " << round;
+        hub.GetVtltListener().OnGetSetup(); // a setup that comes again adds nothing
+        EXPECT_EQ(shown(view), ventilator);
+        EXPECT_EQ(shown(history), ventilator);
+        EXPECT_EQ(listed(listing), ventilator);
+        EXPECT_EQ(flowRows(), 1);
         hub.GetVtltListener().OnDisconnected();
-        EXPECT_TRUE(shown().empty()) << "round " << round;
+        EXPECT_TRUE(shown(view).empty());
+        EXPECT_TRUE(shown(history).empty());
+        EXPECT_TRUE(listed(listing).empty());
+        EXPECT_EQ(flowRows(), 0);
     }
-    EXPECT_EQ(view.GetCurveWindow().GetCurveCount(), before + 3)
+    EXPECT_EQ(view.GetCurveWindow().GetCurveCount(), liveBefore + 3)
         << "a returning ventilator reuses its curves";
+    EXPECT_EQ(history.GetSignalWindow().GetCurveCount(), historyBefore + 3);
 }
 
 TEST_F(FrameTest, RealtimeSweepCalibrationMarksAndZoomLimits) {
