@@ -136,8 +136,8 @@ TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
     m_answer = QEL::UI::MessageAnswer::Cancel;
     EXPECT_FALSE(frame->close());
     EXPECT_EQ(MessageKeys(), std::vector<std::string>{"Wirklich beenden?"});
-    // What a confirmed record stop does (the recorder simulator never reaches
-    // the recording state): the program's flag goes, the close asks nothing.
+    // What a confirmed record stop does to the exit question: the program's
+    // flag goes, the close asks nothing.
     frame->ClearConfirmOnExit();
     EXPECT_EQ(app.Messages().GetConfirmOnExit(), 0);
     m_messages.clear();
@@ -149,6 +149,51 @@ TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
     const std::string duration = Sql(Paths().GetSysDBPath(), "SELECT Duration " + where);
     EXPECT_EQ(duration.size(), 8u) << duration;
     EXPECT_EQ(duration, Sql(record / "PersonalDB", "SELECT Duration " + where));
+}
+
+// The record button against the recorder simulator: the recorder switches to
+// recording and says so, the button follows it; the stop is asked once and
+// the night ends as the program's exit ends it.
+TEST_F(MainFrameTest, TheRecordButtonFollowsTheRecordersStateAndAConfirmedStopEndsTheNight) {
+    const std::uint16_t port = FreePort();
+    PrepareSystemDatabase(port);
+    CAcquisitionApp& app = MakeApp();
+    QEL::DAq::PlugInProgramWindows(app, {.startupUpdate = false});
+    AnswerDialogs([&](QDialog& dialog) {
+        if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
+            return AcceptFirstDevice(dialog, port, "J8P-RECORD");
+        return AcceptPatient(dialog, DataDir());
+    });
+    ASSERT_TRUE(app.InitInstance()) << app.GetStoppedAt();
+    auto* frame = dynamic_cast<CMainFrame*>(app.Frame());
+    ASSERT_NE(frame, nullptr);
+    auto* record = frame->GetRibbon().FindByID(QEL::DAq::Frame::ID_RECORD);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetCaptionKey(), "daq_ribbon_button_record_start");
+    ASSERT_TRUE(PumpUntil([&] { return app.Hub()->GetListener().GetCounters().seconds >= 3; }, 30s));
+
+    EXPECT_TRUE(frame->ExecuteCommand(QEL::DAq::Frame::ID_RECORD));
+    ASSERT_TRUE(PumpUntil([&] { return record->GetCaptionKey() == "daq_ribbon_button_record_stop"; }, 10s))
+        << "the recorder's new state reached the button";
+    EXPECT_EQ(record->GetCaption(), "Stop Recording");
+    EXPECT_EQ(frame->GetRecorderState(), 3);
+    EXPECT_TRUE(m_messages.empty()) << "the start asks nothing";
+
+    frame->show();
+    m_answer = QEL::UI::MessageAnswer::Ok;
+    EXPECT_TRUE(frame->ExecuteCommand(QEL::DAq::Frame::ID_RECORD));
+    EXPECT_EQ(MessageKeys(), std::vector<std::string>{"Recording is in progress. Stop recording and exit?"});
+    EXPECT_FALSE(frame->isVisible()) << "closed without a second question";
+    auto* client = app.Hub()->GetWnd().GetActiveClient();
+    ASSERT_NE(client, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return client->GetState() == 2; }, 10s)) << "the recorder stopped recording";
+
+    const std::string guid = app.Patient().GUID;
+    app.ExitInstance();
+    const std::string where = "FROM PatientBasicInfo WHERE GUID='" + guid + "';";
+    const std::string duration = Sql(Paths().GetSysDBPath(), "SELECT Duration " + where);
+    EXPECT_EQ(duration.size(), 8u) << duration;
+    EXPECT_EQ(duration, Sql(DataDir() / guid / "PersonalDB", "SELECT Duration " + where));
 }
 
 // A ventilator simulator on its own thread, connecting to 127.0.0.1:port.

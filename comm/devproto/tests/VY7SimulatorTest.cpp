@@ -117,6 +117,39 @@ TEST(VY7Simulator, ConnectChainSendsTheSequenceAndAnnouncesTheConfigurationOnce)
         EXPECT_EQ(owner.Count(m), 1) << m;
 }
 
+// As the recorder does: the record commands switch its state (2 ready, 3
+// recording) and each change is announced; the live upload goes on.
+TEST(VY7Simulator, RecordCommandsSwitchTheStateAndAnnounceEachChange) {
+    COwnerWindow owner;
+    CTestLink link;
+    CRecorderSimulator sim;
+    Connect(link, sim, owner);
+    EXPECT_EQ(link.GetState(), 2);
+    const struct {
+        int on;
+        int state;
+        int announced;
+    } steps[] = {{1, 3, 1}, {1, 3, 0}, {0, 2, 1}, {0, 2, 0}};
+    for (const auto& step : steps) {
+        owner.Clear();
+        link.RecordData(step.on);
+        Exchange(link, sim, &owner);
+        EXPECT_EQ(sim.GetState(), step.state) << step.on;
+        EXPECT_EQ(link.GetState(), step.state) << step.on;
+        EXPECT_EQ(owner.Count(WM_VY7_GET_STATE), step.announced) << step.on;
+        EXPECT_EQ(owner.Count(step.on != 0 ? WM_VY7_START_RECORD_DATA : WM_VY7_STOP_RECORD_DATA), 1);
+        EXPECT_TRUE(sim.IsStreaming());
+    }
+    // One that already records says so when asked.
+    SimConfig config;
+    config.recordingAtConnect = true;
+    COwnerWindow secondOwner;
+    CTestLink second;
+    CRecorderSimulator recording(config);
+    Connect(second, recording, secondOwner);
+    EXPECT_EQ(second.GetState(), 3);
+}
+
 TEST(VY7Simulator, WrongReplyLengthStallsTheChain) {
     SimConfig config;
     config.wrongLengthReply = 0x0141; // usage

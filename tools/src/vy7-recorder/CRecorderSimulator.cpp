@@ -41,6 +41,7 @@ std::vector<std::uint8_t> Text(const std::string& text, size_t length) {
 CRecorderSimulator::CRecorderSimulator(SimConfig config) : m_config(std::move(config)) {
     m_streaming = m_config.streamingAtConnect;
     m_sampling = m_streaming;
+    m_state = m_config.recordingAtConnect ? kStateRecording : kStateReady;
 }
 
 void CRecorderSimulator::DropLink() {
@@ -83,12 +84,21 @@ void CRecorderSimulator::ReplyStatus(std::uint16_t command, std::uint8_t status)
     Reply(command, {status});
 }
 
+// The command's reply first, then the new state, only when it changed.
+void CRecorderSimulator::SwitchState(std::uint16_t reply, std::uint8_t state) {
+    ReplyStatus(reply, 1);
+    if (state == m_state)
+        return;
+    m_state = state;
+    Reply(0x8140, {m_state});
+}
+
 void CRecorderSimulator::Handle(const SimRequest& request) {
     m_requestLog.push_back(request.command);
     const std::uint16_t reply = static_cast<std::uint16_t>(request.command | 0x8000);
     switch (request.command) {
         case 0x0140:
-            Reply(reply, {static_cast<std::uint8_t>(m_streaming ? 3 : 2)});
+            Reply(reply, {m_state});
             break;
         case 0x0111:
             Reply(reply, {0, 0, static_cast<std::uint8_t>(m_config.modelIndex), 0});
@@ -150,11 +160,15 @@ void CRecorderSimulator::Handle(const SimRequest& request) {
         case 0x0240:
         case 0x0242:
         case 0x0246:
-        case 0x0341:
-        case 0x0342:
         case 0x0345:
         case 0x0346:
             ReplyStatus(reply, 1);
+            break;
+        case 0x0342:
+            SwitchState(reply, kStateRecording);
+            break;
+        case 0x0341:
+            SwitchState(reply, kStateReady);
             break;
         case 0x0343:
             if (m_startRefusals < m_config.refuseStartUpload) {

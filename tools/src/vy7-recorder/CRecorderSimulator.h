@@ -12,6 +12,11 @@
 // As a recorder does, it keeps sampling once the first upload started: while
 // the link is down or the upload stopped, its clock, frame counters and
 // samples run on and the frames of that time are lost to the PC.
+//
+// Its state is the recorder's: 2 ready, 3 recording on its card. The record
+// commands (0x0342 start, 0x0341 stop) switch it, and each change is
+// announced with a state frame after the command's reply; the upload of the
+// live data is apart from it.
 
 #include "tools/src/vy7-recorder/CSimFrameCodec.h"
 
@@ -42,6 +47,7 @@ struct SimConfig {
     int refuseStopUpload = 0;
     std::uint16_t wrongLengthReply = 0; // reply to this request with one byte too many
     bool streamingAtConnect = false;    // streams before the PC asked (a recorder left running)
+    bool recordingAtConnect = false;    // already records on its card (state 3)
     bool send16Bit = false;
     bool sendOther = false;
     // Data frames stop after this much streamed time.
@@ -73,6 +79,8 @@ public:
     void NewLink();
 
     bool IsStreaming() const { return m_streaming; }
+    // The state it reports: kStateReady or kStateRecording.
+    std::uint8_t GetState() const { return m_state; }
     // True once maxStreamMs of data were sampled (sent or lost on the link).
     bool IsStreamDone() const { return m_eegFrames * kTickMs > m_config.maxStreamMs; }
     // Requests seen, in order (for tests and the log).
@@ -83,6 +91,8 @@ public:
 
     // One 24-bit EEG/ECG frame per tick (250 Hz).
     static constexpr std::uint64_t kTickMs = 4;
+    static constexpr std::uint8_t kStateReady = 2;
+    static constexpr std::uint8_t kStateRecording = 3;
 
 private:
     void Handle(const SimRequest& request);
@@ -90,6 +100,7 @@ private:
     void ReplyStatus(std::uint16_t command, std::uint8_t status);
     void EmitTick();
     void StartStreaming();
+    void SwitchState(std::uint16_t reply, std::uint8_t state);
     void PutEegFrame();
     void PutSlowFrame();
     void PutStatusFrame();
@@ -100,6 +111,7 @@ private:
     std::vector<std::uint16_t> m_requestLog;
     bool m_streaming = false;
     bool m_sampling = false; // the clock runs from the first upload on
+    std::uint8_t m_state = kStateReady;
     int m_startRefusals = 0;
     int m_stopRefusals = 0;
     std::uint64_t m_streamStartMs = 0;

@@ -36,6 +36,8 @@ void Usage() {
         "                       restarted in the middle of a night); --duration counts from there\n"
         "  --eeg16 | --other    also send 16-bit EEG/ECG frames | other-channel frames\n"
         "  --streaming          stream before the PC asks (a recorder left running)\n"
+        "  --recording          already recording on its card (state 3); the record commands\n"
+        "                       start (state 3) and stop (state 2) it in any case\n"
         "  --refuse-start N     refuse the first N start-upload commands\n"
         "  --wrong-length CMD   answer request CMD (hex, e.g. 0x0141) with a reply one byte too long\n"
         "faults:\n"
@@ -117,6 +119,8 @@ int main(int argc, char** argv) {
             config.sendOther = true;
         } else if (arg == "--streaming") {
             config.streamingAtConnect = true;
+        } else if (arg == "--recording") {
+            config.recordingAtConnect = true;
         } else if (arg == "--refuse-start" && numberArg(number)) {
             config.refuseStartUpload = static_cast<int>(number);
         } else if (arg == "--wrong-length" && numberArg(number)) {
