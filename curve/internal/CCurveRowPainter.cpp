@@ -81,6 +81,18 @@ void CCurveRowPainter::CurveText(QPainter* dc, const std::vector<CKXPoint>& poin
         else
             clip.left = m_curve.HAxisValueToPoint(m_curve.m_refreshLine);
     }
+    // A label stays in its curve's own row: one hanging into the row below
+    // would read as a value of the curve there.
+    if (m_curve.m_titleRect.Height() > 0) {
+        clip.top = std::max(clip.top, m_curve.m_titleRect.top);
+        clip.bottom = std::min(clip.bottom, m_curve.m_titleRect.bottom);
+        if (clip.bottom <= clip.top) {
+            dc->restore();
+            return;
+        }
+        const QRect row(m_curve.m_drawRect.left, clip.top, m_curve.m_drawRect.Width(), clip.Height());
+        dc->setClipRect(row, clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
     const QColor colour = CKXColor::ToQColor(m_curve.m_curveColor);
     dc->setPen(QPen(colour, std::max(m_curve.m_curveWidth, 1)));
     dc->setBrush(Qt::NoBrush);
@@ -109,11 +121,17 @@ void CCurveRowPainter::CurveText(QPainter* dc, const std::vector<CKXPoint>& poin
         const int cy = th;
         if (p.x() + cx > m_curve.m_drawRect.right)
             continue;
-        const CKXRect box = CKXRect(p.x(), p.y() + th, p.x() + cx, p.y() + th + cy).Intersected(clip);
+        // The box hangs below its point; where the row ends first it stands above it.
+        int top = p.y() + th;
+        if (top + cy > clip.bottom)
+            top = p.y() - th - cy;
+        top = std::clamp(top, clip.top, std::max(clip.top, clip.bottom - cy));
+        const CKXRect box = CKXRect(p.x(), top, p.x() + cx, top + cy).Intersected(clip);
         if (box.IsEmpty())
             continue;
-        if (clip.left < p.x())
-            dc->drawLine(p, QPoint(p.x(), p.y() + th));
+        // The lead line joins the point to the box's near edge (none when the box covers it).
+        if (clip.left < p.x() && (top >= p.y() || top + cy <= p.y()))
+            dc->drawLine(p, QPoint(p.x(), top >= p.y() ? top : top + cy));
         dc->drawRect(box.left, box.top, box.Width() - 1, box.Height() - 1);
         dc->drawText(box.ToQRect(),
                      (mapping ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignTop | Qt::TextSingleLine, text);

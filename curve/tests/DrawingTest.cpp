@@ -468,3 +468,55 @@ INSTANTIATE_TEST_SUITE_P(Curves, SweepStripPixels,
                                          StripCase{"SparseRuns", 1, 90, 5, 80},
                                          StripCase{"SparserThanTheStripLead", 1, 1700, 0, 80}),
                          [](const testing::TestParamInfo<StripCase>& info) { return info.param.name; });
+
+// A value label stays in its curve's row: it hangs below its point, stands
+// above it where the row ends first, and never reaches the rows above and
+// below, where it would read as their value.
+struct LabelRowCase {
+    const char* name;
+    int value; // against a scale of 0 to 100
+    CBaseCurve::Modes mode;
+};
+
+class ValueLabelRow : public testing::TestWithParam<LabelRowCase> {};
+
+TEST_P(ValueLabelRow, LabelsAreDrawnInsideTheirCurvesRow) {
+    constexpr int kWidth = 1060;
+    constexpr int kHeight = 240;
+    CKXContainer window;
+    std::vector<CKXCurve*> rows = RealtimeRows(window, kWidth, kHeight, 60, 10000, 3);
+    window.SetDrawMode(GetParam().mode);
+    CKXCurve* middle = rows[1];
+    middle->SetVAxisTitleRange(0, 100);
+    // A point every 2.5 s: each one after the first gets a label.
+    for (int t = 0; t <= 10000; t += 2500)
+        middle->AddPoint(t, GetParam().value, t == 0 ? 0 : 1);
+    const CKXRect row = *middle->GetTitleRect();
+    ASSERT_GT(row.top, 0);
+    ASSERT_LT(row.bottom, kHeight);
+    const auto draw = [&](int precision) {
+        middle->SetCurveTextPrecision(precision);
+        QImage image(kWidth, kHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        middle->DrawCurve(&p);
+        return image;
+    };
+    const QImage plain = draw(-1);
+    const QImage labelled = draw(1);
+    int inRow = 0;
+    int outside = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (plain.pixel(x, y) != labelled.pixel(x, y))
+                ++(y >= row.top && y < row.bottom ? inRow : outside);
+    EXPECT_EQ(outside, 0) << "label pixels over the rows above and below";
+    EXPECT_GT(inRow, 100) << "the labels are drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ValueLabelRow,
+                         testing::Values(LabelRowCase{"AtTheRowsBottom", 0, CBaseCurve::History},
+                                         LabelRowCase{"AtTheRowsTop", 100, CBaseCurve::History},
+                                         LabelRowCase{"BeyondTheScale", 260, CBaseCurve::History},
+                                         LabelRowCase{"LiveAtTheRowsBottom", 0, CBaseCurve::Realtime}),
+                         [](const testing::TestParamInfo<LabelRowCase>& info) { return info.param.name; });
