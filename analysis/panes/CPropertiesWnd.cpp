@@ -1,6 +1,7 @@
 #include "analysis/panes/CPropertiesWnd.h"
 
 #include "analysis/shell/AnalysisMessages.h"
+#include "curve/CKXColor.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/ui/CPropertyList.h"
@@ -10,8 +11,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 namespace QEL::VY7::Analysis::Panes {
+
+namespace {
+constexpr const char* kWaveColor = "ANALYSIS_Properties_WaveColor";
+}
 
 CPropertiesWnd::CPropertiesWnd(AnalysisContext& context, MessageSender toView,
                                std::function<void(const std::string&, const std::string&)> warningBox,
@@ -82,9 +89,12 @@ void CPropertiesWnd::ShowGroups() {
         auto* top = m_grid->AddProperty(new UI::CPropertyItem(group.key, 0));
         for (const PropertyItem& p : group.items) {
             m_keys.push_back(p.key);
+            // The colour shows as a colour; its value is the stored COLORREF number.
+            const bool colour = p.key == kWaveColor;
             // Read-only rows need no choices (and their texts are translated already).
-            const UI::PropertyKind kind =
-                p.options.empty() || !p.editable ? UI::PropertyKind::Text : UI::PropertyKind::Options;
+            const UI::PropertyKind kind = colour                             ? UI::PropertyKind::Color
+                                          : p.options.empty() || !p.editable ? UI::PropertyKind::Text
+                                                                             : UI::PropertyKind::Options;
             auto* row = new UI::CPropertyItem(kind, p.key, p.descriptionKey, m_keys.size());
             if (kind == UI::PropertyKind::Options)
                 // The pane's options are values and texts in the user's language, never keys.
@@ -92,7 +102,11 @@ void CPropertiesWnd::ShowGroups() {
                     row->AddOption(option, UI::OptionText::Plain);
             // Zoom and filter frequencies take typed values beside their choices.
             row->SetOptionsMode(UI::OptionsMode::FreeValueAllowed);
-            row->SetText(p.value);
+            if (colour)
+                row->SetColor(Curve::CKXColor::ToQColor(
+                    static_cast<std::uint32_t>(std::strtoul(p.value.c_str(), nullptr, 10))));
+            else
+                row->SetText(p.value);
             row->SetReadOnly(!p.editable);
             top->AddSubItem(row);
         }

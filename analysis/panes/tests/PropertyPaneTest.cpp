@@ -257,6 +257,7 @@ TEST(PropertiesWnd, SelectorGridAndEditsFollowThePane) {
     PropertyStudy s;
     s.Study().Exec("UPDATE ChannelInfoTable SET WaveLabel = WaveName");
     s.Study().Exec("UPDATE ChannelInfoTable SET DataUnit = '<b>' WHERE WaveNumber = 21");
+    s.Study().Exec("UPDATE ChannelInfoTable SET Color = 3368601 WHERE WaveNumber = 770"); // 0x00336699
     std::vector<Sent> sent;
     std::vector<std::string> boxes;
     CPropertiesWnd wnd(
@@ -286,6 +287,13 @@ TEST(PropertiesWnd, SelectorGridAndEditsFollowThePane) {
     ASSERT_NE(zoom, nullptr);
     EXPECT_FALSE(zoom->IsReadOnly());
     EXPECT_TRUE(GridItem(wnd, "ANALYSIS_Properties_DataUnit")->IsReadOnly());
+    // The colour shows as a colour (the stored number is 0x00BBGGRR), not as that number.
+    QEL::UI::CPropertyItem* colour = GridItem(wnd, "ANALYSIS_Properties_WaveColor");
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->GetKind(), QEL::UI::PropertyKind::Color);
+    EXPECT_EQ(colour->GetColor(), QColor(0x99, 0x66, 0x33));
+    EXPECT_FALSE(colour->icon(1).isNull()) << "a swatch";
+    EXPECT_TRUE(colour->IsReadOnly());
 
     EXPECT_FALSE(wnd.Grid()->ChangeValue(zoom, QStringLiteral("0.05")));
     EXPECT_EQ(zoom->GetText(), "1");
