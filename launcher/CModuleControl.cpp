@@ -60,6 +60,15 @@ OpenResult CModuleControl::Open(const ModuleInfo& module) {
         return OpenResult::Failed;
     }
     QEL_LOG_INFO("Launcher: started %s (pid %d)", module.file, static_cast<int>(child->Pid()));
+    if (m_endWatch) {
+        // Not yet collected, the child keeps its pid: the descriptor is its own.
+        const int end = CProcessFinder::OpenEndDescriptor(child->Pid());
+        if (end >= 0)
+            m_endWatch(end);
+        else
+            QEL_LOG_WARN("Launcher: %s (pid %d) is collected only at the next open or close", module.file,
+                         static_cast<int>(child->Pid()));
+    }
     m_started.push_back(std::move(child));
     return OpenResult::Started;
 }

@@ -72,13 +72,18 @@ public:
     void SetTerminateGrace(std::chrono::milliseconds grace) { m_grace = grace; }
     // Called while waiting, so the host's message loop keeps running.
     void SetPump(std::function<void()> pump) { m_pump = std::move(pump); }
+    // Told of each program started from here: a descriptor that becomes
+    // readable when it ends, which the host now owns. The host watches it
+    // and calls ReapStarted then, so no ended program stays a zombie.
+    void SetEndWatch(std::function<void(int endDescriptor)> watch) { m_endWatch = std::move(watch); }
+    // Collects the programs started from here that have ended.
+    void ReapStarted();
 
 private:
     // Waits until none of `pids` is ours any more or `limit` passed; the
     // ones still running.
     std::vector<pid_t> WaitGone(const ModuleInfo& module, std::vector<pid_t> pids,
                                 std::chrono::milliseconds limit);
-    void ReapStarted();
 
     std::filesystem::path m_programDir;
     CIModuleMessenger& m_messenger;
@@ -87,6 +92,7 @@ private:
     std::chrono::milliseconds m_closeWait = kCloseWait;
     std::chrono::milliseconds m_grace = kTerminateGrace;
     std::function<void()> m_pump;
+    std::function<void(int)> m_endWatch;
     // Programs started from here, collected once they end.
     std::vector<std::unique_ptr<QEL::Win32::CChildProcess>> m_started;
 };

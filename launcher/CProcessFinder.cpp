@@ -90,6 +90,10 @@ bool CProcessFinder::IsOurs(pid_t pid, const fs::path& program, uid_t uid) {
     return pid > 0 && Matches(g_procRoot / std::to_string(pid), Canonical(program), uid);
 }
 
+int CProcessFinder::OpenEndDescriptor(pid_t pid) {
+    return pid > 0 ? PidfdOpen(pid) : -1;
+}
+
 bool CProcessFinder::SignalIfOurs(pid_t pid, int signal, const fs::path& program, uid_t uid) {
     const int pidfd = PidfdOpen(pid);
     if (pidfd < 0) {

@@ -27,6 +27,10 @@ public:
     // signal go through one pidfd, so a reused pid is never hit.
     static bool SignalIfOurs(pid_t pid, int signal, const std::filesystem::path& program, uid_t uid);
 
+    // A descriptor that becomes readable when `pid` has ended (a pidfd; the
+    // caller closes it); -1 without pidfds or when `pid` is gone.
+    static int OpenEndDescriptor(pid_t pid);
+
     // The proc folder (tests point it elsewhere only to make it fail).
     static void SetProcRoot(const std::filesystem::path& root);
 };

@@ -1,5 +1,6 @@
 #include "launcher/LauncherServices.h"
 
+#include "launcher/CChildReaper.h"
 #include "launcher/CLauncherDlg.h"
 #include "launcher/LauncherText.h"
 #include "platform/langpack/CLangPackHelper.h"
@@ -141,6 +142,7 @@ int RunLauncher(int argc, char** argv) {
     CAppConfigExitStore store(path.GetSysDBPath());
     CModuleControl control(path.GetAppDir(), messenger, user);
     control.SetPump([] { QCoreApplication::processEvents(); });
+    const CChildReaper reaper(control);
     app.setQuitOnLastWindowClosed(false);
     CLauncherDlg panel(control, store);
     user.SetParent(&panel);

@@ -1,8 +1,9 @@
 // Opening and closing the programs against a stand-in program copied under
 // their names into a scratch program folder: never a second copy, an orderly
 // exit request first, termination only on the user's yes, and never a
-// process outside the folder.
+// process outside the folder; a program that ends by itself is collected at once.
 
+#include "launcher/CChildReaper.h"
 #include "launcher/CModuleControl.h"
 #include "launcher/CProcessFinder.h"
 #include "launcher/LauncherServices.h"
@@ -12,6 +13,8 @@
 #include "platform/win32/CChildProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <chrono>
 #include <cstdlib>
@@ -188,6 +191,26 @@ TEST_F(ModuleControl, AProgramOfTheSameNameElsewhereIsNeverTouched) {
     EXPECT_EQ(CountLog("Acquisition", "exit"), 1);
     EXPECT_TRUE(m_control.Running(Acquisition()).empty());
     EXPECT_TRUE(m_outside->IsRunning());
+}
+
+// A program that ends by itself (the user closed it) is collected at once,
+// not left a zombie until the next open or close.
+TEST_F(ModuleControl, AProgramThatEndsByItselfIsCollectedAtOnce) {
+    const CChildReaper reaper(m_control);
+    ASSERT_EQ(m_control.Open(Analysis()), OpenResult::Started);
+    ASSERT_TRUE(WaitFor([&] { return CountLog("Analysis", "ready") == 1; }));
+    const std::vector<pid_t> running = m_control.Running(Analysis());
+    ASSERT_EQ(running.size(), 1U);
+    EXPECT_EQ(reaper.Watched(), 1U);
+    ASSERT_EQ(m_messenger.Exit(Analysis().windowClass, running), 1);
+    const fs::path proc = fs::path("/proc") / std::to_string(running.front());
+    const auto end = std::chrono::steady_clock::now() + 15s;
+    while (fs::exists(proc) && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_FALSE(fs::exists(proc)) << "still in the process table (a zombie)";
+    EXPECT_EQ(reaper.Watched(), 0U);
 }
 
 TEST_F(ModuleControl, AnUnreadableProcessListIsReported) {
