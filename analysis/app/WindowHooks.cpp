@@ -43,22 +43,12 @@ void InstallWindowHooks(WindowHooks& hooks, const Common::CAppPath& appPath,
         CMainFrame* frame = MainFrameOf(owner);
         if (frame == nullptr)
             return 0;
-        // The sheets' display pages are the panes' editors; what they store
-        // reaches the active review window's view and panes.
-        const Panes::PaneLinks links = MainFrameLinks(*frame);
-        Auto::SetDisplayPageFactory([links](const Auto::DisplayPageRequest& request) -> UI::CPropertyPage* {
-            using Auto::Sheets::PageKind;
-            const int type = request.kind == PageKind::SleepStageDisplay           ? 2
-                             : request.kind == PageKind::CharacteristicWaveDisplay ? 10
-                                                                                   : request.eventType;
-            return request.context != nullptr ? Panes::CreateDisplayPage(type, *request.context, links)
-                                              : nullptr;
-        });
+        UseFrameDisplayPages(frame);
         std::unique_ptr<UI::CPropertySheet> sheet =
             Auto::CreateRuleSheet(static_cast<int>(commandId), frame->Context(), owner);
         const int result = sheet ? RunModal(hooks, *sheet) : 0;
         sheet.reset();
-        Auto::SetDisplayPageFactory({});
+        UseFrameDisplayPages(nullptr);
         return result;
     };
     hooks.createView = [&langPack](const WindowServices& services, QWidget* parent) {
@@ -105,6 +95,22 @@ void InstallWindowHooks(WindowHooks& hooks, const Common::CAppPath& appPath,
     };
     // The program's own panes and navigator are made by the frames
     // (CreatePane); the slots replace them in tests and tools.
+}
+
+void UseFrameDisplayPages(CMainFrame* frame) {
+    if (frame == nullptr) {
+        Auto::SetDisplayPageFactory({});
+        return;
+    }
+    // What the pages store reaches the active review window's view and panes.
+    const Panes::PaneLinks links = MainFrameLinks(*frame);
+    Auto::SetDisplayPageFactory([links](const Auto::DisplayPageRequest& request) -> UI::CPropertyPage* {
+        using Auto::Sheets::PageKind;
+        const int type = request.kind == PageKind::SleepStageDisplay           ? 2
+                         : request.kind == PageKind::CharacteristicWaveDisplay ? 10
+                                                                               : request.eventType;
+        return request.context != nullptr ? Panes::CreateDisplayPage(type, *request.context, links) : nullptr;
+    });
 }
 
 int RunModal(const WindowHooks& hooks, QDialog& dialog) {

@@ -36,6 +36,8 @@ struct AnalysisContext;
 
 namespace QEL::VY7::Analysis::App {
 
+class CMainFrame;
+
 // The main frame's page edits on the ribbon: the epoch edit 32877, the
 // clock edits 32878-32880 and the elapsed edits 32881-32883. `shown` is what
 // an edit shows now (typed by the user), `stored` what the frame last wrote
@@ -114,6 +116,12 @@ struct WindowHooks {
 // program object).
 ANALYSISAPP_EXPORT void InstallWindowHooks(WindowHooks& hooks, const Common::CAppPath& appPath,
                                            const LANGPACK::CQelLangPack& langPack);
+
+// The rule sheets' display pages as the program builds them: the panes'
+// editors, whose stores reach the frame's active review window. The pages
+// are made when a sheet first shows them, so this stays set while a sheet
+// lives; null removes it.
+ANALYSISAPP_EXPORT void UseFrameDisplayPages(CMainFrame* frame);
 
 // The modal run of `dialog` through the slot, or exec() without one.
 ANALYSISAPP_EXPORT int RunModal(const WindowHooks& hooks, QDialog& dialog);

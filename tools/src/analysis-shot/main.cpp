@@ -21,6 +21,7 @@
 #include "analysis/app/CChildFrame.h"
 #include "analysis/app/AppCommands.h"
 #include "analysis/app/CMainFrame.h"
+#include "analysis/app/WindowHooks.h"
 #include "analysis/autoanalysis/RuleSheets.h"
 #include "analysis/panes/CPropertiesWnd.h"
 #include "analysis/panes/CTrendWnd.h"
@@ -183,6 +184,8 @@ int main(int argc, char** argv) {
         pane = QEL::Tools::AnalysisShot::MakePanePicture(args["pane"], app.Context(), appPath.GetSysDBPath());
     }
     if (sheetCommand != 0) {
+        // With the display pages the program gives its sheets.
+        UseFrameDisplayPages(frame);
         auto sheet = Auto::CreateRuleSheet(sheetCommand, app.Context(), nullptr);
         int page = 0;
         if (args.count("sheet-page") != 0 &&
@@ -212,6 +215,7 @@ int main(int argc, char** argv) {
     if (!pane)
         PrintRegions(*frame);
     pane.reset();
+    UseFrameDisplayPages(nullptr);
     app.ExitInstance();
     return 0;
 }
