@@ -98,13 +98,27 @@ bool CFrameSession::Record(int seconds, int historyAt) {
         return false;
     }
 
+    // The recorder plays a short synthetic night unless given one: its
+    // signals have a sleeper's amplitudes, so each curve stays in its row at
+    // the live view's default scales (the simulator's own test waveforms
+    // span thousands of microvolts).
+    if (m_night.isEmpty()) {
+        const QString maker = QCoreApplication::applicationDirPath() + QStringLiteral("/synth-night");
+        const QString night = QString::fromStdString((m_root / "night").string());
+        if (QProcess::execute(maker, {QStringLiteral("--model"), QStringLiteral("J8Pro"),
+                                      QStringLiteral("--hours"), QStringLiteral("0.05"),
+                                      QStringLiteral("--seed"), QStringLiteral("3"), night}) != 0) {
+            std::fprintf(stderr, "acq-gallery: %s could not make the night to play\n", qPrintable(maker));
+            return false;
+        }
+        m_night = night;
+    }
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/vy7-recorder");
     m_recorder.setProgram(tool);
     m_recorder.setArguments({QStringLiteral("--model"), QStringLiteral("j8pro"), QStringLiteral("--speed"),
                              QStringLiteral("4"), QStringLiteral("--duration"), QString::number(seconds + 30),
                              QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)});
-    if (!m_night.isEmpty())
-        m_recorder.setArguments(m_recorder.arguments() << QStringLiteral("--folder") << m_night);
+    m_recorder.setArguments(m_recorder.arguments() << QStringLiteral("--folder") << m_night);
     m_recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_recorder.start();
     if (!m_recorder.waitForStarted(5000)) {

@@ -1,8 +1,9 @@
 #pragma once
 // The main window's gallery pictures share one set-up: scratch suite folders,
 // a J8 Pro hub listening on loopback, the main window, and the recorder
-// simulator (vy7-recorder beside this tool) streaming until 40 seconds of the
-// night are recorded.
+// simulator (vy7-recorder beside this tool) playing a night (by default a
+// three-minute synth-night, made by the tool beside this one) until 40
+// seconds of it are recorded.
 
 #include "acquisition/CDeviceHub.h"
 #include "acquisition/frame/CMainFrame.h"
@@ -29,8 +30,7 @@ public:
     // failure. With `historyAt` the history review opens once that many
     // seconds are stored, as it does a moment after the recording starts.
     bool Record(int seconds, int historyAt = -1);
-    // The recorder plays this recording folder (a synthetic night) instead of
-    // its built-in waveforms.
+    // The recorder plays this recording folder instead of the default night.
     void SetNight(const QString& folder) { m_night = folder; }
     // Lets the windows paint.
     void Settle(int ms);

@@ -1,8 +1,9 @@
 // acq-gallery mainframe OUT.png [--texts FILE] [--night DIR]: the main window
 // after 40 simulated seconds. --texts writes every text its widgets show, one
-// per line; --night has the recorder play that recording folder (a synthetic
-// night); the ECG rows of the live view are printed as "ecg=X,Y,W,H" in the
-// picture's pixels, so a check can read them.
+// per line; --night has the recorder play that recording folder instead of
+// the default synthetic night; the ECG and EEG rows of the live view are
+// printed as "ecg=X,Y,W,H" and "eeg=X,Y,W,H" in the picture's pixels, so a
+// check can read them.
 
 #include "FrameGallerySession.h"
 #include "GalleryCommands.h"
@@ -40,6 +41,7 @@ int DrawMainFrame(const QString& out, const QStringList& args) {
         return 1;
     }
     QEL::Tools::ShotCheck::PrintEcgRows(session.Frame().GetView().GetCurveWindow(), &session.Frame());
+    QEL::Tools::ShotCheck::PrintEegRows(session.Frame().GetView().GetCurveWindow(), &session.Frame());
     return 0;
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The acquisition's main window while it records from the recorder simulator
-# (acq-gallery mainframe): no raw text key among its texts and, with --ecg,
-# R waves on the live ECG rows of a synthetic night (shot-check reads the
-# picture's pixels).
+# playing a synthetic night (acq-gallery mainframe): no raw text key among its
+# texts, every live EEG and ECG row drawn as a trace in its row (not
+# saturated into a block) and, with --ecg, R waves on the live ECG rows
+# (shot-check reads the picture's pixels).
 #   main-window-test.sh ACQ_GALLERY SHOT_CHECK LANG_FILE [--ecg]
 set -euo pipefail
 gallery=$1
@@ -13,17 +14,14 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "acq-gallery-main-window: $*"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
-night=()
-if [ "$ecg" = --ecg ]; then
-  # A synthetic night's ECG, played as a recorder sends it, has R waves at the
-  # live view's default sensitivity; the simulator's own waveforms do not.
-  "$(dirname "$gallery")/synth-night" --model J8Pro --hours 0.05 --seed 3 "$dir/night" >/dev/null 2>&1 ||
-    fail "synth-night"
-  night=(--night "$dir/night")
-fi
-regions=$("$gallery" mainframe "$dir/main.png" --texts "$dir/texts.txt" "${night[@]}" 2>"$dir/err") ||
+# The gallery's recorder plays a synthetic night: its ECG, sent as a recorder
+# sends it, has R waves at the live view's default sensitivity.
+regions=$("$gallery" mainframe "$dir/main.png" --texts "$dir/texts.txt" 2>"$dir/err") ||
   fail "acq-gallery: $(tail -3 "$dir/err")"
 args=(--texts "$dir/texts.txt" --lang "$lang")
+rows=$(printf '%s\n' "$regions" | sed -n 's/^e[ce]g=//p')
+[ -n "$rows" ] || fail "no EEG or ECG row in the live view: $regions"
+for row in $rows; do args+=(--sparse "$row"); done
 if [ "$ecg" = --ecg ]; then
   rows=$(printf '%s\n' "$regions" | sed -n 's/^ecg=//p')
   [ -n "$rows" ] || fail "no ECG row in the live view: $regions"

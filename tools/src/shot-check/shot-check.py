@@ -3,10 +3,12 @@
 
 shot-check PICTURE [--texts FILE --lang LANGFILE] [--log FILE]
                    [--nonempty X,Y,W,H[:FRACTION]]... [--spikes X,Y,W,H[:COUNT]]...
+                   [--sparse X,Y,W,H[:FRACTION]]...
 
 --texts    the texts the window's widgets show (one per line, as the shot
-           tools write them): none may be a text key of LANGFILE or look
-           like one (a raw key on screen).
+           tools write them): none may be a text key of LANGFILE (unless it
+           is one of the file's texts as well) or look like one (a raw key
+           on screen).
 --log      the program's log: no "no text for key" line (a key looked up
            without a text).
 --nonempty a region that must hold a drawing: at least FRACTION (default
@@ -14,6 +16,8 @@ shot-check PICTURE [--texts FILE --lang LANGFILE] [--log FILE]
 --spikes   a signal row that must show beats: at least COUNT (default 8)
            separate columns where the trace spans 35 % of the row's height
            (a grid line, crossing the whole row, is no beat).
+--sparse   a signal row drawn as a trace, not saturated into a solid block:
+           at most FRACTION (default 0.08) of its pixels in the trace's colour.
 
 The pixels are read with ffmpeg. Exit 0 when every check holds, 1 with one
 line per failed check, 2 for a wrong command line.
@@ -78,13 +82,16 @@ def trace(rows):
 
 
 def read_keys(lang_file):
-    keys = set()
+    """The file's keys, and its texts: a key that is also a text ("BMI=BMI") is what the language shows."""
+    keys, texts = set(), set()
     with open(lang_file, encoding="utf-8") as f:
         for line in f:
             line = line.strip()
             if line and line[0] not in "#;@" and "=" in line:
-                keys.add(line.split("=", 1)[0].strip())
-    return keys
+                key, text = line.split("=", 1)
+                keys.add(key.strip())
+                texts.add(text)
+    return keys, texts
 
 
 def main(argv):
@@ -92,7 +99,7 @@ def main(argv):
         usage()
     picture, rest = argv[0], argv[1:]
     texts = lang = log = None
-    nonempty, spikes = [], []
+    nonempty, spikes, sparse = [], [], []
     while rest:
         if len(rest) < 2:
             usage()
@@ -107,16 +114,18 @@ def main(argv):
             nonempty.append(region(value))
         elif option == "--spikes":
             spikes.append(region(value))
+        elif option == "--sparse":
+            sparse.append(region(value))
         else:
             usage()
     if (texts is None) != (lang is None):
         usage()
     failures = []
     if texts is not None:
-        keys = read_keys(lang)
+        keys, language = read_keys(lang)
         with open(texts, encoding="utf-8") as f:
             shown = [line.rstrip("\n") for line in f]
-        raw = sorted({t for t in shown if t in keys or KEY_SHAPE.match(t)})
+        raw = sorted({t for t in shown if (t in keys and t not in language) or KEY_SHAPE.match(t)})
         if raw:
             failures.append("raw text keys on screen: " + ", ".join(raw))
     if log is not None:
@@ -148,6 +157,11 @@ def main(argv):
         wanted = int(count) if count is not None else 8
         if beats < wanted:
             failures.append(f"signal row {box} shows {beats} beats (wanted {wanted}): a flat trace")
+    for box, fraction in sparse:
+        marks = trace(pixels(picture, box))
+        share = sum(map(sum, marks)) / (box[2] * box[3])
+        if share > (fraction if fraction is not None else 0.08):
+            failures.append(f"signal row {box} is a block: {share:.3f} of its pixels in the trace's colour")
     for failure in failures:
         print("shot-check: " + failure)
     return 1 if failures else 0
