@@ -13,6 +13,7 @@
 #include "platform/ui/CRibbonElement.h"
 #include "platform/ui/CRibbonPanel.h"
 #include "platform/ui/CWidgetHandle.h"
+#include "studydesk/CAboutDlg.h"
 #include "studydesk/CBrowseFolderDlg.h"
 #include "studydesk/CardInitDialogs.h"
 #include "studydesk/CloudDialogAdapters.h"
@@ -28,7 +29,6 @@
 #include "suitecommon/cloud/dialogs/CPSGLoginToQELP.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QCloseEvent>
 #include <QPalette>
 #include <QSettings>
@@ -328,8 +328,7 @@ void CMainFrame::OnImport() {
 void CMainFrame::OnCardInit() {
     std::vector<RemovableDisk> disks = ListRemovableDisks();
     if (disks.empty()) {
-        CMessageBox::ShowFixedText(this, "未找到可进行初始化的可移动磁盘！", "", MessageButtons::Ok,
-                                   MessageIcon::None);
+        CMessageBox::Show(this, "studydesk_removable_disks_none", "", MessageButtons::Ok, MessageIcon::None);
         return;
     }
     CSelectRemovableDiskDlg dialog(std::move(disks), nullptr);
@@ -341,13 +340,8 @@ void CMainFrame::OnAbout() {
         m_aboutOpener(this);
         return;
     }
-    QMessageBox box(QMessageBox::Information, Q(Tr("studydesk_about_title")), AboutText(), QMessageBox::Ok,
-                    this);
+    CAboutDlg box(this);
     box.exec();
-}
-
-QString CMainFrame::AboutText() {
-    return Q(Tr("STUDYDESK_TITLE")) + QStringLiteral("\n\n") + Q(Tr("studydesk_about_text"));
 }
 
 void CMainFrame::OnMontageEditor() {

@@ -113,8 +113,6 @@ public:
     void SetImportOpener(DialogOpener opener) { m_importOpener = std::move(opener); }
     // The About box's run (tests and the shot tool replace it).
     void SetAboutOpener(DialogOpener opener) { m_aboutOpener = std::move(opener); }
-    // The About box's text: the program's name and what it is.
-    static QString AboutText();
 
     UI::CRibbonBar* GetRibbon() const { return m_ribbon; }
     CCloudSide& GetCloudSide() { return m_cloud; }

@@ -1,5 +1,6 @@
 #include "studydesk/CardInitDialogs.h"
 
+#include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CMessageBox.h"
 
 #include <QCheckBox>
@@ -25,6 +26,10 @@ namespace QEL::VY7::StudyDesk {
 namespace {
 constexpr int kRootRole = Qt::UserRole + 1;
 
+QString Text(const char* key) {
+    return QString::fromStdString(LANGPACK::Tr(key));
+}
+
 QLineEdit* Field(QWidget* parent, int maxLength, const char* validChars) {
     auto* edit = new QLineEdit(parent);
     if (maxLength > 0) {
@@ -41,7 +46,7 @@ QLineEdit* Field(QWidget* parent, int maxLength, const char* validChars) {
 
 CSelectRemovableDiskDlg::CSelectRemovableDiskDlg(std::vector<RemovableDisk> disks, QWidget* parent)
     : QDialog(parent), m_disks(std::move(disks)) {
-    setWindowTitle(QString::fromUtf8("可移动磁盘"));
+    setWindowTitle(Text("studydesk_removable_disks_title"));
     resize(560, 340);
     auto* layout = new QVBoxLayout(this);
     m_list = new QTableWidget(static_cast<int>(m_disks.size()), 4, this);
@@ -51,8 +56,11 @@ CSelectRemovableDiskDlg::CSelectRemovableDiskDlg(std::vector<RemovableDisk> disk
     m_list->setShowGrid(true);
     m_list->verticalHeader()->hide();
     m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The columns as each row fills them: name, total, used, free.
+    const char* const headers[4] = {"studydesk_removable_disks_name", "studydesk_removable_disks_total",
+                                    "studydesk_removable_disks_used", "studydesk_removable_disks_free"};
     for (int c = 0; c < 4; ++c) {
-        auto* header = new QTableWidgetItem(QStringLiteral("1231"));
+        auto* header = new QTableWidgetItem(Text(headers[c]));
         header->setTextAlignment(Qt::AlignCenter);
         m_list->setHorizontalHeaderItem(c, header);
     }
@@ -68,6 +76,8 @@ CSelectRemovableDiskDlg::CSelectRemovableDiskDlg(std::vector<RemovableDisk> disk
     }
     layout->addWidget(m_list);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Text("vy7_ok"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Text("vy7_cancel"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -92,14 +102,15 @@ int CSelectRemovableDiskDlg::OnRowActivated(int row) {
     if (error == 0) {
         m_formOpener(root);
     } else {
-        UI::CMessageBox::ShowFixedText(this, "检查磁盘不可用！错误码：" + std::to_string(error), "",
-                                       UI::MessageButtons::Ok, UI::MessageIcon::None);
+        UI::CMessageBox::ShowText(
+            this, LANGPACK::Tr("studydesk_removable_disks_not_writable") + " " + std::to_string(error), "",
+            UI::MessageButtons::Ok, UI::MessageIcon::None);
     }
     return error;
 }
 
 CPatientSDIniDlg::CPatientSDIniDlg(const std::string&, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QString::fromUtf8("患者信息初始化"));
+    setWindowTitle(Text("studydesk_card_form_title"));
     auto* layout = new QVBoxLayout(this);
     auto* columns = new QHBoxLayout;
     auto* left = new QGroupBox(this);
@@ -107,53 +118,53 @@ CPatientSDIniDlg::CPatientSDIniDlg(const std::string&, QWidget* parent) : QDialo
     auto* leftForm = new QFormLayout(left);
     auto* rightForm = new QFormLayout(right);
 
-    leftForm->addRow(QString::fromUtf8("姓名"), Field(left, 48, nullptr));
+    leftForm->addRow(Text("common_patient_info_name"), Field(left, 48, nullptr));
     auto* genders = new QHBoxLayout;
-    auto* male = new QRadioButton(QString::fromUtf8("男"), left);
+    auto* male = new QRadioButton(Text("common_patient_info_male"), left);
     male->setChecked(true);
     genders->addWidget(male);
-    genders->addWidget(new QRadioButton(QString::fromUtf8("女"), left));
-    leftForm->addRow(QString::fromUtf8("性别"), genders);
+    genders->addWidget(new QRadioButton(Text("common_patient_info_female"), left));
+    leftForm->addRow(Text("common_patient_info_gender"), genders);
     auto* kinds = new QHBoxLayout;
-    auto* adult = new QRadioButton(QString::fromUtf8("成人"), left);
+    auto* adult = new QRadioButton(Text("common_patient_info_adult"), left);
     adult->setChecked(true);
     kinds->addWidget(adult);
-    kinds->addWidget(new QRadioButton(QString::fromUtf8("儿童"), left));
-    leftForm->addRow(QString::fromUtf8("类型"), kinds);
+    kinds->addWidget(new QRadioButton(Text("common_patient_info_children"), left));
+    leftForm->addRow(Text("common_patient_info_adult_or_children"), kinds);
     auto* birth = new QDateEdit(QDate::currentDate().addYears(-60), left);
     birth->setMinimumDate(QDate(1900, 1, 1));
     birth->setCalendarPopup(false);
-    leftForm->addRow(QString::fromUtf8("出生日期"), birth);
+    leftForm->addRow(Text("common_patient_info_birthday"), birth);
     QLineEdit* age = Field(left, 3, "1234567890");
     age->setText(QStringLiteral("60"));
-    leftForm->addRow(QString::fromUtf8("年龄"), age);
-    leftForm->addRow(QString::fromUtf8("编号"),
+    leftForm->addRow(Text("common_patient_info_age"), age);
+    leftForm->addRow(Text("common_patient_info_num"),
                      Field(left, 24, "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-"));
-    leftForm->addRow(QString::fromUtf8("电话"), Field(left, 24, "0123456789-()（）"));
+    leftForm->addRow(Text("common_patient_info_phone"), Field(left, 24, "0123456789-()（）"));
     auto* address = new QPlainTextEdit(left);
     address->setMaximumHeight(60);
-    leftForm->addRow(QString::fromUtf8("地址"), address);
+    leftForm->addRow(Text("common_patient_info_address"), address);
 
-    rightForm->addRow(QString::fromUtf8("身高"), Field(right, 6, "0123456789."));
-    rightForm->addRow(QString::fromUtf8("体重"), Field(right, 6, "0123456789."));
+    rightForm->addRow(Text("common_patient_info_height"), Field(right, 6, "0123456789."));
+    rightForm->addRow(Text("common_patient_info_weight"), Field(right, 6, "0123456789."));
     QLineEdit* bmi = Field(right, 6, "0123456789.");
     bmi->setEnabled(false);
-    rightForm->addRow(QStringLiteral("BMI"), bmi);
-    rightForm->addRow(QString::fromUtf8("腰围"), Field(right, 7, "0123456789."));
-    rightForm->addRow(QString::fromUtf8("颈围"), Field(right, 7, "0123456789."));
-    rightForm->addRow(QString::fromUtf8("床号"), Field(right, 0, nullptr));
-    rightForm->addRow(QString::fromUtf8("技师"), Field(right, 48, nullptr));
+    rightForm->addRow(Text("common_patient_info_bmi"), bmi);
+    rightForm->addRow(Text("common_patient_info_waistline"), Field(right, 7, "0123456789."));
+    rightForm->addRow(Text("common_patient_info_neck"), Field(right, 7, "0123456789."));
+    rightForm->addRow(Text("studydesk_card_form_bed"), Field(right, 0, nullptr));
+    rightForm->addRow(Text("common_patient_info_watchkeeper"), Field(right, 48, nullptr));
 
     columns->addWidget(left);
     columns->addWidget(right);
     layout->addLayout(columns);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(new QCheckBox(QString::fromUtf8("提示"), this));
+    bottom->addWidget(new QCheckBox(Text("common_patient_info_prompt"), this));
     bottom->addStretch();
     // OK and Clear have no effect: nothing is written to the card.
-    auto* ok = new QPushButton(QString::fromUtf8("确定"), this);
-    auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
-    auto* clear = new QPushButton(QString::fromUtf8("清空"), this);
+    auto* ok = new QPushButton(Text("common_patient_info_ok"), this);
+    auto* cancel = new QPushButton(Text("common_patient_info_cancel"), this);
+    auto* clear = new QPushButton(Text("common_patient_info_clear"), this);
     bottom->addWidget(ok);
     bottom->addWidget(cancel);
     bottom->addWidget(clear);

@@ -95,12 +95,10 @@ std::string QueryText(const fs::path& database, const std::string& sql) {
 
 void UseEnglish() {
     static LANGPACK::CQelLangPack english;
-    static const bool loaded = [] {
-        english.LoadFile(BinDir() / "lang" / "English.lang");
-        LANGPACK::CQelLangPack::SetCurrent(&english);
-        return true;
-    }();
+    static const bool loaded = english.LoadFile(BinDir() / "lang" / "English.lang") == 1;
     (void)loaded;
+    // Again each time: a test before may have left another language current.
+    LANGPACK::CQelLangPack::SetCurrent(&english);
 }
 
 } // namespace QEL::VY7::StudyDesk::DeskTest

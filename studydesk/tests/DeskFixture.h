@@ -31,7 +31,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::string* output = 
 // The first column of the first row of a query, through sqlite3's C API.
 std::string QueryText(const std::filesystem::path& database, const std::string& sql);
 
-// Loads the English texts beside the programs as the current language once.
+// Makes the English texts beside the programs the current language (read once).
 void UseEnglish();
 
 std::filesystem::path BinDir();

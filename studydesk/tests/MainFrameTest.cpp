@@ -9,6 +9,7 @@
 #include "platform/ui/CRibbonBar.h"
 #include "platform/ui/CRibbonElement.h"
 #include "platform/ui/CWidgetHandle.h"
+#include "studydesk/CAboutDlg.h"
 #include "studydesk/CBrowseFolderDlg.h"
 #include "studydesk/CMainFrame.h"
 #include "suitecommon/CInitDatabase.h"
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPalette>
 
 #include <gtest/gtest.h>
@@ -106,6 +108,19 @@ protected:
 };
 
 } // namespace
+
+// The About box holds its whole text: wrapped at the box's width, with the
+// height it needs, never cut.
+TEST_F(MainFrameTest, TheAboutBoxShowsItsWholeText) {
+    CAboutDlg about;
+    about.show();
+    QLabel* text = about.GetTextLabel();
+    EXPECT_EQ(text->text().toStdString(), m_langPack["studydesk_about_text"]);
+    EXPECT_TRUE(text->wordWrap());
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the last lines cut";
+    EXPECT_TRUE(about.rect().contains(text->geometry())) << "the text runs beyond the box";
+    EXPECT_GT(text->heightForWidth(text->width()), text->fontMetrics().height()) << "wrapped into lines";
+}
 
 TEST_F(MainFrameTest, DataListAndTransferAreEnabledOnlyWhileLoggedIn) {
     CMainFrame frame(m_loop, m_context);

@@ -106,8 +106,15 @@ TEST_F(RemovableDisksTest, NoRemovableDiskGivesAnEmptyList) {
 TEST_F(RemovableDisksTest, TheRowKeepsItsRootAndTheWriteTestLeavesNothingBehind) {
     WriteMounts(
         {"/dev/sdb1 " + Escaped(m_card) + " vfat rw 0 0", "/dev/sdc " + Escaped(m_stick) + " vfat rw 0 0"});
+    DeskTest::UseEnglish();
     CSelectRemovableDiskDlg dialog(ListRemovableDisks(m_sources));
     ASSERT_EQ(dialog.GetList()->rowCount(), 2);
+    // Headed as the rows are filled, in the language of the program.
+    std::vector<std::string> headers;
+    for (int c = 0; c < dialog.GetList()->columnCount(); ++c)
+        headers.push_back(dialog.GetList()->horizontalHeaderItem(c)->text().toStdString());
+    EXPECT_EQ(headers, (std::vector<std::string>{"Disk", "Total (MB)", "Used (MB)", "Free (MB)"}));
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Removable Disks");
     EXPECT_EQ(dialog.GetList()->item(0, 0)->text().toStdString(), "CARD (1) (" + m_card.string() + ")");
     std::vector<fs::path> opened;
     dialog.SetFormOpener([&opened](const fs::path& root) { opened.push_back(root); });
@@ -127,7 +134,7 @@ TEST_F(RemovableDisksTest, TheRowKeepsItsRootAndTheWriteTestLeavesNothingBehind)
         EXPECT_EQ(dialog.OnRowActivated(1), EACCES);
         QEL::UI::CMessageBox::SetAnswerHook({});
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0], "检查磁盘不可用！错误码：" + std::to_string(EACCES));
+        EXPECT_EQ(boxes[0], "The disk cannot be written. Error code: " + std::to_string(EACCES));
         EXPECT_EQ(opened.size(), 1u);
     }
     ::chmod(m_stick.c_str(), 0700);

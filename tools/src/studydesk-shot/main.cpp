@@ -1,6 +1,6 @@
 // studydesk-shot --out DIR: writes main.png (logged out; its texts in
 // main.txt), main-logged-in.png (badge 12), import.png, removable-disks.png
-// and card-form.png of the data
+// and card-form.png (their texts in removable-disks.txt and card-form.txt) of the data
 // manager, built off screen with fixture data and the English texts; then
 // device-download.png (a card made by mkcard beside the tool, listed),
 // edf-output.png, transfer.png, data-list.png and about.png.
@@ -13,6 +13,7 @@
 #include "platform/ui/CRibbonBar.h"
 #include "platform/ui/CWindowPicture.h"
 #include "platform/win32/WindowFunctions.h"
+#include "studydesk/CAboutDlg.h"
 #include "studydesk/CBrowseFolderDlg.h"
 #include "studydesk/CMainFrame.h"
 #include "studydesk/CCardRecordHost.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProcess>
 #include <QTreeWidget>
 
@@ -136,9 +136,11 @@ int main(int argc, char** argv) {
         };
         CSelectRemovableDiskDlg select(disks);
         ok = Save(&select, out / "removable-disks.png") && ok;
+        ok = QEL::UI::CWindowPicture::SaveTexts(&select, out / "removable-disks.txt") == 1 && ok;
 
         CPatientSDIniDlg form("/media/user/RECORDER");
         ok = Save(&form, out / "card-form.png") && ok;
+        ok = QEL::UI::CWindowPicture::SaveTexts(&form, out / "card-form.txt") == 1 && ok;
 
         // The download module's two kinds: a card listed, and the EDF output.
         QEL::Download::SetDownloadHost(
@@ -186,8 +188,7 @@ int main(int argc, char** argv) {
         } else {
             ok = false;
         }
-        QMessageBox about(QMessageBox::Information, QStringLiteral("About StudyDesk"),
-                          CMainFrame::AboutText(), QMessageBox::Ok);
+        CAboutDlg about;
         ok = Save(&about, out / "about.png") && ok;
         status = ok ? 0 : 1;
     }
