@@ -37,6 +37,20 @@ namespace {
 
 class MainFrameTest : public AppFixture {
 protected:
+    // The program started as far as its main window, on the simulated recorder `serial`.
+    CMainFrame* StartOnRecorder(CAcquisitionApp& app, std::uint16_t port, const std::string& serial) {
+        QEL::DAq::PlugInProgramWindows(app, {.startupUpdate = false});
+        AnswerDialogs([this, port, serial](QDialog& dialog) {
+            if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
+                return AcceptFirstDevice(dialog, port, serial);
+            return AcceptPatient(dialog, DataDir());
+        });
+        if (!app.InitInstance()) {
+            ADD_FAILURE() << app.GetStoppedAt();
+            return nullptr;
+        }
+        return dynamic_cast<CMainFrame*>(app.Frame());
+    }
     std::string Sql(const fs::path& db, const std::string& statement) {
         std::string text = Shell("sqlite3 '" + db.string() + "' \"" + statement + "\" 2>&1");
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -158,14 +172,7 @@ TEST_F(MainFrameTest, TheRecordButtonFollowsTheRecordersStateAndAConfirmedStopEn
     const std::uint16_t port = FreePort();
     PrepareSystemDatabase(port);
     CAcquisitionApp& app = MakeApp();
-    QEL::DAq::PlugInProgramWindows(app, {.startupUpdate = false});
-    AnswerDialogs([&](QDialog& dialog) {
-        if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
-            return AcceptFirstDevice(dialog, port, "J8P-RECORD");
-        return AcceptPatient(dialog, DataDir());
-    });
-    ASSERT_TRUE(app.InitInstance()) << app.GetStoppedAt();
-    auto* frame = dynamic_cast<CMainFrame*>(app.Frame());
+    CMainFrame* frame = StartOnRecorder(app, port, "J8P-RECORD");
     ASSERT_NE(frame, nullptr);
     auto* record = frame->GetRibbon().FindByID(QEL::DAq::Frame::ID_RECORD);
     ASSERT_NE(record, nullptr);
@@ -243,14 +250,7 @@ TEST_F(MainFrameTest, TheTitrationCategoryComesWithTheVentilatorAndGoesWithIt) {
         ASSERT_EQ(store.Save(settings), 1);
     }
     CAcquisitionApp& app = MakeApp();
-    QEL::DAq::PlugInProgramWindows(app, {.startupUpdate = false});
-    AnswerDialogs([&](QDialog& dialog) {
-        if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
-            return AcceptFirstDevice(dialog, port, "J8P-TITRATE");
-        return AcceptPatient(dialog, DataDir());
-    });
-    ASSERT_TRUE(app.InitInstance()) << app.GetStoppedAt();
-    auto* frame = dynamic_cast<CMainFrame*>(app.Frame());
+    CMainFrame* frame = StartOnRecorder(app, port, "J8P-TITRATE");
     ASSERT_NE(frame, nullptr);
     const auto category = [&] {
         return frame->GetRibbon().FindCategoryByTag(QEL::DAq::Bars::CTitrationRibbon::kCategoryTag);
