@@ -226,7 +226,7 @@ void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
     if (m_state == kConnected && allReady)
         StartRecording(deviceEpoch, localEpoch);
     else if (m_state == kLinkBack && allReady)
-        Resume(deviceEpoch, localEpoch);
+        Resume(deviceEpoch, (localEpoch - m_localStartEpoch) * 1000 + arrivalMs);
 
     bool recorded = false;
     if (m_state == kRecording) {
@@ -262,6 +262,9 @@ void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
         // While the disk refuses, the second is not recorded; the live curves go on.
         m_lastDeviceSecond = deviceSecond;
         m_lastLocalSecond = localSecond;
+        m_lastLocalMs = localSecond * 1000 + arrivalMs;
+        if (m_firstLocalMs < 0)
+            m_firstLocalMs = m_lastLocalMs;
         if (CIAcquisitionOwner* owner = m_hub.GetOwner();
             recorded && owner != nullptr && m_recording.IsOpen() != 0)
             owner->OnRecordedSecond(deviceSecond);
@@ -342,25 +345,43 @@ int CVY7Listener::ContinueRecording(std::int64_t second) {
     return lost;
 }
 
-void CVY7Listener::Resume(std::int64_t deviceEpoch, std::int64_t localEpoch) {
+std::int64_t CVY7Listener::RecorderSecondsSinceLastStored(std::int64_t localMs) const {
+    // The recorder's clock kept its pace against the PC's clock so far this
+    // night (1 for a recorder in real time; a simulator may play faster).
+    double pace = 1.0;
+    const std::int64_t pcMs = m_lastLocalMs - m_firstLocalMs;
+    if (m_firstLocalMs >= 0 && pcMs >= kPaceBaseMs && m_lastDeviceSecond > 0)
+        pace = static_cast<double>(m_lastDeviceSecond) * 1000.0 / static_cast<double>(pcMs);
+    const double seconds = static_cast<double>(localMs - m_lastLocalMs) / 1000.0 * pace;
+    return std::max<std::int64_t>(1, std::llround(seconds));
+}
+
+void CVY7Listener::Resume(std::int64_t deviceEpoch, std::int64_t localMs) {
     std::int64_t second = deviceEpoch - m_deviceStartEpoch + m_clockOffset;
-    const std::int64_t localSecond = localEpoch - m_localStartEpoch;
-    if (m_lastDeviceSecond >= 0 && second <= m_lastDeviceSecond) {
-        // A recorder that restarted comes back with its clock at or before
-        // what is stored: the night never runs backwards, so its seconds go
-        // on after the last stored one, as far on as the PC's clock went.
-        const std::int64_t target =
-            m_lastDeviceSecond + std::max<std::int64_t>(1, localSecond - m_lastLocalSecond);
-        m_clockOffset += target - second;
-        QEL_LOG_WARN("The recorder's clock came back at device second %lld, at or before the last stored "
-                     "second %lld; it continues at second %lld",
-                     static_cast<long long>(second), static_cast<long long>(m_lastDeviceSecond),
-                     static_cast<long long>(target));
-        if (CIAcquisitionOwner* owner = m_hub.GetOwner())
-            owner->OnRecordAlarm(
-                "The recorder's clock went back after it reconnected. The night continues "
-                "after its last stored second; set the recorder's clock before the next night.");
-        second = target;
+    if (m_lastDeviceSecond >= 0) {
+        // The night never runs backwards, nor ahead of the time the link was
+        // really down: a recorder that restarted with its clock set elsewhere
+        // goes on after the last stored second, as far on as the PC's clock went.
+        const std::int64_t outage = RecorderSecondsSinceLastStored(localMs);
+        const std::int64_t ahead = second - m_lastDeviceSecond;
+        const bool back = ahead <= 0;
+        if (back || ahead > outage + std::max<std::int64_t>(kClockSlackSeconds, outage / 4)) {
+            const std::int64_t target = m_lastDeviceSecond + outage;
+            m_clockOffset += target - second;
+            QEL_LOG_WARN(
+                "The recorder's clock came back at device second %lld, %s the last stored second %lld "
+                "while the link was down for %lld s by the PC's clock; it continues at second %lld",
+                static_cast<long long>(second), back ? "at or before" : "far ahead of",
+                static_cast<long long>(m_lastDeviceSecond), static_cast<long long>(outage),
+                static_cast<long long>(target));
+            if (CIAcquisitionOwner* owner = m_hub.GetOwner())
+                owner->OnRecordAlarm(std::string("The recorder's clock ") +
+                                     (back ? "went back" : "jumped ahead") +
+                                     " after it reconnected. The night continues after its last stored "
+                                     "second, as far on as the computer's clock went; set the recorder's "
+                                     "clock before the next night.");
+            second = target;
+        }
     }
     if (m_writeFailed) {
         // Nothing is recorded until the disk takes the waiting bytes again.

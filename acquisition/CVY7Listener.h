@@ -41,6 +41,11 @@ public:
     static constexpr int kReadBufSeconds = 1806;
     static constexpr int kWriteBufSeconds = 32;
     static constexpr double kBatteryHysteresisHours = 0.2;
+    // A recorder's clock may come back this far (or a quarter of the outage)
+    // beyond the time the link was down before it counts as set elsewhere.
+    static constexpr std::int64_t kClockSlackSeconds = 5;
+    // The PC time the recorder's pace is first measured over.
+    static constexpr std::int64_t kPaceBaseMs = 2000;
 
     // What went in and what was lost, for the log and the headless summary.
     struct Counters {
@@ -123,10 +128,14 @@ private:
     void UpdateBattery(int batteryAD);
     // 1 when the start succeeded (the recording exists afterwards).
     int StartRecording(std::int64_t deviceEpoch, std::int64_t localEpoch);
-    // The first status packet after a link came back: the seconds missed are
-    // filled (and marked), a clock that went back is moved on, every channel
-    // is brought to the index and recording goes on.
-    void Resume(std::int64_t deviceEpoch, std::int64_t localEpoch);
+    // The first status packet after a link came back (its arrival in PC
+    // milliseconds from the local start): the seconds missed are filled (and
+    // marked), a clock that went back or jumped ahead of the outage is moved
+    // to it, every channel is brought to the index and recording goes on.
+    void Resume(std::int64_t deviceEpoch, std::int64_t localMs);
+    // The recorder's seconds that passed since the last stored second by the
+    // PC's clock (at least 1).
+    std::int64_t RecorderSecondsSinceLastStored(std::int64_t localMs) const;
     // Recording goes on at `second` after it stopped: the seconds since the
     // last stored one are filled with the last status values and stored
     // zeros, marked, and every channel is brought to the index. The number
@@ -151,6 +160,10 @@ private:
     int m_activeTransport = 0;
     std::int64_t m_lastDeviceSecond = -1;
     std::int64_t m_lastLocalSecond = -1;
+    // PC milliseconds from the local start of the last and the first second
+    // the recorder itself sent (-1 before the first).
+    std::int64_t m_lastLocalMs = -1;
+    std::int64_t m_firstLocalMs = -1;
     // Added to the recorder's seconds after its clock went back on a reconnect.
     std::int64_t m_clockOffset = 0;
     // Start times as seconds of the calendar (device clock and PC clock) and as OLE dates.

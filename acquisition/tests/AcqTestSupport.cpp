@@ -83,8 +83,9 @@ void CHubFixture::Configure(CFakeRecorder& recorder) {
 void CHubFixture::StatusRecord(CVY7OtherData1Hz& record, int second, int spo2, int position,
                                int battery) const {
     // Seconds from 2026-01-10 12:00:00.
-    const int day = 10 + (43200 + second) / 86400;
-    const int inDay = (43200 + second) % 86400;
+    const int deviceSecond = second + m_recorderAhead;
+    const int day = 10 + (43200 + deviceSecond) / 86400;
+    const int inDay = (43200 + deviceSecond) % 86400;
     auto put16 = [&](int offset, int value) {
         record.content[offset] = static_cast<unsigned char>(value & 0xFF);
         record.content[offset + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
@@ -100,13 +101,15 @@ void CHubFixture::StatusRecord(CVY7OtherData1Hz& record, int second, int spo2, i
     put16(12, 60);
     put16(14, position);
     put16(16, 55);
+    const long long arrivalMs = 43200000LL + static_cast<long long>(second) * m_pcMsPerSecond + 250;
+    const long long arrivalInDay = arrivalMs % 86400000;
     record.arrivalTime.wYear = kBaseYear;
     record.arrivalTime.wMonth = 1;
-    record.arrivalTime.wDay = static_cast<std::uint16_t>(day);
-    record.arrivalTime.wHour = static_cast<std::uint16_t>(inDay / 3600);
-    record.arrivalTime.wMinute = static_cast<std::uint16_t>(inDay / 60 % 60);
-    record.arrivalTime.wSecond = static_cast<std::uint16_t>(inDay % 60);
-    record.arrivalTime.wMilliseconds = 250;
+    record.arrivalTime.wDay = static_cast<std::uint16_t>(10 + arrivalMs / 86400000);
+    record.arrivalTime.wHour = static_cast<std::uint16_t>(arrivalInDay / 3600000);
+    record.arrivalTime.wMinute = static_cast<std::uint16_t>(arrivalInDay / 60000 % 60);
+    record.arrivalTime.wSecond = static_cast<std::uint16_t>(arrivalInDay / 1000 % 60);
+    record.arrivalTime.wMilliseconds = static_cast<std::uint16_t>(arrivalInDay % 1000);
 }
 
 void CHubFixture::Status(int second, int spo2, int position, int battery) {

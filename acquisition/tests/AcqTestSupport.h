@@ -130,6 +130,10 @@ public:
     void Configure(CFakeRecorder& recorder);
     // Device time T0 + second (the arrival time follows the same clock).
     void Status(int second, int spo2 = 97, int position = 1, int battery = 700);
+    // From now on the recorder's clock stands `seconds` ahead of `second`.
+    void SetRecorderAhead(int seconds) { m_recorderAhead = seconds; }
+    // The PC's milliseconds per second of the recorder (1000 in real time).
+    void SetPcMsPerSecond(int ms) { m_pcMsPerSecond = ms; }
     void Status(const QEL::Comm::VY7::CVY7OtherData1Hz& record);
     void StatusRecord(QEL::Comm::VY7::CVY7OtherData1Hz& record, int second, int spo2 = 97, int position = 1,
                       int battery = 700) const;
@@ -155,6 +159,8 @@ private:
     std::unique_ptr<QEL::DAq::CDeviceHub> m_hub;
     int m_slowCounter = 0;
     int m_eegCounter = 0;
+    int m_recorderAhead = 0;
+    int m_pcMsPerSecond = 1000;
 };
 
 // The seconds each channel file of a recording holds, by channel code (after a flush).

@@ -545,3 +545,55 @@ TEST(RecorderListener, ANightEndingOnAFullDiskLeavesEveryFileWithTheSameSecondsA
         EXPECT_DOUBLE_EQ(seconds, stored) << "channel " << code;
     EXPECT_EQ(f.Listener().GetCounters().lostWrite, 90 - (stored - 1));
 }
+
+namespace {
+
+// A night recorded up to `last`, a link down for `outage` of the recorder's
+// seconds by the PC's clock, and the recorder back with its clock `ahead`
+// of where that outage puts it.
+struct ClockJumpCase {
+    const char* name;
+    int pcMsPerSecond; // 1000 in real time; less for a night played faster
+    int last;
+    int outage;
+    int ahead;
+    int next; // the second the night continues at
+    bool alarm;
+};
+
+class RecorderClockAfterALostLink : public testing::TestWithParam<ClockJumpCase> {};
+
+} // namespace
+
+TEST_P(RecorderClockAfterALostLink, ContinuesNoFurtherThanTheTimeTheLinkWasReallyDown) {
+    const ClockJumpCase& c = GetParam();
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    f.SetPcMsPerSecond(c.pcMsPerSecond);
+    RecordThenLoseLink(f, recorder, c.last);
+    f.Configure(recorder);
+    LogCapture log;
+    f.SetRecorderAhead(c.ahead);
+    f.MakeReady();
+    f.Second(c.last + c.outage);
+    f.Second(c.last + c.outage + 1);
+
+    EXPECT_EQ(DeviceIndex(f.Listener()), Range(0, c.next + 1));
+    EXPECT_EQ(f.Listener().GetRecording().GetFilledStretches(),
+              (std::vector<QEL::VY7::Buffer::CKXBuffer::FilledStretch>{{c.last + 1, c.next - c.last - 1}}));
+    EXPECT_EQ(f.Listener().GetCounters().lost1Hz, c.next - c.last - 1);
+    EXPECT_EQ(CountLines(log, "far ahead of", log4cplus::WARN_LOG_LEVEL), c.alarm ? 1 : 0) << log.Dump();
+    ASSERT_EQ(f.Owner().alarms.size(), c.alarm ? 1u : 0u);
+    if (c.alarm)
+        EXPECT_NE(f.Owner().alarms[0].find("jumped ahead"), std::string::npos) << f.Owner().alarms[0];
+    for (const auto& [code, seconds] : HeldSeconds(f.Listener().GetRecording()))
+        EXPECT_GE(seconds, c.next) << "channel " << code << " keeps to the index";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecorderListener, RecorderClockAfterALostLink,
+    testing::Values(ClockJumpCase{"TwoHoursAheadAfterTenSeconds", 1000, 10, 10, 7200, 20, true},
+                    ClockJumpCase{"AFewSecondsAheadIsTakenAsItIs", 1000, 10, 10, 3, 23, false},
+                    ClockJumpCase{"InStepWithANightPlayedFaster", 40, 250, 25, 0, 275, false},
+                    ClockJumpCase{"TwoHoursAheadOfANightPlayedFaster", 40, 250, 25, 7200, 275, true}),
+    [](const testing::TestParamInfo<ClockJumpCase>& info) { return std::string(info.param.name); });

@@ -66,10 +66,12 @@ play() { # LOG PORT ARGS...
 "$bin/ventilator" --tcp "127.0.0.1:${ports[3]}" --key-file "$keys/test-private.pem" --speed $speed \
   --duration $((night_end + 100)) --reconnect-after 1000 >/dev/null 2>"$work/ventilator.log" &
 play rec-clean "${ports[0]}" --duration $night_end --reconnect-after 1000 &
-# The faulted recorder: a lost link, then a restart in the middle of the night.
+# The faulted recorder: a lost link, then a restart in the middle of the night
+# once the PC's clock, too, has seen the time it was off.
 (
   play rec-faulted-1 "${ports[2]}" --duration $stop_at --disconnect-at $((drop_at * 1000)) \
     --reconnect-after $drop_ms
+  sleep "$(awk -v s=$((restart_at - stop_at)) -v x=$speed 'BEGIN { print s / x }')"
   play rec-faulted-2 "${ports[2]}" --start-at $restart_at --duration $((night_end - restart_at)) \
     --reconnect-after 1000
 ) &
