@@ -166,6 +166,8 @@ int CVY7Listener::StartRecording(std::int64_t deviceEpoch, std::int64_t localEpo
     // that connected and left before is nobody's owner.
     m_recorderSN = m_hub.GetWnd().GetActiveSN();
     m_recorderGUID = m_hub.GetWnd().GetActiveGUID();
+    // The heads carry this recorder's calibration factors, whoever set up the channels.
+    m_hub.UpdateChannelKValue(m_hub.GetWnd().GetActiveKValue());
     const double deviceStart = OleFromSeconds(deviceEpoch);
     const double localStart = OleFromSeconds(localEpoch);
     if (m_recording.IsOpen() == 0 && CreateRecording(deviceStart, localStart) == 0) {
@@ -516,7 +518,8 @@ int CVY7Listener::CreateRecording(double deviceStart, double localStart) {
     const std::string& serial = m_recorderSN;
     for (int i = 0; codes != nullptr && i < count; ++i) {
         if (const auto* info = m_hub.GetChannelInfo(codes[i]))
-            heads.push_back(internal::MakeRecorderHead(*info, serial, created, deviceStart, localStart));
+            heads.push_back(internal::MakeRecorderHead(*info, m_hub.GetModelCode(), serial, created,
+                                                       deviceStart, localStart));
     }
     if (heads.empty())
         return 0;

@@ -33,10 +33,13 @@ FileDataHead BaseHead(const std::string& serial, double created, double deviceSt
 
 } // namespace
 
-FileDataHead MakeRecorderHead(const QEL::VY7::Entity::ChannelInfo& info, const std::string& serial,
-                              double created, double deviceStart, double localStart) {
+FileDataHead MakeRecorderHead(const QEL::VY7::Entity::ChannelInfo& info, unsigned deviceType,
+                              const std::string& serial, double created, double deviceStart,
+                              double localStart) {
     FileDataHead head = BaseHead(serial, created, deviceStart, localStart);
-    head.deviceType = 1;
+    // The recorder's model code, as card imports write it: every reader then
+    // scales a live night as the recorder family's.
+    head.deviceType = static_cast<std::int32_t>(deviceType);
     head.dataID = static_cast<std::uint32_t>(info.WaveNumber);
     head.frequency = static_cast<std::uint16_t>(info.WaveSampleFrequency);
     head.liveMark = kLiveMark;

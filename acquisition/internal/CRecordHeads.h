@@ -12,8 +12,9 @@
 
 namespace QEL::DAq::internal {
 
-// Dates are OLE dates.
+// Dates are OLE dates; deviceType is the recorder's model code (0x60001 to 0x60004).
 ACQUISITION_EXPORT QEL::VY7::Buffer::FileDataHead MakeRecorderHead(const QEL::VY7::Entity::ChannelInfo& info,
+                                                                   unsigned deviceType,
                                                                    const std::string& serial, double created,
                                                                    double deviceStart, double localStart);
 ACQUISITION_EXPORT QEL::VY7::Buffer::FileDataHead MakeVentilatorHead(std::uint32_t code,

@@ -9,6 +9,7 @@
 #include "comm/devproto/CVY7EEGECGData24.h"
 #include "comm/devproto/CVY7OtherData1Hz.h"
 #include "comm/devproto/CVY7OtherData50Hz.h"
+#include "comm/devproto/VY7DeviceBlocks.h"
 #include "foundation/utility/CReferenceCounted.h"
 #include "platform/win32/CQueueMessageLoop.h"
 #include "studystore/entity/ChannelInfo.h"
@@ -55,7 +56,7 @@ public:
     const QEL::VY7::Device::_SysFlag* GetFlag() override { return nullptr; }
     const QEL::VY7::Device::_System_Config* GetConfig() override { return nullptr; }
     const QEL::VY7::Device::_SysSetup* GetSetup() override { return nullptr; }
-    const QEL::VY7::Device::_IndexItemD* GetChannelKValue() override { return nullptr; }
+    const QEL::VY7::Device::_IndexItemD* GetChannelKValue() override { return kValues.get(); }
     const QEL::VY7::Device::_PatientInfoB* GetPatientInfo() override { return nullptr; }
     void RegisterPatientInfo(const QEL::VY7::Device::_PatientInfoB*) override {}
     void Heartbeat(const void*, int) override {}
@@ -73,6 +74,8 @@ public:
     unsigned model;
     std::array<unsigned short, 16> channels{};
     std::array<unsigned char, 28> impedance{};
+    // The calibration factors it reports (none: the channel table's K stays).
+    std::unique_ptr<QEL::VY7::Device::_IndexItemD> kValues;
     bool closed = false;
     int recordCommands = 0;
 

@@ -315,6 +315,13 @@ TEST(RecorderListener, ARecordingThatCannotBeCreatedIsNeverEnteredSilently) {
 
 TEST(RecorderListener, ChannelHeadsHoldTheirFieldsAtTheirOffsets) {
     CFakeRecorder recorder("SN-0123456789012345678901234567890123456789", kDeviceJ8Pro);
+    // The recorder's own calibration factors, not the channel table's K,
+    // scale what it records: EOG 0.25 and flow 1.5 units per step.
+    recorder.kValues = std::make_unique<QEL::VY7::Device::_IndexItemD>();
+    std::fill(std::begin(recorder.kValues->factors), std::end(recorder.kValues->factors), 1.0f);
+    recorder.kValues->factors[6] = 0.5f;
+    recorder.kValues->factors[7] = 0.25f;
+    recorder.kValues->factors[2] = 1.5f;
     CHubFixture f;
     ASSERT_EQ(recorder.serial.size(), 43u);
     f.StartNight(recorder);
@@ -329,14 +336,14 @@ h = head(r')" + (folder / "Signal1.dat").string() +
                                R"(')
 assert len(h) == 512
 assert struct.unpack_from('<III', h, 0) == (0x35107438, 2, 512), struct.unpack_from('<III', h, 0)
-assert struct.unpack_from('<i', h, 20)[0] == 1
+assert struct.unpack_from('<i', h, 20)[0] == 0x60004, 'the model code, as a card import writes it'
 serial = h[28:60]
 assert serial[:31] == b'SN-0123456789012345678901234567', serial
 assert serial[31] == 0, serial
 assert struct.unpack_from('<iI', h, 92) == (3, 0x0A02)
 assert struct.unpack_from('<HBB', h, 100) == (250, 2, 3)
 coef, zoom = struct.unpack_from('<dd', h, 104)
-assert zoom > 0 and abs(coef * zoom - 1.0) < 1e-9, (coef, zoom)
+assert zoom == 1.0 and abs(coef * zoom - 0.25) < 1e-9, (coef, zoom)
 assert h[120:128] == b'EOG2-M2\0' and h[152:155] == b'uV\0'
 assert struct.unpack_from('<iiii', h, 168) == (-1, -1, -1, -1)
 assert struct.unpack_from('<ddd', h, 184) == (-1.0, -1.0, 0.0)
@@ -345,6 +352,10 @@ assert struct.unpack_from('<HBBBBB', h, 216) == (2026, 1, 10, 12, 0, 0)
 s = head(r')" + (folder / "Signal3.dat").string() +
                                R"(')
 assert struct.unpack_from('<I', s, 96)[0] == 31 and struct.unpack_from('<H', s, 100)[0] == 1
+flow = head(r')" + (folder / "Signal6.dat").string() +
+                               R"(')
+assert struct.unpack_from('<IH', flow, 96) == (6, 50)
+assert struct.unpack_from('<dd', flow, 104) == (1.5, 1.0), struct.unpack_from('<dd', flow, 104)
 print('ok')
 )";
     int exitCode = 0;

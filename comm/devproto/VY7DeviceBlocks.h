@@ -28,6 +28,24 @@ struct _IndexItemD {
     static constexpr int kCount = 13;
     static constexpr int kSize = kCount * 4;
     float factors[kCount] = {};
+
+    // The group of a channel code (0 to 12); -1 for a channel no factor scales.
+    static constexpr int IndexOf(std::uint32_t channelCode) {
+        struct Row {
+            std::uint32_t code;
+            int index;
+        };
+        constexpr Row kRows[] = {
+            {16, 0},    {18, 1},    {6, 2},     {7, 3},    {8, 3},    {27, 4},   {26, 5},
+            {770, 6},   {1025, 6},  {1282, 6},  {1537, 6}, {1794, 6}, {2049, 6}, {6402, 6},
+            {6913, 6},  {2306, 7},  {2562, 7},  {3083, 8}, {5912, 8}, {3342, 9}, {3856, 9},
+            {4370, 10}, {4882, 10}, {5650, 10}, {12, 12},
+        };
+        for (const Row& row : kRows)
+            if (row.code == channelCode)
+                return row.index;
+        return -1;
+    }
 };
 
 // The 512-byte patient block; a first byte of 0xFF marks an empty block.

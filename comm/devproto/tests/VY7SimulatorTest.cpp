@@ -258,10 +258,12 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
         std::filesystem::temp_directory_path() / ("vy7-sim-folder-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     // Stored samples are unsigned with 32768 for zero; the head's zoom (a
-    // double at byte 112) scales what the recorder sends.
-    auto writeChannel = [&](const char* name, int count, int (*value)(int), double zoom) {
+    // double at byte 112) scales what the recorder sends, its coefficient (at
+    // 104) is the calibration factor the recorder reports for the channel's group.
+    auto writeChannel = [&](const char* name, int count, int (*value)(int), double zoom, double coef) {
         std::ofstream out(folder / name, std::ios::binary);
         std::string head(512, ' ');
+        std::memcpy(head.data() + 104, &coef, sizeof(coef));
         std::memcpy(head.data() + 112, &zoom, sizeof(zoom));
         out.write(head.data(), 512);
         for (int i = 0; i < count; ++i) {
@@ -271,11 +273,13 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
         }
     };
     writeChannel(
-        "Signal1.dat", 100, [](int i) { return 32768 + i - 50; }, 1.0);
+        "Signal1.dat", 100, [](int i) { return 32768 + i - 50; }, 1.0, 0.5);
     writeChannel(
-        "Signal2.dat", 10, [](int) { return 97; }, 1.0);
+        "Signal2.dat", 10, [](int) { return 97; }, 1.0, 1.0);
     writeChannel(
-        "Signal3.dat", 100, [](int i) { return 32768 + i - 50; }, 8.0);
+        "Signal3.dat", 100, [](int i) { return 32768 + i - 50; }, 8.0, 2.0);
+    writeChannel(
+        "Signal4.dat", 50, [](int) { return 32768; }, 1.0, 0.75);
     {
         std::ofstream list(folder / "SignalCfg.kxft");
         list << "<channels>\n"
@@ -285,6 +289,7 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
                 "channel>\n"
                 "  <channel dataID=\"771\" frequency=\"250\" fileName=\"../Signal1.dat\"/>\n"
                 "  <channel dataID=\"4370\" dataName=\"LA-RA\" frequency=\"250\" fileName=\"Signal3.dat\"/>\n"
+                "  <channel dataID=\"6\" dataName=\"Flow\" frequency=\"50\" fileName=\"Signal4.dat\"/>\n"
                 "</channels>\n";
     }
     auto source = std::make_shared<CRecordingSource>();
@@ -321,6 +326,14 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
     EXPECT_EQ(spo2, 97);
     int count = 0;
     EXPECT_EQ(link.GetChannelConfig(count)[0], 770);
+    // The recorder reports the folder's scale for the groups it holds (EEG,
+    // ECG, flow), its own factors for the others.
+    const auto* factors = link.GetChannelKValue();
+    ASSERT_NE(factors, nullptr);
+    EXPECT_FLOAT_EQ(factors->factors[6], 0.5f);
+    EXPECT_FLOAT_EQ(factors->factors[10], 2.0f);
+    EXPECT_FLOAT_EQ(factors->factors[2], 0.75f);
+    EXPECT_FLOAT_EQ(factors->factors[3], 1.375f);
     std::filesystem::remove_all(folder);
 }
 

@@ -1,5 +1,7 @@
 #include "suitecommon/channels/internal/CChannelCodes.h"
 
+#include "comm/devproto/VY7DeviceBlocks.h"
+
 #include <algorithm>
 #include <array>
 
@@ -43,19 +45,6 @@ constexpr std::array<FixedRangeRow, 8> kFixedRanges = {{
     {kVentPressure, 80, 210},
 }};
 
-struct KValueRow {
-    std::uint32_t code;
-    int index;
-};
-
-// Electrode derivations by group: EEG 6, EOG 7, EMG 8, leg EMG 9, ECG 10.
-constexpr std::array<KValueRow, 25> kKValueRows = {{
-    {kCpap, 0}, {kSnore, 1}, {kFlow, 2}, {kChest, 3},  {kAbdomen, 3}, {kSound, 4}, {kFlowT, 5},
-    {770, 6},   {1025, 6},   {1282, 6},  {1537, 6},    {1794, 6},     {2049, 6},   {6402, 6},
-    {6913, 6},  {2306, 7},   {2562, 7},  {3083, 8},    {5912, 8},     {3342, 9},   {3856, 9},
-    {4370, 10}, {4882, 10},  {5650, 10}, {kPulse, 12},
-}};
-
 } // namespace
 
 CChannelCodes::TextKinds CChannelCodes::TextKind(std::uint32_t code) {
@@ -96,10 +85,7 @@ bool CChannelCodes::FixedRange(std::uint32_t code, int& low, int& high) {
 }
 
 int CChannelCodes::KValueIndex(std::uint32_t code) {
-    for (const KValueRow& row : kKValueRows)
-        if (row.code == code)
-            return row.index;
-    return -1;
+    return QEL::VY7::Device::_IndexItemD::IndexOf(code);
 }
 
 } // namespace QEL::VY7::Common::internal

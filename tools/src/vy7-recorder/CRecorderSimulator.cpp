@@ -136,12 +136,12 @@ void CRecorderSimulator::Handle(const SimRequest& request) {
         }
         case 0x014E: {
             std::vector<std::uint8_t> content;
-            // A played folder brings its own scale: its electrode groups (6 to 10)
-            // get the factor its heads were written with.
-            const double folderFactor = m_config.recording ? m_config.recording->ElectrodeFactor() : 0.0;
+            // A played folder brings its own scale: every group it holds gets
+            // the factor its heads were written with.
             for (int i = 0; i < 13; ++i) {
                 float factor = i == 6 ? m_config.eegFactor : 1.0f + static_cast<float>(i) / 8.0f;
-                if (folderFactor > 0.0 && i >= 6 && i <= 10)
+                const double folderFactor = m_config.recording ? m_config.recording->GroupFactor(i) : 0.0;
+                if (folderFactor > 0.0)
                     factor = static_cast<float>(folderFactor);
                 std::uint32_t bits = 0;
                 std::memcpy(&bits, &factor, sizeof(bits));

@@ -1,5 +1,7 @@
 #include "tools/src/vy7-recorder/CRecordingSource.h"
 
+#include "comm/devproto/VY7DeviceBlocks.h"
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -140,13 +142,18 @@ bool CRecordingSource::Open(const std::filesystem::path& folder, std::string& er
     return true;
 }
 
-double CRecordingSource::ElectrodeFactor() const {
+double CRecordingSource::GroupFactor(int group) const {
     for (std::uint16_t code : m_order) {
         const Channel& channel = m_channels.at(code);
-        if (IsFastCode(code) && channel.coef > 0.0)
+        if (QEL::VY7::Device::_IndexItemD::IndexOf(code) == group && channel.coef > 0.0)
             return channel.coef;
     }
     return 0.0;
+}
+
+double CRecordingSource::StepValue(std::uint16_t code) const {
+    const auto found = m_channels.find(code);
+    return found != m_channels.end() ? found->second.coef * found->second.zoom : 0.0;
 }
 
 std::vector<std::uint16_t> CRecordingSource::FastChannelCodes() const {

@@ -24,10 +24,14 @@ public:
 
     // Up to 16 codes of the fast channels (EEG/ECG family), 0 for empty positions.
     std::vector<std::uint16_t> FastChannelCodes() const;
-    // The calibration factor of the electrode channels (their heads' K over
-    // zoom), so the recording gets the folder's physical scale; 0 when the
-    // heads do not say.
-    double ElectrodeFactor() const;
+    // The calibration factor of a channel group of the recorder (0 to 12, as
+    // the recorder reports them): the head's K over zoom of the folder's first
+    // channel in that group, so the recording gets the folder's physical
+    // scale; 0 when the folder has no such channel or its head does not say.
+    double GroupFactor(int group) const;
+    // The physical value of one step of channel `code` (the head's convertCoef
+    // times its zoom); 0 when the folder lacks the channel or its head does not say.
+    double StepValue(std::uint16_t code) const;
     // Stored sample number `index` at `rateHz` of channel `code` as the file
     // holds it (0 to 65535); `fallback` when the folder lacks it.
     std::int32_t Stored(std::uint16_t code, std::uint64_t index, int rateHz, std::int32_t fallback) const;
