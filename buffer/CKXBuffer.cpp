@@ -293,6 +293,24 @@ int CKXBuffer::OpenChannels(const fs::path& folder, const internal::CChannelList
                 return Fail(kErrorChannelFile, path.filename().string() + " cannot be opened for appending");
             continue;
         }
+        // A head that is not this channel's, as the store writes it, is never
+        // read as signal: the channel stays listed without data and its file
+        // is named among the short files.
+        if (const FileDataHead* head = channel->GetFileHead()) {
+            const std::string fault = head->ChannelHeadFault(e.dataID, e.frequency, oldLayout);
+            if (!fault.empty()) {
+                channel->Close();
+                const std::string text = path.filename().string() +
+                                         " is no channel file of this recording (" + fault +
+                                         "); none of its bytes are read as signal";
+                if (appending)
+                    return Fail(kErrorChannelFile, text);
+                m_refusedFiles[e.dataID] = text;
+                m_channelConfig.push_back(ConfigEntry(e.frequency, e.dataID));
+                m_channelFiles[e.dataID] = e.fileName;
+                continue;
+            }
+        }
         if (oldLayout) {
             const FileDataHead* head = channel->GetFileHead();
             if (head == nullptr)
@@ -495,6 +513,7 @@ void CKXBuffer::Close() {
     m_timeFile->Close();
     m_channels.clear();
     m_channelFiles.clear();
+    m_refusedFiles.clear();
     m_index->Clear();
     m_channelConfig.clear();
     m_rebuiltTimeIndex = false;
@@ -601,6 +620,12 @@ std::vector<CKXBuffer::ShortFile> CKXBuffer::GetShortFiles() const {
     int longest = 0;
     for (std::uint32_t entry : m_channelConfig) {
         const std::uint32_t code = entry & 0xFFFF;
+        if (auto refused = m_refusedFiles.find(code); refused != m_refusedFiles.end()) {
+            const auto name = m_channelFiles.find(code);
+            shortFiles.push_back({name != m_channelFiles.end() ? name->second : std::string(), code, 0,
+                                  indexed, false, refused->second});
+            continue;
+        }
         const CKXChannel* channel = GetChannelByID(code);
         if (channel == nullptr || !channel->IsOpen() || channel->GetDataBytesPerSecond() <= 0)
             continue;
@@ -609,17 +634,24 @@ std::vector<CKXBuffer::ShortFile> CKXBuffer::GetShortFiles() const {
         longest = std::max(longest, seconds);
         if (seconds < indexed) {
             auto name = m_channelFiles.find(code);
-            shortFiles.push_back({name != m_channelFiles.end() ? name->second : std::string(), code, seconds,
-                                  indexed - seconds, false});
+            shortFiles.push_back({name != m_channelFiles.end() ? name->second : std::string(),
+                                  code,
+                                  seconds,
+                                  indexed - seconds,
+                                  false,
+                                  {}});
         }
     }
     if (m_rebuiltTimeIndex || longest > indexed)
-        shortFiles.insert(shortFiles.begin(), ShortFile{"Signal.time", 0, indexed,
-                                                        std::max(0, longest - indexed), m_rebuiltTimeIndex});
+        shortFiles.insert(
+            shortFiles.begin(),
+            ShortFile{"Signal.time", 0, indexed, std::max(0, longest - indexed), m_rebuiltTimeIndex, {}});
     return shortFiles;
 }
 
 std::string CKXBuffer::DescribeShortFile(const ShortFile& file) {
+    if (!file.refusal.empty())
+        return file.refusal;
     const std::string held = std::to_string(file.heldSeconds) + " s";
     const std::string missing = std::to_string(file.missingSeconds) + " s";
     if (file.dataID == 0 && file.rebuilt)

@@ -124,7 +124,8 @@ public:
     static constexpr const char* kFillFileName = "Signal.fill";
 
     // A file of the open recording holding less than the rest of it: a channel
-    // file with fewer whole seconds than the time index has entries, or a time
+    // file with fewer whole seconds than the time index has entries (an empty
+    // one, or one whose head is no head of its channel, holds none), or a time
     // index with fewer entries than the longest channel has seconds (cut short,
     // or missing and rebuilt in memory from the shortest channel).
     struct ShortFile {
@@ -133,6 +134,7 @@ public:
         int heldSeconds = 0;
         int missingSeconds = 0;
         bool rebuilt = false; // the time file is missing: its index was rebuilt in memory
+        std::string refusal;  // the head was refused: the line that names the file and why
     };
     std::vector<ShortFile> GetShortFiles() const;
     // One line for the user that names the file and the seconds missing.
@@ -210,6 +212,7 @@ private:
     std::unique_ptr<FileDataHead> m_timeHead;
     std::map<std::uint32_t, std::unique_ptr<CKXChannel>> m_channels;
     std::map<std::uint32_t, std::string> m_channelFiles; // file name of each opened channel
+    std::map<std::uint32_t, std::string> m_refusedFiles; // channels whose head was refused, and why
     bool m_rebuiltTimeIndex = false;
     int m_readBufTime = 0;
     int m_writeBufTime = 0;

@@ -40,7 +40,9 @@ static_assert(H::kOffNotch == H::kOffLowPass + 8);
 static_assert(H::kOffDeviceStartTime == H::kOffNotch + 8);
 static_assert(H::kOffLocalStartTime == H::kOffDeviceStartTime + _DateTime::kSize);
 static_assert(H::kOffAlignOffset == H::kOffLocalStartTime + _DateTime::kSize);
-static_assert(H::kOffReserved2 == H::kOffAlignOffset + 2);
+static_assert(H::kOffEdfPhysicalMax == H::kOffAlignOffset + 2);
+static_assert(H::kOffEdfPhysicalMin == H::kOffEdfPhysicalMax + 8);
+static_assert(H::kOffReserved2 == H::kOffEdfPhysicalMin + 8);
 static_assert(H::kOffReserved2 + H::kReserved2Size == H::kSize);
 
 template <typename U>
@@ -130,6 +132,8 @@ void FileDataHead::Encode(unsigned char* out) const {
     PutDate(out + kOffDeviceStartTime, deviceStartTime);
     PutDate(out + kOffLocalStartTime, localStartTime);
     Put<std::uint16_t>(out + kOffAlignOffset, alignOffset);
+    PutDouble(out + kOffEdfPhysicalMax, edfPhysicalMax);
+    PutDouble(out + kOffEdfPhysicalMin, edfPhysicalMin);
 }
 
 int FileDataHead::Decode(const unsigned char* in, int length, FileDataHead& head) {
@@ -162,8 +166,30 @@ int FileDataHead::Decode(const unsigned char* in, int length, FileDataHead& head
     h.deviceStartTime = GetDate(in + kOffDeviceStartTime);
     h.localStartTime = GetDate(in + kOffLocalStartTime);
     h.alignOffset = Get<std::uint16_t>(in + kOffAlignOffset);
+    h.edfPhysicalMax = GetDouble(in + kOffEdfPhysicalMax);
+    h.edfPhysicalMin = GetDouble(in + kOffEdfPhysicalMin);
     head = h;
     return 1;
+}
+
+std::string FileDataHead::ChannelHeadFault(std::uint32_t listedCode, int listedFrequency,
+                                           bool oldLayout) const {
+    if (magic != kMagic)
+        return "no recording mark";
+    if (headSize != kSize)
+        return "head size " + std::to_string(headSize) + " where the store writes " + std::to_string(kSize);
+    if (dataID != listedCode)
+        return "channel code " + std::to_string(dataID) + " where the channel list names " +
+               std::to_string(listedCode);
+    if (oldLayout)
+        return {};
+    if (frequency < 1 || frequency > kMaxFrequency || frequency != listedFrequency)
+        return "rate " + std::to_string(frequency) + " Hz where the channel list names " +
+               std::to_string(listedFrequency) + " Hz (the store writes 1 to " +
+               std::to_string(kMaxFrequency) + " Hz)";
+    if (bytesPerSample != 2)
+        return std::to_string(bytesPerSample) + " bytes per sample where the store writes 2";
+    return {};
 }
 
 std::string FileDataHead::GetDeviceId() const {

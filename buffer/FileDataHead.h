@@ -46,8 +46,13 @@ struct BUFFER_EXPORT FileDataHead {
     static constexpr int kOffDeviceStartTime = 208;
     static constexpr int kOffLocalStartTime = 216;
     static constexpr int kOffAlignOffset = 224;
-    static constexpr int kOffReserved2 = 226;
-    static constexpr int kReserved2Size = 286;
+    static constexpr int kOffEdfPhysicalMax = 226;
+    static constexpr int kOffEdfPhysicalMin = 234;
+    static constexpr int kOffReserved2 = 242;
+    static constexpr int kReserved2Size = 270;
+    // The highest sample rate a channel of this store has: a head with a
+    // rate above it (or 0) is no channel head the store wrote.
+    static constexpr int kMaxFrequency = 4096;
 
     std::uint32_t magic = kMagic;
     std::int32_t version = 0;
@@ -75,6 +80,10 @@ struct BUFFER_EXPORT FileDataHead {
     _DateTime deviceStartTime;
     _DateTime localStartTime;
     std::uint16_t alignOffset = 0;
+    // EDF imports: the file's physical limits as written (the whole-number
+    // fields above cut them); 0 in every other head.
+    double edfPhysicalMax = 0.0;
+    double edfPhysicalMin = 0.0;
 
     // Writes the 512 bytes; `out` must hold kSize bytes.
     void Encode(unsigned char* out) const;
@@ -83,6 +92,11 @@ struct BUFFER_EXPORT FileDataHead {
     static int Decode(const unsigned char* in, int length, FileDataHead& head);
 
     int HasMagic() const { return magic == kMagic ? 1 : 0; }
+    // Why this is no head of the channel the channel list names for its file
+    // (code and rate as listed): the recording mark, head size, rate or
+    // channel code is not the store's. Empty for a good head. The old layout
+    // does not keep rate and sample size in its heads.
+    std::string ChannelHeadFault(std::uint32_t listedCode, int listedFrequency, bool oldLayout) const;
     int GetBytesPerSecond() const { return static_cast<int>(frequency) * bytesPerSample; }
 
     // UTF-8 views of the ANSI text fields.

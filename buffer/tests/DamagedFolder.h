@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <map>
 
 namespace BufferTest {
@@ -48,6 +49,24 @@ public:
     void ZeroHead(const fs::path& file) {
         std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
         f.write(std::string(FileDataHead::kSize, '\0').data(), FileDataHead::kSize);
+    }
+    // The head of channel file i with one thing changed (the rest of the file as it was).
+    void ChangeHead(int i, const std::function<void(FileDataHead&)>& change) {
+        FileDataHead head = m_heads[static_cast<std::size_t>(i - 1)];
+        change(head);
+        const auto raw = Encoded(head);
+        std::fstream f(Channel(i), std::ios::in | std::ios::out | std::ios::binary);
+        f.write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
+    }
+    // The file's bytes (head included) replaced by random ones, its length kept.
+    void Randomise(const fs::path& file, unsigned seed) {
+        std::string bytes(static_cast<std::size_t>(fs::file_size(file)), '\0');
+        std::uint32_t x = seed;
+        for (char& c : bytes) {
+            x = x * 1664525u + 1013904223u;
+            c = static_cast<char>(x >> 24);
+        }
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     }
     void Resize(const fs::path& file, std::uintmax_t bytes) { fs::resize_file(file, bytes); }
     void AppendBytes(const fs::path& file, int bytes) {

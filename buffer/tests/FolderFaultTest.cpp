@@ -142,6 +142,30 @@ void NoChannelData(CKXBuffer& rec, std::uint32_t code) {
     EXPECT_EQ(rec.GetData(code, 0, 5000, count), nullptr);
 }
 
+// Channel file i (code i) is refused: no head, no data, and the one short
+// file named holds the file's name and why; the other channels read.
+void ExpectRefused(CKXBuffer& rec, DamagedFolder& f, int i, const std::string& why) {
+    const auto code = static_cast<std::uint32_t>(i);
+    NoChannelData(rec, code);
+    EXPECT_EQ(rec.GetChannelFileHead(code), nullptr);
+    int count = 0;
+    const std::uint32_t* config = rec.GetChannelConfig(count);
+    ASSERT_EQ(count, 3) << "the channel stays listed";
+    EXPECT_EQ(config[i - 1],
+              (static_cast<std::uint32_t>(f.Heads()[static_cast<std::size_t>(i - 1)].frequency) << 16) | code)
+        << "with the list's rate";
+    const auto shortFiles = rec.GetShortFiles();
+    ASSERT_EQ(shortFiles.size(), 1u);
+    EXPECT_EQ(shortFiles[0].dataID, code);
+    EXPECT_EQ(shortFiles[0].heldSeconds, 0);
+    const std::string text = CKXBuffer::DescribeShortFile(shortFiles[0]);
+    EXPECT_NE(text.find(DamagedFolder::ChannelName(i)), std::string::npos) << text;
+    EXPECT_NE(text.find(why), std::string::npos) << text;
+    for (const auto& h : f.Heads())
+        if (h.dataID != code)
+            EXPECT_NE(rec.GetData(h.dataID, 0, 5000, count), nullptr) << h.dataID;
+}
+
 INSTANTIATE_TEST_SUITE_P(DamagedFolders, FolderFaultTest,
                          ::
                              testing::Values(FaultCase{"MissingListAndUnreadableHeadsRefuseAppend",
@@ -171,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(DamagedFolders, FolderFaultTest,
                                                  [](DamagedFolder& f) { f.Resize(f.Time(), 512 + 4 * 8); },
                                                  kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 4,
                                                  [](CKXBuffer& rec, DamagedFolder&) {
-                                                     ExpectShortFiles(rec, {{"Signal.time", 0, 4, 6, false}});
+                                                     ExpectShortFiles(rec, {{"Signal.time", 0, 4, 6, false, {}}});
                                                  }},
                                              FaultCase{
                                                  "CutChannelFileIsNamedWithTheSecondsMissing",
@@ -180,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(DamagedFolders, FolderFaultTest,
                                                  },
                                                  kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
                                                  [](CKXBuffer& rec, DamagedFolder&) {
-                                                     ExpectShortFiles(rec, {{"Signal3.dat", 3, 4, 6, false}});
+                                                     ExpectShortFiles(rec, {{"Signal3.dat", 3, 4, 6, false, {}}});
                                                      const std::string text = CKXBuffer::DescribeShortFile(
                                                          rec.GetShortFiles().at(0));
                                                      EXPECT_NE(text.find("Signal3.dat"), std::string::npos)
@@ -194,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(DamagedFolders, FolderFaultTest,
                                                  CKXBuffer::kErrorNone, Repair::kNotTried, 10,
                                                  [](CKXBuffer& rec, DamagedFolder& f) {
                                                      EXPECT_FALSE(fs::exists(f.Time()));
-                                                     ExpectShortFiles(rec, {{"Signal.time", 0, 10, 0, true}});
+                                                     ExpectShortFiles(rec, {{"Signal.time", 0, 10, 0, true, {}}});
                                                  }},
                                              FaultCase{
                                                  "CutTimeFileIsContinuedInsteadOfCuttingTheChannels",
@@ -228,21 +252,54 @@ INSTANTIATE_TEST_SUITE_P(DamagedFolders, FolderFaultTest,
                                                  "TimeFileWithoutTheMarkIsRebuilt",
                                                  [](DamagedFolder& f) { f.ZeroHead(f.Time()); },
                                                  kAppend, CKXBuffer::kErrorTimeFile, Repair::kOpens, 10},
-                                             FaultCase{
-                                                 "ZeroedChannelHeadStillAlignsTheAppend",
-                                                 [](DamagedFolder& f) {
-                                                     f.ZeroHead(f.Channel(2));
-                                                     f.AppendBytes(
-                                                         f.Channel(2),
-                                                         37); // a torn second the folder scan cannot see
-                                                 },
-                                                 kAppend, CKXBuffer::kErrorNone, Repair::kNotTried, 10},
-                                             FaultCase{"ZeroedChannelHeadsAreReadByTheListsRates",
+                                             FaultCase{"ZeroedChannelHeadRefusesAppend",
+                                                       [](DamagedFolder& f) { f.ZeroHead(f.Channel(2)); },
+                                                       kAppend, CKXBuffer::kErrorChannelFile,
+                                                       Repair::kNotTried, 0},
+                                             // A head that is no head of its channel, as the store
+                                             // writes it: the file is named, none of it is signal,
+                                             // the rest of the recording opens.
+                                             FaultCase{"ZeroedChannelHeadsAreNamedAndNeverReadAsSignal",
                                                        [](DamagedFolder& f) {
                                                            for (int i = 1; i <= 3; ++i)
                                                                f.ZeroHead(f.Channel(i));
                                                        },
-                                                       kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10},
+                                                       kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
+                                                       [](CKXBuffer& rec, DamagedFolder&) {
+                                                           for (std::uint32_t code : {1u, 2u, 3u})
+                                                               NoChannelData(rec, code);
+                                                           EXPECT_EQ(rec.GetShortFiles().size(), 3u);
+                                                       }},
+                                             FaultCase{"RandomChannelFileIsNamedAndNeverReadAsSignal",
+                                                       [](DamagedFolder& f) { f.Randomise(f.Channel(2), 7); },
+                                                       kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
+                                                       [](CKXBuffer& rec, DamagedFolder& f) {
+                                                           ExpectRefused(rec, f, 2, "no recording mark");
+                                                       }},
+                                             FaultCase{"HeadOfAnotherSizeIsRefused",
+                                                       [](DamagedFolder& f) {
+                                                           f.ChangeHead(2, [](FileDataHead& h) { h.headSize = 1024; });
+                                                       },
+                                                       kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
+                                                       [](CKXBuffer& rec, DamagedFolder& f) {
+                                                           ExpectRefused(rec, f, 2, "head size 1024");
+                                                       }},
+                                             FaultCase{"HeadWithARateTheStoreNeverWritesIsRefused",
+                                                       [](DamagedFolder& f) {
+                                                           f.ChangeHead(3, [](FileDataHead& h) { h.frequency = 40651; });
+                                                       },
+                                                       kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
+                                                       [](CKXBuffer& rec, DamagedFolder& f) {
+                                                           ExpectRefused(rec, f, 3, "rate 40651 Hz");
+                                                       }},
+                                             FaultCase{"HeadOfAnotherChannelIsRefused",
+                                                       [](DamagedFolder& f) {
+                                                           f.ChangeHead(1, [](FileDataHead& h) { h.dataID = 4370; });
+                                                       },
+                                                       kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
+                                                       [](CKXBuffer& rec, DamagedFolder& f) {
+                                                           ExpectRefused(rec, f, 1, "channel code 4370");
+                                                       }},
                                              FaultCase{
                                                  "LinkInPlaceOfAChannelFileRefusesAppend",
                                                  [](DamagedFolder& f) { f.ReplaceByLink(f.Channel(2)); },

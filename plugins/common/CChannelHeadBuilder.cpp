@@ -71,6 +71,8 @@ FileDataHead CChannelHeadBuilder::Build(const ChannelHeadValues& v) const {
             h.digitalMin = v.digitalMin;
             h.physicalMax = CutToInt(v.physicalMax);
             h.physicalMin = CutToInt(v.physicalMin);
+            h.edfPhysicalMax = v.physicalMax;
+            h.edfPhysicalMin = v.physicalMin;
             break;
     }
     return h;

@@ -65,6 +65,7 @@ struct HeadCase {
     const char* label;
     const char* unit;
     std::int32_t digitalMax, digitalMin, physicalMax, physicalMin;
+    double edfPhysicalMax, edfPhysicalMin; // the EDF limits the whole numbers cut
 };
 
 class ImporterHead : public ::testing::TestWithParam<HeadCase> {};
@@ -98,25 +99,28 @@ TEST_P(ImporterHead, FillsExactlyTheFieldsOfItsImporter) {
     EXPECT_EQ(At<std::uint16_t>(raw, 208), 2024);
     EXPECT_EQ(raw[210], 5);
     EXPECT_EQ(raw[213], 30);
+    EXPECT_DOUBLE_EQ(At<double>(raw, 226), c.edfPhysicalMax);
+    EXPECT_DOUBLE_EQ(At<double>(raw, 234), c.edfPhysicalMin);
     // Nothing else is set: filters, local start and the reserved tail stay zero.
     for (int i = 184; i < 208; ++i)
         EXPECT_EQ(raw[i], 0) << "byte " << i;
-    for (int i = 216; i < 512; ++i)
+    for (int i = 216; i < 226; ++i)
+        EXPECT_EQ(raw[i], 0) << "byte " << i;
+    for (int i = 242; i < 512; ++i)
         EXPECT_EQ(raw[i], 0) << "byte " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(PluginCommon, ImporterHead,
-                         ::testing::Values(HeadCase{"SdCard", ImporterKind::SdCard, 2, kDeviceJ8Pro,
-                                                    "J8PRO-0042", 0.5, 2.0, "C3-M2", "", 0, 0, 0, 0},
-                                           HeadCase{"TfCard", ImporterKind::TfCard, 2, kDeviceJ8Pro,
-                                                    "J8PRO-0042", 1.0, 1.0, "C3-M2", "", 0, 0, 0, 0},
-                                           HeadCase{"EdfImport", ImporterKind::EdfImport, 5, 0, "", 0.5, 1.0,
-                                                    "EEG Fpz-Cz", "uV", 32767, -32768, 3276, -3276},
-                                           HeadCase{"LegacyImport", ImporterKind::LegacyImport, 4,
-                                                    kDeviceJ8Pro, "", 1.0, 1.0, "C3-M2", "", 0, 0, 0, 0}),
-                         [](const ::testing::TestParamInfo<HeadCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    PluginCommon, ImporterHead,
+    ::testing::Values(HeadCase{"SdCard", ImporterKind::SdCard, 2, kDeviceJ8Pro, "J8PRO-0042", 0.5, 2.0,
+                               "C3-M2", "", 0, 0, 0, 0, 0, 0},
+                      HeadCase{"TfCard", ImporterKind::TfCard, 2, kDeviceJ8Pro, "J8PRO-0042", 1.0, 1.0,
+                               "C3-M2", "", 0, 0, 0, 0, 0, 0},
+                      HeadCase{"EdfImport", ImporterKind::EdfImport, 5, 0, "", 0.5, 1.0, "EEG Fpz-Cz", "uV",
+                               32767, -32768, 3276, -3276, 3276.9, -3276.9},
+                      HeadCase{"LegacyImport", ImporterKind::LegacyImport, 4, kDeviceJ8Pro, "", 1.0, 1.0,
+                               "C3-M2", "", 0, 0, 0, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<HeadCase>& info) { return std::string(info.param.name); });
 
 TEST(ChannelHead, OldFormatCoefficientFollowsTheSensor) {
     EXPECT_DOUBLE_EQ(CChannelHeadBuilder::LegacyConvertCoef(1), 0.07659);

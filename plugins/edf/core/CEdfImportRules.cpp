@@ -40,7 +40,7 @@ bool CEdfImportRules::SamplesPerSecond(int samplesPerRecord, long long recordDur
     if (scaled % recordDuration != 0)
         return false;
     const long long perSecond = scaled / recordDuration;
-    if (perSecond < 1 || perSecond > 65535)
+    if (perSecond < 1 || perSecond > QEL::VY7::Buffer::FileDataHead::kMaxFrequency)
         return false;
     rate = static_cast<int>(perSecond);
     return true;

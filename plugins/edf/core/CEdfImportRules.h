@@ -25,7 +25,8 @@ public:
     static std::vector<int> ChooseSignals(int selectByList, const unsigned long* indexes, int count,
                                           int signalCount);
     // Samples per second = samples per data record / record duration
-    // (100-ns units); false when that is not a whole number from 1 to 65535.
+    // (100-ns units); false when that is not a whole number from 1 to the
+    // highest rate of the store (FileDataHead::kMaxFrequency).
     static bool SamplesPerSecond(int samplesPerRecord, long long recordDuration, int& rate);
     // A digital value v as the unsigned stored sample: (v as signed 16 bits) + 32768.
     static std::uint16_t ToStored(int digital) {

@@ -1,17 +1,20 @@
 #include "plugins/edf/core/CEdfRecordingWriter.h"
 
 #include "buffer/CKXBuffer.h"
+#include "buffer/FileDataHead.h"
 #include "platform/log/CQelLog.h"
 #include "plugins/edf/core/CEdfHandle.h"
 
 #include <edflib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 
 namespace QEL::VY7::EDF {
 
 using QEL::VY7::Buffer::CKXBuffer;
+using QEL::VY7::Buffer::FileDataHead;
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,6 +23,14 @@ struct SignalBlock {
     const std::uint16_t* samples = nullptr;
     int count = 0;
 };
+
+// EDFlib writes a physical limit cut to the header's 8 characters, not
+// rounded: 9e-06 (8.99999...e-06 as a double) would read back as 0.000008.
+// Nudged away from zero by far less than the last character it keeps, the
+// cut lands on the limit's own digits.
+double HeaderLimit(double limit) {
+    return limit + std::copysign(std::abs(limit) * 1e-10 + 1e-13, limit);
+}
 
 bool WriteHeader(int handle, const std::vector<ExportSignal>& signals, const CEdfTimeline& timeline) {
     QEL::Util::COleDate::Fields start;
@@ -37,8 +48,8 @@ bool WriteHeader(int handle, const std::vector<ExportSignal>& signals, const CEd
             edf_set_label(handle, s, p.label) != 0 || edf_set_physical_dimension(handle, s, p.unit) != 0 ||
             edf_set_digital_maximum(handle, s, p.digitalMax) != 0 ||
             edf_set_digital_minimum(handle, s, p.digitalMin) != 0 ||
-            edf_set_physical_maximum(handle, s, p.physicalMax) != 0 ||
-            edf_set_physical_minimum(handle, s, p.physicalMin) != 0) {
+            edf_set_physical_maximum(handle, s, HeaderLimit(p.physicalMax)) != 0 ||
+            edf_set_physical_minimum(handle, s, HeaderLimit(p.physicalMin)) != 0) {
             QEL_LOG_ERROR("EDF export: EDFlib refused the parameters of signal %d (channel %u)", s,
                           signals[i].code);
             return false;
@@ -77,6 +88,36 @@ CEdfRecordingWriter::GapAnnotations(const CKXBuffer& recording, const std::vecto
         }
     }
     return annotations;
+}
+
+std::vector<FileDataHead> CEdfRecordingWriter::ChannelHeads(CKXBuffer& recording,
+                                                            const std::vector<std::uint32_t>& leftOut,
+                                                            int& deviceType) {
+    std::vector<FileDataHead> heads;
+    deviceType = 0;
+    bool haveType = false;
+    int count = 0;
+    const std::uint32_t* config = recording.GetChannelConfig(count);
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t code = config[i] & 0xFFFF;
+        if (std::find(leftOut.begin(), leftOut.end(), code) != leftOut.end())
+            continue;
+        if (const FileDataHead* head = recording.GetChannelFileHead(code)) {
+            heads.push_back(*head);
+            if (!haveType)
+                deviceType = head->deviceType;
+            haveType = true;
+            continue;
+        }
+        FileDataHead made;
+        made.dataID = code;
+        made.frequency = static_cast<std::uint16_t>(config[i] >> 16);
+        made.bytesPerSample = 2;
+        made.SetLabel(CEdfSignalRules::ChannelLabel(code));
+        made.SetUnit(CEdfSignalRules::ChannelUnit(code));
+        heads.push_back(made);
+    }
+    return heads;
 }
 
 CEdfTimeline CEdfRecordingWriter::TimelineOf(const CKXBuffer& recording, int skipSeconds) {

@@ -20,7 +20,8 @@
 
 namespace QEL::VY7::Buffer {
 class CKXBuffer;
-}
+struct FileDataHead;
+} // namespace QEL::VY7::Buffer
 
 namespace QEL::VY7::EDF {
 
@@ -51,6 +52,15 @@ public:
     static std::vector<std::pair<std::string, DataGap>>
     GapAnnotations(const QEL::VY7::Buffer::CKXBuffer& recording, const std::vector<ExportSignal>& signals,
                    const CEdfTimeline& timeline);
+
+    // The heads of the open recording's channels in channel order, the codes
+    // `leftOut` left out. A channel whose file holds no readable head (empty,
+    // or cut inside it) gets one from the channel list and the catalogue, so
+    // its signal stays in the file as a named gap. `deviceType` is that of the
+    // first readable head (0 when there is none).
+    static std::vector<QEL::VY7::Buffer::FileDataHead> ChannelHeads(QEL::VY7::Buffer::CKXBuffer& recording,
+                                                                    const std::vector<std::uint32_t>& leftOut,
+                                                                    int& deviceType);
 
     // The timeline of the open recording with `skipSeconds` left out at its start.
     static CEdfTimeline TimelineOf(const QEL::VY7::Buffer::CKXBuffer& recording, int skipSeconds);

@@ -11,7 +11,8 @@ namespace QEL::VY7::EDF {
 
 namespace {
 
-constexpr int kMaxPhysicalLimit = 9999999; // widest integer of an 8-character header field
+constexpr int kMaxPhysicalLimit = 9999999; // widest negative integer of an 8-character header field
+constexpr double kMinPhysicalWidth = 1e-6; // the finest step 8 characters write ("0.000001")
 
 constexpr int kEdfImportTimeKind = 5;
 
@@ -81,13 +82,16 @@ edf_Set_Para CEdfSignalRules::ExportPara(std::uint32_t code, int rate, double fa
         case 31:
             SetRange(para, 0, 250, 0, 250);
             break;
-        default: {
-            const double span = std::trunc(factor * 65535.0);
-            const double p = span >= 2.0 * kMaxPhysicalLimit ? kMaxPhysicalLimit : std::trunc(span / 2.0);
-            const int limit = std::clamp(static_cast<int>(p), 1, kMaxPhysicalLimit);
-            SetRange(para, -32768, 32767, -limit, limit);
+        default:
+            // Each digital step is one stored step: the written value is the
+            // stored one less 32768 and readers scale it by the factor exactly.
+            if (32768.0 * factor <= kMaxPhysicalLimit) {
+                SetRange(para, -32768, 32767, -32768.0 * factor, 32767.0 * factor);
+            } else {
+                // Wider than the header's 8 characters: the widest range they hold.
+                SetRange(para, -32768, 32767, -kMaxPhysicalLimit, kMaxPhysicalLimit);
+            }
             break;
-        }
     }
     return para;
 }
@@ -126,9 +130,37 @@ SampleTransform CEdfSignalRules::ConverterTransform(std::uint32_t deviceType, in
     return {0, 1.0};
 }
 
+std::string CEdfSignalRules::PhysicalRangeFault(double physicalMin, double physicalMax) {
+    if (!std::isfinite(physicalMin) || !std::isfinite(physicalMax))
+        return "a physical limit is not a finite number";
+    // Eight characters hold -9999999 to 99999999, in steps of 0.000001 at best.
+    for (double limit : {physicalMin, physicalMax})
+        if (limit < -kMaxPhysicalLimit || limit > 99999999.0)
+            return "a physical limit lies beyond what the header's 8 characters hold";
+    if (std::abs(physicalMax - physicalMin) < kMinPhysicalWidth)
+        return "the physical range has no width the header's 8 characters tell apart";
+    return {};
+}
+
+namespace {
+
+// The physical limits an imported channel goes back out with.
+void ImportedLimits(const QEL::VY7::Buffer::FileDataHead& head, double& lo, double& hi) {
+    lo = head.edfPhysicalMin;
+    hi = head.edfPhysicalMax;
+    if (lo == hi) { // imported before the head kept them
+        lo = head.physicalMin;
+        hi = head.physicalMax;
+    }
+}
+
+} // namespace
+
 bool CEdfSignalRules::IsFromEdfImport(const QEL::VY7::Buffer::FileDataHead& head) {
-    return head.timeKind == kEdfImportTimeKind && head.digitalMax > head.digitalMin &&
-           head.physicalMax != head.physicalMin;
+    double lo = 0.0, hi = 0.0;
+    ImportedLimits(head, lo, hi);
+    return head.timeKind == kEdfImportTimeKind && head.digitalMin >= -32768 && head.digitalMax <= 32767 &&
+           head.digitalMax > head.digitalMin && PhysicalRangeFault(lo, hi).empty();
 }
 
 edf_Set_Para CEdfSignalRules::ImportedPara(const QEL::VY7::Buffer::FileDataHead& head) {
@@ -136,15 +168,18 @@ edf_Set_Para CEdfSignalRules::ImportedPara(const QEL::VY7::Buffer::FileDataHead&
     para.samplesPerSecond = head.frequency;
     SetTexts(para, QEL::VY7::Plugins::CPluginText::ToPrintableAscii(head.GetLabel(), 16),
              QEL::VY7::Plugins::CPluginText::ToPrintableAscii(head.GetUnit(), 8));
-    SetRange(para, head.digitalMin, head.digitalMax, head.physicalMin, head.physicalMax);
+    double lo = 0.0, hi = 0.0;
+    ImportedLimits(head, lo, hi);
+    SetRange(para, head.digitalMin, head.digitalMax, lo, hi);
     return para;
 }
 
 SampleTransform CEdfSignalRules::ImportedTransform(const QEL::VY7::Buffer::FileDataHead& head) {
     // The import stored digital v as v + 32768; the reader's rule maps v back onto the range.
-    const double step = static_cast<double>(head.physicalMax - head.physicalMin) /
-                        static_cast<double>(head.digitalMax - head.digitalMin);
-    return {32768 + head.digitalMin, step, static_cast<double>(head.physicalMin)};
+    double lo = 0.0, hi = 0.0;
+    ImportedLimits(head, lo, hi);
+    const double step = (hi - lo) / (static_cast<double>(head.digitalMax) - head.digitalMin);
+    return {32768 + head.digitalMin, step, lo};
 }
 
 int CEdfSignalRules::ToDigital(const edf_Set_Para& para, double physical) {

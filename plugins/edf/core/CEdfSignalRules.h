@@ -3,9 +3,10 @@
 // code, for the EDF export and for the converter.
 //
 // Export ranges: 16, 21, 30 digital and physical 0..100; 19 0..10; 22, 31
-// 0..250; any other digital -32768..32767 and physical -p..p, p = trunc(f x
-// 65535) / 2 with f the channel's factor (zoom x convertCoef), kept within
-// 1..9,999,999 so the limits fit the header's 8 characters and never meet.
+// 0..250; any other digital -32768..32767 and physical -32768 f..32767 f with f
+// the channel's factor (zoom x convertCoef), so a stored sample s reads as
+// (s - 32768) x f exactly; a factor whose limits the header's 8 characters
+// cannot hold gets -9,999,999..9,999,999.
 // Converter ranges: 21, 30 0..100; 22, 31 0..250; any other digital
 // -32768..32767 and physical the digital limits times the channel's factor, so
 // the written value stays the stored one less 32768 and readers scale it into
@@ -45,10 +46,16 @@ public:
     // Converter: as the export, Pulse (12) included.
     static SampleTransform ConverterTransform(std::uint32_t deviceType, int rate, double factor);
 
+    // Why an EDF header cannot hold a signal's physical range (empty when it
+    // can): a limit not finite or beyond its 8 characters, or no width they
+    // tell apart.
+    static std::string PhysicalRangeFault(double physicalMin, double physicalMax);
+
     // A channel the EDF import made (time kind 5) carries its file's digital
     // and physical ranges, label and unit in its head: it goes back out with
     // them, the stored value less 32768 as its digital value, so a file read
-    // in and written out again reads as it did.
+    // in and written out again reads as it did. The physical limits are the
+    // file's own where the head keeps them, else its whole-number ones.
     static bool IsFromEdfImport(const QEL::VY7::Buffer::FileDataHead& head);
     static edf_Set_Para ImportedPara(const QEL::VY7::Buffer::FileDataHead& head);
     static SampleTransform ImportedTransform(const QEL::VY7::Buffer::FileDataHead& head);

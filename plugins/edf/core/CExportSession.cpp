@@ -31,21 +31,15 @@ const EDF_ChannelInfo* CExportSession::GetAllChnInfo(int& count, ProgressCallBac
         return nullptr;
     }
     m_open = 1;
-    int configCount = 0;
-    const std::uint32_t* config = m_recording->GetChannelConfig(configCount);
-    for (int i = 0; i < configCount; ++i) {
-        const std::uint32_t code = config[i] & 0xFFFF;
-        const auto* head = code == 30 || code == 32 ? nullptr : m_recording->GetChannelFileHead(code);
-        if (head == nullptr)
-            continue;
+    for (const QEL::VY7::Buffer::FileDataHead& head :
+         CEdfRecordingWriter::ChannelHeads(*m_recording, {30, 32}, m_deviceType)) {
         ChnExInfo info;
-        info.head = *head;
-        info.factor = CEdfSignalRules::ChannelFactor(head->zoom, head->convertCoef);
+        info.head = head;
+        info.factor = CEdfSignalRules::ChannelFactor(head.zoom, head.convertCoef);
         m_channels.push_back(info);
     }
     if (m_channels.empty())
         return nullptr;
-    m_deviceType = m_channels.front().head.deviceType;
     m_texts.reserve(m_channels.size() * 2);
     for (const ChnExInfo& c : m_channels) {
         m_texts.push_back(CEncoding::UTF8ToWide(c.head.GetLabel()));

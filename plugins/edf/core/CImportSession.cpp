@@ -127,12 +127,24 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
     m_channels.clear();
     for (int index : chosen) {
         Channel channel;
-        if (!CEdfImportRules::SamplesPerSecond(h.signalparam[index].smp_in_datarecord, h.datarecord_duration,
+        const edf_param_struct& signal = h.signalparam[index];
+        const std::string label = CPluginText::ToPrintableAscii(CPluginText::TrimRight(signal.label), 16);
+        if (!CEdfImportRules::SamplesPerSecond(signal.smp_in_datarecord, h.datarecord_duration,
                                                channel.rate)) {
-            QEL_LOG_ERROR("EDF import: signal %d of %s has %d samples per %.7g-s record, no whole number of "
-                          "samples per second up to 65535",
-                          index, m_path.c_str(), h.signalparam[index].smp_in_datarecord,
-                          static_cast<double>(h.datarecord_duration) / EDFLIB_TIME_DIMENSION);
+            QEL_LOG_ERROR("EDF import: signal %d (\"%s\") of %s has %d samples per %.7g-s record, no whole "
+                          "number of samples per second from 1 to %d",
+                          index, label.c_str(), m_path.c_str(), signal.smp_in_datarecord,
+                          static_cast<double>(h.datarecord_duration) / EDFLIB_TIME_DIMENSION,
+                          FileDataHead::kMaxFrequency);
+            m_reporter.Error(kPluginCannotOpen);
+            return 0;
+        }
+        const std::string rangeFault = CEdfSignalRules::PhysicalRangeFault(signal.phys_min, signal.phys_max);
+        if (!rangeFault.empty()) {
+            QEL_LOG_ERROR("EDF import: signal %d (\"%s\") of %s cannot be imported: %s (physical minimum %g, "
+                          "maximum %g)",
+                          index, label.c_str(), m_path.c_str(), rangeFault.c_str(), signal.phys_min,
+                          signal.phys_max);
             m_reporter.Error(kPluginCannotOpen);
             return 0;
         }

@@ -108,7 +108,7 @@ TEST_F(EdfExport, HourLongRecordingIsWrittenInMinuteBlocksFromItsThirdSecond) {
 }
 
 TEST_F(EdfExport, Vy7ChannelIsScaledBackToPhysicalValues) {
-    // Zoom 2 and convertCoef 0.5: factor 1.0, physical range -32767..32767, 32768 + x read back as x.
+    // Zoom 2 and convertCoef 0.5: factor 1.0, physical range -32768..32767, 32768 + x read back as x exactly.
     auto sample = [](std::uint32_t, int position, int i) {
         return static_cast<std::uint16_t>(32768 + (position * 16 + i) * 97 % 20001 - 10000);
     };
@@ -119,7 +119,7 @@ TEST_F(EdfExport, Vy7ChannelIsScaledBackToPhysicalValues) {
     const edf_param_struct& p = edf->header.signalparam[0];
     EXPECT_EQ(p.dig_min, -32768);
     EXPECT_EQ(p.dig_max, 32767);
-    EXPECT_DOUBLE_EQ(p.phys_min, -32767);
+    EXPECT_DOUBLE_EQ(p.phys_min, -32768);
     EXPECT_DOUBLE_EQ(p.phys_max, 32767);
     EXPECT_EQ(Trimmed(p.label), "C3-M2");
     EXPECT_EQ(Trimmed(p.physdimension), "uV");
@@ -127,8 +127,7 @@ TEST_F(EdfExport, Vy7ChannelIsScaledBackToPhysicalValues) {
     for (int j = 0; j < 8; ++j)
         for (int i = 0; i < 16; ++i) {
             const double x = sample(770, j + 2, i) - 32768.0;
-            ASSERT_NEAR(edf->Physical(0, edf->digital[0][static_cast<std::size_t>(j * 16 + i)]), x,
-                        edf->Step(0) / 2 + 1e-9);
+            ASSERT_NEAR(edf->Physical(0, edf->digital[0][static_cast<std::size_t>(j * 16 + i)]), x, 1e-9);
         }
 }
 
@@ -258,33 +257,75 @@ TEST_F(EdfExport, SourceWithoutTimeIndexOrChannelListIsExportedAndLeftByteForByt
     EXPECT_NEAR(edf->Physical(1, edf->digital[1][5]), 7, 1e-9);
 }
 
-TEST_F(EdfExport, CutChannelFileIsAnnotatedAsAGapOfItsSignalAndNamedInTheLog) {
+// A channel file that lost its end, all of it, or its head: its signal stays
+// in the file, physical 0 where it holds nothing readable, under "Data gap:
+// <label>", and the log names the file.
+struct ShortChannelCase {
+    const char* name;
+    const char* file;
+    std::uintmax_t bytes; // what is left of it
+    bool randomHead;      // its head overwritten by random bytes
+    int signal;           // 0 C3-M2 (4 Hz), 1 SpO2 (1 Hz)
+    int heldSeconds;      // stored seconds it still holds
+    const char* annotation;
+    const char* logLine;
+};
+
+class ShortChannelFile : public EdfExport, public ::testing::WithParamInterface<ShortChannelCase> {};
+
+TEST_P(ShortChannelFile, IsAnnotatedAsAGapOfItsSignalAndNamedInTheLog) {
+    const ShortChannelCase& c = GetParam();
     ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{770, 4, 1, 1, "C3-M2", "uV"}, {21, 1}},
                               SecondsFromTo(0, 40), SecondMarker));
-    // C3 (Signal1.dat) keeps its first 25 seconds; SpO2 and the time index keep all 41.
-    fs::resize_file(Folder() / "Signal1.dat", 512 + 25 * 4 * 2);
+    fs::resize_file(Folder() / c.file, c.bytes);
+    if (c.randomHead) {
+        std::fstream file(Folder() / c.file, std::ios::in | std::ios::out | std::ios::binary);
+        std::uint32_t x = 11;
+        for (int i = 0; i < 512; ++i) {
+            x = x * 1664525u + 1013904223u;
+            file.put(static_cast<char>(x >> 24));
+        }
+    }
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(Export(), 1);
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(
-        log.find("Signal1.dat (channel 770) holds 25 s of the 41 s the time index covers: 16 s missing"),
-        std::string::npos)
-        << log;
+    EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
     auto edf = ReadEdf(Out());
     ASSERT_NE(edf, nullptr);
+    ASSERT_EQ(edf->header.edfsignals, 2);
     ASSERT_EQ(edf->header.datarecords_in_file, 38);
-    // Stored seconds 25 on are EDF seconds 23 on: physical 0 for C3, SpO2 goes on.
+    EXPECT_EQ(Trimmed(edf->header.signalparam[1].label), "SpO2");
+    // Stored seconds it lacks are physical 0; the other signal goes on.
+    const int rates[] = {4, 1};
+    const double zeros[] = {32768, 0};
     for (int j = 0; j < 38; ++j) {
-        const auto n = static_cast<std::size_t>(4 * j);
-        EXPECT_NEAR(edf->Physical(0, edf->digital[0][n]), j + 2 < 25 ? j + 2 - 32768 : 0, edf->Step(0))
-            << "second " << j;
-        EXPECT_NEAR(edf->Physical(1, edf->digital[1][static_cast<std::size_t>(j)]), j + 2, 1e-9);
+        for (int s = 0; s < 2; ++s) {
+            const auto n = static_cast<std::size_t>(rates[s] * j);
+            const bool held = s != c.signal || j + 2 < c.heldSeconds;
+            EXPECT_NEAR(edf->Physical(s, edf->digital[static_cast<std::size_t>(s)][n]),
+                        held ? j + 2 - zeros[s] : 0, 1e-9)
+                << "signal " << s << ", second " << j;
+        }
     }
     ASSERT_EQ(edf->annotations.size(), 1u);
-    EXPECT_STREQ(edf->annotations[0].annotation, "Data gap: C3-M2");
-    EXPECT_EQ(edf->annotations[0].onset, 23 * EDFLIB_TIME_DIMENSION);
-    EXPECT_EQ(edf->annotations[0].duration_l, 15 * EDFLIB_TIME_DIMENSION);
+    EXPECT_STREQ(edf->annotations[0].annotation, c.annotation);
+    const int gapStart = std::max(c.heldSeconds - 2, 0);
+    EXPECT_EQ(edf->annotations[0].onset, gapStart * EDFLIB_TIME_DIMENSION);
+    EXPECT_EQ(edf->annotations[0].duration_l, (38 - gapStart) * EDFLIB_TIME_DIMENSION);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EdfExport, ShortChannelFile,
+    ::testing::Values(
+        ShortChannelCase{
+            "CutFile", "Signal1.dat", 512 + 25 * 4 * 2, false, 0, 25, "Data gap: C3-M2",
+            "Signal1.dat (channel 770) holds 25 s of the 41 s the time index covers: 16 s missing"},
+        ShortChannelCase{
+            "EmptyFile", "Signal2.dat", 0, false, 1, 0, "Data gap: SpO2",
+            "Signal2.dat (channel 21) holds 0 s of the 41 s the time index covers: 41 s missing"},
+        ShortChannelCase{"RandomHead", "Signal2.dat", 512 + 41 * 2, true, 1, 0, "Data gap: SpO2",
+                         "Signal2.dat is no channel file of this recording (no recording mark)"}),
+    [](const ::testing::TestParamInfo<ShortChannelCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EdfExport, StopAtTheFirstProgressReportLeavesNoFile) {
     ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{21, 1}}, SecondsFromTo(0, 300), SecondMarker));

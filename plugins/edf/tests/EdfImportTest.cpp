@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -124,6 +126,9 @@ TEST_F(EdfImport, EachSignalBecomesAChannelWithItsRateHeadAndTimeIndex) {
     EXPECT_EQ(head->digitalMin, -32768);
     EXPECT_EQ(head->physicalMax, 3276);
     EXPECT_EQ(head->physicalMin, -3276);
+    // The whole-number fields cut the limits; the file's own are kept beside them.
+    EXPECT_DOUBLE_EQ(head->edfPhysicalMax, 3276.7);
+    EXPECT_DOUBLE_EQ(head->edfPhysicalMin, -3276.8);
     EXPECT_EQ(head->deviceStartTime, (QEL::VY7::Buffer::_DateTime{2023, 11, 5, 22, 15, 30, 0}));
     EXPECT_EQ(recording.GetChannelFileHead(60001)->GetUnit(), "%");
 }
@@ -219,37 +224,54 @@ TEST_F(EdfImport, ReExportOfAnImported512HzFileIsWellFormed) {
     }
 }
 
-TEST_F(EdfImport, ReExportOfAnImportedFileReadsAsTheOriginal) {
-    ASSERT_EQ(Import(s_fixtures / "edfplus-2sig.edf"), 1);
+class EdfImportRoundTrip : public EdfImport, public ::testing::WithParamInterface<const char*> {};
+
+// Imported and exported again, a file reads as it did: labels, units and
+// every sample within half a digital step, whatever its physical range
+// (fractions and exponent forms that whole-number limits would cut).
+TEST_P(EdfImportRoundTrip, ReExportReadsAsTheOriginalWithinHalfADigitalStep) {
+    const fs::path file = s_fixtures / GetParam();
+    ASSERT_EQ(Import(file), 1);
     CEDFExport job(Folder().wstring().c_str());
     int count = 0;
-    ASSERT_NE(job.Export_GetAllChnInfo(count, &HostCallbacks::Callback, &m_host), nullptr);
-    const int codes[] = {60000, 60001};
+    const EDF_ChannelInfo* offered = job.Export_GetAllChnInfo(count, &HostCallbacks::Callback, &m_host);
+    ASSERT_NE(offered, nullptr);
+    std::vector<int> codes;
+    for (int i = 0; i < count; ++i)
+        codes.push_back(offered[i].code);
     const fs::path out = m_dir / "again.edf";
-    ASSERT_EQ(job.Export_EDFFile(out.wstring().c_str(), 1, codes, 2), 1);
-    auto original = ReadEdf(s_fixtures / "edfplus-2sig.edf");
+    ASSERT_EQ(job.Export_EDFFile(out.wstring().c_str(), 1, codes.data(), count), 1);
+    auto original = ReadEdf(file);
     auto again = ReadEdf(out);
     ASSERT_NE(original, nullptr);
     ASSERT_NE(again, nullptr);
-    ASSERT_EQ(again->header.edfsignals, 2);
-    for (int s = 0; s < 2; ++s) {
-        EXPECT_EQ(Trimmed(again->header.signalparam[s].label),
-                  Trimmed(original->header.signalparam[s].label));
-        EXPECT_EQ(Trimmed(again->header.signalparam[s].physdimension),
-                  Trimmed(original->header.signalparam[s].physdimension));
-        // The export starts 2 s in; the head keeps the physical limits as whole numbers.
-        const int rate = original->header.signalparam[s].smp_in_datarecord;
-        const double span =
-            original->header.signalparam[s].phys_max - original->header.signalparam[s].phys_min;
-        const std::vector<int>& before = original->digital[static_cast<std::size_t>(s)];
-        const std::vector<int>& after = again->digital[static_cast<std::size_t>(s)];
-        ASSERT_GE(before.size(), after.size() + 2u * static_cast<std::size_t>(rate));
-        for (std::size_t i = 0; i < after.size(); ++i)
-            ASSERT_NEAR(again->Physical(s, after[i]), original->Physical(s, before[i + 2u * rate]),
-                        span * 5e-4)
-                << "signal " << s << " sample " << i;
+    ASSERT_EQ(again->header.edfsignals, original->header.edfsignals);
+    for (int s = 0; s < again->header.edfsignals; ++s) {
+        const edf_param_struct& before = original->header.signalparam[s];
+        EXPECT_EQ(Trimmed(again->header.signalparam[s].label), Trimmed(before.label));
+        EXPECT_EQ(Trimmed(again->header.signalparam[s].physdimension), Trimmed(before.physdimension));
+        // The export starts 2 s in.
+        const auto skipped = 2u * static_cast<std::size_t>(before.smp_in_datarecord);
+        const std::vector<int>& was = original->digital[static_cast<std::size_t>(s)];
+        const std::vector<int>& is = again->digital[static_cast<std::size_t>(s)];
+        ASSERT_GE(was.size(), is.size() + skipped);
+        ASSERT_FALSE(is.empty());
+        for (std::size_t i = 0; i < is.size(); ++i)
+            ASSERT_NEAR(again->Physical(s, is[i]), original->Physical(s, was[i + skipped]),
+                        original->Step(s) / 2)
+                << Trimmed(before.label) << " sample " << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EdfImport, EdfImportRoundTrip, ::testing::Values("edfplus-2sig.edf", "fractional-ranges.edf"),
+    [](const ::testing::TestParamInfo<const char*>& info) {
+        std::string name = info.param;
+        name.erase(std::remove_if(name.begin(), name.end(),
+                                  [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),
+                   name.end());
+        return name;
+    });
 
 TEST_F(EdfImport, HalfSecondRecordsKeepTheirSamplesInOrder) {
     ASSERT_EQ(Import(s_fixtures / "half-second.edf"), 1);
@@ -268,6 +290,7 @@ struct RefusalCase {
     bool isPublic;
     bool headerRead;
     HostCallbacks::Call report;
+    const char* logText = "EDF import"; // what the log line names
 };
 
 class EdfImportRefusal : public EdfImport, public ::testing::WithParamInterface<RefusalCase> {};
@@ -283,7 +306,7 @@ TEST_P(EdfImportRefusal, CreatesNothingAndSaysWhy) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(m_host.calls, (std::vector<HostCallbacks::Call>{c.report}));
     EXPECT_FALSE(fs::exists(Folder()));
-    EXPECT_NE(log.find("EDF import"), std::string::npos) << log;
+    EXPECT_NE(log.find(c.logText), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -294,7 +317,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NonAsciiHeader", "clinical-psg-90ch-2min-nonascii.edf", true, false, {1031, 2, 0}},
         RefusalCase{"Missing", "no-such-file.edf", false, false, {1031, 2, 0}},
         RefusalCase{"CutShort", "cut-5sig.edf", false, false, {1031, 2, 0}},
-        RefusalCase{"AnnotationsOnly", "sleep-edf-SC4001-hypnogram.edf", true, true, {1031, 5, 0}}),
+        RefusalCase{"AnnotationsOnly", "sleep-edf-SC4001-hypnogram.edf", true, true, {1031, 5, 0}},
+        RefusalCase{"PhysicalRangeBeyondTheHeader",
+                    "huge-range.edf",
+                    false,
+                    true,
+                    {1031, 2, 0},
+                    "signal 1 (\"Huge\")"},
+        RefusalCase{
+            "PhysicalRangeWithoutWidth", "tiny-range.edf", false, true, {1031, 2, 0}, "signal 0 (\"Tiny\")"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EdfImport, RefusedHeaderNamesEdflibsReason) {

@@ -63,30 +63,31 @@ constexpr Writer kConverter = Writer::Converter;
 
 INSTANTIATE_TEST_SUITE_P(
     EdfSignalRules, SignalRange,
-    ::testing::Values(RangeCase{"ExportCpap", kExport, 16, 7.0, 0, 100, 0, 100},
-                      RangeCase{"ExportSpO2", kExport, 21, 7.0, 0, 100, 0, 100},
-                      RangeCase{"ExportBattery", kExport, 30, 7.0, 0, 100, 0, 100},
-                      RangeCase{"ExportPosition", kExport, 19, 7.0, 0, 10, 0, 10},
-                      RangeCase{"ExportHeartRate", kExport, 22, 7.0, 0, 250, 0, 250},
-                      RangeCase{"ExportPulseRate", kExport, 31, 7.0, 0, 250, 0, 250},
-                      RangeCase{"ExportElectrodePairFactorOne", kExport, 770, 1.0, -32768, 32767, -32767,
-                                32767},
-                      RangeCase{"ExportEegFactor", kExport, 2, 0.1225, -32768, 32767, -4014, 4014},
-                      RangeCase{"ExportFlowFactorTwo", kExport, 6, 2.0, -32768, 32767, -65535, 65535},
-                      // The limits never meet and always fit the header's eight characters.
-                      RangeCase{"ExportTinyFactor", kExport, 770, 1e-6, -32768, 32767, -1, 1},
-                      RangeCase{"ExportHugeFactor", kExport, 770, 1e4, -32768, 32767, -9999999, 9999999},
-                      // The converter writes the stored value less 32768; the header scales it by the factor.
-                      RangeCase{"ConverterSpO2", kConverter, 21, 7, 0, 100, 0, 100},
-                      RangeCase{"ConverterBattery", kConverter, 30, 7, 0, 100, 0, 100},
-                      RangeCase{"ConverterHeartRate", kConverter, 22, 7, 0, 250, 0, 250},
-                      RangeCase{"ConverterPulseRate", kConverter, 31, 7, 0, 250, 0, 250},
-                      RangeCase{"ConverterCpap", kConverter, 16, 1, -32768, 32767, -32768, 32767},
-                      RangeCase{"ConverterElectrodePair", kConverter, 770, 1, -32768, 32767, -32768, 32767},
-                      // An ECG stored in 8-uV steps reads back in microvolts.
-                      RangeCase{"ConverterEcg", kConverter, 4882, 8, -32768, 32767, -262144, 262136},
-                      RangeCase{"ConverterEegFactor", kConverter, 770, 0.1225, -32768, 32767, -32768 * 0.1225,
-                                32767 * 0.1225}),
+    ::testing::Values(
+        RangeCase{"ExportCpap", kExport, 16, 7.0, 0, 100, 0, 100},
+        RangeCase{"ExportSpO2", kExport, 21, 7.0, 0, 100, 0, 100},
+        RangeCase{"ExportBattery", kExport, 30, 7.0, 0, 100, 0, 100},
+        RangeCase{"ExportPosition", kExport, 19, 7.0, 0, 10, 0, 10},
+        RangeCase{"ExportHeartRate", kExport, 22, 7.0, 0, 250, 0, 250},
+        RangeCase{"ExportPulseRate", kExport, 31, 7.0, 0, 250, 0, 250},
+        // One digital step per stored step: the limits are the digital ones times the factor.
+        RangeCase{"ExportElectrodePairFactorOne", kExport, 770, 1.0, -32768, 32767, -32768, 32767},
+        RangeCase{"ExportEegFactor", kExport, 2, 0.1225, -32768, 32767, -32768 * 0.1225, 32767 * 0.1225},
+        RangeCase{"ExportFlowFactorTwo", kExport, 6, 2.0, -32768, 32767, -65536, 65534},
+        RangeCase{"ExportEcg", kExport, 4882, 8, -32768, 32767, -262144, 262136},
+        // Limits beyond the header's eight characters: the widest they hold.
+        RangeCase{"ExportHugeFactor", kExport, 770, 1e4, -32768, 32767, -9999999, 9999999},
+        // The converter writes the stored value less 32768; the header scales it by the factor.
+        RangeCase{"ConverterSpO2", kConverter, 21, 7, 0, 100, 0, 100},
+        RangeCase{"ConverterBattery", kConverter, 30, 7, 0, 100, 0, 100},
+        RangeCase{"ConverterHeartRate", kConverter, 22, 7, 0, 250, 0, 250},
+        RangeCase{"ConverterPulseRate", kConverter, 31, 7, 0, 250, 0, 250},
+        RangeCase{"ConverterCpap", kConverter, 16, 1, -32768, 32767, -32768, 32767},
+        RangeCase{"ConverterElectrodePair", kConverter, 770, 1, -32768, 32767, -32768, 32767},
+        // An ECG stored in 8-uV steps reads back in microvolts.
+        RangeCase{"ConverterEcg", kConverter, 4882, 8, -32768, 32767, -262144, 262136},
+        RangeCase{"ConverterEegFactor", kConverter, 770, 0.1225, -32768, 32767, -32768 * 0.1225,
+                  32767 * 0.1225}),
     [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
 
 TEST(EdfSignalRules, LabelIsTheCatalogueLabelInPrintableAscii) {
@@ -116,23 +117,24 @@ TEST(EdfSignalRules, OnlyVy7WaveformsLoseTheOffset) {
     EXPECT_EQ(CEdfSignalRules::ConverterTransform(kDeviceRQ600A, 25, 1.0).offset, 0);
 }
 
-TEST(EdfSignalRules, Vy7SampleReadsBackAsItsPhysicalValue) {
-    // A VY7 EEG channel with zoom 2 and convertCoef 0.5: 32768 + x is written as x.
-    const edf_Set_Para para = CEdfSignalRules::ExportPara(770, 256, 1.0);
-    const std::vector<int> table = CEdfSignalRules::DigitalTable(para, {32768, 1.0});
-    const double step = 65534.0 / 65535.0;
-    for (int x : {-32767, -1000, -1, 0, 1, 999, 1000, 32767}) {
-        const double readBack = step * (para.physicalMax / step - para.digitalMax + table[32768 + x]);
-        EXPECT_NEAR(readBack, x, step / 2 + 1e-9) << "x " << x;
-    }
-    EXPECT_EQ(table[0], -32768); // below the physical range: clamped
-    // The converter writes the stored value less 32768 whatever the factor; the header scales it.
-    for (double factor : {1.0, 8.0, 0.0447 * 8}) {
-        const std::vector<int> exact =
-            CEdfSignalRules::DigitalTable(CEdfSignalRules::ConverterPara(4882, 50, factor),
-                                          CEdfSignalRules::ConverterTransform(kDeviceJ8Pro, 50, factor));
-        for (int s : {0, 1, 32767, 32768, 65535})
-            EXPECT_EQ(exact[static_cast<std::size_t>(s)], s - 32768) << "factor " << factor;
+TEST(EdfSignalRules, Vy7SampleIsWrittenAsItsStoredStepAndReadsBackWithoutAShift) {
+    // Export and converter alike: the digital value is the stored one less
+    // 32768, and the readers' rule (physical = step x (offset + digital))
+    // gives (s - 32768) x factor, not half a step away.
+    for (double factor : {1.0, 8.0, 0.0447 * 8, 0.1225}) {
+        for (const edf_Set_Para& para : {CEdfSignalRules::ExportPara(4882, 250, factor),
+                                         CEdfSignalRules::ConverterPara(4882, 250, factor)}) {
+            const std::vector<int> table = CEdfSignalRules::DigitalTable(
+                para, CEdfSignalRules::ExportTransform(kDeviceJ8Pro, 250, factor));
+            const double step = (para.physicalMax - para.physicalMin) / (para.digitalMax - para.digitalMin);
+            const double offset = para.physicalMax / step - para.digitalMax;
+            for (int s : {0, 1, 1000, 32767, 32768, 32769, 65535}) {
+                EXPECT_EQ(table[static_cast<std::size_t>(s)], s - 32768) << "factor " << factor;
+                EXPECT_NEAR(step * (offset + table[static_cast<std::size_t>(s)]), (s - 32768) * factor,
+                            1e-9 * 32768 * factor)
+                    << "factor " << factor << ", stored " << s;
+            }
+        }
     }
 }
 

@@ -27,15 +27,9 @@ bool CConvertSession::SetPath(const fs::path& recordingFolder, const fs::path& e
         m_open = 1;
     }
     m_channels.clear();
-    int configCount = 0;
-    const std::uint32_t* config = m_recording->GetChannelConfig(configCount);
-    for (int i = 0; i < configCount; ++i) {
-        const std::uint32_t code = config[i] & 0xFFFF;
-        const auto* head = code == 32 ? nullptr : m_recording->GetChannelFileHead(code);
-        if (head != nullptr)
-            m_channels.push_back({*head, 0});
-    }
-    m_deviceType = m_channels.empty() ? 0 : m_channels.front().head.deviceType;
+    for (const QEL::VY7::Buffer::FileDataHead& head :
+         CEdfRecordingWriter::ChannelHeads(*m_recording, {32}, m_deviceType))
+        m_channels.push_back({head, 0});
     return true;
 }
 
