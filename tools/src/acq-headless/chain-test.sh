@@ -18,7 +18,11 @@
 #  - the patient row holds the live data source, the recorder and the
 #    duration, the titration database a ventilator snapshot;
 #  - report-pdf writes the report; plugin-host's EDF export is read back by
-#    EDFlib, every second of the night in it and the lost time annotated.
+#    EDFlib, every second of the night in it and the lost time annotated;
+#  - the clean recording keeps the night's physical value per step on every
+#    channel (ECG in uV as the played night), and its EDF export's C4-M1, ECG,
+#    Flow and SpO2, read by EDFlib, are the night after the recorder path's
+#    conversion (RMS and peak-to-peak within 1 %).
 # Usage: chain-test.sh BIN_DIR KEY_DIR
 set -u
 bin=$1 keys=$2
@@ -87,9 +91,11 @@ clean_guid=$(sed -n 's/^guid=//p' "$work/clean.out")
 clean_rec=$(sed -n 's/^record=//p' "$work/clean.out")
 [ -d "$rec/PC_RawData" ] && [ -d "$clean_rec/PC_RawData" ] || fail "no record folders: $rec $clean_rec"
 
-# The clean recording is the night after the recorder path's conversion.
-"$bin/recorder-path-check" "$work/night" "$clean_rec/PC_RawData" >"$work/path-check.out" ||
-  fail "the clean recording is not the night after the conversion: $(grep -v 'mismatched 0$' "$work/path-check.out")"
+# The clean recording is the night after the recorder path's conversion, in
+# the night's units (the same physical value per step as the played night).
+mkdir -p "$work/truth"
+"$bin/recorder-path-check" "$work/night" "$clean_rec/PC_RawData" --physical "$work/truth" >"$work/path-check.out" ||
+  fail "the clean recording is not the night after the conversion: $(grep -vE 'mismatched 0 step [^ ]+$' "$work/path-check.out")"
 
 # Night second of each recording's first second: the recorder's clock starts at 22:00:00.
 night_start() {
@@ -151,4 +157,13 @@ for l in open(sys.argv[2]):
     assert any(abs(int(a.split()[1]) - onset) <= 1000 for a in gaps), ('no gap annotation at', onset, gaps[:5])
 print('EDF+:', head[3], 'signals,', head[5], 'records,', len(gaps), 'gap annotations')
 PY
+# The night's values at the end of the road: the clean night's EDF export as
+# EDFlib reads it against the night the recorder played, after the recorder
+# path's conversion, in the night's units.
+"$bin/plugin-host" edf-export "$clean_rec/PC_RawData" "$work/clean.edf" >/dev/null 2>&1 || fail "edf-export (clean)"
+"$bin/edflib-dump" "$work/clean.edf" --physical C4-M1 "$work/C4-M1.f64" --physical LL-RA "$work/LL-RA.f64" \
+  --physical Flow "$work/Flow.f64" --physical SpO2 "$work/SpO2.f64" >/dev/null || fail "EDFlib: the signals"
+python3 "$here/values-against-truth.py" "$work/truth" "$work" >"$work/values.out" ||
+  fail "the recorded night's values are not the night's: $(cat "$work/values.out")"
+cat "$work/values.out"
 echo PASS

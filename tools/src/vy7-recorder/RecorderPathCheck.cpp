@@ -13,14 +13,22 @@
 // so the baseline depends on how the stream began. After a settling time,
 // expected minus recorded stays within 64 and steps by at most 1 from
 // sample to sample, which no fault of sign, offset, scale or packing passes.
+// Every channel a calibration factor scales must carry the night's physical
+// value per step in its head (convertCoef x zoom), so that the recording holds
+// the night in its units. With `--physical DIR` the night after the
+// conversion is written per channel to DIR/<code>.f64 in its physical units
+// (little-endian doubles, sample k beside recorded sample k).
 // Prints one line per channel and exits 0 when all match, 1 when one does
 // not, 2 on bad usage.
 
+#include "comm/devproto/VY7DeviceBlocks.h"
 #include "signalprep/SignalPrep.h"
 #include "tools/src/vy7-recorder/CRecordingSource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -43,8 +51,32 @@ constexpr int kStatusCodes[] = {30, 21, 31, 19, 16};
 struct Recorded {
     int code = 0;
     int rate = 0;
+    double stepValue = 0.0; // convertCoef x zoom of its head
     std::vector<std::uint16_t> samples;
 };
+
+double HeadDouble(const std::vector<unsigned char>& bytes, std::size_t offset) {
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = bits << 8 | bytes[offset + static_cast<std::size_t>(i)];
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+// The night after the conversion in its physical units, from recorded sample 0 on.
+bool WritePhysical(const fs::path& file, const std::vector<std::uint16_t>& expected, std::size_t start,
+                   std::size_t count, int zero, double stepValue) {
+    std::ofstream out(file, std::ios::binary);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double value = (static_cast<int>(expected[start + i]) - zero) * stepValue;
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        for (int b = 0; b < 8; ++b)
+            out.put(static_cast<char>(bits >> (8 * b)));
+    }
+    return static_cast<bool>(out);
+}
 
 bool ReadChannel(const fs::path& file, Recorded& out) {
     std::ifstream in(file, std::ios::binary);
@@ -55,6 +87,7 @@ bool ReadChannel(const fs::path& file, Recorded& out) {
     out.code = static_cast<int>(bytes[96] | bytes[97] << 8 | bytes[98] << 16 |
                                 static_cast<unsigned>(bytes[99]) << 24);
     out.rate = bytes[100] | bytes[101] << 8;
+    out.stepValue = HeadDouble(bytes, 104) * HeadDouble(bytes, 112);
     for (std::size_t at = kHeadSize; at + 1 < bytes.size(); at += 2)
         out.samples.push_back(static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8));
     return out.rate > 0;
@@ -119,8 +152,9 @@ std::vector<std::uint16_t> Expected(const CRecordingSource& night, int code, int
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: recorder-path-check NIGHT_DIR RECORDING_DIR\n", stderr);
+    const bool dump = argc == 5 && std::string(argv[3]) == "--physical";
+    if (argc != 3 && !dump) {
+        std::fputs("usage: recorder-path-check NIGHT_DIR RECORDING_DIR [--physical DIR]\n", stderr);
         return 2;
     }
     CRecordingSource night;
@@ -186,11 +220,22 @@ int main(int argc, char** argv) {
                 break;
         }
         bestWrong = mismatches(bestStart, from, channel.samples.size());
+        // The physical scale: what one step is worth in the night and in the recording.
+        const double nightStep = night.StepValue(static_cast<std::uint16_t>(channel.code));
+        const bool scaled =
+            QEL::VY7::Device::_IndexItemD::IndexOf(static_cast<std::uint32_t>(channel.code)) >= 0;
+        const bool scaleKept =
+            !scaled || std::abs(channel.stepValue - nightStep) <= 1e-9 * std::abs(nightStep);
         ++compared;
-        failed += bestWrong != 0 ? 1 : 0;
-        std::printf("channel %d rate %d samples %zu start %.3f s mismatched %zu\n", channel.code,
+        failed += bestWrong != 0 || !scaleKept ? 1 : 0;
+        std::printf("channel %d rate %d samples %zu start %.3f s mismatched %zu step %g%s\n", channel.code,
                     channel.rate, channel.samples.size(), static_cast<double>(bestStart) / channel.rate,
-                    bestWrong);
+                    bestWrong, channel.stepValue, scaleKept ? "" : " (the night's is other)");
+        if (dump && !WritePhysical(fs::path(argv[4]) / (std::to_string(channel.code) + ".f64"), expected,
+                                   bestStart, channel.samples.size(), status ? 0 : 32768, nightStep)) {
+            std::fprintf(stderr, "recorder-path-check: cannot write into %s\n", argv[4]);
+            return 2;
+        }
     }
     std::printf("channels %d mismatched %d\n", compared, failed);
     return compared > 0 && failed == 0 ? 0 : 1;

@@ -1,8 +1,8 @@
 // The plug-ins as the outside host drives them (dlopen, dlsym) through
 // tools/plugin-host, checked by readers that are not ours: a synthetic night
 // exported and imported back sample for sample, the exported file read by
-// EDFlib, by biosig's save2gdf and by a Python reader, the public sample
-// files listed, stops and usage errors.
+// EDFlib, by biosig's save2gdf, by MNE-Python and by a Python reader, the
+// public sample files listed, stops and usage errors.
 
 #include "buffer/CKXBuffer.h"
 #include "foundation/devicemodels/DeviceModels.h"
@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +273,18 @@ std::vector<double> Truth(const fs::path& night, std::uint32_t code, int firstSe
     return truth;
 }
 
+// The RMS of the difference as a fraction of the truth's RMS: half a step
+// off on every sample shows here long before it shows in the worst value.
+double RmsDifference(const std::vector<double>& got, const std::vector<double>& truth) {
+    EXPECT_GE(got.size(), truth.size());
+    double error = 0.0, power = 0.0;
+    for (std::size_t i = 0; i < truth.size() && i < got.size(); ++i) {
+        error += (got[i] - truth[i]) * (got[i] - truth[i]);
+        power += truth[i] * truth[i];
+    }
+    return power > 0.0 ? std::sqrt(error / power) : 1.0;
+}
+
 // Every value within 1 % of the truth's span; the worst difference as a fraction of that span.
 double WorstDifference(const std::vector<double>& got, const std::vector<double>& truth) {
     EXPECT_GE(got.size(), truth.size());
@@ -291,6 +304,22 @@ std::vector<double> NumbersOf(const fs::path& path) {
     return values;
 }
 
+// Little-endian doubles, as mne_physical.py writes them.
+std::vector<double> DoublesOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<double> values;
+    unsigned char bytes[8];
+    while (in.read(reinterpret_cast<char*>(bytes), 8)) {
+        std::uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i)
+            bits = bits << 8 | bytes[i];
+        double value = 0.0;
+        std::memcpy(&value, &bits, sizeof(value));
+        values.push_back(value);
+    }
+    return values;
+}
+
 struct EdfWriterCase {
     const char* name;
     // Writes `edf` from the night in `night`; the first stored second the file holds.
@@ -300,7 +329,7 @@ struct EdfWriterCase {
 
 class SyntheticNightUnits : public PluginHost, public ::testing::WithParamInterface<EdfWriterCase> {};
 
-TEST_P(SyntheticNightUnits, EcgSpo2AndFlowReadWithinOnePercentInTheirDeclaredUnits) {
+TEST_P(SyntheticNightUnits, EegEcgSpo2AndFlowReadAsTheTruthInTheirDeclaredUnits) {
     const EdfWriterCase& c = GetParam();
     const fs::path night = m_dir / "night";
     const fs::path edf = m_dir / "night.edf";
@@ -317,8 +346,18 @@ TEST_P(SyntheticNightUnits, EcgSpo2AndFlowReadWithinOnePercentInTheirDeclaredUni
                   .status,
               0);
     const int seconds = static_cast<int>(header.datarecords_in_file) - 1;
-    for (const TruthChannel& channel :
-         {TruthChannel{4882, "uV"}, TruthChannel{21, "%"}, TruthChannel{6, "ml/s"}}) {
+    const std::vector<TruthChannel> channels = {TruthChannel{1025, "uV"}, TruthChannel{4882, "uV"},
+                                                TruthChannel{21, "%"}, TruthChannel{6, "ml/s"}};
+    // MNE-Python, a third reader: each signal's physical samples in its declared unit.
+    std::string mneArguments;
+    for (const TruthChannel& channel : channels)
+        mneArguments += " " + Quoted(std::string(GetChannelLabel(channel.code)).substr(0, 16)) + " " +
+                        Quoted(m_dir / ("mne-" + std::to_string(channel.code)));
+    const RunResult mne = RunCommand(std::string(PLUGIN_HOST_TEST_PYTHON) +
+                                     " " SUITE_SOURCE_DIR "/tools/src/plugin-host/tests/mne_physical.py " +
+                                     Quoted(edf) + mneArguments + " 2>&1");
+    ASSERT_EQ(mne.status, 0) << "MNE-Python (python3-mne) cannot read the file: " << mne.out;
+    for (const TruthChannel& channel : channels) {
         int signal = -1;
         for (int s = 0; s < header.edfsignals; ++s)
             if (Trimmed(header.signalparam[s].label) ==
@@ -334,11 +373,16 @@ TEST_P(SyntheticNightUnits, EcgSpo2AndFlowReadWithinOnePercentInTheirDeclaredUni
         ASSERT_EQ(edfread_physical_samples(header.handle, signal, static_cast<int>(physical.size()),
                                            physical.data()),
                   static_cast<int>(physical.size()));
-        EXPECT_LE(WorstDifference(physical, truth), 0.01) << "EDFlib, channel " << channel.code;
         char suffix[16];
         std::snprintf(suffix, sizeof(suffix), ".a%02d", signal + 1);
-        EXPECT_LE(WorstDifference(NumbersOf(m_dir / "ascii" / ("night" + std::string(suffix))), truth), 0.01)
-            << "save2gdf, channel " << channel.code;
+        const std::pair<const char*, std::vector<double>> readers[] = {
+            {"EDFlib", physical},
+            {"save2gdf", NumbersOf(m_dir / "ascii" / ("night" + std::string(suffix)))},
+            {"MNE", DoublesOf(m_dir / ("mne-" + std::to_string(channel.code)))}};
+        for (const auto& [reader, values] : readers) {
+            EXPECT_LE(WorstDifference(values, truth), 0.01) << reader << ", channel " << channel.code;
+            EXPECT_LE(RmsDifference(values, truth), 0.005) << reader << ", channel " << channel.code;
+        }
     }
     edfclose_file(header.handle);
 }
@@ -361,9 +405,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EdfWriterCase{"Converter",
                                     [](const fs::path& night, const fs::path& edf) {
                                         const RunResult made = SynthNight(night, "");
-                                        return made.status != 0 ? made
-                                                                : Host("edf-convert " + Quoted(night) + " " +
-                                                                       Quoted(edf) + " --codes 4882,21,6,12");
+                                        return made.status != 0
+                                                   ? made
+                                                   : Host("edf-convert " + Quoted(night) + " " + Quoted(edf) +
+                                                          " --codes 1025,4882,21,6,12");
                                     },
                                     0},
                       EdfWriterCase{"SyntheticNightsOwnFile",
