@@ -8,8 +8,13 @@
 #include "suitecommon/rules/tests/RuleTestSupport.h"
 
 #include "foundation/devicemodels/DeviceModels.h"
+#include "platform/langpack/CLangPackHelper.h"
+#include "platform/langpack/CQelLangPack.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
 
 using namespace QEL::VY7::Common::Rules;
 using RuleTest::HandlerCall;
@@ -103,6 +108,30 @@ TEST(RespiratoryRulePage, ValuesOutsideTheirRangesAreRefusedAtTheirEdit) {
         page.logic.SetText(L::MinTime, c.min);
         page.logic.SetText(L::MaxTime, c.max);
         ExpectOutcome(Checked(study, page.logic.Check()), c.target, c.key, c.detail);
+    }
+}
+
+// The thresholds are the flow that remains, in % of its baseline (10 for an
+// apnea, 70 for a hypopnea): a caption saying "drop" gets the textbook drops
+// typed in and nearly everything scored as apnea. Every language file the
+// suite ships says it in its own words.
+TEST(RespiratoryRulePage, EveryShippedLanguageCallsBothThresholdsTheFlowRemaining) {
+    using L = CRespiratoryRuleLogic;
+    const std::map<std::string, std::string> remaining = {{"English", "remaining"}};
+    QEL::LANGPACK::CLangPackHelper languages;
+    languages.LoadAllLang(std::filesystem::path(SUITE_SOURCE_DIR) / "resources" / "lang");
+    ASSERT_FALSE(languages.GetAllLang().empty());
+    for (const QEL::LANGPACK::LangProp* language : languages.GetAllLang()) {
+        const auto word = remaining.find(language->m_strLanguage);
+        ASSERT_NE(word, remaining.end()) << language->m_strLanguage << " has no word for \"remaining\" here";
+        QEL::LANGPACK::CQelLangPack texts;
+        ASSERT_EQ(texts.LoadFile(language->m_filePath), 1);
+        for (L::Field field : {L::Apnea, L::Hypopnea}) {
+            const std::string caption = texts[L::Spec(field).caption];
+            EXPECT_NE(caption.find(word->second), std::string::npos)
+                << language->m_strLanguage << ": " << caption;
+            EXPECT_NE(caption.find('%'), std::string::npos) << language->m_strLanguage << ": " << caption;
+        }
     }
 }
 
