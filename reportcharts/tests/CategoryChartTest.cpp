@@ -1,5 +1,6 @@
 #include "reportcharts/CReportChartsBarCtrl.h"
 #include "reportcharts/CReportChartsPieCtrl.h"
+#include "reportcharts/internal/CPieLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QHorizontalStackedBarSeries>
 #include <QLegend>
 #include <QLegendMarker>
@@ -94,6 +96,70 @@ TEST_P(PieChart, DrawsOneSlicePerItemWithNamesInTheLegend) {
     const QList<QLegendMarker*> markers = pie.GetChart()->legend()->markers(series);
     ASSERT_EQ(markers.size(), 3);
     EXPECT_EQ(markers[1]->label(), QStringLiteral("CSA"));
+}
+
+TEST(PieLabels, ALabelOnAnEarlierOneGoesFurtherOutUntilItIsClear) {
+    const CPieLabels pie(QPointF(360, 240), 100);
+    const QSizeF text(40, 16);
+    // A label on the right half stands right of its arm, on the left half left of it.
+    const QRectF right = pie.Box({90, 0, text}, 10);
+    EXPECT_DOUBLE_EQ(right.left(), 360 + 110);
+    EXPECT_DOUBLE_EQ(right.bottom(), 240);
+    const QRectF left = pie.Box({270, 0, text}, 10);
+    EXPECT_DOUBLE_EQ(left.right(), 360 - 110);
+    // Three thin slices side by side at the top right, then one far away.
+    const std::vector<PieLabel> labels = {{20, 10, text}, {21, 0, text}, {22, 0, text}, {200, 0, text}};
+    const std::vector<double> arms = pie.Arms(labels, 10, 16, 10 + 6 * 16);
+    ASSERT_EQ(arms.size(), 4u);
+    EXPECT_DOUBLE_EQ(arms[0], 10);
+    EXPECT_GT(arms[1], arms[0]);
+    EXPECT_GT(arms[2], arms[1]);
+    EXPECT_DOUBLE_EQ(arms[3], 10);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        for (std::size_t k = 0; k < i; ++k)
+            EXPECT_FALSE(pie.Box(labels[i], arms[i]).intersects(pie.Box(labels[k], arms[k])))
+                << i << " " << k;
+    // Never longer than asked: the last try stands.
+    EXPECT_DOUBLE_EQ(pie.Arms({{0, 0, text}, {0, 0, text}}, 10, 16, 20)[1], 10);
+}
+
+// The summary pie of a night with short stages: their values do not stand on
+// each other once the chart is laid out, and empty stages print no "0".
+TEST(PieChartLabels, ThinNeighbouringSlicesKeepTheirValuesApart) {
+    CReportChartsPieCtrl pie;
+    ASSERT_EQ(pie.InitChartPieCtrl("Stages", 1, 32.0f, 3), 1);
+    ASSERT_EQ(pie.AddDataPoints({{"W", 95.5, 0, 0},
+                                 {"R", 0.5, 0, 0},
+                                 {"N1", 0.3, 0, 0},
+                                 {"N2", 210.0, 0, 0},
+                                 {"N3", 0.4, 0, 0},
+                                 {"?", 0.0, 0, 0}}),
+              6);
+    pie.GetCtrl()->grab(); // lays the chart out as the export does
+    QChart* chart = pie.GetChart();
+    auto* series = qobject_cast<QPieSeries*>(chart->series().first());
+    ASSERT_NE(series, nullptr);
+    const QRectF area = chart->plotArea();
+    ASSERT_FALSE(area.isEmpty());
+    const double radius = std::min(area.width(), area.height()) / 2 * series->pieSize();
+    const CPieLabels layout(area.center(), radius);
+    std::vector<std::pair<std::string, QRectF>> boxes;
+    for (const QPieSlice* slice : series->slices()) {
+        EXPECT_EQ(slice->isLabelVisible(), slice->value() > 0) << slice->label().toStdString();
+        if (!slice->isLabelVisible())
+            continue;
+        const QSizeF text = QFontMetricsF(slice->labelFont()).size(0, slice->label());
+        boxes.emplace_back(
+            slice->label().toStdString(),
+            layout.Box({slice->startAngle() + slice->angleSpan() / 2,
+                        slice->isExploded() ? slice->explodeDistanceFactor() * radius : 0.0, text},
+                       slice->labelArmLengthFactor() * radius));
+    }
+    ASSERT_EQ(boxes.size(), 5u);
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t k = 0; k < i; ++k)
+            EXPECT_FALSE(boxes[i].second.intersects(boxes[k].second))
+                << boxes[i].first << " on " << boxes[k].first;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PieChart,
