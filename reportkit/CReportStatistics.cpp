@@ -227,16 +227,14 @@ void CReportStatistics::GetPatientInfo(ReportPatientInfo& out) {
             out.text[3] = Format("%d-%.2d-%.2d", -1, -1, -1);
         out.text[1] =
             p.Gender == 1 ? ReportText("ZD_Dlg_PatientData_Male") : ReportText("ZD_Dlg_PatientData_FeMale");
-        const auto clamp = [](float v) { return v < 0.0f ? 0.0f : v; };
-        out.text[4] = Format("%.0f", static_cast<double>(clamp(p.Height)));
-        out.text[5] = Format("%.0f", static_cast<double>(clamp(p.Weight)));
-        out.text[6] = Format("%.0f", static_cast<double>(clamp(p.BMI)));
-        out.text[7] =
-            Format("%.0f/%.0f", static_cast<double>(clamp(p.HsSBP)), static_cast<double>(clamp(p.HsDBP)));
-        out.text[8] = Format("%.0f/%.0f", static_cast<double>(clamp(p.WakeupSBP)),
-                             static_cast<double>(clamp(p.WakeupDBP)));
-        out.text[15] = Format("%.0f", static_cast<double>(p.NeckCircum));
-        out.text[16] = Format("%.0f", static_cast<double>(p.WaistLine));
+        // A measure never taken prints as missing, never as 0 or -1.
+        out.text[4] = MeasureText(p.Height);
+        out.text[5] = MeasureText(p.Weight);
+        out.text[6] = MeasureText(p.BMI);
+        out.text[7] = BloodPressureText(p.HsSBP, p.HsDBP);
+        out.text[8] = BloodPressureText(p.WakeupSBP, p.WakeupDBP);
+        out.text[15] = MeasureText(p.NeckCircum);
+        out.text[16] = MeasureText(p.WaistLine);
         out.text[9] = p.MedicalRecordNumber;
         out.text[10] = p.PatientID;
         out.text[11] = p.SD;

@@ -1,6 +1,7 @@
 #include "reportkit/ReportModule.h"
 
 #include "platform/langpack/CQelLangPack.h"
+#include "suitecommon/CAppPath.h"
 
 namespace QEL::VY7::Report {
 
@@ -23,9 +24,18 @@ QEL::VY7::Common::CAppPath* GetReportAppPath() {
 }
 
 std::string ReportText(const char* key) {
+    if (key == nullptr || *key == '\0')
+        return {};
     if (g_langPack != nullptr)
         return (*g_langPack)[key];
     return QEL::LANGPACK::Tr(key);
+}
+
+std::filesystem::path GetReportTmpDir() {
+    if (g_appPath != nullptr)
+        return g_appPath->GetTmpDir();
+    static const QEL::VY7::Common::CAppPath fallback;
+    return fallback.GetTmpDir();
 }
 
 } // namespace QEL::VY7::Report

@@ -6,6 +6,7 @@
 
 #include "reportkit/reportkit_export.h"
 
+#include <filesystem>
 #include <string>
 
 namespace QEL::LANGPACK {
@@ -25,7 +26,13 @@ REPORTKIT_EXPORT QEL::LANGPACK::CQelLangPack* GetReportLangPack();
 REPORTKIT_EXPORT QEL::VY7::Common::CAppPath* GetReportAppPath();
 
 // The text of a key through the registered translation object (the key itself
-// without one).
+// without one). The empty key gives an empty text: a report never prints the
+// language file's caption where it means nothing.
 REPORTKIT_EXPORT std::string ReportText(const char* key);
+
+// The suite's temporary folder of the registered folder layout (the default
+// layout's without one): the review's trend pane writes the report's trend
+// pictures under it and the reports read them from there.
+REPORTKIT_EXPORT std::filesystem::path GetReportTmpDir();
 
 } // namespace QEL::VY7::Report

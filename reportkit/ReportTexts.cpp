@@ -28,6 +28,19 @@ std::string DurationText(std::uint64_t seconds) {
                   static_cast<unsigned long long>(seconds % 60));
 }
 
+std::string MeasureText(double value) {
+    return value > 0.0 ? Format("%.0f", value) : std::string(kMissingMeasure);
+}
+
+std::string BloodPressureText(double systolic, double diastolic) {
+    return systolic > 0.0 && diastolic > 0.0 ? Format("%.0f/%.0f", systolic, diastolic)
+                                             : std::string(kMissingMeasure);
+}
+
+std::string MeasureWithUnit(const std::string& text, const std::string& unit) {
+    return text == kMissingMeasure ? text : text + unit;
+}
+
 std::string PercentText(double percent) {
     return Format("%.2f%s", percent, "%");
 }

@@ -25,6 +25,17 @@ REPORTKIT_EXPORT std::string IndexText(std::int64_t count, float hours, const ch
 // "%.1f"; "0.0" when the window is not positive.
 REPORTKIT_EXPORT std::string SnoreIndexText(std::int64_t windowSeconds, std::int64_t count);
 
+// What a report prints for a patient's measure that was never taken.
+inline constexpr const char* kMissingMeasure = "\xE2\x80\x93"; // en dash
+// A patient's measure as "%.0f"; the missing sign when it is 0 or below (the
+// patient store reads a measure never taken as -1 or 0).
+REPORTKIT_EXPORT std::string MeasureText(double value);
+// A blood pressure as "systolic/diastolic"; the missing sign unless both are
+// above 0.
+REPORTKIT_EXPORT std::string BloodPressureText(double systolic, double diastolic);
+// A measure text followed by its unit; the missing sign stays alone.
+REPORTKIT_EXPORT std::string MeasureWithUnit(const std::string& text, const std::string& unit);
+
 // The study's date-time form "%Y-%m-%d %H:%M:%S" as an OLE date; false (and
 // `oleDate` untouched) for a text that is no such date-time.
 REPORTKIT_EXPORT bool ParseStudyDateTime(const std::string& text, double& oleDate);

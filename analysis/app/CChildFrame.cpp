@@ -2,10 +2,10 @@
 
 #include "analysis/app/CEdgeTabs.h"
 #include "analysis/app/CPlaceholderPane.h"
-#include "analysis/app/ReportWindow.h"
 #include "analysis/shell/AnalysisContext.h"
 #include "analysis/shell/AnalysisMessages.h"
 #include "analysis/shell/OpenStudyWindowInfo.h"
+#include "analysis/shell/ReportWindow.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/log/CQelLog.h"
 #include "platform/ui/CMessageBox.h"
@@ -25,7 +25,6 @@
 #include <QPrinter>
 
 #include <string>
-#include <unistd.h>
 #include <utility>
 
 namespace QEL::VY7::Analysis::App {
@@ -61,15 +60,10 @@ CChildFrame::CChildFrame(AnalysisContext& context, UI::CQtMessageLoop& loop, Win
     m_inner = new QMainWindow(this);
     m_inner->setWindowFlags(Qt::Widget);
     m_inner->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
-    // The trend pictures wait for the report in the user's own folder of the
-    // system's temporary folder.
-    WindowServices services{context,
-                            loop,
-                            mainWindow,
-                            nullptr,
-                            std::filesystem::temp_directory_path() /
-                                ("VY7-Analysis-" + std::to_string(::getuid())),
-                            std::move(pageTexts)};
+    // The trend pictures wait for the report in the suite's temporary folder,
+    // where the report reads them.
+    WindowServices services{
+        context, loop, mainWindow, nullptr, Report::GetReportTmpDir(), std::move(pageTexts)};
     std::function<void()> initialUpdate;
     if (hooks.createView) {
         ViewWindow view = hooks.createView(services, m_inner);

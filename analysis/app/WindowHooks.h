@@ -55,7 +55,8 @@ struct WindowServices {
     Win32::HWND mainWindow = nullptr;
     // The review window's view (null while the view itself is built).
     Win32::HWND view = nullptr;
-    // The user's own folder for the panes' temporary pictures.
+    // The suite's temporary folder: the trend pane writes the report's
+    // pictures into its TrendGraphCatche.
     std::filesystem::path tmpDir;
     FramePageTexts pageTexts;
 };

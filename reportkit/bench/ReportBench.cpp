@@ -257,7 +257,7 @@ ReportExportFields FieldsFor(const Night& night, const fs::path& out) {
 void BM_PdfReport(benchmark::State& state) {
     App();
     const Night& night = TheNight();
-    SetDocumentOpener([](const fs::path&) {});
+    SetDocumentOpener([](const fs::path&) { return true; });
     const fs::path out = night.root / "pdf";
     double report = 0.0, plain = 0.0;
     for (auto _ : state) {
@@ -289,7 +289,7 @@ BENCHMARK(BM_PdfReport)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_WordReport(benchmark::State& state) {
     App();
     const Night& night = TheNight();
-    SetDocumentOpener([](const fs::path&) {});
+    SetDocumentOpener([](const fs::path&) { return true; });
     const fs::path templates = ProgramFolder().parent_path() / "testdata" / "reporttemplates";
     if (!fs::exists(templates / "all-markers.docx")) {
         state.SkipWithError("build SuiteResources first: no all-markers.docx");

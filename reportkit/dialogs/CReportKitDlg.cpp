@@ -204,7 +204,7 @@ void CReportKitDlg::OnInitDialog() {
     fields.wordExt = m_strWordExt;
     fields.excelExt = m_strExcelExt;
     fields.appDir = appPath.GetAppDir();
-    fields.tmpDir = appPath.GetTmpDir();
+    fields.tmpDir = GetReportTmpDir();
     fields.reportTempletDir = TemplateRoot();
     fields.pdfLangType = PdfLanguageType(appPath);
     fields.startTime = m_dwStartTime;

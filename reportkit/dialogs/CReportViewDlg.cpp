@@ -3,6 +3,7 @@
 #include "platform/ui/CMessageBox.h"
 #include "reportkit/ReportModule.h"
 #include "reportkit/dialogs/CEditListCtrl.h"
+#include "reportkit/documents/CmyWord.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -114,8 +115,8 @@ std::unique_ptr<QMenu> CReportViewDlg::MakeContextMenu() {
 
 void CReportViewDlg::OnOpen() {
     const int row = m_listReports->currentRow();
-    if (row >= 0)
-        m_reports.Open(static_cast<std::size_t>(row));
+    if (row >= 0 && static_cast<std::size_t>(row) < m_reports.Rows().size())
+        ShowDocument(this, m_reports.Rows()[static_cast<std::size_t>(row)].Path());
 }
 
 void CReportViewDlg::OnDelete() {

@@ -142,8 +142,7 @@ void CSavedReportList::Fill() {
 bool CSavedReportList::Open(std::size_t row) const {
     if (row >= m_rows.size())
         return false;
-    OpenDocument(m_rows[row].Path());
-    return true;
+    return OpenDocument(m_rows[row].Path());
 }
 
 bool CSavedReportList::Delete(std::size_t row) {

@@ -54,7 +54,8 @@ public:
     const std::vector<SavedReportRow>& Rows() const { return m_rows; }
     const std::filesystem::path& Folder() const { return m_folder; }
 
-    // Hands the row's file to the document opener; false for no such row.
+    // Hands the row's file to the document opener; false for no such row
+    // and when no program took it.
     bool Open(std::size_t row) const;
     // Deletes the row's file; false when it could not be deleted. The list
     // is not filled again here.

@@ -221,8 +221,23 @@ float CPDFDocment::AddPage() {
     HPDF_Page_SetHeight(m_impl->page, m_fPageHeight);
     ++m_nPageCount;
     if (first || m_nHeaderOnEveryPage != 0)
-        return DrawPicture(0, 1, 1.0f, m_strHeaderPicture);
+        return DrawHeader();
     return 0;
+}
+
+float CPDFDocment::DrawHeader() {
+    const float below = DrawPicture(0, 1, 1.0f, m_strHeaderPicture);
+    if (below <= 0 || m_strHeaderTitle.empty())
+        return below;
+    // Centred on the band's coloured part (its lowest fifth is the rule).
+    const float size = std::min(20.0f, below * 0.45f);
+    const float top = m_fPageHeight - 8 - (below * 0.8f - size) / 2;
+    SetFontSize(size);
+    SetFill(1, 1, 1);
+    Text(24, top, m_fPageWidth - 24, top - below * 0.8f, m_strHeaderTitle, kAlignLeft);
+    SetFill(0, 0, 0);
+    SetFontSize(15);
+    return below;
 }
 
 float CPDFDocment::DrawPicture(float cursor, int align, float share, const std::filesystem::path& path) {

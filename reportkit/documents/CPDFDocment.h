@@ -87,6 +87,8 @@ public:
     int m_nPageCount = 0;
     std::string m_strPageNumberFormat;
     std::filesystem::path m_strHeaderPicture;
+    // Written in white on the header picture's band wherever it is drawn.
+    std::string m_strHeaderTitle;
     std::filesystem::path m_strFontPath;
 
     const std::vector<std::string>& Errors() const { return m_errors; }
@@ -100,6 +102,7 @@ private:
     void StrokeRect(float x, float y, float w, float h);
     void Text(float left, float top, float right, float bottom, const std::string& text, int align);
     void Record(PdfTraceItem item);
+    float DrawHeader();
     std::vector<float> ColumnEdges(const PdfTable* table, const std::vector<int>& spans) const;
 
     Impl* m_impl;

@@ -156,7 +156,7 @@ bool CReportExport::Finish(CmyWord& word, const std::filesystem::path& documentP
     if (word.SaveAs(documentPath, m_fields.wordExt == "docx" ? 16 : 0) != 1)
         return false;
     m_lastDocument = documentPath;
-    OpenDocument(documentPath);
+    ShowDocument(m_owner, documentPath);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "reportkit/CExportCurves.h"
 #include "reportkit/CReportStatistics.h"
 #include "reportkit/ReportModule.h"
+#include "reportkit/ReportTexts.h"
 #include "reportkit/documents/CPDFDocment.h"
 #include "reportkit/documents/CReportExport.h"
 #include "reportkit/documents/CmyWord.h"
@@ -135,6 +136,7 @@ std::filesystem::path CReportExport::ExportPDF() {
         CPDFDocment pdf;
         pdf.m_strHeaderPicture = m_fields.appDir / "pdfsuite" / "header.png";
         pdf.m_strFontPath = m_fields.appDir / "pdfsuite" / "arial.ttf";
+        pdf.m_strHeaderTitle = T("pdf_report_title");
         pdf.Init(m_fields.pdfLangType);
         const float margin = 5;
         const float indent = 6;
@@ -142,21 +144,22 @@ std::filesystem::path CReportExport::ExportPDF() {
         // Page 1.
         float cursor = pdf.AddPage();
         pdf.SetFontSize(15);
-        pdf.DrawInfoBox(T("common_patient_info_basic"),
-                        {T("common_patient_info_name"), T("common_patient_info_gender"),
-                         T("common_patient_info_age"), T("ZD_Dlg_AdvancedSearch_IDC_CK_BIRTHDAY"),
-                         T("common_patient_info_height"), T("common_patient_info_weight"), T("BMI"),
-                         T("common_patient_info_id")},
-                        {p[0], p[1], p[2], p[3], p[4] + "cm", p[5] + "kg", p[6], p[10]}, cursor + 5, margin,
-                        indent, 0.5f, 0);
-        cursor = pdf.DrawInfoBox(
-            T("pdf_report_record_info"),
-            {T("pdf_report_record_trt"), T("pdf_report_record_info_sleep_bp"),
-             T("pdf_report_record_info_wake_bp"), T("common_patient_info_sn"), T("common_patient_info_mrn"),
-             T("pdf_report_record_info_date"), T("pdf_report_record_info_doctor"),
-             T("pdf_report_record_info_report_date")},
-            {summary.text[2], p[7] + "mmHg", p[8] + "mmHg", p[11], p[9], p[12], "", NowText("%Y-%m-%d")},
-            cursor + 5, margin, indent, 0.5f, 1);
+        pdf.DrawInfoBox(
+            T("common_patient_info_basic"),
+            {T("common_patient_info_name"), T("common_patient_info_gender"), T("common_patient_info_age"),
+             T("ZD_Dlg_AdvancedSearch_IDC_CK_BIRTHDAY"), T("common_patient_info_height"),
+             T("common_patient_info_weight"), T("BMI"), T("common_patient_info_id")},
+            {p[0], p[1], p[2], p[3], MeasureWithUnit(p[4], "cm"), MeasureWithUnit(p[5], "kg"), p[6], p[10]},
+            cursor + 5, margin, indent, 0.5f, 0);
+        cursor =
+            pdf.DrawInfoBox(T("pdf_report_record_info"),
+                            {T("pdf_report_record_trt"), T("pdf_report_record_info_sleep_bp"),
+                             T("pdf_report_record_info_wake_bp"), T("common_patient_info_sn"),
+                             T("common_patient_info_mrn"), T("pdf_report_record_info_date"),
+                             T("pdf_report_record_info_doctor"), T("pdf_report_record_info_report_date")},
+                            {summary.text[2], MeasureWithUnit(p[7], "mmHg"), MeasureWithUnit(p[8], "mmHg"),
+                             p[11], p[9], p[12], "", NowText("%Y-%m-%d")},
+                            cursor + 5, margin, indent, 0.5f, 1);
         pdf.SetFontSize(15);
         cursor = pdf.DrawKeyValueTable(
             T("pdf_report_stage_table_title"),
@@ -280,7 +283,8 @@ std::filesystem::path CReportExport::ExportPDF() {
         pdf.DrawRowStripes(table, twoRows);
         pdf.DrawTableHeader(table, {T("W") + T("pdf_report_table_share_sub_title_after_fall_sleep"), T("S")},
                             twoRows, 1);
-        for (std::size_t pair : {std::size_t{0}, std::size_t{2}}) {
+        // "S" is sleep: the total pair (pair 2 is REM only).
+        for (std::size_t pair : {std::size_t{0}, std::size_t{3}}) {
             const ReportTextPair values =
                 pair < desaturations.size() ? desaturations[pair] : ReportTextPair{};
             pdf.DrawTableRow(twoRows, table, {values[0], values[1]}, threeColumns);
@@ -304,12 +308,13 @@ std::filesystem::path CReportExport::ExportPDF() {
         auto spo2Text = [&](std::size_t row, std::size_t text) {
             return row < spo2.size() ? spo2[row][text] : std::string();
         };
+        // Wake, sleep (NREM and REM; row 2 is REM only) and all.
         for (std::size_t text = 0; text < 3; ++text)
-            pdf.DrawTableRow(tenRows, table, {spo2Text(0, text), spo2Text(2, text), spo2Text(4, text)},
+            pdf.DrawTableRow(tenRows, table, {spo2Text(0, text), spo2Text(3, text), spo2Text(4, text)},
                              spo2Columns);
         pdf.DrawTableRow(tenRows, table, {T("pdf_report_spo2_table_sub_title"), "", ""}, {2, 7, 0, 0});
         for (std::size_t text = 3; text < 9; ++text)
-            pdf.DrawTableRow(tenRows, table, {spo2Text(0, text), spo2Text(2, text), spo2Text(4, text)},
+            pdf.DrawTableRow(tenRows, table, {spo2Text(0, text), spo2Text(3, text), spo2Text(4, text)},
                              spo2Columns);
         cursor = Close(pdf, table, 1);
 
@@ -367,7 +372,7 @@ std::filesystem::path CReportExport::ExportPDF() {
             return {};
         }
         m_lastDocument = path;
-        OpenDocument(path);
+        ShowDocument(m_owner, path);
         std::filesystem::remove(m_fields.analysisDir / ("CPAP." + m_fields.excelExt), error);
         return path;
     } catch (const CReportStatisticsError& failure) {

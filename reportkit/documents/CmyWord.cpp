@@ -2,12 +2,15 @@
 
 #include "platform/log/CQelLog.h"
 #include "platform/ui/CMessageBox.h"
+#include "reportkit/ReportModule.h"
 #include "reportkit/documents/COoxmlPackage.h"
 #include "reportkit/documents/OoxmlParts.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QImage>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QUrl>
 
 #include <pugixml.hpp>
@@ -87,12 +90,28 @@ void SetDocumentOpener(DocumentOpener opener) {
     Opener() = std::move(opener);
 }
 
-void OpenDocument(const std::filesystem::path& path) {
-    if (Opener()) {
-        Opener()(path);
+bool OpenDocument(const std::filesystem::path& path) {
+    if (Opener())
+        return Opener()(path);
+    const QString file = QString::fromStdString(path.string());
+    // xdg-open starts even when no program takes the file and tells only
+    // through its exit status, later: the desktop's table is asked first.
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QMimeDatabase().mimeTypeForFile(file).name()});
+    if (query.waitForStarted(3000) && query.waitForFinished(5000) &&
+        query.readAllStandardOutput().trimmed().isEmpty())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+void ShowDocument(QWidget* owner, const std::filesystem::path& path) {
+    if (OpenDocument(path))
         return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+    QEL_LOG_INFO("report: no program opens %s", path.string().c_str());
+    QEL::UI::CMessageBox::ShowText(owner,
+                                   ReportText("REPORT_ID_TIP_NO_PROGRAM_OPENS_REPORT") + "\n" + path.string(),
+                                   "", QEL::UI::MessageButtons::Ok, QEL::UI::MessageIcon::Information);
 }
 
 std::string OfficeEditionText(int version) {

@@ -15,13 +15,19 @@
 #include <memory>
 #include <string>
 
+class QWidget;
+
 namespace QEL::VY7::Report {
 
 // How "show" opens a saved report: the desktop's default handler in the
-// programs, a recorder in tests.
-using DocumentOpener = std::function<void(const std::filesystem::path&)>;
+// programs, a recorder in tests. It answers whether a program took the file.
+using DocumentOpener = std::function<bool(const std::filesystem::path&)>;
 REPORTKIT_EXPORT void SetDocumentOpener(DocumentOpener opener);
-REPORTKIT_EXPORT void OpenDocument(const std::filesystem::path& path);
+// False when no program opens the file (the desktop has none for its kind).
+REPORTKIT_EXPORT bool OpenDocument(const std::filesystem::path& path);
+// Opens a made report; when no program takes it, tells the user over `owner`
+// where the file is.
+REPORTKIT_EXPORT void ShowDocument(QWidget* owner, const std::filesystem::path& path);
 
 // The edition text of an Office version number.
 REPORTKIT_EXPORT std::string OfficeEditionText(int version);

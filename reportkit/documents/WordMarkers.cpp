@@ -1,5 +1,7 @@
 #include "reportkit/documents/WordMarkers.h"
 
+#include "reportkit/ReportTexts.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -52,10 +54,9 @@ void FillPatientMarkers(const ReportPatientInfo& patient, CmyWord word, const st
     word.ReplaceText("[@301-10]", PadToColumns(t[9], 25));
     word.ReplaceText("[@301-2]", PadToColumns(t[1], 18));
     word.ReplaceText("[@301-3]", PadToColumns(t[2], 25));
-    word.ReplaceText("[@301-5]", PadToColumns(t[4] == "0" ? "" : t[4] + "cm", 18));
-    word.ReplaceText("[@301-6]", PadToColumns(t[5] == "0" ? "" : t[5] + "kg", 25));
-    const bool zeroBmi = t[6].empty() || std::strtod(t[6].c_str(), nullptr) == 0.0;
-    word.ReplaceText("[@301-7]", PadToColumns(zeroBmi ? "" : t[6], 26));
+    word.ReplaceText("[@301-5]", PadToColumns(MeasureWithUnit(t[4], "cm"), 18));
+    word.ReplaceText("[@301-6]", PadToColumns(MeasureWithUnit(t[5], "kg"), 25));
+    word.ReplaceText("[@301-7]", PadToColumns(t[6], 26));
     word.ReplaceText("[@301-date]", today);
     word.ReplaceText("[@14]", today);
     word.ReplaceText("[@15]", t[15]);

@@ -206,8 +206,12 @@ TEST_F(SleepSummaryTest, LongWindowDoesNotWrapAndBadStartShowsMinusOne) {
 
 TEST_F(SleepSummaryTest, PatientTexts) {
     StudySpec spec;
+    // Measures never taken (read as -1 or 0) print the missing sign; a blood
+    // pressure only when both of its values were taken.
     spec.height = -1.0f;
     spec.neck = -1.0f;
+    spec.bmi = 0.0f;
+    spec.hsDbp = -1.0f;
     spec.gender = 2;
     const CReportInfo info = MakeStudy(Root(), spec);
     CReportStatistics stats(&info);
@@ -217,15 +221,16 @@ TEST_F(SleepSummaryTest, PatientTexts) {
     EXPECT_EQ(p.text[1], "ZD_Dlg_PatientData_FeMale");
     EXPECT_EQ(p.text[2], "52");
     EXPECT_EQ(p.text[3], "1972-05-17");
-    EXPECT_EQ(p.text[4], "0");
+    EXPECT_EQ(p.text[4], kMissingMeasure);
     EXPECT_EQ(p.text[5], "81");
-    EXPECT_EQ(p.text[7], "120/80");
+    EXPECT_EQ(p.text[6], kMissingMeasure);
+    EXPECT_EQ(p.text[7], kMissingMeasure);
     EXPECT_EQ(p.text[8], "125/82");
     EXPECT_EQ(p.text[9], "MRN-9");
     EXPECT_EQ(p.text[10], "P-7");
     EXPECT_EQ(p.text[11], "SN-1");
     EXPECT_EQ(p.text[12], "2024-03-01");
-    EXPECT_EQ(p.text[15], "-1");
+    EXPECT_EQ(p.text[15], kMissingMeasure);
     EXPECT_EQ(p.text[16], "92");
     EXPECT_EQ(p.text[17], "555-0100");
     EXPECT_EQ(p.text[18], "1 Night Road");

@@ -268,10 +268,14 @@ def conclusion_section():
                  [1800, 3000, 1800, 3000], header_rows=0, label_columns=(0, 2)))
 
 
-PSG_FIGURES = [('SleepStage', 'Hypnogram'), ('Arousal', 'Arousals'), ('ResEvent', 'Respiratory events'),
+# Only the trends the review's trend pane draws (its default rows): a figure
+# marker no trend fills would leave its caption under no picture.
+APNEA_FIGURES = [('OSA', 'Obstructive apneas'), ('CSA', 'Central apneas'), ('MSA', 'Mixed apneas'),
+                 ('APN', 'Unclassified apneas'), ('HYP', 'Hypopneas')]
+PSG_FIGURES = [('SleepStage', 'Hypnogram'), ('Arousal', 'Arousals')] + APNEA_FIGURES + [
                ('Position', 'Body position'), ('SpO2', 'SpO2'), ('SpO2Event', 'Oxygen desaturations'),
                ('Snore', 'Snoring'), ('Tachycardia', 'Tachycardia'), ('Bradycardia', 'Bradycardia')]
-PG_FIGURES = [('SleepStage', 'Sleep and wake'), ('ResEvent', 'Respiratory events'), ('Position', 'Body position'),
+PG_FIGURES = [('SleepStage', 'Sleep and wake')] + APNEA_FIGURES + [('Position', 'Body position'),
               ('SpO2', 'SpO2'), ('SpO2Event', 'Oxygen desaturations'), ('Snore', 'Snoring')]
 
 # What each model's recorder measures, and so what its report shows.
@@ -287,7 +291,8 @@ LAYOUTS = {
     'J8': dict(title='Respiratory polygraphy report', eeg=False, position=True, snore=True, heart=False, legs=None,
                figures=PG_FIGURES),
     'RQ-600A': dict(title='Respiratory polygraphy report', eeg=False, position=False, snore=True, heart=False,
-                    legs=None, cpap=True, figures=[f for f in PG_FIGURES if f[0] != 'Position']),
+                    legs=None, cpap=True,
+                    figures=[f for f in PG_FIGURES if f[0] not in ('Position', 'OSA', 'CSA', 'MSA')]),
     'RQ-600B': dict(title='Respiratory polygraphy report', eeg=False, position=True, snore=True, heart=False,
                     legs=None, cpap=True, figures=PG_FIGURES),
     'RQ-1000C': dict(title='Respiratory polygraphy report', eeg=False, position=True, snore=True, heart=False,
@@ -295,9 +300,8 @@ LAYOUTS = {
     'RQ-2000A': dict(title='Respiratory polygraphy report', eeg=False, position=True, snore=True, heart=False,
                      legs=None, figures=PG_FIGURES),
     'Ventilator': dict(title='Ventilation report', eeg=False, position=True, snore=False, heart=False, legs=None,
-                       figures=[('SleepStage', 'Sleep and wake'), ('ResEvent', 'Respiratory events'),
-                                ('SpO2', 'SpO2'), ('Vtlt Press', 'Ventilator pressure'),
-                                ('Vtlt Flow', 'Ventilator flow'), ('Vtlt Leak', 'Leak')]),
+                       figures=[('SleepStage', 'Sleep and wake')] + APNEA_FIGURES +
+                       [('SpO2', 'SpO2'), ('Vtlt Press', 'Ventilator pressure'), ('Vtlt Leak', 'Leak')]),
 }
 
 
@@ -341,8 +345,8 @@ def titration_body(full):
                         [[label] + ['[@7%d%x]' % (c, r) for c in range(9)]
                          for r, label in ((1, 'Wake'), (4, 'Sleep'), (5, 'Whole night'))],
                         [1500, 900, 900, 900, 900, 900, 900, 900, 900, 800]))
-        out.append(figures_section([('SleepStage', 'Sleep'), ('ResEvent', 'Respiratory events'), ('SpO2', 'SpO2'),
-                                    ('Vtlt Press', 'Ventilator pressure'), ('Vtlt Flow', 'Ventilator flow'),
+        out.append(figures_section([('SleepStage', 'Sleep')] + APNEA_FIGURES +
+                                   [('SpO2', 'SpO2'), ('Vtlt Press', 'Ventilator pressure'),
                                     ('Vtlt Leak', 'Leak')]))
         out.append(conclusion_section())
     return ''.join(out)

@@ -1,10 +1,11 @@
 #include "analysis/app/PaneSpecs.h"
-#include "analysis/app/ReportWindow.h"
+#include "analysis/shell/ReportWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+using namespace QEL::VY7::Analysis;
 using namespace QEL::VY7::Analysis::App;
 
 namespace {

@@ -7,6 +7,7 @@
 #include "analysis/shell/AnalysisMessages.h"
 #include "analysis/shell/CIStudyMessageSink.h"
 #include "analysis/shell/CStudyDatabase.h"
+#include "analysis/shell/ReportWindow.h"
 #include "analysis/view/CChannelProperties.h"
 #include "analysis/view/CEventEdits.h"
 #include "analysis/view/CMarkerCommands.h"
@@ -198,11 +199,7 @@ int CAnalysisView::OnInitialUpdate() {
     }
     const int first = index[0];
     const int last = index[count - 1];
-    const int seconds = (last - first) / 1000;
-    char duration[32];
-    std::snprintf(duration, sizeof duration, "%.2d:%.2d:%.2d", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
-    m_context.m_strReportDuration = duration;
+    m_context.m_strReportDuration = ReportDurationText(first, last);
     CStageTables stages(Sources().view, m_sinks.get());
     if (m_signals->HasChannel(19))
         stages.BuildPositionFragments(first, last);

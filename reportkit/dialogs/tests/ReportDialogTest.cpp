@@ -82,7 +82,10 @@ protected:
             m_messages.push_back(request.text);
             return QEL::UI::MessageAnswer::Ok;
         });
-        SetDocumentOpener([this](const fs::path& path) { m_opened.push_back(path); });
+        SetDocumentOpener([this](const fs::path& path) {
+            m_opened.push_back(path);
+            return true;
+        });
     }
     void TearDown() override {
         QEL::UI::CMessageBox::SetAnswerHook(nullptr);

@@ -37,7 +37,10 @@ protected:
         fs::create_directories(m_folder / "d.pdf"); // a folder, not a report
         Touch(m_folder / "Titration" / "t.docx");
         Touch(m_folder / "WM5Titration" / "w.docx", "w");
-        SetDocumentOpener([this](const fs::path& path) { m_opened.push_back(path); });
+        SetDocumentOpener([this](const fs::path& path) {
+            m_opened.push_back(path);
+            return true;
+        });
     }
     void TearDown() override {
         SetDocumentOpener(nullptr);

@@ -2,7 +2,11 @@
 // document and the workbook, the progress steps, the questions and the
 // files left behind.
 
+#include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CMessageBox.h"
+#include "reportkit/CReportStatistics.h"
+#include "reportkit/ReportModule.h"
+#include "reportkit/ReportTexts.h"
 #include "reportkit/documents/CReportExport.h"
 #include "reportkit/documents/CmyExcel.h"
 #include "reportkit/documents/CmyWord.h"
@@ -16,6 +20,7 @@
 #include <QImage>
 
 #include <fstream>
+#include <sstream>
 
 namespace ReportKitTest {
 namespace {
@@ -58,7 +63,10 @@ protected:
             m_messages.push_back(request.text);
             return m_answer;
         });
-        SetDocumentOpener([this](const std::filesystem::path& path) { m_opened.push_back(path); });
+        SetDocumentOpener([this](const std::filesystem::path& path) {
+            m_opened.push_back(path);
+            return m_programOpens;
+        });
         std::filesystem::create_directories(Root() / "templates");
         std::filesystem::create_directories(Root() / "out");
         m_fields.templateDir = Root() / "templates";
@@ -81,6 +89,7 @@ protected:
     }
     std::vector<std::string> m_messages;
     std::vector<std::filesystem::path> m_opened;
+    bool m_programOpens = true; // the desktop has a program for the report
     QEL::UI::MessageAnswer m_answer = QEL::UI::MessageAnswer::Ok;
     ReportExportFields m_fields;
 };
@@ -126,6 +135,15 @@ TEST_F(ReportExportTest, WordReportIsFilledShownAndAsksBeforeOverwriting) {
     m_answer = QEL::UI::MessageAnswer::Ok;
     exporter.ExportReport("report.docx", "VY7Data");
     EXPECT_EQ(TextOf(document), "Test Patient again\n");
+
+    // No program opens it: the report stays and the user learns where it is.
+    m_programOpens = false;
+    m_messages.clear();
+    exporter.ExportReport("report.docx", "VY7Data");
+    EXPECT_EQ(m_messages,
+              (std::vector<std::string>{"REPORT_ID_TIP_REPORT_HAS_EXIST",
+                                        "REPORT_ID_TIP_NO_PROGRAM_OPENS_REPORT\n" + document.string()}));
+    EXPECT_EQ(exporter.LastDocument(), document);
 }
 
 TEST_F(ReportExportTest, Rq600WithoutPressureChannelEmbedsNothingAndCleansUp) {
@@ -309,6 +327,128 @@ TEST_F(PdfExportTest, ThreePagesWithTablesChartsAndPageNumbers) {
     EXPECT_GE(CountOf(images, "\n") - 2, 9) << images;
     if (HasProgram("qpdf"))
         Run("qpdf --check '" + pdf.string() + "'");
+}
+
+// The words after `label` on the first line of `text` that starts with it and
+// holds exactly `count` more words.
+std::vector<std::string> RowOf(const std::string& text, const std::string& label, std::size_t count) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> row;
+        for (std::string word; words >> word;)
+            row.push_back(word);
+        if (row.size() == count + 1 && row[0] == label)
+            return {row.begin() + 1, row.end()};
+    }
+    return {};
+}
+
+// What an information box shows after `label` and its colon (up to the next
+// wide gap) on the first line that holds the label.
+std::string BoxValue(const std::string& text, const std::string& label) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find(label);
+        if (at == std::string::npos)
+            continue;
+        std::string rest = line.substr(at + label.size());
+        rest.erase(0, rest.find_first_not_of(" :"));
+        return rest.substr(0, rest.find("  "));
+    }
+    return "(no " + label + ")";
+}
+
+// "S" is sleep: NREM and REM together, never REM alone. A measure never taken
+// prints the missing sign, without a unit; the header band names the report.
+TEST_F(PdfExportTest, SleepColumnsHoldSleepFiguresAndMissingMeasuresADash) {
+    StudySpec spec = NightSpec("J8 Pro");
+    spec.stages = {2, 7, 7, 7, 4, 4, 7, 7, 7, 7};
+    spec.spo2.assign(300, 96);
+    for (int s = 120; s < 180; ++s)
+        spec.spo2[static_cast<std::size_t>(s)] = 92; // REM lower than NREM
+    spec.spo2[40] = 85;
+    spec.spo2[130] = 89;
+    spec.events = {{4, 1, 40000, 10000}, {4, 1, 70000, 10000}, {4, 1, 130000, 10000}};
+    spec.height = -1.0f;
+    spec.weight = 0.0f;
+    spec.hsDbp = -1.0f;
+    const CReportInfo info = MakeStudy(Root() / "study", spec);
+    m_fields.reportInfo = &info;
+    m_fields.endTime = 300000;
+    // Labels short enough for their boxes.
+    std::ofstream(Root() / "English.lang") << "@name=English\n@order=1\ncommon_patient_info_height=Height\n"
+                                              "common_patient_info_weight=Weight\n"
+                                              "pdf_report_record_info_sleep_bp=BP asleep\n"
+                                              "pdf_report_record_info_wake_bp=BP awake\n"
+                                              "pdf_report_title=Sleep study report\n";
+    QEL::LANGPACK::CQelLangPack language;
+    ASSERT_EQ(language.LoadFile(Root() / "English.lang"), 1);
+    InitReportModule(&language, nullptr);
+    const std::filesystem::path pdf = CReportExport(m_fields, nullptr, nullptr).ExportPDF();
+    InitReportModule(nullptr, nullptr);
+    ASSERT_FALSE(pdf.empty());
+    if (!HasProgram("pdftotext"))
+        GTEST_SKIP() << "poppler-utils not installed";
+
+    CReportStatistics statistics(&info);
+    statistics.m_nStartTime = m_fields.startTime;
+    statistics.m_nEndTime = m_fields.endTime;
+    ReportStageTable stages;
+    ReportSleepSummary summary;
+    ASSERT_EQ(statistics.GetSleepSummary(stages, summary), 1);
+    std::vector<ReportTextPair> desaturations;
+    statistics.GetDesaturationStatistics(desaturations);
+    std::vector<ReportEventRow10> spo2;
+    statistics.GetSpO2Statistics(spo2);
+    ASSERT_EQ(desaturations.size(), 4u);
+    ASSERT_EQ(spo2.size(), 5u);
+    // The fixture tells sleep from REM in every figure read below.
+    ASSERT_NE(desaturations[3][0], desaturations[2][0]);
+    for (std::size_t text = 0; text < 3; ++text)
+        ASSERT_NE(spo2[3][text], spo2[2][text]) << text;
+
+    const std::string text = Run("pdftotext -layout '" + pdf.string() + "' -");
+    EXPECT_EQ(RowOf(text, "S", 2), (std::vector<std::string>{desaturations[3][0], desaturations[3][1]}))
+        << text;
+    const char* spo2Rows[] = {"pdf_report_spo2_table_max", "pdf_report_spo2_table_mean",
+                              "pdf_report_spo2_table_min"};
+    for (std::size_t row = 0; row < 3; ++row)
+        EXPECT_EQ(RowOf(text, spo2Rows[row], 3),
+                  (std::vector<std::string>{spo2[0][row], spo2[3][row], spo2[4][row]}))
+            << spo2Rows[row] << "\n"
+            << text;
+
+    EXPECT_EQ(BoxValue(text, "Height"), kMissingMeasure) << text;
+    EXPECT_EQ(BoxValue(text, "Weight"), kMissingMeasure) << text;
+    EXPECT_EQ(BoxValue(text, "BP asleep"), kMissingMeasure) << text;
+    EXPECT_EQ(BoxValue(text, "BP awake"), "125/82mmHg") << text;
+    for (const char* wrong : {"0cm", "-1cm", "0kg", "/-1", "/0mmHg"})
+        EXPECT_EQ(text.find(wrong), std::string::npos) << wrong << "\n" << text;
+    EXPECT_NE(text.find("Sleep study report"), std::string::npos) << text;
+}
+
+// Where the report means no text (the SpO2 table's label over its bands, the
+// tables' corner cells) it prints none: not the language file's caption.
+TEST_F(PdfExportTest, AnEmptyTextKeyPrintsNothingNotTheCaption) {
+    std::ofstream(Root() / "English.lang") << "@name=English\n@order=1\n@caption=Suite Caption\nS=Sleep\n";
+    QEL::LANGPACK::CQelLangPack language;
+    ASSERT_EQ(language.LoadFile(Root() / "English.lang"), 1);
+    ASSERT_EQ(language[""], "Suite Caption");
+    InitReportModule(&language, nullptr);
+    EXPECT_EQ(ReportText(""), "");
+    EXPECT_EQ(ReportText("S"), "Sleep");
+    const CReportInfo info = MakeStudy(Root() / "study", NightSpec("J8 Pro"));
+    m_fields.reportInfo = &info;
+    m_fields.endTime = 300000;
+    const std::filesystem::path pdf = CReportExport(m_fields, nullptr, nullptr).ExportPDF();
+    InitReportModule(nullptr, nullptr);
+    ASSERT_FALSE(pdf.empty());
+    if (!HasProgram("pdftotext"))
+        GTEST_SKIP() << "poppler-utils not installed";
+    const std::string text = Run("pdftotext -raw '" + pdf.string() + "' -");
+    EXPECT_NE(text.find("Sleep"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Suite Caption"), std::string::npos) << text;
 }
 
 TEST_F(PdfExportTest, Rq600aHasNoPositionTableAndUnsafeNamesStayInTheFolder) {

@@ -4,6 +4,7 @@
 
 #include "platform/ui/CMessageBox.h"
 #include "reportkit/documents/CmyWord.h"
+#include "reportkit/ReportTexts.h"
 #include "reportkit/documents/WordMarkers.h"
 #include "reportkit/documents/tests/DocxFixture.h"
 #include "reportkit/tests/StudyDir.h"
@@ -26,7 +27,10 @@ protected:
             m_messages.push_back(request.text);
             return QEL::UI::MessageAnswer::Ok;
         });
-        SetDocumentOpener([this](const std::filesystem::path& path) { m_opened.push_back(path); });
+        SetDocumentOpener([this](const std::filesystem::path& path) {
+            m_opened.push_back(path);
+            return true;
+        });
     }
     void TearDown() override {
         QEL::UI::CMessageBox::SetAnswerHook(nullptr);
@@ -163,15 +167,17 @@ TEST_F(WordDocumentTest, PatientMarkers) {
     for (std::size_t i = 0; i < patient.text.size(); ++i)
         patient.text[i] = "p" + std::to_string(i);
     patient.text[0] = std::string(30, 'N');
-    patient.text[4] = "0";
+    // A height and a BMI never taken: the missing sign, without a unit.
+    patient.text[4] = kMissingMeasure;
     patient.text[5] = "80";
-    patient.text[6] = "0.0";
-    const std::string text = Filled(Paragraph("[@1]|[@10]|[@11]|[@12]|[@13]|[@14]|[@18]") +
+    patient.text[6] = kMissingMeasure;
+    const std::string text = Filled(Paragraph("[@1]|[@5]|[@10]|[@11]|[@12]|[@13]|[@14]|[@18]") +
                                         Paragraph("[@301-1]|[@301-5]|[@301-6]|[@301-7]|"),
                                     [&](CmyWord& word) { FillPatientMarkers(patient, word, "2026-01-02"); });
-    EXPECT_EQ(text, std::string(30, 'N') + "|p9|p10|p12|p11|2026-01-02|p18\n" + std::string(30, 'N') + "|" +
-                        std::string(18, ' ') + "|80kg" + std::string(21, ' ') + "|" + std::string(26, ' ') +
-                        "|\n");
+    const std::string dash = kMissingMeasure;
+    EXPECT_EQ(text, std::string(30, 'N') + "|" + dash + "|p9|p10|p12|p11|2026-01-02|p18\n" +
+                        std::string(30, 'N') + "|" + PadToColumns(dash, 18) + "|80kg" + std::string(21, ' ') +
+                        "|" + PadToColumns(dash, 26) + "|\n");
 }
 
 TEST_F(WordDocumentTest, TableMarkersOfTheWorkedRows) {

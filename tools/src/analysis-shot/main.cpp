@@ -1,7 +1,7 @@
 // analysis-shot --root OUT --case GUID --name NAME --out FILE.png [--pos S] [--timebase S]
 //               [--pane trend|property|events|hrv|markers|navigator|video|display|settings|
 //                       colours|notch|marker-display] [--sheet NAME [--sheet-page N]]
-//               [--texts FILE]
+//               [--texts FILE] [--report TEMPLATE]
 //
 // Starts the review program's windows off screen over the data root OUT of
 // make-study (the program's own language files beside this tool), opens the
@@ -16,6 +16,10 @@
 // picture's widgets show, one per line. For the main window it prints where
 // the picture shows the hypnogram navigator and each ECG row
 // ("navigator=X,Y,W,H", "ecg=X,Y,W,H"), so a check can read those pixels.
+// With --report the program's report command runs instead: its dialog is
+// saved as the picture, the Word template TEMPLATE is chosen in it and
+// created, and each report the dialog hands to the desktop is printed
+// ("report=PATH"; none opened: exit 1).
 
 #include "analysis/app/CAnalysisApp.h"
 #include "analysis/app/CChildFrame.h"
@@ -28,6 +32,8 @@
 #include "analysis/shell/AnalysisMessages.h"
 #include "analysis/view/CPagePosition.h"
 #include "analysis/view/window/CAnalysisView.h"
+#include "reportkit/dialogs/CReportKitDlg.h"
+#include "reportkit/documents/CmyWord.h"
 #include "foundation/utility/CPathHelper.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/ui/CPropertySheet.h"
@@ -41,6 +47,8 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -49,6 +57,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace QEL::VY7::Analysis::App;
@@ -59,7 +68,7 @@ int Usage() {
     std::fprintf(stderr, "usage: analysis-shot --root OUT --case GUID --name NAME --out FILE.png [--pos S] "
                          "[--timebase S] [--pane trend|property|events|hrv|markers|navigator|video|display|"
                          "settings|colours|notch|marker-display] [--sheet NAME [--sheet-page N]] "
-                         "[--texts FILE]\n");
+                         "[--texts FILE] [--report TEMPLATE]\n");
     return 2;
 }
 
@@ -90,6 +99,54 @@ void PrintRegions(CMainFrame& frame) {
         QEL::Tools::ShotCheck::PrintEcgRows(view->CurveWindow(), &frame);
 }
 
+// Lets the layouts and the ribbon's idle refresh settle.
+void Settle() {
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// The report command as the user gives it: the dialog over the open study,
+// the template chosen, "create"; the desktop's part is played here.
+int RunReport(CAnalysisApp& app, const std::string& templateName, const std::string& picture) {
+    namespace Report = QEL::VY7::Report;
+    std::vector<fs::path> opened;
+    Report::SetDocumentOpener([&opened](const fs::path& path) {
+        opened.push_back(path);
+        return true;
+    });
+    bool pictured = false;
+    bool chosen = false;
+    app.Hooks().runModal = [&](QDialog& dialog) {
+        auto* report = dynamic_cast<Report::CReportKitDlg*>(&dialog);
+        if (report == nullptr)
+            return 0;
+        report->show();
+        Settle();
+        pictured = QEL::UI::CWindowPicture::SavePng(report, picture);
+        const QList<QListWidgetItem*> items =
+            report->GetTemplateList()->findItems(QString::fromStdString(templateName), Qt::MatchExactly);
+        chosen = !items.isEmpty();
+        if (chosen) {
+            items.front()->setSelected(true);
+            report->GetCreateButton()->click();
+        }
+        report->hide();
+        return 0;
+    };
+    app.MainFrame()->Execute(ID_REPORT);
+    Report::SetDocumentOpener(nullptr);
+    if (!pictured)
+        std::fprintf(stderr, "analysis-shot: no report dialog, or %s cannot be written\n", picture.c_str());
+    else if (!chosen)
+        std::fprintf(stderr, "analysis-shot: the report dialog lists no template %s\n", templateName.c_str());
+    for (const fs::path& path : opened)
+        std::printf("report=%s\n", path.c_str());
+    std::printf("picture=%s\n", picture.c_str());
+    return pictured && chosen && !opened.empty() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,11 +162,13 @@ int main(int argc, char** argv) {
             return Usage();
     for (const auto& [key, value] : args)
         if (key != "root" && key != "case" && key != "name" && key != "out" && key != "pos" &&
-            key != "timebase" && key != "pane" && key != "sheet" && key != "sheet-page" && key != "texts")
+            key != "timebase" && key != "pane" && key != "sheet" && key != "sheet-page" && key != "texts" &&
+            key != "report")
             return Usage();
     namespace Auto = QEL::VY7::Analysis::Auto;
     const int sheetCommand = args.count("sheet") != 0 ? Auto::Sheets::SheetCommandOf(args["sheet"]) : 0;
-    if ((args.count("sheet") != 0 && sheetCommand == 0) || (sheetCommand != 0 && args.count("pane") != 0))
+    if ((args.count("sheet") != 0 && sheetCommand == 0) || (sheetCommand != 0 && args.count("pane") != 0) ||
+        (args.count("report") != 0 && (args.count("pane") != 0 || sheetCommand != 0)))
         return Usage();
     if (args.count("pane") != 0 && args["pane"] != "trend" && args["pane"] != "property" &&
         !QEL::Tools::AnalysisShot::IsPanePicture(args["pane"]))
@@ -165,6 +224,11 @@ int main(int argc, char** argv) {
         type(ID_OFFSET_SECOND, pos % 60);
         frame->Execute(ID_OFFSET_SECOND);
     }
+    if (args.count("report") != 0) {
+        const int result = RunReport(app, args["report"], args["out"]);
+        app.ExitInstance();
+        return result;
+    }
     namespace Panes = QEL::VY7::Analysis::Panes;
     QTemporaryDir paneTmp;
     std::unique_ptr<QWidget> pane;
@@ -197,11 +261,7 @@ int main(int argc, char** argv) {
     }
     if (pane)
         pane->show();
-    // Lets the layouts and the ribbon's idle refresh settle.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 300)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    Settle();
     QWidget* pictured = pane ? pane.get() : static_cast<QWidget*>(frame);
     if (!QEL::UI::CWindowPicture::SavePng(pictured, args["out"])) {
         std::fprintf(stderr, "analysis-shot: %s cannot be written\n", args["out"].c_str());

@@ -1,10 +1,11 @@
 #include "tools/src/report-docs/ReportToolStudy.h"
 
-#include "buffer/CKXBuffer.h"
-#include "reportkit/ReportTexts.h"
+#include "analysis/shell/CStudyTimes.h"
+#include "analysis/shell/ReportWindow.h"
 #include "studystore/CPatientDao.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 #include <vector>
@@ -22,6 +23,43 @@ bool ParseMs(const char* text, std::uint32_t& out) {
         return false;
     out = static_cast<std::uint32_t>(value);
     return true;
+}
+
+// The analysis folders of the study (those holding an analysis database).
+std::vector<std::string> Analyses(const fs::path& study) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(study, error))
+        if (fs::is_regular_file(entry.path() / "SingleAnalysis", error))
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+bool ChooseAnalysis(StudyOptions& options, const char* tool) {
+    const std::vector<std::string> names = Analyses(options.study);
+    if (!options.analysis.empty()) {
+        if (fs::is_regular_file(options.study / options.analysis / "SingleAnalysis"))
+            return true;
+        std::cerr << tool << ": " << (options.study / options.analysis / "SingleAnalysis").string()
+                  << " does not exist\n";
+        return false;
+    }
+    if (names.size() == 1) {
+        options.analysis = names.front();
+        return true;
+    }
+    for (const std::string& name : names)
+        if (name == "Default") {
+            options.analysis = name;
+            return true;
+        }
+    std::cerr << tool << ": " << options.study.string()
+              << (names.empty() ? " holds no analysis"
+                                : " holds several analyses; choose one with --analysis:");
+    for (const std::string& name : names)
+        std::cerr << " " << name;
+    std::cerr << "\n";
+    return false;
 }
 
 } // namespace
@@ -56,32 +94,37 @@ bool LoadStudy(StudyOptions& options, QEL::VY7::Report::CReportInfo& info, const
         std::cerr << tool << ": no patient in " << (options.study / "PersonalDB").string() << "\n";
         return false;
     }
+    if (!ChooseAnalysis(options, tool))
+        return false;
     const QEL::VY7::Entity::Patient& patient = patients.back();
-    fs::path raw = options.study / (patient.DataSource == 1 ? "PC_RawData" : "SD_RawData");
+    // The recording of the study's data source, as the review program takes it.
+    const bool pc = (patient.DataSource & 0xFFFF) == 1;
+    fs::path raw = options.study / (pc ? "PC_RawData" : "SD_RawData");
     if (!fs::is_directory(raw))
-        raw = options.study / (patient.DataSource == 1 ? "SD_RawData" : "PC_RawData");
-    std::int64_t seconds = patient.Duration;
-    {
-        QEL::VY7::Buffer::CKXBuffer recording(3600, 1, 0);
-        if (recording.Open(raw, QEL::VY7::Buffer::CKXBuffer::kModeRead, nullptr, 0) == 1) {
-            int count = 0;
-            recording.GetDeviceTime(count);
-            seconds = count;
-            recording.Close();
-        }
-    }
+        raw = options.study / (pc ? "SD_RawData" : "PC_RawData");
+    namespace Analysis = QEL::VY7::Analysis;
     info.SetDeviceType(patient.DeviceModel);
     info.SetLang("English");
     info.SetGuidPath(options.study.string());
     info.SetRawDataPath(raw.string());
     info.SetAnalysisName(options.analysis);
     info.SetSDStartTime(patient.StartTime.ToText());
-    info.SetDuration(
-        QEL::VY7::Report::DurationText(static_cast<std::uint64_t>(std::max<std::int64_t>(0, seconds))));
+    // Without a readable recording (a study given its window) the patient row's length.
+    info.SetDuration(Analysis::DetermineReportDuration(raw).value_or(Analysis::CStudyTimes::DurationText(
+        static_cast<int>(std::min<std::uint32_t>(patient.Duration, INT32_MAX)))));
+    if (options.haveStart && options.haveEnd)
+        return true;
+    const std::optional<Analysis::ReportWindowSpan> window =
+        Analysis::DetermineReportWindow(raw, options.study / options.analysis);
+    if (!window) {
+        std::cerr << tool << ": the report window cannot be determined: the recording " << raw.string()
+                  << " cannot be read\n";
+        return false;
+    }
     if (!options.haveStart)
-        options.start = 0;
+        options.start = window->startMs;
     if (!options.haveEnd)
-        options.end = static_cast<std::uint32_t>(std::clamp<std::int64_t>(seconds * 1000, 0, 0xFFFFFFFFLL));
+        options.end = window->endMs;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The study of a record folder as the review program describes it to the
-// report library, and the shared options of the report test aids.
+// report library (the same window and times, from the review program's own
+// code), and the shared options of the report test aids.
 
 #include "reportkit/CReportInfo.h"
 
@@ -12,18 +13,26 @@ namespace ReportTool {
 
 struct StudyOptions {
     std::filesystem::path study;
-    std::string analysis = "Auto";
+    // Empty: the study's one analysis, or "Default" among several.
+    std::string analysis;
     bool haveStart = false;
     bool haveEnd = false;
     std::uint32_t start = 0;
     std::uint32_t end = 0;
 };
 
+// The usage lines of the options below.
+inline constexpr const char* kStudyOptionsUsage =
+    "  --analysis: the analysis folder (default: the study's only analysis, or \"Default\")\n"
+    "  --start/--end: the window in ms from the recording start (default: the review program's\n"
+    "                 report window, lights off to lights on)\n";
+
 // Takes --study, --analysis, --start, --end at argv[i] (advancing i); false
 // when argv[i] is none of them. `error` is set when a value is bad.
 bool ParseStudyOption(int argc, char** argv, int& i, StudyOptions& options, bool& error);
-// Fills `info` and the window (default: the whole recording); false with a
-// message on stderr when the folder holds no patient.
+// Fills `info`, the analysis and the window; false with a message on stderr
+// when the folder holds no patient or no such analysis, or the window cannot
+// be determined.
 bool LoadStudy(StudyOptions& options, QEL::VY7::Report::CReportInfo& info, const char* tool);
 std::filesystem::path ProgramFolder();
 

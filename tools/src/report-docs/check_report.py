@@ -8,6 +8,10 @@ openpyxl) and checks what a reader sees.
   check_report.py titration WORKBOOK.xlsx COLUMN=VALUE...
       the first titration row (row 5) under the heading COLUMN holds VALUE;
       COLUMN<COLUMN2 compares two columns of that row as numbers
+  check_report.py figures REPORT.docx
+      every figure caption ("Figure N. ...") stands under a picture whose
+      image the package holds (word/media), each figure its own image; prints
+      the number of figures
 """
 import re
 import sys
@@ -64,11 +68,42 @@ def check_titration(workbook, expectations):
     return None
 
 
+CAPTION = re.compile(r'^Figure \d+\.')
+
+
+def check_figures(report):
+    import docx
+    document = docx.Document(report)
+    part = document.part
+    paragraphs = document.paragraphs
+    images = []
+    for i, paragraph in enumerate(paragraphs):
+        if not CAPTION.match(paragraph.text):
+            continue
+        above = paragraphs[i - 1] if i > 0 else None
+        blips = above._p.xpath('.//a:blip/@r:embed') if above is not None else []
+        if not blips:
+            return None, 'no picture above "%s"' % paragraph.text
+        image = part.related_parts.get(blips[0])
+        if image is None or not image.partname.startswith('/word/media/') or not image.blob:
+            return None, 'the picture above "%s" has no image in word/media' % paragraph.text
+        images.append(image.partname)
+    if not images:
+        return None, 'no figure caption in the report'
+    if len(set(images)) != len(images):
+        return None, 'figures share an image: %s' % ' '.join(images)
+    return len(images), None
+
+
 def main(argv):
     if len(argv) >= 4 and argv[1] == 'word':
         problem = check_word(argv[2], argv[3], argv[4:])
     elif len(argv) >= 3 and argv[1] == 'titration':
         problem = check_titration(argv[2], argv[3:])
+    elif len(argv) == 3 and argv[1] == 'figures':
+        count, problem = check_figures(argv[2])
+        if count is not None:
+            print(count)
     else:
         sys.stderr.write(__doc__)
         return 2

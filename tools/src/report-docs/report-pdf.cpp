@@ -19,8 +19,10 @@ using namespace QEL::VY7::Report;
 
 namespace {
 
-const char* kUsage =
-    "usage: report-pdf --study DIR [--analysis NAME] [--start MS --end MS] [--lang NAME] --out DIR\n"
+const std::string kUsage =
+    std::string(
+        "usage: report-pdf --study DIR [--analysis NAME] [--start MS --end MS] [--lang NAME] --out DIR\n") +
+    ReportTool::kStudyOptionsUsage +
     "  --lang: a language file <NAME>.lang beside the program's lang folder, or a path to one\n";
 
 } // namespace
@@ -79,7 +81,7 @@ int main(int argc, char** argv) {
         std::cerr << "report-pdf: message: " << request.text << "\n";
         return QEL::UI::MessageAnswer::Ok;
     });
-    SetDocumentOpener([](const fs::path&) {});
+    SetDocumentOpener([](const fs::path&) { return true; });
 
     CReportInfo info;
     if (!ReportTool::LoadStudy(options, info, "report-pdf"))

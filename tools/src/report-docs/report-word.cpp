@@ -22,9 +22,11 @@ using namespace QEL::VY7::Report;
 
 namespace {
 
-const char* kUsage =
-    "usage: report-word --study DIR [--analysis NAME] --template FILE.docx\n"
-    "                   [--family VY7Data|VY7Titration|WM5Titration] [--start MS --end MS] --out DIR\n";
+const std::string kUsage =
+    std::string("usage: report-word --study DIR [--analysis NAME] --template FILE.docx\n"
+                "                   [--family VY7Data|VY7Titration|WM5Titration] "
+                "[--start MS --end MS] --out DIR\n") +
+    ReportTool::kStudyOptionsUsage;
 
 class TrendWindow : public ITrendPictureSource {
 public:
@@ -109,7 +111,7 @@ int main(int argc, char** argv) {
         std::cerr << "report-word: message: " << request.text << "\n";
         return QEL::UI::MessageAnswer::Ok;
     });
-    SetDocumentOpener([](const fs::path&) {});
+    SetDocumentOpener([](const fs::path&) { return true; });
 
     ReportExportFields fields;
     fields.analysisDir = out;

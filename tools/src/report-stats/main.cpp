@@ -6,18 +6,19 @@
 // WHAT: patient, summary, arousal, respiratory, position, desat, spo2, ecg,
 // legs, snore, pressure, titration, all (every figure) or charts (the eight
 // pictures of the PDF report, their paths printed). Lines: NAME[i]=TEXT or
-// NAME[row][i]=TEXT. Exit 0; 3 with "nostages" when no stage is scored in the
-// window (figures that need the sleep summary); 1 when a figure failed; 2 for
-// a wrong command line.
+// NAME[row][i]=TEXT. The study, its analysis and its window are taken as the
+// review program takes them (see the report test aids' ReportToolStudy).
+// Exit 0; 3 with "nostages" when no stage is scored in the window (figures
+// that need the sleep summary); 1 when a figure failed or the study cannot be
+// read; 2 for a wrong command line.
 
-#include "buffer/CKXBuffer.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "reportkit/CExportCurves.h"
 #include "reportkit/CReportStatistics.h"
 #include "reportkit/ReportModule.h"
 #include "reportkit/ReportTexts.h"
-#include "studystore/CPatientDao.h"
 #include "suitecommon/CAppPath.h"
+#include "tools/src/report-docs/ReportToolStudy.h"
 
 #include <QApplication>
 
@@ -34,11 +35,11 @@ using namespace QEL::VY7::Report;
 
 namespace {
 
-const char* const kUsage =
-    "usage: report-stats --study DIR [--analysis NAME] [--start MS] [--end MS] [--tmp DIR] WHAT\n"
-    "  WHAT: patient summary arousal respiratory position desat spo2 ecg legs snore pressure\n"
-    "        titration all charts\n"
-    "  The window defaults to the whole recording, the analysis to \"Auto\".\n";
+const std::string kUsage =
+    std::string("usage: report-stats --study DIR [--analysis NAME] [--start MS] [--end MS] [--tmp DIR] WHAT\n"
+                "  WHAT: patient summary arousal respiratory position desat spo2 ecg legs snore pressure\n"
+                "        titration all charts\n") +
+    ReportTool::kStudyOptionsUsage;
 
 template <typename Row>
 void PrintRow(const std::string& name, const Row& row) {
@@ -52,54 +53,25 @@ void PrintRows(const std::string& name, const std::vector<Row>& rows) {
         PrintRow(name + "[" + std::to_string(r) + "]", rows[r]);
 }
 
-bool ParseMs(const char* text, std::uint32_t& out) {
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (end == text || *end != '\0' || value > 0xFFFFFFFFULL || text[0] == '-')
-        return false;
-    out = static_cast<std::uint32_t>(value);
-    return true;
-}
-
-fs::path ProgramFolder() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::current_path() : self.parent_path();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    fs::path study;
-    std::string analysis = "Auto";
-    std::uint32_t start = 0;
-    std::uint32_t end = 0;
-    bool haveStart = false, haveEnd = false;
+    ReportTool::StudyOptions options;
     fs::path tmp;
     std::string what;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
+        bool error = false;
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return 0;
-        } else if (arg == "--study" && hasValue) {
-            study = argv[++i];
-        } else if (arg == "--analysis" && hasValue) {
-            analysis = argv[++i];
-        } else if (arg == "--start" && hasValue) {
-            if (!ParseMs(argv[++i], start)) {
-                std::cerr << "report-stats: --start takes milliseconds\n" << kUsage;
+        }
+        if (ReportTool::ParseStudyOption(argc, argv, i, options, error)) {
+            if (error) {
+                std::cerr << "report-stats: " << arg << " takes milliseconds\n" << kUsage;
                 return 2;
             }
-            haveStart = true;
-        } else if (arg == "--end" && hasValue) {
-            if (!ParseMs(argv[++i], end)) {
-                std::cerr << "report-stats: --end takes milliseconds\n" << kUsage;
-                return 2;
-            }
-            haveEnd = true;
-        } else if (arg == "--tmp" && hasValue) {
+        } else if (arg == "--tmp" && i + 1 < argc) {
             tmp = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && what.empty()) {
             what = arg;
@@ -111,16 +83,12 @@ int main(int argc, char** argv) {
     static const std::set<std::string> kWhats = {
         "patient", "summary", "arousal", "respiratory", "position",  "desat", "spo2",
         "ecg",     "legs",    "snore",   "pressure",    "titration", "all",   "charts"};
-    if (study.empty() || !kWhats.count(what)) {
+    if (options.study.empty() || !kWhats.count(what)) {
         std::cerr << kUsage;
         return 2;
     }
-    if (!fs::is_regular_file(study / "PersonalDB")) {
-        std::cerr << "report-stats: " << study.string() << " holds no PersonalDB\n";
-        return 1;
-    }
 
-    const fs::path programFolder = ProgramFolder();
+    const fs::path programFolder = ReportTool::ProgramFolder();
     QEL::LANGPACK::CQelLangPack lang;
     lang.LoadFile(programFolder / "lang" / "English.lang");
     QEL::LANGPACK::CQelLangPack::SetCurrent(&lang);
@@ -128,42 +96,12 @@ int main(int argc, char** argv) {
     InitReportModule(&lang, &appPath);
 
     // The study as the review program describes it to the report library.
-    std::vector<QEL::VY7::Entity::Patient> patients;
-    {
-        QEL::VY7::DAL::CPatientDao dao(study / "PersonalDB");
-        dao.GetAllPatient(patients);
-    }
-    if (patients.empty()) {
-        std::cerr << "report-stats: no patient in " << (study / "PersonalDB").string() << "\n";
-        return 1;
-    }
-    const QEL::VY7::Entity::Patient& patient = patients.back();
-    fs::path raw = study / (patient.DataSource == 1 ? "PC_RawData" : "SD_RawData");
-    if (!fs::is_directory(raw))
-        raw = study / (patient.DataSource == 1 ? "SD_RawData" : "PC_RawData");
-    std::int64_t seconds = patient.Duration;
-    {
-        QEL::VY7::Buffer::CKXBuffer recording(3600, 1, 0);
-        if (recording.Open(raw, QEL::VY7::Buffer::CKXBuffer::kModeRead, nullptr, 0) == 1) {
-            int count = 0;
-            recording.GetDeviceTime(count);
-            seconds = count;
-            recording.Close();
-        }
-    }
     CReportInfo info;
-    info.SetDeviceType(patient.DeviceModel);
-    info.SetLang("English");
-    info.SetGuidPath(study.string());
-    info.SetRawDataPath(raw.string());
-    info.SetAnalysisName(analysis);
-    info.SetSDStartTime(patient.StartTime.ToText());
-    info.SetDuration(DurationText(static_cast<std::uint64_t>(std::max<std::int64_t>(0, seconds))));
-
-    if (!haveStart)
-        start = 0;
-    if (!haveEnd)
-        end = static_cast<std::uint32_t>(std::clamp<std::int64_t>(seconds * 1000, 0, 0xFFFFFFFFLL));
+    if (!ReportTool::LoadStudy(options, info, "report-stats"))
+        return 1;
+    const fs::path& study = options.study;
+    const std::uint32_t start = options.start;
+    const std::uint32_t end = options.end;
 
     try {
         CReportStatistics stats(&info);

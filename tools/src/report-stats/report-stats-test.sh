@@ -51,7 +51,10 @@ if [ -n "$night" ]; then
   "$night" --hours 1 --seed 3 "$work/night" >/dev/null
   "$study" "$work/n" --analysis Auto --from "$work/night" >/dev/null
   out=$("$stats" --study "$work/n" all)
-  grep -qx 'summary\[2\]=01:00:00' <<<"$out" || fail "night duration"
+  # The recording's length and window as the review program gives them: from
+  # the index entry at 2 s (and the third stored second less 2 s) to the last.
+  grep -qx 'summary\[2\]=00:59:57' <<<"$out" || fail "night duration: $(grep 'summary\[[0-2]\]' <<<"$out")"
+  grep -qx 'summary\[1\]=2024-03-01 22:59:57' <<<"$out" || fail "window end: $(grep 'summary\[1\]' <<<"$out")"
   count=$(sed -n 's/^respiratory\[6\]\[0\]=//p' <<<"$out")
   expected=$(awk -F, 'NR > 1 && $1 == 5 && ($2 <= 4) { n++ } END { print n + 0 }' "$work/night/events.csv")
   # Every epoch of the night is scored, so every apnea and hypopnea counts once.

@@ -1,13 +1,14 @@
-#include "analysis/app/ReportWindow.h"
+#include "analysis/shell/ReportWindow.h"
 
 #include "analysis/shell/AnalysisContext.h"
 #include "analysis/shell/CStudyDatabase.h"
+#include "analysis/shell/CStudyTimes.h"
 #include "buffer/CKXBuffer.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace QEL::VY7::Analysis::App {
+namespace QEL::VY7::Analysis {
 
 namespace {
 
@@ -58,9 +59,10 @@ ReportWindowSpan ComputeReportWindow(std::uint32_t recordStartMs, std::uint32_t 
     return span;
 }
 
-std::optional<ReportWindowSpan> DetermineReportWindow(const AnalysisContext& context) {
+std::optional<ReportWindowSpan> DetermineReportWindow(const std::filesystem::path& rawDataPath,
+                                                      const std::filesystem::path& analysisFolder) {
     Buffer::CKXBuffer recording(3602, 1, 0);
-    if (recording.Open(context.m_strRawDataPath, Buffer::CKXBuffer::kModeRead, nullptr, 0) != 1)
+    if (recording.Open(rawDataPath, Buffer::CKXBuffer::kModeRead, nullptr, 0) != 1)
         return std::nullopt;
     int count = 0;
     const int* deviceMs = recording.GetDeviceTime(count);
@@ -79,7 +81,7 @@ std::optional<ReportWindowSpan> DetermineReportWindow(const AnalysisContext& con
     std::vector<ReportRangeRow> ranges;
     std::optional<std::int64_t> lightsOff;
     std::optional<std::int64_t> lightsOn;
-    if (db.OpenAnalysisDb(context.m_strPatientFolder / context.m_strAnalysisName) == 1) {
+    if (db.OpenAnalysisDb(analysisFolder) == 1) {
         std::vector<AnalysisRangeRow> rows;
         db.SelectAnalysisRange(rows);
         for (const AnalysisRangeRow& row : rows)
@@ -94,4 +96,26 @@ std::optional<ReportWindowSpan> DetermineReportWindow(const AnalysisContext& con
     return ComputeReportWindow(recordStart, recordEnd, ranges, lightsOff, lightsOn);
 }
 
-} // namespace QEL::VY7::Analysis::App
+std::optional<ReportWindowSpan> DetermineReportWindow(const AnalysisContext& context) {
+    return DetermineReportWindow(context.m_strRawDataPath,
+                                 context.m_strPatientFolder / context.m_strAnalysisName);
+}
+
+std::string ReportDurationText(int firstDeviceMs, int lastDeviceMs) {
+    return CStudyTimes::DurationText((lastDeviceMs - firstDeviceMs) / 1000);
+}
+
+std::optional<std::string> DetermineReportDuration(const std::filesystem::path& rawDataPath) {
+    Buffer::CKXBuffer recording(3600, 1, 0);
+    if (recording.Open(rawDataPath, Buffer::CKXBuffer::kModeRead, nullptr, 0) != 1)
+        return std::nullopt;
+    int count = 0;
+    const int* index = recording.GetDeviceTime(2000, count);
+    std::optional<std::string> text;
+    if (index != nullptr && count > 0)
+        text = ReportDurationText(index[0], index[count - 1]);
+    recording.Close();
+    return text;
+}
+
+} // namespace QEL::VY7::Analysis

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The report road as a user walks it: a synthetic night analysed by the
+# automatic analysis, the review program's own report command (off screen)
+# making the Word report of the shipped template, and the PDF of the same
+# study and window. Read with python-docx and pdftotext: every figure caption
+# of the Word report stands under its trend picture, held in word/media; the
+# PDF's "S" (sleep) columns hold the sleep figures report-stats gives;
+# measures never taken print "–".
+#   report-road-test.sh SHOT MAKE_STUDY ANALYSIS_CLI REPORT_PDF REPORT_STATS CHECK_REPORT
+set -euo pipefail
+shot=$1
+makestudy=$2
+cli=$3
+pdf=$4
+stats=$5
+check=$6
+dir=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "report-road: $*"; exit 1; }
+export QT_QPA_PLATFORM=offscreen
+py=python3
+[ -x /usr/bin/python3 ] && py=/usr/bin/python3
+"$py" -c 'import docx' 2>/dev/null || fail "python3-docx is missing (scripts/install-deps)"
+command -v pdftotext >/dev/null || fail "poppler-utils is missing (scripts/install-deps)"
+command -v sqlite3 >/dev/null || fail "sqlite3 is missing (scripts/install-deps)"
+
+out=$("$makestudy" --root "$dir/root" --model J8Pro --hours 0.3 --seed 2 --ahi 25 --default-analysis)
+guid=$(sed -n 's/^guid=//p' <<<"$out")
+record=$(sed -n 's/^record=//p' <<<"$out")
+[ -n "$guid" ] && [ -d "$record" ] || fail "make-study: $out"
+# The patient's height, weight and asleep diastolic pressure were never taken.
+sqlite3 "$record/PersonalDB" "UPDATE PatientBasicInfo SET Height = '', Weight = '0', HsSBP = '120', HsDBP = '',
+  WakeupSBP = '125', WakeupDBP = '82'"
+"$cli" auto --root "$dir/root" --case "$guid" --name Default --job all >/dev/null ||
+  fail "the automatic analysis failed"
+
+# The review program's report command: its dialog, the J8 Pro template, create.
+shown=$("$shot" --root "$dir/root" --case "$guid" --name Default --report Report --out "$dir/dialog.png" \
+  2>"$dir/err") || fail "the report command: $(grep -v WARN "$dir/err" | tail -3)"
+word=$(sed -n 's/^report=//p' <<<"$shown")
+[ "$word" = "$record/Default/Report.docx" ] || fail "the report made: $shown"
+figures=$("$py" "$check" figures "$word") || fail "$figures"
+[ "$figures" -ge 10 ] || fail "figures: $figures"
+
+# The PDF of the same study, without naming the analysis; its window and
+# times are the review program's.
+made=$("$pdf" --study "$record" --out "$dir/pdf" 2>"$dir/err") || fail "report-pdf: $(tail -3 "$dir/err")"
+text=$(pdftotext -layout "$made" -)
+figure() { "$stats" --study "$record" "$1" | sed -n "s/^$1\[$2\]\[$3\]=//p"; }
+row() { awk -v label="$1" -v n="$2" '$1 == label && NF == n + 1 { $1 = ""; sub(/^ /, ""); print; exit }' <<<"$text"; }
+want="$(figure desat 3 0) $(figure desat 3 1)"
+[ "$(row S 2)" = "$want" ] || fail "desaturations S: '$(row S 2)', report-stats gives '$want' (REM: $(figure desat 2 0))"
+for label in Highest:0 Mean:1 Lowest:2; do
+  want="$(figure spo2 0 "${label#*:}") $(figure spo2 3 "${label#*:}") $(figure spo2 4 "${label#*:}")"
+  [ "$(row "${label%:*}" 3)" = "$want" ] || fail "SpO2 ${label%:*}: '$(row "${label%:*}" 3)', report-stats gives '$want'"
+done
+for measure in 'Height *: *–( |$)' 'Weight *: *–( |$)' 'BP asleep *: *–( |$)' 'BP awake *: *125/82mmHg'; do
+  grep -Eq "$measure" <<<"$text" || fail "no '$measure' in: $(grep -E 'Height|Weight|BP ' <<<"$text")"
+done
+grep -q 'Sleep study report' <<<"$text" || fail "no title in the header band"
+if grep -q 'Kestrov' <<<"$text"; then fail "the suite's caption stands in the report"; fi
+echo "report-road: ok ($figures figures)"
