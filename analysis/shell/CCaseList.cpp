@@ -129,7 +129,7 @@ void CCaseList::RepairDuration(Patient& patient) {
                       patient.GUID.c_str());
 }
 
-void CCaseList::Trim(Patient& patient) const {
+void CCaseList::Trim(Patient& patient) {
     // A recording made here starts when it entered the suite; a downloaded one
     // (high half set) keeps the night's start and its download time is bookkeeping.
     const bool pcRecording = (patient.DataSource & 0xFFFF) == kDataSourcePc &&

@@ -82,12 +82,16 @@ public:
     // The chosen case after Chosen; null before. Valid while the list lives.
     const Entity::Patient* GetChosen() const;
 
+    // A patient row as the program lists and opens its case: its first 2 s
+    // left out of start and duration, the start of a recording made here
+    // being its download time. The report test aids take it too.
+    static void Trim(Entity::Patient& patient);
+
 private:
     void MarkAnalysed(Entity::Patient& patient);
     void RepairDuration(Entity::Patient& patient);
     // Offers the repair of the recording; true when it was repaired.
     bool Repair(const Entity::Patient& patient, const std::filesystem::path& recording);
-    void Trim(Entity::Patient& patient) const;
     void List();
     CaseListRow RowOf(std::size_t index) const;
 

@@ -162,6 +162,8 @@ QEL::VY7::Report::CReportInfo MakeStudy(const fs::path& folder, const StudySpec&
     patient.Address = "1 Night Road";
     patient.DeviceModel = spec.model;
     patient.StartTime = start;
+    // A recording made here entered the suite when it started.
+    patient.DownloadTime = start;
     patient.Duration = static_cast<std::uint32_t>(spec.seconds);
     patient.DataSource = 1;
     {

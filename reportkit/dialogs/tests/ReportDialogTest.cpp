@@ -84,7 +84,7 @@ protected:
         });
         SetDocumentOpener([this](const fs::path& path) {
             m_opened.push_back(path);
-            return true;
+            return m_programOpens;
         });
     }
     void TearDown() override {
@@ -111,6 +111,7 @@ protected:
     fs::path m_templates;
     std::vector<std::string> m_messages;
     std::vector<fs::path> m_opened;
+    bool m_programOpens = true; // the desktop has a program for the report
 };
 
 TEST_F(ReportDialogTest, CreateRunsOneExportPerSelectedTemplateInListOrder) {
@@ -305,6 +306,12 @@ TEST_F(ReportDialogTest, SavedReportsRenameInPlaceAndContextMenu) {
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("REPORT_ID_REPORT_VIEW"));
     menu->actions()[0]->trigger();
     EXPECT_EQ(m_opened, std::vector<fs::path>{folder / "night.PDF"});
+    // No program for it: the user learns where the file is.
+    m_programOpens = false;
+    menu->actions()[0]->trigger();
+    ASSERT_EQ(m_messages.size(), 3u);
+    EXPECT_EQ(m_messages.back(), "REPORT_ID_TIP_NO_PROGRAM_OPENS_REPORT\n" + (folder / "night.PDF").string());
+    m_messages.pop_back();
     menu->actions()[1]->trigger();
     EXPECT_FALSE(fs::exists(folder / "night.PDF"));
     EXPECT_EQ(list->rowCount(), 2);

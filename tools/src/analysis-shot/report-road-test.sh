@@ -4,8 +4,9 @@
 # making the Word report of the shipped template, and the PDF of the same
 # study and window. Read with python-docx and pdftotext: every figure caption
 # of the Word report stands under its trend picture, held in word/media; the
-# PDF's "S" (sleep) columns hold the sleep figures report-stats gives;
-# measures never taken print "–".
+# PDF, made by report-pdf, covers the window of the program's own report and
+# its "S" (sleep) columns hold the sleep figures report-stats gives; measures
+# never taken print "–".
 #   report-road-test.sh SHOT MAKE_STUDY ANALYSIS_CLI REPORT_PDF REPORT_STATS CHECK_REPORT
 set -euo pipefail
 shot=$1
@@ -46,6 +47,12 @@ figures=$("$py" "$check" figures "$word") || fail "$figures"
 # times are the review program's.
 made=$("$pdf" --study "$record" --out "$dir/pdf" 2>"$dir/err") || fail "report-pdf: $(tail -3 "$dir/err")"
 text=$(pdftotext -layout "$made" -)
+# Lights off and on and the recording time as the program's own report has them.
+mapfile -t times < <("$py" "$check" cells "$word" "Lights off" "Lights on" "Recording time")
+[ -n "${times[0]}" ] && [ -n "${times[2]}" ] || fail "the Word report's times: ${times[*]}"
+for expected in "Lights off: +${times[0]}\$" "Lights on: +${times[1]}\$" "Recording time +: ${times[2]}( |\$)"; do
+  grep -Eq "$expected" <<<"$text" || fail "the PDF lacks '$expected' of the program's report"
+done
 figure() { "$stats" --study "$record" "$1" | sed -n "s/^$1\[$2\]\[$3\]=//p"; }
 row() { awk -v label="$1" -v n="$2" '$1 == label && NF == n + 1 { $1 = ""; sub(/^ /, ""); print; exit }' <<<"$text"; }
 want="$(figure desat 3 0) $(figure desat 3 1)"

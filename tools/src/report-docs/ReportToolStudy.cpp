@@ -1,5 +1,6 @@
 #include "tools/src/report-docs/ReportToolStudy.h"
 
+#include "analysis/shell/CCaseList.h"
 #include "analysis/shell/CStudyTimes.h"
 #include "analysis/shell/ReportWindow.h"
 #include "studystore/CPatientDao.h"
@@ -96,7 +97,9 @@ bool LoadStudy(StudyOptions& options, QEL::VY7::Report::CReportInfo& info, const
     }
     if (!ChooseAnalysis(options, tool))
         return false;
-    const QEL::VY7::Entity::Patient& patient = patients.back();
+    // The case's start and length as the program opens it.
+    QEL::VY7::Entity::Patient patient = patients.back();
+    QEL::VY7::Analysis::CCaseList::Trim(patient);
     // The recording of the study's data source, as the review program takes it.
     const bool pc = (patient.DataSource & 0xFFFF) == 1;
     fs::path raw = options.study / (pc ? "PC_RawData" : "SD_RawData");

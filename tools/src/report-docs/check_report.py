@@ -12,6 +12,9 @@ openpyxl) and checks what a reader sees.
       every figure caption ("Figure N. ...") stands under a picture whose
       image the package holds (word/media), each figure its own image; prints
       the number of figures
+  check_report.py cells REPORT.docx LABEL...
+      prints, one a line, the text of the table cell right of each LABEL's
+      cell (empty when there is none)
 """
 import re
 import sys
@@ -95,11 +98,25 @@ def check_figures(report):
     return len(images), None
 
 
+def cells_right_of(report, labels):
+    import docx
+    right = {}
+    for table in docx.Document(report).tables:
+        for row in table.rows:
+            texts = [c.text.strip() for c in row.cells]
+            for i, text in enumerate(texts[:-1]):
+                right.setdefault(text, texts[i + 1])
+    return [right.get(label, '') for label in labels]
+
+
 def main(argv):
     if len(argv) >= 4 and argv[1] == 'word':
         problem = check_word(argv[2], argv[3], argv[4:])
     elif len(argv) >= 3 and argv[1] == 'titration':
         problem = check_titration(argv[2], argv[3:])
+    elif len(argv) >= 3 and argv[1] == 'cells':
+        print('\n'.join(cells_right_of(argv[2], argv[3:])))
+        return 0
     elif len(argv) == 3 and argv[1] == 'figures':
         count, problem = check_figures(argv[2])
         if count is not None:

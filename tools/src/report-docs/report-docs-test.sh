@@ -52,18 +52,20 @@ fi
 
 # The shipped titration workbook: each heading over what the statistics put
 # under it, on one step with known events (2 apneas, 1 hypopnea, 3 flow
-# limitations, 4 arousals) and SpO2 (half the hour 96, half 88).
+# limitations, 4 arousals) and SpO2 (half the hour 96, half 89: a mean of
+# 92.5, printed whole). The setting is made as the study starts when the
+# program opens it, 2 s into its recording.
 "$study" "$work/h" --model J8Pro --analysis Auto --stages "$(python3 -c 'print(",".join(["7"]*120))')" \
-  --seconds 3600 --spo2 "$(python3 -c 'print(",".join(["96"]*1800+["88"]*1800))')" \
+  --seconds 3600 --spo2 "$(python3 -c 'print(",".join(["96"]*1800+["89"]*1800))')" \
   --event 5:1:600000:15000 --event 5:1:900000:15000 --event 5:4:1200000:20000 --event 5:7:1500000:20000 \
   --event 5:7:1800000:20000 --event 5:7:2100000:20000 --event 3:1:700000:5000 --event 3:1:1300000:5000 \
   --event 3:1:1900000:5000 --event 3:1:2500000:5000 --position 2:0:3600000 \
-  --vtlt "0:10:0:2024-03-01 22:00:00" >/dev/null
+  --vtlt "0:10:0:2024-03-01 22:00:02" >/dev/null
 "$word" --study "$work/h" --template "$shipped/English/Titration/Titration.docx" --family VY7Titration \
   --start 0 --end 3600000 --out "$work/ho" >/dev/null || fail "shipped titration report"
 if haspy openpyxl; then
   "$py" "$check" titration "$work/ho/Titration/CPAP.xlsx" "Mode=CPAP" "Pressure (cmH2O)=5" "Apneas=2" \
-    "Hypopneas=1" "Flow limitations=3" "Events per hour=6.0" "Arousals=4" "Lowest SpO2 (%)=88" \
+    "Hypopneas=1" "Flow limitations=3" "Events per hour=6.0" "Arousals=4" "Lowest SpO2 (%)=89" \
     "Mean SpO2 (%)=92" || fail "titration workbook headings"
 fi
 if haspy docx; then

@@ -51,10 +51,12 @@ if [ -n "$night" ]; then
   "$night" --hours 1 --seed 3 "$work/night" >/dev/null
   "$study" "$work/n" --analysis Auto --from "$work/night" >/dev/null
   out=$("$stats" --study "$work/n" all)
-  # The recording's length and window as the review program gives them: from
-  # the index entry at 2 s (and the third stored second less 2 s) to the last.
+  # The recording's length, start and window as the review program gives
+  # them: the case opens 2 s into the recording, the length runs from the
+  # index entry at 2 s to the last, the window to the last stored second less 2 s.
   grep -qx 'summary\[2\]=00:59:57' <<<"$out" || fail "night duration: $(grep 'summary\[[0-2]\]' <<<"$out")"
-  grep -qx 'summary\[1\]=2024-03-01 22:59:57' <<<"$out" || fail "window end: $(grep 'summary\[1\]' <<<"$out")"
+  grep -qx 'summary\[0\]=2024-03-01 22:00:02' <<<"$out" || fail "window start: $(grep 'summary\[0\]' <<<"$out")"
+  grep -qx 'summary\[1\]=2024-03-01 22:59:59' <<<"$out" || fail "window end: $(grep 'summary\[1\]' <<<"$out")"
   count=$(sed -n 's/^respiratory\[6\]\[0\]=//p' <<<"$out")
   expected=$(awk -F, 'NR > 1 && $1 == 5 && ($2 <= 4) { n++ } END { print n + 0 }' "$work/night/events.csv")
   # Every epoch of the night is scored, so every apnea and hypopnea counts once.
