@@ -34,7 +34,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace QEL::VY7::Analysis::View {
