@@ -28,6 +28,14 @@ int Arousal_GoAnalyze(ArousalDetector* detector, const unsigned short* samples, 
     }
 }
 
+int Arousal_GoAnalyzeChin(ArousalDetector* detector, const unsigned short* samples, int count) {
+    try {
+        return detector != nullptr && detector->detector.FeedChin(samples, count) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
 const ArousalEvent* Arousal_GetResult(ArousalDetector* detector, int* count) {
     if (count != nullptr)
         *count = 0;

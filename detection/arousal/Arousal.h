@@ -18,9 +18,13 @@
 // more than 15 s are not reported: they are awakenings, which the stager
 // scores; they still end the stable sleep.
 //
-// REM arousals also need a rise of the chin EMG, which cannot be checked
-// here (no EMG reaches this library): a REM arousal is reported on the EEG
-// alone.
+// In REM an arousal also needs a concurrent rise of the chin (submental)
+// EMG lasting at least 1 s. The library sees no stages: fed the chin EMG, it
+// tells for each arousal whether the chin rose (at least four quarter
+// seconds in a row, 10 Hz high-passed, with an RMS of at least twice the
+// median of the 10 s before the arousal), and the caller, who knows the
+// scored stages, keeps a REM arousal only with that rise and any arousal
+// only after 10 s of scored sleep (KeptByStages in ArousalStages.h).
 //
 // An aid whose results the scorer reviews; not clinically validated.
 //
@@ -35,11 +39,13 @@
 // StartTime = start + (s - 2) x 1000 then lies on the review axis.
 //
 // Sequence: create; SetThresh (a new night starts); GoAnalyze the pieces in
-// time order; GetResult as often as wanted (it covers everything fed so far;
-// an arousal still running at the end of the data is listed as far as it
-// goes and, fed more, listed again once, complete); destroy. One thread at a
-// time per object. C++ callers use QEL::Arousal::CArousalDetectorHandle. The
-// pass binds by ordinal (noted at each); here they link by name.
+// time order, and GoAnalyzeChin the chin EMG's pieces of the same seconds
+// (from the same first second, in time order, before or after the EEG's);
+// GetResult as often as wanted (it covers everything fed so far; an arousal
+// still running at the end of the data is listed as far as it goes and, fed
+// more, listed again once, complete); destroy. One thread at a time per
+// object. C++ callers use QEL::Arousal::CArousalDetectorHandle. The pass
+// binds by ordinal (noted at each); here they link by name.
 
 #include "detection/arousal/arousal_export.h"
 
@@ -50,12 +56,14 @@ extern "C" {
 
 struct ArousalDetector;
 
-// One arousal (16 bytes); the pass reads bytes 4 to 11.
+// One arousal (16 bytes); the pass reads bytes 4 to 15.
 struct ArousalEvent {
     int32_t reserved0; // 0-3: 0
     int32_t start;     // 4-7: s from the first sample fed
     int32_t duration;  // 8-11: s
-    int32_t reserved1; // 12-15: 0
+    // 12-15: 1 when the chin EMG rose with it, 0 when it did not, -1 when
+    // the chin EMG fed does not cover it and the 10 s before it.
+    int32_t chinRise;
 };
 
 // A new detector; null when memory is exhausted. (Ordinal 1.)
@@ -73,6 +81,13 @@ AROUSAL_EXPORT int Arousal_SetThresh(ArousalDetector* detector, int rate, const 
 // outside 50-2000 Hz or other than the first piece's. (Ordinal 3.)
 AROUSAL_EXPORT int Arousal_GoAnalyze(ArousalDetector* detector, const unsigned short* samples, int count);
 
+// One 30-s piece of the chin EMG, the seconds of the EEG piece of the same
+// place in the sequence. Its own rate (count / 30, 50-2000 Hz, the same for
+// every chin piece). 1, or 0 with nothing changed for a null detector or
+// samples, a count that is not a positive multiple of 30 or a rate outside
+// 50-2000 Hz or other than the first chin piece's. (Ordinal 6.)
+AROUSAL_EXPORT int Arousal_GoAnalyzeChin(ArousalDetector* detector, const unsigned short* samples, int count);
+
 // The arousals of everything fed, in time order, *count their number; owned
 // by the detector, valid until its next call. Null with *count 0 for a null
 // detector or when there is none. (Ordinal 4.)
@@ -83,4 +98,4 @@ AROUSAL_EXPORT void Arousal_DestroyObject(ArousalDetector* detector);
 }
 
 static_assert(sizeof(ArousalEvent) == 16 && offsetof(ArousalEvent, start) == 4 &&
-              offsetof(ArousalEvent, duration) == 8);
+              offsetof(ArousalEvent, duration) == 8 && offsetof(ArousalEvent, chinRise) == 12);

@@ -21,6 +21,8 @@ bool CArousalDetector::SetThresh(int rate, const double* coeffs, int count) {
     m_rate = 0;
     m_closed.clear();
     m_result.clear();
+    m_chinRate = 0;
+    m_chinQuarters.clear();
     return true;
 }
 
@@ -76,6 +78,56 @@ bool CArousalDetector::Feed(const unsigned short* samples, int count) {
     return true;
 }
 
+bool CArousalDetector::FeedChin(const unsigned short* samples, int count) {
+    if (samples == nullptr || count <= 0 || count % 30 != 0)
+        return false;
+    const int rate = count / 30;
+    if (rate < 50 || rate > 2000 || (m_chinRate != 0 && rate != m_chinRate))
+        return false;
+    if (m_chinRate == 0) {
+        m_chinRate = rate;
+        // Muscle lies above 10 Hz; the slow swings of movement and sweat below.
+        m_chinFilter = AnalysisCore::CIirFilter::ButterworthHighPass(2, 10.0, rate);
+        m_chinFilter.StartAt(samples[0]);
+        m_chinSamples = 0;
+        m_chinSum = 0.0;
+        m_chinTaken = 0;
+        m_chinQuarters.clear();
+    }
+    for (int i = 0; i < count; ++i, ++m_chinSamples) {
+        const double v = m_chinFilter.Step(samples[i]);
+        m_chinSum += v * v;
+        ++m_chinTaken;
+        // Sample n lies in quarter 4n / rate.
+        if ((4 * (m_chinSamples + 1)) / m_chinRate != (4 * m_chinSamples) / m_chinRate) {
+            m_chinQuarters.push_back(static_cast<float>(m_chinSum / m_chinTaken));
+            m_chinSum = 0.0;
+            m_chinTaken = 0;
+        }
+    }
+    return true;
+}
+
+int CArousalDetector::ChinRise(const ArousalEvent& event) const {
+    const std::int64_t first = std::int64_t{4} * event.start;
+    const std::int64_t end = first + std::int64_t{4} * event.duration;
+    const std::int64_t before = first - std::int64_t{4} * kStableSeconds;
+    if (before < 0 || end > static_cast<std::int64_t>(m_chinQuarters.size()))
+        return -1;
+    std::vector<float> baseline(m_chinQuarters.begin() + before, m_chinQuarters.begin() + first);
+    std::nth_element(baseline.begin(), baseline.begin() + static_cast<std::ptrdiff_t>(baseline.size() / 2),
+                     baseline.end());
+    // Powers: the ratio squared.
+    const double threshold = kChinRatio * kChinRatio * (baseline[baseline.size() / 2] + kTiny);
+    int run = 0;
+    for (std::int64_t q = first; q < end; ++q) {
+        run = m_chinQuarters[static_cast<std::size_t>(q)] >= threshold ? run + 1 : 0;
+        if (run >= kChinRiseQuarters)
+            return 1;
+    }
+    return 0;
+}
+
 void CArousalDetector::Decide(double beta, double alpha, double sigma) {
     bool shifted = false;
     if (m_betaBaseline.Size() >= kStableSeconds) {
@@ -117,6 +169,8 @@ const std::vector<ArousalEvent>& CArousalDetector::Result() {
     if (m_runFirst >= 0 && Reportable(m_runFirst, m_second - 1))
         m_result.push_back(
             {0, static_cast<int32_t>(m_runFirst), static_cast<int32_t>(m_second - m_runFirst), 0});
+    for (ArousalEvent& e : m_result)
+        e.chinRise = ChinRise(e);
     return m_result;
 }
 

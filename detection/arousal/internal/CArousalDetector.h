@@ -1,8 +1,10 @@
 #pragma once
 // The arousal detector behind the C interface, streaming: band powers per
 // second as the filters deliver them, each second decided against the
-// median of the sleep before it, runs carried from piece to piece.
+// median of the sleep before it, runs carried from piece to piece; the chin
+// EMG's power per quarter second beside them, read when results are asked.
 
+#include "detection/analysiscore/CIirFilter.h"
 #include "detection/analysiscore/CRunningQuantile.h"
 #include "detection/arousal/Arousal.h"
 #include "detection/analysiscore/CBandStream.h"
@@ -23,9 +25,14 @@ public:
     static constexpr int kMaxSeconds = 15;
     static constexpr int kStableSeconds = 10;
     static constexpr int kBaselineSeconds = 30;
+    // Chin EMG: a rise is at least 1 s of quarters whose RMS is at least
+    // twice the median of the 10 s before the arousal.
+    static constexpr double kChinRatio = 2.0;
+    static constexpr int kChinRiseQuarters = 4;
 
     bool SetThresh(int rate, const double* coeffs, int count);
     bool Feed(const unsigned short* samples, int count);
+    bool FeedChin(const unsigned short* samples, int count);
     const std::vector<ArousalEvent>& Result();
 
 private:
@@ -44,6 +51,7 @@ private:
     void Decide(double beta, double alpha, double sigma);
     void CloseRun();
     bool Reportable(std::int64_t first, std::int64_t last) const;
+    int ChinRise(const ArousalEvent& event) const;
 
     int m_tapsRate = 250;
     std::vector<double> m_taps;
@@ -58,6 +66,13 @@ private:
     std::int64_t m_runFirst = -1;
     std::int64_t m_lastRunEnd = -1000;
     std::vector<ArousalEvent> m_closed;
+    // Chin EMG: 10 Hz high-pass, mean square per quarter second from its first sample.
+    int m_chinRate = 0;
+    AnalysisCore::CIirFilter m_chinFilter;
+    std::int64_t m_chinSamples = 0;
+    double m_chinSum = 0.0;
+    int m_chinTaken = 0;
+    std::vector<float> m_chinQuarters;
     std::vector<ArousalEvent> m_result;
 };
 

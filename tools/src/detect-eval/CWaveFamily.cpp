@@ -1,6 +1,7 @@
 #include "tools/src/detect-eval/CWaveFamily.h"
 
 #include "detection/analysiscore/AnalysisCore.h"
+#include "detection/arousal/ArousalStages.h"
 #include "detection/arousal/CArousalDetectorHandle.h"
 #include "detection/kcomplexdetect/CKComplexDetectorHandle.h"
 #include "detection/spindledetect/CSpindleDetectorHandle.h"
@@ -15,6 +16,8 @@ namespace {
 
 constexpr int kArousalType = 3;
 constexpr int kWaveType = 10;
+// The chin EMG channels, in the order the arousal pass looks for them.
+constexpr std::uint32_t kChinCodes[] = {3083, 5912};
 
 // The pass's calls of one library, behind one face.
 class CWaveLibrary {
@@ -24,6 +27,9 @@ public:
     virtual void Feed(const std::uint16_t* samples, int count) = 0;
     // Device ms of every event, from the analysed start.
     virtual std::vector<Interval> Events(int rangeStartMs) = 0;
+    // Only the arousal detector reads the chin EMG.
+    virtual void FeedChin(const std::uint16_t*, int) {}
+    virtual std::vector<int> ChinRises() { return {}; }
 };
 
 class CSpindleLibrary : public CWaveLibrary {
@@ -82,6 +88,9 @@ public:
     void Feed(const std::uint16_t* samples, int count) override {
         Arousal_GoAnalyze(m_detector.get(), samples, count);
     }
+    void FeedChin(const std::uint16_t* samples, int count) override {
+        Arousal_GoAnalyzeChin(m_detector.get(), samples, count);
+    }
     std::vector<Interval> Events(int rangeStartMs) override {
         int count = 0;
         const ArousalEvent* events = Arousal_GetResult(m_detector.get(), &count);
@@ -90,6 +99,15 @@ public:
             const std::int64_t startTime = rangeStartMs + (events[i].start - 2) * 1000LL;
             const std::int64_t start = DeviceMsOfStartTime(startTime);
             out.push_back({start, start + events[i].duration * 1000LL, 0});
+        }
+        return out;
+    }
+    std::vector<int> ChinRises() override {
+        int count = 0;
+        const ArousalEvent* events = Arousal_GetResult(m_detector.get(), &count);
+        std::vector<int> out;
+        for (int i = 0; events != nullptr && i < count; ++i) {
+            out.push_back(events[i].chinRise);
         }
         return out;
     }
@@ -117,8 +135,10 @@ const char* RowName(WaveKind kind) {
 } // namespace
 
 int CWaveFamily::Detect(WaveKind kind, CNightSource& source, const CAnalysisTables& tables, std::uint32_t eeg,
-                        int notchHz, std::vector<Interval>& found, std::string& error) {
+                        int notchHz, std::vector<Interval>& found, std::vector<int>& chinRise,
+                        std::string& error) {
     found.clear();
+    chinRise.clear();
     std::uint32_t code = eeg;
     if (code == 0 && kind == WaveKind::Arousal) {
         const std::vector<std::uint32_t> selected = tables.SelectedChannels(kArousalType);
@@ -152,12 +172,22 @@ int CWaveFamily::Detect(WaveKind kind, CNightSource& source, const CAnalysisTabl
         AnalysisCore_DesignFir(0.004, kind == WaveKind::Spindle ? 0.28 : 0.016, 255, coeffs.data(), 0);
         library->SetThresh(250, coeffs.data());
     }
+    // The arousal pass's chin EMG: the first chin channel the recording has.
+    std::uint32_t chin = 0;
+    for (std::uint32_t c : kChinCodes) {
+        if (chin == 0 && kind == WaveKind::Arousal && source.Has(c)) {
+            chin = c;
+        }
+    }
+    const int chinRate = chin != 0 ? source.RateOf(chin) : 0;
+    const CPassFilter chinFilter(tables.FilterOf(chin), chinRate > 0 ? chinRate : rate, notchHz);
     CPassReader reader(source);
     const AnalysedRange range = reader.DefaultRange();
     std::vector<std::uint16_t> block;
+    std::vector<std::uint16_t> chinBlock;
     for (int cs : CPassReader::BlockStarts(range)) {
-        if (!reader.ReadFiltered(code, filter, cs, std::min(cs + CPassReader::kBlockMs, range.endMs),
-                                 block)) {
+        const int ce = std::min(cs + CPassReader::kBlockMs, range.endMs);
+        if (!reader.ReadFiltered(code, filter, cs, ce, block)) {
             error = "a block of channel " + std::to_string(code) + " could not be read";
             return 0;
         }
@@ -166,15 +196,26 @@ int CWaveFamily::Detect(WaveKind kind, CNightSource& source, const CAnalysisTabl
         for (int p = 0; p < pieces; ++p) {
             library->Feed(block.data() + static_cast<std::size_t>(p) * piece, piece);
         }
+        // The same pieces of the chin, as long as it delivers them all.
+        if (chinRate > 0 && reader.ReadFiltered(chin, chinFilter, cs, ce, chinBlock) &&
+            static_cast<int>(chinBlock.size()) / chinRate / 30 >= pieces) {
+            for (int p = 0; p < pieces; ++p) {
+                library->FeedChin(chinBlock.data() + static_cast<std::size_t>(p) * chinRate * 30,
+                                  chinRate * 30);
+            }
+        }
     }
     found = library->Events(range.startMs);
+    chinRise = library->ChinRises();
     return 1;
 }
 
 int CWaveFamily::Run(WaveKind kind, EvalContext& context, const std::vector<int>& hypnogram,
                      std::uint32_t eeg, FamilyReport& report, std::string& error) {
     std::vector<Interval> detected;
-    if (!Detect(kind, context.source, context.tables, eeg, context.options.notchHz, detected, error)) {
+    std::vector<int> chinRise;
+    if (!Detect(kind, context.source, context.tables, eeg, context.options.notchHz, detected, chinRise,
+                error)) {
         return 0;
     }
     CPassReader reader(context.source);
@@ -183,10 +224,19 @@ int CWaveFamily::Run(WaveKind kind, EvalContext& context, const std::vector<int>
         return CEegNight::StageAt(hypnogram, deviceMs) != TruthStage::kWake;
     };
     std::vector<Interval> found;
-    for (const Interval& e : detected) {
-        if (asleep(e.startMs)) {
-            found.push_back(e);
+    for (std::size_t i = 0; i < detected.size(); ++i) {
+        const Interval& e = detected[i];
+        if (!asleep(e.startMs)) {
+            continue;
         }
+        if (kind == WaveKind::Arousal) {
+            const ArousalEvent event{0, 0, 0, i < chinRise.size() ? chinRise[i] : -1};
+            const bool rem = CEegNight::StageAt(hypnogram, e.startMs) == TruthStage::kRem;
+            if (!Arousal::KeptByStages(event, asleep(e.startMs - 10000), rem)) {
+                continue;
+            }
+        }
+        found.push_back(e);
     }
     const int type = kind == WaveKind::Arousal ? kArousalType : kWaveType;
     const int subtype = kind == WaveKind::Spindle ? 2 : 1;

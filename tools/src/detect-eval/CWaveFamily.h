@@ -4,8 +4,10 @@
 // read-ahead, 30-s pieces, the rest of a block shorter than 30 s not fed,
 // the pass's FIR coefficients), its events put on the device axis as the
 // pass writes them (StartTime = start + offset - 2000 ms; start + (s - 2) x
-// 1000 for arousals), kept only in epochs the truth does not score W, and
-// matched with the planted events. Rows spindle, kcomplex, arousal.
+// 1000 for arousals), kept only in epochs the truth does not score W
+// (arousals also only after 10 s of sleep and, in REM, with a rise of the
+// chin EMG fed beside the EEG, as the pass keeps them), and matched with the
+// planted events. Rows spindle, kcomplex, arousal.
 
 #include "tools/src/detect-eval/CReportTable.h"
 #include "tools/src/detect-eval/EvalContext.h"
@@ -23,9 +25,12 @@ public:
     // `eeg` 0: the pass's channel (C4-M1; for arousals the selected arousal channel).
     static int Run(WaveKind kind, EvalContext& context, const std::vector<int>& hypnogram, std::uint32_t eeg,
                    FamilyReport& report, std::string& error);
-    // The events found, in device ms (start, end), before the stage filter.
+    // The events found, in device ms (start, end), before the stage filter,
+    // and for arousals whether the chin EMG (3083, else 5912) rose with each
+    // (ArousalEvent::chinRise; empty for other kinds).
     static int Detect(WaveKind kind, CNightSource& source, const CAnalysisTables& tables, std::uint32_t eeg,
-                      int notchHz, std::vector<Interval>& found, std::string& error);
+                      int notchHz, std::vector<Interval>& found, std::vector<int>& chinRise,
+                      std::string& error);
 };
 
 } // namespace QEL::Tools::DetectEval
