@@ -37,6 +37,8 @@ enum Stream : std::uint64_t {
 
 // Seconds kept clear around each desaturation.
 constexpr int kDipClearance = 15;
+// N1 alpha of the real-night background, as a share of wake's.
+constexpr double kN1AlphaShare[2] = {0.2, 0.3};
 
 std::uint32_t FirstPresent(const std::vector<SynthChannel>& channels,
                            std::initializer_list<std::uint32_t> codes) {
@@ -449,9 +451,11 @@ private:
                 });
             }
             if (stage == kRem || stage == kN1) {
+                // REM's alpha runs 1 to 2 Hz slower than the sleeper's wake alpha.
                 scatter(1.0, [&](double t) {
                     Add(SynthKind::AlphaBurst, 0, 0, central, t, random.Range(1.0, 3.0), random.Range(8, 16),
-                        subject.alphaHz + random.Range(-0.5, 0.5));
+                        stage == kRem ? subject.alphaHz - random.Range(1.0, 2.0)
+                                      : subject.alphaHz + random.Range(-0.5, 0.5));
                 });
             }
             if (stage == kN1) {
@@ -532,9 +536,11 @@ private:
             }
             if (stage == kN1) {
                 fill(m_plan.muscleUv, from, to, random.Range(0.8, 2.0));
-                // Alpha back in stretches over 10 to 45 % of the epoch.
+                // Alpha back in stretches over 10 to 45 % of the epoch, attenuated
+                // (a fifth to under a third of wake's): an alpha of wake's
+                // strength after 10 s of sleep is an arousal.
                 stretches(m_plan.alphaUv, random.Range(0.10, 0.45), 6.0,
-                          [&] { return wakeAlpha * random.Range(0.6, 1.0); });
+                          [&] { return wakeAlpha * random.Range(kN1AlphaShare[0], kN1AlphaShare[1]); });
             }
             if (stage == kN2) {
                 fill(m_plan.muscleUv, from, to, random.Range(0.3, 1.0));

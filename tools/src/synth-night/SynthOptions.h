@@ -26,10 +26,10 @@ struct SynthOptions {
     // off: every night has the same traits.
     bool varySubject = false;
     // Background that is no event: short or weak sigma bursts, isolated slow
-    // waves, alpha bursts in REM and N1, vertex waves in N1, movement and
+    // waves, alpha bursts in REM (slower than wake's) and N1, vertex waves in N1, movement and
     // sweat artefacts in wake; and what real nights show: wake with the eyes
     // open half of the time (saccades, blinks, muscle, seen on the frontal
-    // EEG too), alpha dropping out of N1 in stretches, delta in N2, breaths
+    // EEG too), alpha dropping out of N1 in stretches and attenuated, delta in N2, breaths
     // and belts varying more.
     bool richBackground = false;
     // Wall-clock start of the recording; fixed so that output never depends on today.
