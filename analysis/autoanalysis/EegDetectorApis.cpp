@@ -8,8 +8,8 @@ EegDetectorApis LibraryEegDetectors() {
     EegDetectorApis apis;
     apis.stage = {&StageScoring_CreateObject, &StageScoring_SetSampleRate, &StageScoring_GoAnalyze,
                   &StageScoring_GetResult, &StageScoring_DestroyObject};
-    apis.arousal = {&Arousal_CreateObject, &Arousal_SetThresh, &Arousal_GoAnalyze, &Arousal_GetResult,
-                    &Arousal_DestroyObject};
+    apis.arousal = {&Arousal_CreateObject, &Arousal_SetThresh,     &Arousal_GoAnalyze,
+                    &Arousal_GetResult,    &Arousal_DestroyObject, &Arousal_GoAnalyzeChin};
     apis.kComplex = {&KComplexDetect_CreateObject, &KComplexDetect_SetThresh, &KComplexDetect_GoAnalyze,
                      &KComplexDetect_GetResult, &KComplexDetect_DestroyObject};
     apis.spindle = {&SpindleDetect_CreateObject, &SpindleDetect_SetThresh, &SpindleDetect_GoAnalyze,

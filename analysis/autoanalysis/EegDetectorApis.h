@@ -27,6 +27,8 @@ struct ArousalApi {
     int (*GoAnalyze)(ArousalDetector*, const unsigned short*, int) = nullptr;
     const ArousalEvent* (*GetResult)(ArousalDetector*, int*) = nullptr;
     void (*DestroyObject)(ArousalDetector*) = nullptr;
+    // Null for a library without it: REM arousals then stand on the EEG alone.
+    int (*GoAnalyzeChin)(ArousalDetector*, const unsigned short*, int) = nullptr;
 };
 
 // K-complexes and spindles share one layout of calls and results.

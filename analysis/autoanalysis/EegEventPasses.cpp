@@ -4,6 +4,7 @@
 #include "analysis/autoanalysis/EegPassSupport.h"
 
 #include "buffer/CKXBuffer.h"
+#include "detection/arousal/ArousalStages.h"
 
 #include <array>
 #include <cstdint>
@@ -18,6 +19,10 @@ constexpr int kWaveType = 10;
 constexpr int kTaps = 255;
 constexpr int kDesignRate = 250;
 constexpr int kPieceSeconds = 30;
+constexpr int kRemStage = 4;
+constexpr int kStableSleepMs = 10000;
+// The chin EMG channels, the first one with a rate is read.
+constexpr int kChinChannels[] = {3083, 5912};
 
 struct WavePass {
     int subtype;
@@ -32,11 +37,13 @@ constexpr WavePass kKComplex{1, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_LEG_JUDGE_
 constexpr WavePass kSpindle{2, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_SPINDLE", "Spindles", 0.004, 0.28};
 
 // Feeds the range block by block in whole 30-s pieces; a rest shorter than
-// 30 s is not fed. False (after the message) when a block cannot be read,
-// false without one when the detector refuses a piece.
-template <typename Feed>
+// 30 s is not fed. After each block `afterBlock(block, pieces fed)`. False
+// (after the message) when a block cannot be read, false without one when
+// the detector refuses a piece.
+template <typename Feed, typename AfterBlock>
 bool FeedPieces(const AnalysedRange& range, Buffer::CKXBuffer& recording, int channel, int rate,
-                PassFilter& filter, const PassContext& context, const char* missingKey, Feed feed) {
+                PassFilter& filter, const PassContext& context, const char* missingKey, Feed feed,
+                AfterBlock afterBlock) {
     std::vector<std::uint16_t> block;
     const int piece = kPieceSeconds * rate;
     for (const AnalysedRange& b : RawBlocks(range)) {
@@ -50,9 +57,56 @@ bool FeedPieces(const AnalysedRange& range, Buffer::CKXBuffer& recording, int ch
                 QEL_LOG_ERROR("Automatic analysis: the detector refused a piece of channel %d", channel);
                 return false;
             }
+        afterBlock(b, pieces);
     }
     return true;
 }
+
+// The chin EMG beside the arousal channel, fed piece for piece with it.
+class ChinFeed {
+public:
+    ChinFeed(const PassContext& context, const ArousalApi& api, ArousalDetector* detector)
+        : m_api(api), m_detector(detector) {
+        for (int c : kChinChannels)
+            if (m_channel == -1 && EegPass::StoredRate(context, c) > 0) {
+                m_channel = c;
+                m_rate = EegPass::StoredRate(context, c);
+            }
+        if (m_channel == -1 || api.GoAnalyzeChin == nullptr) {
+            m_channel = -1;
+            return;
+        }
+        PreparePassFilter(context, m_channel, m_rate, m_filter);
+        if (!m_filter.plan.usable)
+            m_channel = -1;
+    }
+    // The block's first `pieces` pieces; a chin that fails once is fed no more.
+    void Feed(Buffer::CKXBuffer& recording, const AnalysedRange& block, int rangeEnd, int pieces) {
+        if (m_channel == -1)
+            return;
+        const std::size_t piece = static_cast<std::size_t>(kPieceSeconds) * m_rate;
+        bool fed =
+            ReadFilteredBlock(recording, m_channel, m_rate, m_filter, block.start, rangeEnd, m_block) &&
+            m_block.size() / piece >= static_cast<std::size_t>(pieces);
+        for (int k = 0; fed && k < pieces; ++k)
+            fed = m_api.GoAnalyzeChin(m_detector, m_block.data() + piece * k, static_cast<int>(piece)) == 1;
+        if (!fed) {
+            QEL_LOG_WARN(
+                "Arousal: chin EMG channel %d ends at %d ms; later arousals in REM are scored on the "
+                "EEG alone",
+                m_channel, block.start);
+            m_channel = -1;
+        }
+    }
+
+private:
+    const ArousalApi& m_api;
+    ArousalDetector* m_detector;
+    int m_channel = -1;
+    int m_rate = 0;
+    PassFilter m_filter;
+    std::vector<std::uint16_t> m_block;
+};
 
 template <typename Detector, typename Event>
 void WaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
@@ -91,10 +145,12 @@ void WaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, 
         QEL_LOG_ERROR("%s: no detector for channel %d; the earlier ones stay", pass.name, channel);
         return;
     }
-    if (!FeedPieces(range, recording, channel, rate, filter, context, pass.missingKey,
-                    [&](const std::uint16_t* samples, int count) {
-                        return api.GoAnalyze(detector.get(), samples, count);
-                    }))
+    if (!FeedPieces(
+            range, recording, channel, rate, filter, context, pass.missingKey,
+            [&](const std::uint16_t* samples, int count) {
+                return api.GoAnalyze(detector.get(), samples, count);
+            },
+            [](const AnalysedRange&, int) {}))
         return;
     int count = 0;
     const Event* found = api.GetResult(detector.get(), &count);
@@ -181,21 +237,30 @@ void ArousalAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
                       rate);
         return;
     }
-    if (!FeedPieces(range, recording, channel, rate, filter, context,
-                    "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_AROUSAL",
-                    [&](const std::uint16_t* samples, int count) {
-                        return api.GoAnalyze(detector.get(), samples, count);
-                    }))
+    ChinFeed chin(context, api, detector.get());
+    if (!FeedPieces(
+            range, recording, channel, rate, filter, context, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_AROUSAL",
+            [&](const std::uint16_t* samples, int count) {
+                return api.GoAnalyze(detector.get(), samples, count);
+            },
+            [&](const AnalysedRange& block, int pieces) { chin.Feed(recording, block, range.end, pieces); }))
         return;
     int count = 0;
     const ArousalEvent* found = api.GetResult(detector.get(), &count);
     const int first = FirstSampleAt(recording, range.start);
     std::vector<DetectedEvent> events;
+    int remOnEegAlone = 0;
     for (int i = 0; found != nullptr && i < count; ++i) {
         const int start = StoredStartTime(first, found[i].start * 1000);
-        if (EegPass::InScoredSleep(db, start))
-            events.push_back({start, found[i].duration * 1000, 1, {}});
+        const bool rem = EegPass::EpochStage(db, start) == kRemStage;
+        if (!EegPass::InScoredSleep(db, start) ||
+            !QEL::Arousal::KeptByStages(found[i], EegPass::InScoredSleep(db, start - kStableSleepMs), rem))
+            continue;
+        remOnEegAlone += rem && found[i].chinRise == -1 ? 1 : 0;
+        events.push_back({start, found[i].duration * 1000, 1, {}});
     }
+    if (remOnEegAlone > 0)
+        QEL_LOG_WARN("Arousal: %d arousals in REM scored on the EEG alone (no chin EMG)", remOnEegAlone);
     if (ReplaceAutoEvents(db, kArousalType, channel, false, events,
                           [](CStudyDatabase& d) { return DeleteOldAutoEvents(kArousalType, d); }) != 1) {
         QEL_LOG_ERROR("Arousal: the arousals could not be stored; the earlier ones stay");

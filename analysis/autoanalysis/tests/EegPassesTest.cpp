@@ -49,6 +49,7 @@ struct EegFakes {
     static inline std::vector<EogEvent> eyeMoves;
     static inline std::vector<std::vector<int>> setCalls;
     static inline std::vector<int> fedCounts;
+    static inline std::vector<int> chinCounts;
     static inline std::vector<std::vector<double>> designs;
     static inline int eogResultIndex = -1;
 
@@ -61,6 +62,7 @@ struct EegFakes {
         eyeMoves.clear();
         setCalls.clear();
         fedCounts.clear();
+        chinCounts.clear();
         designs.clear();
         eogResultIndex = -1;
     }
@@ -124,6 +126,10 @@ struct EegFakes {
             return arousals.empty() ? nullptr : arousals.data();
         };
         apis.arousal.DestroyObject = [](ArousalDetector*) {};
+        apis.arousal.GoAnalyzeChin = [](ArousalDetector*, const unsigned short*, int count) {
+            chinCounts.push_back(count);
+            return 1;
+        };
         apis.eog.CreateObject = [] { return Object<EogDetector>(); };
         apis.eog.SetThresh = [](EogDetector*, int rate, const double*, int taps) {
             setCalls.push_back({rate, taps});
@@ -387,6 +393,7 @@ TEST_F(EegPassesTest, EegEventPassesKeepEarlierEventsWhenTheyCannotRun) {
 
 TEST_F(EegPassesTest, ArousalsAtTheirSecondInSleepAndOneAnalysedChannel) {
     Record(kAll, 200);
+    Stage(2, 7);
     Stage(3, 7);
     Stage(4, 2);
     Stage(5, 4);
@@ -397,7 +404,7 @@ TEST_F(EegPassesTest, ArousalsAtTheirSecondInSleepAndOneAnalysedChannel) {
     // Seconds from the first sample fed (device 62000, review 60000).
     EegFakes::arousals = {{0, 5, 4, 0},    // N2, frame 3: 65000
                           {0, 35, 3, 0},   // W: dropped
-                          {0, 65, 6, 0},   // R, frame 5: 125000
+                          {0, 71, 6, 1},   // R with a chin rise, frame 5: 131000
                           {0, 78, 5, 0},   // ends inside the confirmed one: dropped
                           {0, 100, 3, 0}}; // no stage row: dropped
     PassResults results;
@@ -407,11 +414,34 @@ TEST_F(EegPassesTest, ArousalsAtTheirSecondInSleepAndOneAnalysedChannel) {
     EXPECT_EQ(EegFakes::designs, (std::vector<std::vector<double>>{{16.0 / 125, 35.0 / 125, 255, 2}}));
     EXPECT_EQ(results.analysedArousalWave, 1282);
     EXPECT_EQ(m_auto.Events(3),
-              (std::vector<std::string>{"3|1|65000|4000|3|1282|0|", "3|1|125000|6000|5|1282|0|",
+              (std::vector<std::string>{"3|1|65000|4000|3|1282|0|", "3|1|131000|6000|5|1282|0|",
                                         "3|1|140000|3000|5|1282|1|"}));
     EXPECT_EQ(m_auto.study.Rows("SELECT WaveNameNumber FROM EventTypeNumberToWaveNumberTable WHERE "
                                 "EventTypeNumber = 3 AND CurrentAnalysedMainWaveFlag = 1"),
               std::vector<std::string>{"1282"});
+}
+
+TEST_F(EegPassesTest, ArousalsNeedTenSecondsOfSleepBeforeAndInRemAChinRise) {
+    m_auto.study.SetChannels({Channel("F3-M2", 1282, 1, 250), Channel("EMG+ - EMG-", 3083, 2, 250)});
+    m_auto.study.Exec("UPDATE EventTypeNumberToWaveNumberTable SET CurrentMainWaveFlag = (WaveNameNumber "
+                      "= 1282) WHERE EventTypeNumber = 3");
+    Record({1282, 3083}, 200);
+    Stage(2, 2);
+    Stage(3, 7);
+    Stage(4, 4);
+    Stage(5, 4);
+    // Seconds from the first sample fed (device 62000, review 60000).
+    EegFakes::arousals = {{0, 3, 4, 1},    // N2 3 s after wake: dropped
+                          {0, 15, 4, 0},   // N2 after 15 s of sleep, no chin rise: 75000
+                          {0, 45, 5, 0},   // R without a chin rise: dropped
+                          {0, 65, 5, 1},   // R with one: 125000
+                          {0, 80, 5, -1}}; // R where no chin was fed: on the EEG alone, 140000
+    PassResults results;
+    ArousalAutoAnalysis({62000, 182000}, m_auto.study.Signals(), m_db, Context(), results);
+    EXPECT_EQ(EegFakes::chinCounts, std::vector<int>(4, 7500)) << "the chin beside each EEG piece";
+    EXPECT_EQ(m_auto.Events(3),
+              (std::vector<std::string>{"3|1|75000|4000|3|1282|0|", "3|1|125000|5000|5|1282|0|",
+                                        "3|1|140000|5000|5|1282|0|"}));
 }
 
 TEST_F(EegPassesTest, EyeMovementsOnTheNamedChannelOnTheReviewAxis) {

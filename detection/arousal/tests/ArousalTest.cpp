@@ -3,6 +3,7 @@
 // channel's rate), on EEG built in the test: an N2-like background with
 // bursts of known band, strength and time.
 #include "detection/analysiscore/AnalysisCore.h"
+#include "detection/arousal/ArousalStages.h"
 #include "detection/arousal/CArousalDetectorHandle.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,38 @@ private:
     std::vector<double> m_v;
 };
 
-std::vector<ArousalEvent> Detect(const Eeg& eeg) {
+// Chin EMG at `rate`: broadband noise of 3 uV RMS, raised `factor` times
+// from `at` for `seconds`.
+class Chin {
+public:
+    Chin(int seconds, int rate) : m_rate(rate), m_v(static_cast<std::size_t>(seconds) * rate) {
+        std::mt19937 random(7);
+        std::normal_distribution<double> noise(0.0, 3.0);
+        for (double& v : m_v) {
+            v = noise(random);
+        }
+    }
+    Chin& Rise(double at, double seconds, double factor) {
+        for (int i = 0; i < static_cast<int>(seconds * m_rate); ++i) {
+            m_v[static_cast<std::size_t>(at * m_rate) + i] *= factor;
+        }
+        return *this;
+    }
+    std::vector<unsigned short> Stored() const {
+        std::vector<unsigned short> out;
+        for (double v : m_v) {
+            out.push_back(static_cast<unsigned short>(32768 + std::lround(v)));
+        }
+        return out;
+    }
+    int Rate() const { return m_rate; }
+
+private:
+    int m_rate;
+    std::vector<double> m_v;
+};
+
+std::vector<ArousalEvent> Detect(const Eeg& eeg, const Chin* chin = nullptr) {
     const int rate = eeg.Rate();
     std::vector<double> coeffs(255, 0.0);
     const int half = rate / 2;
@@ -77,6 +109,13 @@ std::vector<ArousalEvent> Detect(const Eeg& eeg) {
     const int piece = 30 * rate;
     for (std::size_t at = 0; at + piece <= samples.size(); at += piece) {
         EXPECT_EQ(Arousal_GoAnalyze(detector.get(), samples.data() + at, piece), 1);
+    }
+    if (chin != nullptr) {
+        const std::vector<unsigned short> emg = chin->Stored();
+        const int chinPiece = 30 * chin->Rate();
+        for (std::size_t at = 0; at + chinPiece <= emg.size(); at += chinPiece) {
+            EXPECT_EQ(Arousal_GoAnalyzeChin(detector.get(), emg.data() + at, chinPiece), 1);
+        }
     }
     int count = 0;
     const ArousalEvent* events = Arousal_GetResult(detector.get(), &count);
@@ -109,6 +148,43 @@ TEST(Arousal, FindsAnAbruptShiftOfThreeSecondsOrMoreAfterStableSleep) {
             EXPECT_NEAR(found[0].duration, c.seconds, 1.5);
             EXPECT_EQ(found[0].reserved0, 0);
         }
+    }
+}
+
+// An alpha burst (REM's alpha, or one in N1 or N2) judged with the stages:
+// in REM only with a chin rise of at least 1 s, anywhere only after 10 s of
+// sleep.
+TEST(Arousal, AnAlphaBurstCountsInRemOnlyWithAChinRiseAndOnlyAfterTenSecondsOfSleep) {
+    struct Case {
+        const char* what;
+        double riseAt, riseSeconds; // chin rise, 0 s: none
+        bool rem, sleepBefore, chinFed;
+        int chinRise;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"REM, no chin rise", 0.0, 0.0, true, true, true, 0, false},
+        {"REM, chin up 2 s with it", 40.5, 2.0, true, true, true, 1, true},
+        {"REM, chin up 1.25 s", 41.0, 1.25, true, true, true, 1, true},
+        {"REM, a chin twitch of 0.4 s", 41.0, 0.4, true, true, true, 0, false},
+        {"REM, chin up before it only", 30.0, 3.0, true, true, true, 0, false},
+        {"REM, no chin fed", 0.0, 0.0, true, true, false, -1, true},
+        {"N2, no chin rise", 0.0, 0.0, false, true, true, 0, true},
+        {"N1 5 s after wake", 40.5, 2.0, false, false, true, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Eeg eeg(90, 250);
+        eeg.Burst(40.0, 4.0, 0.0, 20.0);
+        Chin chin(90, 500);
+        if (c.riseSeconds > 0.0) {
+            chin.Rise(c.riseAt, c.riseSeconds, 4.0);
+        }
+        const std::vector<ArousalEvent> found = Detect(eeg, c.chinFed ? &chin : nullptr);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NEAR(found[0].start, 40, 1);
+        EXPECT_EQ(found[0].chinRise, c.chinRise);
+        EXPECT_EQ(KeptByStages(found[0], c.sleepBefore, c.rem), c.kept);
     }
 }
 
@@ -188,6 +264,12 @@ TEST(Arousal, RefusesWhatItCannotUse) {
     EXPECT_EQ(Arousal_GoAnalyze(detector.get(), samples.data(), 30 * 100), 0) << "another rate";
     EXPECT_EQ(Arousal_GetResult(detector.get(), &count), nullptr);
     EXPECT_EQ(count, 0);
+    EXPECT_EQ(Arousal_GoAnalyzeChin(nullptr, samples.data(), 7500), 0);
+    EXPECT_EQ(Arousal_GoAnalyzeChin(detector.get(), nullptr, 7500), 0);
+    EXPECT_EQ(Arousal_GoAnalyzeChin(detector.get(), samples.data(), 7490), 0);
+    EXPECT_EQ(Arousal_GoAnalyzeChin(detector.get(), samples.data(), 30 * 10), 0);
+    EXPECT_EQ(Arousal_GoAnalyzeChin(detector.get(), samples.data(), 30 * 200), 1) << "a rate of its own";
+    EXPECT_EQ(Arousal_GoAnalyzeChin(detector.get(), samples.data(), 7500), 0) << "another chin rate";
     CArousalDetectorHandle unused; // destroyed without a result
 }
 

@@ -140,6 +140,11 @@ TEST(RichBackground, DrawnAtItsRatesInItsStagesAndNeverScored) {
                 break;
             case SynthKind::AlphaBurst:
                 EXPECT_TRUE(stage == Stages::kRem || stage == Stages::kN1);
+                if (stage == Stages::kRem) {
+                    // REM's alpha runs 1 to 2 Hz slower than wake's.
+                    EXPECT_GE(e.frequencyHz, plan.subject.alphaHz - 2.0);
+                    EXPECT_LE(e.frequencyHz, plan.subject.alphaHz - 1.0);
+                }
                 break;
             case SynthKind::VertexWave:
                 EXPECT_EQ(stage, Stages::kN1);
@@ -181,14 +186,20 @@ TEST(RichBackground, ShowsWhatRealNightsShow) {
         const int from = static_cast<int>(epoch) * Stages::kEpochSeconds;
         int alphaSeconds = 0;
         int deltaSeconds = 0;
+        double strongestAlpha = 0.0;
         for (int s = from; s < from + Stages::kEpochSeconds && s < plan.seconds; ++s) {
-            alphaSeconds += plan.alphaUv[static_cast<std::size_t>(s)] >= 10.0f ? 1 : 0;
+            // Above N1's own 3 uV.
+            alphaSeconds += plan.alphaUv[static_cast<std::size_t>(s)] > 3.0f ? 1 : 0;
+            strongestAlpha =
+                std::max(strongestAlpha, static_cast<double>(plan.alphaUv[static_cast<std::size_t>(s)]));
             deltaSeconds += plan.deltaUv[static_cast<std::size_t>(s)] > 15.0f ? 1 : 0;
         }
         switch (plan.stages[epoch]) {
             case Stages::kN1:
-                // Alpha drops out: back in stretches, under half of the epoch (AASM N1).
+                // Alpha drops out: back in stretches, under half of the epoch (AASM N1), and
+                // attenuated, under a third of wake's 18 uV: wake's alpha after sleep is an arousal.
                 EXPECT_LT(alphaSeconds, 15) << "epoch " << epoch;
+                EXPECT_LT(strongestAlpha, 18.0 / 3) << "epoch " << epoch;
                 n1WithAlpha += alphaSeconds > 0 ? 1 : 0;
                 break;
             case Stages::kN2:
