@@ -44,6 +44,33 @@ std::string Reason(int error) {
     return error == ELOOP || error == EEXIST ? "it is a symbolic link" : std::strerror(error);
 }
 
+// The head of a channel file whose head was lost, as far as the channel list
+// knows it; the recording's own fields come from its time head once loaded.
+FileDataHead HeadFromList(const internal::CChannelList::Entry& e) {
+    FileDataHead head;
+    head.dataID = e.dataID;
+    head.frequency = static_cast<std::uint16_t>(e.frequency);
+    head.bytesPerSample = 2;
+    head.convertCoef = e.convertCoef;
+    head.zoom = e.zoom;
+    head.SetLabel(e.dataName);
+    return head;
+}
+
+// What every head of one recording shares: the device, the kind and the start times.
+void TakeRecordingFields(FileDataHead& head, const FileDataHead& recording) {
+    head.version = recording.version;
+    head.createTime = recording.createTime;
+    head.deviceType = recording.deviceType;
+    head.deviceType2 = recording.deviceType2;
+    std::memcpy(head.deviceId, recording.deviceId, sizeof(head.deviceId));
+    head.timeKind = recording.timeKind;
+    head.liveMark = recording.liveMark;
+    head.deviceStartTime = recording.deviceStartTime;
+    head.localStartTime = recording.localStartTime;
+    head.alignOffset = recording.alignOffset;
+}
+
 } // namespace
 
 CKXBuffer::CKXBuffer(int readBufTime, int writeBufTime, int keepTail)
@@ -141,6 +168,14 @@ int CKXBuffer::Open(const fs::path& folder, unsigned int mode, const FileDataHea
     m_isOpen = 1;
     m_folder = folder;
     LoadFilled();
+    for (std::uint32_t code : m_lostHeads) {
+        CKXChannel* channel = GetChannelByID(code);
+        if (channel == nullptr || channel->GetFileHead() == nullptr || !m_timeHead)
+            continue;
+        FileDataHead head = *channel->GetFileHead();
+        TakeRecordingFields(head, *m_timeHead);
+        channel->SetFileHead(head);
+    }
     return 1;
 }
 
@@ -295,10 +330,16 @@ int CKXBuffer::OpenChannels(const fs::path& folder, const internal::CChannelList
         }
         // A head that is not this channel's, as the store writes it, is never
         // read as signal: the channel stays listed without data and its file
-        // is named among the short files.
+        // is named among the short files. A head of zero bytes only is the
+        // store's own file with a lost head; it is read and named too.
         if (const FileDataHead* head = channel->GetFileHead()) {
             const std::string fault = head->ChannelHeadFault(e.dataID, e.frequency, oldLayout);
-            if (!fault.empty()) {
+            if (!fault.empty() && channel->IsHeadBlank()) {
+                // The store's own file whose head a crash never wrote: the
+                // channel list knows the channel, and its samples are kept.
+                channel->SetFileHead(HeadFromList(e));
+                m_lostHeads.insert(e.dataID);
+            } else if (!fault.empty()) {
                 channel->Close();
                 const std::string text = path.filename().string() +
                                          " is no channel file of this recording (" + fault +
@@ -514,6 +555,7 @@ void CKXBuffer::Close() {
     m_channels.clear();
     m_channelFiles.clear();
     m_refusedFiles.clear();
+    m_lostHeads.clear();
     m_index->Clear();
     m_channelConfig.clear();
     m_rebuiltTimeIndex = false;
@@ -632,13 +674,14 @@ std::vector<CKXBuffer::ShortFile> CKXBuffer::GetShortFiles() const {
         const int seconds =
             std::max(0, (channel->GetLength() - FileDataHead::kSize) / channel->GetDataBytesPerSecond());
         longest = std::max(longest, seconds);
-        if (seconds < indexed) {
+        const bool headRebuilt = m_lostHeads.count(code) != 0;
+        if (seconds < indexed || headRebuilt) {
             auto name = m_channelFiles.find(code);
             shortFiles.push_back({name != m_channelFiles.end() ? name->second : std::string(),
                                   code,
                                   seconds,
-                                  indexed - seconds,
-                                  false,
+                                  std::max(0, indexed - seconds),
+                                  headRebuilt,
                                   {}});
         }
     }
@@ -662,9 +705,14 @@ std::string CKXBuffer::DescribeShortFile(const ShortFile& file) {
         return file.fileName + " indexes " + held + " where the channels hold " +
                std::to_string(file.heldSeconds + file.missingSeconds) + " s: " + missing +
                " of recorded data are not indexed";
-    return file.fileName + " (channel " + std::to_string(file.dataID) + ") holds " + held + " of the " +
-           std::to_string(file.heldSeconds + file.missingSeconds) + " s the time index covers: " + missing +
-           " missing";
+    const std::string channel = file.fileName + " (channel " + std::to_string(file.dataID) + ")";
+    const std::string cut = "holds " + held + " of the " +
+                            std::to_string(file.heldSeconds + file.missingSeconds) +
+                            " s the time index covers: " + missing + " missing";
+    if (file.rebuilt)
+        return channel + " lost its head: it was rebuilt from the channel list, and its samples are read " +
+               "at the list's rate, coefficient and zoom" + (file.missingSeconds > 0 ? "; it " + cut : "");
+    return channel + " " + cut;
 }
 
 void CKXBuffer::WriteTime(std::int64_t deviceSeconds, std::int64_t localMs) {

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,16 +126,20 @@ public:
 
     // A file of the open recording holding less than the rest of it: a channel
     // file with fewer whole seconds than the time index has entries (an empty
-    // one, or one whose head is no head of its channel, holds none), or a time
-    // index with fewer entries than the longest channel has seconds (cut short,
-    // or missing and rebuilt in memory from the shortest channel).
+    // one, or one whose head is no head of its channel, holds none), a channel
+    // file whose head was lost (all zero bytes, as a crash leaves it) and is
+    // rebuilt from the channel list, or a time index with fewer entries than
+    // the longest channel has seconds (cut short, or missing and rebuilt in
+    // memory from the shortest channel).
     struct ShortFile {
         std::string fileName;
         std::uint32_t dataID = 0; // 0 for the time file
         int heldSeconds = 0;
         int missingSeconds = 0;
-        bool rebuilt = false; // the time file is missing: its index was rebuilt in memory
-        std::string refusal;  // the head was refused: the line that names the file and why
+        // Rebuilt in memory: the time file's index from the channels (it is
+        // missing), a channel file's head from the channel list (it was lost).
+        bool rebuilt = false;
+        std::string refusal; // the head was refused: the line that names the file and why
     };
     std::vector<ShortFile> GetShortFiles() const;
     // One line for the user that names the file and the seconds missing.
@@ -213,6 +218,7 @@ private:
     std::map<std::uint32_t, std::unique_ptr<CKXChannel>> m_channels;
     std::map<std::uint32_t, std::string> m_channelFiles; // file name of each opened channel
     std::map<std::uint32_t, std::string> m_refusedFiles; // channels whose head was refused, and why
+    std::set<std::uint32_t> m_lostHeads; // channels whose blank head was rebuilt from the channel list
     bool m_rebuiltTimeIndex = false;
     int m_readBufTime = 0;
     int m_writeBufTime = 0;

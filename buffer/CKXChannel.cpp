@@ -1,5 +1,8 @@
 #include "buffer/CKXChannel.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace QEL::VY7::Buffer {
 
 CKXChannel::CKXChannel(int bytesPerSecond, int readCacheSize, int writeBufSize, int keepTail)
@@ -11,6 +14,7 @@ CKXChannel::~CKXChannel() {
 
 int CKXChannel::Open(const std::filesystem::path& path, unsigned int openFlags) {
     m_head.reset();
+    m_headBlank = false;
     if (!CKXBufferFile::Open(path, openFlags))
         return 0;
     GetFileHead();
@@ -20,6 +24,7 @@ int CKXChannel::Open(const std::filesystem::path& path, unsigned int openFlags) 
 void CKXChannel::Close() {
     CKXBufferFile::Close();
     m_head.reset();
+    m_headBlank = false;
 }
 
 const FileDataHead* CKXChannel::GetFileHead() {
@@ -29,8 +34,10 @@ const FileDataHead* CKXChannel::GetFileHead() {
         unsigned char raw[FileDataHead::kSize];
         auto head = std::make_unique<FileDataHead>();
         if (ReadFromDisk(0, raw, FileDataHead::kSize) &&
-            FileDataHead::Decode(raw, FileDataHead::kSize, *head))
+            FileDataHead::Decode(raw, FileDataHead::kSize, *head)) {
             m_head = std::move(head);
+            m_headBlank = std::all_of(std::begin(raw), std::end(raw), [](unsigned char b) { return b == 0; });
+        }
     }
     return m_head.get();
 }

@@ -29,10 +29,14 @@ protected:
     friend class CKXBuffer;
     CKXChannel(int bytesPerSecond, int readCacheSize, int writeBufSize, int keepTail);
     void SetFileHead(const FileDataHead& head);
+    // The file's 512 head bytes are all zero: what a crash leaves when the
+    // samples reached the disk and the head never did.
+    bool IsHeadBlank() const { return m_headBlank; }
 
 private:
     std::unique_ptr<FileDataHead> m_head;
     int m_bytesPerSecond = 0;
+    bool m_headBlank = false;
 };
 
 } // namespace QEL::VY7::Buffer

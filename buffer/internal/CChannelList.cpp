@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -38,6 +39,13 @@ std::string CChannelList::FormatFixed6(double value) {
     if (result.ec != std::errc())
         return "0.000000";
     return std::string(text, result.ptr);
+}
+
+double CChannelList::ParseFixed(const char* text) {
+    const char* end = text + std::strlen(text);
+    double value = 0.0;
+    const auto result = std::from_chars(text, end, value, std::chars_format::general);
+    return result.ec == std::errc() && std::isfinite(value) ? value : 0.0;
 }
 
 int CChannelList::Load(const std::filesystem::path& file) {
@@ -77,6 +85,9 @@ void CChannelList::ReadEntries(const pugi::xml_node& root) {
         e.dataIdText = id.value();
         e.dataID = id.as_uint();
         e.hasCoefAndZoom = !node.attribute("convertCoef").empty() && !node.attribute("zoom").empty();
+        e.convertCoef = ParseFixed(node.attribute("convertCoef").value());
+        e.zoom = ParseFixed(node.attribute("zoom").value());
+        e.dataName = node.attribute("dataName").value();
         pugi::xml_attribute freq = node.attribute("frequency");
         e.hasFrequency = !freq.empty();
         e.frequency = freq.as_int();

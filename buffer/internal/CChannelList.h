@@ -28,6 +28,9 @@ public:
         std::string dataIdText;
         std::uint32_t dataID = 0;
         bool hasCoefAndZoom = false;
+        double convertCoef = 0.0; // 0 when the text is no number
+        double zoom = 0.0;
+        std::string dataName; // UTF-8
         bool hasFrequency = false;
         int frequency = 0;
         bool hasFileName = false;
@@ -58,6 +61,8 @@ public:
 
     // "%06f" and "%f", independent of the C locale.
     static std::string FormatFixed6(double value);
+    // Reads what FormatFixed6 wrote, independent of the C locale; 0 for no number.
+    static double ParseFixed(const char* text);
 
 private:
     void ReadEntries(const pugi::xml_node& root);

@@ -1,7 +1,7 @@
 #pragma once
-// Builds a healthy recording folder (three channels, ten seconds, the samples
-// of second s all equal to s) and damages it the ways crashes, full disks and
-// careless hands do.
+// Builds a healthy recording folder (three channels of one device, each with
+// its own coefficient and zoom, ten seconds, the samples of second s all equal
+// to s) and damages it the ways crashes, full disks and careless hands do.
 
 #include "buffer/tests/RecordingFixture.h"
 
@@ -15,6 +15,7 @@ namespace BufferTest {
 class DamagedFolder {
 public:
     static constexpr int kSeconds = 10;
+    static constexpr std::int32_t kDeviceType = 0x60004;
 
     DamagedFolder(fs::path dir, fs::path outside)
         : m_dir(std::move(dir)),
@@ -22,14 +23,19 @@ public:
                                                  MakeHead(3, 10, "SpO2")} {
         fs::create_directories(m_dir);
         fs::create_directories(m_outside);
+        m_heads[1].convertCoef = 1.0;
+        m_heads[1].zoom = 8.0;
+        m_heads[2].convertCoef = 0.25;
+        m_heads[2].zoom = 1.0;
+        for (auto& h : m_heads)
+            h.deviceType = kDeviceType;
         std::string list;
         std::vector<std::int32_t> times;
         for (int s = 0; s < kSeconds; ++s)
             times.push_back(s);
         for (std::size_t i = 0; i < m_heads.size(); ++i) {
             WriteChannelFile(Channel(static_cast<int>(i) + 1), m_heads[i], kSeconds);
-            list +=
-                ChannelElement(m_heads[i].dataID, m_heads[i].frequency, ChannelName(static_cast<int>(i) + 1));
+            list += Element(m_heads[i], m_heads[i].dataID, static_cast<int>(i) + 1);
         }
         WriteTimeFile(Time(), m_heads[0], times);
         WriteText(m_dir / "SignalCfg.kxft", ChannelList(list));
@@ -85,8 +91,8 @@ public:
     void ListCode(int channel, std::uint32_t code) {
         std::string list;
         for (std::size_t i = 0; i < m_heads.size(); ++i)
-            list += ChannelElement(static_cast<int>(i) + 1 == channel ? code : m_heads[i].dataID,
-                                   m_heads[i].frequency, ChannelName(static_cast<int>(i) + 1));
+            list += Element(m_heads[i], static_cast<int>(i) + 1 == channel ? code : m_heads[i].dataID,
+                            static_cast<int>(i) + 1);
         WriteText(m_dir / "SignalCfg.kxft", ChannelList(list));
     }
 
@@ -119,6 +125,11 @@ public:
     }
 
 private:
+    // The channel list's element of head h (as the store writes it) under `code`.
+    static std::string Element(const FileDataHead& h, std::uint32_t code, int i) {
+        return ChannelElement(code, h.frequency, ChannelName(i), h.GetLabel(), h.convertCoef, h.zoom);
+    }
+
     fs::path m_dir;
     fs::path m_outside;
     std::vector<FileDataHead> m_heads;

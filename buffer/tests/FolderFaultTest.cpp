@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using QEL::VY7::Buffer::CKXBuffer;
@@ -161,9 +162,51 @@ void ExpectRefused(CKXBuffer& rec, DamagedFolder& f, int i, const std::string& w
     const std::string text = CKXBuffer::DescribeShortFile(shortFiles[0]);
     EXPECT_NE(text.find(DamagedFolder::ChannelName(i)), std::string::npos) << text;
     EXPECT_NE(text.find(why), std::string::npos) << text;
-    for (const auto& h : f.Heads())
-        if (h.dataID != code)
+    for (const auto& h : f.Heads()) {
+        if (h.dataID != code) {
             EXPECT_NE(rec.GetData(h.dataID, 0, 5000, count), nullptr) << h.dataID;
+        }
+    }
+}
+
+// Channel file i lost its head to a crash (all zero bytes): its head is the
+// channel list's channel (code, rate, coefficient, zoom, name) of the
+// recording's device, each of its seconds reads as written, and one short
+// file names it as rebuilt.
+void ExpectHeadRebuiltFromList(CKXBuffer& rec, DamagedFolder& f, int i) {
+    const FileDataHead& written = f.Heads()[static_cast<std::size_t>(i - 1)];
+    const FileDataHead* head = rec.GetChannelFileHead(written.dataID);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->magic, FileDataHead::kMagic);
+    EXPECT_EQ(head->dataID, written.dataID);
+    EXPECT_EQ(head->frequency, written.frequency);
+    EXPECT_EQ(head->bytesPerSample, 2);
+    EXPECT_EQ(head->convertCoef, written.convertCoef);
+    EXPECT_EQ(head->zoom, written.zoom);
+    EXPECT_EQ(head->GetLabel(), written.GetLabel());
+    EXPECT_EQ(head->deviceType, DamagedFolder::kDeviceType) << "the device of the recording's other heads";
+    EXPECT_EQ(head->timeKind, written.timeKind);
+    // A range reads up to the start of its last indexed second.
+    for (int s = 0; s + 1 < DamagedFolder::kSeconds; ++s) {
+        int count = 0;
+        const std::uint16_t* samples = rec.GetData(written.dataID, s * 1000, (s + 1) * 1000, count);
+        ASSERT_EQ(count, written.frequency) << "second " << s;
+        EXPECT_TRUE(std::all_of(samples, samples + count, [s](std::uint16_t v) { return v == s; }))
+            << "second " << s;
+    }
+    const auto shortFiles = rec.GetShortFiles();
+    const auto named =
+        std::find_if(shortFiles.begin(), shortFiles.end(),
+                     [&](const CKXBuffer::ShortFile& file) { return file.dataID == written.dataID; });
+    ASSERT_NE(named, shortFiles.end());
+    EXPECT_TRUE(named->rebuilt);
+    EXPECT_EQ(named->heldSeconds, DamagedFolder::kSeconds);
+    EXPECT_EQ(named->missingSeconds, 0);
+    const std::string text = CKXBuffer::DescribeShortFile(*named);
+    EXPECT_NE(text.find(DamagedFolder::ChannelName(i) + " (channel " + std::to_string(i) + ") lost its head"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("rebuilt from the channel list"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(DamagedFolders, FolderFaultTest,
@@ -252,23 +295,45 @@ INSTANTIATE_TEST_SUITE_P(DamagedFolders, FolderFaultTest,
                                                  "TimeFileWithoutTheMarkIsRebuilt",
                                                  [](DamagedFolder& f) { f.ZeroHead(f.Time()); },
                                                  kAppend, CKXBuffer::kErrorTimeFile, Repair::kOpens, 10},
-                                             FaultCase{"ZeroedChannelHeadRefusesAppend",
-                                                       [](DamagedFolder& f) { f.ZeroHead(f.Channel(2)); },
-                                                       kAppend, CKXBuffer::kErrorChannelFile,
-                                                       Repair::kNotTried, 0},
-                                             // A head that is no head of its channel, as the store
-                                             // writes it: the file is named, none of it is signal,
-                                             // the rest of the recording opens.
-                                             FaultCase{"ZeroedChannelHeadsAreNamedAndNeverReadAsSignal",
+                                             // A crash wrote the samples of a channel file but never its
+                                             // head: the channel list knows the channel, nothing is lost.
+                                             FaultCase{
+                                                 "ZeroedChannelHeadStillAlignsTheAppend",
+                                                 [](DamagedFolder& f) {
+                                                     f.ZeroHead(f.Channel(2));
+                                                     f.AppendBytes(
+                                                         f.Channel(2),
+                                                         37); // a torn second the folder scan cannot see
+                                                 },
+                                                 kAppend, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
+                                                 [](CKXBuffer& rec, DamagedFolder& f) {
+                                                     ExpectHeadRebuiltFromList(rec, f, 2);
+                                                 }},
+                                             FaultCase{"ZeroedChannelHeadsAreReadByTheListsRates",
                                                        [](DamagedFolder& f) {
                                                            for (int i = 1; i <= 3; ++i)
                                                                f.ZeroHead(f.Channel(i));
                                                        },
                                                        kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
-                                                       [](CKXBuffer& rec, DamagedFolder&) {
-                                                           for (std::uint32_t code : {1u, 2u, 3u})
-                                                               NoChannelData(rec, code);
+                                                       [](CKXBuffer& rec, DamagedFolder& f) {
+                                                           for (int i = 1; i <= 3; ++i)
+                                                               ExpectHeadRebuiltFromList(rec, f, i);
                                                            EXPECT_EQ(rec.GetShortFiles().size(), 3u);
+                                                       }},
+                                             // A head that is no head of its channel, as the store
+                                             // writes it: the file is named, none of it is signal,
+                                             // the rest of the recording opens.
+                                             FaultCase{"RandomChannelFileRefusesAppend",
+                                                       [](DamagedFolder& f) { f.Randomise(f.Channel(2), 7); },
+                                                       kAppend, CKXBuffer::kErrorChannelFile,
+                                                       Repair::kNotTried, 0},
+                                             FaultCase{"HeadWithoutTheMarkButWithContentIsRefused",
+                                                       [](DamagedFolder& f) {
+                                                           f.ChangeHead(2, [](FileDataHead& h) { h.magic = 0; });
+                                                       },
+                                                       kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
+                                                       [](CKXBuffer& rec, DamagedFolder& f) {
+                                                           ExpectRefused(rec, f, 2, "no recording mark");
                                                        }},
                                              FaultCase{"RandomChannelFileIsNamedAndNeverReadAsSignal",
                                                        [](DamagedFolder& f) { f.Randomise(f.Channel(2), 7); },

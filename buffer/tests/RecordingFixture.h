@@ -93,10 +93,11 @@ inline std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
     return bytes;
 }
 
-inline std::string ChannelElement(std::uint32_t id, int frequency, const std::string& fileName) {
-    return "\t<channel dataID=\"" + std::to_string(id) +
-           "\" dataName=\"x\" convertCoef=\"1.000000\" zoom=\"1.000000\" "
-           "frequency=\"" +
+inline std::string ChannelElement(std::uint32_t id, int frequency, const std::string& fileName,
+                                  const std::string& name = "x", double convertCoef = 1.0,
+                                  double zoom = 1.0) {
+    return "\t<channel dataID=\"" + std::to_string(id) + "\" dataName=\"" + name + "\" convertCoef=\"" +
+           std::to_string(convertCoef) + "\" zoom=\"" + std::to_string(zoom) + "\" frequency=\"" +
            std::to_string(frequency) + "\" fileName=\"" + fileName + "\" />\n";
 }
 

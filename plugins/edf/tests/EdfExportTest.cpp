@@ -259,31 +259,34 @@ TEST_F(EdfExport, SourceWithoutTimeIndexOrChannelListIsExportedAndLeftByteForByt
 
 // A channel file that lost its end, all of it, or its head: its signal stays
 // in the file, physical 0 where it holds nothing readable, under "Data gap:
-// <label>", and the log names the file.
+// <label>", and the log names the file. A head a crash left as zero bytes is
+// rebuilt from the channel list: the signal keeps its values and scale.
+enum class HeadDamage { kNone, kRandom, kZeroed };
+
 struct ShortChannelCase {
     const char* name;
     const char* file;
     std::uintmax_t bytes; // what is left of it
-    bool randomHead;      // its head overwritten by random bytes
-    int signal;           // 0 C3-M2 (4 Hz), 1 SpO2 (1 Hz)
-    int heldSeconds;      // stored seconds it still holds
-    const char* annotation;
+    HeadDamage head;
+    int signal;             // 0 C3-M2 (4 Hz, 2 uV per step), 1 SpO2 (1 Hz)
+    int heldSeconds;        // stored seconds it still holds
+    const char* annotation; // null: none
     const char* logLine;
 };
 
 class ShortChannelFile : public EdfExport, public ::testing::WithParamInterface<ShortChannelCase> {};
 
-TEST_P(ShortChannelFile, IsAnnotatedAsAGapOfItsSignalAndNamedInTheLog) {
+TEST_P(ShortChannelFile, KeepsWhatItHoldsAnnotatesWhatItLacksAndIsNamedInTheLog) {
     const ShortChannelCase& c = GetParam();
-    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{770, 4, 1, 1, "C3-M2", "uV"}, {21, 1}},
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{770, 4, 4, 0.5, "C3-M2", "uV"}, {21, 1}},
                               SecondsFromTo(0, 40), SecondMarker));
     fs::resize_file(Folder() / c.file, c.bytes);
-    if (c.randomHead) {
+    if (c.head != HeadDamage::kNone) {
         std::fstream file(Folder() / c.file, std::ios::in | std::ios::out | std::ios::binary);
         std::uint32_t x = 11;
         for (int i = 0; i < 512; ++i) {
             x = x * 1664525u + 1013904223u;
-            file.put(static_cast<char>(x >> 24));
+            file.put(c.head == HeadDamage::kRandom ? static_cast<char>(x >> 24) : '\0');
         }
     }
     ::testing::internal::CaptureStderr();
@@ -298,14 +301,19 @@ TEST_P(ShortChannelFile, IsAnnotatedAsAGapOfItsSignalAndNamedInTheLog) {
     // Stored seconds it lacks are physical 0; the other signal goes on.
     const int rates[] = {4, 1};
     const double zeros[] = {32768, 0};
+    const double factors[] = {2, 1};
     for (int j = 0; j < 38; ++j) {
         for (int s = 0; s < 2; ++s) {
             const auto n = static_cast<std::size_t>(rates[s] * j);
             const bool held = s != c.signal || j + 2 < c.heldSeconds;
             EXPECT_NEAR(edf->Physical(s, edf->digital[static_cast<std::size_t>(s)][n]),
-                        held ? j + 2 - zeros[s] : 0, 1e-9)
+                        held ? (j + 2 - zeros[s]) * factors[s] : 0, 1e-9)
                 << "signal " << s << ", second " << j;
         }
+    }
+    if (c.annotation == nullptr) {
+        EXPECT_TRUE(edf->annotations.empty());
+        return;
     }
     ASSERT_EQ(edf->annotations.size(), 1u);
     EXPECT_STREQ(edf->annotations[0].annotation, c.annotation);
@@ -318,13 +326,17 @@ INSTANTIATE_TEST_SUITE_P(
     EdfExport, ShortChannelFile,
     ::testing::Values(
         ShortChannelCase{
-            "CutFile", "Signal1.dat", 512 + 25 * 4 * 2, false, 0, 25, "Data gap: C3-M2",
+            "CutFile", "Signal1.dat", 512 + 25 * 4 * 2, HeadDamage::kNone, 0, 25, "Data gap: C3-M2",
             "Signal1.dat (channel 770) holds 25 s of the 41 s the time index covers: 16 s missing"},
         ShortChannelCase{
-            "EmptyFile", "Signal2.dat", 0, false, 1, 0, "Data gap: SpO2",
+            "EmptyFile", "Signal2.dat", 0, HeadDamage::kNone, 1, 0, "Data gap: SpO2",
             "Signal2.dat (channel 21) holds 0 s of the 41 s the time index covers: 41 s missing"},
-        ShortChannelCase{"RandomHead", "Signal2.dat", 512 + 41 * 2, true, 1, 0, "Data gap: SpO2",
-                         "Signal2.dat is no channel file of this recording (no recording mark)"}),
+        ShortChannelCase{"RandomHead", "Signal2.dat", 512 + 41 * 2, HeadDamage::kRandom, 1, 0,
+                         "Data gap: SpO2",
+                         "Signal2.dat is no channel file of this recording (no recording mark)"},
+        // The first channel: the export takes the recording's device from it.
+        ShortChannelCase{"ZeroedHead", "Signal1.dat", 512 + 41 * 4 * 2, HeadDamage::kZeroed, 0, 41, nullptr,
+                         "Signal1.dat (channel 770) lost its head: it was rebuilt from the channel list"}),
     [](const ::testing::TestParamInfo<ShortChannelCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EdfExport, StopAtTheFirstProgressReportLeavesNoFile) {
