@@ -5,9 +5,10 @@ openpyxl) and checks what a reader sees.
   check_report.py word TEMPLATE.docx REPORT.docx HEADING...
       no marker left anywhere (body, tables, headers, footers), every picture
       marker of the template became a picture, the headings are there
-  check_report.py titration WORKBOOK.xlsx COLUMN=VALUE...
-      the first titration row (row 5) under the heading COLUMN holds VALUE;
-      COLUMN<COLUMN2 compares two columns of that row as numbers
+  check_report.py titration WORKBOOK.xlsx [row=N] COLUMN=VALUE...
+      the titration row under the heading COLUMN holds VALUE; COLUMN<COLUMN2
+      compares two columns of that row as numbers; the row is the first
+      (sheet row 5) until row=N names the N-th
   check_report.py figures REPORT.docx
       every figure caption ("Figure N. ...") stands under a picture whose
       image the package holds (word/media), each figure its own image; prints
@@ -53,13 +54,17 @@ def check_titration(workbook, expectations):
     import openpyxl
     sheet = openpyxl.load_workbook(workbook).worksheets[0]
     columns = {sheet.cell(4, c).value: c for c in range(1, 12)}
+    row = 5
 
     def value(name):
         if name not in columns:
             raise KeyError('no column %r in %s' % (name, sorted(k for k in columns if k)))
-        return sheet.cell(5, columns[name]).value
+        return sheet.cell(row, columns[name]).value
 
     for expectation in expectations:
+        if expectation.startswith('row='):
+            row = 4 + int(expectation[4:])
+            continue
         if '<' in expectation:
             low, high = expectation.split('<', 1)
             if not float(value(low)) < float(value(high)):
@@ -67,7 +72,7 @@ def check_titration(workbook, expectations):
             continue
         name, wanted = expectation.split('=', 1)
         if str(value(name)) != wanted:
-            return 'column %s holds %r, not %r' % (name, value(name), wanted)
+            return 'row %d, column %s holds %r, not %r' % (row - 4, name, value(name), wanted)
     return None
 
 

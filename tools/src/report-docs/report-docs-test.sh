@@ -51,22 +51,28 @@ if haspy openpyxl; then
 fi
 
 # The shipped titration workbook: each heading over what the statistics put
-# under it, on one step with known events (2 apneas, 1 hypopnea, 3 flow
-# limitations, 4 arousals) and SpO2 (half the hour 96, half 89: a mean of
-# 92.5, printed whole). The setting is made as the study starts when the
-# program opens it, 2 s into its recording.
+# under it, on two steps in the program's own window, which starts 2 s into
+# the recording (the case's trim; event times count from there): 5 cmH2O set
+# as the recording starts (22:00:00) and 6 cmH2O at 22:20:00 with every event
+# (2 apneas, 1 hypopnea, 3 flow limitations, 4 arousals). SpO2 is 96, 85 in
+# the recording's 2 s before the change (22:19:58 to 22:20:00), then 90: a
+# step's SpO2 is that of the samples taken while it was in force, so the dip
+# is the first step's lowest; SpO2 read 2 s off puts it under the second.
 "$study" "$work/h" --model J8Pro --analysis Auto --stages "$(python3 -c 'print(",".join(["7"]*120))')" \
-  --seconds 3600 --spo2 "$(python3 -c 'print(",".join(["96"]*1800+["89"]*1800))')" \
-  --event 5:1:600000:15000 --event 5:1:900000:15000 --event 5:4:1200000:20000 --event 5:7:1500000:20000 \
-  --event 5:7:1800000:20000 --event 5:7:2100000:20000 --event 3:1:700000:5000 --event 3:1:1300000:5000 \
-  --event 3:1:1900000:5000 --event 3:1:2500000:5000 --position 2:0:3600000 \
-  --vtlt "0:10:0:2024-03-01 22:00:02" >/dev/null
+  --seconds 3600 --spo2 "$(python3 -c 'print(",".join(["96"]*1198+["85"]*2+["90"]*2400))')" \
+  --event 5:1:1800000:15000 --event 5:1:2100000:15000 --event 5:4:2400000:20000 --event 5:7:2700000:20000 \
+  --event 5:7:3000000:20000 --event 5:7:3300000:20000 --event 3:1:1900000:5000 --event 3:1:2500000:5000 \
+  --event 3:1:3100000:5000 --event 3:1:3400000:5000 --position 2:0:3600000 \
+  --vtlt "0:10:0:2024-03-01 22:00:00" --vtlt "0:12:0:2024-03-01 22:20:00" >/dev/null
 "$word" --study "$work/h" --template "$shipped/English/Titration/Titration.docx" --family VY7Titration \
-  --start 0 --end 3600000 --out "$work/ho" >/dev/null || fail "shipped titration report"
+  --out "$work/ho" >/dev/null || fail "shipped titration report"
 if haspy openpyxl; then
-  "$py" "$check" titration "$work/ho/Titration/CPAP.xlsx" "Mode=CPAP" "Pressure (cmH2O)=5" "Apneas=2" \
-    "Hypopneas=1" "Flow limitations=3" "Events per hour=6.0" "Arousals=4" "Lowest SpO2 (%)=89" \
-    "Mean SpO2 (%)=92" || fail "titration workbook headings"
+  # The longer step first: 22:20:00 to 22:59:59 (the last stored second).
+  "$py" "$check" titration "$work/ho/Titration/CPAP.xlsx" "Mode=CPAP" "Pressure (cmH2O)=6" \
+    "Supine time=00:39:59" "Apneas=2" "Hypopneas=1" "Flow limitations=3" "Events per hour=9.0" \
+    "Arousals=4" "Lowest SpO2 (%)=90" "Mean SpO2 (%)=90" row=2 "Pressure (cmH2O)=5" \
+    "Supine time=00:19:58" "Apneas=0" "Events per hour=0.0" "Lowest SpO2 (%)=85" "Mean SpO2 (%)=95" \
+    || fail "titration workbook headings"
 fi
 if haspy docx; then
   "$py" "$check" word "$shipped/English/Titration/Titration.docx" "$work/ho/Titration/Titration.docx" \
