@@ -18,34 +18,48 @@ check=$6
 dir=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "report-road: $*"; exit 1; }
+# What a step wrote to stderr, whole: a failure under load must be readable.
+said() { sed 's/^/  | /' "$dir/err"; }
 export QT_QPA_PLATFORM=offscreen
+# A message folder of its own: the program's instance lock and message socket
+# stay out of the shared one, where other tests' programs and anything sent to
+# every review window (exit, raise, language) would reach it.
+export XDG_RUNTIME_DIR=$dir/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 py=python3
 [ -x /usr/bin/python3 ] && py=/usr/bin/python3
 "$py" -c 'import docx' 2>/dev/null || fail "python3-docx is missing (scripts/install-deps)"
 command -v pdftotext >/dev/null || fail "poppler-utils is missing (scripts/install-deps)"
 command -v sqlite3 >/dev/null || fail "sqlite3 is missing (scripts/install-deps)"
 
-out=$("$makestudy" --root "$dir/root" --model J8Pro --hours 0.3 --seed 2 --ahi 25 --default-analysis)
+out=$("$makestudy" --root "$dir/root" --model J8Pro --hours 0.3 --seed 2 --ahi 25 --default-analysis \
+  2>"$dir/err") || fail "make-study failed:
+$(said)"
 guid=$(sed -n 's/^guid=//p' <<<"$out")
 record=$(sed -n 's/^record=//p' <<<"$out")
 [ -n "$guid" ] && [ -d "$record" ] || fail "make-study: $out"
 # The patient's height, weight and asleep diastolic pressure were never taken.
 sqlite3 "$record/PersonalDB" "UPDATE PatientBasicInfo SET Height = '', Weight = '0', HsSBP = '120', HsDBP = '',
   WakeupSBP = '125', WakeupDBP = '82'"
-"$cli" auto --root "$dir/root" --case "$guid" --name Default --job all >/dev/null ||
-  fail "the automatic analysis failed"
+"$cli" auto --root "$dir/root" --case "$guid" --name Default --job all >/dev/null 2>"$dir/err" ||
+  fail "the automatic analysis failed:
+$(said)"
+echo "report-road: night made and analysed"
 
 # The review program's report command: its dialog, the J8 Pro template, create.
 shown=$("$shot" --root "$dir/root" --case "$guid" --name Default --report Report --out "$dir/dialog.png" \
-  2>"$dir/err") || fail "the report command: $(grep -v WARN "$dir/err" | tail -3)"
+  2>"$dir/err") || fail "the report command: $shown
+$(said)"
 word=$(sed -n 's/^report=//p' <<<"$shown")
 [ "$word" = "$record/Default/Report.docx" ] || fail "the report made: $shown"
 figures=$("$py" "$check" figures "$word") || fail "$figures"
 [ "$figures" -ge 10 ] || fail "figures: $figures"
+echo "report-road: the program's Word report holds $figures figures"
 
 # The PDF of the same study, without naming the analysis; its window and
 # times are the review program's.
-made=$("$pdf" --study "$record" --out "$dir/pdf" 2>"$dir/err") || fail "report-pdf: $(tail -3 "$dir/err")"
+made=$("$pdf" --study "$record" --out "$dir/pdf" 2>"$dir/err") || fail "report-pdf:
+$(said)"
 text=$(pdftotext -layout "$made" -)
 # Lights off and on and the recording time as the program's own report has them.
 mapfile -t times < <("$py" "$check" cells "$word" "Lights off" "Lights on" "Recording time")
@@ -53,7 +67,12 @@ mapfile -t times < <("$py" "$check" cells "$word" "Lights off" "Lights on" "Reco
 for expected in "Lights off: +${times[0]}\$" "Lights on: +${times[1]}\$" "Recording time +: ${times[2]}( |\$)"; do
   grep -Eq "$expected" <<<"$text" || fail "the PDF lacks '$expected' of the program's report"
 done
-figure() { "$stats" --study "$record" "$1" | sed -n "s/^$1\[$2\]\[$3\]=//p"; }
+# Each table of report-stats once: under the sanitizers a run takes seconds.
+desat=$("$stats" --study "$record" desat 2>"$dir/err") || fail "report-stats desat:
+$(said)"
+spo2=$("$stats" --study "$record" spo2 2>"$dir/err") || fail "report-stats spo2:
+$(said)"
+figure() { sed -n "s/^$1\[$2\]\[$3\]=//p" <<<"${!1}"; }
 row() { awk -v label="$1" -v n="$2" '$1 == label && NF == n + 1 { $1 = ""; sub(/^ /, ""); print; exit }' <<<"$text"; }
 want="$(figure desat 3 0) $(figure desat 3 1)"
 [ "$(row S 2)" = "$want" ] || fail "desaturations S: '$(row S 2)', report-stats gives '$want' (REM: $(figure desat 2 0))"
