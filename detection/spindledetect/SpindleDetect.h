@@ -15,19 +15,23 @@
 // - the sigma correlation (Pearson, the two bands), above 0.69.
 // A window where all four hold is part of a spindle. The baseline of the
 // z-scores is the last 30 s of windows, as A7's 30-s baseline, its mean and
-// standard deviation taken over the values between its 5th and 95th
+// standard deviation taken over the values between its 10th and 90th
 // percentiles so that the spindles in it do not raise it; the covariance is
 // taken as log10(1 + covariance) so that a negative one stays finite. A run
 // of windows (gaps of one step closed) is a candidate, confirmed as a
 // spindle by the train its sigma envelope shows (RMS over 80 ms around the
-// run): twice its width at half amplitude (of the mean envelope over the
-// 0.1 s around its peak; dips under half shorter than 60 ms bridged), the
-// length of a waxing and waning train, of 0.5 s (the AASM minimum; the
-// sigma filter adds 0.1 s) to 2.5 s, reported centred on the envelope; a
-// peak at least 3.5 times the sigma RMS of the 30-s baseline (trimmed mean),
-// standing out of the subject's own background as YASA's RMS rule asks;
-// and, once the night holds 20 candidates or more, an amplitude of at least
-// 0.55 times the night's typical spindle (the 75th percentile of the
+// run): the train runs between the points where the envelope crosses half
+// its height (the mean envelope over the 0.1 s around its peak; dips under
+// half shorter than 0.1 s bridged), read with the delays of both filters
+// and of the envelope's window taken off (the sigma band is linear-phase:
+// a sharp edge reads half its height where it lies); these crossings are
+// the spindle's reported bounds, at most 2.5 s apart. Waxing and waning,
+// the train reaches about twice that width: at least 0.5 s (the AASM
+// minimum; the sigma filter adds 0.1 s). Its peak stands at
+// least 3.5 times above the sigma RMS of the 30-s baseline (trimmed mean),
+// out of the subject's own background as YASA's RMS rule asks; and, once
+// the night holds 20 candidates or more, its amplitude is at least 0.55
+// times the night's typical spindle (the 75th percentile of the
 // candidates): sigma bursts too weak or too short to be spindles are passed
 // over. Runs whose trains overlap (A7 losing a few windows in one spindle)
 // are one spindle. The result is decided over everything fed so far.

@@ -11,11 +11,12 @@ constexpr int kTaps = 255;
 constexpr double kTiny = 1e-12;
 // Sigma samples kept behind the next window: the longest spindle and the
 // margins its envelope is read over.
-constexpr double kKeptSeconds = 4.0;
+constexpr double kKeptSeconds = 5.0;
 // The envelope: RMS over about one cycle of 12.5 Hz, times sqrt 2.
 constexpr double kEnvelopeSeconds = 0.08;
-// Read from this long before the run's first window to after its last.
-constexpr double kMarginSeconds = 0.3;
+// Read from this long before the run's first window to after its last: A7's
+// windows may catch only the middle of a long train.
+constexpr double kMarginSeconds = 1.0;
 // The sigma band: edges half a hertz outside 11-16 Hz with 1.5 s of taps, so
 // that spindles at 11 and at 16 Hz keep at least 0.85 of their amplitude (at
 // the band's own edges they kept half and A7's windows lost them).
@@ -27,15 +28,16 @@ constexpr double kSigmaSeconds = 1.5;
 // spindle with a steady sigma rhythm of the background does not set it.
 constexpr double kCrestSeconds = 0.1;
 // Dips below half height this short do not end a train (the same beats).
-constexpr double kDipSeconds = 0.06;
+constexpr double kDipSeconds = 0.1;
 
-// Mean and standard deviation of the values between the 5th and 95th
-// percentiles: the spindles of the baseline do not raise it.
+// Mean and standard deviation of the values between the 10th and 90th
+// percentiles: the spindles of the baseline do not raise it, even where
+// they fill a tenth of its 30 s.
 void TrimmedStats(const std::deque<double>& values, double& mean, double& sd) {
     std::vector<double> v(values.begin(), values.end());
     std::sort(v.begin(), v.end());
-    const std::size_t from = v.size() / 20;
-    const std::size_t to = v.size() - v.size() / 20;
+    const std::size_t from = v.size() / 10;
+    const std::size_t to = v.size() - v.size() / 10;
     double sum = 0.0, squares = 0.0;
     for (std::size_t i = from; i < to; ++i)
         sum += v[i];
@@ -81,6 +83,7 @@ void CSpindleDetector::Start(int rate) {
     m_rmsHistory.clear();
     m_sigmaLevel = 0.0;
     m_runFirst = m_runLast = -1;
+    m_pending.clear();
     m_closed.clear();
 }
 
@@ -162,6 +165,7 @@ void CSpindleDetector::AnalyseWindows() {
                               w.correlation > kSigmaCorr;
         Decide(firstWindow + static_cast<std::int64_t>(k), detected);
     }
+    JudgeReady();
     // Drop the samples no later window and no envelope of a run still open needs.
     const std::int64_t keepFrom =
         m_nextWindow * m_stepSamples + m_delay - static_cast<std::int64_t>(kKeptSeconds * m_rate);
@@ -206,20 +210,26 @@ void CSpindleDetector::Envelope(const double* s, std::size_t n, std::vector<doub
     }
 }
 
-bool CSpindleDetector::Burst(std::int64_t first, std::int64_t last, double& amplitude, double& seconds,
-                             double& centre) {
+bool CSpindleDetector::Burst(std::int64_t first, std::int64_t last, double& amplitude, double& start,
+                             double& end) {
     // Output index of input sample i is i + delay.
     const std::int64_t from =
         first * m_stepSamples + m_delay - static_cast<std::int64_t>(kMarginSeconds * m_rate);
+    // At the end of the data so far, as far as it goes.
     const std::int64_t to =
-        last * m_stepSamples + m_windowSamples + m_delay + static_cast<std::int64_t>(kMarginSeconds * m_rate);
-    const std::int64_t available = m_keptFrom + static_cast<std::int64_t>(m_sigmaKept.size());
-    if (from < m_keptFrom || to > available || to <= from)
+        std::min(ReadTo(last), m_keptFrom + static_cast<std::int64_t>(m_sigmaKept.size()));
+    const auto margin = static_cast<std::int64_t>(kMarginSeconds * m_rate);
+    if (from < m_keptFrom || to - from <= 2 * margin)
         return false;
     const auto n = static_cast<std::size_t>(to - from);
     Envelope(m_sigmaKept.data() + (from - m_keptFrom), n, m_envelope);
+    // The peak within the run's own windows; the margins only carry the
+    // train's waxing and waning parts that A7's windows missed.
+    const auto runEnd = std::min(n, static_cast<std::size_t>(ReadTo(last) - margin - from));
     const auto peak =
-        static_cast<std::size_t>(std::max_element(m_envelope.begin(), m_envelope.end()) - m_envelope.begin());
+        static_cast<std::size_t>(std::max_element(m_envelope.begin() + margin,
+                                                  m_envelope.begin() + static_cast<std::ptrdiff_t>(runEnd)) -
+                                 m_envelope.begin());
     amplitude = m_envelope[peak];
     const auto reach = static_cast<std::size_t>(0.5 * kCrestSeconds * m_rate);
     const std::size_t crestFrom = peak > reach ? peak - reach : 0;
@@ -245,11 +255,20 @@ bool CSpindleDetector::Burst(std::int64_t first, std::int64_t last, double& ampl
         else if (i - b > dip)
             break;
     }
-    seconds = 2.0 * static_cast<double>(b - a + 1) / m_rate;
-    // Envelope value i covers the `width` samples up to i.
+    // The crossings between samples, where the envelope passes half its height.
+    double onset = static_cast<double>(a);
+    if (a > 0 && m_envelope[a] > m_envelope[a - 1])
+        onset -= (m_envelope[a] - half) / (m_envelope[a] - m_envelope[a - 1]);
+    double offset = static_cast<double>(b);
+    if (b + 1 < n && m_envelope[b] > m_envelope[b + 1])
+        offset += (m_envelope[b] - half) / (m_envelope[b] - m_envelope[b + 1]);
+    // Envelope value i covers the `width` samples up to i: its centre lies
+    // (width - 1) / 2 earlier. With the filters' delay taken off too, the
+    // bounds carry no smear of either.
     const int width = std::max(1, static_cast<int>(std::lround(kEnvelopeSeconds * m_rate)));
-    const double middle = static_cast<double>(from) + 0.5 * static_cast<double>(a + b) - 0.5 * (width - 1);
-    centre = (middle - m_delay) / m_rate;
+    const double shift = static_cast<double>(from - m_delay) - 0.5 * (width - 1);
+    start = (shift + onset) / m_rate;
+    end = (shift + offset) / m_rate;
     return true;
 }
 
@@ -257,18 +276,20 @@ bool CSpindleDetector::Judge(std::int64_t first, std::int64_t last, Candidate& c
     double start, end;
     Span(first, last, start, end);
     double amplitude = 0.0;
-    double burst = 0.0;
-    double centre = 0.0;
-    if (Burst(first, last, amplitude, burst, centre)) {
+    double burstStart = 0.0;
+    double burstEnd = 0.0;
+    if (Burst(first, last, amplitude, burstStart, burstEnd)) {
         // Its sigma RMS stands out of the background's (YASA's RMS rule):
         // sigma rhythms and bursts no stronger than the background are none.
         if (amplitude < kStandOut * std::sqrt(2.0) * m_sigmaLevel)
             return false;
-        // The train as its envelope shows it, however few windows A7 caught of it.
-        if (burst < kMinBurstSeconds || burst > kMaxSeconds + kSpreadSeconds)
+        // The train as its envelope shows it, however few windows A7 caught
+        // of it: waxing and waning, it reaches about twice its half-peak width.
+        const double seconds = burstEnd - burstStart;
+        if (2.0 * seconds < kMinBurstSeconds || seconds > kMaxSeconds + kSpreadSeconds)
             return false;
-        start = std::max(0.0, centre - 0.5 * burst);
-        end = centre + 0.5 * burst;
+        start = std::max(0.0, burstStart);
+        end = burstEnd;
     } else if (end - start < kMinSeconds - 1e-9 || end - start > kMaxSeconds + 1e-9) {
         amplitude = -1.0;
         return false;
@@ -282,15 +303,38 @@ bool CSpindleDetector::Judge(std::int64_t first, std::int64_t last, Candidate& c
 }
 
 void CSpindleDetector::Close() {
-    Candidate c{};
-    if (Judge(m_runFirst, m_runLast, c))
-        m_closed.push_back(c);
+    m_pending.emplace_back(m_runFirst, m_runLast);
     m_runFirst = m_runLast = -1;
+}
+
+void CSpindleDetector::JudgeReady() {
+    const std::int64_t available = m_keptFrom + static_cast<std::int64_t>(m_sigmaKept.size());
+    std::size_t done = 0;
+    for (; done < m_pending.size(); ++done) {
+        const auto [first, last] = m_pending[done];
+        if (ReadTo(last) > available)
+            break;
+        Candidate c{};
+        if (Judge(first, last, c))
+            m_closed.push_back(c);
+    }
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
+std::int64_t CSpindleDetector::ReadTo(std::int64_t last) const {
+    return last * m_stepSamples + m_windowSamples + m_delay +
+           static_cast<std::int64_t>(kMarginSeconds * m_rate);
 }
 
 const std::vector<SpindleEvent>& CSpindleDetector::Result() {
     std::vector<Candidate> candidates = m_closed;
-    // A spindle still running at the end of the data, as far as it goes.
+    // Runs whose margin has not come yet and a spindle still running at the
+    // end of the data, as far as they go.
+    for (const auto& [first, last] : m_pending) {
+        Candidate c{};
+        if (Judge(first, last, c))
+            candidates.push_back(c);
+    }
     Candidate open{};
     if (m_runFirst >= 0 && Judge(m_runFirst, m_runLast, open))
         candidates.push_back(open);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace QEL::SpindleDetect {
@@ -24,11 +25,12 @@ public:
     static constexpr double kSigmaCorr = 0.69;
     static constexpr double kMinSeconds = 0.5;
     static constexpr double kMaxSeconds = 2.5;
-    // Confirmation: the sigma burst itself (twice its half-amplitude width,
-    // the length of a waxing and waning train) lasts the AASM's 0.5 s, and
-    // its amplitude is at least this share of the night's typical spindle
-    // (the 75th percentile of the candidates) once the night holds enough
-    // candidates to say what is typical.
+    // Confirmation: the sigma train itself (twice its width at half its
+    // crest, the length of a waxing and waning train) lasts the AASM's
+    // 0.5 s, its width at half its crest (the bounds reported) at most
+    // 2.5 s, and its amplitude is at least this share of the night's typical
+    // spindle (the 75th percentile of the candidates) once the night holds
+    // enough candidates to say what is typical.
     static constexpr double kNightShare = 0.55;
     // The sigma band's filter spreads a train by about 0.1 s: a train of
     // 0.5 s reads 0.6 s.
@@ -51,7 +53,11 @@ private:
     void Start(int rate);
     void AnalyseWindows();
     void Decide(std::int64_t window, bool detected);
+    // A run ends: judged once the margin after it has come through the filters.
     void Close();
+    void JudgeReady();
+    // The output index (exclusive) the envelope of a run ending at window `last` is read to.
+    std::int64_t ReadTo(std::int64_t last) const;
     void Span(std::int64_t first, std::int64_t last, double& start, double& end) const;
     struct Candidate {
         SpindleEvent event;
@@ -59,11 +65,11 @@ private:
     };
     // The RMS envelope of n samples (over kEnvelopeSeconds, times sqrt 2).
     void Envelope(const double* samples, std::size_t n, std::vector<double>& envelope) const;
-    // The sigma burst of a run: its peak amplitude (uV), its length (s, twice
-    // its width at half amplitude) and its centre (s from the first sample
-    // fed), from the envelope of the sigma band kept around it. False when
-    // its samples are no longer kept.
-    bool Burst(std::int64_t first, std::int64_t last, double& amplitude, double& seconds, double& centre);
+    // The sigma train of a run: its peak amplitude (uV) and where its
+    // envelope crosses half its crest before and after the peak (s from the
+    // first sample fed), from the sigma band kept around it. False when its
+    // samples are no longer kept.
+    bool Burst(std::int64_t first, std::int64_t last, double& amplitude, double& start, double& end);
     // A run of windows as a spindle: the train its envelope shows (0.5 to
     // 2.5 s); the run's own span when the envelope cannot be read.
     bool Judge(std::int64_t first, std::int64_t last, Candidate& candidate);
@@ -93,6 +99,7 @@ private:
     // Detected windows not yet closed into a spindle; -1 for none.
     std::int64_t m_runFirst = -1;
     std::int64_t m_runLast = -1;
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_pending;
     std::vector<Candidate> m_closed;
     std::vector<SpindleEvent> m_result;
     std::vector<double> m_envelope;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -39,6 +42,24 @@ public:
             const double window = std::sin(M_PI * u / seconds);
             m_v[static_cast<std::size_t>(at * m_rate) + i] +=
                 microvolts * window * window * std::sin(kTwoPi * hz * u);
+        }
+        return *this;
+    }
+    // A spindle of `hz` whose amplitude crosses half its peak at `at` and
+    // `seconds` later: it waxes and wanes over `taper` s around each bound
+    // (raised cosine), sharp-edged with `taper` 0.
+    Eeg& Train(double at, double seconds, double hz, double microvolts, double taper = 0.4) {
+        const auto first = static_cast<std::size_t>(std::lround((at - 0.5 * taper) * m_rate));
+        const auto last = static_cast<std::size_t>(std::lround((at + seconds + 0.5 * taper) * m_rate));
+        for (std::size_t i = first; i < last && i < m_v.size(); ++i) {
+            const double u = static_cast<double>(i) / m_rate - at;
+            const double inside = std::min(u, seconds - u) + 0.5 * taper;
+            double level = inside >= 0.0 ? 1.0 : 0.0;
+            if (taper > 0.0 && inside < taper) {
+                const double rise = std::sin(0.5 * M_PI * std::max(inside, 0.0) / taper);
+                level = rise * rise;
+            }
+            m_v[i] += microvolts * level * std::sin(kTwoPi * hz * u);
         }
         return *this;
     }
@@ -104,13 +125,15 @@ TEST(SpindleDetect, FindsSpindlesWithTheirOnsetAndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Eeg eeg(90, 250);
-        eeg.Burst(c.at, c.seconds, c.hz, c.microvolts);
+        if (c.expected == 1)
+            eeg.Train(c.at, c.seconds, c.hz, c.microvolts);
+        else
+            eeg.Burst(c.at, c.seconds, c.hz, c.microvolts);
         const std::vector<SpindleEvent> found = Detect(eeg);
         ASSERT_EQ(static_cast<int>(found.size()), c.expected);
         if (c.expected == 1) {
-            EXPECT_NEAR(found[0].offset, c.at * 1000.0, 200.0);
-            EXPECT_GE(found[0].duration, 500);
-            EXPECT_LE(found[0].duration, 2500);
+            EXPECT_NEAR(found[0].offset, c.at * 1000.0, 100.0);
+            EXPECT_NEAR(found[0].duration, c.seconds * 1000.0, 200.0);
         }
     }
 }
@@ -123,7 +146,7 @@ TEST(SpindleDetect, WeakAndShortSigmaBurstsAmongSpindlesAreNoSpindles) {
     std::vector<double> spindles;
     for (int k = 0; k < 30; ++k) {
         const double t = 10.0 + 20.0 * k;
-        eeg.Burst(t, 0.8 + 0.04 * k, 12.5 + 0.05 * k, 24.0 + 0.2 * k);
+        eeg.Train(t, 0.5 + 0.04 * k, 12.5 + 0.05 * k, 24.0 + 0.2 * k);
         spindles.push_back(t);
         eeg.Burst(t + 6.0, 1.0, 13.0, 7.0);    // weak
         eeg.Burst(t + 12.0, 0.25, 13.0, 25.0); // short
@@ -131,9 +154,50 @@ TEST(SpindleDetect, WeakAndShortSigmaBurstsAmongSpindlesAreNoSpindles) {
     const std::vector<SpindleEvent> found = Detect(eeg);
     ASSERT_EQ(found.size(), spindles.size());
     for (std::size_t k = 0; k < found.size(); ++k) {
-        EXPECT_NEAR(found[k].offset, spindles[k] * 1000.0, 300.0) << "spindle " << k;
+        EXPECT_NEAR(found[k].offset, spindles[k] * 1000.0, 200.0) << "spindle " << k;
     }
 }
+
+// Bounds where the train's envelope crosses half its peak, without the
+// sigma filter's smear: within 0.1 s for a sharp-edged train, 0.2 s for a
+// tapered one; a sharp-edged 2-s train is no longer too long for it.
+struct BoundsCase {
+    const char* name;
+    bool sin2; // a sin² envelope over `seconds`; else a train of `taper`
+    double seconds, taper, hz, microvolts;
+    // Where the amplitude crosses half its peak, s from the burst's start.
+    double halfFrom, halfTo, tolerance;
+};
+
+void PrintTo(const BoundsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SpindleBounds : public testing::TestWithParam<BoundsCase> {};
+
+TEST_P(SpindleBounds, LieWhereTheTrainCrossesHalfItsPeak) {
+    const BoundsCase& c = GetParam();
+    constexpr double kAt = 41.3;
+    Eeg eeg(90, 250);
+    if (c.sin2)
+        eeg.Burst(kAt, c.seconds, c.hz, c.microvolts);
+    else
+        eeg.Train(kAt, c.seconds, c.hz, c.microvolts, c.taper);
+    const std::vector<SpindleEvent> found = Detect(eeg);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0].offset, (kAt + c.halfFrom) * 1000.0, c.tolerance * 1000.0);
+    EXPECT_NEAR(found[0].offset + found[0].duration, (kAt + c.halfTo) * 1000.0, c.tolerance * 1000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpindleDetect, SpindleBounds,
+    testing::Values(BoundsCase{"sharp_1s_13Hz", false, 1.0, 0.0, 13.0, 25.0, 0.0, 1.0, 0.1},
+                    BoundsCase{"sharp_0_6s_15Hz", false, 0.6, 0.0, 15.0, 25.0, 0.0, 0.6, 0.1},
+                    BoundsCase{"sharp_2s_11_5Hz", false, 2.0, 0.0, 11.5, 22.0, 0.0, 2.0, 0.1},
+                    BoundsCase{"tapered_1_2s_12Hz", false, 1.2, 0.4, 12.0, 25.0, 0.0, 1.2, 0.2},
+                    BoundsCase{"sin2_1_4s_13Hz", true, 1.4, 0.0, 13.0, 30.0, 0.35, 1.05, 0.2},
+                    BoundsCase{"sin2_2_4s_14Hz", true, 2.4, 0.0, 14.0, 28.0, 0.6, 1.8, 0.2}),
+    [](const testing::TestParamInfo<BoundsCase>& info) { return std::string(info.param.name); });
 
 TEST(SpindleDetect, SawtoothWavesAreNoSpindles) {
     Eeg eeg(90, 250);
@@ -143,7 +207,7 @@ TEST(SpindleDetect, SawtoothWavesAreNoSpindles) {
 
 TEST(SpindleDetect, ASpindleAcrossTwoPiecesIsFoundOnceAndResultsAreCumulative) {
     Eeg eeg(90, 250);
-    eeg.Burst(29.6, 1.0, 13.0, 28.0).Burst(70.0, 1.0, 13.0, 28.0);
+    eeg.Train(29.6, 1.0, 13.0, 28.0).Train(70.0, 1.0, 13.0, 28.0);
     const std::vector<unsigned short> samples = eeg.Stored();
     std::vector<double> coeffs(255, 0.0);
     AnalysisCore_DesignFir(0.004, 0.28, 255, coeffs.data(), 0);
@@ -171,7 +235,7 @@ TEST(SpindleDetect, ASpindleAcrossTwoPiecesIsFoundOnceAndResultsAreCumulative) {
 TEST(SpindleDetect, PiecesAt500HzGiveTheSameSpindlesInMs) {
     auto night = [](int rate) {
         Eeg eeg(90, rate);
-        eeg.Burst(20.2, 1.0, 13.0, 25.0).Burst(44.0, 1.4, 12.0, 30.0).Burst(75.5, 0.9, 14.0, 28.0);
+        eeg.Train(20.2, 1.0, 13.0, 25.0).Train(44.0, 1.4, 12.0, 30.0).Train(75.5, 0.9, 14.0, 28.0);
         return Detect(eeg);
     };
     const std::vector<SpindleEvent> at250 = night(250);

@@ -20,7 +20,10 @@
     "  kcomplex  KComplexDetect on C4-M1 (or --eeg), 0.5-2 Hz coefficients\n"                                \
     "  spindle   SpindleDetect on C4-M1 (or --eeg), 0.5-35 Hz coefficients\n"                                \
     "            Events are kept only in epochs the truth hypnogram does not score W, as the\n"              \
-    "            passes keep them by the stored stages.\n"                                                   \
+    "            passes keep them by the stored stages. Spindle bounds are matched where the\n"              \
+    "            planted trains cross half their peak, and the line \"spindle bounds: mean onset\n"          \
+    "            error O ms, mean end error E ms\" follows. A recording too short for one 30-s\n"            \
+    "            piece is refused (exit 1).\n"                                                               \
     "  --eeg CODE|LABEL  the EEG channel by code (default 1025, C4-M1; 1537 is F4-M1) or by label\n"         \
     "  --no-eog          stage without the EOG channels (the EEG-only model)\n"                              \
     "  --epochs OUT.csv  stage: also write epoch,truth,predicted (0 W, 1 N1, 2 N2, 3 N3, 4 R)\n"             \

@@ -55,8 +55,8 @@ std::vector<std::pair<int, int>> CEventMatcher::Match(const std::vector<Interval
     return pairs;
 }
 
-RowStats CEventMatcher::Row(const std::string& kind, int truth, int found,
-                            std::vector<double> onsetErrorsMs) {
+RowStats CEventMatcher::Row(const std::string& kind, int truth, int found, std::vector<double> onsetErrorsMs,
+                            const std::vector<double>& endErrorsMs) {
     RowStats row;
     row.kind = kind;
     row.truth = truth;
@@ -70,6 +70,13 @@ RowStats CEventMatcher::Row(const std::string& kind, int truth, int found,
     }
     if (truth + found > 0) {
         row.f1 = 2.0 * row.matched / (truth + found);
+    }
+    if (!endErrorsMs.empty()) {
+        double sum = 0.0;
+        for (double e : endErrorsMs) {
+            sum += e;
+        }
+        row.meanEndMs = sum / static_cast<double>(endErrorsMs.size());
     }
     if (!onsetErrorsMs.empty()) {
         double sum = 0.0;
@@ -94,11 +101,14 @@ RowStats CEventMatcher::Row(const std::string& kind, int truth, int found,
 RowStats CEventMatcher::Compare(const std::string& kind, const std::vector<Interval>& truth,
                                 const std::vector<Interval>& found, std::vector<std::string>* listing) {
     std::vector<double> errors;
+    std::vector<double> endErrors;
     std::vector<bool> truthMatched(truth.size(), false);
     std::vector<bool> foundMatched(found.size(), false);
     for (const auto& [t, f] : Match(truth, found)) {
         errors.push_back(static_cast<double>(found[static_cast<std::size_t>(f)].startMs -
                                              truth[static_cast<std::size_t>(t)].startMs));
+        endErrors.push_back(static_cast<double>(found[static_cast<std::size_t>(f)].endMs -
+                                                truth[static_cast<std::size_t>(t)].endMs));
         truthMatched[static_cast<std::size_t>(t)] = true;
         foundMatched[static_cast<std::size_t>(f)] = true;
     }
@@ -116,7 +126,8 @@ RowStats CEventMatcher::Compare(const std::string& kind, const std::vector<Inter
             line("false", found[f]);
         }
     }
-    return Row(kind, static_cast<int>(truth.size()), static_cast<int>(found.size()), std::move(errors));
+    return Row(kind, static_cast<int>(truth.size()), static_cast<int>(found.size()), std::move(errors),
+               endErrors);
 }
 
 } // namespace QEL::Tools::DetectEval

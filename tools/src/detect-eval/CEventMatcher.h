@@ -3,8 +3,8 @@
 // pairs that overlap most first, then those with the closer onsets), only
 // within the same group (a channel, where that matters), and summed up as
 // one row of the report: counts, sensitivity, positive predictive value, F1
-// and the median and mean signed onset errors (a tolerance that counts a
-// match hides a one-sided bias; the mean shows it).
+// and the median and mean signed onset errors and the mean signed end error
+// (a tolerance that counts a match hides a one-sided bias; the mean shows it).
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +32,8 @@ struct RowStats {
     // Median and mean of the signed onset errors (found minus planted).
     std::optional<double> onsetMs;
     std::optional<double> meanOnsetMs;
+    // Mean of the signed end errors (found minus planted).
+    std::optional<double> meanEndMs;
 };
 
 class CEventMatcher {
@@ -39,8 +41,10 @@ public:
     // Pairs of (truth index, found index).
     static std::vector<std::pair<int, int>> Match(const std::vector<Interval>& truth,
                                                   const std::vector<Interval>& found);
-    // A row from counts and the onset errors (found start - truth start) of the matched pairs.
-    static RowStats Row(const std::string& kind, int truth, int found, std::vector<double> onsetErrorsMs);
+    // A row from counts and the onset errors (found start - truth start) of
+    // the matched pairs, and their end errors where they are known.
+    static RowStats Row(const std::string& kind, int truth, int found, std::vector<double> onsetErrorsMs,
+                        const std::vector<double>& endErrorsMs = {});
     // Match and summarise in one; with `listing`, one line per planted event
     // missed ("missed KIND START_MS DURATION_MS") and per detection matching
     // none ("false KIND START_MS DURATION_MS").

@@ -7,8 +7,11 @@
 #include "detection/spindledetect/CSpindleDetectorHandle.h"
 #include "tools/src/detect-eval/CEegNight.h"
 #include "tools/src/detect-eval/CPassReader.h"
+#include "tools/src/synth-night/CBrainSource.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace QEL::Tools::DetectEval {
 
@@ -185,6 +188,7 @@ int CWaveFamily::Detect(WaveKind kind, CNightSource& source, const CAnalysisTabl
     const AnalysedRange range = reader.DefaultRange();
     std::vector<std::uint16_t> block;
     std::vector<std::uint16_t> chinBlock;
+    int fed = 0;
     for (int cs : CPassReader::BlockStarts(range)) {
         const int ce = std::min(cs + CPassReader::kBlockMs, range.endMs);
         if (!reader.ReadFiltered(code, filter, cs, ce, block)) {
@@ -195,6 +199,7 @@ int CWaveFamily::Detect(WaveKind kind, CNightSource& source, const CAnalysisTabl
         const int pieces = static_cast<int>(block.size()) / rate / 30;
         for (int p = 0; p < pieces; ++p) {
             library->Feed(block.data() + static_cast<std::size_t>(p) * piece, piece);
+            ++fed;
         }
         // The same pieces of the chin, as long as it delivers them all.
         if (chinRate > 0 && reader.ReadFiltered(chin, chinFilter, cs, ce, chinBlock) &&
@@ -204,6 +209,13 @@ int CWaveFamily::Detect(WaveKind kind, CNightSource& source, const CAnalysisTabl
                                   chinRate * 30);
             }
         }
+    }
+    // The library takes whole 30-s pieces: "0 found" would hide that nothing was analysed.
+    if (fed == 0) {
+        error = "the recording is too short to analyse: the analysed range holds " +
+                std::to_string(std::max(0, range.endMs - range.startMs) / 1000) + " s of channel " +
+                std::to_string(code) + ", the " + RowName(kind) + " detector needs one 30-s piece";
+        return 0;
     }
     found = library->Events(range.startMs);
     chinRise = library->ChinRises();
@@ -244,11 +256,27 @@ int CWaveFamily::Run(WaveKind kind, EvalContext& context, const std::vector<int>
     for (const TruthEvent& e : context.truth.OfType(type)) {
         if (e.subtype == subtype && e.startMs >= range.startMs && e.EndMs() <= range.endMs &&
             asleep(e.startMs)) {
-            truth.push_back({e.startMs, e.EndMs(), 0});
+            // A spindle's bounds are where its train crosses half its peak,
+            // inside the span the generator plants its sin² train over.
+            const std::int64_t inset = kind == WaveKind::Spindle
+                                           ? std::llround(SynthNight::CBrainSource::kSpindleHalfPeakShare *
+                                                          static_cast<double>(e.durationMs))
+                                           : 0;
+            truth.push_back({e.startMs + inset, e.EndMs() - inset, 0});
         }
     }
     report.rows.push_back(CEventMatcher::Compare(RowName(kind), truth, found,
                                                  context.options.list ? &report.listing : nullptr));
+    const RowStats& row = report.rows.back();
+    if (kind == WaveKind::Spindle && row.meanOnsetMs && row.meanEndMs) {
+        // Spindle duration is a reported figure: overlap matching hides bounds that spread.
+        char line[96];
+        std::snprintf(line, sizeof line, "spindle bounds: mean onset error %.1f ms, mean end error %.1f ms",
+                      *row.meanOnsetMs, *row.meanEndMs);
+        report.notes.push_back(line);
+        report.figures["spindle_onset_mean_ms"] = *row.meanOnsetMs;
+        report.figures["spindle_end_mean_ms"] = *row.meanEndMs;
+    }
     return 1;
 }
 

@@ -7,7 +7,10 @@
 // 1000 for arousals), kept only in epochs the truth does not score W
 // (arousals also only after 10 s of sleep and, in REM, with a rise of the
 // chin EMG fed beside the EEG, as the pass keeps them), and matched with the
-// planted events. Rows spindle, kcomplex, arousal.
+// planted events (spindles between where their trains cross half their
+// peak). Rows spindle, kcomplex, arousal; for spindles also the line
+// "spindle bounds: mean onset error O ms, mean end error E ms". A recording
+// too short for one 30-s piece is refused, not reported as "0 found".
 
 #include "tools/src/detect-eval/CReportTable.h"
 #include "tools/src/detect-eval/EvalContext.h"

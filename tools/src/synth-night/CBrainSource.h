@@ -16,6 +16,10 @@ class CBrainSource {
 public:
     enum class Region { Frontal, Central, Occipital };
 
+    // A spindle's train is a sin² envelope over its planted span: it crosses
+    // half its peak this share of the span inside each end.
+    static constexpr double kSpindleHalfPeakShare = 0.25;
+
     CBrainSource(const SynthPlan& plan, std::uint64_t seed, int rateHz);
 
     // Seconds come in order.

@@ -117,6 +117,9 @@ TEST_F(EegNight, SpindlesKComplexesAndArousalsMeetTheTargets) {
     EXPECT_GE(spindle.sensitivity.value_or(0.0), 0.75);
     EXPECT_GE(spindle.ppv.value_or(0.0), 0.75);
     EXPECT_LE(std::fabs(spindle.onsetMs.value_or(1e9)), 300.0);
+    // Duration is a reported figure: the bounds on average within 0.1 s of the planted ones.
+    EXPECT_LE(std::fabs(spindle.meanOnsetMs.value_or(1e9)), 100.0);
+    EXPECT_LE(std::fabs(spindle.meanEndMs.value_or(1e9)), 100.0);
 
     const RowStats kcomplex = Events(WaveKind::KComplex);
     EXPECT_GT(kcomplex.truth, 10);

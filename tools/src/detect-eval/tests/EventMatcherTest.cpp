@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 1}, {1, 0}}}),
     [](const testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
 
-TEST(EventReport, SummarisesCountsQuotientsAndTheMedianAndMeanOnsetErrors) {
+TEST(EventReport, SummarisesCountsQuotientsTheOnsetErrorsAndTheMeanEndError) {
     const RowStats row =
         CEventMatcher::Compare("apnea", {{0, 10, 0}, {100, 110, 0}, {200, 210, 0}, {300, 310, 0}},
                                {{2, 9, 0}, {99, 112, 0}, {209, 220, 0}, {500, 510, 0}, {600, 610, 0}});
@@ -62,6 +62,8 @@ TEST(EventReport, SummarisesCountsQuotientsAndTheMedianAndMeanOnsetErrors) {
     // Errors 2, -1, 9: the median hides the late one, the mean does not.
     EXPECT_DOUBLE_EQ(*row.onsetMs, 2.0);
     EXPECT_DOUBLE_EQ(*row.meanOnsetMs, 10.0 / 3.0);
+    // End errors -1, 2, 10: a detection smeared past the end shows there.
+    EXPECT_DOUBLE_EQ(*row.meanEndMs, 11.0 / 3.0);
     EXPECT_EQ(CReportTable::Line(row), "apnea 4 5 3 0.750 0.600 0.667 2 3.3");
 }
 
@@ -77,6 +79,7 @@ TEST(EventReport, LeavesQuotientsWithoutEventsEmpty) {
     EXPECT_FALSE(none.ppv.has_value());
     EXPECT_FALSE(none.onsetMs.has_value());
     EXPECT_FALSE(none.meanOnsetMs.has_value());
+    EXPECT_FALSE(none.meanEndMs.has_value());
     EXPECT_EQ(CReportTable::Line(none), "dropout 0 0 0 - - - - -");
     FamilyReport report;
     report.rows.push_back(none);

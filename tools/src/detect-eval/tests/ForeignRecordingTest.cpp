@@ -7,6 +7,7 @@
 #include "tools/src/detect-eval/CMemorySource.h"
 #include "tools/src/detect-eval/CStageFamily.h"
 #include "tools/src/detect-eval/CTruthSet.h"
+#include "tools/src/detect-eval/CWaveFamily.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,32 @@ TEST(ForeignStaging, EpochsAreThirtySecondsAtTheEegsOwnRate) {
     }
     EXPECT_EQ(called, 11) << "without truth every epoch counts as called";
 }
+
+// A recording shorter than one 30-s piece leaves the EEG event detectors
+// nothing to analyse: refused with a word, never "0 found".
+class TooShort : public testing::TestWithParam<WaveKind> {};
+
+TEST_P(TooShort, RecordingIsRefusedAsTooShortToAnalyse) {
+    const auto inner = Imported(25);
+    CMappedSource source(*inner);
+    CAnalysisTables tables;
+    CTruthSet truth;
+    std::string error;
+    ASSERT_TRUE(tables.LoadOrDefault(source.DeviceType(), error)) << error;
+    EvalContext context{source, truth, tables, {}};
+    FamilyReport report;
+    EXPECT_EQ(CWaveFamily::Run(GetParam(), context, {}, source.CodeOfLabel("Fpz-Cz"), report, error), 0);
+    EXPECT_NE(error.find("too short to analyse"), std::string::npos) << error;
+    EXPECT_TRUE(report.rows.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(DetectEval, TooShort,
+                         testing::Values(WaveKind::Spindle, WaveKind::KComplex, WaveKind::Arousal),
+                         [](const testing::TestParamInfo<WaveKind>& info) {
+                             return std::string(info.param == WaveKind::Spindle    ? "spindle"
+                                                : info.param == WaveKind::KComplex ? "kcomplex"
+                                                                                   : "arousal");
+                         });
 
 } // namespace
 } // namespace QEL::Tools::DetectEval
