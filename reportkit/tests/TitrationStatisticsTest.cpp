@@ -1,5 +1,6 @@
 // The titration table: steps clipped to the window, rows merged by setting with
-// a duration-weighted SpO2 mean, zero-length steps, pressure texts and index.
+// a duration-weighted SpO2 mean, zero-length steps, pressure texts and index,
+// each step's SpO2 that recorded while it was in force.
 
 #include "reportkit/CReportStatistics.h"
 #include "reportkit/tests/ReportStudyFixture.h"
@@ -37,6 +38,8 @@ TEST_F(TitrationStatisticsTest, StepsByCase) {
         std::vector<int> spo2;
         std::vector<EventSpec> events;
         std::vector<ReportTitrationRow11> rows;
+        // The study's start as the program opens it, when not the recording's.
+        const char* studyStart = nullptr;
     };
     const std::vector<Case> cases = {
         {"A before the window, B and C inside",
@@ -112,6 +115,18 @@ TEST_F(TitrationStatisticsTest, StepsByCase) {
          Spo2By({{600, 90}, {3600, 96}}, 3600),
          {},
          {{"CPAP", "7", "00:20:00", "00:00:00", "0", "0", "0", "0.0", "0", "90", "93"}}},
+        // Window and events count from the study's start, the recording's
+        // third second; a step's SpO2 is that recorded while it was in force,
+        // so the dip just before 22:20:00 is the first step's.
+        {"a study opened 2 s into its recording",
+         {{0, 10, 0, "2024-03-01 22:00:00"}, {0, 12, 0, "2024-03-01 22:20:00"}},
+         0,
+         3597000,
+         Spo2By({{1198, 96}, {1200, 85}, {3600, 90}}, 3600),
+         {},
+         {{"CPAP", "6", "00:39:59", "00:00:00", "0", "0", "0", "0.0", "0", "90", "90"},
+          {"CPAP", "5", "00:19:58", "00:00:00", "0", "0", "0", "0.0", "0", "85", "95"}},
+         "2024-03-01 22:00:02"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -122,7 +137,9 @@ TEST_F(TitrationStatisticsTest, StepsByCase) {
         spec.vtlt = c.snapshots;
         spec.spo2 = c.spo2;
         spec.events = c.events;
-        const CReportInfo info = MakeStudy(Root() / std::to_string(n++), spec);
+        CReportInfo info = MakeStudy(Root() / std::to_string(n++), spec);
+        if (c.studyStart != nullptr)
+            info.SetSDStartTime(c.studyStart);
         CReportStatistics stats(&info);
         stats.m_nStartTime = c.start;
         stats.m_nEndTime = c.end;
