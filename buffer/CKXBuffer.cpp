@@ -333,13 +333,18 @@ int CKXBuffer::OpenChannels(const fs::path& folder, const internal::CChannelList
         // is named among the short files. A head of zero bytes only is the
         // store's own file with a lost head; it is read and named too.
         if (const FileDataHead* head = channel->GetFileHead()) {
-            const std::string fault = head->ChannelHeadFault(e.dataID, e.frequency, oldLayout);
-            if (!fault.empty() && channel->IsHeadBlank()) {
+            std::string fault = head->ChannelHeadFault(e.dataID, e.frequency, oldLayout);
+            const bool lostHead = !fault.empty() && channel->IsHeadBlank();
+            if (lostHead && e.frequency <= FileDataHead::kMaxFrequency) {
                 // The store's own file whose head a crash never wrote: the
                 // channel list knows the channel, and its samples are kept.
                 channel->SetFileHead(HeadFromList(e));
                 m_lostHeads.insert(e.dataID);
             } else if (!fault.empty()) {
+                // Nothing but the list tells the rate of a lost head: one the store never writes is no rate.
+                if (lostHead)
+                    fault = "its head is lost and the channel list names " + std::to_string(e.frequency) +
+                            " Hz, a rate the store never writes";
                 channel->Close();
                 const std::string text = path.filename().string() +
                                          " is no channel file of this recording (" + fault +

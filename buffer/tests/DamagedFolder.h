@@ -35,7 +35,7 @@ public:
             times.push_back(s);
         for (std::size_t i = 0; i < m_heads.size(); ++i) {
             WriteChannelFile(Channel(static_cast<int>(i) + 1), m_heads[i], kSeconds);
-            list += Element(m_heads[i], m_heads[i].dataID, static_cast<int>(i) + 1);
+            list += Element(m_heads[i], m_heads[i].dataID, m_heads[i].frequency, static_cast<int>(i) + 1);
         }
         WriteTimeFile(Time(), m_heads[0], times);
         WriteText(m_dir / "SignalCfg.kxft", ChannelList(list));
@@ -89,11 +89,13 @@ public:
         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     }
     void ListCode(int channel, std::uint32_t code) {
-        std::string list;
-        for (std::size_t i = 0; i < m_heads.size(); ++i)
-            list += Element(m_heads[i], static_cast<int>(i) + 1 == channel ? code : m_heads[i].dataID,
-                            static_cast<int>(i) + 1);
-        WriteText(m_dir / "SignalCfg.kxft", ChannelList(list));
+        WriteList(channel, code, m_heads[static_cast<std::size_t>(channel - 1)].frequency);
+    }
+    // The channel list names another rate for the channel; its head here follows the list.
+    void ListRate(int channel, int frequency) {
+        FileDataHead& head = m_heads[static_cast<std::size_t>(channel - 1)];
+        head.frequency = static_cast<std::uint16_t>(frequency);
+        WriteList(channel, head.dataID, frequency);
     }
 
     // Whole seconds of each channel file that is a plain file (by its rate).
@@ -125,9 +127,19 @@ public:
     }
 
 private:
-    // The channel list's element of head h (as the store writes it) under `code`.
-    static std::string Element(const FileDataHead& h, std::uint32_t code, int i) {
-        return ChannelElement(code, h.frequency, ChannelName(i), h.GetLabel(), h.convertCoef, h.zoom);
+    // The channel list's element of head h (as the store writes it) under `code` and `frequency`.
+    static std::string Element(const FileDataHead& h, std::uint32_t code, int frequency, int i) {
+        return ChannelElement(code, frequency, ChannelName(i), h.GetLabel(), h.convertCoef, h.zoom);
+    }
+    // The list as written, with `channel` listed under `code` and `frequency`.
+    void WriteList(int channel, std::uint32_t code, int frequency) {
+        std::string list;
+        for (std::size_t i = 0; i < m_heads.size(); ++i) {
+            const bool changed = static_cast<int>(i) + 1 == channel;
+            list += Element(m_heads[i], changed ? code : m_heads[i].dataID,
+                            changed ? frequency : m_heads[i].frequency, static_cast<int>(i) + 1);
+        }
+        WriteText(m_dir / "SignalCfg.kxft", ChannelList(list));
     }
 
     fs::path m_dir;

@@ -320,6 +320,15 @@ INSTANTIATE_TEST_SUITE_P(DamagedFolders, FolderFaultTest,
                                                                ExpectHeadRebuiltFromList(rec, f, i);
                                                            EXPECT_EQ(rec.GetShortFiles().size(), 3u);
                                                        }},
+                                             FaultCase{"ZeroedHeadWithAListedRateTheStoreNeverWritesIsRefused",
+                                                       [](DamagedFolder& f) {
+                                                           f.ZeroHead(f.Channel(3));
+                                                           f.ListRate(3, 5000);
+                                                       },
+                                                       kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
+                                                       [](CKXBuffer& rec, DamagedFolder& f) {
+                                                           ExpectRefused(rec, f, 3, "names 5000 Hz");
+                                                       }},
                                              // A head that is no head of its channel, as the store
                                              // writes it: the file is named, none of it is signal,
                                              // the rest of the recording opens.
