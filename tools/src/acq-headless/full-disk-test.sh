@@ -56,10 +56,15 @@ PY
 # The alarm comes while the night still runs.
 for _ in $(seq 600); do grep -q 'ALARM' "$work/acq.log" && break; kill -0 "$acq" 2>/dev/null || break; sleep 0.05; done
 grep -q 'ALARM The night cannot be written to the disk' "$work/acq.log" || fail "no alarm of the full disk"
-kill -0 "$acq" 2>/dev/null || fail "the alarm came only at the night's end"
 
 wait "$acq"
 rc=$?
+# Read from the log's order, not from whether the process still runs when we
+# look: a loaded machine may finish the 20-s replay before this check is reached.
+alarm=$(grep -n 'ALARM The night cannot be written' "$work/acq.log" | head -n 1 | cut -d: -f1)
+settle=$(grep -n 'SettleRecording' "$work/acq.log" | head -n 1 | cut -d: -f1)
+[ -n "$settle" ] || fail "the night's end does not say what the disk refused"
+[ "$alarm" -lt "$settle" ] || fail "the alarm came only at the night's end"
 [ "$rc" = 3 ] || fail "acq-headless exit $rc, not 3 (a night the disk refused in part)"
 line=$(grep '^recorder ' "$work/acq.out")
 echo "$line"
