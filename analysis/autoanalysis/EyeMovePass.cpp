@@ -7,6 +7,7 @@
 #include "buffer/CKXBuffer.h"
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -17,12 +18,36 @@ namespace {
 
 constexpr int kEyeMoveType = 11;
 constexpr int kPiece = 7500;
+constexpr int kPieceMs = 30000;
 constexpr int kTaps = 101;
+// The detector counts its times at 250 samples per second, whatever rate it
+// is told; its filter chain is prepared for the same rate.
+constexpr int kDetectorRate = 250;
+
+// The rate a channel's samples are stored at: the recording's own, else its row's.
+int StoredSampleRate(Buffer::CKXBuffer& recording, const PassContext& context, int channel) {
+    const int stored = recording.GetChannelDataBytesPerSecond(static_cast<std::uint32_t>(channel)) / 2;
+    return stored > 0 ? stored : EegPass::StoredRate(context, channel);
+}
+
+// [start + k * step, start + k * step + part), the last part to the range's end.
+std::vector<AnalysedRange> NightParts(const AnalysedRange& range, const EyeMoveParts& parts, int& overlap) {
+    const long long part = std::max(1, parts.partMs / kPieceMs) * static_cast<long long>(kPieceMs);
+    overlap =
+        static_cast<int>(std::clamp<long long>(parts.overlapMs / kPieceMs * kPieceMs, 0, part - kPieceMs));
+    std::vector<AnalysedRange> out;
+    for (long long s = range.start;; s += part - overlap) {
+        const long long e = std::min<long long>(s + part, range.end);
+        out.push_back({static_cast<int>(s), static_cast<int>(e)});
+        if (e >= range.end)
+            return out;
+    }
+}
 
 } // namespace
 
 void EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
-                         const PassContext& context) {
+                         const PassContext& context, const EyeMoveParts& parts) {
     const EogDetectApi& api = context.detectors.eeg.eog;
     if (!EegPass::Bound(api, "Eye movements") || api.SetThresh == nullptr ||
         context.detectors.eeg.DesignFir == nullptr)
@@ -30,67 +55,104 @@ void EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
     AnalysisDbScope scope(db, context);
     if (!scope.IsOpen())
         return;
-    // Both channels at the first one's rate.
-    const int stored = EegPass::StoredRate(context, kEog1Channel);
-    const int rate = stored > 0 ? stored : 250;
+    // Each channel from its own stored rate to the detector's, then filtered there.
+    const std::array<int, 2> codes{kEog1Channel, kEog2Channel};
+    std::array<int, 2> rates{};
     std::array<PassFilter, 2> filters;
-    PreparePassFilter(context, kEog1Channel, rate, filters[0]);
-    PreparePassFilter(context, kEog2Channel, rate, filters[1]);
+    for (std::size_t c = 0; c < 2; ++c) {
+        rates[c] = StoredSampleRate(recording, context, codes[c]);
+        PreparePassFilter(context, codes[c], kDetectorRate, filters[c]);
+    }
     if (!filters[0].plan.usable || !filters[1].plan.usable)
         return; // the read-ahead text is logged
 
-    EegPass::Owner<EogDetector> detector(api.CreateObject(), api.DestroyObject);
-    // Read by the detector until the last piece: it lives as long as the detector.
+    // Read by the detector until the last piece: it lives as long as the detectors.
     std::array<double, 255> coefficients{};
-    if (!detector || context.detectors.eeg.DesignFir(0.004, 0.28, kTaps, coefficients.data(), 0) != 1 ||
-        api.SetThresh(detector.get(), rate, coefficients.data(), kTaps) != 1) {
-        QEL_LOG_ERROR("Eye movements: no detector (rate %d); the earlier eye movements stay", rate);
+    if (context.detectors.eeg.DesignFir(0.004, 0.28, kTaps, coefficients.data(), 0) != 1) {
+        QEL_LOG_ERROR("Eye movements: no band-pass; the earlier eye movements stay");
         return;
     }
+    int overlap = 0;
+    const std::vector<AnalysedRange> nightParts = NightParts(range, parts, overlap);
+    std::array<std::vector<DetectedEvent>, 2> onChannel;
+    // Device ms of the end of the last event kept on each channel: a later
+    // part's copy of an event merged across the seam is left out.
+    std::array<long long, 2> keptUntil{LLONG_MIN, LLONG_MIN};
+    // Device ms where a part's events end and the next part's begin: the
+    // middle of their overlap.
+    long long seam = LLONG_MIN;
     std::vector<std::uint16_t> eog1;
     std::vector<std::uint16_t> eog2;
-    for (const AnalysedRange& b : RawBlocks(range)) {
-        bool unread1 = false;
-        bool unread2 = false;
-        const bool read1 =
-            ReadFilteredBlock(recording, kEog1Channel, rate, filters[0], b.start, range.end, eog1, &unread1);
-        const bool read2 =
-            ReadFilteredBlock(recording, kEog2Channel, rate, filters[1], b.start, range.end, eog2, &unread2);
-        // A channel that gives no samples is one message, samples that give
-        // no filtered EOG another.
-        if (unread1 || unread2) {
-            EegPass::ShowError(context, "ANALYSIS_ANALYSE_EYE_MOVEMENT_TIP");
-            return;
-        }
-        if (!read1 || !read2) {
-            EegPass::ShowError(context, "ANALYSIS_NO_EOG_DATA_CAN_NOT_ANALYSE_SLEEPSTAGE");
-            return;
-        }
-        const std::size_t pieces = std::min(eog1.size(), eog2.size()) / kPiece;
-        for (std::size_t k = 0; k < pieces; ++k)
-            if (api.GoAnalyze(detector.get(), eog1.data() + k * kPiece, eog2.data() + k * kPiece, kPiece) !=
-                1) {
-                QEL_LOG_ERROR("Eye movements: the detector refused a piece; the earlier eye movements stay");
+    bool refused = false;
+    for (std::size_t p = 0; p < nightParts.size() && !refused; ++p) {
+        const AnalysedRange& part = nightParts[p];
+        EegPass::Owner<EogDetector> detector(api.CreateObject(), api.DestroyObject);
+        if (!detector || api.SetThresh(detector.get(), kDetectorRate, coefficients.data(), kTaps) != 1) {
+            if (p == 0) {
+                QEL_LOG_ERROR("Eye movements: no detector; the earlier eye movements stay");
                 return;
             }
-    }
-    // The library writes from the index it is given on: 0 for the whole list.
-    int count = 0;
-    const EogEvent* found = api.GetResult(detector.get(), &count);
-    const int first = FirstSampleAt(recording, range.start);
-    std::vector<DetectedEvent> onEog1;
-    std::vector<DetectedEvent> onEog2;
-    for (int i = 0; found != nullptr && i < count; ++i) {
-        const DetectedEvent e{
-            StoredStartTime(first, found[i].start), found[i].duration, found[i].subtype, {}};
-        (found[i].channel == 1 ? onEog1 : onEog2).push_back(e);
+            QEL_LOG_ERROR("Eye movements: no detector for the EOG after %d ms; nothing after it is analysed",
+                          part.start);
+            break;
+        }
+        const std::array<long long, 2> earlierUntil = keptUntil;
+        const long long earlierSeam = seam;
+        for (const AnalysedRange& b : RawBlocks(part)) {
+            bool unread1 = false;
+            bool unread2 = false;
+            const bool read1 = ReadFilteredBlock(recording, kEog1Channel, kDetectorRate, filters[0], b.start,
+                                                 part.end, eog1, &unread1, rates[0]);
+            const bool read2 = ReadFilteredBlock(recording, kEog2Channel, kDetectorRate, filters[1], b.start,
+                                                 part.end, eog2, &unread2, rates[1]);
+            // A channel that gives no samples is one message, samples that give
+            // no filtered EOG another.
+            if (unread1 || unread2) {
+                EegPass::ShowError(context, "ANALYSIS_ANALYSE_EYE_MOVEMENT_TIP");
+                return;
+            }
+            if (!read1 || !read2) {
+                EegPass::ShowError(context, "ANALYSIS_NO_EOG_DATA_CAN_NOT_ANALYSE_SLEEPSTAGE");
+                return;
+            }
+            const std::size_t pieces = std::min(eog1.size(), eog2.size()) / kPiece;
+            for (std::size_t k = 0; k < pieces && !refused; ++k)
+                refused = api.GoAnalyze(detector.get(), eog1.data() + k * kPiece, eog2.data() + k * kPiece,
+                                        kPiece) != 1;
+            if (refused) {
+                // What was fed before stays analysed and is stored.
+                QEL_LOG_ERROR("Eye movements: the detector refused the EOG after %d ms; nothing after it is "
+                              "analysed",
+                              b.start);
+                break;
+            }
+        }
+        // The library writes from the index it is given on: 0 for the whole list.
+        int count = 0;
+        const EogEvent* found = api.GetResult(detector.get(), &count);
+        const long long first = FirstSampleAt(recording, part.start);
+        seam = p + 1 < nightParts.size() && !refused
+                   ? static_cast<long long>(nightParts[p + 1].start) + overlap / 2
+                   : LLONG_MAX;
+        for (int i = 0; found != nullptr && i < count; ++i) {
+            const std::size_t c = found[i].channel == 1 ? 0 : 1;
+            const long long at = first + found[i].start;
+            if (at < earlierSeam || at >= seam || at < earlierUntil[c])
+                continue;
+            keptUntil[c] = std::max(keptUntil[c], at + found[i].duration);
+            onChannel[c].push_back(
+                {StoredStartTime(static_cast<int>(first), static_cast<int>(found[i].start)),
+                 found[i].duration,
+                 found[i].subtype,
+                 {}});
+        }
     }
     const auto deleteOld = [](CStudyDatabase& d) {
         return d.ExecuteSql("DELETE FROM EventsLogTable WHERE EventsLog_EventTypeNum = 11 AND "
                             "EventsLog_ConfirmedFlag = 0");
     };
-    if (ReplaceAutoEvents(db, kEyeMoveType, kEog1Channel, true, onEog1, deleteOld) != 1 ||
-        ReplaceAutoEvents(db, kEyeMoveType, kEog2Channel, true, onEog2, nullptr) != 1)
+    if (ReplaceAutoEvents(db, kEyeMoveType, kEog1Channel, true, onChannel[0], deleteOld) != 1 ||
+        ReplaceAutoEvents(db, kEyeMoveType, kEog2Channel, true, onChannel[1], nullptr) != 1)
         QEL_LOG_ERROR("Eye movements: the events could not be stored");
 }
 

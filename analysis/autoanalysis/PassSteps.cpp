@@ -2,6 +2,7 @@
 
 #include "analysis/shell/CStudyDatabase.h"
 #include "buffer/CKXBuffer.h"
+#include "detection/analysiscore/CRateConverter.h"
 
 #include <algorithm>
 
@@ -90,7 +91,8 @@ const std::uint16_t* ReadByTimeIndex(Buffer::CKXBuffer& recording, std::uint32_t
 }
 
 bool ReadFilteredBlock(Buffer::CKXBuffer& recording, int channelCode, int sampleRate, PassFilter& filter,
-                       int blockStart, int rangeEnd, std::vector<std::uint16_t>& out, bool* nothingRead) {
+                       int blockStart, int rangeEnd, std::vector<std::uint16_t>& out, bool* nothingRead,
+                       int storedRate) {
     out.clear();
     const int lead = filter.plan.leadMs;
     const int from = blockStart - lead;
@@ -104,6 +106,13 @@ bool ReadFilteredBlock(Buffer::CKXBuffer& recording, int channelCode, int sample
         *nothingRead = samples == nullptr || count <= 0;
     if (samples == nullptr || count <= 0)
         return false;
+    std::vector<std::uint16_t> converted;
+    if (storedRate > 0 && storedRate != sampleRate) {
+        AnalysisCore::CRateConverter(storedRate, sampleRate)
+            .Run(samples, static_cast<std::size_t>(count), converted);
+        samples = converted.data();
+        count = static_cast<int>(converted.size());
+    }
     const int skip = std::max(0, sampleRate * (lead / 1000) - filter.plan.delay);
     if (skip >= count)
         return false;

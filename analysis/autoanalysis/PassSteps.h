@@ -105,10 +105,13 @@ AUTOANALYSIS_EXPORT std::vector<AnalysedRange> RawBlocks(const AnalysedRange& ra
 // read-ahead D before it, the first rate x D / 1000 - d samples skipped, the
 // rest filtered, so the first sample out belongs to `blockStart`. False
 // when the block cannot be read or the filter gives nothing (too short);
-// `nothingRead` tells the first from the second.
+// `nothingRead` tells the first from the second. A channel stored at another
+// rate (`storedRate` > 0) is first converted to `sampleRate`, the rate the
+// filter was prepared for and the skip counts in.
 AUTOANALYSIS_EXPORT bool ReadFilteredBlock(Buffer::CKXBuffer& recording, int channelCode, int sampleRate,
                                            PassFilter& filter, int blockStart, int rangeEnd,
-                                           std::vector<std::uint16_t>& out, bool* nothingRead = nullptr);
+                                           std::vector<std::uint16_t>& out, bool* nothingRead = nullptr,
+                                           int storedRate = 0);
 
 // A detected event on the review axis.
 struct DetectedEvent {

@@ -15,17 +15,21 @@ namespace QEL::EogDetect::Test {
 
 class CSyntheticEog {
 public:
-    explicit CSyntheticEog(int samples) : m_eog1(samples, 0.0), m_eog2(samples, 0.0) {}
+    // `rate` samples per second; the movements keep their lengths in time.
+    explicit CSyntheticEog(int samples, int rate = 250)
+        : m_rate(rate), m_eog1(samples, 0.0), m_eog2(samples, 0.0) {}
 
     // A saccade: EOG1 swings up by `amplitude` within 100 ms and back within
     // 100 ms, then undershoots by half the amplitude for 320 ms.
     void AddRapid(int onset, double amplitude = 3000.0) {
-        for (int k = 0; k < 25; ++k) {
-            Add(onset + k, amplitude * k / 25.0);
-            Add(onset + 25 + k, amplitude * (25 - k) / 25.0);
+        const int swing = Samples(25);
+        for (int k = 0; k < swing; ++k) {
+            Add(onset + k, amplitude * k / swing);
+            Add(onset + swing + k, amplitude * (swing - k) / swing);
         }
-        for (int k = 0; k < 80; ++k) {
-            Add(onset + 60 + k, -amplitude / 2.0 * std::sin(std::numbers::pi * k / 80.0));
+        const int undershoot = Samples(80);
+        for (int k = 0; k < undershoot; ++k) {
+            Add(onset + Samples(60) + k, -amplitude / 2.0 * std::sin(std::numbers::pi * k / undershoot));
         }
     }
 
@@ -38,6 +42,9 @@ public:
 
     // The same movement on both channels (no conjugate opposition).
     void CopyFirstToSecond() { m_eog2 = m_eog1; }
+
+    const std::vector<double>& Eog1() const { return m_eog1; }
+    const std::vector<double>& Eog2() const { return m_eog2; }
 
     std::vector<unsigned short> Stored(const std::vector<double>& values) const {
         std::vector<unsigned short> stored(values.size());
@@ -65,6 +72,9 @@ public:
     }
 
 private:
+    // Samples at this rate of a length given in samples at 250 Hz.
+    int Samples(int at250) const { return static_cast<int>(std::lround(at250 * m_rate / 250.0)); }
+
     void Add(int at, double value) {
         if (at >= 0 && at < static_cast<int>(m_eog1.size())) {
             m_eog1[at] += value;
@@ -72,6 +82,7 @@ private:
         }
     }
 
+    int m_rate;
     std::vector<double> m_eog1;
     std::vector<double> m_eog2;
 };

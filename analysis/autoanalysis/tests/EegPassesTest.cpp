@@ -52,6 +52,16 @@ struct EegFakes {
     static inline std::vector<int> chinCounts;
     static inline std::vector<std::vector<double>> designs;
     static inline int eogResultIndex = -1;
+    // EOG1 half a second into each piece and half a second before its end;
+    // how many pieces are taken before the detector refuses.
+    static inline std::vector<std::pair<int, int>> eogPieceEnds;
+    static inline int eogRefuseAfter = -1;
+    // With eogMarks: each detector reports an eye movement at every EOG1
+    // sample of 40000 it was fed (ms from its first sample) and, as the
+    // library, takes no more than 15,000,000 samples.
+    static inline bool eogMarks = false;
+    static inline long long eogFed = 0;
+    static inline std::vector<EogEvent> eogFound;
 
     static void Reset() {
         stageCodes.clear();
@@ -65,6 +75,11 @@ struct EegFakes {
         chinCounts.clear();
         designs.clear();
         eogResultIndex = -1;
+        eogPieceEnds.clear();
+        eogRefuseAfter = -1;
+        eogMarks = false;
+        eogFed = 0;
+        eogFound.clear();
     }
 
     template <typename Detector, typename Event, std::vector<Event>* results>
@@ -130,17 +145,37 @@ struct EegFakes {
             chinCounts.push_back(count);
             return 1;
         };
-        apis.eog.CreateObject = [] { return Object<EogDetector>(); };
+        apis.eog.CreateObject = [] {
+            eogFed = 0;
+            eogFound.clear();
+            return Object<EogDetector>();
+        };
         apis.eog.SetThresh = [](EogDetector*, int rate, const double*, int taps) {
             setCalls.push_back({rate, taps});
             return 1;
         };
-        apis.eog.GoAnalyze = [](EogDetector*, const unsigned short*, const unsigned short*, int count) {
+        apis.eog.GoAnalyze = [](EogDetector*, const unsigned short* eog1, const unsigned short*, int count) {
+            if (eogRefuseAfter >= 0 && static_cast<int>(fedCounts.size()) >= eogRefuseAfter)
+                return 0;
+            if (eogMarks) {
+                if (eogFed + count > 15'000'000)
+                    return 0;
+                for (int i = 0; i < count; ++i)
+                    if (eog1[i] == 40000)
+                        eogFound.push_back({1, 1, static_cast<int>((eogFed + i) * 4), 200});
+                eogFed += count;
+                return 1;
+            }
             fedCounts.push_back(count);
+            eogPieceEnds.emplace_back(eog1[125], eog1[count - 125]);
             return 1;
         };
         apis.eog.GetResult = [](EogDetector*, int* n) -> const EogEvent* {
             eogResultIndex = *n;
+            if (eogMarks) {
+                *n = static_cast<int>(eogFound.size());
+                return eogFound.data();
+            }
             if (*n != 0)
                 return nullptr;
             *n = static_cast<int>(eyeMoves.size());
@@ -458,6 +493,88 @@ TEST_F(EegPassesTest, EyeMovementsOnTheNamedChannelOnTheReviewAxis) {
     EXPECT_EQ(m_auto.Events(11),
               (std::vector<std::string>{"11|1|60500|300|3|2306|0|", "11|2|70000|900|3|2562|0|",
                                         "11|3|80000|400|3|2562|0|", "11|2|90000|800|4|2562|1|"}));
+}
+
+// An EOG stored at 256 Hz reaches the detector at its 250 Hz: 30-s pieces
+// whose samples lie in the seconds they belong to (a sample's value names
+// its second).
+TEST_F(EegPassesTest, EyeMovementsOfAnEogAtAnotherRateAreFedAtTheDetectorsRate) {
+    m_auto.study.SetChannels({Channel("EOG1-M2", 2306, 1, 256), Channel("EOG2-M2", 2562, 2, 256)});
+    m_auto.study.Record(0, 200, {SecondsChannel(2306, 256), SecondsChannel(2562, 256)});
+    EyeMoveAutoAnalysis({62000, 182000}, m_auto.study.Signals(), m_db, Context());
+    EXPECT_EQ(EegFakes::setCalls, (std::vector<std::vector<int>>{{250, 101}}));
+    EXPECT_EQ(EegFakes::fedCounts, std::vector<int>(4, 7500));
+    EXPECT_EQ(EegFakes::eogPieceEnds, (std::vector<std::pair<int, int>>{
+                                          {32768 + 62, 32768 + 91},
+                                          {32768 + 92, 32768 + 121},
+                                          {32768 + 122, 32768 + 151},
+                                          {32768 + 152, 32768 + 181},
+                                      }));
+}
+
+// Parts of 120 s overlapping by 60 s: each part's events from the middle of
+// the overlap before it to the middle of the one after it, on the night's
+// time; an event that runs over a seam is not found again by the next part.
+TEST_F(EegPassesTest, EyeMovementsOfALongNightComeInPartsWithoutDoublesAtTheSeams) {
+    Record(kAll, 400);
+    // The same offsets from every part's first sample; the part starts are
+    // 2000, 62000, ... 302000 (device ms), its seams 30 s after the next start.
+    EegFakes::eyeMoves = {{1, 1, 20000, 500}, {1, 1, 35000, 500}, {2, 1, 88000, 10000}, {1, 1, 95000, 500}};
+    EyeMoveAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context(), {120000, 60000});
+    EXPECT_EQ(EegFakes::setCalls, std::vector<std::vector<int>>(6, {250, 101}));
+    EXPECT_EQ(EegFakes::fedCounts.size(), 5u * 4u + 3u);
+    EXPECT_EQ(m_auto.Events(11), (std::vector<std::string>{
+                                     "11|1|20000|500|1|2306|0|",
+                                     "11|1|35000|500|2|2306|0|",
+                                     "11|2|88000|10000|3|2306|0|",
+                                     "11|2|148000|10000|5|2306|0|",
+                                     "11|2|208000|10000|7|2306|0|",
+                                     "11|2|268000|10000|9|2306|0|",
+                                     "11|2|328000|10000|11|2306|0|",
+                                     "11|2|388000|10000|13|2306|0|",
+                                     "11|1|395000|500|14|2306|0|",
+                                 }));
+}
+
+// A day at 250 Hz is more than the detector holds (60,000 s): in the pass's
+// parts of 16 h overlapping by 10 min every movement comes once, on the
+// night's time, to the night's end; one lies where the parts meet.
+TEST_F(EegPassesTest, EyeMovementsOfA24HourNightAreFoundToItsEnd) {
+    constexpr int kSeconds = 24 * 3600;
+    std::vector<int> marks; // device s
+    for (int t = 600; t < kSeconds - 60; t += 1200)
+        marks.push_back(t);
+    marks.push_back(2 + 57000 + 300); // device 2 s + the parts' step + half the overlap
+    marks.push_back(kSeconds - 40);
+    std::sort(marks.begin(), marks.end());
+    const auto eog = [&marks](std::uint32_t code, bool marked) {
+        return ViewTest::Channel{code, 250, [&marks, marked](int second, int sample) -> std::uint16_t {
+                                     const bool mark = marked && sample == 0 &&
+                                                       std::binary_search(marks.begin(), marks.end(), second);
+                                     return mark ? 40000 : 32768;
+                                 }};
+    };
+    m_auto.study.Record(0, kSeconds, {eog(2306, true), eog(2562, false)});
+    EegFakes::eogMarks = true;
+    EyeMoveAutoAnalysis({2000, kSeconds * 1000}, m_auto.study.Signals(), m_db, Context());
+    EXPECT_EQ(EegFakes::setCalls.size(), 2u); // two parts
+    std::vector<std::string> expected;
+    for (const int t : marks)
+        expected.push_back("11|1|" + std::to_string(t * 1000 - 2000) + "|200|" +
+                           std::to_string((t * 1000 - 2000) / 30000 + 1) + "|2306|0|");
+    EXPECT_EQ(m_auto.Events(11), expected);
+}
+
+// A detector that takes no more keeps what it found before: those events are
+// stored, the earlier automatic ones replaced.
+TEST_F(EegPassesTest, EyeMovementsFoundBeforeTheDetectorRefusesAreStored) {
+    Record(kAll, 200);
+    m_auto.Event(1, 11, 1, 150000, 500, 2306, 0);
+    EegFakes::eyeMoves = {{1, 1, 500, 300}};
+    EegFakes::eogRefuseAfter = 2;
+    EyeMoveAutoAnalysis({62000, 182000}, m_auto.study.Signals(), m_db, Context());
+    EXPECT_EQ(EegFakes::fedCounts, std::vector<int>(2, 7500));
+    EXPECT_EQ(m_auto.Events(11), std::vector<std::string>{"11|1|60500|300|3|2306|0|"});
 }
 
 TEST_F(EegPassesTest, EyeMovementsKeepTheEarlierOnesWhenABlockIsMissing) {
