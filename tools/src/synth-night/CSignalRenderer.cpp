@@ -114,6 +114,10 @@ ChannelRole RoleOf(std::uint32_t code) {
 
 // The thermistor follows the airflow a little late; the abdomen lags the chest.
 constexpr double kThermistorLag = 0.08;
+// Flow and thermistor in recorder steps: each fills the same share of its row
+// at the recorder's default sensitivities (1280 and 80 steps a row).
+constexpr double kFlowSteps = 420.0;
+constexpr double kThermistorSteps = kFlowSteps * 80.0 / 1280.0;
 constexpr double kEffortLag = 0.05;
 constexpr double kAbdomenLag = 0.03;
 
@@ -334,12 +338,12 @@ void CSignalRenderer::RenderSecond(int second, std::vector<std::vector<std::uint
                     const Breathing b = CRespEventShape::During(resp, t);
                     double value = 0.0;
                     if (role.kind == Kind::Flow)
-                        value = 420.0 * breath.amplitude * b.flow * CBreathShape::Flow(u, b.flattening) +
+                        value = kFlowSteps * breath.amplitude * b.flow * CBreathShape::Flow(u, b.flattening) +
                                 3.0 * rnd.Normal();
                     else if (role.kind == Kind::FlowThermistor)
-                        value =
-                            150.0 * breath.amplitude * b.thermistor * CBreathShape::Flow(u - kThermistorLag) +
-                            1.5 * rnd.Normal();
+                        value = kThermistorSteps * breath.amplitude * b.thermistor *
+                                    CBreathShape::Flow(u - kThermistorLag) +
+                                0.25 * rnd.Normal();
                     else {
                         const double effort = breath.amplitude * b.effort;
                         const double chest =
