@@ -2,6 +2,7 @@
 
 #include "acquisition/CFixedMontage.h"
 #include "acquisition/frame/CAcquisitionView.h"
+#include "acquisition/frame/CHistoryCurveBar.h"
 #include "foundation/devicemodels/DeviceModels.h"
 #include "platform/ui/CWindowPicture.h"
 #include "suitecommon/CInitDatabase.h"
@@ -49,6 +50,18 @@ void CFrameSession::Settle(int ms) {
     clock.start();
     while (clock.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool CFrameSession::ShowHistory() {
+    if (m_frame->OpenHistory() != 1) {
+        std::fprintf(stderr, "acq-gallery: the history review did not open\n");
+        return false;
+    }
+    m_frame->GetHistory().RefreshLive();
+    m_frame->GetHistory().JumpToFirstPage();
+    m_frame->UpdateHistoryTimeFields();
+    Settle(300);
+    return true;
 }
 
 int CFrameSession::Save(QWidget* widget, const QString& out) {
@@ -153,7 +166,10 @@ bool CFrameSession::Record(int seconds, int historyAt) {
     }
     m_frame->resize(1600, 1000);
     m_frame->show();
+    return RecordUntil(seconds, historyAt);
+}
 
+bool CFrameSession::RecordUntil(int seconds, int historyAt) {
     QElapsedTimer clock;
     clock.start();
     auto& listener = m_hub->GetListener();

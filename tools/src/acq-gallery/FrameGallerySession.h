@@ -30,10 +30,15 @@ public:
     // failure. With `historyAt` the history review opens once that many
     // seconds are stored, as it does a moment after the recording starts.
     bool Record(int seconds, int historyAt = -1);
+    // Goes on recording, after Record, until `seconds` are recorded.
+    bool RecordUntil(int seconds, int historyAt = -1);
     // The recorder plays this recording folder instead of the default night.
     void SetNight(const QString& folder) { m_night = folder; }
     // Lets the windows paint.
     void Settle(int ms);
+    // Opens the history review (if not open yet) at the night's first page
+    // and lets it paint; false (with a message) when it does not open.
+    bool ShowHistory();
     QEL::DAq::Frame::CMainFrame& Frame() { return *m_frame; }
     QEL::DAq::CDeviceHub& Hub() { return *m_hub; }
     static int Save(QWidget* widget, const QString& out);

@@ -1,14 +1,18 @@
-// acq-gallery mainframe OUT.png [--texts FILE] [--night DIR]: the main window
-// after 40 simulated seconds. --texts writes every text its widgets show, one
-// per line; --night has the recorder play that recording folder instead of
-// the default synthetic night; the ECG and EEG rows of the live view are
-// printed as "ecg=X,Y,W,H" and "eeg=X,Y,W,H" in the picture's pixels, so a
-// check can read them.
+// acq-gallery mainframe OUT.png [--texts FILE] [--night DIR] [--history HIST.png]:
+// the main window after 40 simulated seconds. --texts writes every text its
+// widgets show, one per line; --night has the recorder play that recording
+// folder instead of the default synthetic night; --history then opens the
+// history review, records 12 seconds more and saves the window again with
+// the review at its first page. The
+// live view's ECG, EEG and signal rows are printed as "ecg=X,Y,W,H",
+// "eeg=X,Y,W,H" and "signal=X,Y,W,H:RRGGBB", the history review's signal rows
+// as "history=X,Y,W,H:RRGGBB", in the pictures' pixels, so a check can read them.
 
 #include "FrameGallerySession.h"
 #include "GalleryCommands.h"
 
 #include "acquisition/frame/CAcquisitionView.h"
+#include "acquisition/frame/CHistoryCurveBar.h"
 #include "platform/ui/CWindowPicture.h"
 #include "tools/src/shot-check/ShotRegions.h"
 
@@ -16,22 +20,31 @@
 
 namespace {
 
+// Recorded seconds when the live view is drawn and when the history review,
+// opened then, is drawn.
+constexpr int kLiveSeconds = 40;
+constexpr int kHistorySeconds = 52;
+
 int DrawMainFrame(const QString& out, const QStringList& args) {
     QString texts;
     QString night;
+    QString history;
     for (int i = 0; i < args.size(); i += 2) {
         if (i + 1 < args.size() && args[i] == QStringLiteral("--texts")) {
             texts = args[i + 1];
         } else if (i + 1 < args.size() && args[i] == QStringLiteral("--night")) {
             night = args[i + 1];
+        } else if (i + 1 < args.size() && args[i] == QStringLiteral("--history")) {
+            history = args[i + 1];
         } else {
-            std::fprintf(stderr, "usage: acq-gallery mainframe OUT.png [--texts FILE] [--night DIR]\n");
+            std::fprintf(stderr, "usage: acq-gallery mainframe OUT.png [--texts FILE] [--night DIR] "
+                                 "[--history HIST.png]\n");
             return 2;
         }
     }
     AcqGallery::CFrameSession session;
     session.SetNight(night);
-    if (!session.Record(40))
+    if (!session.Record(kLiveSeconds))
         return 1;
     const int saved = AcqGallery::CFrameSession::Save(&session.Frame(), out);
     if (saved != 0)
@@ -40,8 +53,19 @@ int DrawMainFrame(const QString& out, const QStringList& args) {
         std::fprintf(stderr, "acq-gallery: %s cannot be written\n", qPrintable(texts));
         return 1;
     }
-    QEL::Tools::ShotCheck::PrintEcgRows(session.Frame().GetView().GetCurveWindow(), &session.Frame());
-    QEL::Tools::ShotCheck::PrintEegRows(session.Frame().GetView().GetCurveWindow(), &session.Frame());
+    auto& frame = session.Frame();
+    QEL::Tools::ShotCheck::PrintEcgRows(frame.GetView().GetCurveWindow(), &frame);
+    QEL::Tools::ShotCheck::PrintEegRows(frame.GetView().GetCurveWindow(), &frame);
+    QEL::Tools::ShotCheck::PrintSignalRows(frame.GetView().GetCurveWindow(), &frame);
+    if (history.isEmpty())
+        return 0;
+    // The review starts at the newest second when it opens: a few more
+    // seconds give it a stretch to draw.
+    if (!session.RecordUntil(kHistorySeconds, kLiveSeconds) || !session.ShowHistory())
+        return 1;
+    if (const int again = AcqGallery::CFrameSession::Save(&frame, history); again != 0)
+        return again;
+    QEL::Tools::ShotCheck::PrintSignalRows(frame.GetHistory().GetSignalWindow(), &frame, "history");
     return 0;
 }
 

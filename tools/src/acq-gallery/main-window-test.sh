@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The acquisition's main window while it records from the recorder simulator
 # playing a synthetic night (acq-gallery mainframe): no raw text key among its
-# texts, every live EEG and ECG row drawn as a trace in its row (not
-# saturated into a block) and, with --ecg, R waves on the live ECG rows
-# (shot-check reads the picture's pixels).
+# texts, every live EEG and ECG row drawn as a trace (not saturated into a
+# block), every signal row's curve in its own row at the default scales, in
+# the live view and in the history review opened after it, and, with --ecg,
+# R waves on the live ECG rows (shot-check reads the pictures' pixels).
 #   main-window-test.sh ACQ_GALLERY SHOT_CHECK LANG_FILE [--ecg]
 set -euo pipefail
 gallery=$1
@@ -16,16 +17,25 @@ fail() { echo "acq-gallery-main-window: $*"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 # The gallery's recorder plays a synthetic night: its ECG, sent as a recorder
 # sends it, has R waves at the live view's default sensitivity.
-regions=$("$gallery" mainframe "$dir/main.png" --texts "$dir/texts.txt" 2>"$dir/err") ||
+regions=$("$gallery" mainframe "$dir/main.png" --texts "$dir/texts.txt" --history "$dir/history.png" \
+  2>"$dir/err") ||
   fail "acq-gallery: $(tail -3 "$dir/err")"
 args=(--texts "$dir/texts.txt" --lang "$lang")
 rows=$(printf '%s\n' "$regions" | sed -n 's/^e[ce]g=//p')
 [ -n "$rows" ] || fail "no EEG or ECG row in the live view: $regions"
 for row in $rows; do args+=(--sparse "$row"); done
+rows=$(printf '%s\n' "$regions" | sed -n 's/^signal=//p')
+[ -n "$rows" ] || fail "no signal row in the live view: $regions"
+for row in $rows; do args+=(--inside "$row"); done
 if [ "$ecg" = --ecg ]; then
   rows=$(printf '%s\n' "$regions" | sed -n 's/^ecg=//p')
   [ -n "$rows" ] || fail "no ECG row in the live view: $regions"
   for row in $rows; do args+=(--spikes "$row:8"); done
 fi
 "$check" "$dir/main.png" "${args[@]}" || fail "the picture shows what a user should not see"
+rows=$(printf '%s\n' "$regions" | sed -n 's/^history=//p')
+[ -n "$rows" ] || fail "no signal row in the history review: $regions"
+args=()
+for row in $rows; do args+=(--inside "$row"); done
+"$check" "$dir/history.png" "${args[@]}" || fail "the history review shows what a user should not see"
 echo "acq-gallery-main-window: ok"

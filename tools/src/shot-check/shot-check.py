@@ -3,7 +3,7 @@
 
 shot-check PICTURE [--texts FILE --lang LANGFILE] [--log FILE]
                    [--nonempty X,Y,W,H[:FRACTION]]... [--spikes X,Y,W,H[:COUNT]]...
-                   [--sparse X,Y,W,H[:FRACTION]]...
+                   [--sparse X,Y,W,H[:FRACTION]]... [--inside X,Y,W,H[:RRGGBB]]...
 
 --texts    the texts the window's widgets show (one per line, as the shot
            tools write them): none may be a text key of LANGFILE (unless it
@@ -18,6 +18,12 @@ shot-check PICTURE [--texts FILE --lang LANGFILE] [--log FILE]
            (a grid line, crossing the whole row, is no beat).
 --sparse   a signal row drawn as a trace, not saturated into a solid block:
            at most FRACTION (default 0.08) of its pixels in the trace's colour.
+--inside   a signal row whose curve stays in the row: pixels of exactly the
+           curve's colour RRGGBB (default the trace's colour) on the row's top
+           and on its bottom line (a swing larger than the row, cut off at its
+           edges or running through them), or on one of them in more than 5 %
+           of its columns (a curve run off to one side), fail. A peak's tip on
+           one edge, as a tall R wave's, is let pass.
 
 The pixels are read with ffmpeg. Exit 0 when every check holds, 1 with one
 line per failed check, 2 for a wrong command line.
@@ -25,6 +31,7 @@ line per failed check, 2 for a wrong command line.
 
 import collections
 import re
+import struct
 import subprocess
 import sys
 
@@ -51,14 +58,35 @@ def region(text):
     return (x, y, w, h), extra
 
 
+_decoded = {}
+
+
+def decoded(picture):
+    """The picture's width, height and rgb24 bytes, decoded by ffmpeg once."""
+    if picture not in _decoded:
+        with open(picture, "rb") as f:
+            head = f.read(24)
+        if head[:8] != b"\x89PNG\r\n\x1a\n":
+            raise RuntimeError(f"{picture} is no PNG picture")
+        width, height = struct.unpack(">II", head[16:24])
+        raw = subprocess.run(["ffmpeg", "-v", "error", "-i", picture, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                             check=True, capture_output=True).stdout
+        if len(raw) != width * height * 3:
+            raise RuntimeError(f"ffmpeg gave {len(raw)} bytes for a {width}x{height} picture")
+        _decoded[picture] = (width, height, raw)
+    return _decoded[picture]
+
+
 def pixels(picture, box):
+    width, height, raw = decoded(picture)
     x, y, w, h = box
-    raw = subprocess.run(
-        ["ffmpeg", "-v", "error", "-i", picture, "-vf", f"crop={w}:{h}:{x}:{y}", "-f", "rawvideo",
-         "-pix_fmt", "rgb24", "-"], check=True, capture_output=True).stdout
-    if len(raw) != w * h * 3:
-        raise RuntimeError(f"ffmpeg gave {len(raw)} bytes for a {w}x{h} region")
-    return [[tuple(raw[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)] for r in range(h)]
+    if x + w > width or y + h > height:
+        raise RuntimeError(f"region {box} lies outside the {width}x{height} picture")
+    rows = []
+    for r in range(y, y + h):
+        line = raw[(r * width + x) * 3:(r * width + x + w) * 3]
+        rows.append([tuple(line[c:c + 3]) for c in range(0, w * 3, 3)])
+    return rows
 
 
 def differs(a, b):
@@ -72,13 +100,30 @@ def ink(rows):
     return [[differs(p, background) for p in row] for row in rows]
 
 
-def trace(rows):
-    """True where a pixel has the trace's colour: the commonest one after the
-    background (the grid's lines have colours of their own)."""
+def trace_colour(rows):
+    """The trace's colour: the commonest one after the background (the grid's
+    lines have colours of their own)."""
     counts = collections.Counter(p for row in rows for p in row).most_common()
     background = counts[0][0]
-    colour = next((c for c, _ in counts[1:] if differs(c, background)), background)
+    return next((c for c, _ in counts[1:] if differs(c, background)), background)
+
+
+def trace(rows):
+    """True where a pixel has the trace's colour."""
+    colour = trace_colour(rows)
     return [[not differs(p, colour) for p in row] for row in rows]
+
+
+def row_and_colour(text):
+    box, _, colour = text.partition(":")
+    if colour and not re.fullmatch(r"[0-9A-Fa-f]{6}", colour):
+        usage()
+    return region(box)[0], tuple(int(colour[i:i + 2], 16) for i in (0, 2, 4)) if colour else None
+
+
+def edge_columns(rows, colour):
+    """Columns with a pixel of exactly `colour` on the top line, and on the bottom line."""
+    return (sum(p == colour for p in rows[0]), sum(p == colour for p in rows[-1]))
 
 
 def read_keys(lang_file):
@@ -99,7 +144,7 @@ def main(argv):
         usage()
     picture, rest = argv[0], argv[1:]
     texts = lang = log = None
-    nonempty, spikes, sparse = [], [], []
+    nonempty, spikes, sparse, inside = [], [], [], []
     while rest:
         if len(rest) < 2:
             usage()
@@ -116,6 +161,8 @@ def main(argv):
             spikes.append(region(value))
         elif option == "--sparse":
             sparse.append(region(value))
+        elif option == "--inside":
+            inside.append(row_and_colour(value))
         else:
             usage()
     if (texts is None) != (lang is None):
@@ -162,6 +209,15 @@ def main(argv):
         share = sum(map(sum, marks)) / (box[2] * box[3])
         if share > (fraction if fraction is not None else 0.08):
             failures.append(f"signal row {box} is a block: {share:.3f} of its pixels in the trace's colour")
+    for box, colour in inside:
+        x, y, w, h = box
+        if colour is None:
+            colour = trace_colour(pixels(picture, box))
+        top, bottom = edge_columns([pixels(picture, (x, y, w, 1))[0], pixels(picture, (x, y + h - 1, w, 1))[0]],
+                                   colour)
+        if (top and bottom) or max(top, bottom) > 0.05 * box[2]:
+            failures.append(f"signal row {box} leaves its row: its curve is on the row's top line in {top} "
+                            f"and on its bottom line in {bottom} columns")
     for failure in failures:
         print("shot-check: " + failure)
     return 1 if failures else 0

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# shot-check --inside on small drawn rows: one picture (ffmpeg draws it in
+# exact colours) of four 60 x 20 rows, each a black curve with a grey grid
+# line through it; each row is read with the curve's colour given and with
+# the colour found; the rows that leave must be named, no other.
+#   inside-test.sh SHOT_CHECK
+set -uo pipefail
+check=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+line() { echo "drawbox=x=$1:y=$2:w=$3:h=$4:color=black:t=fill"; }
+# top of the row | what it shows | its curve | leaves its row
+cases=(
+  "0|a trace inside the row|$(line 0 10 60 1)|no"
+  "20|a tall peak's tip on the top line|$(line 0 30 60 1),$(line 20 20 2 11)|no"
+  "40|a swing cut off at both edges|$(line 0 50 60 1),$(line 20 40 1 20)|yes"
+  "60|a curve run off along the top|$(line 0 60 20 1),$(line 20 60 1 11),$(line 20 70 40 1)|yes"
+)
+filters="color=c=white:s=60x80,format=rgb24,drawbox=x=30:y=0:w=1:h=80:color=0x808080:t=fill"
+args=()
+wanted=""
+for entry in "${cases[@]}"; do
+  IFS='|' read -r top name curve leaves <<<"$entry"
+  filters+=",$curve"
+  args+=(--inside "0,$top,60,20:000000" --inside "0,$top,60,20")
+  [ "$leaves" = yes ] && wanted+="(0, $top, 60, 20) (0, $top, 60, 20) "
+done
+ffmpeg -v error -y -f lavfi -i "$filters" -frames:v 1 "$dir/rows.png" || { echo "shot-check-inside: ffmpeg"; exit 1; }
+"$check" "$dir/rows.png" "${args[@]}" >"$dir/out" 2>&1
+named=$(grep -o 'row ([0-9, ]*)' "$dir/out" | sed 's/^row //' | tr '\n' ' ')
+if [ "$named" != "$wanted" ]; then
+  echo "shot-check-inside: rows named as leaving: \"$named\", wanted \"$wanted\""
+  for entry in "${cases[@]}"; do echo "  row at ${entry%%|*}: $(echo "$entry" | cut -d'|' -f2)"; done
+  cat "$dir/out"
+  exit 1
+fi
+echo "shot-check-inside: ok"
