@@ -67,6 +67,9 @@ TEST_F(PanelPlayback, PlaysInThePanelAndFollowsRelativeSeeksWithinAFrame) {
     ASSERT_TRUE(PlayedAtLeast(300));
 
     ASSERT_TRUE(m_panel.PausePlayVideoFile());
+    // The player's pipeline may hand on the frame it was decoding when the
+    // pause came: the position holds from then on.
+    QTest::qWait(150);
     const std::uint32_t paused = Played();
     QTest::qWait(300);
     EXPECT_EQ(Played(), paused);

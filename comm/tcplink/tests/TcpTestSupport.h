@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <random>
 
 namespace QEL::Comm::Test {
 
@@ -21,8 +23,29 @@ inline sockaddr_in Loopback(std::uint16_t port) {
     return a;
 }
 
-// A port that was free a moment ago.
+// A port that was free a moment ago. It is drawn below the kernel's ephemeral
+// range: a port the kernel hands out (for a bind to port 0 or an outgoing
+// connection of a test running beside this one) could be taken again before
+// the manager under test listens on it.
 inline std::uint16_t FreePort() {
+    int low = 32768;
+    if (std::FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(f, "%d", &low) != 1)
+            low = 32768;
+        std::fclose(f);
+    }
+    static std::mt19937 random{std::random_device{}()};
+    if (low > 12000) {
+        std::uniform_int_distribution<int> pick(10000, low - 1);
+        for (int i = 0; i < 100; ++i) {
+            const int s = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a = Loopback(static_cast<std::uint16_t>(pick(random)));
+            const bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+            close(s);
+            if (free)
+                return ntohs(a.sin_port);
+        }
+    }
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a = Loopback(0);
     bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
