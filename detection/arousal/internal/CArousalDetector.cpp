@@ -9,6 +9,15 @@ namespace {
 constexpr int kTaps = 255;
 constexpr double kTiny = 1e-9;
 
+// The rate of a 30-s piece (count / 30) when it is one the detector takes
+// and, once a first piece set it, that piece's `rate`; else 0.
+int PieceRate(const unsigned short* samples, int count, int rate) {
+    if (samples == nullptr || count <= 0 || count % 30 != 0)
+        return 0;
+    const int own = count / 30;
+    return own < 50 || own > 2000 || (rate != 0 && own != rate) ? 0 : own;
+}
+
 } // namespace
 
 bool CArousalDetector::SetThresh(int rate, const double* coeffs, int count) {
@@ -46,10 +55,8 @@ void CArousalDetector::Start(int rate) {
 }
 
 bool CArousalDetector::Feed(const unsigned short* samples, int count) {
-    if (samples == nullptr || count <= 0 || count % 30 != 0)
-        return false;
-    const int rate = count / 30;
-    if (rate < 50 || rate > 2000 || (m_rate != 0 && rate != m_rate))
+    const int rate = PieceRate(samples, count, m_rate);
+    if (rate == 0)
         return false;
     if (m_rate == 0)
         Start(rate);
@@ -79,10 +86,8 @@ bool CArousalDetector::Feed(const unsigned short* samples, int count) {
 }
 
 bool CArousalDetector::FeedChin(const unsigned short* samples, int count) {
-    if (samples == nullptr || count <= 0 || count % 30 != 0)
-        return false;
-    const int rate = count / 30;
-    if (rate < 50 || rate > 2000 || (m_chinRate != 0 && rate != m_chinRate))
+    const int rate = PieceRate(samples, count, m_chinRate);
+    if (rate == 0)
         return false;
     if (m_chinRate == 0) {
         m_chinRate = rate;

@@ -17,11 +17,29 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
+// Microvolts at a rate, stored as the pass feeds them.
+class Trace {
+public:
+    Trace(int seconds, int rate) : m_rate(rate), m_v(static_cast<std::size_t>(seconds) * rate) {}
+    std::vector<unsigned short> Stored() const {
+        std::vector<unsigned short> out;
+        for (double v : m_v) {
+            out.push_back(static_cast<unsigned short>(32768 + std::lround(v)));
+        }
+        return out;
+    }
+    int Rate() const { return m_rate; }
+
+protected:
+    int m_rate;
+    std::vector<double> m_v;
+};
+
 // `seconds` of N2-like EEG at `rate`: sinusoids with 1/f amplitudes (the same
 // signal at every rate) and delta.
-class Eeg {
+class Eeg : public Trace {
 public:
-    Eeg(int seconds, int rate) : m_rate(rate), m_v(static_cast<std::size_t>(seconds) * rate) {
+    Eeg(int seconds, int rate) : Trace(seconds, rate) {
         std::mt19937 random(5);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         for (int k = 0; k < 80; ++k) {
@@ -53,25 +71,13 @@ public:
         }
         return *this;
     }
-    std::vector<unsigned short> Stored() const {
-        std::vector<unsigned short> out;
-        for (double v : m_v) {
-            out.push_back(static_cast<unsigned short>(32768 + std::lround(v)));
-        }
-        return out;
-    }
-    int Rate() const { return m_rate; }
-
-private:
-    int m_rate;
-    std::vector<double> m_v;
 };
 
 // Chin EMG at `rate`: broadband noise of 3 uV RMS, raised `factor` times
 // from `at` for `seconds`.
-class Chin {
+class Chin : public Trace {
 public:
-    Chin(int seconds, int rate) : m_rate(rate), m_v(static_cast<std::size_t>(seconds) * rate) {
+    Chin(int seconds, int rate) : Trace(seconds, rate) {
         std::mt19937 random(7);
         std::normal_distribution<double> noise(0.0, 3.0);
         for (double& v : m_v) {
@@ -84,18 +90,6 @@ public:
         }
         return *this;
     }
-    std::vector<unsigned short> Stored() const {
-        std::vector<unsigned short> out;
-        for (double v : m_v) {
-            out.push_back(static_cast<unsigned short>(32768 + std::lround(v)));
-        }
-        return out;
-    }
-    int Rate() const { return m_rate; }
-
-private:
-    int m_rate;
-    std::vector<double> m_v;
 };
 
 std::vector<ArousalEvent> Detect(const Eeg& eeg, const Chin* chin = nullptr) {
