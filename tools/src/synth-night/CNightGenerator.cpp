@@ -4,7 +4,18 @@
 #include "tools/src/synth-night/CSignalRenderer.h"
 #include "tools/src/synth-night/CSynthChannelSet.h"
 
+#include "buffer/FileDataHead.h"
+
+#include <algorithm>
+
 namespace QEL::Tools::SynthNight {
+
+namespace {
+
+// The highest rate the recording store keeps.
+constexpr int kHighestRateHz = QEL::VY7::Buffer::FileDataHead::kMaxFrequency;
+
+} // namespace
 
 CNightGenerator::CNightGenerator(const SynthOptions& options) : m_options(options) {}
 
@@ -15,6 +26,13 @@ int CNightGenerator::Prepare() {
         return 0;
     if (!CSynthChannelSet::Load(m_options.deviceType, m_channels))
         return 0;
+    for (const auto& [name, rateHz] : m_options.channelRatesHz) {
+        auto channel = std::find_if(m_channels.begin(), m_channels.end(),
+                                    [&name](const SynthChannel& c) { return c.name == name; });
+        if (channel == m_channels.end() || rateHz < 1 || rateHz > kHighestRateHz)
+            return 0;
+        channel->rateHz = rateHz;
+    }
     m_plan = CNightPlanner::Plan(m_options, m_channels);
     return 1;
 }

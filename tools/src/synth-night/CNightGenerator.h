@@ -20,7 +20,8 @@ public:
     explicit CNightGenerator(const SynthOptions& options);
 
     // Loads the channel set and plans the night; 0 for a model without a
-    // default channel table or options out of range.
+    // default channel table or options out of range (a rate for a channel
+    // the model does not have among them).
     int Prepare();
     // Draws every second in order and hands it to `sink`; 0 when the sink
     // refuses a second (the night stops there).

@@ -5,6 +5,8 @@
 #include "foundation/devicemodels/DeviceModels.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 namespace QEL::Tools::SynthNight {
 
@@ -22,6 +24,9 @@ struct SynthOptions {
     // Arrhythmias, isolated S beats, ST episodes and PTT changes (CCardiacPlanner).
     bool cardiacEvents = false;
     int mainsHz = 50;
+    // Channels drawn at another rate than the model's table gives them, by
+    // channel name, as a file from elsewhere brings them (1 to 4096 Hz).
+    std::map<std::string, int> channelRatesHz;
     // Per-night traits drawn from the seed, as people differ (SynthSubject);
     // off: every night has the same traits.
     bool varySubject = false;

@@ -40,6 +40,9 @@ constexpr const char* kHelp =
     "                   probe dropouts (value 0 for 10 to 60 s, one every two hours, never\n"
     "                   inside a desaturation)\n"
     "  --mains-hz F     frequency of the mains hum, 50 or 60 (default 50)\n"
+    "  --rate NAME=HZ   draw the channel NAME (its name in the model's table, e.g. LL-RA)\n"
+    "                   at HZ samples per second, 1 to 4096, as a file from elsewhere may\n"
+    "                   bring it; repeatable\n"
     "  --vary-subject   draw the sleeper's traits from the seed, as people differ: alpha\n"
     "                   frequency 8.5 to 11.5 Hz, overall EEG amplitude x 0.7 to 1.3,\n"
     "                   spindle frequency -1 to +1 Hz and density x 0.7 to 1.4, delta\n"
@@ -160,6 +163,14 @@ int main(int argc, char** argv) {
             if (!ParseNumber(argv[++i], 50, 60, number) || (number != 50 && number != 60))
                 return Usage();
             options.mainsHz = static_cast<int>(number);
+        } else if (arg == "--rate" && hasValue) {
+            const std::string value = argv[++i];
+            const std::size_t equals = value.find('=');
+            if (equals == std::string::npos || equals == 0 ||
+                !ParseNumber(value.c_str() + equals + 1, 1, 4096, number) ||
+                number != static_cast<double>(static_cast<int>(number)))
+                return Usage();
+            options.channelRatesHz[value.substr(0, equals)] = static_cast<int>(number);
         } else if (arg == "--cardiac-events") {
             options.cardiacEvents = true;
         } else if (arg == "--bad-data") {
@@ -181,7 +192,8 @@ int main(int argc, char** argv) {
 
     CNightGenerator generator(options);
     if (!generator.Prepare()) {
-        std::fprintf(stderr, "synth-night: the model has no default channel table\n");
+        std::fprintf(stderr,
+                     "synth-night: the model has no default channel table or no channel a --rate names\n");
         return 1;
     }
     CRecordingWriter recording;

@@ -1,11 +1,15 @@
 #include "tools/src/synth-night/CSynthChannelSet.h"
 
+#include "tools/src/synth-night/CNightGenerator.h"
+
 #include "foundation/devicemodels/DeviceModels.h"
 #include "studystore/CBaseDao.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <utility>
 
 namespace QEL::Tools::SynthNight {
 namespace {
@@ -47,6 +51,37 @@ TEST(ChannelSet, RatesAndScalingComeFromTheTable) {
         EXPECT_EQ(it->unit, c.unit);
         EXPECT_DOUBLE_EQ(it->k, c.k) << c.code;
         EXPECT_EQ(it->baseValue, 32768);
+    }
+}
+
+// A file from elsewhere may bring a channel at a rate the recorder never uses.
+TEST(ChannelSet, RateOptionDrawsTheNamedChannelAtItsRateAndRefusesWhatCannotBe) {
+    SynthOptions options;
+    options.hours = 0.05;
+    options.channelRatesHz = {{"LL-RA", 4000}};
+    CNightGenerator generator(options);
+    ASSERT_EQ(generator.Prepare(), 1);
+    const std::vector<SynthChannel>& channels = generator.GetChannels();
+    std::vector<int> rates;
+    for (const char* name : {"LL-RA", "C4-M1"})
+        rates.push_back(std::find_if(channels.begin(), channels.end(), [&](const SynthChannel& c) {
+                            return c.name == name;
+                        })->rateHz);
+    EXPECT_EQ(rates, (std::vector<int>{4000, 250}));
+    std::vector<std::size_t> sizes;
+    generator.Render([&](int, const auto& samples) {
+        for (std::size_t i = 0; i < channels.size(); ++i)
+            sizes.push_back(samples[i].size());
+        return false;
+    });
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        EXPECT_EQ(sizes.at(i), static_cast<std::size_t>(channels[i].rateHz)) << channels[i].name;
+
+    for (const auto& [name, rateHz] :
+         {std::pair<const char*, int>{"XX", 100}, {"LL-RA", 5000}, {"LL-RA", 0}}) {
+        options.channelRatesHz = {{name, rateHz}};
+        CNightGenerator refused(options);
+        EXPECT_EQ(refused.Prepare(), 0) << name << " " << rateHz;
     }
 }
 

@@ -250,10 +250,10 @@ TEST_F(OutputFiles, RefusesBadUsageAndAnExistingRecording) {
         const char* arguments;
         int exitCode;
     };
-    const Case cases[] = {{"--model X9 out", 2},    {"--hours 0 out", 2},
-                          {"--hours abc out", 2},   {"--ahi -1 out", 2},
-                          {"--mains-hz 55 out", 2}, {"", 2},
-                          {"--unknown out", 2},     {"--help", 0}};
+    const Case cases[] = {{"--model X9 out", 2},        {"--hours 0 out", 2},     {"--hours abc out", 2},
+                          {"--ahi -1 out", 2},          {"--mains-hz 55 out", 2}, {"", 2},
+                          {"--unknown out", 2},         {"--rate LL-RA out", 2},  {"--rate =250 out", 2},
+                          {"--rate LL-RA=5000 out", 2}, {"--rate XX=250 out", 1}, {"--help", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(RunTool(std::string(c.arguments)), c.exitCode) << c.arguments;
     const fs::path out = m_dir / "night";
