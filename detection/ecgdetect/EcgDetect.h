@@ -96,6 +96,10 @@ extern "C" {
 
 struct EcgDetector;
 
+// The sample rates SetSignal takes, per second; a caller with a faster ECG
+// brings it down to one of them first.
+enum { ECGDETECT_LOWEST_RATE = 20, ECGDETECT_HIGHEST_RATE = 2000 };
+
 // The data-supply callback: `kind` 1 ECG, 2 pulse wave.
 typedef const uint16_t* (*EcgDataCallback)(void* context, int kind, int timeMs, int lengthMs);
 

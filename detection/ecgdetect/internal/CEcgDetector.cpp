@@ -9,8 +9,8 @@ namespace QEL::EcgDetect {
 
 namespace {
 
-constexpr int kLowestRate = 20;
-constexpr int kHighestRate = 2000;
+constexpr int kLowestRate = ECGDETECT_LOWEST_RATE;
+constexpr int kHighestRate = ECGDETECT_HIGHEST_RATE;
 constexpr int kBeatsPerSecond = 5;
 constexpr int kHrvBlockSeconds = 300;
 

@@ -179,15 +179,29 @@ int CEcgFamily::Run(EvalContext& context, const EcgEvalOptions& options, FamilyR
     EcgDetect::CEcgDetectorHandle detector;
     EcgDetector* d = detector.get();
     EcgDetect_SetDataCallback(d, &Supply::Call, &supply);
-    EcgDetect_SetSignal(d, 1, rate, seconds);
-    EcgDetect_DetectRWaves(d);
+    if (EcgDetect_SetSignal(d, 1, rate, seconds) != 1) {
+        error = "EcgDetect refuses the ECG channel " + std::to_string(ecg) + " at " + std::to_string(rate) +
+                " Hz (it takes " + std::to_string(ECGDETECT_LOWEST_RATE) + " to " +
+                std::to_string(ECGDETECT_HIGHEST_RATE) + " Hz)";
+        return 0;
+    }
+    if (EcgDetect_DetectRWaves(d) != 1) {
+        error = "EcgDetect could not detect the R waves of channel " + std::to_string(ecg);
+        return 0;
+    }
     int beatCount = 0;
     int waveCount = 0;
     EcgBeatInfo* beatInfo = EcgDetect_GetBeatInfo(d, &beatCount);
     EcgRWave* waves = EcgDetect_GetRWaves(d, &waveCount);
-    EcgDetect_SetRWaves(d, waves, waveCount);
-    EcgDetect_AnalyzeArrhythmia(d, ArrhythmiaRuleInput{90, 40, 3000, 3, 120, 100, 10000});
-    const ArrhythmiaResult* arrhythmias = EcgDetect_GetArrhythmiaResult(d);
+    const ArrhythmiaResult* arrhythmias =
+        EcgDetect_SetRWaves(d, waves, waveCount) == 1 &&
+                EcgDetect_AnalyzeArrhythmia(d, ArrhythmiaRuleInput{90, 40, 3000, 3, 120, 100, 10000}) == 1
+            ? EcgDetect_GetArrhythmiaResult(d)
+            : nullptr;
+    if (arrhythmias == nullptr) {
+        error = "EcgDetect gave no arrhythmia result";
+        return 0;
+    }
     std::vector<EcgArrhythmia> found(arrhythmias->items, arrhythmias->items + arrhythmias->count);
     waves = EcgDetect_GetRWaves(d, &waveCount);
     beatInfo = EcgDetect_GetBeatInfo(d, &beatCount);

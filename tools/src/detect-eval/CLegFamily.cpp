@@ -66,8 +66,11 @@ int CLegFamily::Run(EvalContext& context, FamilyReport& report, std::string& err
     // The rule row's defaults: Sensibility 50, 0.5-10 s, 4 movements 5-90 s apart.
     const int sensibility = context.options.sensibility.value_or(50);
     LegDetect::CLegDetectorHandle detector;
-    LegDetect_SetParams(detector.get(), static_cast<int>(model), rate, sensibility, 500, 10000, 4, 5000,
-                        90000);
+    if (LegDetect_SetParams(detector.get(), static_cast<int>(model), rate, sensibility, 500, 10000, 4, 5000,
+                            90000) != 1) {
+        error = "LegDetect refuses the leg channels at " + std::to_string(rate) + " Hz";
+        return 0;
+    }
     CPassReader reader(source);
     const AnalysedRange range = reader.DefaultRange();
     std::vector<std::uint16_t> a;
@@ -81,8 +84,11 @@ int CLegFamily::Run(EvalContext& context, FamilyReport& report, std::string& err
             return 0;
         }
         const std::size_t n = hasA && hasB ? std::min(a.size(), b.size()) : hasA ? a.size() : b.size();
-        LegDetect_Analyze(detector.get(), hasA ? a.data() : nullptr, hasB ? b.data() : nullptr,
-                          static_cast<int>(n));
+        if (LegDetect_Analyze(detector.get(), hasA ? a.data() : nullptr, hasB ? b.data() : nullptr,
+                              static_cast<int>(n)) != 1) {
+            error = "LegDetect refuses a chunk of the leg channels";
+            return 0;
+        }
     }
     int count = 0;
     const LegMovement* result = LegDetect_GetResult(detector.get(), &count);

@@ -28,8 +28,11 @@ int CSnoreFamily::Run(EvalContext& context, FamilyReport& report, std::string& e
     }
     const int sensibility = context.options.sensibility.value_or(context.tables.SnoreRule().Sensibility);
     SnoreDetect::CSnoreDetectorHandle detector;
-    SnoreDetect_SetParams(detector.get(), static_cast<int>(source.DeviceType()), static_cast<int>(code), rate,
-                          sensibility);
+    if (SnoreDetect_SetParams(detector.get(), static_cast<int>(source.DeviceType()), static_cast<int>(code),
+                              rate, sensibility) != 1) {
+        error = "SnoreDetect refuses channel " + std::to_string(code) + " at " + std::to_string(rate) + " Hz";
+        return 0;
+    }
     CPassReader reader(source);
     const AnalysedRange range = reader.DefaultRange();
     std::vector<std::uint16_t> block;
@@ -41,7 +44,11 @@ int CSnoreFamily::Run(EvalContext& context, FamilyReport& report, std::string& e
             error = "a block of the snore channel could not be read";
             return 0;
         }
-        SnoreDetect_Analyze(detector.get(), block.data(), static_cast<int>(block.size()), &events, &count);
+        if (SnoreDetect_Analyze(detector.get(), block.data(), static_cast<int>(block.size()), &events,
+                                &count) != 1) {
+            error = "SnoreDetect refuses a block of channel " + std::to_string(code);
+            return 0;
+        }
     }
     std::vector<Interval> found;
     for (int i = 0; events != nullptr && i < count; ++i) {

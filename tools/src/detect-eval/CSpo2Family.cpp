@@ -23,8 +23,11 @@ int CSpo2Family::Run(EvalContext& context, FamilyReport& report, std::string& er
     // The rate as the channel table gives it, -1 when it has no such channel.
     const int tableRate = context.tables.FilterOf(kSpo2Channel).rate;
     Spo2Detect::CSpo2DetectorHandle detector;
-    Spo2Detect_SetParams(detector.get(), tableRate > 0 ? tableRate : -1, od, rule.MaxODSecond * 1000,
-                         rule.MinODSecond * 1000);
+    if (Spo2Detect_SetParams(detector.get(), tableRate > 0 ? tableRate : -1, od, rule.MaxODSecond * 1000,
+                             rule.MinODSecond * 1000) != 1) {
+        error = "Spo2Detect refuses the SpO2 channel at " + std::to_string(tableRate) + " Hz";
+        return 0;
+    }
     CPassReader reader(source);
     const AnalysedRange range = reader.DefaultRange();
     std::vector<std::uint16_t> block;

@@ -26,8 +26,9 @@ constexpr std::uint32_t kChinCodes[] = {3083, 5912};
 class CWaveLibrary {
 public:
     virtual ~CWaveLibrary() = default;
-    virtual void SetThresh(int rate, const double* coeffs) = 0;
-    virtual void Feed(const std::uint16_t* samples, int count) = 0;
+    // False when the detector refuses the rate or the piece.
+    virtual bool SetThresh(int rate, const double* coeffs) = 0;
+    virtual bool Feed(const std::uint16_t* samples, int count) = 0;
     // Device ms of every event, from the analysed start.
     virtual std::vector<Interval> Events(int rangeStartMs) = 0;
     // Only the arousal detector reads the chin EMG.
@@ -37,11 +38,11 @@ public:
 
 class CSpindleLibrary : public CWaveLibrary {
 public:
-    void SetThresh(int rate, const double* coeffs) override {
-        SpindleDetect_SetThresh(m_detector.get(), rate, coeffs, 255);
+    bool SetThresh(int rate, const double* coeffs) override {
+        return SpindleDetect_SetThresh(m_detector.get(), rate, coeffs, 255) == 1;
     }
-    void Feed(const std::uint16_t* samples, int count) override {
-        SpindleDetect_GoAnalyze(m_detector.get(), samples, count);
+    bool Feed(const std::uint16_t* samples, int count) override {
+        return SpindleDetect_GoAnalyze(m_detector.get(), samples, count) == 1;
     }
     std::vector<Interval> Events(int rangeStartMs) override {
         int count = 0;
@@ -61,11 +62,11 @@ private:
 
 class CKComplexLibrary : public CWaveLibrary {
 public:
-    void SetThresh(int rate, const double* coeffs) override {
-        KComplexDetect_SetThresh(m_detector.get(), rate, coeffs, 255);
+    bool SetThresh(int rate, const double* coeffs) override {
+        return KComplexDetect_SetThresh(m_detector.get(), rate, coeffs, 255) == 1;
     }
-    void Feed(const std::uint16_t* samples, int count) override {
-        KComplexDetect_GoAnalyze(m_detector.get(), samples, count);
+    bool Feed(const std::uint16_t* samples, int count) override {
+        return KComplexDetect_GoAnalyze(m_detector.get(), samples, count) == 1;
     }
     std::vector<Interval> Events(int rangeStartMs) override {
         int count = 0;
@@ -85,11 +86,11 @@ private:
 
 class CArousalLibrary : public CWaveLibrary {
 public:
-    void SetThresh(int rate, const double* coeffs) override {
-        Arousal_SetThresh(m_detector.get(), rate, coeffs, 255);
+    bool SetThresh(int rate, const double* coeffs) override {
+        return Arousal_SetThresh(m_detector.get(), rate, coeffs, 255) == 1;
     }
-    void Feed(const std::uint16_t* samples, int count) override {
-        Arousal_GoAnalyze(m_detector.get(), samples, count);
+    bool Feed(const std::uint16_t* samples, int count) override {
+        return Arousal_GoAnalyze(m_detector.get(), samples, count) == 1;
     }
     void FeedChin(const std::uint16_t* samples, int count) override {
         Arousal_GoAnalyzeChin(m_detector.get(), samples, count);
@@ -167,13 +168,20 @@ int CWaveFamily::Detect(WaveKind kind, CNightSource& source, const CAnalysisTabl
         return 0;
     }
     std::vector<double> coeffs(255, 0.0);
+    const std::string refusal = std::string("the ") + RowName(kind) + " detector refuses channel " +
+                                std::to_string(code) + " at " + std::to_string(rate) + " Hz";
+    bool taken = false;
     if (kind == WaveKind::Arousal) {
         const int half = rate / 2;
         AnalysisCore_DesignFir(16.0 / half, 35.0 / half, 255, coeffs.data(), 2);
-        library->SetThresh(rate, coeffs.data());
+        taken = library->SetThresh(rate, coeffs.data());
     } else {
         AnalysisCore_DesignFir(0.004, kind == WaveKind::Spindle ? 0.28 : 0.016, 255, coeffs.data(), 0);
-        library->SetThresh(250, coeffs.data());
+        taken = library->SetThresh(250, coeffs.data());
+    }
+    if (!taken) {
+        error = refusal;
+        return 0;
     }
     // The arousal pass's chin EMG: the first chin channel the recording has.
     std::uint32_t chin = 0;
@@ -198,7 +206,10 @@ int CWaveFamily::Detect(WaveKind kind, CNightSource& source, const CAnalysisTabl
         const int piece = rate * 30;
         const int pieces = static_cast<int>(block.size()) / rate / 30;
         for (int p = 0; p < pieces; ++p) {
-            library->Feed(block.data() + static_cast<std::size_t>(p) * piece, piece);
+            if (!library->Feed(block.data() + static_cast<std::size_t>(p) * piece, piece)) {
+                error = refusal;
+                return 0;
+            }
             ++fed;
         }
         // The same pieces of the chin, as long as it delivers them all.
