@@ -7,12 +7,14 @@
 #include "analysis/shell/CIStudyMessageSink.h"
 #include "analysis/shell/CStudyDatabase.h"
 #include "buffer/CKXBuffer.h"
+#include "detection/analysiscore/CRateConverter.h"
 #include "platform/log/CQelLog.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace QEL::VY7::Analysis::Auto {
 
@@ -26,6 +28,22 @@ void NoEcg(const PassContext& context, const char* key) {
     if (context.messages != nullptr)
         context.messages->Ask(
             {key, "PublicText_Error", StudyMessageButtons::Ok, StudyMessageIcon::Error, {}});
+}
+
+// The user learns which channel gave nothing, not only the log.
+void CannotAnalyse(const PassContext& context, int channel, const ChannelInfoRow* row) {
+    QEL_LOG_ERROR("ECG: the R waves of channel %d could not be detected", channel);
+    const std::string name = row != nullptr
+                                 ? row->WaveName + " (" + std::to_string(row->WaveSampleFrequency) + " Hz)"
+                                 : std::to_string(channel);
+    if (context.messages != nullptr)
+        context.messages->Ask({"ANALYSIS_ECG_CHANNEL_CAN_NOT_BE_ANALYSED", "PublicText_Error",
+                               StudyMessageButtons::Ok, StudyMessageIcon::Error, name});
+}
+
+// A faster ECG is brought down to the highest rate the detector takes.
+int EcgDetectorRate(int rateHz) {
+    return std::min(rateHz, static_cast<int>(ECGDETECT_HIGHEST_RATE));
 }
 
 std::int16_t Clamp16(long long value) {
@@ -81,10 +99,26 @@ const std::uint16_t* EcgDataSupplyCallback(void* context, int kind, int timeMs, 
             data = c->filter->GetOutput();
             available = filtered;
         }
+        const int answerRate = c->converter != nullptr ? c->detectorRate : c->rate;
+        const int asked = static_cast<int>(static_cast<long long>(lengthMs) * answerRate / 1000);
+        if (c->converter != nullptr) {
+            // Converted from the whole second on (its own time exactly, at
+            // any ratio), then from the asked time; the tail past what was
+            // read repeats the last sample.
+            const int second = c->preRoll / 1000 * c->rate - c->delay;
+            const auto skip = static_cast<std::size_t>((timeMs - s) * c->detectorRate / 1000);
+            if (second < 0 || second >= available || asked <= 0)
+                return nullptr;
+            c->converter->Run(data + second, static_cast<std::size_t>(available - second), c->samples);
+            if (skip >= c->samples.size())
+                return nullptr;
+            c->samples.erase(c->samples.begin(), c->samples.begin() + static_cast<std::ptrdiff_t>(skip));
+            c->samples.resize(static_cast<std::size_t>(asked), c->samples.back());
+            return c->samples.data();
+        }
         const int advance =
             static_cast<int>((timeMs - s) * c->rate / 1000) + c->preRoll / 1000 * c->rate - c->delay;
-        return Answer(*c, data, available, advance,
-                      static_cast<int>(static_cast<long long>(lengthMs) * c->rate / 1000));
+        return Answer(*c, data, available, advance, asked);
     }
     if (kind == 2) {
         if (c->pulseRate <= 0)
@@ -137,9 +171,14 @@ int RWaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, 
         return 0;
     }
     const ChannelInfoRow* row = ChannelRow(context, channel);
-    if (row == nullptr || detector == nullptr)
+    if (detector == nullptr)
         return 0;
+    if (row == nullptr) {
+        CannotAnalyse(context, channel, row);
+        return 0;
+    }
     const int rate = row->WaveSampleFrequency;
+    const int detectorRate = EcgDetectorRate(rate);
     std::string lowPass;
     std::string highPass;
     bool notch = false;
@@ -151,7 +190,13 @@ int RWaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, 
                       "singals which sample frequency bigger than 100 Hz,Is it satisfied with smaller than "
                       "3/2*sample Frequency?",
                       state.filter->plan.leadMs);
+        CannotAnalyse(context, channel, row);
         return 0;
+    }
+    state.converter.reset();
+    if (detectorRate != rate) {
+        state.converter = std::make_shared<AnalysisCore::CRateConverter>(rate, detectorRate);
+        QEL_LOG_INFO("ECG: channel %d at %d Hz is analysed at %d Hz", channel, rate, detectorRate);
     }
     // The library counts from the first sample of the range.
     const int first = FirstSampleAt(recording, range.start);
@@ -164,6 +209,8 @@ int RWaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, 
                                       channel,
                                       rate,
                                       &state.filter->handler,
+                                      detectorRate,
+                                      state.converter.get(),
                                       pulse != nullptr ? pulse->WaveSampleFrequency : 0,
                                       {}};
     state.rWaves = nullptr;
@@ -171,9 +218,9 @@ int RWaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, 
     state.beats = nullptr;
     state.beatCount = 0;
     if (api.SetDataCallback(detector, &EcgDataSupplyCallback, &state.data) != 1 ||
-        api.SetSignal(detector, 1, rate, (range.end - range.start) / 1000) != 1 ||
+        api.SetSignal(detector, 1, detectorRate, (range.end - range.start) / 1000) != 1 ||
         api.DetectRWaves(detector) != 1) {
-        QEL_LOG_ERROR("ECG: the R waves of channel %d could not be detected", channel);
+        CannotAnalyse(context, channel, row);
         return 0;
     }
     state.beats = api.GetBeatInfo(detector, &state.beatCount);

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace QEL::AnalysisCore {
+class CRateConverter;
+}
+
 namespace QEL::VY7::Analysis::Auto {
 
 constexpr int kPulseChannel = 12;
@@ -31,6 +35,11 @@ struct EcgDataSupplyContext {
     int channel = 0;
     int rate = 0;
     View::CDataHandler* filter = nullptr;
+    // The rate the detector is told and answered at: the channel's own, or
+    // the highest the detector takes for a faster channel, brought down by
+    // `converter` (null when the rates are the same).
+    int detectorRate = 0;
+    const AnalysisCore::CRateConverter* converter = nullptr;
     // The pulse channel's own rate.
     int pulseRate = 0;
     // The last answer; valid until the next call.
@@ -38,8 +47,8 @@ struct EcgDataSupplyContext {
 };
 
 // Kind 1: the filtered ECG of [timeMs, timeMs + lengthMs) from the analysed
-// start; kind 2: the raw pulse. The answer holds lengthMs x rate / 1000
-// samples; what would lie past the analysed end is not read but repeats
+// start at the detector's rate; kind 2: the raw pulse. The answer holds
+// lengthMs x rate / 1000 samples; what would lie past the analysed end is not read but repeats
 // the last sample read. Null for other kinds or nothing to read.
 extern "C" AUTOANALYSIS_EXPORT const std::uint16_t* EcgDataSupplyCallback(void* context, int kind, int timeMs,
                                                                           int lengthMs);
@@ -49,6 +58,8 @@ extern "C" AUTOANALYSIS_EXPORT const std::uint16_t* EcgDataSupplyCallback(void* 
 struct EcgRunState {
     // Replaced on every R-wave run.
     std::unique_ptr<PassFilter> filter;
+    // Shared: the type stays private to the passes.
+    std::shared_ptr<AnalysisCore::CRateConverter> converter;
     EcgDataSupplyContext data;
     const EcgRWave* rWaves = nullptr;
     int rWaveCount = 0;
@@ -64,7 +75,8 @@ AUTOANALYSIS_EXPORT int SelectedEcgChannel(CStudyDatabase& db);
 AUTOANALYSIS_EXPORT int EcgEventSubtype(int code);
 
 // 1 when R waves were detected and stored; `state.channel` goes to
-// `results.analysedEcgWave`.
+// `results.analysedEcgWave`. A channel the detector refuses (rate, filter)
+// is named to the user (ANALYSIS_ECG_CHANNEL_CAN_NOT_BE_ANALYSED).
 AUTOANALYSIS_EXPORT int RWaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
                                           CStudyDatabase& db, const PassContext& context,
                                           EcgDetector* detector, EcgRunState& state, PassResults& results);

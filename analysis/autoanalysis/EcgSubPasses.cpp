@@ -160,7 +160,8 @@ void STAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CS
         if (scope.IsOpen() && dao.GetRuleEcgST(read) == 1)
             rule = read;
     }
-    const int rate = state.data.rate;
+    // The ECG comes through the callback at the rate the R waves were found at.
+    const int rate = state.data.detectorRate;
     const int seconds = (range.end - range.start) / 1000;
     StAnalysisInput input{};
     input.sampleRate = rate;

@@ -127,7 +127,8 @@ std::string CStudyMessages::Text(const StudyMessage& message, const QEL::LANGPAC
         return lang["ANALYSIS_ANALYSIS_NAME"] + " " + message.subject + " " + lang["ANALYSIS_ALREADY_EXIST"];
     if (message.textKey == kRepairQuestion)
         return lang["ANALYSIS_RECORDING_DAMAGED"] + "\n" + message.subject + "\n\n" + lang[kRepairQuestion];
-    if (message.textKey == kNotRepaired || message.textKey == kIncomplete)
+    // What the message speaks of (a reason, a channel) on the line below.
+    if (!message.subject.empty())
         return lang[message.textKey] + "\n" + message.subject;
     return lang[message.textKey];
 }

@@ -4,9 +4,15 @@
 #include "AutoTestFixture.h"
 
 #include "analysis/autoanalysis/EcgPasses.h"
+#include "analysis/shell/CIStudyMessageSink.h"
 #include "analysis/shell/CStudyDatabase.h"
+#include "analysis/shell/CStudyMessages.h"
+#include "platform/langpack/CQelLangPack.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
 
 using namespace QEL::VY7::Analysis;
 using namespace QEL::VY7::Analysis::Auto;
@@ -22,6 +28,8 @@ struct EcgDouble {
     std::vector<EcgArrhythmia> items;
     std::vector<int> rule;
     int setRWavesCount = -1;
+    // SetSignal answers 0, as the library does for a rate it does not take.
+    bool refuseSignal = false;
 };
 EcgDouble sEcg;
 
@@ -31,7 +39,7 @@ DetectorApis Apis() {
     apis.ecg.DestroyObject = [](EcgDetector*) {};
     apis.ecg.SetSignal = [](EcgDetector*, int kind, int rate, int seconds) {
         sEcg.signal = {kind, rate, seconds};
-        return 1;
+        return sEcg.refuseSignal ? 0 : 1;
     };
     apis.ecg.SetDataCallback = [](EcgDetector*, EcgDataCallback, void* context) {
         sEcg.dataContext = context;
@@ -64,6 +72,18 @@ DetectorApis Apis() {
 }
 
 using AutoTest::Channel;
+
+// The message boxes a pass asks for: key and subject.
+class MessageRecorder : public CIStudyMessageSink {
+public:
+    StudyMessageAnswer Ask(const StudyMessage& message) override {
+        asked.push_back(message.textKey + "|" + message.subject);
+        last = message;
+        return StudyMessageAnswer::Ok;
+    }
+    std::vector<std::string> asked;
+    StudyMessage last;
+};
 
 // Two minutes from device second 60: the range [62000, 179000); the
 // library's times land at 60000 + time on the review axis.
@@ -147,6 +167,59 @@ TEST_F(EcgPassesTest, NoSelectedEcgChannelStopsBothPasses) {
               0);
     EXPECT_EQ(results.analysedEcgWave, -1);
     EXPECT_EQ(m_auto.study.Rows("SELECT COUNT(*) FROM RWaveTable"), std::vector<std::string>{"1"});
+}
+
+TEST_F(EcgPassesTest, ChannelTheDetectorRefusesIsNamedToTheUser) {
+    m_auto.study.Exec("INSERT INTO RWaveTable VALUES (1, 5000, 0, 1)");
+    sEcg.refuseSignal = true;
+    MessageRecorder messages;
+    PassContext context = Context();
+    context.messages = &messages;
+    EcgRunState state;
+    PassResults results;
+    EXPECT_EQ(RWaveAutoAnalysis(m_range, m_auto.study.Signals(), m_db, context,
+                                reinterpret_cast<EcgDetector*>(&sObject), state, results),
+              0);
+    EXPECT_EQ(messages.asked,
+              std::vector<std::string>{"ANALYSIS_ECG_CHANNEL_CAN_NOT_BE_ANALYSED|LL-RA (10 Hz)"});
+    // The box shows the English text with the channel below it.
+    QEL::LANGPACK::CQelLangPack english;
+    ASSERT_TRUE(
+        english.LoadFile(std::filesystem::path(SUITE_SOURCE_DIR) / "resources" / "lang" / "English.lang"));
+    const std::string text = CStudyMessages::Text(messages.last, english);
+    EXPECT_EQ(text.substr(0, 40), "The R waves of this ECG channel cannot b") << text;
+    EXPECT_EQ(text.substr(text.size() - 14), "\nLL-RA (10 Hz)") << text;
+    EXPECT_EQ(results.analysedEcgWave, -1);
+    EXPECT_EQ(m_auto.study.Rows("SELECT COUNT(*) FROM RWaveTable"), std::vector<std::string>{"1"});
+}
+
+// An ECG faster than the detector takes (an EDF import at 4000 Hz) is told
+// at the highest rate it takes and answered at that rate, each sample at
+// its own time.
+TEST(EcgPassesRates, FasterEcgIsAnsweredAtTheDetectorsHighestRateOnItsOwnTimes) {
+    sEcg = EcgDouble{};
+    AutoTest::AutoStudy study;
+    constexpr int kRate = 4000;
+    auto wave = [](double seconds) { return 32768 + 2000 * std::sin(2 * std::numbers::pi * 5 * seconds); };
+    study.study.SetChannels({Channel("LL-RA", 4882, 50, kRate)});
+    study.study.Record(60, 10,
+                       {{4882, kRate, [&wave](int second, int k) {
+                             return static_cast<std::uint16_t>(std::lround(wave(second + double(k) / kRate)));
+                         }}});
+    EcgRunState state;
+    PassResults results;
+    CStudyDatabase db;
+    ASSERT_EQ(RWaveAutoAnalysis({62000, 69000}, study.study.Signals(), db,
+                                CAutoAnalysisRunner::Snapshot(study.study.Context(), Apis()),
+                                reinterpret_cast<EcgDetector*>(&sObject), state, results),
+              1);
+    EXPECT_EQ(sEcg.signal, (std::vector<int>{1, 2000, 7}));
+    const std::uint16_t* samples = EcgDataSupplyCallback(&state.data, 1, 1500, 2000);
+    ASSERT_NE(samples, nullptr);
+    double worst = 0;
+    for (int k = 0; k < 4000; ++k) // library time 0 is device second 62, the night's second 2
+        worst = std::max(worst, std::fabs(samples[k] - wave(2 + (1500 + k / 2.0) / 1000)));
+    EXPECT_LT(worst, 2.0);
 }
 
 } // namespace

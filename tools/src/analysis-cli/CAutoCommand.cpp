@@ -43,6 +43,8 @@ public:
     }
     StudyMessageAnswer Ask(const StudyMessage& message) override {
         std::fprintf(stderr, "analysis-cli: %s\n", message.textKey.c_str());
+        if (!message.subject.empty())
+            std::fprintf(stderr, "  %s\n", message.subject.c_str());
         return StudyMessageAnswer::Ok;
     }
     void Close() override {}
