@@ -335,15 +335,18 @@ int CVY7Listener::ContinueRecording(std::int64_t second) {
     if (second > m_lastDeviceSecond + 1) {
         lost = static_cast<int>(second - m_lastDeviceSecond - 1);
         FillSeconds(lost);
-        if (m_recording.IsOpen() != 0)
-            m_recording.MarkFilled(static_cast<int>(m_lastDeviceSecond + 1), lost);
         m_lastDeviceSecond += lost;
         m_lastLocalSecond += lost;
     }
     // Every channel holds exactly the seconds of the index before the first
-    // sample after recording went on.
-    if (m_recording.IsOpen() != 0)
-        m_recording.FillChannelsToIndex(kFillSample);
+    // sample after recording went on. Every second that got filler is
+    // marked, also the last one before the loss whose samples stopped halfway.
+    if (m_recording.IsOpen() != 0) {
+        int firstFilled = -1;
+        m_recording.FillChannelsToIndex(kFillSample, &firstFilled);
+        if (firstFilled >= 0 && firstFilled <= m_lastDeviceSecond)
+            m_recording.MarkFilled(firstFilled, static_cast<int>(m_lastDeviceSecond) - firstFilled + 1);
+    }
     return lost;
 }
 

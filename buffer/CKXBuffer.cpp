@@ -207,11 +207,15 @@ int CKXBuffer::MarkFilled(int firstSecond, int seconds) {
     return out ? 1 : 0;
 }
 
-int CKXBuffer::FillChannelsToIndex(std::uint16_t fill) {
+int CKXBuffer::FillChannelsToIndex(std::uint16_t fill, int* firstFilledSecond) {
+    if (firstFilledSecond != nullptr)
+        *firstFilledSecond = -1;
     if (!IsWritable())
         return 0;
     ForgetLastQuery();
-    const std::int64_t seconds = static_cast<std::int64_t>(m_index->Device().size());
+    const std::vector<std::int32_t>& device = m_index->Device();
+    const std::int64_t seconds = static_cast<std::int64_t>(device.size());
+    std::int64_t firstFilledEntry = seconds;
     int ok = 1;
     for (std::uint32_t entry : m_channelConfig) {
         CKXChannel* channel = GetChannelByID(entry & 0xFFFF);
@@ -227,6 +231,10 @@ int CKXBuffer::FillChannelsToIndex(std::uint16_t fill) {
             ok = channel->SetLength(static_cast<int>(want)) != 0 ? ok : 0;
             continue;
         }
+        if (have < want)
+            firstFilledEntry = std::min<std::int64_t>(firstFilledEntry,
+                                                      std::max<std::int64_t>(0, have - FileDataHead::kSize) /
+                                                          channel->GetDataBytesPerSecond());
         // A sample is two bytes; an odd byte left by a damaged write is filled over.
         std::vector<unsigned char> block(4096);
         for (std::size_t i = 0; i + 1 < block.size(); i += 2) {
@@ -243,6 +251,8 @@ int CKXBuffer::FillChannelsToIndex(std::uint16_t fill) {
             have += n;
         }
     }
+    if (firstFilledSecond != nullptr && firstFilledEntry < seconds)
+        *firstFilledSecond = device[static_cast<std::size_t>(firstFilledEntry)] / 1000;
     return ok;
 }
 

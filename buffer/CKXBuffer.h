@@ -108,8 +108,10 @@ public:
     int Align();
     // Brings every channel to the whole seconds of the time index: a shorter
     // one is filled with the 16-bit sample `fill`, a longer one is cut. 1 when
-    // every channel took it.
-    int FillChannelsToIndex(std::uint16_t fill);
+    // every channel took it. `firstFilledSecond` (when given) is the device
+    // second of the earliest index entry that got filler in any channel, also
+    // one only partly filled; -1 when nothing was filled.
+    int FillChannelsToIndex(std::uint16_t fill, int* firstFilledSecond = nullptr);
 
     // Seconds of the time index that hold no recorded data but filler (a
     // link that was down): device seconds from the start and their count,

@@ -153,12 +153,16 @@ void CHubFixture::MakeReady() {
     }
 }
 
-void CHubFixture::Second(int second) {
-    for (int i = 0; i < 250; ++i) {
+void CHubFixture::Samples(int eegPackets) {
+    for (int i = 0; i < eegPackets; ++i) {
         Eeg(m_eegCounter++ & 0xFFFF);
         if (i % 5 == 0)
             Slow(m_slowCounter++ & 0xFFFF);
     }
+}
+
+void CHubFixture::Second(int second) {
+    Samples(250);
     Status(second);
 }
 

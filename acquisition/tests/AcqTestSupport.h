@@ -145,6 +145,9 @@ public:
     // Feeds a status packet at second -1 and 50 Hz and 24-bit packets until
     // every channel is ready.
     void MakeReady();
+    // Waveform packets without a status packet: `eegPackets` 24-bit packets
+    // and a slow one with every fifth.
+    void Samples(int eegPackets);
     // One second of data: 250 24-bit and 50 slow packets, then the status packet.
     void Second(int second);
     // A connected recorder and the recording started at device second 0.

@@ -416,7 +416,8 @@ TEST(RecorderListener, SecondsMissedWhileTheLinkWasDownAreFilledMarkedAndEveryCh
     f.StartNight(recorder);
     for (int s = 1; s <= 5; ++s)
         f.Second(s);
-    f.Status(5); // repeated: no second twice
+    f.Status(5);    // repeated: no second twice
+    f.Samples(125); // half of second 5 came before the link dropped
     f.Hub().GetWnd().CloseTcp();
     EXPECT_EQ(f.Listener().GetLastDeviceSecond(), 5) << "the last stored second survives the loss";
 
@@ -427,7 +428,8 @@ TEST(RecorderListener, SecondsMissedWhileTheLinkWasDownAreFilledMarkedAndEveryCh
     EXPECT_EQ(DeviceIndex(f.Listener()), Range(0, 9));
     EXPECT_EQ(f.Listener().GetCounters().lost1Hz, 3);
     EXPECT_EQ(f.Listener().GetRecording().GetFilledStretches(),
-              (std::vector<QEL::VY7::Buffer::CKXBuffer::FilledStretch>{{6, 3}}));
+              (std::vector<QEL::VY7::Buffer::CKXBuffer::FilledStretch>{{5, 4}}))
+        << "seconds 6 to 8 were missed, and the second half of 5 is filler too";
     // Every waveform channel holds exactly the seconds before 9 (what came
     // before the status packet of 9 is no stored second); the status
     // channels hold second 9 too.
@@ -439,7 +441,7 @@ TEST(RecorderListener, SecondsMissedWhileTheLinkWasDownAreFilledMarkedAndEveryCh
     ASSERT_EQ(
         reread.Open(f.Root() / "record" / "PC_RawData", QEL::VY7::Buffer::CKXBuffer::kModeRead, nullptr, 0),
         1);
-    EXPECT_EQ(reread.GetFilledStretches(), (std::vector<QEL::VY7::Buffer::CKXBuffer::FilledStretch>{{6, 3}}))
+    EXPECT_EQ(reread.GetFilledStretches(), (std::vector<QEL::VY7::Buffer::CKXBuffer::FilledStretch>{{5, 4}}))
         << "the mark is kept with the recording";
     int n = 0;
     const std::uint16_t* spo2 = reread.GetData(21, 5000, 10000, n);

@@ -114,7 +114,10 @@ seconds = [struct.unpack_from('<i', data, i)[0] for i in range(0, len(data), 8)]
 assert seconds == list(range(len(seconds))), 'the index has holes or goes back'
 fills = [tuple(int(x) for x in l.split()) for l in open(folder + '/Signal.fill')]
 lost = int(re.search(r'lost1hz=(\d+)', line).group(1))
-assert len(fills) == 2 and sum(n for _, n in fills) == lost, (fills, line)
+# A loss also fills what of the seconds before it had not come when the link
+# went (a recorder that stops sends its last frames or not).
+marked = sum(n for _, n in fills)
+assert len(fills) == 2 and lost <= marked <= lost + 3 * len(fills), (fills, line)
 print('filled', fills)
 PY
 python3 "$here/compare-recordings.py" "$clean_rec/PC_RawData" "$rec/PC_RawData" "$s0_clean" "$s0" 2 60 \

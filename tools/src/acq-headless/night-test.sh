@@ -90,10 +90,11 @@ with open(sys.argv[1] + '/Signal.time', 'rb') as f:
     data = f.read()[512:]
 seconds = [struct.unpack_from('<i', data, i)[0] for i in range(0, len(data), 8)]
 assert seconds == list(range(len(seconds))), 'the index has a hole or went back'
-# The seconds of the lost link are filled and marked; the dropped frame's second is filled too.
+# The seconds of the lost link are filled and marked, with the second before
+# it when its samples stopped halfway; the dropped frame's second is filled too.
 fills = [tuple(int(x) for x in l.split()) for l in open(sys.argv[1] + '/Signal.fill')]
 assert len(fills) == 1 and 190 <= fills[0][0] <= 200, fills
 lost = int(re.search(r'lost1hz=(\d+)', sys.argv[2]).group(1))
-assert lost == fills[0][1] + 1, (lost, fills)
+assert lost - 1 <= fills[0][1] <= lost, (lost, fills)
 PY
 echo PASS
