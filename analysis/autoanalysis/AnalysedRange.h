@@ -33,6 +33,9 @@ struct AnalysedRange {
 constexpr int StoredStartTime(int firstSampleDeviceMs, int offsetMs) {
     return firstSampleDeviceMs - 2000 + offsetMs;
 }
+constexpr int DeviceTimeOf(int storedStartTime) {
+    return storedStartTime + 2000;
+}
 constexpr int FrameIndexOf(int storedStartTime) {
     return storedStartTime / 30000 + 1;
 }

@@ -7,6 +7,7 @@
 #include "buffer/CKXBuffer.h"
 #include "platform/log/CQelLog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +20,8 @@ constexpr int kBadDataType = 1;
 constexpr int kSpo2Type = 4;
 constexpr int kSnoreType = 6;
 constexpr int kSpo2Channel = 21;
+// The snore detector's shortest snore.
+constexpr int kShortestSnoreMs = 300;
 
 template <typename Detector>
 using DetectorOwner = std::unique_ptr<Detector, void (*)(Detector*)>;
@@ -95,8 +98,8 @@ void BadDataAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
             QEL_LOG_ERROR("Bad data: channel %d cannot be read; its earlier events stay", channel);
             continue;
         }
-        const int ok =
-            ReplaceAutoEvents(db, kBadDataType, channel, true, events, [channel](CStudyDatabase& d) {
+        const int ok = ReplaceAutoEvents(
+            db, context.Recorded(0), kBadDataType, channel, true, events, [channel](CStudyDatabase& d) {
                 return d.ExecuteSql("DELETE FROM EventsLogTable WHERE EventsLog_EventTypeNum = 1 AND "
                                     "EventsLog_EventSubtypeNum = 1 AND EventsLog_WaveNumber = ? AND "
                                     "EventsLog_ConfirmedFlag = 0",
@@ -141,19 +144,19 @@ void SnoreEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recor
     const SnoreEvent* found = nullptr;
     int count = 0;
     std::vector<std::uint16_t> block;
-    for (const AnalysedRange& b : RawBlocks(range)) {
-        if (!ReadFilteredBlock(recording, channel, rate, filter, b.start, range.end, block) ||
+    for (const AnalysedRange& b : RecordedBlocks(range, context.lost)) {
+        if (!ReadRecordedBlock(recording, channel, rate, filter, b, context.lost, block) ||
             api.Analyze(detector.get(), block.data(), static_cast<int>(block.size()), &found, &count) != 1) {
             Tell(context, "ANALYSIS_NO_SNORE_DATA_CAN_NOT_ANALYSIS", "PublicText_Error",
                  StudyMessageIcon::Error);
             return;
         }
     }
-    const int first = FirstSampleAt(recording, range.start);
+    const RecordedClock clock{context.lost, FirstSampleAt(recording, range.start)};
     std::vector<DetectedEvent> events;
     for (int i = 0; found != nullptr && i < count; ++i)
-        events.push_back({StoredStartTime(first, found[i].offset), found[i].duration, 1, {}});
-    if (ReplaceAutoEvents(db, kSnoreType, channel, false, events,
+        events.push_back(clock.Event(found[i].offset, found[i].duration, 1));
+    if (ReplaceAutoEvents(db, context.Recorded(kShortestSnoreMs), kSnoreType, channel, false, events,
                           [](CStudyDatabase& d) { return DeleteOldAutoEvents(kSnoreType, d); }) != 1) {
         QEL_LOG_ERROR("Snore: the events could not be stored; the earlier snore events stay");
         return;
@@ -204,7 +207,8 @@ void SpO2EventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& record
         std::snprintf(detail, sizeof detail, "%d|%d|%d", e.initial, e.lowest, e.last);
         events.push_back({StoredStartTime(first, e.offset), e.duration, 1, detail});
     }
-    if (ReplaceAutoEvents(db, kSpo2Type, kSpo2Channel, false, events,
+    if (ReplaceAutoEvents(db, context.Recorded(std::max(0, rule.MinODSecond) * 1000), kSpo2Type, kSpo2Channel,
+                          false, events,
                           [](CStudyDatabase& d) { return DeleteOldAutoEvents(kSpo2Type, d); }) != 1)
         QEL_LOG_ERROR("SpO2: the desaturations could not be stored; the earlier ones stay");
 }

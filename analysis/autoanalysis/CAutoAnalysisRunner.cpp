@@ -125,6 +125,12 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
     // What a cut file lacks is analysed as missing, and said so.
     for (const Buffer::CKXBuffer::ShortFile& file : recording.GetShortFiles())
         QEL_LOG_WARN("Automatic analysis: %s", Buffer::CKXBuffer::DescribeShortFile(file).c_str());
+    passContext.lost = Buffer::CLostTime::Of(recording);
+    if (!passContext.lost.IsEmpty())
+        QEL_LOG_INFO("Automatic analysis: %lld s of the recording hold no data (%zu stretches); nothing is "
+                     "scored there",
+                     static_cast<long long>(passContext.lost.Total() / 1000),
+                     passContext.lost.Stretches().size());
     CStudyDatabase db;
     if (db.OpenAnalysisDb(passContext.analysisFolder) != 1) {
         QEL_LOG_ERROR("Automatic analysis: the analysis database cannot be opened");

@@ -285,7 +285,7 @@ void ECGEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordi
                           result->items[i].duration,
                           EcgEventSubtype(result->items[i].code),
                           {}});
-    if (ReplaceAutoEvents(db, kEcgType, channel, false, events,
+    if (ReplaceAutoEvents(db, context.Recorded(0), kEcgType, channel, false, events,
                           [](CStudyDatabase& d) { return DeleteOldAutoEvents(kEcgType, d); }) != 1) {
         QEL_LOG_ERROR("ECG: the events could not be stored; the earlier ECG events stay");
         return;

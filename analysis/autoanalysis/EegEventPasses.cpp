@@ -23,6 +23,9 @@ constexpr int kRemStage = 4;
 constexpr int kStableSleepMs = 10000;
 // The chin EMG channels, the first one with a rate is read.
 constexpr int kChinChannels[] = {3083, 5912};
+// The shortest K-complex or spindle, and the shortest arousal (AASM).
+constexpr int kShortestWaveMs = 500;
+constexpr int kShortestArousalMs = 3000;
 
 struct WavePass {
     int subtype;
@@ -46,8 +49,8 @@ bool FeedPieces(const AnalysedRange& range, Buffer::CKXBuffer& recording, int ch
                 AfterBlock afterBlock) {
     std::vector<std::uint16_t> block;
     const int piece = kPieceSeconds * rate;
-    for (const AnalysedRange& b : RawBlocks(range)) {
-        if (!ReadFilteredBlock(recording, channel, rate, filter, b.start, range.end, block)) {
+    for (const AnalysedRange& b : RecordedBlocks(range, context.lost)) {
+        if (!ReadRecordedBlock(recording, channel, rate, filter, b, context.lost, block)) {
             EegPass::ShowError(context, missingKey);
             return false;
         }
@@ -66,7 +69,7 @@ bool FeedPieces(const AnalysedRange& range, Buffer::CKXBuffer& recording, int ch
 class ChinFeed {
 public:
     ChinFeed(const PassContext& context, const ArousalApi& api, ArousalDetector* detector)
-        : m_api(api), m_detector(detector) {
+        : m_api(api), m_detector(detector), m_lost(context.lost) {
         for (int c : kChinChannels)
             if (m_channel == -1 && EegPass::StoredRate(context, c) > 0) {
                 m_channel = c;
@@ -80,14 +83,14 @@ public:
         if (!m_filter.plan.usable)
             m_channel = -1;
     }
-    // The block's first `pieces` pieces; a chin that fails once is fed no more.
-    void Feed(Buffer::CKXBuffer& recording, const AnalysedRange& block, int rangeEnd, int pieces) {
+    // The block's first `pieces` pieces, its lost seconds left out as the
+    // EEG's are; a chin that fails once is fed no more.
+    void Feed(Buffer::CKXBuffer& recording, const AnalysedRange& block, int pieces) {
         if (m_channel == -1)
             return;
         const std::size_t piece = static_cast<std::size_t>(kPieceSeconds) * m_rate;
-        bool fed =
-            ReadFilteredBlock(recording, m_channel, m_rate, m_filter, block.start, rangeEnd, m_block) &&
-            m_block.size() / piece >= static_cast<std::size_t>(pieces);
+        bool fed = ReadRecordedBlock(recording, m_channel, m_rate, m_filter, block, m_lost, m_block) &&
+                   m_block.size() / piece >= static_cast<std::size_t>(pieces);
         for (int k = 0; fed && k < pieces; ++k)
             fed = m_api.GoAnalyzeChin(m_detector, m_block.data() + piece * k, static_cast<int>(piece)) == 1;
         if (!fed) {
@@ -102,6 +105,7 @@ public:
 private:
     const ArousalApi& m_api;
     ArousalDetector* m_detector;
+    const Buffer::CLostTime& m_lost;
     int m_channel = -1;
     int m_rate = 0;
     PassFilter m_filter;
@@ -154,19 +158,21 @@ void WaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, 
         return;
     int count = 0;
     const Event* found = api.GetResult(detector.get(), &count);
-    const int first = FirstSampleAt(recording, range.start);
+    const RecordedClock clock{context.lost, FirstSampleAt(recording, range.start)};
     std::vector<DetectedEvent> events;
     for (int i = 0; found != nullptr && i < count; ++i) {
-        const int start = StoredStartTime(first, found[i].offset);
-        if (EegPass::InScoredSleep(db, start))
-            events.push_back({start, found[i].duration, pass.subtype, {}});
+        const DetectedEvent event = clock.Event(found[i].offset, found[i].duration, pass.subtype);
+        if (EegPass::InScoredSleep(db, event.startTime))
+            events.push_back(event);
     }
     const int subtype = pass.subtype;
-    if (ReplaceAutoEvents(db, kWaveType, channel, false, events, [subtype](CStudyDatabase& d) {
-            return d.ExecuteSql("DELETE FROM EventsLogTable WHERE EventsLog_EventTypeNum = 10 AND "
-                                "EventsLog_EventSubtypeNum = ? AND EventsLog_ConfirmedFlag = 0",
-                                {subtype});
-        }) != 1) {
+    if (ReplaceAutoEvents(db, context.Recorded(kShortestWaveMs), kWaveType, channel, false, events,
+                          [subtype](CStudyDatabase& d) {
+                              return d.ExecuteSql(
+                                  "DELETE FROM EventsLogTable WHERE EventsLog_EventTypeNum = 10 AND "
+                                  "EventsLog_EventSubtypeNum = ? AND EventsLog_ConfirmedFlag = 0",
+                                  {subtype});
+                          }) != 1) {
         QEL_LOG_ERROR("%s: the events could not be stored; the earlier ones stay", pass.name);
         return;
     }
@@ -243,25 +249,26 @@ void ArousalAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
             [&](const std::uint16_t* samples, int count) {
                 return api.GoAnalyze(detector.get(), samples, count);
             },
-            [&](const AnalysedRange& block, int pieces) { chin.Feed(recording, block, range.end, pieces); }))
+            [&](const AnalysedRange& block, int pieces) { chin.Feed(recording, block, pieces); }))
         return;
     int count = 0;
     const ArousalEvent* found = api.GetResult(detector.get(), &count);
-    const int first = FirstSampleAt(recording, range.start);
+    const RecordedClock clock{context.lost, FirstSampleAt(recording, range.start)};
     std::vector<DetectedEvent> events;
     int remOnEegAlone = 0;
     for (int i = 0; found != nullptr && i < count; ++i) {
-        const int start = StoredStartTime(first, found[i].start * 1000);
-        const bool rem = EegPass::EpochStage(db, start) == kRemStage;
-        if (!EegPass::InScoredSleep(db, start) ||
-            !QEL::Arousal::KeptByStages(found[i], EegPass::InScoredSleep(db, start - kStableSleepMs), rem))
+        const DetectedEvent event = clock.Event(found[i].start * 1000, found[i].duration * 1000, 1);
+        const bool rem = EegPass::EpochStage(db, event.startTime) == kRemStage;
+        if (!EegPass::InScoredSleep(db, event.startTime) ||
+            !QEL::Arousal::KeptByStages(found[i],
+                                        EegPass::InScoredSleep(db, event.startTime - kStableSleepMs), rem))
             continue;
         remOnEegAlone += rem && found[i].chinRise == -1 ? 1 : 0;
-        events.push_back({start, found[i].duration * 1000, 1, {}});
+        events.push_back(event);
     }
     if (remOnEegAlone > 0)
         QEL_LOG_WARN("Arousal: %d arousals in REM scored on the EEG alone (no chin EMG)", remOnEegAlone);
-    if (ReplaceAutoEvents(db, kArousalType, channel, false, events,
+    if (ReplaceAutoEvents(db, context.Recorded(kShortestArousalMs), kArousalType, channel, false, events,
                           [](CStudyDatabase& d) { return DeleteOldAutoEvents(kArousalType, d); }) != 1) {
         QEL_LOG_ERROR("Arousal: the arousals could not be stored; the earlier ones stay");
         return;

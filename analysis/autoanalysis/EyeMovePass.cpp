@@ -98,13 +98,13 @@ void EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
         }
         const std::array<long long, 2> earlierUntil = keptUntil;
         const long long earlierSeam = seam;
-        for (const AnalysedRange& b : RawBlocks(part)) {
+        for (const AnalysedRange& b : RecordedBlocks(part, context.lost)) {
             bool unread1 = false;
             bool unread2 = false;
-            const bool read1 = ReadFilteredBlock(recording, kEog1Channel, kDetectorRate, filters[0], b.start,
-                                                 part.end, eog1, &unread1, rates[0]);
-            const bool read2 = ReadFilteredBlock(recording, kEog2Channel, kDetectorRate, filters[1], b.start,
-                                                 part.end, eog2, &unread2, rates[1]);
+            const bool read1 = ReadRecordedBlock(recording, kEog1Channel, kDetectorRate, filters[0], b,
+                                                 context.lost, eog1, &unread1, rates[0]);
+            const bool read2 = ReadRecordedBlock(recording, kEog2Channel, kDetectorRate, filters[1], b,
+                                                 context.lost, eog2, &unread2, rates[1]);
             // A channel that gives no samples is one message, samples that give
             // no filtered EOG another.
             if (unread1 || unread2) {
@@ -130,29 +130,28 @@ void EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
         // The library writes from the index it is given on: 0 for the whole list.
         int count = 0;
         const EogEvent* found = api.GetResult(detector.get(), &count);
-        const long long first = FirstSampleAt(recording, part.start);
+        const RecordedClock clock{context.lost, FirstSampleAt(recording, part.start)};
         seam = p + 1 < nightParts.size() && !refused
                    ? static_cast<long long>(nightParts[p + 1].start) + overlap / 2
                    : LLONG_MAX;
         for (int i = 0; found != nullptr && i < count; ++i) {
             const std::size_t c = found[i].channel == 1 ? 0 : 1;
-            const long long at = first + found[i].start;
+            const DetectedEvent e = clock.Event(found[i].start, found[i].duration, found[i].subtype);
+            const long long at = DeviceTimeOf(e.startTime);
             if (at < earlierSeam || at >= seam || at < earlierUntil[c])
                 continue;
-            keptUntil[c] = std::max(keptUntil[c], at + found[i].duration);
-            onChannel[c].push_back(
-                {StoredStartTime(static_cast<int>(first), static_cast<int>(found[i].start)),
-                 found[i].duration,
-                 found[i].subtype,
-                 {}});
+            keptUntil[c] = std::max(keptUntil[c], at + e.duration);
+            onChannel[c].push_back(e);
         }
     }
     const auto deleteOld = [](CStudyDatabase& d) {
         return d.ExecuteSql("DELETE FROM EventsLogTable WHERE EventsLog_EventTypeNum = 11 AND "
                             "EventsLog_ConfirmedFlag = 0");
     };
-    if (ReplaceAutoEvents(db, kEyeMoveType, kEog1Channel, true, onChannel[0], deleteOld) != 1 ||
-        ReplaceAutoEvents(db, kEyeMoveType, kEog2Channel, true, onChannel[1], nullptr) != 1)
+    if (ReplaceAutoEvents(db, context.Recorded(0), kEyeMoveType, kEog1Channel, true, onChannel[0],
+                          deleteOld) != 1 ||
+        ReplaceAutoEvents(db, context.Recorded(0), kEyeMoveType, kEog2Channel, true, onChannel[1], nullptr) !=
+            1)
         QEL_LOG_ERROR("Eye movements: the events could not be stored");
 }
 

@@ -92,11 +92,11 @@ void PLMEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordi
         return;
     }
 
-    for (const AnalysedRange& block : RawBlocks(range)) {
+    for (const AnalysedRange& block : RecordedBlocks(range, context.lost)) {
         int count = -1;
         for (Leg& leg : legs) {
             leg.read =
-                ReadFilteredBlock(recording, leg.code, rate, leg.filter, block.start, range.end, leg.block) &&
+                ReadRecordedBlock(recording, leg.code, rate, leg.filter, block, context.lost, leg.block) &&
                 !leg.block.empty();
             if (leg.read)
                 count = count < 0 ? static_cast<int>(leg.block.size())
@@ -116,20 +116,22 @@ void PLMEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordi
         }
     }
 
+    // The shortest movement the detector counts (500 ms for a rule outside 100-10000 ms).
+    const int minMs = std::atoi(rule.SingleMinTime.c_str());
+    const int shortestMs = minMs >= 100 && minMs <= 10000 ? minMs : 500;
     int found = 0;
     const LegMovement* result = api.GetResult(detector.get(), &found);
-    const int firstSample = FirstSampleAt(recording, range.start);
+    const RecordedClock clock{context.lost, FirstSampleAt(recording, range.start)};
     std::vector<DetectedEvent> events;
     for (int i = 0; result != nullptr && i < found; ++i) {
         const LegMovement& m = result[i];
         if (m.valid == 0)
             continue;
-        DetectedEvent event{
-            StoredStartTime(firstSample, m.start), m.duration, LegSubtype(m.side, m.kind), {}};
+        DetectedEvent event = clock.Event(m.start, m.duration, LegSubtype(m.side, m.kind));
         event.channel = m.side == 1 ? kFirstLegChannel : kSecondLegChannel;
         events.push_back(event);
     }
-    if (ReplaceAutoEvents(db, kLegType, kFirstLegChannel, false, events,
+    if (ReplaceAutoEvents(db, context.Recorded(shortestMs), kLegType, kFirstLegChannel, false, events,
                           [](CStudyDatabase& d) { return DeleteOldAutoEvents(kLegType, d); }) != 1)
         QEL_LOG_ERROR("Leg movements: the events could not be stored; the earlier leg events stay");
 }

@@ -12,6 +12,7 @@
 
 #include "analysis/shell/StudyDatabaseRows.h"
 #include "analysis/view/CViewFilters.h"
+#include "buffer/CLostTime.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,14 @@ class CIStudyMessageSink;
 namespace QEL::VY7::Analysis::Auto {
 
 constexpr int kBlockMs = 3600000;
+
+// Where a kind's events may lie: never starting inside lost time (device
+// ms); one that runs into a loss ends where the loss starts, and is kept
+// only when at least `shortestMs`, the kind's shortest event, is left.
+struct RecordedTime {
+    const Buffer::CLostTime* lost = nullptr; // null: every second was recorded
+    int shortestMs = 0;
+};
 
 // A snapshot of the open study taken on the GUI thread before the worker
 // starts; the worker touches nothing the GUI thread owns.
@@ -54,6 +63,12 @@ struct PassContext {
     int wakeupDbp = 0;
     int bedtimeSbp = 0;
     int bedtimeDbp = 0;
+    // The recording's lost time, set by the worker from its recording: the
+    // seconds filled while the recorder's link was down and the seconds the
+    // time index skips hold no data, whatever their samples are.
+    Buffer::CLostTime lost;
+
+    RecordedTime Recorded(int shortestMs) const { return {&lost, shortestMs}; }
 };
 
 // The channel each pass analysed, for the refresh afterwards (-1: not
@@ -68,9 +83,12 @@ struct PassResults {
 
 // GetData placed by the time index: a stretch of seconds the index lacks (a
 // hole) is held at the sample before it, so every position a detector finds
-// after a hole keeps its time from the first sample. `storage` holds the
-// samples when a hole was spread; the pointer lives as long as it (or as
-// GetData's).
+// after a hole keeps its time from the first sample. A level channel (one
+// sample a second or fewer: SpO2, pulse, position), which the recorder path
+// holds at its last value through a lost link, reads 0, its "no value", in
+// every lost second, so no baseline takes a held value. `storage` holds the
+// samples when a hole was spread or a level blanked; the pointer lives as
+// long as it (or as GetData's).
 AUTOANALYSIS_EXPORT const std::uint16_t* ReadByTimeIndex(Buffer::CKXBuffer& recording, std::uint32_t code,
                                                          int fromMs, int toMs, int& count,
                                                          std::vector<std::uint16_t>& storage);
@@ -113,6 +131,28 @@ AUTOANALYSIS_EXPORT bool ReadFilteredBlock(Buffer::CKXBuffer& recording, int cha
                                            std::vector<std::uint16_t>& out, bool* nothingRead = nullptr,
                                            int storedRate = 0);
 
+// Recorded time. The waveform passes feed their detectors only the samples
+// of seconds that hold data, so no baseline, resting level or noise floor
+// ever takes filler: lost time is left out, and a detector's times (ms of
+// recorded time from the first sample it was fed) are placed back on the
+// recording by the lost time it never saw.
+//
+// Blocks of one hour of recorded time each (the last one shorter), in device
+// ms: a block reaches beyond the hour by the lost time it holds; a rest of
+// the range that is all lost time is no block.
+AUTOANALYSIS_EXPORT std::vector<AnalysedRange> RecordedBlocks(const AnalysedRange& range,
+                                                              const Buffer::CLostTime& lost);
+// One filtered block of RecordedBlocks as ReadFilteredBlock reads it, the
+// samples of its lost seconds left out.
+AUTOANALYSIS_EXPORT bool ReadRecordedBlock(Buffer::CKXBuffer& recording, int channelCode, int sampleRate,
+                                           PassFilter& filter, const AnalysedRange& block,
+                                           const Buffer::CLostTime& lost, std::vector<std::uint16_t>& out,
+                                           bool* nothingRead = nullptr, int storedRate = 0);
+// Leaves out the samples of lost seconds: `samples` hold `rate` a second
+// from `startMs` (device ms, a whole second) on.
+AUTOANALYSIS_EXPORT void LeaveOutLost(std::vector<std::uint16_t>& samples, int rate, int startMs,
+                                      const Buffer::CLostTime& lost);
+
 // A detected event on the review axis.
 struct DetectedEvent {
     int startTime = 0;
@@ -123,6 +163,23 @@ struct DetectedEvent {
     int channel = -1;
 };
 
+// The events that lie in recorded time (see RecordedTime), in their order.
+AUTOANALYSIS_EXPORT std::vector<DetectedEvent> InRecordedTime(const std::vector<DetectedEvent>& events,
+                                                              const RecordedTime& recorded);
+
+// Where a detector fed recorded time places its results: its offsets count
+// ms of recorded time from the first sample it was fed.
+struct RecordedClock {
+    const Buffer::CLostTime& lost;
+    int firstSampleDeviceMs = 0;
+    // The device ms of an offset.
+    AUTOANALYSIS_EXPORT long long DeviceTime(long long offsetMs) const;
+    // An event on the review axis; one whose recorded time is split by a loss
+    // reaches past it (and is cut there when it is stored).
+    AUTOANALYSIS_EXPORT DetectedEvent Event(int offsetMs, int durationMs, int subtype,
+                                            std::string detail = {}) const;
+};
+
 // Deletes the unconfirmed events of type T whose sub-type is one of the
 // catalogue's built-in (MarkerType 0) sub-types of T, over the whole
 // recording; confirmed and user-defined ones stay. The caller's accessor
@@ -130,11 +187,13 @@ struct DetectedEvent {
 AUTOANALYSIS_EXPORT int DeleteOldAutoEvents(int type, CStudyDatabase& db);
 
 // In one transaction: `deleteOld` (the kind's earlier unconfirmed events),
-// then every event that no confirmed event of the type (on `channel` only,
-// when `overlapOnChannel`) starts or ends inside, numbered from MAX(ID) + 1
-// read in the transaction, FrameIndex from its StartTime. 1 when committed;
-// 0 leaves the table as it was. `written` counts the inserted events.
-AUTOANALYSIS_EXPORT int ReplaceAutoEvents(CStudyDatabase& db, int type, int channel, bool overlapOnChannel,
+// then every event in recorded time that no confirmed event of the type (on
+// `channel` only, when `overlapOnChannel`) starts or ends inside, numbered
+// from MAX(ID) + 1 read in the transaction, FrameIndex from its StartTime.
+// 1 when committed; 0 leaves the table as it was. `written` counts the
+// inserted events.
+AUTOANALYSIS_EXPORT int ReplaceAutoEvents(CStudyDatabase& db, const RecordedTime& recorded, int type,
+                                          int channel, bool overlapOnChannel,
                                           const std::vector<DetectedEvent>& events,
                                           const std::function<int(CStudyDatabase&)>& deleteOld,
                                           int* written = nullptr);

@@ -155,15 +155,20 @@ void RespirationEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer&
         }
     }
 
-    const int first = FirstSampleAt(recording, range.start);
+    // The shortest event the detector scores (10 s for a rule outside 1-300 s).
+    const int minSeconds = std::atoi(rule.MinTime.c_str());
+    const int shortestMs = (minSeconds >= 1 && minSeconds <= 300 ? minSeconds : 10) * 1000;
+    const RecordedClock clock{context.lost, FirstSampleAt(recording, range.start)};
     std::vector<DetectedEvent> events;
     std::vector<RespBlockData> records;
-    for (const AnalysedRange& block : RawBlocks(range)) {
+    std::vector<std::uint16_t> spo2Samples;
+    // The ventilator's flow lies on the recorder's time axis: it leaves out the same seconds.
+    for (const AnalysedRange& block : RecordedBlocks(range, context.lost)) {
         records.clear();
         for (std::size_t i = 0; i < used.size(); ++i) {
             UsedChannel& channel = *used[i];
-            if (!ReadFilteredBlock(*channel.source, channel.code, channel.rate, channel.filter, block.start,
-                                   range.end, channel.block)) {
+            if (!ReadRecordedBlock(*channel.source, channel.code, channel.rate, channel.filter, block,
+                                   context.lost, channel.block)) {
                 QEL_LOG_ERROR("Respiration: channel %d cannot be read at %d ms; the earlier events stay",
                               channel.code, block.start);
                 return;
@@ -181,7 +186,10 @@ void RespirationEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer&
                               block.start);
                 return;
             }
-            records.push_back({context.deviceType, kSpo2Channel, 0, count, samples});
+            spo2Samples.assign(samples, samples + count);
+            LeaveOutLost(spo2Samples, SamplesPerSecond(recording, kSpo2Channel), block.start, context.lost);
+            records.push_back({context.deviceType, kSpo2Channel, 0, static_cast<int>(spo2Samples.size()),
+                               spo2Samples.data()});
         }
         int found = 0;
         const RespEvent* results =
@@ -189,15 +197,16 @@ void RespirationEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer&
         for (int i = 0; results != nullptr && i < found; ++i) {
             const int subtype = RespirationSubtype(results[i].kind);
             if (results[i].valid != 0 && subtype != 0)
-                events.push_back(
-                    {StoredStartTime(first, results[i].offset), results[i].duration, subtype, {}});
+                events.push_back(clock.Event(results[i].offset, results[i].duration, subtype));
         }
     }
-    if (ReplaceAutoEvents(db, kRespirationType, firstFlow, false, events, [](CStudyDatabase& d) {
-            return d.ExecuteSql("DELETE FROM EventsLogTable WHERE EventsLog_EventTypeNum = ? AND "
-                                "EventsLog_ConfirmedFlag = 0",
-                                {kRespirationType});
-        }) != 1)
+    if (ReplaceAutoEvents(db, context.Recorded(shortestMs), kRespirationType, firstFlow, false, events,
+                          [](CStudyDatabase& d) {
+                              return d.ExecuteSql(
+                                  "DELETE FROM EventsLogTable WHERE EventsLog_EventTypeNum = ? AND "
+                                  "EventsLog_ConfirmedFlag = 0",
+                                  {kRespirationType});
+                          }) != 1)
         QEL_LOG_ERROR("Respiration: the events could not be stored; the earlier events stay");
 }
 

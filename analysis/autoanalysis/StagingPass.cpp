@@ -30,15 +30,18 @@ int RateOr250(const PassContext& context, int channel) {
     return rate > 0 ? rate : kDefaultRate;
 }
 
-// Stages of this run over the unconfirmed epochs, in one transaction.
-int WriteStages(CStudyDatabase& db, int firstFrame, const int* codes, int count) {
+// The stage given to an epoch that is mostly lost time: unscored ("?").
+constexpr int kUnscoredStage = 1;
+
+// Stages of this run over the unconfirmed epochs, in one transaction:
+// {frame, stage} in frame order.
+int WriteStages(CStudyDatabase& db, const std::vector<std::pair<int, int>>& stages) {
     int ok = db.BeginTransaction();
     if (ok == 1)
         ok = db.ExecuteSql("DELETE FROM SleepStageLogTable WHERE SleepLog_ConfirmedFlag = 0");
-    int stage = 1;
-    for (int i = 0; ok == 1 && i < count; ++i) {
-        stage = StageOfCode(codes[i], stage);
-        const int frame = firstFrame + i;
+    for (const auto& [frame, stage] : stages) {
+        if (ok != 1)
+            break;
         std::vector<SleepStageLogRow> confirmed;
         ok = db.SelectSleepStageLog(
             StudyDb::Analysis,
@@ -122,6 +125,12 @@ void SleepStageAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recor
     }
     const int epochLength = kEpochSeconds * eegRate;
     const int eogEpochLength = kEpochSeconds * eogRate;
+    const int firstSample = FirstSampleAt(recording, range.start);
+    const int firstFrame = FrameIndexOf(StoredStartTime(firstSample, 0));
+    // Every epoch of the range in order: true when it was fed, false when it
+    // is mostly lost time, which holds no sleep to stage and is not fed (its
+    // filler would weigh in the night's normalisation too).
+    std::vector<bool> fedEpochs;
     int fed = 0;
     for (const AnalysedRange& block : RawBlocks(range)) {
         for (StageChannel& c : channels) {
@@ -144,6 +153,13 @@ void SleepStageAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recor
         for (long long k = 0; k < inBlock; ++k) {
             StageEpochInput input{};
             input.eegCount = static_cast<int32_t>(k == inBlock - 1 ? usable - epochLength * k : epochLength);
+            const long long epochStart =
+                firstSample + kEpochSeconds * 1000LL * static_cast<long long>(fedEpochs.size());
+            const long long epochMs = 1000LL * input.eegCount / eegRate;
+            if (context.lost.Within(epochStart, epochStart + epochMs) * 2 > epochMs) {
+                fedEpochs.push_back(false);
+                continue;
+            }
             input.eogCount =
                 eog ? static_cast<int32_t>(static_cast<long long>(input.eegCount) * eogRate / eegRate) : 0;
             input.eeg = channels[0].samples.data() + epochLength * k;
@@ -151,20 +167,38 @@ void SleepStageAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recor
             input.eog2 = channels[2].present ? channels[2].samples.data() + eogEpochLength * k : nullptr;
             if (api.GoAnalyze(scorer.get(), input) != 1) {
                 QEL_LOG_ERROR("Sleep staging: the staging object refused epoch %d; the earlier stages stay",
-                              fed + 1);
+                              static_cast<int>(fedEpochs.size()) + 1);
                 return;
             }
+            fedEpochs.push_back(true);
             ++fed;
         }
     }
     int count = 0;
-    const int* codes = api.GetResult(scorer.get(), &count);
-    if (codes == nullptr || count <= 0) {
+    const int* codes = fed > 0 ? api.GetResult(scorer.get(), &count) : nullptr;
+    if (fed > 0 && (codes == nullptr || count <= 0)) {
         QEL_LOG_ERROR("Sleep staging: no stages for %d epochs fed; the earlier stages stay", fed);
         return;
     }
-    const int firstFrame = FrameIndexOf(StoredStartTime(FirstSampleAt(recording, range.start), 0));
-    if (WriteStages(db, firstFrame, codes, count) != 1)
+    if (fedEpochs.empty()) {
+        QEL_LOG_ERROR("Sleep staging: no epoch in the range; the earlier stages stay");
+        return;
+    }
+    std::vector<std::pair<int, int>> stages;
+    int stage = kUnscoredStage;
+    int next = 0;
+    for (std::size_t i = 0; i < fedEpochs.size(); ++i) {
+        const int frame = firstFrame + static_cast<int>(i);
+        if (!fedEpochs[i]) {
+            stages.emplace_back(frame, kUnscoredStage);
+            continue;
+        }
+        if (next >= count)
+            continue;
+        stage = StageOfCode(codes[next++], stage);
+        stages.emplace_back(frame, stage);
+    }
+    if (WriteStages(db, stages) != 1)
         QEL_LOG_ERROR("Sleep staging: the stages could not be stored; the earlier stages stay");
 }
 

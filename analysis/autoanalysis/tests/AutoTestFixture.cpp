@@ -88,6 +88,9 @@ AutoStudy::AutoStudy() {
 
 PassContext AutoStudy::Context() {
     PassContext context = CAutoAnalysisRunner::Snapshot(study.Context(), FakeDetectors::Apis());
+    // As the worker does once it opened the recording.
+    if (study.Signals().IsOpen() != 0)
+        context.lost = QEL::VY7::Buffer::CLostTime::Of(study.Signals());
     return context;
 }
 

@@ -292,6 +292,21 @@ TEST_F(EegPassesTest, StagingShortLastEpochAndMissingEog) {
     EXPECT_EQ(Stages(), (std::vector<std::string>{"1|1|0", "2|7|0", "3|7|0", "4|7|0"}));
 }
 
+TEST_F(EegPassesTest, StagingLeavesEpochsMostlyLostUnscoredAndFeedsThemNot) {
+    // Device seconds 50 to 79 filled while the link was down: of the epoch
+    // [32, 62) 12 s are lost (staged), of [62, 92) 18 s (unscored).
+    std::vector<ViewTest::Channel> channels;
+    for (std::uint32_t code : kAll)
+        channels.push_back(SecondsChannel(code, 250));
+    m_auto.study.Record(0, 200, channels, {{50, 30}});
+    EegFakes::stageCodes = {0, 2, 2, 6, 3};
+    SleepStageAutoAnalysis({2000, 182000}, m_auto.study.Signals(), m_db, Context());
+    ASSERT_EQ(EegFakes::epochs.size(), 5u);
+    EXPECT_EQ(EegFakes::epochs[1].eeg.front(), 32768 + 32);
+    EXPECT_EQ(EegFakes::epochs[2].eeg.front(), 32768 + 92) << "the lost epoch is skipped";
+    EXPECT_EQ(Stages(), (std::vector<std::string>{"1|2|0", "2|7|0", "3|1|0", "4|7|0", "5|4|0", "6|8|0"}));
+}
+
 TEST_F(EegPassesTest, StagingFailuresKeepTheEarlierStages) {
     Record(kAll);
     struct Case {

@@ -11,6 +11,7 @@
 #include "analysis/shell/CStudyDatabase.h"
 
 #include "buffer/CKXBuffer.h"
+#include "buffer/CLostTime.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -98,6 +99,82 @@ TEST(ReadByTimeIndexTest, AHoleInTheIndexKeepsItsLengthSoNothingAfterItMoves) {
     fs::remove_all(dir);
 }
 
+TEST(ReadByTimeIndexTest, ALevelReadsNoValueInLostSecondsAndAWaveKeepsItsFiller) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / ("lost-levels-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    // SpO2 held at 96 through the filled seconds 4 and 5, as the recorder path
+    // stores it; a 4-Hz wave filled with its stored zero.
+    const auto spo2 = [](int s, int) { return static_cast<std::uint16_t>(s == 4 || s == 5 ? 96 : 90 + s); };
+    const auto wave = [](int s, int k) {
+        return static_cast<std::uint16_t>(s == 4 || s == 5 ? 32768 : s * 10 + k);
+    };
+    ViewTest::WriteRecording(dir, 0, 10, {{21, 1, spo2}, {6, 4, wave}}, {{4, 2}});
+    QEL::VY7::Buffer::CKXBuffer recording(10, 1, 0);
+    ASSERT_EQ(recording.Open(dir, QEL::VY7::Buffer::CKXBuffer::kModeRead, nullptr, 0), 1);
+    int count = 0;
+    std::vector<std::uint16_t> storage;
+    const std::uint16_t* levels = ReadByTimeIndex(recording, 21, 0, 10000, count, storage);
+    ASSERT_NE(levels, nullptr);
+    EXPECT_EQ(std::vector<int>(levels, levels + count), (std::vector<int>{90, 91, 92, 93, 0, 0, 96, 97, 98}))
+        << "no held 96 in seconds 4 and 5";
+    const std::uint16_t* samples = ReadByTimeIndex(recording, 6, 3000, 7000, count, storage);
+    ASSERT_EQ(count, 16);
+    EXPECT_EQ(std::vector<int>(samples + 4, samples + 12), std::vector<int>(8, 32768))
+        << "the wave as stored";
+    recording.Close();
+    fs::remove_all(dir);
+}
+
+TEST(RecordedTimeTest, NoEventStartsInLostTimeAndOneRunningIntoItEndsThere) {
+    // Lost device time [12000, 20000) and [50000, 80000): review [10000, 18000) and [48000, 78000).
+    const QEL::VY7::Buffer::CLostTime lost({{12000, 20000}, {50000, 80000}});
+    const std::vector<DetectedEvent> found = {
+        {1000, 5000, 1, {}},   // before the loss: as found
+        {5000, 5000, 2, {}},   // ends where the loss starts: as found
+        {4000, 20000, 3, {}},  // runs into it: ends at 10000
+        {8000, 6000, 4, {}},   // runs into it with 2 s left, under the shortest 3 s: dropped
+        {10000, 3000, 5, {}},  // starts at the loss: dropped
+        {17999, 9000, 6, {}},  // starts in its last ms: dropped
+        {18000, 40000, 7, {}}, // starts as the loss ends, runs into the next: ends at 48000
+        {90000, 1000, 8, {}},  // after both
+    };
+    const std::vector<DetectedEvent> kept = InRecordedTime(found, {&lost, 3000});
+    std::vector<std::string> texts;
+    for (const DetectedEvent& e : kept)
+        texts.push_back(std::to_string(e.subtype) + ":" + std::to_string(e.startTime) + "+" +
+                        std::to_string(e.duration));
+    EXPECT_EQ(texts, (std::vector<std::string>{"1:1000+5000", "2:5000+5000", "3:4000+6000", "7:18000+30000",
+                                               "8:90000+1000"}));
+    EXPECT_EQ(InRecordedTime(found, {}).size(), found.size()) << "nothing lost, nothing changed";
+}
+
+TEST(RecordedTimeTest, BlocksHoldAnHourOfRecordedTimeAndTheClockSkipsTheLosses) {
+    // Lost device time [10 min, 30 min) and [90 min, 100 min).
+    const QEL::VY7::Buffer::CLostTime lost({{600000, 1800000}, {5400000, 6000000}});
+    EXPECT_EQ(RecordedBlocks({2000, 9000000}, lost),
+              (std::vector<AnalysedRange>{{2000, 4802000}, {4802000, 9000000}}))
+        << "the first block reaches 20 min past the hour";
+    EXPECT_EQ(RecordedBlocks({2000, 9000000}, {}), RawBlocks({2000, 9000000}));
+    EXPECT_EQ(RecordedBlocks({700000, 1800000}, lost), std::vector<AnalysedRange>{}) << "all of it lost";
+
+    const RecordedClock clock{lost, 2000};
+    struct Case {
+        long long offset, device;
+    } offsets[] = {{0, 2000}, {597999, 599999}, {598000, 1800000}, {600000, 1802000}, {4198000, 6000000}};
+    for (const Case& c : offsets)
+        EXPECT_EQ(clock.DeviceTime(c.offset), c.device) << c.offset;
+    const RecordedClock inLoss{lost, 700000};
+    EXPECT_EQ(inLoss.DeviceTime(0), 1800000) << "fed from the loss's end";
+    const DetectedEvent across = clock.Event(590000, 20000, 3);
+    EXPECT_EQ(std::make_pair(across.startTime, across.duration), std::make_pair(590000, 1220000))
+        << "recorded time on both sides of the loss: reaches past it, to be cut where it starts";
+
+    std::vector<std::uint16_t> samples{0, 0, 1, 1, 2, 2, 3, 3};
+    LeaveOutLost(samples, 2, 599000, lost);
+    EXPECT_EQ(samples, (std::vector<std::uint16_t>{0, 0})) << "seconds 600 to 602 are lost";
+}
+
 class StudyStepsTest : public testing::Test {
 protected:
     CStudyDatabase& Db() {
@@ -169,7 +246,7 @@ TEST_F(StudyStepsTest, NewEventsNeverGoOverAConfirmedOne) {
     };
     int written = 0;
     ASSERT_EQ(ReplaceAutoEvents(
-                  Db(), 6, 18, false, found,
+                  Db(), {}, 6, 18, false, found,
                   [](CStudyDatabase& db) {
                       return db.ExecuteSql("DELETE FROM EventsLogTable WHERE EventsLog_ConfirmedFlag = 0");
                   },

@@ -123,7 +123,8 @@ protected:
                 std::to_string(type) + ", " + std::to_string(code) + ", 1)");
     }
     PassContext Context(CIStudyMessageSink* messages = nullptr) {
-        PassContext context = CAutoAnalysisRunner::Snapshot(m_auto.study.Context(), Apis());
+        PassContext context = m_auto.Context();
+        context.detectors = Apis();
         context.messages = messages;
         return context;
     }
@@ -173,6 +174,29 @@ TEST_F(RespirationLegTest, RespirationKindsSubtypesAndPlacementWithSpo2) {
               (std::vector<std::string>{"5|4|61000|11000|3|6|0|", "5|8|74000|12000|3|6|0|",
                                         "5|1|88000|13000|3|6|0|", "5|2|102000|14000|4|6|0|",
                                         "5|3|117000|15000|4|6|0|", "5|8|150000|12000|6|6|1|"}));
+}
+
+// Device seconds 100 to 119 were filled while the link was down: the
+// detector is fed the 97 recorded seconds of the range, and its recorded
+// time is placed back on the recording.
+TEST_F(RespirationLegTest, RespirationIsFedRecordedTimeOnlyAndItsEventsKeepTheirPlace) {
+    m_auto.study.Record(60, 120, {Wave(6, 10), Wave(7, 10), ViewTest::SecondValues(21, {96})}, {{100, 20}});
+    Select(5, {7, 6});
+    m_auto.study.Exec("UPDATE RuleRespirationTable SET MinTime = 8, IncludeSPO2Flag = 1");
+    const struct {
+        int duration, offset;
+    } results[] = {
+        {11000, 30000}, // device 92 s, into the loss: ends where it starts, 8 s left
+        {10000, 35000}, // device 97 s, into the loss: 3 s left, under the shortest 8 s
+        {12000, 50000}, // 38 s recorded before the loss and 12 after: device 132 s
+    };
+    for (const auto& r : results)
+        sDoubles.respResults.push_back({0, 0, 1, 1, r.duration, r.offset});
+    RespirationEventAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context());
+    EXPECT_EQ(sDoubles.respRecords,
+              (std::vector<std::vector<std::string>>{{"7:393220:970", "6:393220:970", "21:393220:97"}}));
+    EXPECT_EQ(m_auto.Events(5),
+              (std::vector<std::string>{"5|4|90000|8000|4|6|0|", "5|4|130000|12000|5|6|0|"}));
 }
 
 TEST_F(RespirationLegTest, VentilatorFlowComesFromTheVentilatorRecording) {

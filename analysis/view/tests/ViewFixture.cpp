@@ -12,7 +12,7 @@ using QEL::VY7::Buffer::FileDataHead;
 namespace ViewTest {
 
 void WriteRecording(const fs::path& folder, int firstSecond, int seconds,
-                    const std::vector<Channel>& channels) {
+                    const std::vector<Channel>& channels, const Filled& filled) {
     std::vector<FileDataHead> heads;
     for (const Channel& c : channels) {
         FileDataHead h;
@@ -43,6 +43,8 @@ void WriteRecording(const fs::path& folder, int firstSecond, int seconds,
             ASSERT_EQ(recording.WriteData(c.code, second.data(), c.rate * 2), 1);
         }
     }
+    for (const CKXBuffer::FilledStretch& f : filled)
+        ASSERT_EQ(recording.MarkFilled(f.firstSecond, f.seconds), 1);
     recording.Flush(1);
     recording.Close();
 }
@@ -91,8 +93,9 @@ void ViewStudy::SetChannels(const std::vector<Row>& rows) {
     }
 }
 
-void ViewStudy::Record(int firstSecond, int seconds, const std::vector<Channel>& channels) {
-    WriteRecording(RecordingFolder(), firstSecond, seconds, channels);
+void ViewStudy::Record(int firstSecond, int seconds, const std::vector<Channel>& channels,
+                       const Filled& filled) {
+    WriteRecording(RecordingFolder(), firstSecond, seconds, channels, filled);
     ASSERT_EQ(m_signals->Open(RecordingFolder(), CKXBuffer::kModeRead, nullptr, 0), 1)
         << m_signals->GetErrorText();
 }

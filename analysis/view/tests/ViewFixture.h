@@ -30,9 +30,11 @@ struct Channel {
 };
 
 // Writes a recording whose time index holds the device seconds
-// firstSecond, firstSecond + 1, ... (`seconds` of them).
+// firstSecond, firstSecond + 1, ... (`seconds` of them); `filled` are marked
+// as filled while the recorder's link was down.
+using Filled = std::vector<QEL::VY7::Buffer::CKXBuffer::FilledStretch>;
 void WriteRecording(const std::filesystem::path& folder, int firstSecond, int seconds,
-                    const std::vector<Channel>& channels);
+                    const std::vector<Channel>& channels, const Filled& filled = {});
 
 // Per-second values of a one-sample-per-second channel.
 Channel SecondValues(std::uint32_t code, std::vector<std::uint16_t> values);
@@ -78,7 +80,8 @@ public:
     }
 
     // Writes the main recording and opens the view's reader on it.
-    void Record(int firstSecond, int seconds, const std::vector<Channel>& channels);
+    void Record(int firstSecond, int seconds, const std::vector<Channel>& channels,
+                const Filled& filled = {});
     void RecordVentilator(int firstSecond, int seconds, const std::vector<Channel>& channels);
     QEL::VY7::Buffer::CKXBuffer& Signals() { return *m_signals; }
 

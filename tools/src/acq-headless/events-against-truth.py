@@ -6,7 +6,8 @@ events-against-truth.py ANALYSIS_DB EVENTS_CSV FIRST LOSSES
 FIRST is the night second of the recording's first second; an event's night
 time is its StartTime + 2000 ms (the analysis starts 2 s into the recording)
 + FIRST s. LOSSES ("a-b,c-d", night seconds) split the night into stretches;
-planted events inside a loss are not expected. For respiratory events,
+planted events that start in a loss or run into one are not expected (what
+is left of one cut at the loss's start may be too short to score). For respiratory events,
 desaturations and leg movements: sensitivity (a found event of the kind
 within 10 s) at least 0.9, and in every stretch the median onset error of
 the events found at most 1 s. Exit 1 when one fails.
@@ -27,12 +28,12 @@ def main():
         found.setdefault(kind, []).append(start + 2000 + first * 1000)
     planted = {}
     for row in csv.DictReader(open(truth_csv)):
-        planted.setdefault(int(row['type']), []).append(float(row['start_ms']))
+        planted.setdefault(int(row['type']), []).append((float(row['start_ms']), float(row['duration_ms'])))
     edges = [0.0] + [x * 1000 for loss in losses for x in loss] + [float('inf')]
     stretches = list(zip(edges[0::2], edges[1::2]))
     ok = True
     for name, kind in KINDS.items():
-        expected = [t for t in planted.get(kind, []) if not any(a * 1000 <= t <= b * 1000 for a, b in losses)]
+        expected = [t for t, d in planted.get(kind, []) if not any(t < b * 1000 and t + d > a * 1000 for a, b in losses)]
         got = found.get(kind, [])
         errors = []
         for t in expected:
