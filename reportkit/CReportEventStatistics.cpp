@@ -5,6 +5,7 @@
 #include "reportkit/CReportStatistics.h"
 
 #include "buffer/CKXBuffer.h"
+#include "buffer/CLostTime.h"
 #include "reportkit/ReportTexts.h"
 #include "reportkit/internal/CViewScope.h"
 #include "studystore/sqlite/SQLiteException.h"
@@ -72,16 +73,32 @@ void CReportStatistics::ScanChannel(QEL::VY7::Buffer::CKXBuffer& recording, std:
                                     std::uint32_t from, std::uint32_t to, Visit visit) {
     const std::int64_t chunk = static_cast<std::int64_t>(std::max(1, recording.GetReadBufTime())) * 1000;
     const std::int64_t end = std::min<std::int64_t>(to, 0x7FFFFFFF);
+    const QEL::VY7::Buffer::CLostTime& lost = LostTime();
     for (std::int64_t p = from; p < end; p += chunk) {
         const std::int64_t chunkEnd = std::min(p + chunk, end);
         int count = 0;
         const std::uint16_t* samples =
             recording.GetData(channel, static_cast<int>(p), static_cast<int>(chunkEnd), count);
         int stored = 0;
-        recording.GetDeviceTime(static_cast<int>(p), stored);
+        const int* times = recording.GetDeviceTime(static_cast<int>(p), stored);
         const int k = std::min(count, stored);
-        if (samples != nullptr && k > 0)
+        if (samples == nullptr || k <= 0)
+            continue;
+        if (lost.IsEmpty() || times == nullptr) {
             visit(samples, k);
+            continue;
+        }
+        // A lost second holds the value held before it, no measurement.
+        for (int i = 0; i < k;) {
+            int j = i;
+            while (j < k && !lost.Contains(times[j]))
+                ++j;
+            if (j > i)
+                visit(samples + i, j - i);
+            while (j < k && lost.Contains(times[j]))
+                ++j;
+            i = j;
+        }
     }
 }
 
@@ -226,7 +243,7 @@ void CReportStatistics::GetRespiratoryByPosition(std::vector<ReportPositionRow19
             if (run.end < run.start)
                 continue;
             PositionRaw& row = rows[rowOf(run.value)];
-            row.time += run.end - run.start;
+            row.time += run.end - run.start - LostWithin(run.start, run.end);
             for (int i = 0; i < 7; ++i)
                 row.counts[i] += CountRespiratoryInRange(kSubtypes[i], static_cast<std::uint32_t>(run.start),
                                                          static_cast<std::uint32_t>(run.end));
@@ -451,7 +468,9 @@ void CReportStatistics::GetLegMovementStatistics(std::vector<ReportLegRow8>& out
 // -------------------------------------------------------------------- snore
 
 void CReportStatistics::GetSnoreCount(std::int64_t& windowSeconds, std::int64_t& count) {
-    windowSeconds = (static_cast<std::int64_t>(m_nEndTime) - static_cast<std::int64_t>(m_nStartTime)) / 1000;
+    windowSeconds = (static_cast<std::int64_t>(m_nEndTime) - static_cast<std::int64_t>(m_nStartTime) -
+                     LostWithin(m_nStartTime, m_nEndTime)) /
+                    1000;
     count = 0;
     try {
         SQLiteStatement& st = Statement();

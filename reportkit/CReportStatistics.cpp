@@ -1,6 +1,7 @@
 #include "reportkit/CReportStatistics.h"
 
 #include "buffer/CKXBuffer.h"
+#include "buffer/CLostTime.h"
 #include "platform/win32/PrivateProfile.h"
 #include "reportkit/ReportModule.h"
 #include "reportkit/ReportTexts.h"
@@ -24,6 +25,9 @@ using Kompex::SQLiteStatement;
 namespace {
 
 constexpr std::uint32_t kEpochMs = 30000;
+// Times of stages and events are on the review axis: the recording's device
+// time less 2000 ms.
+constexpr std::int64_t kReviewAxisMs = 2000;
 
 template <typename... Args>
 std::string Format(const char* format, Args... args) {
@@ -102,9 +106,24 @@ std::uint32_t CReportStatistics::LowerBound() const {
 }
 
 float CReportStatistics::WakeHours() const {
+    // The wake time holds no lost time, so neither does the latency taken off it.
     const std::int64_t latency =
-        m_sleepOnset < 0 ? 0 : m_sleepOnset - static_cast<std::int64_t>(m_nStartTime);
+        m_sleepOnset < 0 ? 0 : m_sleepOnset - static_cast<std::int64_t>(m_nStartTime) - m_lostBeforeOnset;
     return HoursOf(static_cast<std::int64_t>(m_wakeTime) - latency);
+}
+
+const QEL::VY7::Buffer::CLostTime& CReportStatistics::LostTime() {
+    if (!m_lost) {
+        QEL::VY7::Buffer::CKXBuffer recording(1, 1, 0);
+        m_lost = std::make_unique<QEL::VY7::Buffer::CLostTime>(
+            OpenRecording(recording) ? QEL::VY7::Buffer::CLostTime::Of(recording)
+                                     : QEL::VY7::Buffer::CLostTime());
+    }
+    return *m_lost;
+}
+
+std::int64_t CReportStatistics::LostWithin(std::int64_t from, std::int64_t to) {
+    return LostTime().Within(from + kReviewAxisMs, to + kReviewAxisMs);
 }
 
 // ---------------------------------------------------------------- stage runs
@@ -256,11 +275,18 @@ int CReportStatistics::GetSleepSummary(ReportStageTable& stages, ReportSleepSumm
     const std::int64_t endSeconds = m_nEndTime / 1000;
     summary.text[0] = ClockText(startValid, start, startSeconds);
     summary.text[1] = ClockText(startValid, start, endSeconds);
+    // Lost time is no recording time: the recording lasted that much less, and so did the window.
+    const std::int64_t lostSeconds = LostTime().Total() / 1000;
+    const std::int64_t lostInWindow = LostWithin(m_nStartTime, m_nEndTime);
     summary.text[2] = m_info != nullptr ? m_info->GetDuration() : std::string();
-    summary.text[3] =
-        startValid
-            ? DurationText(static_cast<std::uint64_t>(std::max<std::int64_t>(0, endSeconds - startSeconds)))
-            : std::string("00:00:00");
+    int hours = 0, minutes = 0, seconds = 0;
+    if (lostSeconds > 0 && std::sscanf(summary.text[2].c_str(), "%d:%d:%d", &hours, &minutes, &seconds) == 3)
+        summary.text[2] = DurationText(static_cast<std::uint64_t>(
+            std::max<std::int64_t>(0, hours * 3600LL + minutes * 60LL + seconds - lostSeconds)));
+    summary.text[3] = startValid ? DurationText(static_cast<std::uint64_t>(std::max<std::int64_t>(
+                                       0, endSeconds - startSeconds - lostInWindow / 1000)))
+                                 : std::string("00:00:00");
+    summary.text[13] = DurationText(static_cast<std::uint64_t>(lostSeconds));
 
     std::vector<StageFragment> runs;
     LoadStageFragments(runs);
@@ -270,9 +296,14 @@ int CReportStatistics::GetSleepSummary(ReportStageTable& stages, ReportSleepSumm
     std::int64_t unscored = 0, wake = 0, rem = 0, n1 = 0, n2 = 0, n3 = 0, code5 = 0, sleep = 0;
     std::int64_t wakeRuns = 0, remRuns = 0;
     std::int64_t firstRem = -1, firstN1 = -1, onset = -1;
+    // A run's time without its lost seconds.
+    const auto recorded = [this](const StageFragment& run) {
+        const std::int64_t start = static_cast<std::uint32_t>(run.StartTime);
+        const std::int64_t end = static_cast<std::uint32_t>(run.EndTime);
+        return end - start - LostWithin(start, end);
+    };
     for (const StageFragment& run : runs) {
-        const std::int64_t d = static_cast<std::int64_t>(static_cast<std::uint32_t>(run.EndTime)) -
-                               static_cast<std::uint32_t>(run.StartTime);
+        const std::int64_t d = recorded(run);
         const std::int64_t runStart = static_cast<std::uint32_t>(run.StartTime);
         switch (run.Stage) {
             case 1:
@@ -318,14 +349,13 @@ int CReportStatistics::GetSleepSummary(ReportStageTable& stages, ReportSleepSumm
         if (!IsWakeGroup(run.Stage))
             break;
         ++leading;
-        leadingTime += static_cast<std::int64_t>(static_cast<std::uint32_t>(run.EndTime)) -
-                       static_cast<std::uint32_t>(run.StartTime);
+        leadingTime += recorded(run);
     }
     const std::int64_t waso = wake + unscored - leadingTime;
     const std::int64_t awakenings = std::max<std::int64_t>(0, wakeRuns - leading);
     const std::int64_t changes =
         std::max<std::int64_t>(0, static_cast<std::int64_t>(runs.size()) - 1 - leading);
-    const std::int64_t window = static_cast<std::int64_t>(m_nEndTime) - m_nStartTime;
+    const std::int64_t window = static_cast<std::int64_t>(m_nEndTime) - m_nStartTime - lostInWindow;
 
     summary.text[4] = DurationText(static_cast<std::uint64_t>(sleep / 1000));
     summary.text[5] = window > 0 ? PercentText(static_cast<double>(static_cast<float>(sleep) * 100.0f /
@@ -354,7 +384,8 @@ int CReportStatistics::GetSleepSummary(ReportStageTable& stages, ReportSleepSumm
     m_remTime = static_cast<std::uint32_t>(rem);
     m_sleepOnset = onset;
     m_wakeTime = static_cast<std::uint32_t>(wake + unscored);
-    m_windowLength = m_nEndTime - m_nStartTime;
+    m_windowLength = static_cast<std::uint32_t>(std::max<std::int64_t>(0, window));
+    m_lostBeforeOnset = onset < 0 ? 0 : LostWithin(m_nStartTime, onset);
     m_nremTime = static_cast<std::uint32_t>(n1 + n2 + n3 + code5);
     m_sleepTime = static_cast<std::uint32_t>(sleep);
     return 1;

@@ -12,6 +12,11 @@
 // <GuidPath>/VtltDB. The window is [m_nStartTime, m_nEndTime) in ms from the
 // recording start; set it, then call GetSleepSummary before the other figures.
 //
+// Time the recording holds no data in (seconds filled while the recorder's
+// link was down, seconds its index skips) is no recording, sleep or analysed
+// time: every time and every index's hours leave it out, the signal figures
+// skip its samples, and the summary says how much there was.
+//
 // A failed query ends the operation with CReportStatisticsError; the views an
 // operation made are gone again on every way out, so a later report of the
 // same analysis still runs. UI thread of the report only.
@@ -33,7 +38,8 @@ class SQLiteStatement;
 } // namespace Kompex
 namespace QEL::VY7::Buffer {
 class CKXBuffer;
-}
+class CLostTime;
+} // namespace QEL::VY7::Buffer
 
 namespace QEL::VY7::Report {
 
@@ -97,7 +103,12 @@ private:
     std::uint32_t LowerBound() const;
     float WakeHours() const;
     bool OpenRecording(QEL::VY7::Buffer::CKXBuffer& recording) const;
-    // The first k samples of each one-hour chunk of [from, to) of a channel.
+    // The recording's lost time in device ms, read once.
+    const QEL::VY7::Buffer::CLostTime& LostTime();
+    // Lost ms inside [from, to) of the report's axis (events, stages).
+    std::int64_t LostWithin(std::int64_t from, std::int64_t to);
+    // The first k samples of each one-hour chunk of [from, to) of a channel,
+    // one per stored second, in runs that leave the lost seconds out.
     template <typename Visit>
     void ScanChannel(QEL::VY7::Buffer::CKXBuffer& recording, std::uint32_t channel, std::uint32_t from,
                      std::uint32_t to, Visit visit);
@@ -119,6 +130,9 @@ private:
     std::uint32_t m_wakeTime = 0;
     std::uint32_t m_remTime = 0;
     std::uint32_t m_nremTime = 0;
+    // Lost time between the window start and the sleep onset.
+    std::int64_t m_lostBeforeOnset = 0;
+    std::unique_ptr<QEL::VY7::Buffer::CLostTime> m_lost;
     std::unique_ptr<Kompex::SQLiteDatabase> m_database;
     std::unique_ptr<Kompex::SQLiteStatement> m_statement;
 };

@@ -4,6 +4,7 @@
 #include "reportkit/CReportStatistics.h"
 
 #include "buffer/CKXBuffer.h"
+#include "buffer/CLostTime.h"
 #include "foundation/utility/COleDate.h"
 #include "reportkit/ReportTexts.h"
 #include "reportkit/internal/CViewScope.h"
@@ -86,7 +87,8 @@ CReportStatistics::GetTitrationStepStatistics(double startOle, double endOle, do
     entry.airLimited = static_cast<std::uint64_t>(CountRespiratoryInRange(7, h, u));
     entry.hypopneas = static_cast<std::uint64_t>(CountRespiratoryInRange(4, h, u));
     entry.arousals = static_cast<std::uint64_t>(CountArousalsInRange(h, u));
-    entry.duration = h < u ? u - h : 0;
+    // The step's time and its positions' without the lost time in them.
+    entry.duration = h < u ? u - h - static_cast<std::uint64_t>(LostWithin(h, u)) : 0;
 
     SQLiteStatement& st = Statement();
     st.Prepare("SELECT PositionValue,StartTime,EndTime FROM PositionFragmentTable");
@@ -94,7 +96,8 @@ CReportStatistics::GetTitrationStepStatistics(double startOle, double endOle, do
         const std::int64_t value = st.GetColumnInt64(0);
         const std::int64_t from = std::max<std::int64_t>(st.GetColumnInt64(1), h);
         const std::int64_t to = std::min<std::int64_t>(st.GetColumnInt64(2), u);
-        const std::uint64_t overlap = to > from ? static_cast<std::uint64_t>(to - from) : 0;
+        const std::uint64_t overlap =
+            to > from ? static_cast<std::uint64_t>(to - from - LostWithin(from, to)) : 0;
         if (value == 2)
             entry.supine += overlap;
         else

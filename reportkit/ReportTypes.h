@@ -13,8 +13,10 @@ namespace QEL::VY7::Report {
 struct ReportPatientInfo {
     std::array<std::string, 19> text;
 };
+// [13]: the time of the recording that holds no recorded data (filled while
+// the recorder's link was down), which every time and index leaves out.
 struct ReportSleepSummary {
-    std::array<std::string, 13> text;
+    std::array<std::string, 14> text;
 };
 struct ReportStageTable {
     std::array<std::string, 14> text;

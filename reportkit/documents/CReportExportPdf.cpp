@@ -164,11 +164,12 @@ std::filesystem::path CReportExport::ExportPDF() {
         cursor = pdf.DrawKeyValueTable(
             T("pdf_report_stage_table_title"),
             {T("pdf_report_stage_table_light_off"), T("pdf_report_stage_table_light_on"),
-             T("pdf_report_stage_table_inbed_time"), T("pdf_report_stage_table_tst"),
-             T("pdf_report_stage_table_se"), T("pdf_report_stage_table_sleep_latency"),
-             T("pdf_report_stage_table_stage_changes"), T("pdf_report_stage_table_s_fragment_number")},
-            {summary.text[0], summary.text[1], summary.text[3], summary.text[4], summary.text[5],
-             summary.text[6], summary.text[8], summary.text[11]},
+             T("pdf_report_stage_table_inbed_time"), T("pdf_report_stage_table_lost_time"),
+             T("pdf_report_stage_table_tst"), T("pdf_report_stage_table_se"),
+             T("pdf_report_stage_table_sleep_latency"), T("pdf_report_stage_table_stage_changes"),
+             T("pdf_report_stage_table_s_fragment_number")},
+            {summary.text[0], summary.text[1], summary.text[3], summary.text[13], summary.text[4],
+             summary.text[5], summary.text[6], summary.text[8], summary.text[11]},
             cursor, margin, indent, 0.8f);
         pdf.DrawPicture(cursor, 0, 0.5f, curve(CExportCurves::SummaryBar));
         cursor = pdf.DrawPicture(cursor, 2, 0.5f, curve(CExportCurves::SummaryPie));

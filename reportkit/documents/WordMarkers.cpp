@@ -67,8 +67,9 @@ void FillPatientMarkers(const ReportPatientInfo& patient, CmyWord word, const st
 
 void FillSleepSummaryMarkers(const ReportSleepSummary& summary, CmyWord word) {
     static const std::pair<const char*, int> markers[] = {
-        {"[@101]", 0}, {"[@102]", 1}, {"[@103]", 2}, {"[@104]", 3}, {"[@105]", 4},  {"[@106]", 5},
-        {"[@107]", 6}, {"[@108]", 7}, {"[@109]", 8}, {"[@110]", 9}, {"[@111]", 11}, {"[@112]", 12}};
+        {"[@101]", 0},  {"[@102]", 1},  {"[@103]", 2}, {"[@104]", 3}, {"[@105]", 4},
+        {"[@106]", 5},  {"[@107]", 6},  {"[@108]", 7}, {"[@109]", 8}, {"[@110]", 9},
+        {"[@111]", 11}, {"[@112]", 12}, {"[@113]", 13}};
     for (const auto& [marker, index] : markers)
         word.ReplaceText(marker, summary.text[static_cast<std::size_t>(index)]);
 }

@@ -18,16 +18,15 @@ using namespace QEL::VY7::Report;
 
 class EventStatisticsTest : public StudyDir {
 protected:
-    // A study, its statistics over [start, end) and the summary already run.
+    // A study, its statistics over [start, end) and the summary already run
+    // (its texts kept in m_stages and m_summary).
     std::unique_ptr<CReportStatistics> Open(const StudySpec& spec, std::uint32_t start, std::uint32_t end,
                                             const std::string& sub = "study") {
         m_info = MakeStudy(Root() / sub, spec);
         auto stats = std::make_unique<CReportStatistics>(&m_info);
         stats->m_nStartTime = start;
         stats->m_nEndTime = end;
-        ReportStageTable stages;
-        ReportSleepSummary summary;
-        stats->GetSleepSummary(stages, summary);
+        m_scored = stats->GetSleepSummary(m_stages, m_summary);
         return stats;
     }
     std::filesystem::path Db() const {
@@ -41,6 +40,9 @@ protected:
     }
 
     CReportInfo m_info;
+    ReportStageTable m_stages;
+    ReportSleepSummary m_summary;
+    int m_scored = 0;
 };
 
 TEST_F(EventStatisticsTest, RespiratoryRowsBySubtype) {
@@ -186,6 +188,47 @@ TEST_F(EventStatisticsTest, CardiacEventsInTenths) {
     EXPECT_EQ(rows[1], (ReportEcgRow4{"0", "0.0", "0.0", "0.0"}));
     EXPECT_EQ(rows[2], (ReportEcgRow4{"1", "2.0", "2.0", "2.0"})); // HeartPause
     EXPECT_EQ(rows[4], (ReportEcgRow4{"0", "0.0", "0.0", "0.0"})); // at the window end
+}
+
+// Device seconds 100 to 129 were filled while the link was down (the SpO2
+// held at 70 there): review [98, 128) s, 22 s of the unscored epoch 4 and
+// 8 s of the N2 run after it.
+TEST_F(EventStatisticsTest, LostTimeIsNoRecordingSleepOrAnalysedTime) {
+    StudySpec spec;
+    spec.stages = {2, 2, 7, 1, 7, 7, 7, 4, 2, 2};
+    spec.seconds = 300;
+    spec.spo2.assign(300, 95);
+    std::fill(spec.spo2.begin() + 100, spec.spo2.begin() + 130, 70);
+    spec.filled = {{100, 30}};
+    spec.positions = {{2, 0, 300000}};
+    spec.events = {{5, 1, 130000, 12000}, {6, 1, 150000, 500}};
+    auto stats = Open(spec, 0, 300000);
+    ASSERT_EQ(m_scored, 1);
+    EXPECT_EQ(m_summary.text[2], "00:04:30") << "recording time";
+    EXPECT_EQ(m_summary.text[3], "00:04:30") << "analysed time";
+    EXPECT_EQ(m_summary.text[13], "00:00:30") << "time without data";
+    EXPECT_EQ(m_summary.text[4], "00:02:22") << "N2 112 s and REM 30 s";
+    EXPECT_EQ(m_summary.text[5], "52.59%");
+    EXPECT_EQ(m_stages.text[2], "00:00:08") << "unscored";
+    EXPECT_EQ(m_stages.text[4], "00:01:52") << "N2";
+
+    std::vector<ReportEventRow10> respiratory;
+    stats->GetRespiratoryStatistics(respiratory);
+    ASSERT_EQ(respiratory.size(), 15u);
+    EXPECT_EQ(respiratory[0][1], "13.3") << "one OSA in 270 s";
+    EXPECT_EQ(respiratory[0][9], "25.4") << "one OSA in 142 s of sleep";
+    std::vector<ReportPositionRow19> positions;
+    stats->GetRespiratoryByPosition(positions);
+    ASSERT_EQ(positions.size(), 5u);
+    EXPECT_EQ(positions[0][0], "00:04:30");
+    std::int64_t seconds = 0, snores = 0;
+    stats->GetSnoreCount(seconds, snores);
+    EXPECT_EQ(seconds, 270);
+    std::vector<ReportEventRow10> spo2;
+    stats->GetSpO2Statistics(spo2);
+    ASSERT_EQ(spo2.size(), 5u);
+    EXPECT_EQ(spo2[4][2], "95") << "no held value is a measurement";
+    EXPECT_EQ(spo2[4][9], "269") << "the 30 lost seconds left out of the 299 read";
 }
 
 TEST_F(EventStatisticsTest, SnoreCountAndIndex) {

@@ -81,6 +81,8 @@ void WriteRecording(const fs::path& folder, const StudySpec& spec, const Entity:
             recording.WriteData(h.dataID, bytes, 2);
         }
     }
+    for (const auto& [first, count] : spec.filled)
+        Require(recording.MarkFilled(first, count) == 1, "filled seconds");
     recording.Close();
 }
 

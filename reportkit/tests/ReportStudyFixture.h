@@ -2,7 +2,8 @@
 // Small hand-made studies for the report tests and benchmark: a record folder
 // with PersonalDB (one patient), <analysis>/SingleAnalysis (stage epochs,
 // events, body-position runs), an optional recording in PC_RawData with 1-Hz
-// SpO2 (channel 21) and CPAP pressure (channel 16), and an optional VtltDB
+// SpO2 (channel 21) and CPAP pressure (channel 16), seconds of it marked as
+// filled while the link was down, and an optional VtltDB
 // with ventilator snapshots (ChangeStatus 1).
 
 #include "reportkit/CReportInfo.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ReportKitTest {
@@ -46,6 +48,9 @@ struct StudySpec {
     bool positionTable = true; // false: the analysis database lacks PositionFragmentTable
     std::vector<int> spo2;     // one value per second
     std::vector<int> pressure; // raw samples, one per second
+    // {first second, seconds} of the recording marked as filled while the
+    // recorder's link was down.
+    std::vector<std::pair<int, int>> filled;
     std::vector<VtltSpec> vtlt;
     // Patient.
     std::string name = "Test Patient";

@@ -69,7 +69,8 @@ def all_marker_body():
     out.append(table([['Lights off', '[@101]', 'Lights on', '[@102]'], ['Recording', '[@103]', 'In bed', '[@104]'],
                       ['TST', '[@105]', 'Efficiency', '[@106]'], ['Latency', '[@107]', 'First N1', '[@108]'],
                       ['Stage changes', '[@109]', 'Awakenings', '[@110]'], ['REM runs', '[@111]', 'REM latency',
-                                                                            '[@112]']]))
+                                                                            '[@112]'],
+                      ['Without data', '[@113]', '', '']]))
     out.append(table([['', 'W', 'N1', 'N2', 'N3', 'REM'], ['Time', '[@201]', '[@202]', '[@203]', '[@204]', '[@205]'],
                       ['%', '[@211]', '[@212]', '[@213]', '[@214]', '[@215]']]))
     out.append(table([['Arousals', 'NREM', 'REM', 'Sleep', 'Wake'], ['Count', '[@301]', '[@311]', '[@321]', '[@331]'],
@@ -158,6 +159,7 @@ def sleep_section(layout):
     out = [heading('Sleep')]
     rows = [['Lights off', '[@101]', 'Lights on', '[@102]'],
             ['Recording time', '[@103]', 'Analysed period', '[@104]'],
+            ['Time without data', '[@113]', '', ''],
             ['Total sleep time', '[@105]', 'Sleep efficiency (%)', '[@106]'],
             ['Sleep latency', '[@107]', 'Awakenings after sleep onset', '[@110]']]
     if layout['eeg']:

@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
-# The recording road end to end. One synthetic night (30 minutes with
+# The recording road end to end. One synthetic night (40 minutes with
 # apneas, hypopneas, desaturations and leg movements) is played at 30 times
 # speed by the recorder simulator into two acq-headless at once: a clean
 # night, and a night with the ventilator simulator beside it whose link drops
-# at 800 s for 3 s and whose recorder stops at 1200 s and is started again at
-# 1210 s. Then:
+# at 700 s for 60 s and whose recorder stops at 840 s and is started again
+# 300 s later. Then:
 #  - the clean recording holds the night after the recorder path's
 #    conversion (recorder-path-check);
 #  - the faulted night's time index only grows, without holes, the lost
 #    seconds reported as filled, and every channel equals the clean night's
 #    outside the losses (2 s before each, 60 s after: the DC removal's
 #    integer averages settle anywhere within their windows' width, so after
-#    a loss they may take that long to meet the clean night's again);
+#    a loss they may take that long to meet the clean night's again; after
+#    the long loss a channel may keep a small offset for the rest of the
+#    night, which the comparison takes for the DC removal settling);
 #  - analysis-cli auto finds respiratory events, desaturations and leg
 #    movements with sensitivity >= 0.9, onsets within 1 s of the truth
 #    (median) before, between and after the losses;
+#  - the lost time is never scored: no event of any pass starts in it or
+#    runs past its start, no epoch mostly lost is sleep, and outside the
+#    losses the clean and the faulted night give the same events;
+#  - the report figures leave the lost time out: recording and analysed
+#    time shorter by it, the time without data said, the sleep time and the
+#    indexes per hour on the recorded time only;
 #  - the patient row holds the live data source, the recorder and the
 #    duration, the titration database a ventilator snapshot;
 #  - report-pdf writes the report; plugin-host's EDF export is read back by
@@ -35,9 +43,9 @@ fail() {
   exit 1
 }
 speed=30
-drop_at=800 drop_ms=3000 stop_at=1200 restart_at=1210 night_end=1800
+drop_at=700 drop_ms=60000 stop_at=840 restart_at=1140 night_end=2400
 
-"$bin/synth-night" --model J8Pro --hours 0.5 --seed 11 --ahi 40 --plmi 40 "$work/night" >/dev/null 2>&1 ||
+"$bin/synth-night" --model J8Pro --hours 0.6667 --seed 11 --ahi 40 --plmi 40 "$work/night" >/dev/null 2>&1 ||
   fail "synth-night"
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
@@ -120,7 +128,7 @@ marked = sum(n for _, n in fills)
 assert len(fills) == 2 and lost <= marked <= lost + 3 * len(fills), (fills, line)
 print('filled', fills)
 PY
-python3 "$here/compare-recordings.py" "$clean_rec/PC_RawData" "$rec/PC_RawData" "$s0_clean" "$s0" 2 60 \
+python3 "$here/compare-recordings.py" "$clean_rec/PC_RawData" "$rec/PC_RawData" "$s0_clean" "$s0" 2 60 $night_end \
   >"$work/compare.out" || fail "the faulted night differs from the clean one outside the losses: $(grep -v 'differ 0$' "$work/compare.out")"
 
 # The night's rows: live data source, the recorder, the duration; the ventilator's setup for the titration report.
@@ -133,10 +141,25 @@ python3 "$here/compare-recordings.py" "$clean_rec/PC_RawData" "$rec/PC_RawData" 
 "$bin/analysis-cli" new-analysis --root "$work/faulted" --case "$guid" --name Default >"$work/analysis.out" ||
   fail "new-analysis"
 db=$(sed -n 's/^analysisdb=//p' "$work/analysis.out")
-"$bin/analysis-cli" auto --root "$work/faulted" --case "$guid" --name Default --job resp,spo2,leg,stage \
+"$bin/analysis-cli" auto --root "$work/faulted" --case "$guid" --name Default --job all \
   >"$work/auto.out" 2>&1 || fail "analysis-cli auto"
 losses=$(awk -v s0="$s0" '{ printf "%s%d-%d", (NR > 1 ? "," : ""), s0 + $1, s0 + $1 + $2 }' "$rec/PC_RawData/Signal.fill")
 python3 "$here/events-against-truth.py" "$db" "$work/night/events.csv" "$s0" "$losses" || fail "events against the truth"
+
+# The lost time is never scored, and outside it the clean night's analysis is the faulted night's.
+"$bin/analysis-cli" new-analysis --root "$work/clean" --case "$clean_guid" --name Default \
+  >"$work/clean-analysis.out" || fail "new-analysis of the clean night"
+clean_db=$(sed -n 's/^analysisdb=//p' "$work/clean-analysis.out")
+"$bin/analysis-cli" auto --root "$work/clean" --case "$clean_guid" --name Default --job all \
+  >"$work/clean-auto.out" 2>&1 || fail "analysis-cli auto of the clean night"
+"$bin/report-stats" --study "$rec" --analysis Default all >"$work/stats-faulted.out" 2>&1 ||
+  fail "report-stats of the faulted night"
+"$bin/report-stats" --study "$clean_rec" --analysis Default summary >"$work/stats-clean.out" 2>&1 ||
+  fail "report-stats of the clean night"
+python3 "$here/lost-time-check.py" "$rec/PC_RawData" "$db" "$clean_db" "$s0" "$s0_clean" \
+  "$work/stats-faulted.out" "$work/stats-clean.out" >"$work/lost-time.out" ||
+  fail "lost time: $(cat "$work/lost-time.out")"
+cat "$work/lost-time.out"
 
 # The report, and the EDF export read by EDFlib.
 QT_QPA_PLATFORM=offscreen "$bin/report-pdf" --study "$rec" --analysis Default --out "$work/report" \
