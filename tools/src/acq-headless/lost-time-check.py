@@ -7,7 +7,8 @@ FAULTED_REC is the faulted night's PC_RawData (its lost time: Signal.fill, in
 its device seconds); *_DB the analysis databases of both nights, analysed with
 the same job; *_FIRST the stream second of each recording's first second;
 *_STATS what `report-stats ... all` (faulted) and `... summary` (clean) printed
-over the whole recording. Stored times are device ms - 2000.
+over the window the program takes (third to last stored second). Stored
+times are device ms - 2000.
   - no event of the faulted night starts in lost time or runs past a loss's start;
   - no epoch more than half lost is sleep: it is unscored (stage 1);
   - every event the clean night holds outside the losses (not touching one)
@@ -27,9 +28,9 @@ over the whole recording. Stored times are device ms - 2000.
     the index per hour of the respiratory events on the recorded time only.
 Prints one line per check; exit 1 when one fails.
 """
-import os
 import re
 import sqlite3
+import struct
 import sys
 
 ONSET_MS = 1000
@@ -65,8 +66,13 @@ def main():
     faulted_stats, clean_stats = stats(sys.argv[6]), stats(sys.argv[7])
     losses = [(f * 1000, (f + n) * 1000) for f, n in
               (tuple(int(x) for x in line.split()) for line in open(rec + '/Signal.fill'))]
-    lost_ms = sum(b - a for a, b in losses)
-    index_seconds = (os.path.getsize(rec + '/Signal.time') - 512) // 8
+    # The time index: a 512-byte head, then each second's device and local time, the device one in seconds.
+    data = open(rec + '/Signal.time', 'rb').read()[512:]
+    index = [struct.unpack_from('<i', data, i)[0] * 1000 for i in range(0, len(data) - 7, 8)]
+
+    def lost_within(a0, b0):
+        return sum(max(0, min(b, b0) - max(a, a0)) for a, b in losses)
+
     ok = True
 
     def check(good, text):
@@ -90,8 +96,7 @@ def main():
     mostly_lost = []
     for frame, stage in epochs:
         a0 = (frame - 1) * 30000 + 2000
-        lost = sum(max(0, min(b, a0 + 30000) - max(a, a0)) for a, b in losses)
-        if lost * 2 > 30000:
+        if lost_within(a0, a0 + 30000) * 2 > 30000:
             mostly_lost.append((frame, stage))
     scored = [e for e in mostly_lost if e[1] != 1]
     check(mostly_lost and not scored,
@@ -121,33 +126,36 @@ def main():
         check(good, f'{KIND_NAMES.get(kind, kind)}: clean {len(b)} faulted {len(a)} outside the losses; '
                     f'only clean {len(missing)} {missing[:5]}, only faulted {len(extra)} {extra[:5]}')
 
-    # The report leaves the lost time out.
-    lost_s = lost_ms // 1000
+    # The report leaves the lost time out: the recording from its first
+    # second at 2 s on to its last, the window from its third to its last.
+    lost_s = lost_within(index[0], index[-1] + 1000) // 1000
+    stored = (index[-1] - next(t for t in index if t >= 2000)) // 1000
     recording = seconds_of(faulted_stats['summary[2]'])
-    check(recording == index_seconds - lost_s and faulted_stats['summary[13]'] != '00:00:00' and
-          seconds_of(faulted_stats['summary[13]']) == lost_s,
-          f'recording time {faulted_stats["summary[2]"]} = {index_seconds} s stored - {lost_s} s without data '
+    check(recording == stored - lost_s and seconds_of(faulted_stats['summary[13]']) == lost_s > 0,
+          f'recording time {faulted_stats["summary[2]"]} = {stored} s stored - {lost_s} s without data '
           f'({faulted_stats["summary[13]"]})')
     clean_recording = seconds_of(clean_stats['summary[2]'])
     check(abs(clean_recording - lost_s - recording) <= 2,
           f'the clean night records {clean_stats["summary[2]"]}, {lost_s} s more')
+    window = (index[2], index[-1])
     analysed = seconds_of(faulted_stats['summary[3]'])
-    check(analysed == index_seconds - lost_s, f'analysed time {faulted_stats["summary[3]"]}')
-    # The sleep time: the recorded part of every sleep epoch (stage 4 to 8) of the window.
-    window_ms = index_seconds * 1000
+    check(analysed == (window[1] - window[0] - lost_within(*window)) // 1000,
+          f'analysed time {faulted_stats["summary[3]"]}: the window less its lost time')
+    # The sleep time: the recorded part of every sleep epoch (stage 4 to 8) in the window.
     sleep_ms = 0
     for frame, stage in epochs:
-        a0, b0 = (frame - 1) * 30000, min(frame * 30000, window_ms)
+        a0 = max((frame - 1) * 30000 + 2000, window[0])
+        b0 = min(frame * 30000 + 2000, window[1])
         if 4 <= stage <= 8 and b0 > a0:
-            sleep_ms += b0 - a0 - sum(max(0, min(b - 2000, b0) - max(a - 2000, a0)) for a, b in losses)
+            sleep_ms += b0 - a0 - lost_within(a0, b0)
     sleep = seconds_of(faulted_stats['summary[4]'])
     check(sleep_ms > 0 and abs(sleep - sleep_ms // 1000) <= 1,
           f'sleep time {faulted_stats["summary[4]"]}: the sleep epochs hold {sleep_ms / 1000:.0f} s recorded')
     count = int(faulted_stats['respiratory[6][0]'])
-    index = float(faulted_stats['respiratory[6][1]'])
+    index_per_hour = float(faulted_stats['respiratory[6][1]'])
     expected = count * 3600.0 / analysed if count else 0.0
-    check(count > 0 and abs(index - expected) <= 0.051,
-          f'{count} apneas and hypopneas: {index} an hour of recorded time (expected {expected:.2f})')
+    check(count > 0 and abs(index_per_hour - expected) <= 0.051,
+          f'{count} apneas and hypopneas: {index_per_hour} an hour of recorded time (expected {expected:.2f})')
     return 0 if ok else 1
 
 
