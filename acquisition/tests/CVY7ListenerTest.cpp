@@ -592,8 +592,11 @@ TEST_P(RecorderClockAfterALostLink, ContinuesNoFurtherThanTheTimeTheLinkWasReall
     f.Second(c.last + c.outage + 1);
 
     EXPECT_EQ(DeviceIndex(f.Listener()), Range(0, c.next + 1));
+    // Filler stands in the missed seconds, in the last stored one, whose
+    // samples come after its status packet, and at the end of the one before
+    // it, whose last batch the channel buffers still held when the link went.
     EXPECT_EQ(f.Listener().GetRecording().GetFilledStretches(),
-              (std::vector<QEL::VY7::Buffer::CKXBuffer::FilledStretch>{{c.last + 1, c.next - c.last - 1}}));
+              (std::vector<QEL::VY7::Buffer::CKXBuffer::FilledStretch>{{c.last - 1, c.next - c.last + 1}}));
     EXPECT_EQ(f.Listener().GetCounters().lost1Hz, c.next - c.last - 1);
     EXPECT_EQ(CountLines(log, "far ahead of", log4cplus::WARN_LOG_LEVEL), c.alarm ? 1 : 0) << log.Dump();
     ASSERT_EQ(f.Owner().alarms.size(), c.alarm ? 1u : 0u);
