@@ -14,7 +14,11 @@
 // unless it is dominated by 12-16 Hz (its 12-16 Hz power above both its
 // alpha and its 16-35 Hz power): a spindle. An arousal is a run of at least
 // 3 shifted steps that begins at least 10 s after the end of the previous
-// run (the stable sleep before it) and 10 s after the first sample. Runs of
+// run (the stable sleep before it) and 10 s after the first sample. A run
+// without a 16-35 Hz shift whose rise over the 10 s before it (Hann-windowed
+// spectra, 8-16 Hz in 0.25-Hz steps) peaks at 11 Hz or above is a spindle
+// the alpha filter let through: neither an arousal nor an end of the stable
+// sleep. Runs of
 // more than 15 s are not reported: they are awakenings, which the stager
 // scores; they still end the stable sleep.
 //

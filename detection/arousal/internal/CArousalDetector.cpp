@@ -1,6 +1,7 @@
 #include "detection/arousal/internal/CArousalDetector.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace QEL::Arousal {
 
@@ -16,6 +17,26 @@ int PieceRate(const unsigned short* samples, int count, int rate) {
         return 0;
     const int own = count / 30;
     return own < 50 || own > 2000 || (rate != 0 && own != rate) ? 0 : own;
+}
+
+// Power at `hz` of a Hann-windowed stretch with its mean taken off, per unit
+// of window energy: a density, so stretches of different lengths compare.
+double PowerAt(const double* x, int n, double hz, int rate) {
+    double mean = 0.0;
+    for (int i = 0; i < n; ++i)
+        mean += x[i];
+    mean /= n;
+    const double twoPi = 6.283185307179586;
+    const double coeff = 2.0 * std::cos(twoPi * hz / rate);
+    double s1 = 0.0, s2 = 0.0, energy = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(twoPi * (i + 0.5) / n);
+        const double s0 = w * (x[i] - mean) + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        energy += w * w;
+    }
+    return (s1 * s1 + s2 * s2 - coeff * s1 * s2) / energy;
 }
 
 } // namespace
@@ -51,6 +72,9 @@ void CArousalDetector::Start(int rate) {
     m_alphaBaseline.Clear();
     m_runFirst = -1;
     m_lastRunEnd = -1000;
+    m_runBeta = false;
+    m_raw.clear();
+    m_rawFirst = 0;
     m_closed.clear();
 }
 
@@ -60,6 +84,8 @@ bool CArousalDetector::Feed(const unsigned short* samples, int count) {
         return false;
     if (m_rate == 0)
         Start(rate);
+    for (int i = 0; i < count; ++i)
+        m_raw.push_back(static_cast<double>(samples[i]) - 32768.0);
     for (BandPower& band : m_bands) {
         band.filter->Process(samples, count, m_work);
         const int delay = band.filter->Delay();
@@ -82,6 +108,12 @@ bool CArousalDetector::Feed(const unsigned short* samples, int count) {
         Decide(m_bands[kBeta].seconds[k], m_bands[kAlpha].seconds[k], m_bands[kSigma].seconds[k]);
     for (BandPower& band : m_bands)
         band.seconds.erase(band.seconds.begin(), band.seconds.begin() + static_cast<std::ptrdiff_t>(ready));
+    // Keep what a reportable run and the stable sleep before it can span.
+    const std::int64_t keepFrom = (m_second - kStableSeconds - kMaxSeconds - 2) * m_rate;
+    if (keepFrom > m_rawFirst) {
+        m_raw.erase(m_raw.begin(), m_raw.begin() + static_cast<std::ptrdiff_t>(keepFrom - m_rawFirst));
+        m_rawFirst = keepFrom;
+    }
     return true;
 }
 
@@ -137,13 +169,15 @@ void CArousalDetector::Decide(double beta, double alpha, double sigma) {
     bool shifted = false;
     if (m_betaBaseline.Size() >= kStableSeconds) {
         const bool spindle = sigma > alpha && sigma > beta;
-        shifted = !spindle && (beta >= kBetaRatio * (m_betaBaseline.Median() + kTiny) ||
-                               alpha >= kAlphaRatio * (m_alphaBaseline.Median() + kTiny));
-    }
-    if (shifted) {
-        if (m_runFirst < 0)
+        const bool betaShift = beta >= kBetaRatio * (m_betaBaseline.Median() + kTiny);
+        shifted = !spindle && (betaShift || alpha >= kAlphaRatio * (m_alphaBaseline.Median() + kTiny));
+        if (shifted && m_runFirst < 0) {
             m_runFirst = m_second;
-    } else {
+            m_runBeta = false;
+        }
+        m_runBeta = m_runBeta || (shifted && betaShift);
+    }
+    if (!shifted) {
         if (m_runFirst >= 0)
             CloseRun();
         m_betaBaseline.Push(beta);
@@ -158,20 +192,46 @@ bool CArousalDetector::Reportable(std::int64_t first, std::int64_t last) const {
            first - m_lastRunEnd > kStableSeconds;
 }
 
+bool CArousalDetector::SpindleLed(std::int64_t first, std::int64_t last) const {
+    if (m_runBeta)
+        return false;
+    const std::int64_t baseFrom = (first - kStableSeconds) * m_rate;
+    const std::int64_t runFrom = first * m_rate;
+    const std::int64_t runTo = (last + 1) * m_rate;
+    if (baseFrom < m_rawFirst || runTo > m_rawFirst + static_cast<std::int64_t>(m_raw.size()))
+        return false;
+    const double* base = m_raw.data() + (baseFrom - m_rawFirst);
+    const double* run = m_raw.data() + (runFrom - m_rawFirst);
+    const int baseCount = static_cast<int>(runFrom - baseFrom);
+    const int runCount = static_cast<int>(runTo - runFrom);
+    // Where, from alpha to the top of the sigma band, the run rose most above the sleep before it.
+    double peakHz = 0.0, peakRise = 0.0;
+    for (double hz = 8.0; hz <= 16.0; hz += 0.25) {
+        const double rise = PowerAt(run, runCount, hz, m_rate) - PowerAt(base, baseCount, hz, m_rate);
+        if (rise > peakRise) {
+            peakRise = rise;
+            peakHz = hz;
+        }
+    }
+    return peakHz >= kSigmaFromHz;
+}
+
 void CArousalDetector::CloseRun() {
     const std::int64_t last = m_second - 1;
-    if (Reportable(m_runFirst, last))
+    const bool reportable = Reportable(m_runFirst, last);
+    const bool spindle = reportable && SpindleLed(m_runFirst, last);
+    if (reportable && !spindle)
         m_closed.push_back(
             {0, static_cast<int32_t>(m_runFirst), static_cast<int32_t>(last - m_runFirst + 1), 0});
-    // Only a shift of 3 s or more breaks the stable sleep.
-    if (last - m_runFirst + 1 >= kMinSeconds)
+    // Only a shift of 3 s or more breaks the stable sleep; a spindle does not.
+    if (last - m_runFirst + 1 >= kMinSeconds && !spindle)
         m_lastRunEnd = last;
     m_runFirst = -1;
 }
 
 const std::vector<ArousalEvent>& CArousalDetector::Result() {
     m_result = m_closed;
-    if (m_runFirst >= 0 && Reportable(m_runFirst, m_second - 1))
+    if (m_runFirst >= 0 && Reportable(m_runFirst, m_second - 1) && !SpindleLed(m_runFirst, m_second - 1))
         m_result.push_back(
             {0, static_cast<int32_t>(m_runFirst), static_cast<int32_t>(m_second - m_runFirst), 0});
     for (ArousalEvent& e : m_result)

@@ -29,6 +29,9 @@ public:
     // twice the median of the 10 s before the arousal.
     static constexpr double kChinRatio = 2.0;
     static constexpr int kChinRiseQuarters = 4;
+    // A shift without 16-35 Hz whose rise over the sleep before it peaks in
+    // the sigma band (from 11 Hz) is a spindle, not an arousal.
+    static constexpr double kSigmaFromHz = 11.0;
 
     bool SetThresh(int rate, const double* coeffs, int count);
     bool Feed(const unsigned short* samples, int count);
@@ -52,6 +55,7 @@ private:
     void CloseRun();
     bool Reportable(std::int64_t first, std::int64_t last) const;
     int ChinRise(const ArousalEvent& event) const;
+    bool SpindleLed(std::int64_t first, std::int64_t last) const;
 
     int m_tapsRate = 250;
     std::vector<double> m_taps;
@@ -65,6 +69,10 @@ private:
     // The run of shifted seconds under way (-1: none) and the end of the last one.
     std::int64_t m_runFirst = -1;
     std::int64_t m_lastRunEnd = -1000;
+    bool m_runBeta = false;
+    // The EEG in microvolts from sample m_rawFirst on, for the spectrum of a run.
+    std::vector<double> m_raw;
+    std::int64_t m_rawFirst = 0;
     std::vector<ArousalEvent> m_closed;
     // Chin EMG: 10 Hz high-pass, mean square per quarter second from its first sample.
     int m_chinRate = 0;

@@ -200,6 +200,28 @@ TEST(Arousal, ASpindleTrainIsNone) {
     EXPECT_TRUE(Detect(eeg).empty());
 }
 
+// The same waxing and waning burst in N2: from the sigma band (whose lower
+// end the alpha filter lets through) a spindle, in alpha an arousal.
+TEST(Arousal, ASigmaBurstIsASpindleWhereAnAlphaBurstOfTheSameSizeAndLengthIsAnArousal) {
+    struct Case {
+        const char* what;
+        double hz;
+        int expected;
+    };
+    const Case cases[] = {
+        {"sigma at 11.5 Hz", 11.5, 0},
+        {"sigma at 12 Hz", 12.0, 0},
+        {"alpha at 10 Hz", 10.0, 1},
+        {"alpha at 9 Hz", 9.0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Eeg eeg(60, 250);
+        eeg.Spindle(30.3, 4.0, c.hz, 30.0);
+        EXPECT_EQ(static_cast<int>(Detect(eeg).size()), c.expected);
+    }
+}
+
 TEST(Arousal, StartsCountWholeSecondsFromTheFirstSampleAtAnyRate) {
     for (int rate : {250, 200, 500}) {
         SCOPED_TRACE(rate);
