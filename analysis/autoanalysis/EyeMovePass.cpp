@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,27 @@ constexpr int kTaps = 101;
 // The detector counts its times at 250 samples per second, whatever rate it
 // is told; its filter chain is prepared for the same rate.
 constexpr int kDetectorRate = 250;
+
+// The detector's amplitude thresholds count steps of the recorder family's
+// EEG and EOG converter, 0.0447 uV each (a 1000-step peak is 45 uV).
+constexpr double kDetectorMicrovoltsPerStep = 0.0447;
+
+// What one stored step of a channel is in detector steps: its row's K (uV per
+// step) over the detector's; 1 where the row names no scale.
+double DetectorStepsPerStored(const PassContext& context, int channel) {
+    const ChannelInfoRow* row = ChannelRow(context, channel);
+    return row != nullptr && row->K > 0.0f ? row->K / kDetectorMicrovoltsPerStep : 1.0;
+}
+
+// Brings filtered samples to the detector's steps around the stored zero.
+void ToDetectorSteps(std::vector<std::uint16_t>& samples, double gain) {
+    if (gain == 1.0)
+        return;
+    for (std::uint16_t& s : samples) {
+        const double v = std::nearbyint(32768.0 + (static_cast<double>(s) - 32768.0) * gain);
+        s = static_cast<std::uint16_t>(std::clamp(v, 0.0, 65535.0));
+    }
+}
 
 // The rate a channel's samples are stored at: the recording's own, else its row's.
 int StoredSampleRate(Buffer::CKXBuffer& recording, const PassContext& context, int channel) {
@@ -58,9 +80,11 @@ void EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
     // Each channel from its own stored rate to the detector's, then filtered there.
     const std::array<int, 2> codes{kEog1Channel, kEog2Channel};
     std::array<int, 2> rates{};
+    std::array<double, 2> gains{};
     std::array<PassFilter, 2> filters;
     for (std::size_t c = 0; c < 2; ++c) {
         rates[c] = StoredSampleRate(recording, context, codes[c]);
+        gains[c] = DetectorStepsPerStored(context, codes[c]);
         PreparePassFilter(context, codes[c], kDetectorRate, filters[c]);
     }
     if (!filters[0].plan.usable || !filters[1].plan.usable)
@@ -115,6 +139,8 @@ void EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
                 EegPass::ShowError(context, "ANALYSIS_NO_EOG_DATA_CAN_NOT_ANALYSE_SLEEPSTAGE");
                 return;
             }
+            ToDetectorSteps(eog1, gains[0]);
+            ToDetectorSteps(eog2, gains[1]);
             const std::size_t pieces = std::min(eog1.size(), eog2.size()) / kPiece;
             for (std::size_t k = 0; k < pieces && !refused; ++k)
                 refused = api.GoAnalyze(detector.get(), eog1.data() + k * kPiece, eog2.data() + k * kPiece,

@@ -193,6 +193,14 @@ struct EegFakes {
 
 using AutoTest::Channel;
 
+// An EOG row in the recorder's steps of 0.0447 uV, the detector's own: the
+// pass hands its samples on unscaled.
+ViewTest::Row RecorderEog(const std::string& name, int number, int index, int rate) {
+    ViewTest::Row row = Channel(name, number, index, rate);
+    row.k = 0.0447;
+    return row;
+}
+
 // A sample's value names its second (32768 + second), so that what a pass
 // feeds shows where it was read.
 ViewTest::Channel SecondsChannel(std::uint32_t code, int rate) {
@@ -209,8 +217,8 @@ protected:
         AutoTest::FakeDetectors::Reset();
         EegFakes::Reset();
         m_auto.study.SetChannels({Channel("C4-M1", 1025, 1, 250), Channel("F4-M1", 1537, 2, 250),
-                                  Channel("F3-M2", 1282, 3, 250), Channel("EOG1-M2", 2306, 4, 250),
-                                  Channel("EOG2-M2", 2562, 5, 250)});
+                                  Channel("F3-M2", 1282, 3, 250), RecorderEog("EOG1-M2", 2306, 4, 250),
+                                  RecorderEog("EOG2-M2", 2562, 5, 250)});
         m_auto.study.Exec("UPDATE EventTypeNumberToWaveNumberTable SET CurrentMainWaveFlag = (WaveNameNumber "
                           "= 1282) WHERE EventTypeNumber = 3");
         m_auto.study.Exec("DELETE FROM SleepStageLogTable");
@@ -514,7 +522,7 @@ TEST_F(EegPassesTest, EyeMovementsOnTheNamedChannelOnTheReviewAxis) {
 // whose samples lie in the seconds they belong to (a sample's value names
 // its second).
 TEST_F(EegPassesTest, EyeMovementsOfAnEogAtAnotherRateAreFedAtTheDetectorsRate) {
-    m_auto.study.SetChannels({Channel("EOG1-M2", 2306, 1, 256), Channel("EOG2-M2", 2562, 2, 256)});
+    m_auto.study.SetChannels({RecorderEog("EOG1-M2", 2306, 1, 256), RecorderEog("EOG2-M2", 2562, 2, 256)});
     m_auto.study.Record(0, 200, {SecondsChannel(2306, 256), SecondsChannel(2562, 256)});
     EyeMoveAutoAnalysis({62000, 182000}, m_auto.study.Signals(), m_db, Context());
     EXPECT_EQ(EegFakes::setCalls, (std::vector<std::vector<int>>{{250, 101}}));

@@ -1,6 +1,7 @@
 // The eye-movement pass with the EOG library itself on planted saccades
 // (mirrored on the two channels) of an EDF whose EOG runs at 256 Hz, brought
-// in by the EDF import: the stored movements lie at the planted times.
+// in by the EDF import: the stored movements lie at the planted times,
+// whatever microvolts one stored step of the EOG stands for.
 #include "AutoTestFixture.h"
 
 #include "analysis/autoanalysis/DetectorApis.h"
@@ -37,7 +38,13 @@ ViewTest::Channel Samples(std::uint32_t code, int rate, const std::vector<std::u
             }};
 }
 
-class EyeMovePassTest : public testing::Test {
+// The microvolts one stored EOG step stands for (the channel row's K).
+struct EogScale {
+    const char* name;
+    double microvoltsPerStep;
+};
+
+class EyeMovePassTest : public testing::TestWithParam<EogScale> {
 protected:
     PassContext Context() {
         PassContext context = m_auto.Context();
@@ -72,10 +79,14 @@ protected:
 };
 
 // 12 minutes at 256 Hz, written as EDF+ and imported: at 250 samples a second
-// the last movements would come 17 s late.
-TEST_F(EyeMovePassTest, EogOfAnEdfAt256HzGivesTheMovementsAtTheirTimes) {
+// the last movements would come 17 s late. The saccades are 134 uV (3000 steps
+// of the recorder's 0.0447 uV): stored at 1 uV a step they are 134 steps, far
+// below the library's peak thresholds unless the pass scales them by K.
+TEST_P(EyeMovePassTest, EogOfAnEdfAt256HzGivesTheMovementsAtTheirTimes) {
     constexpr int kRate = 256;
     constexpr int kSeconds = 720;
+    constexpr double kRecorderMicrovoltsPerStep = 0.0447;
+    const double k = GetParam().microvoltsPerStep;
     CSyntheticEog night(kRate * kSeconds, kRate);
     std::vector<double> onsets;
     // Half a second into the library's 2-s windows (from device 2 s on): a
@@ -103,7 +114,8 @@ TEST_F(EyeMovePassTest, EogOfAnEdfAt256HzGivesTheMovementsAtTheirTimes) {
     for (int t = 0; t < kSeconds; ++t)
         for (int s = 0; s < 2; ++s) {
             for (int i = 0; i < kRate; ++i)
-                second[i] = static_cast<short>(std::lround((*values[s])[t * kRate + i]));
+                second[i] = static_cast<short>(
+                    std::lround((*values[s])[t * kRate + i] * kRecorderMicrovoltsPerStep / k));
             ASSERT_EQ(edfwrite_digital_short_samples(handle, second.data()), 0);
         }
     ASSERT_EQ(edfclose_file(handle), 0);
@@ -135,6 +147,7 @@ TEST_F(EyeMovePassTest, EogOfAnEdfAt256HzGivesTheMovementsAtTheirTimes) {
     for (ViewTest::Row* row : {&row1, &row2}) {
         row->lowPass = "35";
         row->highPass = "0.3";
+        row->k = k;
     }
     m_auto.study.SetChannels({row1, row2});
     m_auto.study.Record(0, kSeconds - 1, {Samples(kEog1, kRate, eog[0]), Samples(kEog2, kRate, eog[1])});
@@ -142,5 +155,10 @@ TEST_F(EyeMovePassTest, EogOfAnEdfAt256HzGivesTheMovementsAtTheirTimes) {
     EyeMoveAutoAnalysis({2000, (kSeconds - 1) * 1000}, m_auto.study.Signals(), m_db, Context());
     ExpectAtPlantedTimes(onsets);
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredScales, EyeMovePassTest,
+                         testing::Values(EogScale{"RecorderSteps", 0.0447},
+                                         EogScale{"OneMicrovoltSteps", 1.0}),
+                         [](const testing::TestParamInfo<EogScale>& info) { return info.param.name; });
 
 } // namespace
