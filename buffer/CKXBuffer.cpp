@@ -57,20 +57,6 @@ FileDataHead HeadFromList(const internal::CChannelList::Entry& e) {
     return head;
 }
 
-// What every head of one recording shares: the device, the kind and the start times.
-void TakeRecordingFields(FileDataHead& head, const FileDataHead& recording) {
-    head.version = recording.version;
-    head.createTime = recording.createTime;
-    head.deviceType = recording.deviceType;
-    head.deviceType2 = recording.deviceType2;
-    std::memcpy(head.deviceId, recording.deviceId, sizeof(head.deviceId));
-    head.timeKind = recording.timeKind;
-    head.liveMark = recording.liveMark;
-    head.deviceStartTime = recording.deviceStartTime;
-    head.localStartTime = recording.localStartTime;
-    head.alignOffset = recording.alignOffset;
-}
-
 } // namespace
 
 CKXBuffer::CKXBuffer(int readBufTime, int writeBufTime, int keepTail)
@@ -173,7 +159,7 @@ int CKXBuffer::Open(const fs::path& folder, unsigned int mode, const FileDataHea
         if (channel == nullptr || channel->GetFileHead() == nullptr || !m_timeHead)
             continue;
         FileDataHead head = *channel->GetFileHead();
-        TakeRecordingFields(head, *m_timeHead);
+        head.TakeRecordingFields(*m_timeHead);
         channel->SetFileHead(head);
     }
     return 1;

@@ -172,6 +172,19 @@ int FileDataHead::Decode(const unsigned char* in, int length, FileDataHead& head
     return 1;
 }
 
+void FileDataHead::TakeRecordingFields(const FileDataHead& recording) {
+    version = recording.version;
+    createTime = recording.createTime;
+    deviceType = recording.deviceType;
+    deviceType2 = recording.deviceType2;
+    std::memcpy(deviceId, recording.deviceId, sizeof(deviceId));
+    timeKind = recording.timeKind;
+    liveMark = recording.liveMark;
+    deviceStartTime = recording.deviceStartTime;
+    localStartTime = recording.localStartTime;
+    alignOffset = recording.alignOffset;
+}
+
 std::string FileDataHead::ChannelHeadFault(std::uint32_t listedCode, int listedFrequency,
                                            bool oldLayout) const {
     if (magic != kMagic)

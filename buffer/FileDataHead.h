@@ -98,6 +98,9 @@ struct BUFFER_EXPORT FileDataHead {
     // does not keep rate and sample size in its heads.
     std::string ChannelHeadFault(std::uint32_t listedCode, int listedFrequency, bool oldLayout) const;
     int GetBytesPerSecond() const { return static_cast<int>(frequency) * bytesPerSample; }
+    // Takes what every head of one recording shares from `recording`: the
+    // device, the kind and the start times.
+    void TakeRecordingFields(const FileDataHead& recording);
 
     // UTF-8 views of the ANSI text fields.
     std::string GetDeviceId() const;
