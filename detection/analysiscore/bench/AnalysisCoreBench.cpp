@@ -3,21 +3,31 @@
 //
 // The FIR kernel over a page (30 s at 250 Hz) against its own plain scalar
 // form timed in the same run: "vs_plain" is how many times faster Run is.
+//
+// The rate converter over a minute of stored samples (as the ECG pass's
+// reads and the eye-movement pass's hours hand it) at the rate pairs the
+// passes meet, against the plain filter of the same taps (one output after
+// another, each sum in tap order) timed in the same run: "vs_plain" is the
+// polyphase build's gain.
 #include "detection/analysiscore/AnalysisCore.h"
 #include "detection/analysiscore/CFirKernel.h"
+#include "detection/analysiscore/CRateConverter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using QEL::AnalysisCore::CFirKernel;
+using QEL::AnalysisCore::CRateConverter;
 using QEL::AnalysisCore::FirFolding;
 using QEL::AnalysisCore::FirTapOrder;
+using QEL::AnalysisCore::RateSums;
 
 void DesignBandPass(benchmark::State& state) {
     const int order = static_cast<int>(state.range(0));
@@ -72,5 +82,43 @@ void FirKernelPage(benchmark::State& state) {
     state.counters["vs_plain"] = plainSeconds / vectorReference;
 }
 BENCHMARK(FirKernelPage)->ArgsProduct({{33, 71, 101}, {1, 0}})->ArgNames({"taps", "folded"})->UseRealTime();
+
+// Arguments: the rate converted from and the rate converted to.
+void RateConverterMinute(benchmark::State& state) {
+    const int from = static_cast<int>(state.range(0));
+    const int to = static_cast<int>(state.range(1));
+    std::vector<std::uint16_t> x(static_cast<std::size_t>(from) * 60);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double t = static_cast<double>(i) / from;
+        x[i] = static_cast<std::uint16_t>(32768.0 + 8000.0 * std::sin(t * 7.3) + 900.0 * std::sin(t * 301.0));
+    }
+    const CRateConverter converter(from, to);
+    std::vector<std::uint16_t> out;
+    const auto pass = [&](RateSums sums) {
+        return [&, sums] {
+            converter.Run(x.data(), x.size(), out, sums);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        };
+    };
+    const double plainSeconds = SecondsPerPass(pass(RateSums::Plain), 5);
+    const double polyphaseReference = SecondsPerPass(pass(RateSums::Widest), 5);
+    const auto polyphase = pass(RateSums::Widest);
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state) {
+        polyphase();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.counters["outputs_per_s"] = state.iterations() * static_cast<double>(out.size()) / seconds;
+    state.counters["vs_plain"] = plainSeconds / polyphaseReference;
+}
+BENCHMARK(RateConverterMinute)
+    ->Args({4000, 2000})
+    ->Args({4000, 250})
+    ->Args({256, 250})
+    ->Args({250, 256})
+    ->Args({500, 200})
+    ->ArgNames({"from", "to"})
+    ->UseRealTime();
 
 } // namespace

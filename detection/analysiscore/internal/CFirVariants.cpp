@@ -2,6 +2,8 @@
 // one variant and not in another would change the last bits of the sums.
 #include "detection/analysiscore/internal/CFirVariants.h"
 
+#include "detection/analysiscore/internal/VectorLanes.h"
+
 #include <cstring>
 #include <type_traits>
 
@@ -11,38 +13,15 @@ namespace {
 
 using Form = FirForm;
 
-// Vectors of doubles through GCC's vector extensions: the same source gives
-// SSE2 code in the baseline build and AVX2 code in the function marked for it.
-typedef double Lanes2 __attribute__((vector_size(16)));
-typedef double Lanes4 __attribute__((vector_size(32)));
-
-template <typename V>
-constexpr int kLanes = sizeof(V) / sizeof(double);
+using Lanes::kLanes;
+using Lanes::Lanes2;
+using Lanes::Lanes4;
+using Lanes::Load;
+using Lanes::Splat;
 
 // Accumulators per block: enough independent sums to hide the add latency,
 // few enough to stay in the 16 vector registers.
 constexpr int kRegisters = 8;
-
-// The helpers below are always inlined, so the ABI for passing AVX vectors,
-// of which GCC warns when it compiles them for the baseline, never applies.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-template <typename V>
-[[gnu::always_inline]] inline V Load(const double* from) {
-    V v;
-    std::memcpy(&v, from, sizeof v);
-    return v;
-}
-
-template <typename V>
-[[gnu::always_inline]] inline V Splat(double value) {
-    V v;
-#pragma GCC unroll 8
-    for (int i = 0; i < kLanes<V>; ++i) {
-        v[i] = value;
-    }
-    return v;
-}
 
 // One output at a time; the order of the terms defines the results.
 template <Form F>
@@ -176,19 +155,10 @@ void RunBaseline(Form form, const double* taps, int count, const double* x, int 
 }
 #endif
 
-bool HasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
-
 } // namespace
 
 bool CFirVariants::IsAvailable(Variant variant) {
-    static const bool avx2 = HasAvx2();
+    static const bool avx2 = Lanes::HasAvx2();
     return variant != Variant::Avx2 || avx2;
 }
 

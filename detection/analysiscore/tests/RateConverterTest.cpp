@@ -1,6 +1,7 @@
 // Rate conversion: a tone in the band keeps its amplitude and its time at
 // every rate an imported channel may have, what lies above the new Nyquist
-// frequency does not fold back, and stored samples keep their zero.
+// frequency does not fold back, stored samples keep their zero, and the
+// vector builds give the plain filter's outputs.
 #include "detection/analysiscore/CRateConverter.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <numbers>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -73,11 +75,54 @@ TEST_P(RateConverterTest, ToneAboveTheNewNyquistDoesNotFoldBack) {
     EXPECT_LT(peak, 10.0);
 }
 
+// Broadband input, so every tap and every phase counts: whole blocks, a block
+// longer than one stretch of outputs with an odd tail, and blocks shorter than
+// the filter, whose every output holds both ends.
+TEST_P(RateConverterTest, VectorBuildsGiveThePlainFilterOfTheSameTapsAtEveryLength) {
+    const RateCase& c = GetParam();
+    const CRateConverter converter(c.from, c.to);
+    std::mt19937 rng(static_cast<unsigned>(c.from * 7919 + c.to));
+    std::uniform_real_distribution<double> value(-3000.0, 3000.0);
+    std::uniform_int_distribution<int> stored(0, 65535);
+    for (const std::size_t count : {std::size_t{1}, std::size_t{5}, static_cast<std::size_t>(c.from),
+                                    static_cast<std::size_t>(c.from) * 10 + 7}) {
+        std::vector<double> x(count);
+        std::vector<std::uint16_t> s(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            x[i] = value(rng);
+            s[i] = static_cast<std::uint16_t>(stored(rng));
+        }
+        std::vector<double> plain;
+        std::vector<double> widest;
+        std::vector<double> baseline;
+        converter.Run(x.data(), count, plain, RateSums::Plain);
+        converter.Run(x.data(), count, widest);
+        converter.Run(x.data(), count, baseline, RateSums::Baseline);
+        ASSERT_EQ(plain.size(), converter.OutputCount(count)) << count;
+        ASSERT_EQ(widest.size(), plain.size()) << count;
+        for (std::size_t k = 0; k < plain.size(); ++k)
+            ASSERT_NEAR(widest[k], plain[k], 1e-8) << count << " samples, output " << k;
+        // The same order of sums on every processor.
+        EXPECT_EQ(baseline, widest) << count;
+
+        std::vector<std::uint16_t> plainStored;
+        std::vector<std::uint16_t> widestStored;
+        std::vector<std::uint16_t> baselineStored;
+        converter.Run(s.data(), count, plainStored, RateSums::Plain);
+        converter.Run(s.data(), count, widestStored);
+        converter.Run(s.data(), count, baselineStored, RateSums::Baseline);
+        EXPECT_EQ(widestStored, plainStored) << count;
+        EXPECT_EQ(baselineStored, plainStored) << count;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rates, RateConverterTest,
-    testing::Values(RateCase{"From256To250", 256, 250}, RateCase{"From200To250", 200, 250},
+    testing::Values(RateCase{"From256To250", 256, 250}, RateCase{"From250To256", 250, 256},
+                    RateCase{"From200To250", 200, 250}, RateCase{"From500To200", 500, 200},
                     RateCase{"From512To250", 512, 250}, RateCase{"From4000To250", 4000, 250},
-                    RateCase{"From100To250", 100, 250}, RateCase{"From1000To333", 1000, 333}),
+                    RateCase{"From4000To2000", 4000, 2000}, RateCase{"From100To250", 100, 250},
+                    RateCase{"From1000To333", 1000, 333}),
     [](const testing::TestParamInfo<RateCase>& info) { return info.param.name; });
 
 TEST(RateConverterEdgesTest, StoredSamplesKeepTheirLevelUpToBothEndsAndTheSameRateCopies) {
