@@ -46,6 +46,8 @@ public:
     enum Mode : unsigned int { kModeCreate = 1, kModeRead = 2, kModeAppend = 4 };
     // Channel codes are 16 bits wide in the channel configuration.
     static constexpr std::uint32_t kMaxChannelCode = 0xFFFF;
+    // The longest channel file, head included: positions in it are ints.
+    static constexpr std::int64_t kMaxChannelFileBytes = 0x7FFFFFFF;
 
     // Why the last Open, Repair or AddChannel failed.
     enum Error : int {
@@ -75,6 +77,9 @@ public:
     int Open(const std::filesystem::path& folder, unsigned int mode, const FileDataHead* heads,
              unsigned int count);
     int IsOpen() const { return m_isOpen; }
+    // True when the folder holds a channel list, time file or channel file
+    // (one a create refuses).
+    static bool HoldsRecording(const std::filesystem::path& folder);
     void Close();
     // 0 when a file could not take its bytes; they stay buffered.
     int Flush(int toDisk);
@@ -160,8 +165,19 @@ public:
     int WriteData(std::uint32_t dataID, const void* data, int bytes);
 
     // Samples of the stored seconds from the first index entry at or after
-    // startMs up to, not including, the last entry at or before endMs.
+    // startMs up to, not including, the last entry at or before endMs, each
+    // at the time it was taken: a channel whose writer's filters moved its
+    // samples (its head's StoredSampleShift) is read moved back, within each
+    // gap-free stretch of the index, whose first or last sample stands in
+    // for the few the filters held at its edges.
     const std::uint16_t* GetData(std::uint32_t dataID, int startMs, int endMs, int& count);
+    // Samples of `seconds` stored seconds from index position `first`, read
+    // as GetData reads them. Unlike a GetData range, which ends at an index
+    // entry, this reaches the last stored second of a closed recording.
+    const std::uint16_t* GetStoredSeconds(std::uint32_t dataID, int first, int seconds, int& count);
+    // The shift GetData takes off the channel's samples; 0 for a channel the
+    // recording lacks.
+    int GetChannelSampleShift(std::uint32_t dataID) const;
     const int* GetDeviceTime(int& count) const;
     const int* GetDeviceTime(int startMs, int& count) const;
     const int* GetLocalTime(int& count) const;
@@ -202,6 +218,8 @@ private:
     int BringToOneLength();
     int LongestChannelSeconds() const;
     void GetOffsetAndTotalSeconds(int startMs, int endMs, int& offset, int& total);
+    // The samples of `total` stored seconds from index position `offset`.
+    const std::uint16_t* ReadSeconds(CKXChannel& channel, int offset, int total, int& count);
     void ForgetLastQuery() { m_lastQueryValid = false; }
     bool IsWritable() const { return m_isOpen != 0 && (m_mode == kModeCreate || m_mode == kModeAppend); }
     int Fail(Error error, std::string text);

@@ -7,7 +7,9 @@
 #include "buffer/FileDataHead.h"
 #include "buffer/buffer_export.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace QEL::VY7::Buffer {
 
@@ -29,6 +31,8 @@ protected:
     friend class CKXBuffer;
     CKXChannel(int bytesPerSecond, int readCacheSize, int writeBufSize, int keepTail);
     void SetFileHead(const FileDataHead& head);
+    // Where GetData puts the samples of a shifted read.
+    std::vector<std::uint16_t>& ShiftedSamples() { return m_shifted; }
     // The file's 512 head bytes are all zero: what a crash leaves when the
     // samples reached the disk and the head never did.
     bool IsHeadBlank() const { return m_headBlank; }
@@ -37,6 +41,7 @@ private:
     std::unique_ptr<FileDataHead> m_head;
     int m_bytesPerSecond = 0;
     bool m_headBlank = false;
+    std::vector<std::uint16_t> m_shifted;
 };
 
 } // namespace QEL::VY7::Buffer

@@ -1,9 +1,11 @@
 #include "buffer/FileDataHead.h"
 
+#include "foundation/devicemodels/DeviceModels.h"
 #include "foundation/uitoolkit/CEncoding.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace QEL::VY7::Buffer {
@@ -11,6 +13,13 @@ namespace QEL::VY7::Buffer {
 namespace {
 
 using H = FileDataHead;
+
+// What the writers of heads without a stated shift did (StoredSampleShift).
+constexpr int kLegacyStatusRate = 50;
+constexpr int kLegacyLiveShift = 16;
+constexpr std::int32_t kTimeKindCard = 2;
+constexpr int kLegacyCardRate = 250;
+constexpr int kLegacyCardShift = -17;
 
 // Each field starts where the previous one ends, and the last reserved area
 // ends exactly at 512: the offsets are the layout.
@@ -42,7 +51,9 @@ static_assert(H::kOffLocalStartTime == H::kOffDeviceStartTime + _DateTime::kSize
 static_assert(H::kOffAlignOffset == H::kOffLocalStartTime + _DateTime::kSize);
 static_assert(H::kOffEdfPhysicalMax == H::kOffAlignOffset + 2);
 static_assert(H::kOffEdfPhysicalMin == H::kOffEdfPhysicalMax + 8);
-static_assert(H::kOffReserved2 == H::kOffEdfPhysicalMin + 8);
+static_assert(H::kOffSampleShiftMark == H::kOffEdfPhysicalMin + 8);
+static_assert(H::kOffSampleShift == H::kOffSampleShiftMark + 2);
+static_assert(H::kOffReserved2 == H::kOffSampleShift + 2);
 static_assert(H::kOffReserved2 + H::kReserved2Size == H::kSize);
 
 template <typename U>
@@ -134,6 +145,8 @@ void FileDataHead::Encode(unsigned char* out) const {
     Put<std::uint16_t>(out + kOffAlignOffset, alignOffset);
     PutDouble(out + kOffEdfPhysicalMax, edfPhysicalMax);
     PutDouble(out + kOffEdfPhysicalMin, edfPhysicalMin);
+    out[kOffSampleShiftMark] = sampleShiftMark;
+    Put<std::int16_t>(out + kOffSampleShift, sampleShift);
 }
 
 int FileDataHead::Decode(const unsigned char* in, int length, FileDataHead& head) {
@@ -168,8 +181,29 @@ int FileDataHead::Decode(const unsigned char* in, int length, FileDataHead& head
     h.alignOffset = Get<std::uint16_t>(in + kOffAlignOffset);
     h.edfPhysicalMax = GetDouble(in + kOffEdfPhysicalMax);
     h.edfPhysicalMin = GetDouble(in + kOffEdfPhysicalMin);
+    h.sampleShiftMark = in[kOffSampleShiftMark];
+    h.sampleShift = Get<std::int16_t>(in + kOffSampleShift);
     head = h;
     return 1;
+}
+
+int FileDataHead::StoredSampleShift(int rate) const {
+    if (rate <= 0)
+        return 0;
+    int shift = 0;
+    if (sampleShiftMark == kShiftStated)
+        shift = sampleShift;
+    else if (liveMark == kLiveMark && rate > kLegacyStatusRate)
+        shift = kLegacyLiveShift;
+    else if (timeKind == kTimeKindCard && IsVY7(static_cast<unsigned int>(deviceType)) &&
+             rate == kLegacyCardRate)
+        shift = kLegacyCardShift;
+    return std::clamp(shift, -rate, rate);
+}
+
+void FileDataHead::StateSampleShift(int samples) {
+    sampleShiftMark = kShiftStated;
+    sampleShift = static_cast<std::int16_t>(std::clamp<int>(samples, INT16_MIN, INT16_MAX));
 }
 
 void FileDataHead::TakeRecordingFields(const FileDataHead& recording) {
@@ -196,10 +230,9 @@ std::string FileDataHead::ChannelHeadFault(std::uint32_t listedCode, int listedF
                std::to_string(listedCode);
     if (oldLayout)
         return {};
-    if (frequency < 1 || frequency > kMaxFrequency || frequency != listedFrequency)
+    if (frequency < 1 || frequency != listedFrequency)
         return "rate " + std::to_string(frequency) + " Hz where the channel list names " +
-               std::to_string(listedFrequency) + " Hz (the store writes 1 to " +
-               std::to_string(kMaxFrequency) + " Hz)";
+               std::to_string(listedFrequency) + " Hz";
     if (bytesPerSample != 2)
         return std::to_string(bytesPerSample) + " bytes per sample where the store writes 2";
     return {};

@@ -48,11 +48,19 @@ struct BUFFER_EXPORT FileDataHead {
     static constexpr int kOffAlignOffset = 224;
     static constexpr int kOffEdfPhysicalMax = 226;
     static constexpr int kOffEdfPhysicalMin = 234;
-    static constexpr int kOffReserved2 = 242;
-    static constexpr int kReserved2Size = 270;
-    // The highest sample rate a channel of this store has: a head with a
-    // rate above it (or 0) is no channel head the store wrote.
-    static constexpr int kMaxFrequency = 4096;
+    static constexpr int kOffSampleShiftMark = 242;
+    static constexpr int kOffSampleShift = 244;
+    static constexpr int kOffReserved2 = 246;
+    static constexpr int kReserved2Size = 266;
+    // The highest sample rate a channel of this store has: what the head's
+    // 16-bit rate field holds. Every rate from 1 to it is written and read back.
+    static constexpr int kMaxFrequency = 0xFFFF;
+    // timeKind of a live recording on the computer: device and local time.
+    static constexpr std::int32_t kTimeKindLive = 3;
+    // liveMark of the recorder's live recordings.
+    static constexpr std::uint8_t kLiveMark = 3;
+    // sampleShiftMark of a head whose writer states sampleShift.
+    static constexpr std::uint8_t kShiftStated = 1;
 
     std::uint32_t magic = kMagic;
     std::int32_t version = 0;
@@ -65,7 +73,7 @@ struct BUFFER_EXPORT FileDataHead {
     std::uint32_t dataID = 0;
     std::uint16_t frequency = 0;
     std::uint8_t bytesPerSample = 0;
-    std::uint8_t liveMark = 0; // 3 in live recordings of the recorder; never read
+    std::uint8_t liveMark = 0; // 3 (kLiveMark) in live recordings of the recorder
     double convertCoef = 0.0;
     double zoom = 0.0;
     char label[32] = {};
@@ -84,6 +92,11 @@ struct BUFFER_EXPORT FileDataHead {
     // fields above cut them); 0 in every other head.
     double edfPhysicalMax = 0.0;
     double edfPhysicalMin = 0.0;
+    // Writers whose filters move the samples against the time index say by
+    // how much: kShiftStated in the mark, the samples in sampleShift (see
+    // StoredSampleShift). Heads written before that hold 0 in both.
+    std::uint8_t sampleShiftMark = 0;
+    std::int16_t sampleShift = 0;
 
     // Writes the 512 bytes; `out` must hold kSize bytes.
     void Encode(unsigned char* out) const;
@@ -98,6 +111,20 @@ struct BUFFER_EXPORT FileDataHead {
     // does not keep rate and sample size in its heads.
     std::string ChannelHeadFault(std::uint32_t listedCode, int listedFrequency, bool oldLayout) const;
     int GetBytesPerSecond() const { return static_cast<int>(frequency) * bytesPerSample; }
+    // The one rule for the time of a stored sample: the samples by which the
+    // time a sample of this channel was taken lies after its place in the
+    // time index (stored sample i of a stretch was taken at sample i + shift
+    // of the stretch), for a channel stored at `rate` samples per second.
+    // What the writer stated, else what the writers of older heads did: the
+    // recorder's live channels above 50 Hz come out of the 33-tap
+    // compensation FIR started on their first samples, 16 ahead; the VY7
+    // recorders' SD cards passed their 250-Hz channels through it with a
+    // history of samples, 17 behind (a notch a settings file added is not
+    // known); every other writer stores samples where they were taken. At
+    // most one second either way.
+    int StoredSampleShift(int rate) const;
+    // The writer's statement: `samples` as StoredSampleShift gives it.
+    void StateSampleShift(int samples);
     // Takes what every head of one recording shares from `recording`: the
     // device, the kind and the start times.
     void TakeRecordingFields(const FileDataHead& recording);

@@ -60,6 +60,19 @@ SIGNALPREP_EXPORT int DataPrep_FirCoeDesign(double low, double high, double* coe
 // 33 for kind 8, 71 for kinds 9 and 10, else `order`.
 SIGNALPREP_EXPORT int DataPrep_GetFirCoeOrder(int order, int kind);
 
+// Display stages of channels at other rates than the 250 Hz the fixed tap
+// counts and notch tables are made for: the odd tap count (at least 3) that
+// spans the time `tapsAt250Hz` taps span at 250 Hz; 0 for a rate below 1.
+SIGNALPREP_EXPORT int DataPrep_TapsAtRate(int tapsAt250Hz, int sampleRate);
+
+// A mains notch at any sample rate shaped like kinds 9 and 10 at 250 Hz: a
+// Hamming-windowed sinc band-stop over mainsHz +- 1.5 Hz (no gain at mainsHz,
+// at least 20 dB down within 1.3 Hz of it and -3 dB about 4 Hz either side
+// when `order` is DataPrep_TapsAtRate(71, rate)), into `order` coefficients
+// (odd, at least 3). 0 and nothing written when mainsHz + 4 Hz lies above
+// half the sample rate (the notch does not fit) or the order is unusable.
+SIGNALPREP_EXPORT int DataPrep_NotchCoeDesign(double mainsHz, int sampleRate, double* coeffs, int order);
+
 // FIR over raw samples: n - order outputs, output m centred on input
 // m + order / 2; negative sums give 0. Always true.
 SIGNALPREP_EXPORT bool DataPrep_Filter_Int(const int* in, int n, const double* coeffs, int order, int* out,

@@ -89,6 +89,37 @@ extern "C" int DataPrep_FirCoeDesign(double low, double high, double* coeffs, in
     return 1;
 }
 
+extern "C" int DataPrep_TapsAtRate(int tapsAt250Hz, int sampleRate) {
+    if (sampleRate < 1 || tapsAt250Hz < 1) {
+        return 0;
+    }
+    const long long scaled = (static_cast<long long>(tapsAt250Hz) * sampleRate + 125) / 250;
+    return static_cast<int>(std::max<long long>(3, scaled | 1));
+}
+
+extern "C" int DataPrep_NotchCoeDesign(double mainsHz, int sampleRate, double* coeffs, int order) {
+    // Half the band stopped around the mains frequency, and how far the notch
+    // reaches either side (-3 dB) at the tap count of DataPrep_TapsAtRate.
+    constexpr double kHalfStop = 1.5;
+    constexpr double kReach = 4.0;
+    if (coeffs == nullptr || order < 3 || order % 2 == 0 || sampleRate < 1 || !(mainsHz > kHalfStop) ||
+        mainsHz + kReach > sampleRate / 2.0) {
+        return 0;
+    }
+    const double nyquist = sampleRate / 2.0;
+    // Unit gain at the mains frequency, taken from a unit impulse.
+    std::vector<double> band(static_cast<std::size_t>(order));
+    if (AnalysisCore_DesignFir((mainsHz - kHalfStop) / nyquist, (mainsHz + kHalfStop) / nyquist, order,
+                               band.data(), 2) != 1) {
+        return 0;
+    }
+    for (int i = 0; i < order; ++i) {
+        coeffs[i] = -band[static_cast<std::size_t>(i)];
+    }
+    coeffs[order / 2] += 1.0;
+    return 1;
+}
+
 extern "C" bool DataPrep_Filter_Int(const int* in, int n, const double* coeffs, int order, int* out,
                                     int* outCount) {
     if (!PrepareOutput(in, n, coeffs, order, out, outCount)) {

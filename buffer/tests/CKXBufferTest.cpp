@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 using QEL::VY7::Buffer::CFileErrorReporter;
@@ -105,6 +107,43 @@ TEST_F(CKXBufferTest, WrittenSecondsReadBackByTime) {
     EXPECT_EQ(rec.GetLocalTimeByDeviceTime(500, 2500, local0, local1), 500);
     EXPECT_EQ(local0, 1000);
     EXPECT_EQ(local1, 2000);
+}
+
+// Every rate a channel head holds is written, read back and, with its head
+// lost, read again at the rate the channel list keeps.
+TEST_F(CKXBufferTest, EveryRateTheHeadHoldsIsReadBack) {
+    std::vector<FileDataHead> heads;
+    std::uint32_t code = 1;
+    for (int rate : {1, 256, 4096, 4097, 8192, 50000, FileDataHead::kMaxFrequency})
+        heads.push_back(MakeHead(code++, static_cast<std::uint16_t>(rate), "R" + std::to_string(rate)));
+    {
+        CKXBuffer rec(0, 1, 0);
+        ASSERT_EQ(rec.Open(m_dir, 1, heads.data(), static_cast<unsigned>(heads.size())), 1);
+        WriteSeconds(rec, heads, 0, 4);
+    }
+    const auto expectEveryChannel = [&](const char* how, std::size_t& shortFiles) {
+        CKXBuffer rec(10, 0, 0);
+        ASSERT_EQ(rec.Open(m_dir, 2, nullptr, 0), 1) << how << ": " << rec.GetErrorText();
+        shortFiles = rec.GetShortFiles().size();
+        for (const FileDataHead& h : heads) {
+            int count = 0;
+            const std::uint16_t* s = rec.GetData(h.dataID, 1000, 3000, count);
+            ASSERT_NE(s, nullptr) << how << ", " << h.frequency << " Hz";
+            ASSERT_EQ(count, 2 * h.frequency) << how;
+            EXPECT_EQ(s[0], 1) << how << ", " << h.frequency << " Hz";
+            EXPECT_EQ(s[count - 1], 2) << how << ", " << h.frequency << " Hz";
+        }
+    };
+    std::size_t shortFiles = 99;
+    expectEveryChannel("as written", shortFiles);
+    EXPECT_EQ(shortFiles, 0u);
+    for (std::size_t i = 1; i <= heads.size(); ++i) {
+        std::fstream f(m_dir / ("Signal" + std::to_string(i) + ".dat"),
+                       std::ios::in | std::ios::out | std::ios::binary);
+        f.write(std::string(FileDataHead::kSize, '\0').data(), FileDataHead::kSize);
+    }
+    expectEveryChannel("heads lost", shortFiles);
+    EXPECT_EQ(shortFiles, heads.size()) << "each named as a head rebuilt";
 }
 
 TEST_F(CKXBufferTest, CreateRefusesAFolderThatHoldsARecording) {
@@ -235,11 +274,16 @@ TEST_F(CKXBufferTest, ChannelListEntriesThatReadersIgnore) {
     ASSERT_EQ(rec.Open(m_dir, 2, nullptr, 0), 1);
     int count = 0;
     rec.GetChannelConfig(count);
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(count, 2);
     for (std::uint32_t refused : {0u, 5u, 6u, 7u, 8u, 9u})
         EXPECT_EQ(rec.HasChannel(refused), 0) << refused;
-    EXPECT_EQ(rec.HasChannel(4), 1); // known, but its file is missing
+    // Known, but its file is missing: listed without data, and named.
+    EXPECT_EQ(rec.HasChannel(4), 1);
     EXPECT_EQ(rec.GetData(4, 0, 2000, count), nullptr);
+    const auto shortFiles = rec.GetShortFiles();
+    ASSERT_EQ(shortFiles.size(), 1u);
+    EXPECT_EQ(CKXBuffer::DescribeShortFile(shortFiles[0]),
+              "Signal4.dat (channel 4) is missing; none of it is read as signal");
     EXPECT_NE(rec.GetData(1, 0, 2000, count), nullptr);
 }
 
@@ -457,5 +501,99 @@ TEST_F(CKXBufferTest, AddChannelSizesBuffersAndReplacesTheOldChannel) {
     EXPECT_EQ(fs::file_size(m_dir / "Signal1.dat"), 712u);
     EXPECT_EQ(rec.WriteData(1, second.data(), 200), 0); // the new one has no file open
 }
+
+// A channel whose writer's filters moved its samples is read at the times
+// they were taken: sample g of a read is stored sample g - shift of the same
+// gap-free stretch, that stretch's first or last sample where g - shift
+// leaves it; the file's edges count as stretch edges, unshifted channels are
+// read as stored.
+struct ShiftedReadCase {
+    const char* name;
+    int startMs;
+    int endMs;
+};
+
+class ShiftedReadTest : public TempFolderTest, public ::testing::WithParamInterface<ShiftedReadCase> {
+protected:
+    static constexpr int kRate = 10;
+    // Stored seconds 0-3 and 10-12 (a hole between), samples numbered through the file.
+    static inline const std::vector<int> kSeconds{0, 1, 2, 3, 10, 11, 12};
+    static constexpr int kShifts[] = {0, 3, -4, kRate};
+
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        std::vector<FileDataHead> heads;
+        for (std::uint32_t code = 1; code <= std::size(kShifts); ++code) {
+            heads.push_back(MakeHead(code, kRate));
+            if (kShifts[code - 1] != 0)
+                heads.back().StateSampleShift(kShifts[code - 1]);
+        }
+        CKXBuffer rec(20, 1, 0);
+        ASSERT_EQ(rec.Open(m_dir, 1, heads.data(), static_cast<unsigned>(heads.size())), 1);
+        std::uint16_t next = 0;
+        for (int second : kSeconds) {
+            rec.WriteTime(second, second * 1000LL);
+            std::vector<std::uint16_t> samples(kRate);
+            for (auto& v : samples)
+                v = next++;
+            for (const auto& h : heads)
+                ASSERT_EQ(rec.WriteData(h.dataID, samples.data(), 2 * kRate), 1);
+        }
+    }
+
+    // What the read must give, from the stored numbering alone.
+    static std::vector<std::uint16_t> Expected(int shift, int startMs, int endMs) {
+        // The stored seconds GetData covers: from the first at or after
+        // startMs up to, not including, the last at or before endMs.
+        std::vector<int> stored;
+        const auto n = static_cast<int>(kSeconds.size());
+        int first = 0;
+        while (first < n && kSeconds[static_cast<std::size_t>(first)] * 1000 < startMs)
+            ++first;
+        int last = n - 1;
+        while (last >= 0 && kSeconds[static_cast<std::size_t>(last)] * 1000 > endMs)
+            --last;
+        for (int position = first; position < last; ++position)
+            stored.push_back(position);
+        std::vector<std::uint16_t> out;
+        for (int position : stored) {
+            // The stretch of this position: positions 0-3 or 4-6.
+            const int first = position < 4 ? 0 : 4;
+            const int last = position < 4 ? 3 : 6;
+            for (int i = 0; i < kRate; ++i) {
+                const int g = position * kRate + i - shift;
+                out.push_back(
+                    static_cast<std::uint16_t>(std::clamp(g, first * kRate, (last + 1) * kRate - 1)));
+            }
+        }
+        return out;
+    }
+};
+
+TEST_P(ShiftedReadTest, SamplesComeAtTheTimesTheyWereTaken) {
+    const ShiftedReadCase& c = GetParam();
+    CKXBuffer rec(20, 1, 0);
+    ASSERT_EQ(rec.Open(m_dir, CKXBuffer::kModeRead, nullptr, 0), 1) << rec.GetErrorText();
+    for (std::uint32_t code = 1; code <= std::size(kShifts); ++code) {
+        const int shift = kShifts[code - 1];
+        EXPECT_EQ(rec.GetChannelSampleShift(code), shift);
+        int count = 0;
+        const std::uint16_t* got = rec.GetData(code, c.startMs, c.endMs, count);
+        const std::vector<std::uint16_t> want = Expected(shift, c.startMs, c.endMs);
+        ASSERT_EQ(count, static_cast<int>(want.size())) << "shift " << shift;
+        if (want.empty())
+            continue;
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(std::vector<std::uint16_t>(got, got + count), want) << "shift " << shift;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ShiftedReadTest,
+                         ::testing::Values(ShiftedReadCase{"InsideAStretch", 1000, 3000},
+                                           ShiftedReadCase{"FromTheFirstSample", 0, 2000},
+                                           ShiftedReadCase{"AcrossTheHole", 2000, 12000},
+                                           ShiftedReadCase{"TheLastStretch", 10000, 12000},
+                                           ShiftedReadCase{"TheWholeRecording", 0, 13000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -91,12 +91,6 @@ public:
     void ListCode(int channel, std::uint32_t code) {
         WriteList(channel, code, m_heads[static_cast<std::size_t>(channel - 1)].frequency);
     }
-    // The channel list names another rate for the channel; its head here follows the list.
-    void ListRate(int channel, int frequency) {
-        FileDataHead& head = m_heads[static_cast<std::size_t>(channel - 1)];
-        head.frequency = static_cast<std::uint16_t>(frequency);
-        WriteList(channel, head.dataID, frequency);
-    }
 
     // Whole seconds of each channel file that is a plain file (by its rate).
     std::map<int, std::uintmax_t> WholeSeconds() const {

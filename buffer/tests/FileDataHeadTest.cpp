@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -32,6 +33,7 @@ TEST(FileDataHeadTest, EncodesEveryFieldAtItsOffsetLittleEndian) {
     h.digitalMax = -1;
     h.alignOffset = 0xBEEF;
     h.deviceStartTime = {2024, 3, 1, 22, 5, 9, 5};
+    h.StateSampleShift(-17);
     unsigned char raw[FileDataHead::kSize];
     std::memset(raw, 0xAA, sizeof(raw));
     h.Encode(raw);
@@ -56,8 +58,11 @@ TEST(FileDataHeadTest, EncodesEveryFieldAtItsOffsetLittleEndian) {
     EXPECT_EQ(raw[213], 5);
     EXPECT_EQ(raw[224], 0xEF);
     EXPECT_EQ(raw[225], 0xBE);
+    EXPECT_EQ(raw[242], 1);
+    EXPECT_EQ(raw[244], 0xEF); // -17
+    EXPECT_EQ(raw[245], 0xFF);
     for (int i = 226; i < 512; ++i)
-        ASSERT_EQ(raw[i], 0) << i;
+        ASSERT_EQ(raw[i], i == 242 || i == 244 || i == 245 ? raw[i] : 0) << i;
     for (int i = 60; i < 92; ++i)
         ASSERT_EQ(raw[i], 0) << i;
 }
@@ -70,10 +75,13 @@ TEST(FileDataHeadTest, DecodeRoundTripsAndRefusesShortInput) {
     h.highPass = -1.0;
     h.SetLabel("Fp1-A2");
     h.localStartTime = {2023, 12, 31, 23, 59, 59, 0};
+    h.StateSampleShift(16);
     unsigned char raw[FileDataHead::kSize];
     h.Encode(raw);
     FileDataHead back;
     ASSERT_EQ(FileDataHead::Decode(raw, FileDataHead::kSize, back), 1);
+    EXPECT_EQ(back.sampleShiftMark, FileDataHead::kShiftStated);
+    EXPECT_EQ(back.sampleShift, 16);
     EXPECT_EQ(back.dataID, 7u);
     EXPECT_EQ(back.frequency, 500);
     EXPECT_EQ(back.zoom, 16.0);
@@ -102,6 +110,51 @@ TEST(FileDataHeadTest, TextFieldsGoThroughTheAnsiCodePageAndNeverOverflow) {
     EXPECT_EQ(raw[152 + 15], 0); // the unit ends before the digital range
     EXPECT_EQ(raw[168], 0);
 }
+
+// Where a stored sample was taken, by what the head's writer stated or, in
+// heads written before that, by the writer's kind.
+struct ShiftCase {
+    const char* name;
+    FileDataHead head;
+    int rate;
+    int shift;
+};
+
+FileDataHead Head(std::int32_t timeKind, std::uint8_t liveMark, unsigned deviceType, int stated = INT32_MIN) {
+    FileDataHead h;
+    h.timeKind = timeKind;
+    h.liveMark = liveMark;
+    h.deviceType = static_cast<std::int32_t>(deviceType);
+    if (stated != INT32_MIN)
+        h.StateSampleShift(stated);
+    return h;
+}
+
+class SampleShiftTest : public ::testing::TestWithParam<ShiftCase> {};
+
+TEST_P(SampleShiftTest, IsTheWritersStatementElseWhatItsKindDid) {
+    const ShiftCase& c = GetParam();
+    EXPECT_EQ(c.head.StoredSampleShift(c.rate), c.shift);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, SampleShiftTest,
+    ::testing::Values(ShiftCase{"LiveStated", Head(3, 3, kDeviceJ8Pro, 16), 250, 16},
+                      ShiftCase{"LiveStatedNone", Head(3, 3, kDeviceJ8Pro, 0), 250, 0},
+                      ShiftCase{"CardStatedWithNotch", Head(2, 0, kDeviceJ8, -53), 250, -53},
+                      ShiftCase{"StatedBeyondASecond", Head(3, 3, kDeviceJ8Pro, 300), 250, 250},
+                      ShiftCase{"OlderLiveFast", Head(3, 3, kDeviceJ8Pro), 250, 16},
+                      ShiftCase{"OlderLiveAt200", Head(3, 3, kDeviceJ8Pro), 200, 16},
+                      ShiftCase{"OlderLiveAt50", Head(3, 3, kDeviceJ8Pro), 50, 0},
+                      ShiftCase{"OlderLiveLevel", Head(3, 3, kDeviceJ8Pro), 1, 0},
+                      ShiftCase{"OlderSdCardFast", Head(2, 0, kDeviceJ8Elite), 250, -17},
+                      ShiftCase{"OlderSdCardAt50", Head(2, 0, kDeviceJ8Elite), 50, 0},
+                      ShiftCase{"TfCard", Head(2, 0, kDeviceRQ600A), 250, 0},
+                      ShiftCase{"EdfImport", Head(5, 0, 0), 250, 0},
+                      ShiftCase{"WrittenDirectly", Head(3, 0, kDeviceJ8Pro), 250, 0},
+                      ShiftCase{"Ventilator", Head(3, 0, kDeviceVentilator), 25, 0},
+                      ShiftCase{"NoRate", Head(3, 3, kDeviceJ8Pro, 16), 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DateCase {
     const char* name;

@@ -320,15 +320,6 @@ INSTANTIATE_TEST_SUITE_P(DamagedFolders, FolderFaultTest,
                                                                ExpectHeadRebuiltFromList(rec, f, i);
                                                            EXPECT_EQ(rec.GetShortFiles().size(), 3u);
                                                        }},
-                                             FaultCase{"ZeroedHeadWithAListedRateTheStoreNeverWritesIsRefused",
-                                                       [](DamagedFolder& f) {
-                                                           f.ZeroHead(f.Channel(3));
-                                                           f.ListRate(3, 5000);
-                                                       },
-                                                       kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
-                                                       [](CKXBuffer& rec, DamagedFolder& f) {
-                                                           ExpectRefused(rec, f, 3, "names 5000 Hz");
-                                                       }},
                                              // A head that is no head of its channel, as the store
                                              // writes it: the file is named, none of it is signal,
                                              // the rest of the recording opens.
@@ -358,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(DamagedFolders, FolderFaultTest,
                                                        [](CKXBuffer& rec, DamagedFolder& f) {
                                                            ExpectRefused(rec, f, 2, "head size 1024");
                                                        }},
-                                             FaultCase{"HeadWithARateTheStoreNeverWritesIsRefused",
+                                             FaultCase{"HeadWithARateOtherThanTheListsIsRefused",
                                                        [](DamagedFolder& f) {
                                                            f.ChangeHead(3, [](FileDataHead& h) { h.frequency = 40651; });
                                                        },
@@ -382,8 +373,8 @@ INSTANTIATE_TEST_SUITE_P(DamagedFolders, FolderFaultTest,
                                                  "LinkInPlaceOfAChannelFileIsNotFollowed",
                                                  [](DamagedFolder& f) { f.ReplaceByLink(f.Channel(2)); },
                                                  kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
-                                                 [](CKXBuffer& rec, DamagedFolder&) {
-                                                     NoChannelData(rec, 2);
+                                                 [](CKXBuffer& rec, DamagedFolder& f) {
+                                                     ExpectRefused(rec, f, 2, "is a symbolic link");
                                                  }},
                                              FaultCase{"LinkInPlaceOfTheTimeFileIsNeverRepaired",
                                                        [](DamagedFolder& f) { f.ReplaceByLink(f.Time()); },
@@ -392,8 +383,8 @@ INSTANTIATE_TEST_SUITE_P(DamagedFolders, FolderFaultTest,
                                                  "FifoInPlaceOfAChannelFileDoesNotHang",
                                                  [](DamagedFolder& f) { f.ReplaceByFifo(f.Channel(3)); },
                                                  kRead, CKXBuffer::kErrorNone, Repair::kNotTried, 10,
-                                                 [](CKXBuffer& rec, DamagedFolder&) {
-                                                     NoChannelData(rec, 3);
+                                                 [](CKXBuffer& rec, DamagedFolder& f) {
+                                                     ExpectRefused(rec, f, 3, "is a FIFO");
                                                  }},
                                              FaultCase{"ChannelCode70000IsRefusedOnCreate",
                                                        [](DamagedFolder& f) {

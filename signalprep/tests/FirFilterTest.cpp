@@ -132,7 +132,7 @@ TEST(FirDesign, FailingDesignIsPassedOn) {
     EXPECT_EQ(order, 11);
 }
 
-TEST(FixedTableResponse, CompensationRisesAsSpecified) {
+TEST(FixedTableResponse, CompensationRisesFromOneToThreeAndAHalfAtHalfTheRate) {
     const std::vector<double> coeffs = Design(8);
     const struct {
         double fraction;

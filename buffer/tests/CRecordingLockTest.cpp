@@ -1,4 +1,4 @@
-#include "suitecommon/CRecordingLock.h"
+#include "buffer/CRecordingLock.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using QEL::VY7::Common::CRecordingLock;
+using QEL::VY7::Buffer::CRecordingLock;
 namespace fs = std::filesystem;
 
 namespace {
@@ -58,17 +58,42 @@ TEST_F(RecordingLockTest, ANightHeldByAnotherProgramIsBeingRecordedUntilThatProg
     int status = 0;
     ASSERT_EQ(::waitpid(recorder, &status, 0), recorder);
     EXPECT_FALSE(CRecordingLock::IsBeingRecorded(m_folder)) << "a crashed recording still counts";
+    EXPECT_TRUE(CRecordingLock::WasInterrupted(m_folder)) << "the kill leaves its trace";
     EXPECT_TRUE(second.Acquire(m_folder));
+    EXPECT_FALSE(CRecordingLock::WasInterrupted(m_folder)) << "held again: being recorded";
+    second.Release();
+    EXPECT_FALSE(CRecordingLock::WasInterrupted(m_folder)) << "a clean end";
 }
 
 TEST_F(RecordingLockTest, ANightThatEndsCleanlyLeavesNoLockFileBehind) {
     CRecordingLock lock;
     ASSERT_TRUE(lock.Acquire(m_folder));
     EXPECT_TRUE(CRecordingLock::IsBeingRecorded(m_folder)) << "this program's own recording counts too";
+    EXPECT_FALSE(CRecordingLock::WasInterrupted(m_folder));
     lock.Release();
     EXPECT_FALSE(CRecordingLock::IsBeingRecorded(m_folder));
+    EXPECT_FALSE(CRecordingLock::WasInterrupted(m_folder));
     EXPECT_FALSE(fs::exists(m_folder / CRecordingLock::kFileName));
     EXPECT_FALSE(lock.Acquire(m_folder / "missing")) << "a lock in a folder that is not there";
+}
+
+// Another file name guards other work on the folder: the lock is its own,
+// and a refused Acquire says whether someone holds it.
+TEST_F(RecordingLockTest, ALockOfAnotherNameIsItsOwnAndARefusalSaysWhetherItIsHeld) {
+    CRecordingLock analysis("Other.lock");
+    ASSERT_TRUE(analysis.Acquire(m_folder));
+    EXPECT_FALSE(CRecordingLock::IsBeingRecorded(m_folder)) << "no night is recorded";
+    EXPECT_TRUE(fs::exists(m_folder / "Other.lock"));
+    CRecordingLock second("Other.lock");
+    EXPECT_FALSE(second.Acquire(m_folder));
+    EXPECT_TRUE(second.WasBusy());
+    EXPECT_FALSE(second.Acquire(m_folder / "missing"));
+    EXPECT_FALSE(second.WasBusy()) << "no lock file, nobody holds it";
+    CRecordingLock recording;
+    EXPECT_TRUE(recording.Acquire(m_folder)) << "the night's lock is another";
+    analysis.Release();
+    EXPECT_FALSE(fs::exists(m_folder / "Other.lock"));
+    EXPECT_TRUE(second.Acquire(m_folder));
 }
 
 } // namespace

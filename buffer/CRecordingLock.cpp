@@ -1,11 +1,11 @@
-#include "suitecommon/CRecordingLock.h"
+#include "buffer/CRecordingLock.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace QEL::VY7::Common {
+namespace QEL::VY7::Buffer {
 
 namespace {
 
@@ -24,9 +24,10 @@ CRecordingLock::~CRecordingLock() {
 }
 
 bool CRecordingLock::Acquire(const std::filesystem::path& recordFolder) {
+    m_busy = false;
     if (recordFolder.empty())
         return false;
-    const std::filesystem::path file = recordFolder / kFileName;
+    const std::filesystem::path file = recordFolder / m_fileName;
     if (m_fd >= 0 && file == m_file)
         return true;
     Release();
@@ -35,6 +36,7 @@ bool CRecordingLock::Acquire(const std::filesystem::path& recordFolder) {
     if (fd < 0)
         return false;
     if (LockFile(fd, LOCK_EX) != 0) {
+        m_busy = errno == EWOULDBLOCK;
         ::close(fd);
         return false;
     }
@@ -54,15 +56,23 @@ void CRecordingLock::Release() {
     m_file.clear();
 }
 
-bool CRecordingLock::IsBeingRecorded(const std::filesystem::path& recordFolder) {
+CRecordingLock::FileState CRecordingLock::StateOf(const std::filesystem::path& recordFolder) {
     if (recordFolder.empty())
-        return false;
+        return FileState::Missing;
     const int fd = ::open((recordFolder / kFileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return false;
+        return FileState::Missing;
     const bool held = LockFile(fd, LOCK_SH) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
-    return held;
+    return held ? FileState::Held : FileState::Left;
 }
 
-} // namespace QEL::VY7::Common
+bool CRecordingLock::IsBeingRecorded(const std::filesystem::path& recordFolder) {
+    return StateOf(recordFolder) == FileState::Held;
+}
+
+bool CRecordingLock::WasInterrupted(const std::filesystem::path& recordFolder) {
+    return StateOf(recordFolder) == FileState::Left;
+}
+
+} // namespace QEL::VY7::Buffer
