@@ -47,6 +47,7 @@ struct CTcpManager::State {
     std::condition_variable wake;
     bool exiting = false;
     event_base* acceptBase = nullptr;
+    std::atomic<std::uint16_t> listenPort{0};
 
     void Post(QEL::Win32::UINT message, QEL::Win32::WPARAM wParam, QEL::Win32::LPARAM lParam) const {
         if (owner != nullptr)
@@ -78,6 +79,10 @@ struct CTcpManager::State {
             return;
         }
         evconnlistener_set_error_cb(listener, &State::AcceptFailed);
+        sockaddr_in bound{};
+        socklen_t length = sizeof(bound);
+        if (::getsockname(evconnlistener_get_fd(listener), reinterpret_cast<sockaddr*>(&bound), &length) == 0)
+            listenPort.store(ntohs(bound.sin_port));
         bool run = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -243,6 +248,11 @@ int CTcpManager::Init(CICommParameter* parameter) {
     s->acceptId.store(s->acceptThread.get_id());
     m_state = std::move(created);
     return 1;
+}
+
+std::uint16_t CTcpManager::GetListenPort() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state ? m_state->listenPort.load() : 0;
 }
 
 void CTcpManager::Exit() {

@@ -13,6 +13,7 @@
 #include "comm/tcplink/CWorkerThread.h"
 #include "comm/tcplink/tcplink_export.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -32,6 +33,10 @@ public:
     // Destroys every client without a message; the owner drops its client
     // pointers first. A second Exit does nothing.
     void Exit() override;
+    // Server mode: the port listened on once the listener is up (the one the
+    // system chose when the parameter asked for port 0); 0 before that, after
+    // a failed bind and after Exit.
+    std::uint16_t GetListenPort();
 
     // Replaces the client factory for the next Init (tests, and families that
     // live outside this library).

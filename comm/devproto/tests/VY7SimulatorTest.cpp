@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <deque>
 #include <cstring>
@@ -99,7 +100,7 @@ TEST(VY7Simulator, ConnectChainSendsTheSequenceAndAnnouncesTheConfigurationOnce)
     EXPECT_TRUE(sim.IsStreaming());
     EXPECT_EQ(link.GetModel(), static_cast<unsigned>(kDeviceJ8Pro));
     EXPECT_EQ(link.GetSN(), "J8P-000123");
-    EXPECT_EQ(link.GetGUID(), "3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+    EXPECT_EQ(link.GetGUID(), sim.GetGuid());
     EXPECT_EQ(link.GetSoftwareVersion(), "V2.4.1");
     EXPECT_EQ(link.GetUsageCount(), 42);
     EXPECT_EQ(link.GetUsageTime(), 123456);
@@ -148,6 +149,50 @@ TEST(VY7Simulator, RecordCommandsSwitchTheStateAndAnnounceEachChange) {
     CRecorderSimulator recording(config);
     Connect(second, recording, secondOwner);
     EXPECT_EQ(second.GetState(), 3);
+}
+
+// A recorder's GUID is its night's: each night (run) has its own until the
+// PC registers a patient, whose GUID it keeps and reports, also on a new link;
+// one given to it (a recorder restarted in its night) is the one it reports.
+TEST(VY7Simulator, ReportsTheGuidOfItsNightAndOfThePatientRegisteredOnIt) {
+    CRecorderSimulator first, second;
+    EXPECT_NE(first.GetGuid(), second.GetGuid()) << "every night its own GUID";
+    for (const CRecorderSimulator* sim : {&first, &second}) {
+        const std::string& guid = sim->GetGuid();
+        ASSERT_EQ(guid.size(), 36u);
+        for (std::size_t i = 0; i < guid.size(); ++i)
+            EXPECT_TRUE(i == 8 || i == 13 || i == 18 || i == 23 ? guid[i] == '-'
+                                                                : std::isxdigit(guid[i]) != 0)
+                << guid;
+    }
+    SimConfig config;
+    config.guid = "0C6D1C9E-5E4B-4C52-9C1B-3A1F00000B0B";
+    EXPECT_EQ(CRecorderSimulator(config).GetGuid(), config.guid);
+
+    COwnerWindow owner;
+    CTestLink link;
+    Connect(link, first, owner);
+    EXPECT_EQ(link.GetGUID(), first.GetGuid());
+    EXPECT_EQ(owner.Count(WM_VY7_GET_PATIENT), 0) << "no patient before one is registered";
+    QEL::VY7::Device::_PatientInfoB block{};
+    const std::string night = "6F1B2A3C-0D4E-4F50-8A61-72839405A6B7";
+    std::memcpy(block.bytes + 278, night.data(), night.size());
+    std::memcpy(block.bytes, "Night", 5);
+    link.RegisterPatientInfo(&block);
+    Exchange(link, first, &owner);
+    EXPECT_EQ(owner.Count(WM_VY7_SET_PATIENT), 1);
+    EXPECT_EQ(first.GetGuid(), night);
+
+    // A new link reads the night's GUID and the registered patient back.
+    first.DropLink();
+    first.NewLink();
+    COwnerWindow again;
+    CTestLink relink;
+    Connect(relink, first, again);
+    EXPECT_EQ(relink.GetGUID(), night);
+    ASSERT_EQ(again.Count(WM_VY7_GET_PATIENT), 1);
+    ASSERT_NE(relink.GetPatientInfo(), nullptr);
+    EXPECT_EQ(std::memcmp(relink.GetPatientInfo()->bytes, block.bytes, sizeof block.bytes), 0);
 }
 
 TEST(VY7Simulator, WrongReplyLengthStallsTheChain) {

@@ -28,10 +28,11 @@ public:
                (static_cast<std::uint32_t>(data.packet[2]) << 16) |
                (static_cast<std::uint32_t>(data.packet[3]) << 24);
     }
-    // Sample i (0-24) of the flow and pressure series, and the leak value, little-endian.
-    std::int16_t GetFlow(int i) const { return S16(data.flow + 2 * i); }
-    std::int16_t GetPressure(int i) const { return S16(data.pressure + 2 * i); }
-    std::int16_t GetLeak() const { return S16(data.leak); }
+    // Sample i (0-24) of the pressure and flow series, and the leak value, as
+    // the record's description reads them.
+    int GetPressure(int i) const { return Sample(QEL::Vtlt::Device::kVtltPressure, i); }
+    int GetFlow(int i) const { return Sample(QEL::Vtlt::Device::kVtltFlow, i); }
+    int GetLeak() const { return Sample(QEL::Vtlt::Device::kVtltLeak, 0); }
 
     QEL::Vtlt::Device::VtltRealtimeData data{};
     CVtltClient* client = nullptr;        // not owned
@@ -41,7 +42,9 @@ protected:
     void Deallocate() override;
 
 private:
-    static std::int16_t S16(const unsigned char* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
+    int Sample(const QEL::Vtlt::Device::VtltSeries& series, int i) const {
+        return QEL::Vtlt::Device::VtltSampleAt(reinterpret_cast<const unsigned char*>(&data), series, i);
+    }
 };
 
 } // namespace QEL::Comm::Vtlt

@@ -1,6 +1,7 @@
 #include "tools/src/ventilator/CVentilatorSimulator.h"
 
 #include "comm/devproto/vtlt/VtltCommands.h"
+#include "comm/devproto/vtlt/VtltDeviceBlocks.h"
 #include "foundation/utility/CTripleDES.h"
 
 #include <openssl/rand.h>
@@ -15,11 +16,10 @@ namespace Cmd = QEL::Comm::Vtlt::Command;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-void PutLE16(Bytes& out, int value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
+// The synthetic breathing, in steps of the record's series.
+constexpr double kFlowSwing = 300.0;
+constexpr double kPressure = 80.0;
+constexpr double kPressureSwing = 5.0;
 
 void PutBE32(Bytes& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -209,19 +209,25 @@ bool CVentilatorSimulator::Stalled() const {
 void CVentilatorSimulator::SendRealtime() {
     ++m_realtimeSent;
     ++m_packet;
-    Bytes content;
+    // The record as its description lays it out: a breath every 4 s, flow
+    // in 0.1 L/min (below zero breathing out), pressure in 0.1 cmH2O with the
+    // breathing swing, and a leak.
+    Bytes content(QEL::Vtlt::Device::VtltRealtimeData::kSize, 0);
     for (int b = 0; b < 4; ++b)
-        content.push_back(static_cast<std::uint8_t>(m_packet >> (8 * b)));
+        content[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(m_packet >> (8 * b));
+    const auto put = [&content](const QEL::Vtlt::Device::VtltSeries& series, int i, double value) {
+        const auto raw = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value)));
+        const auto at = static_cast<std::size_t>(series.offset + 2 * i);
+        content[at] = static_cast<std::uint8_t>(raw);
+        content[at + 1] = static_cast<std::uint8_t>(raw >> 8);
+    };
     const double t0 = static_cast<double>(m_packet);
-    for (int i = 0; i < 25; ++i) { // flow, a breath every 4 s
-        const double t = t0 + i * 0.04;
-        PutLE16(content, static_cast<int>(std::lround(300.0 * std::sin(2 * kPi * t / 4.0))));
+    for (int i = 0; i < QEL::Vtlt::Device::kVtltFlow.samples; ++i) {
+        const double breath = std::sin(2 * kPi * (t0 + i * 0.04) / 4.0);
+        put(QEL::Vtlt::Device::kVtltFlow, i, kFlowSwing * breath);
+        put(QEL::Vtlt::Device::kVtltPressure, i, kPressure + kPressureSwing * breath);
     }
-    for (int i = 0; i < 25; ++i) { // pressure in 0.1 cmH2O, with the breathing swing
-        const double t = t0 + i * 0.04;
-        PutLE16(content, static_cast<int>(std::lround(80.0 + 5.0 * std::sin(2 * kPi * t / 4.0))));
-    }
-    PutLE16(content, 12 + static_cast<int>(m_packet % 5)); // leak
+    put(QEL::Vtlt::Device::kVtltLeak, 0, 12 + static_cast<int>(m_packet % 5));
     const int n = m_realtimeSent;
     SimMessage m;
     m.codec = n == m_faults.plainAt ? 0 : 2;

@@ -39,7 +39,13 @@ void Usage() {
         "  --lose-state N       leave the first N state requests unanswered\n"
         "  --stall-at MS --stall-for MS   go silent at stream time MS for MS\n"
         "  --disconnect-at MS   close the link at stream time MS\n"
-        "  --reconnect-after MS connect again MS (real time) after the link is lost\n",
+        "  --reconnect-after MS connect again MS (real time) after the link is lost\n"
+        "The PC takes a ventilator only when its frames read with the public half of its key:\n"
+        "the Acquisition program reads keys/VtltPublicKey.pem beside it, whose private half\n"
+        "is not shipped. To try this simulator with the program, sign with the test pair's\n"
+        "comm/devproto/vtlt/tests/keys/test-private.pem and put test-public.pem in place of\n"
+        "the program's keys/VtltPublicKey.pem (the build folder's bin/keys) for the trial;\n"
+        "otherwise the program refuses the simulator with an alarm.\n",
         stderr);
 }
 

@@ -3,7 +3,8 @@
 // with --set sends one change and prints the texts after the reply, or
 // prints why the settings model refused it, sends the held settings again,
 // prints what the device then reports, and exits 3.
-// With --with-sim it starts the ventilator simulator on a free loopback port.
+// With --with-sim it starts the ventilator simulator on a loopback port the
+// system picks.
 
 #include "comm/devproto/vtlt/CVtltSettings.h"
 #include "platform/win32/CChildProcess.h"
@@ -11,9 +12,6 @@
 #include "titration/CQelVtlt.h"
 #include "titration/CVtltSetupModel.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,30 +54,6 @@ int Usage() {
         "  --set INDEX=TEXT    send one change and print the texts after the reply;\n"
         "                      a refused change exits 3\n");
     return 2;
-}
-
-std::uint16_t FreePort() {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
-
-// True once something listens on 127.0.0.1:port (our own bind is refused).
-bool IsBound(std::uint16_t port) {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    const bool taken = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0;
-    close(probe);
-    return taken;
 }
 
 std::string Utf8(const std::wstring& text) {
@@ -148,16 +122,22 @@ int main(int argc, char** argv) {
     QEL::Win32::CQueueMessageLoop loop;
     CProbeListener listener;
     CQelVtlt vtlt(&listener, loop);
-    const std::uint16_t listenPort = withSim ? FreePort() : static_cast<std::uint16_t>(port);
+    // With the simulator the system picks the port as the listener binds, so
+    // no other program can take it between a choice and the bind.
     if (withSim)
         vtlt.SetListenAddress("127.0.0.1");
-    vtlt.Open(listenPort);
+    vtlt.Open(withSim ? 0 : port);
 
     QEL::Win32::CChildProcess sim;
     if (withSim) {
         // The simulator connects once: the listener must be up first.
-        for (int i = 0; i < 500 && !IsBound(listenPort); ++i)
+        for (int i = 0; i < 500 && vtlt.GetListenPort() == 0; ++i)
             loop.PumpFor(10ms);
+        const int listenPort = vtlt.GetListenPort();
+        if (listenPort == 0) {
+            std::fprintf(stderr, "vtlt-probe: cannot listen on 127.0.0.1 for the simulator\n");
+            return 1;
+        }
         std::error_code error;
         const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
         const auto program = self.parent_path() / "ventilator";

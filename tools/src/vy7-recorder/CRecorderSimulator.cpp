@@ -4,7 +4,10 @@
 #include "tools/src/vy7-recorder/CSyntheticSignals.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <utility>
 
 namespace QEL::Tools::Vy7Sim {
@@ -36,9 +39,33 @@ std::vector<std::uint8_t> Text(const std::string& text, size_t length) {
     return out;
 }
 
+bool IsGuidText(const std::string& text) {
+    if (text.size() != CRecorderSimulator::kGuidLength)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : std::isxdigit(static_cast<unsigned char>(text[i])) == 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-CRecorderSimulator::CRecorderSimulator(SimConfig config) : m_config(std::move(config)) {
+std::string CRecorderSimulator::NewGuid() {
+    std::random_device seed;
+    std::mt19937_64 random(static_cast<std::uint64_t>(seed()) << 32 ^ seed());
+    const std::uint64_t high = random();
+    const std::uint64_t low = random();
+    char text[kGuidLength + 1] = {};
+    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(high >> 32),
+                  static_cast<unsigned>(high >> 16 & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
+                  static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFULL));
+    return text;
+}
+
+CRecorderSimulator::CRecorderSimulator(SimConfig config)
+    : m_config(std::move(config)), m_guid(m_config.guid.empty() ? NewGuid() : m_config.guid) {
     m_streaming = m_config.streamingAtConnect;
     m_sampling = m_streaming;
     m_state = m_config.recordingAtConnect ? kStateRecording : kStateReady;
@@ -107,7 +134,7 @@ void CRecorderSimulator::Handle(const SimRequest& request) {
             Reply(reply, Text(m_config.serialNumber, m_config.serialNumber.size()));
             break;
         case 0x014B:
-            Reply(reply, Text(m_config.guid, 36));
+            Reply(reply, Text(m_guid, kGuidLength));
             break;
         case 0x0112:
             Reply(reply, Text(m_config.softwareVersion, m_config.softwareVersion.size()));
@@ -129,9 +156,23 @@ void CRecorderSimulator::Handle(const SimRequest& request) {
             Reply(reply, {static_cast<std::uint8_t>(m_config.batteryType)});
             break;
         case 0x0150: {
-            std::vector<std::uint8_t> block(512, 0);
+            std::vector<std::uint8_t> block(kPatientBlockSize, 0);
             block[0] = m_config.patientEmpty ? 0xFF : 0x01;
-            Reply(reply, block);
+            Reply(reply, m_patient.empty() ? block : m_patient);
+            break;
+        }
+        case 0x0246: {
+            // The night's patient, kept as the recorder keeps it on its card.
+            if (request.content.size() != kPatientBlockSize) {
+                ReplyStatus(reply, 0);
+                break;
+            }
+            m_patient = request.content;
+            const auto* guid = reinterpret_cast<const char*>(m_patient.data() + kPatientGuidOffset);
+            const std::string text(guid, strnlen(guid, kGuidLength));
+            if (IsGuidText(text))
+                m_guid = text;
+            ReplyStatus(reply, 1);
             break;
         }
         case 0x014E: {
@@ -159,7 +200,6 @@ void CRecorderSimulator::Handle(const SimRequest& request) {
         }
         case 0x0240:
         case 0x0242:
-        case 0x0246:
         case 0x0345:
         case 0x0346:
             ReplyStatus(reply, 1);

@@ -17,6 +17,12 @@
 // commands (0x0342 start, 0x0341 stop) switch it, and each change is
 // announced with a state frame after the command's reply; the upload of the
 // live data is apart from it.
+//
+// Its GUID is that of the night's patient: a patient block the PC registers
+// (0x0246) is kept and read back (0x0150), and its GUID (offset 278, 36
+// characters) is the GUID the recorder reports from then on, also after a
+// lost link. Before any registration it reports the GUID it was given, or one
+// of its own made for the night.
 
 #include "tools/src/vy7-recorder/CSimFrameCodec.h"
 
@@ -36,7 +42,10 @@ struct SimConfig {
     std::array<std::uint16_t, 16> channels = {0x0304, 0x0506, 0x0708, 0x0102, 0x090A, 0x0B0C, 0x0D0E, 0x0F10,
                                               0x1112, 2,      2,      1,      0x1314, 0x1516, 0,      0};
     std::string serialNumber = "J8P-000123";
-    std::string guid = "3F2504E0-4F89-11D3-9A0C-0305E82C3301";
+    // The GUID of the night it holds, without braces (36 characters); empty:
+    // a new one for this recorder's night. A patient the PC registers brings
+    // its own.
+    std::string guid;
     std::string softwareVersion = "V2.4.1";
     int usageCount = 42;
     int usageTime = 123456;
@@ -79,6 +88,8 @@ public:
     void NewLink();
 
     bool IsStreaming() const { return m_streaming; }
+    // The GUID it reports now (36 characters, no braces).
+    const std::string& GetGuid() const { return m_guid; }
     // The state it reports: kStateReady or kStateRecording.
     std::uint8_t GetState() const { return m_state; }
     // True once maxStreamMs of data were sampled (sent or lost on the link).
@@ -93,6 +104,12 @@ public:
     static constexpr std::uint64_t kTickMs = 4;
     static constexpr std::uint8_t kStateReady = 2;
     static constexpr std::uint8_t kStateRecording = 3;
+    // Where a patient block keeps its GUID, and how long it is.
+    static constexpr std::size_t kPatientGuidOffset = 278;
+    static constexpr std::size_t kGuidLength = 36;
+    static constexpr std::size_t kPatientBlockSize = 512;
+    // A GUID text of 8-4-4-4-12 upper-case hexadecimal digits, new each call.
+    static std::string NewGuid();
 
 private:
     void Handle(const SimRequest& request);
@@ -106,6 +123,8 @@ private:
     void PutStatusFrame();
 
     SimConfig m_config;
+    std::string m_guid;
+    std::vector<std::uint8_t> m_patient; // the registered block; empty before one came
     CSimFrameCodec m_codec;
     std::deque<std::vector<std::uint8_t>> m_frames;
     std::vector<std::uint16_t> m_requestLog;

@@ -27,6 +27,9 @@ void Usage() {
         "                       electrode pairs as the acquisition records them as the channel "
         "configuration\n"
         "  --serial-number TEXT the serial number the recorder reports (default J8P-000123)\n"
+        "  --guid GUID          the GUID of the night's patient it holds (36 characters, braces\n"
+        "                       allowed): a recorder restarted in a night keeps the night's; default a\n"
+        "                       new one for this run; a patient the PC registers brings its own\n"
         "  --speed X            stream X times faster than real time (default 1)\n"
         "  --duration S         stop after S seconds of sampling, sent or lost on the link (default: run\n"
         "                       until the PC closes)\n"
@@ -104,6 +107,16 @@ int main(int argc, char** argv) {
             config.channels = ModelChannels(config.modelIndex);
         } else if (arg == "--serial-number" && hasValue) {
             config.serialNumber = argv[++i];
+        } else if (arg == "--guid" && hasValue) {
+            std::string guid = argv[++i];
+            if (guid.size() == CRecorderSimulator::kGuidLength + 2 && guid.front() == '{' &&
+                guid.back() == '}')
+                guid = guid.substr(1, CRecorderSimulator::kGuidLength);
+            if (guid.size() != CRecorderSimulator::kGuidLength) {
+                Usage();
+                return 2;
+            }
+            config.guid = guid;
         } else if (arg == "--speed" && hasValue) {
             session.speed = std::atof(argv[++i]);
             if (session.speed <= 0) {

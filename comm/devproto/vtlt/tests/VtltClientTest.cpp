@@ -301,14 +301,70 @@ TEST_F(VtltClient, WrongSizesAreIgnored) {
     EXPECT_EQ(m_owner.Messages(WM_VTLT_GET_REALTIME).back().wParam, 9u);
 }
 
+// The record's layout and reading, pinned byte by byte: pressure from offset
+// 4, flow from 54, leak at 104, each sample two's complement little-endian.
+struct SampleCase {
+    const char* name;
+    int offset; // of the sample in the record
+    std::uint8_t low;
+    std::uint8_t high;
+    int (*read)(const CQelRealtime&);
+    int expected;
+};
+
+class VtltRecordSample : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(VtltRecordSample, ReadsAtItsPlaceWithItsSign) {
+    const SampleCase& c = GetParam();
+    CQelRealtime record;
+    auto* bytes = reinterpret_cast<unsigned char*>(&record.data);
+    bytes[c.offset] = c.low;
+    bytes[c.offset + 1] = c.high;
+    EXPECT_EQ(c.read(record), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Series, VtltRecordSample,
+    ::testing::Values(
+        SampleCase{"PressureFirst", 4, 0x50, 0x00, [](const CQelRealtime& r) { return r.GetPressure(0); },
+                   80},
+        SampleCase{"PressureLast", 52, 0xCD, 0x00, [](const CQelRealtime& r) { return r.GetPressure(24); },
+                   205},
+        SampleCase{"PressureBelowZero", 6, 0xFF, 0xFF, [](const CQelRealtime& r) { return r.GetPressure(1); },
+                   -1},
+        SampleCase{"FlowIn", 54, 0x2C, 0x01, [](const CQelRealtime& r) { return r.GetFlow(0); }, 300},
+        SampleCase{"FlowOut", 60, 0xDD, 0xFF, [](const CQelRealtime& r) { return r.GetFlow(3); }, -35},
+        SampleCase{"FlowLowest", 102, 0x00, 0x80, [](const CQelRealtime& r) { return r.GetFlow(24); },
+                   -32768},
+        SampleCase{"FlowHighest", 102, 0xFF, 0x7F, [](const CQelRealtime& r) { return r.GetFlow(24); },
+                   32767},
+        SampleCase{"Leak", 104, 0x0C, 0x00, [](const CQelRealtime& r) { return r.GetLeak(); }, 12},
+        SampleCase{"LeakBelowZero", 104, 0xFE, 0xFF, [](const CQelRealtime& r) { return r.GetLeak(); }, -2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VtltRecordSeries, EachChannelFindsItsSeriesAndNoOtherChannelDoes) {
+    using namespace QEL::Vtlt::Device;
+    ASSERT_NE(FindVtltSeries(67), nullptr);
+    ASSERT_NE(FindVtltSeries(65), nullptr);
+    ASSERT_NE(FindVtltSeries(66), nullptr);
+    EXPECT_EQ(FindVtltSeries(67)->offset, 4);
+    EXPECT_EQ(FindVtltSeries(65)->offset, 54);
+    EXPECT_EQ(FindVtltSeries(66)->samples, 1);
+    EXPECT_EQ(FindVtltSeries(6), nullptr) << "the recorder's flow is no series of the ventilator";
+    EXPECT_EQ(FindVtltSeries(16), nullptr);
+}
+
 TEST_F(VtltClient, RealtimeRecordCarriesTheFrameAndGoesBackToThePool) {
     Start();
     std::vector<std::uint32_t> packets;
     std::vector<int> leaks;
+    std::vector<std::pair<int, int>> pressureAndFlow;
     m_owner.onRecord = [&](const QEL::Win32::MSG& m) {
         const auto* record = reinterpret_cast<CQelRealtime*>(m.lParam);
         packets.push_back(record->GetPacketNumber());
         leaks.push_back(record->GetLeak());
+        for (int i = 0; i < 25; ++i)
+            pressureAndFlow.emplace_back(record->GetPressure(i), record->GetFlow(i));
         EXPECT_EQ(record->client, &m_link);
         EXPECT_GE(record->receiveTime.wYear, 2000);
     };
@@ -318,6 +374,13 @@ TEST_F(VtltClient, RealtimeRecordCarriesTheFrameAndGoesBackToThePool) {
         EXPECT_EQ(packets[i], i + 1);
         EXPECT_EQ(leaks[i], 12 + static_cast<int>((i + 1) % 5));
     }
+    // The simulator breathes: 8 cmH2O swinging with the flow, which runs below zero breathing out.
+    int below = 0;
+    for (const auto& [pressure, flow] : pressureAndFlow) {
+        EXPECT_NEAR(pressure, 80 + 5.0 * flow / 300.0, 1.0) << pressure << " with flow " << flow;
+        below += flow < 0 ? 1 : 0;
+    }
+    EXPECT_GT(below, static_cast<int>(pressureAndFlow.size()) / 4);
     auto* pool = CCommBuffer<CQelRealtime>::GetInstance();
     const int free = pool->GetFreeCount();
     Run(5000);
