@@ -261,7 +261,7 @@ bool UpgradeAnalysis(const fs::path& database, unsigned deviceType, CUpgradeRoll
     const fs::path backup = BackupPathOf(database);
     fs::rename(database, backup, error);
     if (error) {
-        QEL_LOG_ERROR("单次分析数据库重命名失败%s", database.c_str());
+        QEL_LOG_ERROR("Cannot rename the analysis database %s to its backup name", database.c_str());
         return false;
     }
     rollback.Renamed(database, backup);

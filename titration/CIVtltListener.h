@@ -6,6 +6,8 @@
 #include "platform/win32/Win32Types.h"
 #include "titration/titration_export.h"
 
+#include <string>
+
 namespace QEL::Titration {
 
 class TITRATION_EXPORT CIVtltListener {
@@ -23,6 +25,10 @@ public:
                                      const QEL::Win32::SYSTEMTIME& receiveTime) = 0;
     // The setup and its change flags are about to be sent.
     virtual void OnSaveSetup(int changeFrom, int changeStatus) = 0;
+    // The device at `peer` (address:port) failed its challenge: its frames do
+    // not read with the public key of `keyFile`, so it is no ventilator this
+    // program trusts; its connection is closed.
+    virtual void OnChallengeFailed(const std::string& /*peer*/, const std::string& /*keyFile*/) {}
 };
 
 } // namespace QEL::Titration

@@ -30,6 +30,9 @@ CQelVtlt::~CQelVtlt() = default;
 void CQelVtlt::Open(int port) {
     m_wnd->Open(port);
 }
+int CQelVtlt::GetListenPort() const {
+    return m_wnd->GetListenPort();
+}
 void CQelVtlt::Close() {
     m_wnd->Close();
 }

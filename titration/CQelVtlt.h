@@ -43,7 +43,11 @@ public:
     CQelVtlt& operator=(const CQelVtlt&) = delete;
 
     // Listens for the ventilator; does nothing while already listening.
+    // Port 0 lets the system choose a free port (see GetListenPort).
     void Open(int port);
+    // The port listened on once the listener is up; 0 before that, when the
+    // port could not be had, and when closed.
+    int GetListenPort() const;
     void Close();
     CIVtltListener* GetListener() const;
     void SetListener(CIVtltListener* listener);

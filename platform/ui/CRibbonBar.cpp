@@ -79,9 +79,9 @@ void CRibbonBar::SetMainButton(const std::string& captionKey, const QIcon& icon)
         ->insertWidget(0, m_mainButton->GetWidget(), 0, Qt::AlignBottom);
 }
 
-CRibbonCategory* CRibbonBar::AddCategory(const std::string& nameKey, int tag) {
+CRibbonCategory* CRibbonBar::AddCategory(const std::string& nameKey, int tag, int position) {
     auto sink = [this](Win32::UINT id) { ExecuteCommand(id); };
-    return InsertCategory(new CRibbonCategory(nameKey, tag, sink, m_stack));
+    return InsertCategory(new CRibbonCategory(nameKey, tag, sink, m_stack), position);
 }
 
 CRibbonCategory* CRibbonBar::AddContextCategory(const std::string& nameKey, int tag,
@@ -92,10 +92,13 @@ CRibbonCategory* CRibbonBar::AddContextCategory(const std::string& nameKey, int 
     return InsertCategory(category);
 }
 
-CRibbonCategory* CRibbonBar::InsertCategory(CRibbonCategory* category) {
-    m_categories.push_back(category);
-    m_stack->addWidget(category);
-    const int index = m_tabs->addTab(QString());
+CRibbonCategory* CRibbonBar::InsertCategory(CRibbonCategory* category, int position) {
+    if (position < 0 || position > GetCategoryCount())
+        position = GetCategoryCount();
+    m_categories.insert(m_categories.begin() + position, category);
+    // Page and tab keep one index: the page first, so a first tab finds its page.
+    m_stack->insertWidget(position, category);
+    const int index = m_tabs->insertTab(position, QString());
     if (category->IsContext())
         m_tabs->setTabTextColor(index, category->GetContextColor());
     RefreshTabs();

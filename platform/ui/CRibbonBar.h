@@ -40,7 +40,9 @@ public:
     void SetMainButton(const std::string& captionKey, const QIcon& icon = QIcon());
     CRibbonElement* GetMainButton() const { return m_mainButton.get(); }
 
-    CRibbonCategory* AddCategory(const std::string& nameKey, int tag);
+    // The category's tab goes at `position` (a position past the last tab,
+    // or a negative one, puts it last).
+    CRibbonCategory* AddCategory(const std::string& nameKey, int tag, int position = -1);
     CRibbonCategory* AddContextCategory(const std::string& nameKey, int tag, const std::string& contextKey,
                                         const QColor& color);
     bool RemoveCategory(int index);
@@ -88,7 +90,7 @@ private:
         Handler handler;
     };
 
-    CRibbonCategory* InsertCategory(CRibbonCategory* category);
+    CRibbonCategory* InsertCategory(CRibbonCategory* category, int position = -1);
     void UpdateElement(CRibbonElement& element);
     const UpdateHandler* FindUpdate(Win32::UINT id) const;
     void RefreshTabs();

@@ -1,6 +1,7 @@
 #include "suitecommon/channels/CVY7ChannelHistory.h"
 
 #include "buffer/CKXBuffer.h"
+#include "comm/devproto/vtlt/VtltDeviceBlocks.h"
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
 #include "platform/log/CQelLog.h"
@@ -27,9 +28,15 @@ constexpr int kLeadMs = 2000;
 constexpr int kTailMs = 1000;
 constexpr int kPieceMarginSeconds = 3;
 constexpr double kMsPerDay = 86400000.0;
+// A signed 16-bit sample offset by half the range reads in order as unsigned.
+constexpr int kSignedZero = 32768;
+
+int Half(int on, int order) {
+    return on ? order / 2 : 0;
+}
 
 int HalfPlusOne(int on, int order) {
-    return on ? order / 2 + 1 : 0;
+    return on ? Half(on, order) + 1 : 0;
 }
 
 } // namespace
@@ -60,11 +67,6 @@ void CVY7ChannelHistory::BuildBuffers() {
         buffer->ready = 1;
         auto& handler = buffer->handler;
         handler.SetConversion(0, info->WaveNumber);
-        if (rate > kStatusRate) {
-            // Never run on stored samples: only its delay is taken off when drawing.
-            handler.DesignCompensation();
-            handler.SetCompensation(1);
-        }
         if (rate >= kStatusRate)
             CViewFilterSetup::Apply(
                 handler, rate, info->LowPassFrequencyCurrent >= 0 ? &info->LowPassFrequencyCurrent : nullptr,
@@ -112,25 +114,36 @@ void CVY7ChannelHistory::FillData(int from, int to, CKXContainer* container, CKX
     if (recording == nullptr || !recording->IsOpen())
         return;
     FillData(from, from, to, container, curve, recording, 1, mode);
-    if (second == nullptr || !second->IsOpen())
-        return;
+    SecondSpan span;
+    if (second != nullptr && MapSecond(*recording, *second, from, to, span))
+        FillData(span.startMs, span.from, span.to, container, curve, second, 0, mode);
+}
+
+bool CVY7ChannelHistory::MapSecond(const CKXBuffer& recording, const CKXBuffer& second, int from, int to,
+                                   SecondSpan& span) {
+    if (!recording.IsOpen() || !second.IsOpen())
+        return false;
     int localFrom = 0;
     int localTo = 0;
-    if (recording->GetLocalTimeByDeviceTime(from, to, localFrom, localTo) < 0)
-        return;
-    // The two recordings meet on the computers' clock, in whole seconds.
-    const double days = second->GetLocalStartTime() - recording->GetLocalStartTime();
+    // How far the recording's first second of the range lies after `from`
+    // (a range need not begin on a second): the clock is read there.
+    const int lead = recording.GetLocalTimeByDeviceTime(from, to, localFrom, localTo);
+    if (lead < 0)
+        return false;
+    // The two recordings meet on the computers' clock, in whole seconds. The
+    // second's first piece is the one that arrived within the second before
+    // `from` did: one that arrived with it at the same millisecond lies at
+    // `from` itself, not a second before.
+    const double days = second.GetLocalStartTime() - recording.GetLocalStartTime();
     const int offset = static_cast<int>(std::lround(days * kMsPerDay / 1000.0)) * 1000;
-    int deviceFrom = 0;
-    int deviceTo = 0;
     const int found =
-        second->GetDeviceTimeByLocalTime(localFrom - offset - 1000, localTo - offset, deviceFrom, deviceTo);
-    if (found < 0)
-        return;
-    const auto* head = second->GetTimeFileHead();
+        second.GetDeviceTimeByLocalTime(localFrom - offset - 999, localTo - offset, span.from, span.to);
+    if (found < 0 || span.to <= span.from)
+        return false;
+    const auto* head = second.GetTimeFileHead();
     const int alignOffset = head != nullptr ? head->alignOffset : 0;
-    FillData((found / 1000) * 1000 + from - alignOffset, deviceFrom, deviceTo, container, curve, second, 0,
-             mode);
+    span.startMs = (found / 1000) * 1000 + from + lead - alignOffset;
+    return true;
 }
 
 int CVY7ChannelHistory::PieceLimitMs(const CKXBuffer* recording) const {
@@ -197,13 +210,24 @@ void CVY7ChannelHistory::FillData(int start, int from, int to, CKXCurve* curve, 
     FillPiece piece;
     piece.code = code;
     piece.join = join;
+    const auto* series = QEL::Vtlt::Device::FindVtltSeries(code);
+    const int zero = series != nullptr && series->isSigned ? kSignedZero : 0;
+    // Signed samples are drawn offset by half the range, and back.
+    const auto offsetSigned = [&](const unsigned short*& samples, int n) {
+        if (zero == 0)
+            return;
+        m_offsetSamples.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            m_offsetSamples[static_cast<std::size_t>(i)] =
+                static_cast<unsigned short>(samples[i] ^ kSignedZero);
+        samples = m_offsetSamples.data();
+    };
     Buffer* buffer = GetChannelByID(code);
     const unsigned short* data = nullptr;
     int count = 0;
     std::int64_t firstIndex = 0;
     if (buffer != nullptr) {
         auto& handler = buffer->handler;
-        const int c = HalfPlusOne(handler.IsCompensationOn(), handler.GetCompensation().GetOrder());
         const int n = HalfPlusOne(handler.IsNotchOn(), handler.GetNotch().GetOrder());
         const int d = HalfPlusOne(handler.IsDisplayFilterOn(), handler.GetDisplayFilter().GetOrder());
         piece.readFrom = from - kLeadMs;
@@ -211,24 +235,42 @@ void CVY7ChannelHistory::FillData(int start, int from, int to, CKXCurve* curve, 
         int got = 0;
         data = recording->GetData(code, piece.readFrom, piece.readTo, got);
         piece.got = got;
-        const int skip = 2 * rate - n - d;
+        int skip = 2 * rate - n - d;
         // A slow channel cannot give its filters the samples they need before the page.
         if (skip < 0) {
             QEL_LOG_WARN("Channel %u at %d samples per second cannot run its display filters", code, rate);
             return;
+        }
+        // A stretch that begins inside the lead-in (the second recording, drawn
+        // without margins from its first second on) has no seconds before it:
+        // what was read starts that many seconds later, and what the filters
+        // cannot reach is left out at the page's start.
+        int late = 0;
+        int entries = 0;
+        const int* times = recording->GetDeviceTime(piece.readFrom, entries);
+        if (times != nullptr && entries > 0 && times[0] - piece.readFrom >= 1000) {
+            skip -= (times[0] - piece.readFrom) / 1000 * rate;
+            late = std::max(0, -skip);
+            skip = std::max(0, skip);
         }
         count = got - skip - (rate - (d > 0 ? d - 1 : 0) - (n > 0 ? n - 1 : 0));
         if (data == nullptr || count <= 0)
             return;
         data += skip;
         piece.passed = count;
+        offsetSigned(data, count);
         if (handler.IsNotchOn() || handler.IsDisplayFilterOn()) {
             if (count > buffer->capacity)
                 buffer->Allocate(count, 0, 1);
             handler.Handle(data, buffer->samples.get(), count);
             data = buffer->samples.get();
         }
-        firstIndex = -static_cast<std::int64_t>(n + d + c);
+        // The recording gives each sample at the time it was taken; the
+        // display filters' outputs are centred on their inputs, so the first
+        // lies their half orders after the first sample handed to them.
+        firstIndex = static_cast<std::int64_t>(late) - (n + d) +
+                     Half(handler.IsNotchOn(), handler.GetNotch().GetOrder()) +
+                     Half(handler.IsDisplayFilterOn(), handler.GetDisplayFilter().GetOrder());
     } else {
         piece.readFrom = from;
         piece.readTo = to;
@@ -237,9 +279,10 @@ void CVY7ChannelHistory::FillData(int start, int from, int to, CKXCurve* curve, 
         piece.passed = count;
         if (data == nullptr || count <= 0)
             return;
+        offsetSigned(data, count);
     }
     piece.drawn = std::max(count, 0);
     piece.firstMs = CSampleClock::TimeOf(start, firstIndex, rate);
     m_lastFill.push_back(piece);
-    CPointAdder::Add(curve, start, firstIndex, data, count, rate, join, mode, m_screenWidth);
+    CPointAdder::Add(curve, start, firstIndex, data, count, rate, join, mode, m_screenWidth, zero);
 }

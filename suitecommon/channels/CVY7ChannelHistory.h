@@ -1,13 +1,14 @@
 #pragma once
 // The channel set of a stored recording: per channel a CChannelBuf<unsigned
 // short> whose handler carries the display filters. FillData reads a time
-// range of every shown channel back from the recording, runs the display
-// filters with samples before and after the range, shifts the result by the
-// filters' delays (the compensation filter that ran while recording
-// included) and adds the samples to the curves, all of them or the smallest
-// and largest per group for long pages. A second recording of the study (the
+// range of every shown channel back from the recording (which gives each
+// sample at the time it was taken, the recorder's compensation filter taken
+// out), runs the display filters with samples before and after the range,
+// places each output at the time of the sample it is centred on and adds the
+// samples to the curves, all of them or the smallest and largest per group
+// for long pages. A second recording of the study (the
 // ventilator's) can be drawn into the same curves, aligned on the computers'
-// clock.
+// clock; its series read as the ventilator's record describes them (signed).
 //
 // Each curve's user data is the ChannelInfo* of its channel. Ranges are read
 // in pieces of at most 1803 s and never longer than the recording's read
@@ -62,6 +63,19 @@ public:
 
     Buffer* GetChannelByID(std::uint32_t code) const;
 
+    // Where a second recording of the study (the ventilator's) lies on
+    // `recording`'s device time line over [from, to): the two meet on the
+    // computer's clock, in whole seconds, less the second recording's time
+    // offset (its time-file head's, in ms).
+    struct SecondSpan {
+        int from = 0; // device range of `second` that falls in [from, to)
+        int to = 0;
+        int startMs = 0; // where second's `from` lies on recording's device time line
+    };
+    // False when nothing of `second` lies there, or a recording keeps no local times.
+    static bool MapSecond(const CKXBuffer& recording, const CKXBuffer& second, int from, int to,
+                          SecondSpan& span);
+
     // Draws [from, to) of the recording's device time line into every curve
     // of `container` (when not null) or into `curve`. `second`: the second
     // recording or null. Bit 0 of mode: every sample; clear: min and max per group.
@@ -91,6 +105,9 @@ private:
     int PieceLimitMs(const CKXBuffer* recording) const;
 
     std::map<std::uint32_t, std::unique_ptr<Buffer>> m_buffers;
+    // A signed series (the ventilator's) held offset by half the range, so
+    // the filters and the min/max groups see it in order.
+    std::vector<unsigned short> m_offsetSamples;
     int m_screenWidth = 1920;
     std::vector<FillPiece> m_lastFill;
 };

@@ -78,6 +78,13 @@ CVY7ChannelRealtime::Buffer* CVY7ChannelRealtime::GetChannelByID(std::uint32_t c
     return it != m_buffers.end() ? it->second.get() : nullptr;
 }
 
+int CVY7ChannelRealtime::GetStoredSampleShift(std::uint32_t code) const {
+    const Buffer* buffer = GetChannelByID(code);
+    if (buffer == nullptr || !buffer->handler.IsCompensationOn())
+        return 0;
+    return buffer->handler.GetCompensation().GetOrder() / 2;
+}
+
 int CVY7ChannelRealtime::IsAllReady() const {
     for (const auto& entry : m_buffers)
         if (!entry.second->ready)

@@ -41,6 +41,12 @@ public:
     void Reset();
     // The first sample of the next block of every channel belongs to `ms`.
     void SetTime(int ms);
+    // Samples by which the time a stored sample of `code` was taken lies
+    // after its place in the recording, for its channel head: every start
+    // (and Reset) gives the compensation FIR the channel's first samples as
+    // its history, so its first output is the sample half its order in. 0
+    // for a channel without compensation or without a buffer.
+    int GetStoredSampleShift(std::uint32_t code) const;
     void EnableRecord(int on);
     int IsRecordEnabled() const { return m_recordEnabled; }
     void EnableDisplay(int on);

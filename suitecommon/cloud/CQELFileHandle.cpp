@@ -7,7 +7,8 @@
 #include "studystore/CAnalysisDataDao.h"
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CPatientDao.h"
-#include "suitecommon/CRecordingLock.h"
+#include "buffer/CRecordingLock.h"
+#include "suitecommon/CStudyFolder.h"
 #include "suitecommon/cloud/CloudDevice.h"
 #include "suitecommon/cloud/internal/CloudFiles.h"
 
@@ -193,13 +194,12 @@ fs::path CQELFileHandle::ArchiveOf(const std::string& guid) const {
 }
 
 fs::path CQELFileHandle::RecordFolderOf(const std::string& guid) const {
-    CPatientDao patients;
-    if (!patients.Open(m_folders.sysDBPath))
-        return {};
-    std::string root;
-    if (!patients.GetFileFolderByGuid(root, Braced(guid)) || root.empty())
-        return {};
-    return fs::path(root) / Braced(guid);
+    // Only this data folder's own study: a copied folder's rows name the original's.
+    const QEL::VY7::Common::CStudyFolder::Place place =
+        QEL::VY7::Common::CStudyFolder::LocateByGuid(m_folders.sysDBPath, Braced(guid));
+    if (!place.IsFound() && !place.refusal.empty())
+        QEL_LOG_WARN("Cloud: %s", place.refusal.c_str());
+    return place.recordFolder;
 }
 
 void CQELFileHandle::Problem(std::string text) {
@@ -267,7 +267,7 @@ std::optional<CQELFileHandle::AcceptedCase> CQELFileHandle::AcceptTransfer(const
     if (RefuseWhenBusy(*guid))
         return std::nullopt;
     // A night being recorded here is neither sent in part nor replaced.
-    if (QEL::VY7::Common::CRecordingLock::IsBeingRecorded(RecordFolderOf(*guid))) {
+    if (QEL::VY7::Buffer::CRecordingLock::IsBeingRecorded(RecordFolderOf(*guid))) {
         Problem("The study " + *guid + " is being recorded; its transfer is refused");
         refusal = TransferResult::BeingRecorded;
         return std::nullopt;

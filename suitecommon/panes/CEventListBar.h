@@ -56,8 +56,8 @@ public:
     // Toolbar and filter commands.
     void OnCheckAll();
     void OnCKCBEventTypeSelChange();
-    // The export with its message boxes: the Part's notice with the full
-    // path, or an error box when the file could not be written.
+    // The export with its message boxes: a notice that names the written
+    // file with its full path, or an error box when it could not be written.
     void OnOutputEvent();
     // The listed rows to `target`; false with a reason.
     bool ExportEvents(const std::filesystem::path& target, std::string& error) const;

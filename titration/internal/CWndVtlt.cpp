@@ -3,6 +3,7 @@
 #include "comm/devproto/CommTypes.h"
 #include "comm/devproto/vtlt/CQelRealtime.h"
 #include "comm/devproto/vtlt/CVtltClient.h"
+#include "comm/devproto/vtlt/CVtltSettings.h"
 #include "comm/devproto/vtlt/VtltMessages.h"
 #include "comm/tcplink/CTcpClient.h"
 #include "comm/tcplink/CTcpCommParameter.h"
@@ -123,6 +124,26 @@ bool CWndVtlt::RefuseStranger(CIVtltClient* client) {
     return true;
 }
 
+void CWndVtlt::RefuseUnproven(CIVtltClient* client) {
+    if (!IsOpenConnection(client) || m_refused.count(client) != 0 || client == m_active)
+        return;
+    // A frame of an established session that fails is a damaged frame, not a stranger.
+    auto* link = dynamic_cast<CVtltClient*>(client);
+    if (link == nullptr || link->HasCommKey())
+        return;
+    CTcpClient* transport = TransportOf(client);
+    const std::string peer = PeerText(transport);
+    const std::string keyFile = CVtltSettings::GetPublicKeyFile();
+    QEL_LOG_ERROR("Titration: the ventilator at %s failed its challenge: its frames do not read with the "
+                  "public key %s; connection closed",
+                  peer.c_str(), keyFile.c_str());
+    m_refused.insert(client);
+    if (transport != nullptr)
+        transport->Close();
+    if (m_listener != nullptr)
+        m_listener->OnChallengeFailed(peer, keyFile);
+}
+
 void CWndVtlt::OnSetupArrived(CIVtltClient* client) {
     if (const auto* setup = client->GetSetup())
         m_model.SetBlocks(nullptr, nullptr, setup->bytes);
@@ -191,6 +212,10 @@ LRESULT CWndVtlt::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                 m_listener->OnStandby();
             return 0;
         }
+        case WM_VTLT_MSG_DECRYPT_FAIL:
+        case WM_VTLT_MSG_CHECK_FAIL:
+            RefuseUnproven(reinterpret_cast<CIVtltClient*>(lParam));
+            return 0;
         case WM_TCP_BIND_FAIL:
             QEL_LOG_ERROR("Titration: cannot listen for the ventilator on port %u",
                           static_cast<unsigned>(wParam));

@@ -31,6 +31,7 @@ public:
     bool Open(int port);
     void Close();
     bool IsOpen() const { return m_open; }
+    std::uint16_t GetListenPort() { return m_manager.GetListenPort(); }
 
     CIVtltListener* GetListener() const { return m_listener; }
     void SetListener(CIVtltListener* listener) { m_listener = listener; }
@@ -56,6 +57,9 @@ private:
     void OnSetupArrived(QEL::Comm::Vtlt::CIVtltClient* client);
     // A connection whose serial is not the expected one: closed and logged.
     bool RefuseStranger(QEL::Comm::Vtlt::CIVtltClient* client);
+    // A frame that failed to decrypt or its check before the session key:
+    // the device did not prove itself with our key; closed, logged, told.
+    void RefuseUnproven(QEL::Comm::Vtlt::CIVtltClient* client);
     QEL::Comm::Tcp::CTcpClient* TransportOf(QEL::Comm::Vtlt::CIVtltClient* client) const;
     bool IsOpenConnection(QEL::Comm::Vtlt::CIVtltClient* client) const {
         return m_connections.count(client) != 0;

@@ -5,6 +5,7 @@
 #include "titration/CQelVtlt.h"
 #include "titration/CVtltSetupModel.h"
 
+#include "comm/devproto/vtlt/CVtltSettings.h"
 #include "comm/devproto/vtlt/VtltCommands.h"
 #include "comm/devproto/vtlt/tests/VtltTestSupport.h"
 #include "platform/win32/CQueueMessageLoop.h"
@@ -12,16 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace QEL::Titration::Test {
 namespace {
@@ -33,18 +31,6 @@ using QEL::Tools::VentilatorSim::CVentilatorSession;
 using QEL::Tools::VentilatorSim::FaultConfig;
 using QEL::Tools::VentilatorSim::SessionConfig;
 using QEL::Tools::VentilatorSim::SimConfig;
-
-std::uint16_t FreePort() {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 // The simulator on its own thread, connecting to 127.0.0.1:port.
 class CDevice {
@@ -105,7 +91,11 @@ public:
         ++realtime;
     }
     void OnSaveSetup(int, int) override { ++saveSetup; }
+    void OnChallengeFailed(const std::string& peer, const std::string& keyFile) override {
+        refused.emplace_back(peer, keyFile);
+    }
     int getSetup = 0, setSetup = 0, standby = 0, disconnected = 0, realtime = 0, saveSetup = 0;
+    std::vector<std::pair<std::string, std::string>> refused;
 };
 
 class VtltLink : public ::testing::Test {
@@ -113,7 +103,14 @@ protected:
     void SetUp() override {
         m_vtlt = std::make_unique<CQelVtlt>(&m_listener, m_loop);
         m_vtlt->SetListenAddress("127.0.0.1");
-        m_vtlt->Open(m_port);
+        Listen();
+    }
+    // On a port the system picks as the listener binds: a port chosen before
+    // could be taken by another test in between.
+    void Listen() {
+        m_vtlt->Open(0);
+        ASSERT_TRUE(PumpUntil([&] { return m_vtlt->GetListenPort() != 0; }));
+        m_port = static_cast<std::uint16_t>(m_vtlt->GetListenPort());
     }
     void TearDown() override {
         m_loop.PumpFor(100ms);
@@ -131,7 +128,7 @@ protected:
     CTestSettings m_settings;
     QEL::Win32::CQueueMessageLoop m_loop;
     CRecordingListener m_listener;
-    std::uint16_t m_port = FreePort();
+    std::uint16_t m_port = 0;
     std::unique_ptr<CQelVtlt> m_vtlt;
 };
 
@@ -271,8 +268,9 @@ TEST_F(VtltLink, StandbyReachesTheDeviceAndItsReplyTheListener) {
 TEST_F(VtltLink, ASilentVentilatorIsDisconnectedAfterTheTimeout) {
     EXPECT_EQ(m_vtlt->GetReceiveTimeout(), 8000);
     m_vtlt->Close();
+    EXPECT_EQ(m_vtlt->GetListenPort(), 0);
     m_vtlt->SetReceiveTimeout(400);
-    m_vtlt->Open(m_port);
+    Listen();
     FaultConfig faults;
     faults.stallAtMs = 3000;
     faults.stallForMs = 600000;
@@ -297,6 +295,30 @@ TEST_F(VtltLink, AVentilatorWithAnotherSerialThanTheExpectedOneIsClosed) {
     CDevice expected(m_port, "ESIM00000009");
     ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1; }));
     EXPECT_EQ(std::wstring(m_vtlt->GetMacSerial()), L"ESIM00000009");
+}
+
+TEST_F(VtltLink, AVentilatorThatFailsItsChallengeIsClosedAndTold) {
+    // The program's shipped key, whose private half the simulator does not hold.
+    const std::string shipped = std::string(SUITE_SOURCE_DIR) + "/comm/devproto/vtlt/keys/VtltPublicKey.pem";
+    QEL::Comm::Vtlt::CVtltSettings::SetPublicKeyFile(shipped);
+    {
+        CDevice stranger(m_port, "ESIM00000001");
+        ASSERT_TRUE(PumpUntil([&] { return stranger.Session().IsDone(); })) << "the link was closed";
+        m_loop.PumpFor(100ms);
+        EXPECT_EQ(stranger.Count(QEL::Comm::Vtlt::Command::kRequestState), 0);
+    }
+    ASSERT_EQ(m_listener.refused.size(), 1u) << "told once for the connection";
+    EXPECT_EQ(m_listener.refused[0].first.rfind("127.0.0.1:", 0), 0u) << m_listener.refused[0].first;
+    EXPECT_EQ(m_listener.refused[0].second, shipped);
+    EXPECT_EQ(m_listener.getSetup, 0);
+    EXPECT_EQ(m_listener.disconnected, 0);
+    EXPECT_FALSE(m_vtlt->IsActive());
+
+    // With the key the device holds, it is taken.
+    QEL::Comm::Vtlt::CVtltSettings::SetPublicKeyFile(QEL::Comm::Vtlt::Test::TestKeyPath("test-public.pem"));
+    CDevice trusted(m_port, "ESIM00000001");
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1; }));
+    EXPECT_EQ(m_listener.refused.size(), 1u);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -135,6 +136,29 @@ TEST_F(CRibbonBarTest, CategoriesAndPanelsAreRebuiltAtRunTime) {
     EXPECT_EQ(m_bar.FindByID(32908), nullptr);
     EXPECT_FALSE(rules->RemovePanel(0));
     EXPECT_EQ(rules->FindPanelByTag(12), nullptr);
+}
+
+TEST_F(CRibbonBarTest, ACategoryInsertedAtAPositionKeepsTabsAndPagesTogether) {
+    auto* tabs = m_bar.findChild<QTabBar*>();
+    auto* pages = m_bar.findChild<QStackedWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_NE(pages, nullptr);
+    m_bar.AddCategory("ui_gallery_category_view", 3);
+    CRibbonCategory* last = m_bar.AddCategory("ui_gallery_category_view", 4, 99); // past the end: last
+    ASSERT_TRUE(m_bar.SetActiveCategory(last));
+    CRibbonCategory* inserted = m_bar.AddCategory("ui_gallery_category_home", 5, 1);
+    const std::vector<int> tags = {2, 5, 3, 4};
+    ASSERT_EQ(m_bar.GetCategoryCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(m_bar.GetCategory(i)->GetTag(), tags[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(pages->widget(i), m_bar.GetCategory(i)) << i;
+        EXPECT_EQ(tabs->tabText(i).toStdString(), m_bar.GetCategory(i)->GetName()) << i;
+    }
+    EXPECT_EQ(m_bar.GetActiveCategory(), last) << "the tab shown stays shown";
+    EXPECT_EQ(pages->currentWidget(), last);
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(m_bar.GetActiveCategory(), inserted);
+    EXPECT_EQ(pages->currentWidget(), inserted);
 }
 
 TEST_F(CRibbonBarTest, CommandHandlerMayRemoveTheCategoryOfItsOwnElement) {

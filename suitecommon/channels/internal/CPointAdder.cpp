@@ -23,7 +23,7 @@ int CPointAdder::GroupSize(int spanMs, int rate, int screenWidthPx) {
 
 int CPointAdder::Add(QEL::VY7::Curve::CKXCurve* curve, int startMs, std::int64_t firstIndex,
                      const unsigned short* values, int count, int rate, int join, unsigned int mode,
-                     int screenWidthPx) {
+                     int screenWidthPx, int zero) {
     if (curve == nullptr || values == nullptr || count <= 0 || rate <= 0)
         return 0;
     const auto timeOf = [&](std::int64_t i) { return CSampleClock::TimeOf(startMs, firstIndex + i, rate); };
@@ -38,9 +38,9 @@ int CPointAdder::Add(QEL::VY7::Curve::CKXCurve* curve, int startMs, std::int64_t
     }
     if (mode & 1u) {
         curve->ReservePoints(curve->GetPointCount() + count);
-        curve->AddPoint(first, values[0], join);
+        curve->AddPoint(first, values[0] - zero, join);
         for (int i = 1; i < count; ++i)
-            curve->AddPoint(timeOf(i), values[i], 1);
+            curve->AddPoint(timeOf(i), values[i] - zero, 1);
         return count;
     }
     const int group = GroupSize(curve->GetHAxisSpan(), rate, screenWidthPx);
@@ -63,10 +63,10 @@ int CPointAdder::Add(QEL::VY7::Curve::CKXCurve* curve, int startMs, std::int64_t
         }
         const int earlier = std::min(smallestAt, largestAt);
         const int later = std::max(smallestAt, largestAt);
-        curve->AddPoint(timeOf(earlier), values[earlier], added == 0 ? join : 1);
+        curve->AddPoint(timeOf(earlier), values[earlier] - zero, added == 0 ? join : 1);
         ++added;
         if (later != earlier) {
-            curve->AddPoint(timeOf(later), values[later], 1);
+            curve->AddPoint(timeOf(later), values[later] - zero, 1);
             ++added;
         }
     }

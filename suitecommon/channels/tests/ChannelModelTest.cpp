@@ -191,7 +191,8 @@ TEST(ChannelModelTest, LoadsTheModelsDefaultChannelsFromTheSystemDatabase) {
         ASSERT_NE(page, nullptr) << code;
         EXPECT_EQ(page->capacity, rate * 1803) << code;
         EXPECT_EQ(page->ready, 1);
-        EXPECT_EQ(page->handler.IsCompensationOn(), rate > 50) << code;
+        EXPECT_FALSE(page->handler.IsCompensationOn()) << code << ": stored samples come at their times";
+        EXPECT_EQ(live.GetStoredSampleShift(c), rate > 50 ? 16 : 0) << code;
         EXPECT_FALSE(page->handler.IsConversionOn());
     }
     EXPECT_EQ(live.GetChannelInfo(4), nullptr) << "a lookup adds nothing";

@@ -1,11 +1,15 @@
 #include "suitecommon/channels/CVY7ChannelHistory.h"
 
 #include "signalprep/SignalPrep.h"
+#include "suitecommon/channels/CVY7ChannelRealtime.h"
 #include "suitecommon/channels/tests/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 using namespace ChannelTest;
@@ -43,8 +47,8 @@ void ExpectEvenTimes(const CKXCurve* curve, int firstMs, int stepMs) {
     }
 }
 
-// A 120-s recording of channel 1 at 250 Hz and a set with compensation,
-// 50 Hz notch and a 0.3-35 Hz band-pass on it.
+// A 120-s recording of channel 1 at 250 Hz and a set with a 50 Hz notch
+// and a 0.3-35 Hz band-pass on it.
 class RecordedPageTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -62,7 +66,7 @@ protected:
 
 } // namespace
 
-TEST_F(RecordedPageTest, APageIsReadWithItsMarginsFilteredAndDrawnShiftedByTheFilterDelays) {
+TEST_F(RecordedPageTest, APageIsReadWithItsMarginsFilteredAndEachOutputDrawnAtTheSampleItIsCentredOn) {
     m_set.FillData(60000, 90000, nullptr, m_curve, &m_recording, nullptr, 1);
     ASSERT_EQ(m_set.GetLastFill().size(), 1u);
     const auto& piece = m_set.GetLastFill()[0];
@@ -71,8 +75,9 @@ TEST_F(RecordedPageTest, APageIsReadWithItsMarginsFilteredAndDrawnShiftedByTheFi
     EXPECT_EQ(piece.got, 8250);
     EXPECT_EQ(piece.passed, 7672);
     EXPECT_EQ(piece.drawn, 7500);
-    EXPECT_EQ(piece.firstMs, 59584);
-    ExpectEvenTimes(m_curve, 59584, 4);
+    // The first output is centred on stored sample 14500 (58 s) + 413 + 35 + 50.
+    EXPECT_EQ(piece.firstMs, 59992);
+    ExpectEvenTimes(m_curve, 59992, 4);
 
     // Stored samples 14500 (58 s) + 413 on, through the notch and the band-pass.
     std::vector<unsigned short> stored;
@@ -88,11 +93,11 @@ TEST_F(RecordedPageTest, TheNextPageContinuesTheLineAndAnEarlierPageClearsTheCur
     m_set.FillData(60000, 90000, nullptr, m_curve, &m_recording, nullptr, 1);
     m_set.FillData(90000, 100000, nullptr, m_curve, &m_recording, nullptr, 1);
     EXPECT_EQ(m_curve->GetPointCount(), 7500 + 2500);
-    ExpectEvenTimes(m_curve, 59584, 4);
+    ExpectEvenTimes(m_curve, 59992, 4);
 
     m_set.FillData(30000, 40000, nullptr, m_curve, &m_recording, nullptr, 1);
     EXPECT_EQ(m_curve->GetPointCount(), 2500);
-    EXPECT_EQ(m_curve->GetPoints().front().GetHAxisValue(), 29584);
+    EXPECT_EQ(m_curve->GetPoints().front().GetHAxisValue(), 29992);
 }
 
 TEST_F(RecordedPageTest, AChannelTheRecordingLacksOrStoresAtAnotherRateDrawsNothing) {
@@ -217,13 +222,21 @@ TEST(RecordedChannelsTest, LongPagesKeepTheSmallestAndLargestOfEachGroupInTimeOr
         EXPECT_LT(points[i - 1].GetHAxisValue(), points[i].GetHAxisValue());
 }
 
-TEST(RecordedChannelsTest, TheSecondRecordingIsDrawnOnTheComputersClockLessItsTimeOffset) {
+// The ventilator's flow as its record holds it: two's complement, below zero breathing out.
+int VentFlow(std::int64_t i) {
+    return static_cast<int>(std::lround(300 * std::sin(i * 0.05)));
+}
+
+TEST(RecordedChannelsTest, TheSecondRecordingIsDrawnOnTheComputersClockLessItsTimeOffsetWithItsSigns) {
     Scratch scratch;
     MakeRecording(scratch.Root() / "main", 1, 250, SecondsFrom(0, 120), Wave);
-    MakeRecording(scratch.Root() / "vent", 65, 25, SecondsFrom(0, 100), Wave, [](FileDataHead& head) {
-        head.localStartTime = {2024, 3, 1, 22, 0, 10, 5};
-        head.alignOffset = 250;
-    });
+    MakeRecording(
+        scratch.Root() / "vent", 65, 25, SecondsFrom(0, 100),
+        [](std::int64_t i) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(VentFlow(i))); },
+        [](FileDataHead& head) {
+            head.localStartTime = {2024, 3, 1, 22, 0, 10, 5};
+            head.alignOffset = 250;
+        });
     CKXBuffer main(1806, 0, 0);
     CKXBuffer vent(1806, 0, 0);
     ASSERT_TRUE(main.Open(scratch.Root() / "main", CKXBuffer::kModeRead, nullptr, 0));
@@ -236,9 +249,148 @@ TEST(RecordedChannelsTest, TheSecondRecordingIsDrawnOnTheComputersClockLessItsTi
     set.FillData(60000, 90000, &curves.Window(), nullptr, &main, &vent, 1);
 
     EXPECT_EQ(signal->GetPointCount(), 7500);
-    // The ventilator started 10 s later: its device range [49000, 80000) is
+    // The ventilator started 10 s later: its device range [50000, 80000) is
     // drawn from the page start less its 250-ms offset.
-    ASSERT_EQ(ventFlow->GetPointCount(), 31 * 25);
+    ASSERT_EQ(ventFlow->GetPointCount(), 30 * 25);
     ExpectEvenTimes(ventFlow, 60000 - 250, 40);
-    EXPECT_EQ(ventFlow->GetPoints().front().GetVAxisValue(), Wave(49 * 25));
+    const std::vector<int> drawn = Values(ventFlow);
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        ASSERT_EQ(drawn[i], VentFlow(50 * 25 + static_cast<std::int64_t>(i))) << "sample " << i;
+    EXPECT_EQ(*std::min_element(drawn.begin(), drawn.end()), -300) << "breathing out stays below zero";
+
+    // Reduced to the extremes of each group, the order of signed values holds.
+    Curves wide(1800000);
+    CKXCurve* reduced = wide.Add(set.GetChannelInfo(65));
+    set.FillData(20000, 110000, &wide.Window(), nullptr, &main, &vent, 0);
+    const std::vector<int> extremes = Values(reduced);
+    ASSERT_FALSE(extremes.empty());
+    EXPECT_EQ(*std::min_element(extremes.begin(), extremes.end()), -300);
+    EXPECT_EQ(*std::max_element(extremes.begin(), extremes.end()), 300);
+
+    // Nothing of the ventilator lies on a page before it started.
+    CVY7ChannelHistory::SecondSpan span;
+    EXPECT_FALSE(CVY7ChannelHistory::MapSecond(main, vent, 0, 8000, span));
+    ASSERT_TRUE(CVY7ChannelHistory::MapSecond(main, vent, 0, 30000, span));
+    EXPECT_EQ(span.from, 0);
+    EXPECT_NEAR(span.startMs, 10000, 999) << "its first second within a second of when it arrived";
+
+    // The page it joined on starts with its first sample, not one from two seconds on.
+    Curves joined;
+    CKXCurve* joinedFlow = joined.Add(set.GetChannelInfo(65));
+    set.FillData(0, 30000, &joined.Window(), nullptr, &main, &vent, 1);
+    ASSERT_GT(joinedFlow->GetPointCount(), 0);
+    EXPECT_EQ(joinedFlow->GetPoints().front().GetHAxisValue(), span.startMs);
+    EXPECT_EQ(joinedFlow->GetPoints().front().GetVAxisValue(), VentFlow(0));
 }
+
+namespace {
+
+// One played night of a 250-Hz EEG channel: sharp peaks 0.8 s apart at
+// known samples on the stored zero line.
+constexpr std::uint32_t kEeg = 1025;
+constexpr int kRate = 250;
+constexpr int kPeakEvery = 200;
+constexpr int kFirstPeak = 37;
+
+std::uint16_t Played(std::int64_t i) {
+    const std::int64_t from = (i - kFirstPeak) % kPeakEvery;
+    const std::int64_t d = std::min(std::abs(from), kPeakEvery - std::abs(from));
+    return static_cast<std::uint16_t>(32768 + std::max<std::int64_t>(0, 3000 - 1000 * d));
+}
+
+// The night recorded as the acquisition records it: the recorder sends each
+// stored value less the zero line times the channel's zoom (offset to 2^23
+// by the listener), the live channel buffer compensates, removes the DC,
+// converts and writes, and the head says what its filter did.
+void RecordLive(const fs::path& folder, int seconds) {
+    CVY7ChannelRealtime live;
+    ASSERT_EQ(live.LoadChannels({Definition(kEeg, kRate)}), 1);
+    FileDataHead head = Head(kEeg, kRate);
+    head.StateSampleShift(live.GetStoredSampleShift(kEeg));
+    CKXBuffer recording(0, 60, 0);
+    ASSERT_TRUE(recording.Open(folder, CKXBuffer::kModeCreate, &head, 1));
+    auto* buffer = live.GetChannelByID(kEeg);
+    buffer->handler.SetFile(recording.GetChannelByID(kEeg));
+    live.Reset();
+    live.EnableRecord(1);
+    const int zoom = DataPrep_Convert_GetZoomVal(static_cast<int>(kEeg));
+    unsigned short sequence = 0;
+    for (int second = 0; second < seconds; ++second) {
+        recording.WriteTime(second, second * 1000LL);
+        for (int i = 0; i < kRate; ++i) {
+            const std::int64_t k = std::int64_t{second} * kRate + i;
+            buffer->AppendWithSequence(sequence++, (Played(k) - 32768) * zoom + 8388608);
+        }
+    }
+    live.Reset();
+    recording.Close();
+}
+
+// Each planted peak of [fromMs, toMs) with the time at which the curve
+// peaks within 100 ms of it (-1: nowhere).
+std::vector<std::pair<int, int>> PeakTimes(const CKXCurve* curve, int fromMs, int toMs) {
+    std::vector<std::pair<int, int>> peaks;
+    const auto& points = curve->GetPoints();
+    for (std::int64_t k = kFirstPeak; k * 1000 / kRate < toMs; k += kPeakEvery) {
+        const auto planted = static_cast<int>(k * 1000 / kRate);
+        if (planted < fromMs)
+            continue;
+        const QEL::VY7::Curve::Element::CKXPoint* best = nullptr;
+        for (const auto& p : points)
+            if (std::abs(p.GetHAxisValue() - planted) <= 100 &&
+                (best == nullptr || p.GetVAxisValue() > best->GetVAxisValue()))
+                best = &p;
+        peaks.emplace_back(planted, best != nullptr ? best->GetHAxisValue() : -1);
+    }
+    return peaks;
+}
+
+struct ViewCase {
+    const char* name;
+    double lowPass;
+    double highPass;
+    int notch;
+};
+
+class MadeAndRecordedTest : public testing::TestWithParam<ViewCase> {};
+
+} // namespace
+
+// The same played night, written directly (as make-study writes it) and
+// recorded live, is drawn with its peaks at the same times, the planted ones.
+TEST_P(MadeAndRecordedTest, ANightMadeDirectlyAndRecordedLiveIsDrawnAtTheSameTimes) {
+    const ViewCase& c = GetParam();
+    Scratch scratch;
+    MakeRecording(scratch.Root() / "made", kEeg, kRate, SecondsFrom(0, 40), Played);
+    RecordLive(scratch.Root() / "recorded", 40);
+    CKXBuffer made(1806, 0, 0);
+    CKXBuffer recorded(1806, 0, 0);
+    ASSERT_TRUE(made.Open(scratch.Root() / "made", CKXBuffer::kModeRead, nullptr, 0));
+    ASSERT_TRUE(recorded.Open(scratch.Root() / "recorded", CKXBuffer::kModeRead, nullptr, 0));
+    EXPECT_EQ(recorded.GetChannelSampleShift(kEeg), 16);
+    EXPECT_EQ(made.GetChannelSampleShift(kEeg), 0);
+
+    CVY7ChannelHistory set;
+    set.LoadChannels({Definition(static_cast<int>(kEeg), kRate, c.lowPass, c.highPass, c.notch)});
+    Curves curves(20000);
+    CKXCurve* fromMade = curves.Add(set.GetChannelInfo(kEeg));
+    CKXCurve* fromRecorded = curves.Add(set.GetChannelInfo(kEeg));
+    set.FillData(10000, 30000, nullptr, fromMade, &made, nullptr, 1);
+    set.FillData(10000, 30000, nullptr, fromRecorded, &recorded, nullptr, 1);
+
+    const auto madePeaks = PeakTimes(fromMade, 12000, 28000);
+    const auto recordedPeaks = PeakTimes(fromRecorded, 12000, 28000);
+    ASSERT_EQ(madePeaks.size(), 20u);
+    ASSERT_EQ(recordedPeaks.size(), madePeaks.size());
+    const int step = 1000 / kRate;
+    for (std::size_t j = 0; j < madePeaks.size(); ++j) {
+        const auto [planted, madeAt] = madePeaks[j];
+        EXPECT_NEAR(madeAt, planted, step) << "peak at " << planted << " ms";
+        EXPECT_NEAR(recordedPeaks[j].second, madeAt, step) << "peak at " << planted << " ms";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, MadeAndRecordedTest,
+                         testing::Values(ViewCase{"Unfiltered", -1, -1, 0},
+                                         ViewCase{"NotchAndBandPass", 35, 0.3, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });

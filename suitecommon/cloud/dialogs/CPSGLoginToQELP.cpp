@@ -58,12 +58,20 @@ CPSGLoginToQELP::CPSGLoginToQELP(CICloudLogin* client, std::filesystem::path sys
     connect(m_user, qOverload<int>(&QComboBox::activated), this, &CPSGLoginToQELP::OnSelendUsername);
     connect(m_login, &QPushButton::clicked, this, &CPSGLoginToQELP::OnBnClickedLoginBtn);
 
+    // Each field is named beside it; a click on the name goes to the field.
+    m_userLabel = new QLabel(this);
+    m_userLabel->setBuddy(m_user);
+    m_passwordLabel = new QLabel(this);
+    m_passwordLabel->setBuddy(m_password);
+
     auto* layout = new QGridLayout(this);
     layout->addWidget(m_picture, 0, 0, 4, 1);
-    layout->addWidget(m_user, 0, 1);
-    layout->addWidget(m_password, 1, 1);
-    layout->addWidget(m_remember, 2, 1);
-    layout->addWidget(m_login, 3, 1);
+    layout->addWidget(m_userLabel, 0, 1);
+    layout->addWidget(m_user, 0, 2);
+    layout->addWidget(m_passwordLabel, 1, 1);
+    layout->addWidget(m_password, 1, 2);
+    layout->addWidget(m_remember, 2, 2);
+    layout->addWidget(m_login, 3, 2);
     InitLoginList();
     UpdateUI();
 }
@@ -75,6 +83,8 @@ CPSGLoginToQELP::~CPSGLoginToQELP() {
 
 void CPSGLoginToQELP::UpdateUI() {
     setWindowTitle(QTr("cloud_platform_login_dlg_title"));
+    m_userLabel->setText(QTr("cloud_platform_login_dlg_user"));
+    m_passwordLabel->setText(QTr("cloud_platform_login_dlg_password"));
     m_remember->setText(QTr("cloud_platform_login_dlg_check_remember_password"));
     m_login->setText(QTr("cloud_platform_login_dlg_btn_ok"));
 }

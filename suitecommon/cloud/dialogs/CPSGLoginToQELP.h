@@ -50,6 +50,8 @@ public:
 
     QComboBox* GetUserBox() const { return m_user; }
     QLineEdit* GetPasswordEdit() const { return m_password; }
+    QLabel* GetUserLabel() const { return m_userLabel; }
+    QLabel* GetPasswordLabel() const { return m_passwordLabel; }
     QCheckBox* GetRememberBox() const { return m_remember; }
     QPushButton* GetLoginButton() const { return m_login; }
 
@@ -64,7 +66,9 @@ private:
     CICloudLogin* m_client;
     std::filesystem::path m_sysDB;
     QLabel* m_picture = nullptr;
+    QLabel* m_userLabel = nullptr;
     QComboBox* m_user = nullptr;
+    QLabel* m_passwordLabel = nullptr;
     QLineEdit* m_password = nullptr;
     QCheckBox* m_remember = nullptr;
     QPushButton* m_login = nullptr;

@@ -1,5 +1,6 @@
 #include "suitecommon/cloud/dialogs/CVY7DataListDlg.h"
 
+#include "suitecommon/CStudyFolder.h"
 #include "studystore/CAnalysisDataDao.h"
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CPatientDao.h"
@@ -118,14 +119,11 @@ Dialogs::RowFacts CVY7DataListDlg::FactsOf(const _CloudPatientFile& file, const 
     if (const auto* row = RowOf(downloads, guid)) {
         facts.download = BookRow{row->state, row->report_time};
         // The cloud analyses of the downloaded study's personal database.
-        std::string root;
-        CPatientDao patients;
-        if (QEL::Comm::CQELFileHandle::CheckedGuid(guid.c_str()) && patients.Open(m_sysDB) &&
-            patients.GetFileFolderByGuid(root, "{" + guid + "}")) {
+        const auto place = QEL::VY7::Common::CStudyFolder::LocateByGuid(m_sysDB, "{" + guid + "}");
+        if (QEL::Comm::CQELFileHandle::CheckedGuid(guid.c_str()) && place.IsFound()) {
             CAnalysisDataDao analyses;
             std::vector<QEL::VY7::Entity::AnalysisData> cloud;
-            if (analyses.Open(std::filesystem::path(root) / ("{" + guid + "}") / "PersonalDB") &&
-                analyses.GetAllCloudAnaData(cloud))
+            if (analyses.Open(place.recordFolder / "PersonalDB") && analyses.GetAllCloudAnaData(cloud))
                 for (const auto& a : cloud)
                     facts.cloudAnalyses.push_back(a.CreateDate);
         }

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -63,6 +64,11 @@ protected:
 TEST_F(CloudLoginDlgTest, WithoutUsersEverythingStartsEmpty) {
     CPSGLoginToQELP dialog(&m_client, SysDB());
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Cloud Login");
+    // Each field has its name beside it.
+    EXPECT_EQ(dialog.GetUserLabel()->text().toStdString(), "User:");
+    EXPECT_EQ(dialog.GetUserLabel()->buddy(), dialog.GetUserBox());
+    EXPECT_EQ(dialog.GetPasswordLabel()->text().toStdString(), "Password:");
+    EXPECT_EQ(dialog.GetPasswordLabel()->buddy(), dialog.GetPasswordEdit());
     EXPECT_EQ(dialog.GetUserBox()->count(), 0);
     EXPECT_EQ(dialog.GetUserBox()->currentIndex(), -1);
     EXPECT_TRUE(dialog.GetPasswordEdit()->text().isEmpty());

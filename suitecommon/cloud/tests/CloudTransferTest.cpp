@@ -8,7 +8,7 @@
 #include "studystore/CAnalysisDataDao.h"
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CPatientDao.h"
-#include "suitecommon/CRecordingLock.h"
+#include "buffer/CRecordingLock.h"
 
 #include <gtest/gtest.h>
 
@@ -309,7 +309,7 @@ TEST_F(CloudTransferTest, GuidsAndAnalysisNamesFromOutsideAreChecked) {
 
 TEST_F(CloudTransferTest, ANightBeingRecordedIsNeitherSentNorReplacedUntilItsRecordingEnded) {
     const fs::path folder = MakeLocalStudy(kGuid);
-    QEL::VY7::Common::CRecordingLock recording;
+    QEL::VY7::Buffer::CRecordingLock recording;
     ASSERT_TRUE(recording.Acquire(folder));
     const _CloudPatientFile file = CaseOf(kGuid, 77);
     EXPECT_EQ(Handle().UploadFile(&file), TransferResult::BeingRecorded);
