@@ -1,6 +1,7 @@
 #include "acquisition/CDeviceHub.h"
 
 #include "acquisition/CIAcquisitionOwner.h"
+#include "acquisition/CIDeviceListRows.h"
 #include "platform/log/CQelLog.h"
 #include "platform/serialport/CSerialPortList.h"
 #include "suitecommon/CAppConfig.h"
@@ -102,8 +103,11 @@ void CDeviceHub::TellAlarm(std::string& pending) {
         return;
     const std::string text = std::move(pending);
     pending.clear();
+    // Before the main window, the device list tells it.
     if (m_owner != nullptr)
         m_owner->OnRecordAlarm(text);
+    else if (m_deviceList != nullptr)
+        m_deviceList->ShowAlarm(text);
 }
 
 } // namespace QEL::DAq

@@ -42,7 +42,8 @@ public:
     CIAcquisitionOwner* GetOwner() const { return m_owner; }
     // An alarm the listeners held back while they handled a packet, told to
     // the owner at the end of it (its message box runs the loop, which may
-    // bring the next packets) and then emptied.
+    // bring the next packets) and then emptied; before the main window it
+    // goes to the open device list.
     void TellAlarm(std::string& pending);
     // The open device list of the start-up (null while none is open).
     void SetDeviceList(CIDeviceListRows* list) { m_deviceList = list; }

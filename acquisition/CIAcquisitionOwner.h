@@ -25,6 +25,7 @@ public:
     // The ventilator delivered its setup, or left.
     virtual void OnVentilatorArrived() = 0;
     virtual void OnVentilatorLeft() = 0;
+    // The ventilator answered an update; `mode` is the model's current mode.
     virtual void ShowTitrationMode(int mode) = 0;
     virtual void SyncTherapyButton() = 0;
     // A second of the night was written to the time index (device seconds

@@ -4,6 +4,8 @@
 // that leaves loses it. The hub holds at most one; the listeners skip the
 // calls while none is registered. UI thread only.
 
+#include <string>
+
 namespace QEL::Titration {
 class CQelVtlt;
 }
@@ -19,6 +21,8 @@ public:
     virtual void AddRecorderRow(CWndVY7* linkWindow) = 0;
     virtual void AddVentilatorRow(QEL::Titration::CQelVtlt* vtlt) = 0;
     virtual void RemoveRow(const void* key) = 0;
+    // An alarm that comes while no main window takes it.
+    virtual void ShowAlarm(const std::string& /*text*/) {}
 };
 
 } // namespace QEL::DAq

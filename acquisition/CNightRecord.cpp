@@ -7,21 +7,75 @@
 #include "suitecommon/CAppPath.h"
 #include "suitecommon/CInitDatabase.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace QEL::DAq {
 
 CNightRecord::CNightRecord(CDeviceHub& hub, const VY7::Common::CAppPath& paths)
     : m_hub(hub), m_paths(paths) {}
 
+namespace {
+
+bool IsBracedGuid(const std::string& name) {
+    return name.size() == 38 && name.front() == '{' && name.back() == '}' &&
+           std::all_of(name.begin() + 1, name.end() - 1,
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == '-'; });
+}
+
+// The row of `guid` in a patient database, when it holds one.
+bool ReadRow(const std::filesystem::path& database, const std::string& guid, VY7::Entity::Patient& out) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(database, error))
+        return false;
+    std::vector<VY7::Entity::Patient> rows;
+    if (VY7::DAL::CPatientDao(database).GetAllPatient(rows) != 1)
+        return false;
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& p) { return p.GUID == guid; });
+    if (row == rows.end())
+        return false;
+    out = *row;
+    return true;
+}
+
+} // namespace
+
 int CNightRecord::Open(VY7::Entity::Patient& patient, double deviceStart) {
     CVY7Listener& listener = m_hub.GetListener();
-    // The owner, not whichever recorder was active when the patient was typed.
-    patient.DeviceNumber = listener.GetRecorderSN();
+    // The night lies where the listener recorded it: a record folder that
+    // held another night was left as it was, and the night went beside it.
+    const std::filesystem::path record = m_paths.GetUsrDataDir();
+    if (const std::string name = record.filename().string(); IsBracedGuid(name) && name != patient.GUID) {
+        patient.GUID = name;
+        patient.FilePath = record.parent_path().string();
+    }
     if (patient.GUID.empty())
         patient.GUID = listener.GetRecorderGUID();
+    if (listener.IsContinuedNight()) {
+        // The night's rows were written when it started: they stay, with the
+        // patient and the start that were entered then.
+        VY7::Entity::Patient stored;
+        if (ReadRow(m_paths.GetUsrDBPath(), patient.GUID, stored) ||
+            ReadRow(m_paths.GetSysDBPath(), patient.GUID, stored)) {
+            patient = stored;
+            VY7::DAL::CPatientDao system(m_paths.GetSysDBPath());
+            const bool inSystem =
+                system.IsDataExistByGUID(patient.GUID) == 1 || system.AddPatient(patient) == 1;
+            VY7::DAL::CPatientDao personal(m_paths.GetUsrDBPath());
+            const bool inPersonal =
+                personal.IsDataExistByGUID(patient.GUID) == 1 || personal.AddPatient(patient) == 1;
+            if (m_hub.GetVtltCode() != 0)
+                StoreVentilator();
+            return inSystem && inPersonal ? 1 : 0;
+        }
+    }
+    // The owner, not whichever recorder was active when the patient was typed.
+    patient.DeviceNumber = listener.GetRecorderSN();
     if (const char* model = GetDeviceName(m_hub.GetModelCode()); model != nullptr && *model != 0)
         patient.DeviceModel = model;
     patient.DataSource = kDataSourceLive;

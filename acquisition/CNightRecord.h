@@ -25,11 +25,14 @@ public:
     CNightRecord(CDeviceHub& hub, const VY7::Common::CAppPath& paths);
 
     // The recording was created (device start as an OLE date). The patient
-    // takes the night's owner (DeviceNumber = its serial number), the model,
-    // DataSource 1, the start as StartTime and DownloadTime, and the
-    // recorder's GUID when its own is empty; then it is added to the system
-    // and the personal database (made when missing), and a ventilator already
-    // there is stored. 1 when both rows were added.
+    // takes the GUID and data folder of the record folder the night lies in
+    // (the recorder's GUID when there is none), the night's owner
+    // (DeviceNumber = its serial number), the model, DataSource 1, the start
+    // as StartTime and DownloadTime; then it is added to the system and the
+    // personal database (made when missing), and a ventilator already there
+    // is stored. A night continued after the acquisition was killed keeps the
+    // rows it has: the patient becomes the stored one. 1 when both rows are
+    // there.
     int Open(VY7::Entity::Patient& patient, double deviceStart);
 
     // The end of the night, after the links closed: both recordings flushed

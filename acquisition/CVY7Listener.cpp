@@ -8,6 +8,7 @@
 #include "comm/devproto/CVY7EEGECGData24.h"
 #include "comm/devproto/CVY7OtherData1Hz.h"
 #include "comm/devproto/CVY7OtherData50Hz.h"
+#include "foundation/uitoolkit/CGUIDGenerator.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/log/CQelLog.h"
 #include "suitecommon/CAppPath.h"
@@ -51,6 +52,10 @@ CVY7Listener::~CVY7Listener() {
 
 void CVY7Listener::CloseRecording() {
     if (m_recording.IsOpen() != 0) {
+        // The live buffers go on (a recorder may still stream): none of them
+        // may write into a channel that closing frees.
+        m_hub.EnableRecord(0);
+        WriteChannelsToRecording(false);
         m_recording.Flush(1);
         m_recording.Close();
     }
@@ -161,7 +166,7 @@ void CVY7Listener::OnStateChanged(PSG_STATE) {
         owner->UpdateRecordButton();
 }
 
-int CVY7Listener::StartRecording(std::int64_t deviceEpoch, std::int64_t localEpoch) {
+int CVY7Listener::StartRecording(std::int64_t deviceEpoch, std::int64_t localEpoch, int arrivalMs) {
     // The night belongs to the recorder whose status packet starts it; one
     // that connected and left before is nobody's owner.
     m_recorderSN = m_hub.GetWnd().GetActiveSN();
@@ -170,6 +175,7 @@ int CVY7Listener::StartRecording(std::int64_t deviceEpoch, std::int64_t localEpo
     m_hub.UpdateChannelKValue(m_hub.GetWnd().GetActiveKValue());
     const double deviceStart = OleFromSeconds(deviceEpoch);
     const double localStart = OleFromSeconds(localEpoch);
+    m_continued = false;
     if (m_recording.IsOpen() == 0 && CreateRecording(deviceStart, localStart) == 0) {
         if (!m_createFailing) {
             m_createFailing = true;
@@ -189,21 +195,95 @@ int CVY7Listener::StartRecording(std::int64_t deviceEpoch, std::int64_t localEpo
         m_createFailing = false;
         QEL_LOG_INFO("The recording was created after all");
     }
-    m_deviceStartEpoch = deviceEpoch;
-    m_localStartEpoch = localEpoch;
-    m_deviceStart = deviceStart;
-    m_localStart = localStart;
-    SetState(kRecording);
-    // The first sample of every channel is the first after this status packet,
-    // as after a link that came back: nothing from before the start is stored.
-    m_hub.Reset();
-    m_hub.EnableDisplay(1);
-    m_hub.EnableRecord(1);
     // From now on only this recorder may continue the night.
     m_hub.GetWnd().SetRequiredRecorder(m_recorderSN, m_recorderGUID);
+    if (m_continued) {
+        // The night goes on as after a link that came back: the seconds
+        // since the last one on the disk are filled and marked.
+        Resume(deviceEpoch, (localEpoch - m_localStartEpoch) * 1000 + arrivalMs);
+    } else {
+        m_deviceStartEpoch = deviceEpoch;
+        m_localStartEpoch = localEpoch;
+        m_deviceStart = deviceStart;
+        m_localStart = localStart;
+        SetState(kRecording);
+        // The first sample of every channel is the first after this status packet,
+        // as after a link that came back: nothing from before the start is stored.
+        m_hub.Reset();
+        m_hub.EnableDisplay(1);
+        m_hub.EnableRecord(1);
+    }
     if (CIAcquisitionOwner* owner = m_hub.GetOwner())
-        owner->OnRecordingCreated(deviceStart);
+        owner->OnRecordingCreated(m_deviceStart);
     return 1;
+}
+
+bool CVY7Listener::ContinueNight(const std::filesystem::path& record, const std::vector<FileDataHead>& heads,
+                                 std::string& why) {
+    using QEL::VY7::Buffer::CRecordingLock;
+    const std::filesystem::path folder = record / "PC_RawData";
+    // Only a night the acquisition never ended: its lock file is left, and
+    // nobody holds it.
+    if (!CRecordingLock::WasInterrupted(record)) {
+        why = CRecordingLock::IsBeingRecorded(record) ? "it is being recorded by another program"
+                                                      : "its night was ended";
+        return false;
+    }
+    {
+        // Whose night it is, read before anything is written.
+        CKXBuffer reading(0, 0, 0);
+        if (reading.Open(folder, CKXBuffer::kModeRead, nullptr, 0) == 0) {
+            why = "its recording cannot be read: " + reading.GetErrorText();
+            return false;
+        }
+        const FileDataHead* head = reading.GetTimeFileHead();
+        int count = 0;
+        reading.GetDeviceTime(count);
+        if (head == nullptr || head->timeKind != FileDataHead::kTimeKindLive || count <= 0) {
+            why = "it holds no live recording";
+            return false;
+        }
+        if (head->GetDeviceId() != m_recorderSN ||
+            head->deviceType != static_cast<std::int32_t>(m_hub.GetModelCode())) {
+            why = "its night was recorded from recorder " + head->GetDeviceId();
+            return false;
+        }
+    }
+    if (!m_folderLock.Acquire(record)) {
+        why = "its lock cannot be taken";
+        return false;
+    }
+    if (m_recording.Open(folder, CKXBuffer::kModeAppend, heads.data(), static_cast<unsigned>(heads.size())) ==
+        0) {
+        why = "its recording cannot be continued: " + m_recording.GetErrorText();
+        m_folderLock.Release();
+        return false;
+    }
+    int count = 0;
+    const int* device = m_recording.GetDeviceTime(count);
+    int localCount = 0;
+    const int* local = m_recording.GetLocalTime(localCount);
+    const FileDataHead* head = m_recording.GetTimeFileHead();
+    std::int64_t deviceStart = 0, localStart = 0;
+    if (count <= 0 || localCount != count || head == nullptr ||
+        !internal::CalendarSeconds(head->deviceStartTime, deviceStart) ||
+        !internal::CalendarSeconds(head->localStartTime, localStart)) {
+        why = "its time index or start cannot be read";
+        m_recording.Close();
+        m_folderLock.Release();
+        return false;
+    }
+    m_deviceStartEpoch = deviceStart;
+    m_localStartEpoch = localStart;
+    m_deviceStart = OleFromSeconds(deviceStart);
+    m_localStart = OleFromSeconds(localStart);
+    // As if the link had been lost after the last second on the disk.
+    m_clockOffset = 0;
+    m_lastDeviceSecond = device[count - 1] / 1000;
+    m_lastLocalMs = local[count - 1];
+    m_lastLocalSecond = m_lastLocalMs / 1000;
+    m_firstLocalMs = local[0];
+    return true;
 }
 
 void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
@@ -225,8 +305,13 @@ void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
     const int arrivalMs = at.wMilliseconds < 1000 ? at.wMilliseconds : 0;
 
     const bool allReady = m_frameReady != 0 && m_hub.IsAllReady() != 0;
+    if (!m_haveStatus) {
+        // Seconds filled at the start (a night continued) hold these values.
+        std::copy(record->content, record->content + m_lastStatus.size(), m_lastStatus.begin());
+        m_haveStatus = true;
+    }
     if (m_state == kConnected && allReady)
-        StartRecording(deviceEpoch, localEpoch);
+        StartRecording(deviceEpoch, localEpoch, arrivalMs);
     else if (m_state == kLinkBack && allReady)
         Resume(deviceEpoch, (localEpoch - m_localStartEpoch) * 1000 + arrivalMs);
 
@@ -315,28 +400,36 @@ bool CVY7Listener::RetryWrites(std::int64_t second) {
     m_writeFailed = false;
     m_lastDeviceSecond = m_lastStoredSecond;
     m_lastLocalSecond = m_lastStoredLocal;
-    const int lost = ContinueRecording(second);
+    // The outage stays a hole in the index: filler would take again the room
+    // the disk has just given back.
+    const int lost = ContinueRecording(second, true);
     m_counters.lostWrite += lost;
     m_hub.SetTime(static_cast<int>(second * 1000));
     QEL_LOG_WARN("The disk takes the recording again; it goes on at device second %lld, %d seconds were not "
-                 "recorded (filled and marked)",
+                 "recorded (a gap in the time index)",
                  static_cast<long long>(second), lost);
     m_writeAlarm = QEL::LANGPACK::Tr("daq_alarm_recording_written_again") + " " + std::to_string(lost);
     return true;
 }
 
-int CVY7Listener::ContinueRecording(std::int64_t second) {
+int CVY7Listener::ContinueRecording(std::int64_t second, bool leaveGap) {
     // What the buffers took before this status packet belongs to no stored
     // second: dropped while recording is still off. The status channels of
     // the missed seconds then go through the hub as always.
     m_hub.Reset();
     m_hub.EnableRecord(1);
     int lost = 0;
+    bool gap = false;
     if (second > m_lastDeviceSecond + 1) {
         lost = static_cast<int>(second - m_lastDeviceSecond - 1);
-        FillSeconds(lost);
-        m_lastDeviceSecond += lost;
-        m_lastLocalSecond += lost;
+        // A single missed second would not read as a gap (the index takes
+        // 2 s between two stored seconds as none): it is filled.
+        gap = leaveGap && lost >= kShortestGapSeconds;
+        if (!gap) {
+            FillSeconds(lost);
+            m_lastDeviceSecond += lost;
+            m_lastLocalSecond += lost;
+        }
     }
     // Every channel holds exactly the seconds of the index before the first
     // sample after recording went on. Every second that got filler is
@@ -346,6 +439,11 @@ int CVY7Listener::ContinueRecording(std::int64_t second) {
         m_recording.FillChannelsToIndex(kFillSample, &firstFilled);
         if (firstFilled >= 0 && firstFilled <= m_lastDeviceSecond)
             m_recording.MarkFilled(firstFilled, static_cast<int>(m_lastDeviceSecond) - firstFilled + 1);
+    }
+    if (gap) {
+        // The missed seconds are accounted for: nothing fills them later.
+        m_lastDeviceSecond += lost;
+        m_lastLocalSecond += lost;
     }
     return lost;
 }
@@ -522,13 +620,33 @@ int CVY7Listener::CreateRecording(double deviceStart, double localStart) {
     for (int i = 0; codes != nullptr && i < count; ++i) {
         if (const auto* info = m_hub.GetChannelInfo(codes[i]))
             heads.push_back(internal::MakeRecorderHead(*info, m_hub.GetModelCode(), serial, created,
-                                                       deviceStart, localStart));
+                                                       deviceStart, localStart,
+                                                       m_hub.GetStoredSampleShift(codes[i])));
     }
     if (heads.empty())
         return 0;
     auto* appPath = QEL::VY7::Common::GetCommonAppPath();
     if (appPath == nullptr || appPath->GetPCDataDir().empty())
         return 0;
+    if (CKXBuffer::HoldsRecording(appPath->GetPCDataDir())) {
+        // The record folder holds a night already: this recorder's night that
+        // was interrupted goes on; any other is left as it is, and this night
+        // is recorded in a new record folder beside it.
+        std::string why;
+        if (ContinueNight(appPath->GetUsrDataDir(), heads, why)) {
+            m_continued = true;
+            QEL_LOG_WARN("The interrupted night in %s is continued after its device second %lld",
+                         appPath->GetUsrDataDir().c_str(), static_cast<long long>(m_lastDeviceSecond));
+            WriteChannelsToRecording(true);
+            return 1;
+        }
+        const std::filesystem::path beside =
+            appPath->GetUsrDataDir().parent_path() / QEL::Util::CGUIDGenerator::GeneratorGUID();
+        QEL_LOG_WARN("The record folder %s holds a night that is not continued (%s); this night is recorded "
+                     "in %s",
+                     appPath->GetUsrDataDir().c_str(), why.c_str(), beside.c_str());
+        appPath->SetUsrDataDir(beside);
+    }
     const std::filesystem::path folder = appPath->GetPCDataDir();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -546,11 +664,17 @@ int CVY7Listener::CreateRecording(double deviceStart, double localStart) {
         m_folderLock.Release();
         return 0;
     }
-    for (int i = 0; i < count; ++i) {
-        if (auto* buffer = m_hub.GetChannelByID(codes[i]))
-            buffer->handler.SetFile(m_recording.GetChannelByID(codes[i]));
-    }
+    WriteChannelsToRecording(true);
     return 1;
+}
+
+void CVY7Listener::WriteChannelsToRecording(bool write) {
+    int count = 0;
+    const std::uint32_t* codes = m_hub.GetProtocolIDs(count);
+    for (int i = 0; codes != nullptr && i < count; ++i) {
+        if (auto* buffer = m_hub.GetChannelByID(codes[i]))
+            buffer->handler.SetFile(write ? m_recording.GetChannelByID(codes[i]) : nullptr);
+    }
 }
 
 } // namespace QEL::DAq

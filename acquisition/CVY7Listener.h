@@ -17,17 +17,18 @@
 // write the disk refuses (full, or an I/O error) is an alarm to the owner at
 // once: recording stops, the index keeps only the seconds every channel holds,
 // the live curves go on, and every few seconds the waiting bytes are tried
-// again; once the disk takes them the night goes on, the seconds in between
-// filled and marked as after a lost link. UI thread only.
+// again; once the disk takes them the night goes on after a gap in the time
+// index (filler would take the room the disk gave back). UI thread only.
 
 #include "acquisition/CIVY7Listener.h"
 #include "acquisition/acquisition_export.h"
 #include "buffer/CKXBuffer.h"
-#include "suitecommon/CRecordingLock.h"
+#include "buffer/CRecordingLock.h"
 
 #include <array>
 #include <set>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ public:
     };
     // How often the waiting bytes are tried again while the disk refuses them.
     static constexpr int kWriteRetrySeconds = 5;
+    // The fewest missed seconds the time index shows as a gap.
+    static constexpr int kShortestGapSeconds = 2;
 
     explicit CVY7Listener(CDeviceHub& hub);
     ~CVY7Listener() override;
@@ -107,6 +110,9 @@ public:
     // it (serial number and GUID; empty before the start).
     const std::string& GetRecorderSN() const { return m_recorderSN; }
     const std::string& GetRecorderGUID() const { return m_recorderGUID; }
+    // True when the night's recording was one the acquisition left
+    // unfinished (killed), continued from its last second on the disk.
+    bool IsContinuedNight() const { return m_continued; }
     double GetDeviceStartTime() const { return m_deviceStart; }
     double GetLocalStartTime() const { return m_localStart; }
 
@@ -127,7 +133,15 @@ private:
     void AppendStatus(const unsigned char* content);
     void UpdateBattery(int batteryAD);
     // 1 when the start succeeded (the recording exists afterwards).
-    int StartRecording(std::int64_t deviceEpoch, std::int64_t localEpoch);
+    int StartRecording(std::int64_t deviceEpoch, std::int64_t localEpoch, int arrivalMs);
+    // Opens the interrupted night of this recorder in `record` for
+    // appending and takes its start and last stored second; false, with
+    // `why`, when the folder holds any other night (left as it is).
+    bool ContinueNight(const std::filesystem::path& record,
+                       const std::vector<QEL::VY7::Buffer::FileDataHead>& heads, std::string& why);
+    // Points every channel buffer's handler at its channel of the recording,
+    // or (`write` false) at none.
+    void WriteChannelsToRecording(bool write);
     // The first status packet after a link came back (its arrival in PC
     // milliseconds from the local start): the seconds missed are filled (and
     // marked), a clock that went back or jumped ahead of the outage is moved
@@ -138,9 +152,10 @@ private:
     std::int64_t RecorderSecondsSinceLastStored(std::int64_t localMs) const;
     // Recording goes on at `second` after it stopped: the seconds since the
     // last stored one are filled with the last status values and stored
-    // zeros, marked, and every channel is brought to the index. The number
-    // of seconds filled.
-    int ContinueRecording(std::int64_t second);
+    // zeros and marked, or with `leaveGap` (and two seconds or more) left
+    // out of the index as a gap; every channel is brought to the index. The
+    // number of seconds missed.
+    int ContinueRecording(std::int64_t second, bool leaveGap = false);
     // Writes time records and status values for n seconds after the last one.
     void FillSeconds(int n);
     // A write the disk refused since the last status packet stops recording.
@@ -177,8 +192,9 @@ private:
     std::string m_recorderSN;
     std::string m_recorderGUID;
     bool m_createFailing = false;
+    bool m_continued = false;
     std::string m_createProblem;
-    QEL::VY7::Common::CRecordingLock m_folderLock;
+    QEL::VY7::Buffer::CRecordingLock m_folderLock;
     bool m_writeFailed = false;
     // The last second in the index when the disk refused (device seconds and
     // local seconds), and when the waiting bytes are tried next.

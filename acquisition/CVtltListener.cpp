@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace QEL::DAq {
@@ -34,10 +35,6 @@ std::int64_t PacketNumber(const unsigned char* p) {
     return static_cast<std::int64_t>(
         static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
-
-int Le16(const unsigned char* p) {
-    return p[0] | (p[1] << 8);
 }
 
 std::string Narrow(const wchar_t* text) {
@@ -145,6 +142,16 @@ void CVtltListener::OnSaveSetup(int changeFrom, int changeStatus) {
         QEL_LOG_WARN("Vtlt setup not stored (from %d)", changeFrom);
 }
 
+void CVtltListener::OnChallengeFailed(const std::string& peer, const std::string& keyFile) {
+    QEL_LOG_ERROR("Ventilator at %s refused: it failed its challenge against the public key %s", peer.c_str(),
+                  keyFile.c_str());
+    // A device that keeps calling is told once.
+    if (!m_refusedAddresses.insert(peer.substr(0, peer.rfind(':'))).second)
+        return;
+    std::string alarm = QEL::LANGPACK::Tr("daq_alarm_ventilator_refused") + "\n" + peer + "\n" + keyFile;
+    m_hub.TellAlarm(alarm);
+}
+
 int CVtltListener::StoreSnapshot() {
     const auto path = TitrationDb();
     if (path.empty() || m_serial.empty() || m_hub.GetVtlt().GetOriginalStruct() == nullptr)
@@ -245,9 +252,10 @@ void CVtltListener::Store(std::int64_t n, const Packet& packet, std::int64_t arr
                      static_cast<long long>(n));
     }
     m_recording.WriteTime(n - m_startPacket, (arrival - m_localStartEpoch) * 1000 + arrivalMs);
-    m_leakFile->Write(packet.data() + kLeakOffset, 2);
-    m_flowFile->Write(packet.data() + kFlowOffset, 2 * kSamplesPerPacket);
-    m_pressureFile->Write(packet.data() + kPressureOffset, 2 * kSamplesPerPacket);
+    for (const auto& [file, series] : {std::pair{m_leakFile, QEL::Vtlt::Device::kVtltLeak},
+                                       std::pair{m_flowFile, QEL::Vtlt::Device::kVtltFlow},
+                                       std::pair{m_pressureFile, QEL::Vtlt::Device::kVtltPressure}})
+        file->Write(packet.data() + series.offset, 2 * series.samples);
     ++m_packets;
     CKXBuffer::WriteFailure failure;
     if (!m_recording.GetWriteFailure(failure))
@@ -344,30 +352,32 @@ void CVtltListener::DrawPacket(std::int64_t timeMs, const Packet& packet, int fi
     if (m_leakCurve->GetPointCount() > 0 && m_leakCurve->GetHAxisDataMax() >= timeMs)
         return;
     const int t = static_cast<int>(timeMs);
-    m_leakCurve->AddPoint(t, Le16(packet.data() + kLeakOffset), first);
-    auto series = [&](QEL::VY7::Curve::CKXCurve* curve, int offset) {
+    // The samples spread over the packet's second, each read as the record's description says.
+    auto draw = [&](QEL::VY7::Curve::CKXCurve* curve, const QEL::Vtlt::Device::VtltSeries& series) {
         if (curve == nullptr)
             return;
-        curve->AddPoint(t, Le16(packet.data() + offset), first);
-        for (int i = 1; i < kSamplesPerPacket; ++i)
-            curve->AddPoint(t + 40 * i, Le16(packet.data() + offset + 2 * i), 1);
+        const int step = 1000 / series.samples;
+        for (int i = 0; i < series.samples; ++i)
+            curve->AddPoint(t + step * i, QEL::Vtlt::Device::VtltSampleAt(packet.data(), series, i),
+                            i == 0 ? first : 1);
     };
-    series(m_flowCurve, kFlowOffset);
-    series(m_pressureCurve, kPressureOffset);
+    draw(m_leakCurve, QEL::Vtlt::Device::kVtltLeak);
+    draw(m_flowCurve, QEL::Vtlt::Device::kVtltFlow);
+    draw(m_pressureCurve, QEL::Vtlt::Device::kVtltPressure);
 }
 
 int CVtltListener::CreateRecording(double deviceStart, double localStart) {
     const double created = OleFromSeconds(internal::NowLocalSeconds());
-    const FileDataHead heads[3] = {
-        internal::MakeVentilatorHead(kPressure, m_serial, created, deviceStart, localStart, m_tickOffset),
-        internal::MakeVentilatorHead(kFlow, m_serial, created, deviceStart, localStart, m_tickOffset),
-        internal::MakeVentilatorHead(kLeak, m_serial, created, deviceStart, localStart, m_tickOffset)};
+    FileDataHead heads[QEL::Vtlt::Device::kVtltSeries.size()];
+    for (std::size_t i = 0; i < QEL::Vtlt::Device::kVtltSeries.size(); ++i)
+        heads[i] = internal::MakeVentilatorHead(QEL::Vtlt::Device::kVtltSeries[i], m_serial, created,
+                                                deviceStart, localStart, m_tickOffset);
     auto* appPath = QEL::VY7::Common::GetCommonAppPath();
     const std::filesystem::path folder =
         appPath != nullptr ? appPath->GetVtltDataDir() : std::filesystem::path();
     std::error_code error;
     if (folder.empty() || (std::filesystem::create_directories(folder, error), error) ||
-        m_recording.Open(folder, CKXBuffer::kModeCreate, heads, 3) == 0) {
+        m_recording.Open(folder, CKXBuffer::kModeCreate, heads, static_cast<int>(std::size(heads))) == 0) {
         m_recording.Close();
         return 0;
     }

@@ -4,15 +4,16 @@
 // "PC_RawData/Vtlt_RawData"), and places every packet on the recorder's time
 // axis so that the live ventilator curves run in step with the recorder's.
 //
-// A packet (VtltRealtimeData, 106 bytes) is written as 50 bytes of pressure,
-// 50 bytes of flow and 2 bytes of leak, with one time record whose device
+// A packet (VtltRealtimeData, 106 bytes) is written series by series as the
+// record's description lays them out (50 bytes of pressure, 50 bytes of flow,
+// 2 bytes of leak, as received), with one time record whose device
 // part is its packet number from the recording's first packet. After each
 // connection the first three packets are dropped. A ventilator that comes
 // back continues the recording only with the serial number it had. A write
 // the disk refuses is an alarm: the packets are not recorded (the index
 // keeps what every channel holds) until the disk takes the waiting bytes
-// again, tried every few packets; the index then goes on after a gap. UI
-// thread only.
+// again, tried every few packets; the index then goes on after a gap. A
+// device that fails its challenge is an alarm too. UI thread only.
 
 #include "acquisition/acquisition_export.h"
 #include "buffer/CKXBuffer.h"
@@ -22,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 namespace QEL::VY7::Curve {
@@ -37,14 +39,10 @@ public:
     static constexpr int kReadBufSeconds = 1803;
     static constexpr int kWriteBufSeconds = 32;
     static constexpr int kDroppedAfterConnect = 3;
-    static constexpr std::uint32_t kLeak = 66;
-    static constexpr std::uint32_t kFlow = 65;
-    static constexpr std::uint32_t kPressure = 67;
-    // Byte offsets inside the 106-byte packet.
-    static constexpr int kPressureOffset = 4;
-    static constexpr int kFlowOffset = 54;
-    static constexpr int kLeakOffset = 104;
-    static constexpr int kSamplesPerPacket = 25;
+    // The recording's channels, in the order of its files, as the record's description names them.
+    static constexpr std::uint32_t kPressure = QEL::Vtlt::Device::kVtltPressure.channel;
+    static constexpr std::uint32_t kFlow = QEL::Vtlt::Device::kVtltFlow.channel;
+    static constexpr std::uint32_t kLeak = QEL::Vtlt::Device::kVtltLeak.channel;
     // How often the waiting bytes are tried again while the disk refuses them.
     static constexpr int kWriteRetryPackets = 5;
 
@@ -64,6 +62,8 @@ public:
     void OnGetRealTimingData(const QEL::Vtlt::Device::VtltRealtimeData* data,
                              const QEL::Win32::SYSTEMTIME& receiveTime) override;
     void OnSaveSetup(int changeFrom, int changeStatus) override;
+    // An alarm naming the device and the key file, once per address while the program runs.
+    void OnChallengeFailed(const std::string& peer, const std::string& keyFile) override;
 
     // The ventilator's device row (once per ventilator) and its current setup
     // in the night's titration database; 1 when stored, 0 without a ventilator
@@ -131,6 +131,7 @@ private:
     std::int64_t m_nextWriteRetry = 0; // packet number
     std::int64_t m_lostWrite = 0;
     std::string m_writeAlarm; // told when the packet is handled
+    std::set<std::string> m_refusedAddresses;
     TickSource m_ticks;
 };
 

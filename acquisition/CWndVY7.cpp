@@ -17,6 +17,7 @@
 #include "platform/log/CQelLog.h"
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <netinet/in.h>
 
 namespace QEL::DAq {
@@ -127,6 +128,16 @@ void CWndVY7::RecordData(int on) {
         m_active->RecordData(on);
 }
 
+int CWndVY7::RegisterPatient(const QEL::VY7::Device::_PatientInfoB& block) {
+    if (m_active == nullptr)
+        return 0;
+    // The GUID of the record, as the patient block carries it: 36 characters without braces.
+    const auto* text = reinterpret_cast<const char*>(block.bytes + kPatientGuidOffset);
+    m_registeredGuid.assign(text, strnlen(text, kGuidLength));
+    m_active->RegisterPatientInfo(&block);
+    return 1;
+}
+
 void CWndVY7::SetRequiredRecorder(const std::string& serial, const std::string& guid) {
     m_requiredSerial = serial;
     m_requiredGuid = guid;
@@ -149,7 +160,7 @@ bool CWndVY7::RefuseForeign(CIVY7Client* client) {
         return false;
     const std::string serial = client->GetSN();
     const std::string guid = client->GetGUID();
-    if (serial == m_requiredSerial && guid == m_requiredGuid)
+    if (serial == m_requiredSerial && (guid == m_requiredGuid || (!guid.empty() && guid == m_registeredGuid)))
         return false;
     QEL_LOG_WARN("vy7 refused recorder %s (GUID %s) at %s: the night belongs to %s", serial.c_str(),
                  guid.c_str(), PeerText(client).c_str(), m_requiredSerial.c_str());

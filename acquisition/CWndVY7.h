@@ -8,6 +8,8 @@
 // active is closed at once. While a required recorder is set (serial number
 // and GUID, set once a night is being recorded), no other recorder becomes
 // active: it is logged with its serial and address and its link is closed.
+// The night's patient registered on the recorder brings the GUID the
+// recorder reports from then on; that GUID is the night's as well.
 // Everything runs on the thread of the message loop given at construction.
 
 #include "acquisition/acquisition_export.h"
@@ -16,6 +18,7 @@
 #include "comm/tcplink/CTcpManager.h"
 #include "foundation/uitoolkit/CHiddenDialog.h"
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -33,6 +36,9 @@ public:
     static constexpr int kSerialTimeoutMs = 3000;
     static constexpr unsigned long kSerialBaudRate = 230400;
     static constexpr int kRecordCommandRepeats = 10;
+    // Where the recorder's patient block keeps the record's GUID.
+    static constexpr std::size_t kPatientGuidOffset = 278;
+    static constexpr std::size_t kGuidLength = 36;
 
     explicit CWndVY7(QEL::Win32::CIMessageLoop& loop);
     ~CWndVY7() override;
@@ -56,6 +62,12 @@ public:
     std::string GetActiveGUID() const;
     const QEL::VY7::Device::_IndexItemD* GetActiveKValue() const;
     void RecordData(int on);
+    // Registers the night's patient on the active recorder; its GUID (the
+    // record's, which the recorder reports from then on) is kept. 0 without
+    // an active recorder.
+    int RegisterPatient(const QEL::VY7::Device::_PatientInfoB& block);
+    // The GUID of the patient registered last (no braces); empty before one.
+    const std::string& GetRegisteredGUID() const { return m_registeredGuid; }
 
     // A client that reaches this window other than through its transports
     // (tests, tools); the caller keeps it alive while the window may see it.
@@ -87,6 +99,7 @@ private:
     std::string m_listenAddress;
     std::string m_requiredSerial;
     std::string m_requiredGuid;
+    std::string m_registeredGuid;
     // Refused clients: closed by us, never to become active.
     std::set<QEL::Comm::VY7::CIVY7Client*> m_refused;
     // Open connections. A manager's Exit destroys its clients without a

@@ -259,8 +259,8 @@ void CAcquisitionApp::SendPatientToRecorder() {
     VY7::Device::_PatientInfoB block{};
     if (VY7::Common::CTransPatientInfo().TransPatientInfo(m_patient, block) == 0)
         return;
-    if (Comm::VY7::CIVY7Client* client = m_hub->GetWnd().GetActiveClient())
-        client->RegisterPatientInfo(&block);
+    // The recorder keeps the night's patient, and with it the record's GUID.
+    m_hub->GetWnd().RegisterPatient(block);
 }
 
 bool CAcquisitionApp::CreateRecordFolder() {

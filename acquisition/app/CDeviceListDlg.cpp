@@ -95,6 +95,10 @@ void CDeviceListDlg::RemoveRow(const void* key) {
         m_grid->RemoveRow(index);
 }
 
+void CDeviceListDlg::ShowAlarm(const std::string& text) {
+    UI::CMessageBox::ShowText(this, text, "", UI::MessageButtons::Ok, UI::MessageIcon::Error);
+}
+
 void CDeviceListDlg::Decide(const CDeviceListModel::Decision& decision) {
     using Kind = CDeviceListModel::Decision::Kind;
     if (decision.kind == Kind::Accept) {

@@ -36,6 +36,7 @@ public:
     void AddRecorderRow(CWndVY7* linkWindow) override;
     void AddVentilatorRow(Titration::CQelVtlt* vtlt) override;
     void RemoveRow(const void* key) override;
+    void ShowAlarm(const std::string& text) override;
     void UpdateUI() override;
 
     void OnOk();

@@ -73,7 +73,7 @@ public:
     void OnVentilatorLeft() override {}
     void ShowTitrationMode(int mode) override {
         if (m_titration)
-            m_titration->ShowTitrationMode(mode, mode);
+            m_titration->ShowVentilatorMode(mode);
     }
     void SyncTherapyButton() override {
         if (m_titration)

@@ -102,7 +102,7 @@ CTitrationRibbon::~CTitrationRibbon() {
 
 void CTitrationRibbon::Build() {
     m_logic.Begin();
-    m_category = m_bar.AddCategory("TITRATE_RIBBON_CATEGORY", kCategoryTag);
+    m_category = m_bar.AddCategory("TITRATE_RIBBON_CATEGORY", kCategoryTag, kTabPosition);
     CRibbonPanel* modes = m_category->AddPanel("TITRATE_RIBBON_PANEL_MODE");
     for (const TitrationModeButton& button : CTitrationRibbonLogic::ModeButtons(m_vtlt.GetMacSerial())) {
         CRibbonElement* element =

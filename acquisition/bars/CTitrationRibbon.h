@@ -53,6 +53,9 @@ struct TitrationRibbonHooks {
 class ACQUISITIONBARS_EXPORT CTitrationRibbon {
 public:
     static constexpr int kCategoryTag = 30000;
+    // The category's tab: after the main window's five, before the history
+    // review's, whichever came first.
+    static constexpr int kTabPosition = 5;
 
     CTitrationRibbon(QEL::UI::CRibbonBar& bar, QEL::Titration::CQelVtlt& vtlt, TitrationRibbonHooks hooks);
     // Removes the category, the floating panel and the ventilator curves.
@@ -62,6 +65,9 @@ public:
 
     // The ventilator answered an update (device mode) or a button chose a mode.
     void ShowTitrationMode(int deviceMode, int wantedMode);
+    // The ventilator's setup arrived with `currentMode`, the model's mode now:
+    // the settings panel shows that mode's fields, whatever was chosen before.
+    void ShowVentilatorMode(int currentMode) { ShowTitrationMode(m_logic.GetSelectedMode(), currentMode); }
     // The ventilator reported its run state.
     void SyncTherapyButton();
 

@@ -178,8 +178,8 @@ void BM_WritePathOfOneHourAgainstAPlainWrite(benchmark::State& state) {
         const auto* info = hub.GetChannelInfo(code);
         if (info == nullptr)
             continue;
-        heads.push_back(QEL::DAq::internal::MakeRecorderHead(*info, kDeviceJ8Pro, "J8P-BENCH", 46000.0,
-                                                             46000.0, 46000.0));
+        heads.push_back(QEL::DAq::internal::MakeRecorderHead(
+            *info, kDeviceJ8Pro, "J8P-BENCH", 46000.0, 46000.0, 46000.0, hub.GetStoredSampleShift(code)));
         second.emplace_back(static_cast<std::size_t>(info->WaveSampleFrequency) * 2, std::uint8_t{0x5A});
     }
     std::size_t bytesPerSecond = 8; // the time record

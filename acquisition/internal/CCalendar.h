@@ -2,6 +2,8 @@
 // Calendar date-times as whole seconds counted from 1970-01-01 00:00 of the
 // same clock (no time zone is applied), and as OLE dates.
 
+#include "buffer/_DateTime.h"
+
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -22,6 +24,11 @@ inline bool CalendarSeconds(int year, int month, int day, int hour, int minute, 
     out = static_cast<std::int64_t>(sys_days(date).time_since_epoch().count()) * 86400 + hour * 3600 +
           minute * 60 + second;
     return true;
+}
+
+// A date of a recording's head.
+inline bool CalendarSeconds(const QEL::VY7::Buffer::_DateTime& date, std::int64_t& out) {
+    return CalendarSeconds(date.year, date.month, date.day, date.hour, date.minute, date.second, out);
 }
 
 // Days from 1899-12-30 to 1970-01-01.

@@ -12,9 +12,7 @@ using QEL::VY7::Buffer::FileDataHead;
 namespace {
 
 constexpr int kHeadVersion = 2;
-constexpr int kTimeKindDeviceAndLocal = 3;
 constexpr std::uint8_t kBytesPerSample = 2;
-constexpr std::uint8_t kLiveMark = 3;
 constexpr std::int32_t kVentilatorDevice = 0x10000;
 
 FileDataHead BaseHead(const std::string& serial, double created, double deviceStart, double localStart) {
@@ -24,7 +22,7 @@ FileDataHead BaseHead(const std::string& serial, double created, double deviceSt
     head.headSize = FileDataHead::kSize;
     head.createTime = CKXBuffer::GetVY7DateTime(created);
     head.SetDeviceId(serial);
-    head.timeKind = kTimeKindDeviceAndLocal;
+    head.timeKind = FileDataHead::kTimeKindLive;
     head.bytesPerSample = kBytesPerSample;
     head.deviceStartTime = CKXBuffer::GetVY7DateTime(deviceStart);
     head.localStartTime = CKXBuffer::GetVY7DateTime(localStart);
@@ -35,14 +33,15 @@ FileDataHead BaseHead(const std::string& serial, double created, double deviceSt
 
 FileDataHead MakeRecorderHead(const QEL::VY7::Entity::ChannelInfo& info, unsigned deviceType,
                               const std::string& serial, double created, double deviceStart,
-                              double localStart) {
+                              double localStart, int sampleShift) {
     FileDataHead head = BaseHead(serial, created, deviceStart, localStart);
     // The recorder's model code, as card imports write it: every reader then
     // scales a live night as the recorder family's.
     head.deviceType = static_cast<std::int32_t>(deviceType);
     head.dataID = static_cast<std::uint32_t>(info.WaveNumber);
     head.frequency = static_cast<std::uint16_t>(info.WaveSampleFrequency);
-    head.liveMark = kLiveMark;
+    head.liveMark = FileDataHead::kLiveMark;
+    head.StateSampleShift(sampleShift);
     const int zoom = DataPrep_Convert_GetZoomVal(info.WaveNumber);
     head.zoom = zoom;
     head.convertCoef = zoom != 0 ? info.K / zoom : info.K;
@@ -55,17 +54,18 @@ FileDataHead MakeRecorderHead(const QEL::VY7::Entity::ChannelInfo& info, unsigne
     return head;
 }
 
-FileDataHead MakeVentilatorHead(std::uint32_t code, const std::string& serial, double created,
-                                double deviceStart, double localStart, int tickOffsetMs) {
+FileDataHead MakeVentilatorHead(const QEL::Vtlt::Device::VtltSeries& series, const std::string& serial,
+                                double created, double deviceStart, double localStart, int tickOffsetMs) {
     FileDataHead head = BaseHead(serial, created, deviceStart, localStart);
     head.deviceType = kVentilatorDevice;
     head.deviceType2 = kVentilatorDevice;
-    head.dataID = code;
-    head.frequency = code == 66 ? 1 : 25;
+    head.dataID = series.channel;
+    head.frequency = static_cast<std::uint16_t>(series.samples);
+    // The samples as received; their step and sign are the record's description's.
     head.convertCoef = 1.0;
     head.zoom = 1.0;
-    head.SetLabel(GetChannelLabel(code));
-    head.SetUnit(code == 67 ? "cmH2O" : "L/min");
+    head.SetLabel(GetChannelLabel(series.channel));
+    head.SetUnit(series.unit);
     head.alignOffset = static_cast<std::uint16_t>(static_cast<std::int16_t>(tickOffsetMs));
     return head;
 }

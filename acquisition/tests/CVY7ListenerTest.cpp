@@ -6,9 +6,10 @@
 #include "acquisition/tests/AcqTestSupport.h"
 #include "platform/log/testing/LogCapture.h"
 
+#include "buffer/CLostTime.h"
 #include "buffer/CSmallDisk.h"
 #include "foundation/devicemodels/DeviceModels.h"
-#include "suitecommon/CRecordingLock.h"
+#include "buffer/CRecordingLock.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,32 @@ TEST(RecorderListener, ALostLinkIsFollowedOnlyByTheSameRecorderAndTheNightGoesOn
     // The seconds of the interruption are filled, and the night goes on.
     EXPECT_EQ(DeviceIndex(f.Listener()), Range(0, 21));
     EXPECT_EQ(f.Listener().GetCounters().lost1Hz, 15);
+}
+
+// The program registers the night's patient on the recorder, which reports
+// that patient's GUID from then on: after a lost link the recorder is the
+// night's with it; the same serial with yet another GUID is not.
+TEST(RecorderListener, TheRecorderComesBackWithTheGuidOfThePatientRegisteredOnIt) {
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    f.Configure(recorder);
+    QEL::VY7::Device::_PatientInfoB block{};
+    const std::string night = "0C6D1C9E-5E4B-4C52-9C1B-3A1F00000B0B";
+    std::memcpy(block.bytes + QEL::DAq::CWndVY7::kPatientGuidOffset, night.data(), night.size());
+    ASSERT_EQ(f.Hub().GetWnd().RegisterPatient(block), 1);
+    EXPECT_EQ(f.Hub().GetWnd().GetRegisteredGUID(), night);
+    RecordThenLoseLink(f, recorder, 5);
+
+    CFakeRecorder elsewhere("J8P-1", kDeviceJ8Pro);
+    elsewhere.guid = "1D7E2DAF-6F5C-4D63-AD2C-4B2011111C1C";
+    f.Configure(elsewhere);
+    EXPECT_TRUE(elsewhere.closed) << "the same serial holding another night's patient";
+
+    recorder.guid = night;
+    recorder.closed = false;
+    f.Configure(recorder);
+    EXPECT_FALSE(recorder.closed);
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kLinkBack);
 }
 
 TEST(RecorderListener, TheModelIsReadOnEveryConnectionAlsoBeforeTheNight) {
@@ -509,21 +536,31 @@ TEST(RecorderListener, ADiskThatFillsIsAnAlarmAtOnceAndTheNightGoesOnOnceItTakes
     EXPECT_EQ(f.Owner().alarms.size(), 1u) << "one alarm, not one a second";
     EXPECT_EQ(f.Listener().GetLastDeviceSecond(), s - 1) << "the night's clock goes on";
 
-    // Space freed: at the next try the waiting bytes go and the night goes on.
+    // Space freed: at the next try the waiting bytes go and the night goes on
+    // after a gap in the index; no filler takes the freed room.
     QEL::VY7::Buffer::CSmallDisk::Free(1 << 22);
     const int freed = s;
     for (; s < freed + CVY7Listener::kWriteRetrySeconds + 2; ++s)
         f.Second(s);
     EXPECT_FALSE(f.Listener().IsWriteFailing());
     const std::vector<int> index = DeviceIndex(f.Listener());
-    EXPECT_EQ(index, Range(0, s - 1));
-    const auto& filled = f.Listener().GetRecording().GetFilledStretches();
-    ASSERT_EQ(filled.size(), 1u);
-    EXPECT_EQ(filled[0].firstSecond, stored.back() + 1);
-    EXPECT_EQ(f.Listener().GetCounters().lostWrite, filled[0].seconds);
-    EXPECT_GE(filled[0].seconds, full - 1 - stored.back()) << "every second not recorded is marked";
+    ASSERT_GT(index.size(), stored.size());
+    const int resumed = index[stored.size()];
+    EXPECT_GE(resumed, full) << "the seconds the disk refused are not in the index";
+    std::vector<int> expected = stored;
+    for (const int second : Range(resumed, s - 1))
+        expected.push_back(second);
+    EXPECT_EQ(index, expected);
+    for (const auto& stretch : f.Listener().GetRecording().GetFilledStretches())
+        EXPECT_LE(stretch.firstSecond + stretch.seconds - 1, stored.back()) << "no filler in the gap";
+    const int lost = resumed - stored.back() - 1;
+    EXPECT_EQ(f.Listener().GetCounters().lostWrite, lost) << "each second not recorded counted once";
+    const auto lostTime = QEL::VY7::Buffer::CLostTime::Of(f.Listener().GetRecording());
+    EXPECT_TRUE(lostTime.Contains(std::int64_t{stored.back() + 1} * 1000)) << "the gap is lost time";
+    EXPECT_TRUE(lostTime.Contains(std::int64_t{resumed} * 1000 - 1));
+    EXPECT_FALSE(lostTime.Contains(std::int64_t{resumed} * 1000));
     ASSERT_EQ(f.Owner().alarms.size(), 2u);
-    EXPECT_EQ(f.Owner().alarms[1], "daq_alarm_recording_written_again " + std::to_string(filled[0].seconds));
+    EXPECT_EQ(f.Owner().alarms[1], "daq_alarm_recording_written_again " + std::to_string(lost));
     EXPECT_EQ(f.Listener().SettleRecording(), 1);
     const double settled = static_cast<double>(DeviceIndex(f.Listener()).size());
     EXPECT_GE(settled, static_cast<double>(index.size()) - 2.0)
@@ -544,7 +581,7 @@ TEST(RecorderListener, ANightEndingOnAFullDiskLeavesEveryFileWithTheSameSecondsA
         EXPECT_EQ(f.Listener().SettleRecording(), 0);
         f.Listener().CloseRecording();
     }
-    EXPECT_FALSE(QEL::VY7::Common::CRecordingLock::IsBeingRecorded(f.Root() / "record"));
+    EXPECT_FALSE(QEL::VY7::Buffer::CRecordingLock::IsBeingRecorded(f.Root() / "record"));
     QEL::VY7::Buffer::CKXBuffer reread(100, 1, 0);
     ASSERT_EQ(
         reread.Open(f.Root() / "record" / "PC_RawData", QEL::VY7::Buffer::CKXBuffer::kModeRead, nullptr, 0),
@@ -613,3 +650,138 @@ INSTANTIATE_TEST_SUITE_P(
                     ClockJumpCase{"InStepWithANightPlayedFaster", 40, 250, 25, 0, 275, false},
                     ClockJumpCase{"TwoHoursAheadOfANightPlayedFaster", 40, 250, 25, 7200, 275, true}),
     [](const testing::TestParamInfo<ClockJumpCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The bytes of every file of a folder as they lie on the disk now, by name.
+std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+// A night of seconds 0 to `last` of `recorder` as the acquisition leaves it
+// when it is killed: what reached the disk (not what its write buffers held)
+// and the lock file nobody holds any more; or, `ended`, closed as a night's
+// end closes it. A copy of its record folder, outside any fixture's root.
+fs::path LeftNight(CFakeRecorder& recorder, int last, bool ended = false) {
+    const fs::path copy = fs::path(testing::TempDir()) / ("acq-left-night-" + std::to_string(::getpid()));
+    fs::remove_all(copy);
+    CHubFixture f;
+    f.StartNight(recorder);
+    for (int s = 1; s <= last; ++s)
+        f.Second(s);
+    if (ended) {
+        f.Listener().SettleRecording();
+        f.Listener().CloseRecording();
+    }
+    fs::copy(f.Root() / "record", copy, fs::copy_options::recursive);
+    return copy;
+}
+
+} // namespace
+
+// The acquisition killed in the middle of a night and started again: the same
+// recorder's night goes on in its own folder, from the last second the disk
+// held, the seconds in between filled and marked as after a lost link.
+TEST(RecorderListener, AKilledNightGoesOnInItsFolderFromTheLastSecondOnTheDisk) {
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    const fs::path left = LeftNight(recorder, 70);
+    CHubFixture f;
+    const fs::path record = f.Root() / "record";
+    fs::copy(left, record, fs::copy_options::recursive);
+    fs::remove_all(left);
+    const auto before = FolderBytes(record / "PC_RawData");
+    f.Configure(recorder);
+    f.MakeReady();
+    f.Status(100);
+    for (int s = 101; s <= 110; ++s)
+        f.Second(s);
+
+    ASSERT_TRUE(f.Listener().IsContinuedNight());
+    EXPECT_EQ(f.Paths().GetUsrDataDir(), record);
+    EXPECT_TRUE(QEL::VY7::Buffer::CRecordingLock::IsBeingRecorded(record));
+    EXPECT_EQ(DeviceIndex(f.Listener()), Range(0, 110));
+    const auto& filled = f.Listener().GetRecording().GetFilledStretches();
+    ASSERT_EQ(filled.size(), 1u);
+    const int kept = filled[0].firstSecond;
+    EXPECT_GE(kept, 70 - CVY7Listener::kWriteBufSeconds) << "a kill loses at most the write buffer";
+    EXPECT_EQ(filled[0].firstSecond + filled[0].seconds, 100);
+    EXPECT_EQ(f.Listener().GetCounters().lost1Hz, 100 - kept);
+    ASSERT_EQ(f.Owner().created.size(), 1u);
+    EXPECT_DOUBLE_EQ(f.Owner().created[0], f.Listener().GetRecording().GetDeviceStartTime())
+        << "the night keeps its start";
+    EXPECT_TRUE(f.Owner().alarms.empty());
+
+    // Nothing the disk held before the restart was written over.
+    f.Listener().GetRecording().Flush(1);
+    const auto after = FolderBytes(record / "PC_RawData");
+    for (const auto& [name, bytes] : before) {
+        if (name.rfind("Signal", 0) != 0 || name == "SignalCfg.kxft")
+            continue;
+        const auto& now = after.at(name);
+        ASSERT_GE(now.size(), 512u) << name;
+        // Rate (16 bits at 100) times bytes per sample (at 102), as the head holds them.
+        const auto head = reinterpret_cast<const unsigned char*>(now.data());
+        const std::size_t bytesPerSecond = static_cast<std::size_t>(head[100] | head[101] << 8) * head[102];
+        const std::size_t keptBytes =
+            std::min(bytes.size(), 512 + static_cast<std::size_t>(kept) * bytesPerSecond);
+        EXPECT_EQ(now.compare(0, keptBytes, bytes, 0, keptBytes), 0) << name << " was written over";
+    }
+    // Every channel goes on after the filler (the live filters hold back part of a second).
+    for (const auto& [code, seconds] : HeldSeconds(f.Listener().GetRecording()))
+        EXPECT_GE(seconds, 109.0) << "channel " << code;
+}
+
+namespace {
+
+struct LeftNightCase {
+    const char* name;
+    bool ended;         // the night was closed at its end
+    bool otherRecorder; // another recorder comes
+    bool beingRecorded; // another program holds the folder's lock
+};
+
+class NightInTheFolder : public testing::TestWithParam<LeftNightCase> {};
+
+} // namespace
+
+// A record folder that holds any night this recorder cannot continue is left
+// exactly as it is; the new night is recorded in a folder beside it.
+TEST_P(NightInTheFolder, IsLeftAsItIsAndTheNewNightGoesBesideIt) {
+    const LeftNightCase& c = GetParam();
+    CFakeRecorder first("J8P-1", kDeviceJ8Pro);
+    CFakeRecorder other("J8P-2", kDeviceJ8Pro);
+    const fs::path left = LeftNight(first, 40, c.ended);
+    CHubFixture f;
+    const fs::path record = f.Root() / "record";
+    fs::copy(left, record, fs::copy_options::recursive);
+    fs::remove_all(left);
+    QEL::VY7::Buffer::CRecordingLock holder;
+    if (c.beingRecorded)
+        ASSERT_TRUE(holder.Acquire(record));
+    const auto before = FolderBytes(record / "PC_RawData");
+    f.StartNight(c.otherRecorder ? other : first);
+    for (int s = 1; s <= 3; ++s)
+        f.Second(s);
+
+    EXPECT_FALSE(f.Listener().IsContinuedNight());
+    const fs::path beside = f.Paths().GetUsrDataDir();
+    EXPECT_EQ(beside.parent_path(), f.Root());
+    EXPECT_NE(beside, record);
+    EXPECT_EQ(beside.filename().string().size(), 38u) << beside;
+    EXPECT_EQ(DeviceIndex(f.Listener()), Range(0, 3)) << "a night of its own";
+    EXPECT_TRUE(fs::exists(beside / "PC_RawData" / "Signal.time"));
+    EXPECT_EQ(FolderBytes(record / "PC_RawData"), before) << "the other night is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(RecorderListener, NightInTheFolder,
+                         testing::Values(LeftNightCase{"EndedNight", true, false, false},
+                                         LeftNightCase{"AnotherRecordersNight", false, true, false},
+                                         LeftNightCase{"NightBeingRecorded", false, false, true}),
+                         [](const testing::TestParamInfo<LeftNightCase>& info) {
+                             return std::string(info.param.name);
+                         });

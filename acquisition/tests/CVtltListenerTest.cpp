@@ -1,10 +1,12 @@
 // The ventilator listener: the dropped first packets, the recording beside
 // the recorder's night (files, time index, heads) and the placement of
-// packets on the recorder's time axis.
+// packets on the recorder's time axis, the series each read as the record
+// describes it, and a device that fails its challenge.
 
 #include "acquisition/tests/AcqTestSupport.h"
 #include "platform/log/testing/LogCapture.h"
 
+#include "acquisition/CIDeviceListRows.h"
 #include "buffer/CSmallDisk.h"
 #include "curve/CKXCurve.h"
 #include "foundation/devicemodels/DeviceModels.h"
@@ -31,10 +33,10 @@ VtltRealtimeData Packet(std::uint32_t n) {
         bytes[offset + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
     };
     for (int i = 0; i < 25; ++i) {
-        put(CVtltListener::kPressureOffset + 2 * i, static_cast<int>(n) * 100 + i);
-        put(CVtltListener::kFlowOffset + 2 * i, static_cast<int>(n) * 100 + 50 + i);
+        put(QEL::Vtlt::Device::kVtltPressure.offset + 2 * i, static_cast<int>(n) * 100 + i);
+        put(QEL::Vtlt::Device::kVtltFlow.offset + 2 * i, static_cast<int>(n) * 100 + 50 + i);
     }
-    put(CVtltListener::kLeakOffset, static_cast<int>(n));
+    put(QEL::Vtlt::Device::kVtltLeak.offset, static_cast<int>(n));
     return data;
 }
 
@@ -58,6 +60,14 @@ std::vector<unsigned char> ReadFile(const fs::path& path) {
 int Le16(const std::vector<unsigned char>& bytes, std::size_t at) {
     return bytes[at] | (bytes[at + 1] << 8);
 }
+
+// The realtime view's three ventilator curves, bound to the listener.
+struct LiveCurves {
+    explicit LiveCurves(CVtltListener& listener) { listener.BindCurves(&leak, &flow, &pressure); }
+    QEL::VY7::Curve::CKXCurve leak{66, nullptr};
+    QEL::VY7::Curve::CKXCurve flow{65, nullptr};
+    QEL::VY7::Curve::CKXCurve pressure{67, nullptr};
+};
 
 class VentilatorFixture : public CHubFixture {
 public:
@@ -140,10 +150,8 @@ print('ok')
 
 TEST(VentilatorListener, PacketsArePlacedInStepBehindAndAheadOfTheRecorder) {
     VentilatorFixture f;
-    QEL::VY7::Curve::CKXCurve leak(66, nullptr);
-    QEL::VY7::Curve::CKXCurve flow(65, nullptr);
-    QEL::VY7::Curve::CKXCurve pressure(67, nullptr);
-    f.Vtlt().BindCurves(&leak, &flow, &pressure);
+    LiveCurves curves(f.Vtlt());
+    auto& [leak, flow, pressure] = curves;
     for (std::uint32_t n = 1; n <= 3; ++n)
         f.Send(n, 0);
     f.tick = 1000;
@@ -241,4 +249,102 @@ TEST(VentilatorListener, ADiskThatFillsIsAnAlarmAndThePacketsGoOnAfterAGapOnceIt
     EXPECT_EQ(fs::file_size(folder / "Signal.time"), 512u + 8u * static_cast<unsigned>(count));
     EXPECT_EQ(fs::file_size(folder / "Signal1.dat"), 512u + 50u * static_cast<unsigned>(count));
     EXPECT_EQ(fs::file_size(folder / "Signal3.dat"), 512u + 2u * static_cast<unsigned>(count));
+}
+
+TEST(VentilatorListener, LiveCurvesAndRecordingHoldEachSeriesWhereAndAsTheRecordHasIt) {
+    VentilatorFixture f;
+    LiveCurves curves(f.Vtlt());
+    auto& [leak, flow, pressure] = curves;
+    // 8 cmH2O with its breathing swing, a flow that runs below zero breathing
+    // out and a leak a sensor puts just below zero, in the record's 0.1 steps.
+    const auto breath = [](std::uint32_t n, int flowValue, int leakValue) {
+        VtltRealtimeData data = Packet(n);
+        auto* bytes = reinterpret_cast<unsigned char*>(&data);
+        const auto put = [&](const QEL::Vtlt::Device::VtltSeries& series, int i, int value) {
+            const auto raw = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
+            bytes[series.offset + 2 * i] = static_cast<unsigned char>(raw);
+            bytes[series.offset + 2 * i + 1] = static_cast<unsigned char>(raw >> 8);
+        };
+        for (int i = 0; i < 25; ++i) {
+            put(QEL::Vtlt::Device::kVtltPressure, i, 80 + flowValue / 60);
+            put(QEL::Vtlt::Device::kVtltFlow, i, flowValue);
+        }
+        put(QEL::Vtlt::Device::kVtltLeak, 0, leakValue);
+        return data;
+    };
+    for (std::uint32_t n = 1; n <= 3; ++n)
+        f.Send(n, 0);
+    f.Send(9, 1);
+    f.Vtlt().SetRecorderSecond(3);
+    f.Vtlt().SyncTimeBase();
+    const int flows[] = {300, -35, -300, 0};
+    for (int i = 0; i < 4; ++i) {
+        f.Vtlt().SetRecorderSecond(4 + i);
+        const VtltRealtimeData data = breath(10 + static_cast<std::uint32_t>(i), flows[i], i - 2);
+        f.Vtlt().OnGetRealTimingData(&data, Arrival(2 + i));
+    }
+    // The live curves: each second's 25 samples as the device meant them.
+    std::vector<int> flowSeen;
+    for (const auto& point : flow.GetPoints())
+        flowSeen.push_back(point.GetVAxisValue());
+    ASSERT_EQ(flowSeen.size(), 25u * 5);
+    EXPECT_EQ(std::vector<int>(flowSeen.begin() + 25, flowSeen.begin() + 50), std::vector<int>(25, 300));
+    EXPECT_EQ(std::vector<int>(flowSeen.begin() + 50, flowSeen.begin() + 75), std::vector<int>(25, -35));
+    EXPECT_EQ(flowSeen[75], -300);
+    EXPECT_EQ(pressure.GetPoints()[50].GetVAxisValue(), 80) << "8.0 cmH2O in the box, not the flow";
+    EXPECT_EQ(pressure.GetPoints()[75].GetVAxisValue(), 75);
+    EXPECT_EQ(leak.GetPoints().back().GetVAxisValue(), 1);
+    EXPECT_EQ(leak.GetPoints()[2].GetVAxisValue(), -1);
+
+    // The recording holds the bytes as received, pressure in CPAP-Press.
+    f.Vtlt().CloseRecording();
+    const fs::path folder = f.Root() / "record" / "PC_RawData" / "Vtlt_RawData";
+    const auto signed16 = [](const std::vector<unsigned char>& bytes, std::size_t at) {
+        return static_cast<int>(static_cast<std::int16_t>(Le16(bytes, at)));
+    };
+    const auto pressureFile = ReadFile(folder / "Signal1.dat");
+    const auto flowFile = ReadFile(folder / "Signal2.dat");
+    const auto leakFile = ReadFile(folder / "Signal3.dat");
+    ASSERT_EQ(flowFile.size(), 512u + 4 * 50);
+    EXPECT_EQ(std::string(pressureFile.begin() + 120, pressureFile.begin() + 130), "CPAP-Press");
+    EXPECT_EQ(signed16(pressureFile, 512 + 50), 80);
+    EXPECT_EQ(signed16(flowFile, 512 + 50), -35);
+    EXPECT_EQ(signed16(flowFile, 512 + 100 + 48), -300);
+    EXPECT_EQ(signed16(leakFile, 512), -2);
+}
+
+TEST(VentilatorListener, ADeviceThatFailsItsChallengeIsAnAlarmNamingItOncePerAddress) {
+    VentilatorFixture f;
+    LogCapture log;
+    f.Vtlt().OnChallengeFailed("192.168.4.20:40312", "/opt/kestrov/keys/VtltPublicKey.pem");
+    ASSERT_EQ(f.Owner().alarms.size(), 1u);
+    const std::string& alarm = f.Owner().alarms[0];
+    EXPECT_EQ(alarm.rfind("daq_alarm_ventilator_refused", 0), 0u) << alarm;
+    EXPECT_NE(alarm.find("192.168.4.20:40312"), std::string::npos) << alarm;
+    EXPECT_NE(alarm.find("/opt/kestrov/keys/VtltPublicKey.pem"), std::string::npos) << alarm;
+    EXPECT_NE(log.Dump().find("Ventilator at 192.168.4.20:40312 refused"), std::string::npos) << log.Dump();
+
+    // The same device calling again is logged, not told again; another one is told.
+    f.Vtlt().OnChallengeFailed("192.168.4.20:40318", "/opt/kestrov/keys/VtltPublicKey.pem");
+    EXPECT_EQ(f.Owner().alarms.size(), 1u);
+    EXPECT_NE(log.Dump().find("192.168.4.20:40318"), std::string::npos);
+    f.Vtlt().OnChallengeFailed("192.168.4.21:40400", "/opt/kestrov/keys/VtltPublicKey.pem");
+    EXPECT_EQ(f.Owner().alarms.size(), 2u);
+    EXPECT_EQ(f.Vtlt().GetPackets(), 0);
+
+    // Before the main window the device list tells it.
+    struct Rows : QEL::DAq::CIDeviceListRows {
+        void AddRecorderRow(QEL::DAq::CWndVY7*) override {}
+        void AddVentilatorRow(QEL::Titration::CQelVtlt*) override {}
+        void RemoveRow(const void*) override {}
+        void ShowAlarm(const std::string& text) override { alarms.push_back(text); }
+        std::vector<std::string> alarms;
+    } rows;
+    f.Hub().SetOwner(nullptr);
+    f.Hub().SetDeviceList(&rows);
+    f.Vtlt().OnChallengeFailed("10.0.0.7:50000", "keys/VtltPublicKey.pem");
+    f.Hub().SetDeviceList(nullptr);
+    f.Hub().SetOwner(&f.Owner());
+    ASSERT_EQ(rows.alarms.size(), 1u);
+    EXPECT_NE(rows.alarms[0].find("10.0.0.7:50000"), std::string::npos);
 }

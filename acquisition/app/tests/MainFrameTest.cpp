@@ -12,14 +12,18 @@
 #include "acquisition/app/CDeviceListDlg.h"
 #include "acquisition/app/ProgramWindows.h"
 #include "acquisition/bars/CTitrationRibbon.h"
+#include "acquisition/bars/CTitrationRibbonLogic.h"
 #include "acquisition/bars/CVideoBar.h"
 #include "acquisition/frame/CMainFrame.h"
 #include "acquisition/frame/FrameIds.h"
 #include "comm/devproto/vtlt/tests/VtltTestSupport.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CRibbonBar.h"
+#include "platform/ui/CRibbonCategory.h"
+#include "platform/ui/CRibbonPanel.h"
 #include "suitecommon/CAppConfig.h"
 #include "suitecommon/dialogs/CPatientInfoDlg.h"
+#include "titration/CQelVtlt.h"
 #include "tools/src/ventilator/CVentilatorSession.h"
 
 #include <QLineEdit>
@@ -27,6 +31,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <set>
 #include <thread>
 
 using namespace AcqAppTest;
@@ -236,7 +241,7 @@ private:
     std::thread m_thread;
 };
 
-TEST_F(MainFrameTest, TheTitrationCategoryComesWithTheVentilatorAndGoesWithIt) {
+TEST_F(MainFrameTest, TheTitrationCategoryComesWithTheVentilatorShowsItsModeAndGoesWithIt) {
     const QEL::Comm::Vtlt::Test::CTestSettings keys;
     const std::uint16_t port = FreePort();
     const std::uint16_t ventilatorPort = FreePort();
@@ -259,8 +264,48 @@ TEST_F(MainFrameTest, TheTitrationCategoryComesWithTheVentilatorAndGoesWithIt) {
 
     auto ventilator = std::make_unique<CSimVentilator>(ventilatorPort);
     ASSERT_TRUE(PumpUntil([&] { return category() != nullptr; }, 30s)) << "the category with the ventilator";
-    EXPECT_EQ(category(),
-              frame->GetRibbon().FindCategoryByTag(QEL::DAq::Bars::CTitrationRibbon::kCategoryTag));
+    EXPECT_EQ(frame->GetRibbon().GetCategoryIndex(category()),
+              QEL::DAq::Bars::CTitrationRibbon::kTabPosition);
+
+    // The ventilator takes another mode (sent as the parameter dialog sends it):
+    // its answer leaves the settings panel with exactly that mode's fields.
+    QEL::Titration::CQelVtlt& vtlt = app.Hub()->GetVtlt();
+    namespace TitrationId = QEL::DAq::Bars::TitrationId;
+    const auto fields = [&] {
+        std::set<QEL::Win32::UINT> ids;
+        const QEL::UI::CRibbonPanel* settings = category()->GetPanel(1);
+        for (int i = 0; settings != nullptr && i < settings->GetCount(); ++i) {
+            const QEL::Win32::UINT id = settings->GetElement(i)->GetID();
+            if (id >= TitrationId::kParameterFirst && id <= TitrationId::kParameterLast)
+                ids.insert(id);
+        }
+        return ids;
+    };
+    const auto fieldsOf = [&](int mode) {
+        const QEL::DAq::Bars::CTitrationRibbonLogic logic(vtlt);
+        std::set<QEL::Win32::UINT> ids;
+        for (int index : logic.VisibleParameters(mode)) {
+            const auto element = logic.Describe(static_cast<unsigned>(index < 0 ? 99 : index));
+            if (element.kind != QEL::DAq::Bars::TitrationElementKind::None)
+                ids.insert(element.id);
+        }
+        return ids;
+    };
+    ASSERT_EQ(vtlt.GetCurrentMode(), 0) << "the simulator starts in CPAP";
+    ASSERT_EQ(fields(), fieldsOf(0));
+    ASSERT_NE(fieldsOf(4), fieldsOf(0));
+    vtlt.ChangeMode(4);
+    vtlt.UpdateSetup();
+    QEL::UI::CRibbonElement* modeS = frame->GetRibbon().FindByID(TitrationId::kModeS);
+    ASSERT_NE(modeS, nullptr);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            frame->GetRibbon().UpdateCommands();
+            return modeS->IsRadio();
+        },
+        30s))
+        << "the ventilator's answer reached the ribbon";
+    EXPECT_EQ(fields(), fieldsOf(4)) << "S's fields, none of CPAP's left";
 
     // The ventilator leaves: the category goes, and the frame closes cleanly after.
     ventilator.reset();

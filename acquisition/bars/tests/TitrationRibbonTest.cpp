@@ -172,8 +172,11 @@ protected:
         }
         return done();
     }
-    void Build(std::function<bool()> store = {}) {
+    // The category on a bar that holds `tabsBefore` categories already.
+    void Build(std::function<bool()> store = {}, int tabsBefore = 0) {
         m_bar = std::make_unique<UI::CRibbonBar>();
+        for (int tag = 1; tag <= tabsBefore; ++tag)
+            m_bar->AddCategory("daq_ribbon_category_file", tag);
         TitrationRibbonHooks hooks;
         hooks.storeSnapshot = store ? std::move(store) : [this] {
             return StoreTitrationSnapshot(m_folder / "VtltDB", *m_vtlt, 0, 0);
@@ -225,6 +228,25 @@ TEST_F(TitrationRibbon, AYuVentilatorShowsAutoCpapSecondAndNoAutoButton) {
     EXPECT_EQ(modes->GetElement(1)->GetCaption(), "AutoCPAP");
     EXPECT_EQ(Element(TitrationId::kModeAuto), nullptr);
     EXPECT_TRUE(Element(TitrationId::kModeAutoCpap)->IsEnabled()) << "a YU device with the automatic bit";
+}
+
+// The main window has five categories, and the history review's comes
+// sixth: the titration category goes in between whenever it arrives.
+TEST_F(TitrationRibbon, TheCategoryTakesTheSixthTabEvenAfterTheHistoryReview) {
+    Connect({});
+    struct Case {
+        int tabsBefore;
+        int index;
+    };
+    for (const Case& c : {Case{0, 0}, Case{3, 3}, Case{5, 5}, Case{6, 5}}) {
+        m_ribbon.reset();
+        Build({}, c.tabsBefore);
+        EXPECT_EQ(m_bar->GetCategoryIndex(m_ribbon->GetCategory()), c.index)
+            << c.tabsBefore << " tabs before";
+        EXPECT_EQ(m_bar->GetCategoryCount(), c.tabsBefore + 1);
+        if (c.tabsBefore == 6)
+            EXPECT_EQ(m_bar->GetCategory(6)->GetTag(), 6) << "the history review's tab follows it";
+    }
 }
 
 TEST_F(TitrationRibbon, ModeButtonsShowTheNameAndKeepTheKeyTipApart) {
@@ -325,7 +347,7 @@ TEST_F(TitrationRibbon, EditsHandTheirTextToTheModelAndListsShowTheValue) {
     EXPECT_NE(m_vtlt->GetSetupFlag() & (1ULL << 9), 0U);
 }
 
-TEST_F(TitrationRibbon, TheVtSwitchFollowsThePartsTable) {
+TEST_F(TitrationRibbon, VtOffSwitchesTheIpapEditBetweenIpapAndVtMinIpap) {
     Connect({.vt = true});
     ASSERT_TRUE(m_vtlt->IsVT());
     m_vtlt->SetValue(19, L"300");
