@@ -60,10 +60,17 @@ AnalysedRange ReadAnalysedRange(Buffer::CKXBuffer& recording, CStudyDatabase& db
     const AnalysedRange defaultRange = DefaultRange(times, count);
     std::vector<AnalysisRangeRow> rows;
     db.SelectAnalysisRange(rows);
-    if (rows.size() != 1 || std::atoi(rows.front().AnalysisRangeMarker.c_str()) == 1)
-        return RangeFromSettings(defaultRange, rows, std::nullopt, std::nullopt);
-    return RangeFromSettings(defaultRange, rows, FirstMarkerTime(db, kLightsOff),
-                             FirstMarkerTime(db, kLightsOn));
+    AnalysedRange range = rows.size() != 1 || std::atoi(rows.front().AnalysisRangeMarker.c_str()) == 1
+                              ? RangeFromSettings(defaultRange, rows, std::nullopt, std::nullopt)
+                              : RangeFromSettings(defaultRange, rows, FirstMarkerTime(db, kLightsOff),
+                                                  FirstMarkerTime(db, kLightsOn));
+    // A range that starts where the time index has a hole starts at the
+    // first stored second after it, where the samples fed begin.
+    int after = 0;
+    const int* first = recording.GetDeviceTime(range.start, after);
+    if (first != nullptr && after > 0 && first[0] > range.start && first[0] < range.end)
+        range.start = first[0];
+    return range;
 }
 
 bool StagesScored(CStudyDatabase& db, const AnalysedRange& range) {

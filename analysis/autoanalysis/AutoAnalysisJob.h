@@ -29,6 +29,29 @@ struct AutoAnalysisJob {
 
 static_assert(sizeof(AutoAnalysisJob) == 14 * sizeof(std::int32_t), "fourteen 32-bit fields");
 
+// The passes of a job, in the order of its fields.
+enum class AutoPass {
+    BadData,
+    Respiration,
+    Snore,
+    SleepStage,
+    Arousal,
+    SpO2,
+    Ecg,
+    Leg,
+    JudgeK,
+    Spindle,
+    Hrv,
+    Ptt,
+    St,
+    EyeMove
+};
+
+// The pass's name for the tools ("respiration", ...).
+AUTOANALYSIS_EXPORT const char* PassName(AutoPass pass);
+// The language key of the pass's name, as the ribbon's tick shows it.
+AUTOANALYSIS_EXPORT const char* PassNameKey(AutoPass pass);
+
 // The field of a pass name ("baddata", "respiration", "snore", "sleepstage",
 // "arousal", "spo2", "ecg", "leg", "judgek", "spindle", "hrv", "ptt", "st",
 // "eyemove"; also "stage", "kcomplex" and "eye"; the field names without

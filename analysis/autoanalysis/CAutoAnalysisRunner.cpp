@@ -18,6 +18,7 @@
 #include "analysis/view/CEventDisplay.h"
 #include "analysis/view/CStageTables.h"
 #include "buffer/CKXBuffer.h"
+#include "buffer/CRecordingLock.h"
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
 #include "curve/CKXCurveHeart.h"
@@ -125,6 +126,22 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
     // What a cut file lacks is analysed as missing, and said so.
     for (const Buffer::CKXBuffer::ShortFile& file : recording.GetShortFiles())
         QEL_LOG_WARN("Automatic analysis: %s", Buffer::CKXBuffer::DescribeShortFile(file).c_str());
+    // Two analyses of one analysis at once would each replace the other's
+    // events in turn and meet the other's transactions: the second is refused.
+    Buffer::CRecordingLock running(kLockFileName);
+    if (!running.Acquire(passContext.analysisFolder)) {
+        QEL_LOG_WARN("Automatic analysis: %s",
+                     running.WasBusy() ? "another automatic analysis of this analysis is running; refused"
+                                       : "the analysis folder cannot be written; refused");
+        progress.Ask(
+            {running.WasBusy() ? "ANALYSIS_AUTO_ANALYSIS_RUNNING" : "ANALYSIS_AUTO_ANALYSIS_FOLDER_READ_ONLY",
+             "PublicText_Error",
+             StudyMessageButtons::Ok,
+             StudyMessageIcon::Error,
+             {}});
+        progress.Close();
+        return 0;
+    }
     passContext.lost = Buffer::CLostTime::Of(recording);
     if (!passContext.lost.IsEmpty())
         QEL_LOG_INFO("Automatic analysis: %lld s of the recording hold no data (%zu stretches); nothing is "
@@ -161,17 +178,22 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
     const double pretime = clock.Seconds();
     QEL_LOG_INFO("Pretime: %.2f Second", pretime);
     double total = pretime;
+    // A pass that failed has told the user; the tools learn it from `results`.
+    const auto ran = [&results](AutoPass pass, PassOutcome outcome) {
+        if (outcome == PassOutcome::Failed)
+            results.failed.push_back(pass);
+    };
     if (job.bBadData != 0) {
         clock.Restart();
         progress.ShowText("ANALYSIS_BE_ANALYSING_BAD_DATA");
-        BadDataAutoAnalysis(range, recording, db, passContext);
+        ran(AutoPass::BadData, BadDataAutoAnalysis(range, recording, db, passContext));
         total += clock.Seconds();
         QEL_LOG_INFO("BadDataTime:%.2f Second", clock.Seconds());
     }
     if (job.bSleepStage != 0) {
         clock.Restart();
         progress.ShowText("ANALYSIS_BE_ANALYSING_SLEEPSTAGE");
-        SleepStageAutoAnalysis(range, recording, db, passContext);
+        ran(AutoPass::SleepStage, SleepStageAutoAnalysis(range, recording, db, passContext));
         total += clock.Seconds();
         QEL_LOG_INFO("SleepStage: %.2f Second", clock.Seconds());
     }
@@ -179,11 +201,11 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
         clock.Restart();
         if (job.bJudgeK != 0) {
             progress.ShowText("ANALYSIS_BE_ANALYSING_JUDGE_K");
-            JudgeKAutoAnalysis(range, recording, db, passContext, results);
+            ran(AutoPass::JudgeK, JudgeKAutoAnalysis(range, recording, db, passContext, results));
         }
         if (job.bJudgeSpindle != 0) {
             progress.ShowText("ANALYSIS_BE_ANALYSING_JUDGE_SPINDLE");
-            JudgeSpindleAutoAnalysis(range, recording, db, passContext, results);
+            ran(AutoPass::Spindle, JudgeSpindleAutoAnalysis(range, recording, db, passContext, results));
         }
         total += clock.Seconds();
         QEL_LOG_INFO("JudgeK: %.2f Second", clock.Seconds());
@@ -191,28 +213,28 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
     if (job.bArousal != 0) {
         clock.Restart();
         progress.ShowText("ANALYSIS_BE_ANALYSING_AROUSAL");
-        ArousalAutoAnalysis(range, recording, db, passContext, results);
+        ran(AutoPass::Arousal, ArousalAutoAnalysis(range, recording, db, passContext, results));
         total += clock.Seconds();
         QEL_LOG_INFO("Arousal: %.2f Second", clock.Seconds());
     }
     if (job.bEyeMove != 0) {
         clock.Restart();
         progress.ShowText("ANALYSIS_BE_ANALYSING_EYEMOVE");
-        EyeMoveAutoAnalysis(range, recording, db, passContext);
+        ran(AutoPass::EyeMove, EyeMoveAutoAnalysis(range, recording, db, passContext));
         total += clock.Seconds();
         QEL_LOG_INFO("EyeMovement: %.2f Second", clock.Seconds());
     }
     if (job.bSnore != 0) {
         clock.Restart();
         progress.ShowText("ANALYSIS_BE_ANALYSING_SNORE");
-        SnoreEventAutoAnalysis(range, recording, db, passContext, results);
+        ran(AutoPass::Snore, SnoreEventAutoAnalysis(range, recording, db, passContext, results));
         total += clock.Seconds();
         QEL_LOG_INFO("Snore: %.2f Second", clock.Seconds());
     }
     if (job.bRespiration != 0) {
         clock.Restart();
         progress.ShowText("ANALYSIS_BE_ANALYSING_RESPIRAITON");
-        RespirationEventAutoAnalysis(range, recording, db, passContext);
+        ran(AutoPass::Respiration, RespirationEventAutoAnalysis(range, recording, db, passContext));
         total += clock.Seconds();
         QEL_LOG_INFO("RespirationEvents: %.2f Second", clock.Seconds());
     }
@@ -220,7 +242,7 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
         clock.Restart();
         if (recording.HasChannel(kFirstLegChannel) == 1 || recording.HasChannel(kSecondLegChannel) == 1) {
             progress.ShowText("ANALYSIS_BE_ANALYSING_LEG_MOVEMENTS");
-            PLMEventAutoAnalysis(range, recording, db, passContext);
+            ran(AutoPass::Leg, PLMEventAutoAnalysis(range, recording, db, passContext));
         } else {
             progress.ShowText("ANALYSIS_NO_LEG_DATA_CAN_NOT_ANALYSE_LEG_EVENTS");
         }
@@ -236,7 +258,13 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
     clock.Restart();
     if (job.bSpO2 != 0) {
         progress.ShowText("ANALYSIS_BE_ANALYSING_SPO2");
-        SpO2EventAutoAnalysis(range, recording, db, passContext);
+        ran(AutoPass::SpO2, SpO2EventAutoAnalysis(range, recording, db, passContext));
+    }
+    if (!results.failed.empty()) {
+        std::string names;
+        for (const AutoPass pass : results.failed)
+            names += std::string(names.empty() ? "" : ", ") + PassName(pass);
+        QEL_LOG_ERROR("Automatic analysis: failed passes: %s", names.c_str());
     }
     QEL_LOG_INFO("Spo2: %.2f Second", clock.Seconds());
     progress.Close();

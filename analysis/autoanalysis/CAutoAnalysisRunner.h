@@ -54,6 +54,10 @@ struct ViewAnalysisState {
 
 class AUTOANALYSIS_EXPORT CAutoAnalysisRunner {
 public:
+    // Held in the analysis folder while the worker runs: one automatic
+    // analysis of an analysis at a time, across programs.
+    static constexpr const char* kLockFileName = "AutoAnalysis.lock";
+
     // `view`: the view's sources (container, curve map, pane sink, message
     // boxes); `waveCurve`: channel code to curve id of the main frame.
     CAutoAnalysisRunner(AnalysisContext& context, const View::EditSources& view,
@@ -64,10 +68,12 @@ public:
     // and ChannelInfoTable read now.
     static PassContext Snapshot(AnalysisContext& context, const DetectorApis& detectors);
 
-    // The worker: opens its own reader and accessor, fixes the range,
-    // checks the stages, runs the chosen passes and closes the progress.
-    // 1 when the passes ran (whatever they found), 0 when the run stopped
-    // before them.
+    // The worker: opens its own reader and accessor, takes the analysis's
+    // lock (another analysis of it running: refused with a message), fixes
+    // the range, checks the stages, runs the chosen passes and closes the
+    // progress. 1 when the passes ran (whatever they found), 0 when the run
+    // stopped before them; the passes that failed (told to the user through
+    // the progress) are listed in `results.failed`.
     static int AutoAnalysisThreadFunc(const AutoAnalysisJob& job, PassContext passContext,
                                       CIAutoAnalysisProgress& progress, PassResults& results);
 

@@ -31,7 +31,7 @@ void NoEcg(const PassContext& context, const char* key) {
 }
 
 // The user learns which channel gave nothing, not only the log.
-void CannotAnalyse(const PassContext& context, int channel, const ChannelInfoRow* row) {
+void EcgRefused(const PassContext& context, int channel, const ChannelInfoRow* row) {
     QEL_LOG_ERROR("ECG: the R waves of channel %d could not be detected", channel);
     const std::string name = row != nullptr
                                  ? row->WaveName + " (" + std::to_string(row->WaveSampleFrequency) + " Hz)"
@@ -86,10 +86,15 @@ const std::uint16_t* EcgDataSupplyCallback(void* context, int kind, int timeMs, 
         if (to <= c->start + s)
             return nullptr;
         int count = 0;
-        const std::uint16_t* raw = c->recording->GetData(static_cast<std::uint32_t>(c->channel),
-                                                         static_cast<int>(from), static_cast<int>(to), count);
-        if (raw == nullptr || count <= 0)
+        const std::uint16_t* raw =
+            ReadByTimeIndex(*c->recording, static_cast<std::uint32_t>(c->channel), static_cast<int>(from),
+                            static_cast<int>(to), count, c->placed);
+        if (raw == nullptr || count <= 0) {
+            // A window of no stored second (a hole in the index) is a gap.
+            if (StoredSeconds(*c->recording, static_cast<int>(from), static_cast<int>(to)) > 0)
+                c->unreadChannel = c->channel;
             return nullptr;
+        }
         const std::uint16_t* data = raw;
         int available = count;
         if (c->filter->m_notchOn != 0 || c->filter->m_bandOn != 0) {
@@ -126,7 +131,11 @@ const std::uint16_t* EcgDataSupplyCallback(void* context, int kind, int timeMs, 
         const long long to = std::min<long long>(c->start + s + lengthMs, c->end);
         int count = 0;
         const std::uint16_t* raw =
-            c->recording->GetData(kPulseChannel, static_cast<int>(c->start + s), static_cast<int>(to), count);
+            ReadByTimeIndex(*c->recording, kPulseChannel, static_cast<int>(c->start + s),
+                            static_cast<int>(to), count, c->placed);
+        if ((raw == nullptr || count <= 0) &&
+            StoredSeconds(*c->recording, static_cast<int>(c->start + s), static_cast<int>(to)) > 0)
+            c->unreadChannel = kPulseChannel;
         const int advance = static_cast<int>((timeMs - s) * c->pulseRate / 1000);
         return Answer(*c, raw, count, advance,
                       static_cast<int>(static_cast<long long>(lengthMs) * c->pulseRate / 1000));
@@ -160,22 +169,49 @@ int SelectedEcgChannel(CStudyDatabase& db) {
     return selection.size() == 1 ? std::atoi(selection.front().WaveNameNumber.c_str()) : -1;
 }
 
-int RWaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
-                      const PassContext& context, EcgDetector* detector, EcgRunState& state,
-                      PassResults& results) {
+void KeepRecordedBeats(const Buffer::CLostTime& lost, int firstSampleDeviceMs, const EcgRWave* rWaves,
+                       int rWaveCount, const EcgBeatInfo* beats, int beatCount,
+                       std::vector<EcgRWave>& keptRWaves, std::vector<EcgBeatInfo>& keptBeats) {
+    keptRWaves.clear();
+    keptBeats.clear();
+    long long lastKept = -1;
+    bool leftOut = false;
+    for (int i = 0; rWaves != nullptr && i < rWaveCount; ++i) {
+        const long long at = static_cast<long long>(firstSampleDeviceMs) + rWaves[i].position;
+        if (lost.Contains(at)) {
+            leftOut = true;
+            continue;
+        }
+        EcgRWave wave = rWaves[i];
+        if (leftOut || (lastKept >= 0 && lost.Within(lastKept, at) > 0))
+            wave.rr = 0;
+        leftOut = false;
+        keptRWaves.push_back(wave);
+        lastKept = at;
+    }
+    for (int i = 0; beats != nullptr && i < beatCount; ++i)
+        if (!lost.Contains(static_cast<long long>(firstSampleDeviceMs) + beats[i].position))
+            keptBeats.push_back(beats[i]);
+}
+
+PassOutcome RWaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                              const PassContext& context, EcgDetector* detector, EcgRunState& state,
+                              PassResults& results) {
     const EcgDetectApi& api = context.detectors.ecg;
     AnalysisDbScope scope(db, context);
     const int channel = scope.IsOpen() ? SelectedEcgChannel(db) : -1;
-    if (channel == -1) {
+    if (channel == -1 || recording.HasChannel(static_cast<std::uint32_t>(channel)) != 1) {
         NoEcg(context, "ANALYSIS_NO_ECG_DATA_CAN_NOT_ANALYSE_R_WAVE");
-        return 0;
+        return PassOutcome::NotRun;
     }
     const ChannelInfoRow* row = ChannelRow(context, channel);
-    if (detector == nullptr)
-        return 0;
+    if (detector == nullptr) {
+        QEL_LOG_ERROR("ECG: no detector object; the earlier R waves stay");
+        return CannotAnalyse(context, AutoPass::Ecg);
+    }
     if (row == nullptr) {
-        CannotAnalyse(context, channel, row);
-        return 0;
+        EcgRefused(context, channel, row);
+        return PassOutcome::Failed;
     }
     const int rate = row->WaveSampleFrequency;
     const int detectorRate = EcgDetectorRate(rate);
@@ -190,8 +226,8 @@ int RWaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, 
                       "singals which sample frequency bigger than 100 Hz,Is it satisfied with smaller than "
                       "3/2*sample Frequency?",
                       state.filter->plan.leadMs);
-        CannotAnalyse(context, channel, row);
-        return 0;
+        EcgRefused(context, channel, row);
+        return PassOutcome::Failed;
     }
     state.converter.reset();
     if (detectorRate != rate) {
@@ -201,18 +237,21 @@ int RWaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, 
     // The library counts from the first sample of the range.
     const int first = FirstSampleAt(recording, range.start);
     const ChannelInfoRow* pulse = ChannelRow(context, kPulseChannel);
-    state.data = EcgDataSupplyContext{&recording,
-                                      first,
-                                      range.end,
-                                      state.filter->plan.leadMs,
-                                      CentredDelay(state.filter->plan),
-                                      channel,
-                                      rate,
-                                      &state.filter->handler,
-                                      detectorRate,
-                                      state.converter.get(),
-                                      pulse != nullptr ? pulse->WaveSampleFrequency : 0,
-                                      {}};
+    state.data = EcgDataSupplyContext{
+        &recording,
+        first,
+        range.end,
+        state.filter->plan.leadMs,
+        CentredDelay(state.filter->plan),
+        channel,
+        rate,
+        &state.filter->handler,
+        detectorRate,
+        state.converter.get(),
+        pulse != nullptr && recording.HasChannel(kPulseChannel) == 1 ? pulse->WaveSampleFrequency : 0,
+        {},
+        {},
+        -1};
     state.rWaves = nullptr;
     state.rWaveCount = 0;
     state.beats = nullptr;
@@ -220,13 +259,23 @@ int RWaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, 
     if (api.SetDataCallback(detector, &EcgDataSupplyCallback, &state.data) != 1 ||
         api.SetSignal(detector, 1, detectorRate, (range.end - range.start) / 1000) != 1 ||
         api.DetectRWaves(detector) != 1) {
-        CannotAnalyse(context, channel, row);
-        return 0;
+        EcgRefused(context, channel, row);
+        return PassOutcome::Failed;
     }
-    state.beats = api.GetBeatInfo(detector, &state.beatCount);
-    state.rWaves = api.GetRWaves(detector, &state.rWaveCount);
-    if (state.rWaves == nullptr)
-        state.rWaveCount = 0;
+    if (state.data.unreadChannel != -1) {
+        QEL_LOG_ERROR("ECG: channel %d cannot be read; the earlier R waves stay", channel);
+        return CannotRead(context, AutoPass::Ecg, channel);
+    }
+    int beatCount = 0;
+    int rWaveCount = 0;
+    const EcgBeatInfo* beats = api.GetBeatInfo(detector, &beatCount);
+    const EcgRWave* rWaves = api.GetRWaves(detector, &rWaveCount);
+    KeepRecordedBeats(context.lost, first, rWaves, rWaves != nullptr ? rWaveCount : 0, beats, beatCount,
+                      state.keptRWaves, state.keptBeats);
+    state.rWaves = state.keptRWaves.data();
+    state.rWaveCount = static_cast<int>(state.keptRWaves.size());
+    state.beats = state.keptBeats.empty() ? nullptr : state.keptBeats.data();
+    state.beatCount = static_cast<int>(state.keptBeats.size());
 
     int ok = db.BeginTransaction();
     if (ok == 1)
@@ -242,22 +291,22 @@ int RWaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, 
         db.RollbackTransaction();
     if (ok != 1) {
         QEL_LOG_ERROR("ECG: the R waves could not be stored; the earlier ones stay");
-        return 0;
+        return NotStored(context, AutoPass::Ecg);
     }
     state.channel = channel;
     results.analysedEcgWave = channel;
     SetAnalysedChannel(db, kEcgType, channel);
-    return 1;
+    return PassOutcome::Done;
 }
 
-void ECGEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
-                          const PassContext& context, EcgDetector* detector, EcgRunState& state) {
+PassOutcome ECGEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                                 const PassContext& context, EcgDetector* detector, EcgRunState& state) {
     const EcgDetectApi& api = context.detectors.ecg;
     AnalysisDbScope scope(db, context);
     const int channel = scope.IsOpen() ? SelectedEcgChannel(db) : -1;
     if (channel == -1) {
         NoEcg(context, "ANALYSIS_NO_ECG_DATA");
-        return;
+        return PassOutcome::NotRun;
     }
     RuleEcgRow rule;
     db.SelectRuleEcg(StudyDb::Analysis, rule);
@@ -271,12 +320,12 @@ void ECGEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordi
     if (detector == nullptr || api.SetRWaves(detector, state.rWaves, state.rWaveCount) != 1 ||
         api.AnalyzeArrhythmia(detector, input) != 1) {
         QEL_LOG_ERROR("ECG: the arrhythmia analysis failed; the earlier ECG events stay");
-        return;
+        return CannotAnalyse(context, AutoPass::Ecg);
     }
     const ArrhythmiaResult* result = api.GetArrhythmiaResult(detector);
     if (result == nullptr) {
         QEL_LOG_ERROR("ECG: no arrhythmia result; the earlier ECG events stay");
-        return;
+        return CannotAnalyse(context, AutoPass::Ecg);
     }
     const int first = FirstSampleAt(recording, range.start);
     std::vector<DetectedEvent> events;
@@ -288,9 +337,10 @@ void ECGEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordi
     if (ReplaceAutoEvents(db, context.Recorded(0), kEcgType, channel, false, events,
                           [](CStudyDatabase& d) { return DeleteOldAutoEvents(kEcgType, d); }) != 1) {
         QEL_LOG_ERROR("ECG: the events could not be stored; the earlier ECG events stay");
-        return;
+        return NotStored(context, AutoPass::Ecg);
     }
     SetAnalysedChannel(db, kEcgType, channel);
+    return PassOutcome::Done;
 }
 
 void EcgAutoAnalysisBlock(const EcgBlockJobs& jobs, const AnalysedRange& range, Buffer::CKXBuffer& recording,
@@ -302,43 +352,56 @@ void EcgAutoAnalysisBlock(const EcgBlockJobs& jobs, const AnalysedRange& range, 
     const EcgDetectApi& api = context.detectors.ecg;
     std::unique_ptr<EcgDetector, void (*)(EcgDetector*)> detector(api.CreateObject(), api.DestroyObject);
     auto state = std::make_unique<EcgRunState>();
-    bool rWaves = false;
     auto seconds = [](std::chrono::steady_clock::time_point since) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
     };
+    const auto failed = [&results](AutoPass pass, PassOutcome outcome) {
+        if (outcome == PassOutcome::Failed)
+            results.failed.push_back(pass);
+    };
+    PassOutcome rWaves = PassOutcome::NotRun;
     {
         const auto start = std::chrono::steady_clock::now();
         showText("ANALYSIS_BE_ANALYSING_R_WAVE");
-        rWaves = RWaveAutoAnalysis(range, recording, db, context, detector.get(), *state, results) == 1;
-        if (rWaves && jobs.ecg) {
+        rWaves = RWaveAutoAnalysis(range, recording, db, context, detector.get(), *state, results);
+        // The R waves are the ECG pass's; HRV, PTT and ST fail with them below.
+        if (jobs.ecg)
+            failed(AutoPass::Ecg, rWaves);
+        if (rWaves == PassOutcome::Done && jobs.ecg) {
             showText("ANALYSIS_BE_ANALYSING_ECG");
-            ECGEventAutoAnalysis(range, recording, db, context, detector.get(), *state);
+            failed(AutoPass::Ecg,
+                   ECGEventAutoAnalysis(range, recording, db, context, detector.get(), *state));
         }
         if (jobs.ecg)
             QEL_LOG_INFO("ECGEvents: %.2f Second", seconds(start));
     }
     // A second R-wave run would fail the same way and ask again.
-    if (!rWaves) {
+    if (rWaves != PassOutcome::Done) {
         if (later)
             QEL_LOG_ERROR("ECG: no R waves; HRV, PTT and ST skipped");
+        for (const auto& [asked, pass] :
+             {std::pair{jobs.hrv, AutoPass::Hrv}, std::pair{jobs.ptt, AutoPass::Ptt},
+              std::pair{jobs.st, AutoPass::St}})
+            if (asked)
+                failed(pass, rWaves);
         return;
     }
     if (jobs.hrv) {
         const auto start = std::chrono::steady_clock::now();
         showText("ANALYSIS_BE_ANALYSING_HRV");
-        HRVAutoAnalysis(range, db, context, detector.get(), *state);
+        failed(AutoPass::Hrv, HRVAutoAnalysis(range, db, context, detector.get(), *state));
         QEL_LOG_INFO("HRV: %.2f Second", seconds(start));
     }
     if (jobs.ptt) {
         const auto start = std::chrono::steady_clock::now();
         showText("ANALYSIS_BE_ANALYSING_PTT");
-        PTTAutoAnalysis(range, recording, db, context, detector.get(), *state);
+        failed(AutoPass::Ptt, PTTAutoAnalysis(range, recording, db, context, detector.get(), *state));
         QEL_LOG_INFO("PTT: %.2f Second", seconds(start));
     }
     if (jobs.st) {
         const auto start = std::chrono::steady_clock::now();
         showText("ANALYSIS_BE_ANALYSING_ST");
-        STAutoAnalysis(range, recording, db, context, detector.get(), *state);
+        failed(AutoPass::St, STAutoAnalysis(range, recording, db, context, detector.get(), *state));
         QEL_LOG_INFO("ST: %.2f Second", seconds(start));
     }
 }

@@ -44,12 +44,19 @@ struct EcgDataSupplyContext {
     int pulseRate = 0;
     // The last answer; valid until the next call.
     std::vector<std::uint16_t> samples;
+    // The samples of the last read where the time index has holes.
+    std::vector<std::uint16_t> placed;
+    // Set when a read of recorded seconds gave nothing: the channel (ECG
+    // or pulse) that could not be read; -1 while every read gave samples.
+    int unreadChannel = -1;
 };
 
 // Kind 1: the filtered ECG of [timeMs, timeMs + lengthMs) from the analysed
-// start at the detector's rate; kind 2: the raw pulse. The answer holds
-// lengthMs x rate / 1000 samples; what would lie past the analysed end is not read but repeats
-// the last sample read. Null for other kinds or nothing to read.
+// start at the detector's rate; kind 2: the raw pulse. Both are read by the
+// time index (a hole holds the sample before it, as a flat line the
+// detector takes for a gap). The answer holds lengthMs x rate / 1000
+// samples; what would lie past the analysed end is not read but repeats the
+// last sample read. Null for other kinds or nothing to read.
 extern "C" AUTOANALYSIS_EXPORT const std::uint16_t* EcgDataSupplyCallback(void* context, int kind, int timeMs,
                                                                           int lengthMs);
 
@@ -61,6 +68,9 @@ struct EcgRunState {
     // Shared: the type stays private to the passes.
     std::shared_ptr<AnalysisCore::CRateConverter> converter;
     EcgDataSupplyContext data;
+    // The R waves in recorded time and their beats (KeepRecordedBeats).
+    std::vector<EcgRWave> keptRWaves;
+    std::vector<EcgBeatInfo> keptBeats;
     const EcgRWave* rWaves = nullptr;
     int rWaveCount = 0;
     const EcgBeatInfo* beats = nullptr;
@@ -68,22 +78,33 @@ struct EcgRunState {
     int channel = -1;
 };
 
+// Lost time holds no heart beat: the R waves and beats whose peak lies in a
+// lost second are left out, and the first R wave after
+// a loss has no RR interval (0, as after a gap), so no pause or rhythm runs
+// across the loss. `firstSampleDeviceMs`: where the library's time 0 lies.
+AUTOANALYSIS_EXPORT void KeepRecordedBeats(const Buffer::CLostTime& lost, int firstSampleDeviceMs,
+                                           const EcgRWave* rWaves, int rWaveCount, const EcgBeatInfo* beats,
+                                           int beatCount, std::vector<EcgRWave>& keptRWaves,
+                                           std::vector<EcgBeatInfo>& keptBeats);
+
 // The ECG channel selected for type 7 (exactly one), else -1.
 AUTOANALYSIS_EXPORT int SelectedEcgChannel(CStudyDatabase& db);
 // The stored sub-type of an arrhythmia code: 4 -> 2, 5 -> 1, 6 -> 7, 7 -> 5,
 // 8 -> 6, any other code itself.
 AUTOANALYSIS_EXPORT int EcgEventSubtype(int code);
 
-// 1 when R waves were detected and stored; `state.channel` goes to
+// Done when R waves were detected and stored; `state.channel` goes to
 // `results.analysedEcgWave`. A channel the detector refuses (rate, filter)
-// is named to the user (ANALYSIS_ECG_CHANNEL_CAN_NOT_BE_ANALYSED).
-AUTOANALYSIS_EXPORT int RWaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
-                                          CStudyDatabase& db, const PassContext& context,
-                                          EcgDetector* detector, EcgRunState& state, PassResults& results);
+// is named to the user (ANALYSIS_ECG_CHANNEL_CAN_NOT_BE_ANALYSED), one it
+// cannot read too (Failed either way).
+AUTOANALYSIS_EXPORT PassOutcome RWaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
+                                                  CStudyDatabase& db, const PassContext& context,
+                                                  EcgDetector* detector, EcgRunState& state,
+                                                  PassResults& results);
 // Arrhythmia events (type 7) from the R waves of a preceding R-wave run.
-AUTOANALYSIS_EXPORT void ECGEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
-                                              CStudyDatabase& db, const PassContext& context,
-                                              EcgDetector* detector, EcgRunState& state);
+AUTOANALYSIS_EXPORT PassOutcome ECGEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
+                                                     CStudyDatabase& db, const PassContext& context,
+                                                     EcgDetector* detector, EcgRunState& state);
 
 // The job fields of the ECG block.
 struct EcgBlockJobs {
@@ -96,7 +117,8 @@ struct EcgBlockJobs {
 // The ECG block of the worker on one EcgDetect object: the R-wave pass and,
 // when it stored R waves, the ECG event pass (`ecg`), then HRV, PTT and ST,
 // each on its flag. Without `ecg` these run the R-wave pass first; after a
-// failed R-wave run they are skipped. `showText` gets the progress texts.
+// failed R-wave run they are skipped (and fail with it). `showText` gets the
+// progress texts; the passes that failed go to `results.failed`.
 AUTOANALYSIS_EXPORT void EcgAutoAnalysisBlock(const EcgBlockJobs& jobs, const AnalysedRange& range,
                                               Buffer::CKXBuffer& recording, CStudyDatabase& db,
                                               const PassContext& context,

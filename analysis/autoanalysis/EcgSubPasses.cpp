@@ -64,15 +64,15 @@ void PttCalibration(const PassContext& context, int& systolic, int& diastolic) {
         diastolic = 80;
 }
 
-void HRVAutoAnalysis(const AnalysedRange& range, CStudyDatabase& db, const PassContext& context,
-                     EcgDetector* detector, const EcgRunState& state) {
+PassOutcome HRVAutoAnalysis(const AnalysedRange& range, CStudyDatabase& db, const PassContext& context,
+                            EcgDetector* detector, const EcgRunState& state) {
     const EcgDetectApi& api = context.detectors.ecg;
     if (detector == nullptr || api.SetRWaves(detector, state.rWaves, state.rWaveCount) != 1 ||
         api.SetBeatInfo(detector, state.beats, state.beatCount) != 1 ||
         api.SetHrvBands(detector, HrvBandLimits{0, 0.04, 0.04, 0.15, 0.15, 0.4}) != 1 ||
         api.AnalyzeHrv(detector) != 1) {
         QEL_LOG_ERROR("HRV: the analysis failed; the earlier HRV rows stay");
-        return;
+        return CannotAnalyse(context, AutoPass::Hrv);
     }
     int spectra = 0;
     int count = 0;
@@ -107,16 +107,19 @@ void HRVAutoAnalysis(const AnalysedRange& range, CStudyDatabase& db, const PassC
     AnalysisDbScope scope(db, context);
     if (!scope.IsOpen() ||
         ReplaceTable(db, "DELETE FROM HRVLogTable",
-                     "INSERT INTO HRVLogTable VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", rows) != 1)
+                     "INSERT INTO HRVLogTable VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", rows) != 1) {
         QEL_LOG_ERROR("HRV: the rows could not be stored; the earlier ones stay");
+        return NotStored(context, AutoPass::Hrv);
+    }
+    return PassOutcome::Done;
 }
 
-void PTTAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
-                     const PassContext& context, EcgDetector* detector, const EcgRunState& state) {
+PassOutcome PTTAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                            const PassContext& context, EcgDetector* detector, EcgRunState& state) {
     const EcgDetectApi& api = context.detectors.ecg;
     if (state.data.pulseRate <= 0) {
-        QEL_LOG_ERROR("PTT: no pulse channel; the earlier PTT rows stay");
-        return;
+        QEL_LOG_WARN("PTT: the recording has no pulse channel; the earlier PTT rows stay");
+        return PassOutcome::NotRun;
     }
     int systolic = 0;
     int diastolic = 0;
@@ -128,9 +131,16 @@ void PTTAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, C
         api.SetSignal(detector, 2, state.data.pulseRate, (range.end - range.start) / 1000) != 1 ||
         api.SetPttParams(detector, systolic, diastolic) != 1) {
         QEL_LOG_ERROR("PTT: the analysis failed; the earlier PTT rows stay");
-        return;
+        return CannotAnalyse(context, AutoPass::Ptt);
     }
+    state.data.unreadChannel = -1;
     result = api.AnalyzePtt(detector);
+    if (state.data.unreadChannel != -1) {
+        int freed = 0;
+        api.FreePttResult(detector, &freed);
+        QEL_LOG_ERROR("PTT: channel %d cannot be read; the earlier PTT rows stay", state.data.unreadChannel);
+        return CannotRead(context, AutoPass::Ptt, state.data.unreadChannel);
+    }
     std::vector<SqlParams> rows;
     const int before = BlocksBefore(recording, range);
     for (int i = 0; result != nullptr && result->items != nullptr && i < result->count; ++i) {
@@ -138,19 +148,20 @@ void PTTAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, C
         rows.push_back({before + i + 1, static_cast<int>(item.avgPtt), static_cast<int>(item.sbp),
                         static_cast<int>(item.dbp), static_cast<int>(item.mbp)});
     }
-    {
-        AnalysisDbScope scope(db, context);
-        if (!scope.IsOpen() || ReplaceTable(db, "DELETE FROM PTTInfoTable",
-                                            "INSERT INTO PTTInfoTable VALUES (?, ?, ?, ?, ?)", rows) != 1)
-            QEL_LOG_ERROR("PTT: the rows could not be stored; the earlier ones stay");
-    }
     // Only now: the rows were read from the result.
     int freed = 0;
     api.FreePttResult(detector, &freed);
+    AnalysisDbScope scope(db, context);
+    if (!scope.IsOpen() || ReplaceTable(db, "DELETE FROM PTTInfoTable",
+                                        "INSERT INTO PTTInfoTable VALUES (?, ?, ?, ?, ?)", rows) != 1) {
+        QEL_LOG_ERROR("PTT: the rows could not be stored; the earlier ones stay");
+        return NotStored(context, AutoPass::Ptt);
+    }
+    return PassOutcome::Done;
 }
 
-void STAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
-                    const PassContext& context, EcgDetector* detector, const EcgRunState& state) {
+PassOutcome STAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                           const PassContext& context, EcgDetector* detector, EcgRunState& state) {
     const EcgDetectApi& api = context.detectors.ecg;
     Entity::RuleEcgST rule{8, -75, 69, 132, 171};
     {
@@ -171,11 +182,16 @@ void STAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CS
     input.pointSt = static_cast<std::int16_t>(rule.ST_ST);
     input.pointK = static_cast<std::int16_t>(rule.ST_K);
     input.qrsNum = static_cast<std::uint8_t>(rule.QRS_Num);
+    state.data.unreadChannel = -1;
     if (detector == nullptr || rate <= 0 || api.SetSignal(detector, 1, rate, seconds) != 1 ||
         api.SetRWaves(detector, state.rWaves, state.rWaveCount) != 1 ||
         api.SetBeatInfo(detector, state.beats, state.beatCount) != 1 || api.AnalyzeSt(detector, input) != 1) {
         QEL_LOG_ERROR("ST: the analysis failed; the earlier ST rows stay");
-        return;
+        return CannotAnalyse(context, AutoPass::St);
+    }
+    if (state.data.unreadChannel != -1) {
+        QEL_LOG_ERROR("ST: channel %d cannot be read; the earlier ST rows stay", state.data.unreadChannel);
+        return CannotRead(context, AutoPass::St, state.data.unreadChannel);
     }
     const StResult* result = api.GetStResult(detector);
     std::vector<SqlParams> rows;
@@ -186,8 +202,11 @@ void STAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CS
     }
     AnalysisDbScope scope(db, context);
     if (!scope.IsOpen() ||
-        ReplaceTable(db, "DELETE FROM STInfoTable", "INSERT INTO STInfoTable VALUES (?, ?, ?)", rows) != 1)
+        ReplaceTable(db, "DELETE FROM STInfoTable", "INSERT INTO STInfoTable VALUES (?, ?, ?)", rows) != 1) {
         QEL_LOG_ERROR("ST: the rows could not be stored; the earlier ones stay");
+        return NotStored(context, AutoPass::St);
+    }
+    return PassOutcome::Done;
 }
 
 } // namespace QEL::VY7::Analysis::Auto

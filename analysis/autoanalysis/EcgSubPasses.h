@@ -20,14 +20,16 @@ AUTOANALYSIS_EXPORT std::string HrvBlockTime(long long seconds);
 AUTOANALYSIS_EXPORT void PttCalibration(const PassContext& context, int& systolic, int& diastolic);
 
 // Each needs `state` from a successful R-wave run on `detector`.
-AUTOANALYSIS_EXPORT void HRVAutoAnalysis(const AnalysedRange& range, CStudyDatabase& db,
-                                         const PassContext& context, EcgDetector* detector,
-                                         const EcgRunState& state);
-AUTOANALYSIS_EXPORT void PTTAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
-                                         CStudyDatabase& db, const PassContext& context,
-                                         EcgDetector* detector, const EcgRunState& state);
-AUTOANALYSIS_EXPORT void STAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
-                                        CStudyDatabase& db, const PassContext& context, EcgDetector* detector,
-                                        const EcgRunState& state);
+// PTT and ST read through `state`'s callback again (a channel it cannot
+// read fails the pass, told); PTT without a pulse channel is NotRun.
+AUTOANALYSIS_EXPORT PassOutcome HRVAutoAnalysis(const AnalysedRange& range, CStudyDatabase& db,
+                                                const PassContext& context, EcgDetector* detector,
+                                                const EcgRunState& state);
+AUTOANALYSIS_EXPORT PassOutcome PTTAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
+                                                CStudyDatabase& db, const PassContext& context,
+                                                EcgDetector* detector, EcgRunState& state);
+AUTOANALYSIS_EXPORT PassOutcome STAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
+                                               CStudyDatabase& db, const PassContext& context,
+                                               EcgDetector* detector, EcgRunState& state);
 
 } // namespace QEL::VY7::Analysis::Auto

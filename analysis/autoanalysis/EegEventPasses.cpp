@@ -29,49 +29,67 @@ constexpr int kShortestArousalMs = 3000;
 
 struct WavePass {
     int subtype;
+    AutoPass pass;
     const char* missingKey;
     const char* name;
     double low;
     double high;
 };
 
-constexpr WavePass kKComplex{1, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_LEG_JUDGE_K", "K-complexes", 0.004,
-                             0.016};
-constexpr WavePass kSpindle{2, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_SPINDLE", "Spindles", 0.004, 0.28};
+constexpr WavePass kKComplex{
+    1, AutoPass::JudgeK, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_LEG_JUDGE_K", "K-complexes", 0.004, 0.016};
+constexpr WavePass kSpindle{
+    2, AutoPass::Spindle, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_SPINDLE", "Spindles", 0.004, 0.28};
 
 // Feeds the range block by block in whole 30-s pieces; a rest shorter than
-// 30 s is not fed. After each block `afterBlock(block, pieces fed)`. False
-// (after the message) when a block cannot be read, false without one when
-// the detector refuses a piece.
+// 30 s is not fed. After each block `afterBlock(block, pieces fed)`, which
+// returns false to stop (having told why). Failed (told) when a block cannot
+// be read or the detector refuses a piece.
 template <typename Feed, typename AfterBlock>
-bool FeedPieces(const AnalysedRange& range, Buffer::CKXBuffer& recording, int channel, int rate,
-                PassFilter& filter, const PassContext& context, const char* missingKey, Feed feed,
-                AfterBlock afterBlock) {
+PassOutcome FeedPieces(const AnalysedRange& range, Buffer::CKXBuffer& recording, int channel, int rate,
+                       PassFilter& filter, const PassContext& context, AutoPass pass, Feed feed,
+                       AfterBlock afterBlock) {
     std::vector<std::uint16_t> block;
     const int piece = kPieceSeconds * rate;
     for (const AnalysedRange& b : RecordedBlocks(range, context.lost)) {
-        if (!ReadRecordedBlock(recording, channel, rate, filter, b, context.lost, block)) {
-            EegPass::ShowError(context, missingKey);
-            return false;
+        bool unread = false;
+        if (!ReadRecordedBlock(recording, channel, rate, filter, b, context.lost, block, &unread)) {
+            if (!unread)
+                continue; // too short to filter: nothing to feed
+            QEL_LOG_ERROR("%s: channel %d cannot be read at %d ms", PassName(pass), channel, b.start);
+            return CannotRead(context, pass, channel);
         }
         const int pieces = (static_cast<int>(block.size()) / rate) / kPieceSeconds;
         for (int k = 0; k < pieces; ++k)
             if (feed(block.data() + static_cast<std::size_t>(piece) * k, piece) != 1) {
                 QEL_LOG_ERROR("Automatic analysis: the detector refused a piece of channel %d", channel);
-                return false;
+                return CannotAnalyse(context, pass);
             }
-        afterBlock(b, pieces);
+        if (!afterBlock(b, pieces))
+            return PassOutcome::Failed;
     }
-    return true;
+    return PassOutcome::Done;
+}
+
+// The channel a pass has chosen, recorded: -1 (after the message) when the
+// recording has no such channel.
+int RecordedChoice(Buffer::CKXBuffer& recording, const PassContext& context, int channel,
+                   const char* missingKey) {
+    if (channel >= 0 && recording.HasChannel(static_cast<std::uint32_t>(channel)) == 1)
+        return channel;
+    EegPass::ShowError(context, missingKey);
+    return -1;
 }
 
 // The chin EMG beside the arousal channel, fed piece for piece with it.
 class ChinFeed {
 public:
-    ChinFeed(const PassContext& context, const ArousalApi& api, ArousalDetector* detector)
-        : m_api(api), m_detector(detector), m_lost(context.lost) {
+    ChinFeed(Buffer::CKXBuffer& recording, const PassContext& context, const ArousalApi& api,
+             ArousalDetector* detector)
+        : m_context(context), m_api(api), m_detector(detector), m_lost(context.lost) {
         for (int c : kChinChannels)
-            if (m_channel == -1 && EegPass::StoredRate(context, c) > 0) {
+            if (m_channel == -1 && EegPass::StoredRate(context, c) > 0 &&
+                recording.HasChannel(static_cast<std::uint32_t>(c)) == 1) {
                 m_channel = c;
                 m_rate = EegPass::StoredRate(context, c);
             }
@@ -84,25 +102,34 @@ public:
             m_channel = -1;
     }
     // The block's first `pieces` pieces, its lost seconds left out as the
-    // EEG's are; a chin that fails once is fed no more.
-    void Feed(Buffer::CKXBuffer& recording, const AnalysedRange& block, int pieces) {
-        if (m_channel == -1)
-            return;
+    // EEG's are. A chin the recording has that cannot be read fails the pass
+    // (told); a chin the detector refuses is fed no more.
+    bool Feed(Buffer::CKXBuffer& recording, const AnalysedRange& block, int pieces) {
+        if (m_channel == -1 || pieces == 0)
+            return true;
         const std::size_t piece = static_cast<std::size_t>(kPieceSeconds) * m_rate;
-        bool fed = ReadRecordedBlock(recording, m_channel, m_rate, m_filter, block, m_lost, m_block) &&
-                   m_block.size() / piece >= static_cast<std::size_t>(pieces);
+        bool unread = false;
+        if (!ReadRecordedBlock(recording, m_channel, m_rate, m_filter, block, m_lost, m_block, &unread) ||
+            m_block.size() / piece < static_cast<std::size_t>(pieces)) {
+            QEL_LOG_ERROR("Arousal: chin EMG channel %d cannot be read at %d ms", m_channel, block.start);
+            CannotRead(m_context, AutoPass::Arousal, m_channel);
+            return false;
+        }
+        bool fed = true;
         for (int k = 0; fed && k < pieces; ++k)
             fed = m_api.GoAnalyzeChin(m_detector, m_block.data() + piece * k, static_cast<int>(piece)) == 1;
         if (!fed) {
             QEL_LOG_WARN(
-                "Arousal: chin EMG channel %d ends at %d ms; later arousals in REM are scored on the "
-                "EEG alone",
+                "Arousal: the detector refused chin EMG channel %d at %d ms; later arousals in REM are "
+                "scored on the EEG alone",
                 m_channel, block.start);
             m_channel = -1;
         }
+        return true;
     }
 
 private:
+    const PassContext& m_context;
     const ArousalApi& m_api;
     ArousalDetector* m_detector;
     const Buffer::CLostTime& m_lost;
@@ -113,33 +140,32 @@ private:
 };
 
 template <typename Detector, typename Event>
-void WaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
-                      const PassContext& context, const WaveDetectApi<Detector, Event>& api,
-                      const WavePass& pass, int& analysedWave) {
+PassOutcome WaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                             const PassContext& context, const WaveDetectApi<Detector, Event>& api,
+                             const WavePass& pass, int& analysedWave) {
     if (!EegPass::Bound(api, pass.name) || api.SetThresh == nullptr ||
         context.detectors.eeg.DesignFir == nullptr)
-        return;
+        return CannotAnalyse(context, pass.pass);
     AnalysisDbScope scope(db, context);
     std::vector<std::string> selected;
     if (scope.IsOpen())
         db.SelectIntColumnAsStrings("SELECT WaveNameNumber FROM CharacteristicWaveToWaveNumber WHERE "
                                     "EventTypeSubNumber = ? AND CurrentMainWaveFlag = 1",
                                     {pass.subtype}, selected);
-    if (selected.empty()) {
-        EegPass::ShowError(context, pass.missingKey);
-        return;
-    }
     // As the selection table is read elsewhere: the last flagged row decides.
-    const int channel = std::atoi(selected.back().c_str());
+    const int channel = RecordedChoice(
+        recording, context, selected.empty() ? -1 : std::atoi(selected.back().c_str()), pass.missingKey);
+    if (channel == -1)
+        return PassOutcome::NotRun;
     const int rate = EegPass::StoredRate(context, channel);
     if (rate <= 0) {
-        EegPass::ShowError(context, pass.missingKey);
-        return;
+        QEL_LOG_ERROR("%s: channel %d has no one row in the channel table", pass.name, channel);
+        return CannotAnalyse(context, pass.pass);
     }
     PassFilter filter;
     PreparePassFilter(context, channel, rate, filter);
     if (!filter.plan.usable)
-        return; // the read-ahead text is logged
+        return CannotAnalyse(context, pass.pass); // the read-ahead text is logged
 
     EegPass::Owner<Detector> detector(api.CreateObject(), api.DestroyObject);
     std::array<double, kTaps> coefficients{};
@@ -147,22 +173,24 @@ void WaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, 
         context.detectors.eeg.DesignFir(pass.low, pass.high, kTaps, coefficients.data(), 0) != 1 ||
         api.SetThresh(detector.get(), kDesignRate, coefficients.data(), kTaps) != 1) {
         QEL_LOG_ERROR("%s: no detector for channel %d; the earlier ones stay", pass.name, channel);
-        return;
+        return CannotAnalyse(context, pass.pass);
     }
-    if (!FeedPieces(
-            range, recording, channel, rate, filter, context, pass.missingKey,
-            [&](const std::uint16_t* samples, int count) {
-                return api.GoAnalyze(detector.get(), samples, count);
-            },
-            [](const AnalysedRange&, int) {}))
-        return;
+    const PassOutcome fed = FeedPieces(
+        range, recording, channel, rate, filter, context, pass.pass,
+        [&](const std::uint16_t* samples, int count) {
+            return api.GoAnalyze(detector.get(), samples, count);
+        },
+        [](const AnalysedRange&, int) { return true; });
+    if (fed != PassOutcome::Done)
+        return fed;
     int count = 0;
     const Event* found = api.GetResult(detector.get(), &count);
     const RecordedClock clock{context.lost, FirstSampleAt(recording, range.start)};
+    const EegPass::EpochStages stages(db);
     std::vector<DetectedEvent> events;
     for (int i = 0; found != nullptr && i < count; ++i) {
         const DetectedEvent event = clock.Event(found[i].offset, found[i].duration, pass.subtype);
-        if (EegPass::InScoredSleep(db, event.startTime))
+        if (stages.InScoredSleep(event.startTime))
             events.push_back(event);
     }
     const int subtype = pass.subtype;
@@ -174,7 +202,7 @@ void WaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, 
                                   {subtype});
                           }) != 1) {
         QEL_LOG_ERROR("%s: the events could not be stored; the earlier ones stay", pass.name);
-        return;
+        return NotStored(context, pass.pass);
     }
     analysedWave = channel;
     int ok = db.BeginTransaction();
@@ -192,45 +220,50 @@ void WaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, 
         db.RollbackTransaction();
     if (ok != 1)
         QEL_LOG_ERROR("%s: channel %d could not be marked as analysed", pass.name, channel);
+    return PassOutcome::Done;
 }
 
 } // namespace
 
-void JudgeKAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
-                        const PassContext& context, PassResults& results) {
-    WaveAutoAnalysis(range, recording, db, context, context.detectors.eeg.kComplex, kKComplex,
-                     results.analysedKComplexWave);
+PassOutcome JudgeKAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                               const PassContext& context, PassResults& results) {
+    return WaveAutoAnalysis(range, recording, db, context, context.detectors.eeg.kComplex, kKComplex,
+                            results.analysedKComplexWave);
 }
 
-void JudgeSpindleAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
-                              const PassContext& context, PassResults& results) {
-    WaveAutoAnalysis(range, recording, db, context, context.detectors.eeg.spindle, kSpindle,
-                     results.analysedSpindleWave);
+PassOutcome JudgeSpindleAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
+                                     CStudyDatabase& db, const PassContext& context, PassResults& results) {
+    return WaveAutoAnalysis(range, recording, db, context, context.detectors.eeg.spindle, kSpindle,
+                            results.analysedSpindleWave);
 }
 
-void ArousalAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
-                         const PassContext& context, PassResults& results) {
+PassOutcome ArousalAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                                const PassContext& context, PassResults& results) {
     const ArousalApi& api = context.detectors.eeg.arousal;
     if (!EegPass::Bound(api, "Arousal") || api.SetThresh == nullptr ||
         context.detectors.eeg.DesignFir == nullptr)
-        return;
+        return CannotAnalyse(context, AutoPass::Arousal);
     AnalysisDbScope scope(db, context);
     std::vector<EventWaveSelectionRow> selection;
     if (scope.IsOpen())
         db.SelectEventWaveSelection("SELECT * FROM EventTypeNumberToWaveNumberTable WHERE EventTypeNumber = "
                                     "? AND CurrentMainWaveFlag = 1",
                                     {kArousalType}, selection);
-    const int channel = selection.size() == 1 ? std::atoi(selection.front().WaveNameNumber.c_str()) : -1;
-    const int rate = channel != -1 ? EegPass::StoredRate(context, channel) : -1;
+    const int channel = RecordedChoice(
+        recording, context, selection.size() == 1 ? std::atoi(selection.front().WaveNameNumber.c_str()) : -1,
+        "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_AROUSAL");
+    if (channel == -1)
+        return PassOutcome::NotRun;
+    const int rate = EegPass::StoredRate(context, channel);
     // A channel without its one row has no rate to divide by or design for.
     if (rate <= 0) {
-        EegPass::ShowError(context, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_AROUSAL");
-        return;
+        QEL_LOG_ERROR("Arousal: channel %d has no one row in the channel table", channel);
+        return CannotAnalyse(context, AutoPass::Arousal);
     }
     PassFilter filter;
     PreparePassFilter(context, channel, rate, filter);
     if (!filter.plan.usable)
-        return; // the read-ahead text is logged
+        return CannotAnalyse(context, AutoPass::Arousal); // the read-ahead text is logged
 
     EegPass::Owner<ArousalDetector> detector(api.CreateObject(), api.DestroyObject);
     std::array<double, kTaps> coefficients{};
@@ -241,27 +274,29 @@ void ArousalAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
         api.SetThresh(detector.get(), rate, coefficients.data(), kTaps) != 1) {
         QEL_LOG_ERROR("Arousal: no detector for channel %d (rate %d); the earlier arousals stay", channel,
                       rate);
-        return;
+        return CannotAnalyse(context, AutoPass::Arousal);
     }
-    ChinFeed chin(context, api, detector.get());
-    if (!FeedPieces(
-            range, recording, channel, rate, filter, context, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_AROUSAL",
-            [&](const std::uint16_t* samples, int count) {
-                return api.GoAnalyze(detector.get(), samples, count);
-            },
-            [&](const AnalysedRange& block, int pieces) { chin.Feed(recording, block, pieces); }))
-        return;
+    ChinFeed chin(recording, context, api, detector.get());
+    const PassOutcome fed = FeedPieces(
+        range, recording, channel, rate, filter, context, AutoPass::Arousal,
+        [&](const std::uint16_t* samples, int count) {
+            return api.GoAnalyze(detector.get(), samples, count);
+        },
+        [&](const AnalysedRange& block, int pieces) { return chin.Feed(recording, block, pieces); });
+    if (fed != PassOutcome::Done)
+        return fed;
     int count = 0;
     const ArousalEvent* found = api.GetResult(detector.get(), &count);
     const RecordedClock clock{context.lost, FirstSampleAt(recording, range.start)};
+    const EegPass::EpochStages stages(db);
     std::vector<DetectedEvent> events;
     int remOnEegAlone = 0;
     for (int i = 0; found != nullptr && i < count; ++i) {
         const DetectedEvent event = clock.Event(found[i].start * 1000, found[i].duration * 1000, 1);
-        const bool rem = EegPass::EpochStage(db, event.startTime) == kRemStage;
-        if (!EegPass::InScoredSleep(db, event.startTime) ||
-            !QEL::Arousal::KeptByStages(found[i],
-                                        EegPass::InScoredSleep(db, event.startTime - kStableSleepMs), rem))
+        const bool rem = stages.Stage(event.startTime) == kRemStage;
+        if (!stages.InScoredSleep(event.startTime) ||
+            !QEL::Arousal::KeptByStages(found[i], stages.InScoredSleep(event.startTime - kStableSleepMs),
+                                        rem))
             continue;
         remOnEegAlone += rem && found[i].chinRise == -1 ? 1 : 0;
         events.push_back(event);
@@ -271,11 +306,12 @@ void ArousalAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
     if (ReplaceAutoEvents(db, context.Recorded(kShortestArousalMs), kArousalType, channel, false, events,
                           [](CStudyDatabase& d) { return DeleteOldAutoEvents(kArousalType, d); }) != 1) {
         QEL_LOG_ERROR("Arousal: the arousals could not be stored; the earlier ones stay");
-        return;
+        return NotStored(context, AutoPass::Arousal);
     }
     results.analysedArousalWave = channel;
     if (SetAnalysedChannel(db, kArousalType, channel) != 1)
         QEL_LOG_ERROR("Arousal: channel %d could not be marked as analysed", channel);
+    return PassOutcome::Done;
 }
 
 } // namespace QEL::VY7::Analysis::Auto

@@ -1,7 +1,7 @@
 #pragma once
 // What the staging, EEG-event and eye-movement passes share inside the
 // library: the analysis database held open for one pass, the message box
-// of a pass, the stage of an epoch and the channel's stored rate.
+// of a pass, the stages of the epochs and the channel's stored rate.
 
 #include "analysis/autoanalysis/PassSteps.h"
 #include "analysis/autoanalysis/internal/AnalysisDbScope.h"
@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace QEL::VY7::Analysis::Auto::EegPass {
 
@@ -42,22 +44,32 @@ inline int StoredRate(const PassContext& context, int channel) {
     return row != nullptr ? row->WaveSampleFrequency : -1;
 }
 
-// The stage of the epoch of a stored time; -1 when it has no row.
-inline int EpochStage(CStudyDatabase& db, int storedStartTime) {
-    std::vector<SleepStageLogRow> rows;
-    if (db.SelectSleepStageLog(StudyDb::Analysis,
-                               "SELECT * FROM SleepStageLogTable WHERE SleepLog_FrameIndex = ?",
-                               {FrameIndexOf(storedStartTime)}, rows) != 1 ||
-        rows.empty())
-        return -1;
-    return std::atoi(rows.front().SleepLog_SleepStage.c_str());
-}
+// The stage of every epoch that has a row, read once for all of a pass's
+// events (a query per event would cost with the square of the night).
+class EpochStages {
+public:
+    explicit EpochStages(CStudyDatabase& db) {
+        std::vector<SleepStageLogRow> rows;
+        db.SelectSleepStageLog(StudyDb::Analysis, "SELECT * FROM SleepStageLogTable", {}, rows);
+        // Of several rows of one epoch the first stored decides.
+        for (const SleepStageLogRow& row : rows)
+            m_stages.emplace(std::atoi(row.SleepLog_FrameIndex.c_str()),
+                             std::atoi(row.SleepLog_SleepStage.c_str()));
+    }
+    // The stage of the epoch of a stored time; -1 when it has no row.
+    int Stage(int storedStartTime) const {
+        const auto it = m_stages.find(FrameIndexOf(storedStartTime));
+        return it == m_stages.end() ? -1 : it->second;
+    }
+    // Events count only in scored sleep: a stage row that is neither W (2)
+    // nor unscored (1).
+    bool InScoredSleep(int storedStartTime) const {
+        const int stage = Stage(storedStartTime);
+        return stage != -1 && stage != 1 && stage != 2;
+    }
 
-// Events count only in scored sleep: a stage row that is neither W (2) nor
-// unscored (1).
-inline bool InScoredSleep(CStudyDatabase& db, int storedStartTime) {
-    const int stage = EpochStage(db, storedStartTime);
-    return stage != -1 && stage != 1 && stage != 2;
-}
+private:
+    std::unordered_map<int, int> m_stages;
+};
 
 } // namespace QEL::VY7::Analysis::Auto::EegPass

@@ -68,15 +68,19 @@ std::vector<AnalysedRange> NightParts(const AnalysedRange& range, const EyeMoveP
 
 } // namespace
 
-void EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
-                         const PassContext& context, const EyeMoveParts& parts) {
+PassOutcome EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                                const PassContext& context, const EyeMoveParts& parts) {
     const EogDetectApi& api = context.detectors.eeg.eog;
     if (!EegPass::Bound(api, "Eye movements") || api.SetThresh == nullptr ||
         context.detectors.eeg.DesignFir == nullptr)
-        return;
+        return CannotAnalyse(context, AutoPass::EyeMove);
     AnalysisDbScope scope(db, context);
     if (!scope.IsOpen())
-        return;
+        return CannotAnalyse(context, AutoPass::EyeMove);
+    if (recording.HasChannel(kEog1Channel) != 1 || recording.HasChannel(kEog2Channel) != 1) {
+        EegPass::ShowError(context, "ANALYSIS_NO_EOG_DATA_CAN_NOT_ANALYSE_SLEEPSTAGE");
+        return PassOutcome::NotRun;
+    }
     // Each channel from its own stored rate to the detector's, then filtered there.
     const std::array<int, 2> codes{kEog1Channel, kEog2Channel};
     std::array<int, 2> rates{};
@@ -88,13 +92,13 @@ void EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
         PreparePassFilter(context, codes[c], kDetectorRate, filters[c]);
     }
     if (!filters[0].plan.usable || !filters[1].plan.usable)
-        return; // the read-ahead text is logged
+        return CannotAnalyse(context, AutoPass::EyeMove); // the read-ahead text is logged
 
     // Read by the detector until the last piece: it lives as long as the detectors.
     std::array<double, 255> coefficients{};
     if (context.detectors.eeg.DesignFir(0.004, 0.28, kTaps, coefficients.data(), 0) != 1) {
         QEL_LOG_ERROR("Eye movements: no band-pass; the earlier eye movements stay");
-        return;
+        return CannotAnalyse(context, AutoPass::EyeMove);
     }
     int overlap = 0;
     const std::vector<AnalysedRange> nightParts = NightParts(range, parts, overlap);
@@ -114,10 +118,11 @@ void EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
         if (!detector || api.SetThresh(detector.get(), kDetectorRate, coefficients.data(), kTaps) != 1) {
             if (p == 0) {
                 QEL_LOG_ERROR("Eye movements: no detector; the earlier eye movements stay");
-                return;
+                return CannotAnalyse(context, AutoPass::EyeMove);
             }
             QEL_LOG_ERROR("Eye movements: no detector for the EOG after %d ms; nothing after it is analysed",
                           part.start);
+            refused = true;
             break;
         }
         const std::array<long long, 2> earlierUntil = keptUntil;
@@ -129,16 +134,15 @@ void EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
                                                  context.lost, eog1, &unread1, rates[0]);
             const bool read2 = ReadRecordedBlock(recording, kEog2Channel, kDetectorRate, filters[1], b,
                                                  context.lost, eog2, &unread2, rates[1]);
-            // A channel that gives no samples is one message, samples that give
-            // no filtered EOG another.
             if (unread1 || unread2) {
-                EegPass::ShowError(context, "ANALYSIS_ANALYSE_EYE_MOVEMENT_TIP");
-                return;
+                const int unread = unread1 ? kEog1Channel : kEog2Channel;
+                QEL_LOG_ERROR(
+                    "Eye movements: channel %d cannot be read at %d ms; the earlier eye movements stay",
+                    unread, b.start);
+                return CannotRead(context, AutoPass::EyeMove, unread);
             }
-            if (!read1 || !read2) {
-                EegPass::ShowError(context, "ANALYSIS_NO_EOG_DATA_CAN_NOT_ANALYSE_SLEEPSTAGE");
-                return;
-            }
+            if (!read1 || !read2)
+                continue; // too short to filter: nothing to feed
             ToDetectorSteps(eog1, gains[0]);
             ToDetectorSteps(eog2, gains[1]);
             const std::size_t pieces = std::min(eog1.size(), eog2.size()) / kPiece;
@@ -170,15 +174,24 @@ void EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordin
             onChannel[c].push_back(e);
         }
     }
-    const auto deleteOld = [](CStudyDatabase& d) {
-        return d.ExecuteSql("DELETE FROM EventsLogTable WHERE EventsLog_EventTypeNum = 11 AND "
-                            "EventsLog_ConfirmedFlag = 0");
-    };
-    if (ReplaceAutoEvents(db, context.Recorded(0), kEyeMoveType, kEog1Channel, true, onChannel[0],
-                          deleteOld) != 1 ||
-        ReplaceAutoEvents(db, context.Recorded(0), kEyeMoveType, kEog2Channel, true, onChannel[1], nullptr) !=
-            1)
+    // Both channels in one transaction, each event checked against the
+    // confirmed ones of its own channel: the pass's events are stored whole or not at all.
+    std::vector<DetectedEvent> events;
+    for (std::size_t c = 0; c < 2; ++c)
+        for (DetectedEvent e : onChannel[c]) {
+            e.channel = codes[c];
+            events.push_back(std::move(e));
+        }
+    if (ReplaceAutoEvents(
+            db, context.Recorded(0), kEyeMoveType, kEog1Channel, true, events, [](CStudyDatabase& d) {
+                return d.ExecuteSql("DELETE FROM EventsLogTable WHERE EventsLog_EventTypeNum = 11 "
+                                    "AND EventsLog_ConfirmedFlag = 0");
+            }) != 1) {
         QEL_LOG_ERROR("Eye movements: the events could not be stored");
+        return NotStored(context, AutoPass::EyeMove);
+    }
+    // What was fed before a refusal is stored, and the pass is still no success.
+    return refused ? CannotAnalyse(context, AutoPass::EyeMove) : PassOutcome::Done;
 }
 
 } // namespace QEL::VY7::Analysis::Auto

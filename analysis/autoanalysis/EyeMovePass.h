@@ -19,10 +19,11 @@ struct EyeMoveParts {
     int overlapMs = 600'000;
 };
 
-// A missing block shows an error and keeps the earlier eye movements. Each
+// A recording without both EOG channels is NotRun; a block that cannot be
+// read shows an error and keeps the earlier eye movements (Failed). Each
 // EOG channel is brought from its stored rate to the detector's 250 Hz.
-AUTOANALYSIS_EXPORT void EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
-                                             CStudyDatabase& db, const PassContext& context,
-                                             const EyeMoveParts& parts = {});
+AUTOANALYSIS_EXPORT PassOutcome EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
+                                                    CStudyDatabase& db, const PassContext& context,
+                                                    const EyeMoveParts& parts = {});
 
 } // namespace QEL::VY7::Analysis::Auto

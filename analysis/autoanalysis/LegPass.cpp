@@ -27,7 +27,7 @@ struct Leg {
 };
 
 void NoLegData(const PassContext& context) {
-    QEL_LOG_ERROR("Leg movements: no leg data in a block; the earlier leg events stay");
+    QEL_LOG_WARN("Leg movements: the recording has no leg channel; nothing analysed");
     if (context.messages != nullptr)
         context.messages->Ask({"ANALYSIS_NO_LEG_DATA_CAN_NOT_ANALYSE_LEG_EVENTS",
                                "PublicText_Error",
@@ -38,12 +38,12 @@ void NoLegData(const PassContext& context) {
 
 } // namespace
 
-void PLMEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
-                          const PassContext& context) {
+PassOutcome PLMEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                                 const PassContext& context) {
     const LegDetectApi& api = context.detectors.leg;
     AnalysisDbScope scope(db, context);
     if (!scope.IsOpen())
-        return;
+        return CannotAnalyse(context, AutoPass::Leg);
     // Only the "J8 Pro" records the second leg; models other than the
     // "J8 Pro" and "J8 Elite" have no filter settings for the leg channels.
     const bool twoLegs = context.deviceModel == "J8 Pro";
@@ -51,10 +51,19 @@ void PLMEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordi
     const ChannelInfoRow* row = ChannelRow(context, kFirstLegChannel);
     const int rate = row != nullptr ? row->WaveSampleFrequency : -1;
 
-    std::vector<Leg> legs(twoLegs ? 2 : 1);
-    legs[0].code = kFirstLegChannel;
-    if (twoLegs)
-        legs[1].code = kSecondLegChannel;
+    // The legs the recording has; a leg it lacks is no leg to read.
+    std::vector<int> codes;
+    for (const int code : {kFirstLegChannel, kSecondLegChannel})
+        if ((code == kFirstLegChannel || twoLegs) &&
+            recording.HasChannel(static_cast<std::uint32_t>(code)) == 1)
+            codes.push_back(code);
+    if (codes.empty()) {
+        NoLegData(context);
+        return PassOutcome::NotRun;
+    }
+    std::vector<Leg> legs(codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        legs[i].code = codes[i];
     int lead = 0;
     for (Leg& leg : legs) {
         std::string lowPass;
@@ -70,7 +79,7 @@ void PLMEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordi
                       "singals which sample frequency bigger than 100 Hz,Is it satisfied with smaller than "
                       "3/2*sample Frequency?",
                       lead);
-        return;
+        return CannotAnalyse(context, AutoPass::Leg);
     }
     // One pre-roll for both legs; each skips its own delay within it, so
     // the first sample out of both chains belongs to the block's start.
@@ -89,30 +98,40 @@ void PLMEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordi
                       std::atoi(rule.PLMSMinNumber.c_str()), std::atoi(rule.PLMSMinTime.c_str()),
                       std::atoi(rule.PLMSMaxTime.c_str())) != 1) {
         QEL_LOG_ERROR("Leg movements: no detector (rate %d); the earlier leg events stay", rate);
-        return;
+        return CannotAnalyse(context, AutoPass::Leg);
     }
 
     for (const AnalysedRange& block : RecordedBlocks(range, context.lost)) {
         int count = -1;
         for (Leg& leg : legs) {
-            leg.read =
-                ReadRecordedBlock(recording, leg.code, rate, leg.filter, block, context.lost, leg.block) &&
-                !leg.block.empty();
+            bool unread = false;
+            leg.read = ReadRecordedBlock(recording, leg.code, rate, leg.filter, block, context.lost,
+                                         leg.block, &unread) &&
+                       !leg.block.empty();
+            if (unread) {
+                QEL_LOG_ERROR(
+                    "Leg movements: channel %d cannot be read at %d ms; the earlier leg events stay",
+                    leg.code, block.start);
+                return CannotRead(context, AutoPass::Leg, leg.code);
+            }
             if (leg.read)
                 count = count < 0 ? static_cast<int>(leg.block.size())
                                   : std::min(count, static_cast<int>(leg.block.size()));
         }
-        if (count < 0) {
-            NoLegData(context);
-            return;
-        }
-        const unsigned short* first = legs[0].read ? legs[0].block.data() : nullptr;
-        const unsigned short* second = legs.size() > 1 && legs[1].read ? legs[1].block.data() : nullptr;
-        if (api.Analyze(detector.get(), first, second, count) != 1) {
+        if (count < 0)
+            continue; // too short to filter: nothing to feed
+        const auto samplesOf = [&](int code) -> const unsigned short* {
+            for (const Leg& leg : legs)
+                if (leg.code == code && leg.read)
+                    return leg.block.data();
+            return nullptr;
+        };
+        if (api.Analyze(detector.get(), samplesOf(kFirstLegChannel), samplesOf(kSecondLegChannel), count) !=
+            1) {
             QEL_LOG_ERROR(
                 "Leg movements: the detector refused the block at %d ms; the earlier leg events stay",
                 block.start);
-            return;
+            return CannotAnalyse(context, AutoPass::Leg);
         }
     }
 
@@ -132,8 +151,11 @@ void PLMEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recordi
         events.push_back(event);
     }
     if (ReplaceAutoEvents(db, context.Recorded(shortestMs), kLegType, kFirstLegChannel, false, events,
-                          [](CStudyDatabase& d) { return DeleteOldAutoEvents(kLegType, d); }) != 1)
+                          [](CStudyDatabase& d) { return DeleteOldAutoEvents(kLegType, d); }) != 1) {
         QEL_LOG_ERROR("Leg movements: the events could not be stored; the earlier leg events stay");
+        return NotStored(context, AutoPass::Leg);
+    }
+    return PassOutcome::Done;
 }
 
 } // namespace QEL::VY7::Analysis::Auto

@@ -1,8 +1,9 @@
 #pragma once
 // The leg-movement pass of the automatic analysis: it detects over the
 // whole analysed range first and only then replaces the earlier unconfirmed
-// leg events in one transaction; no leg data, a filter that needs too long
-// a lead-in or a detector that fails leaves them as they were.
+// leg events in one transaction; a recording without leg channels (NotRun),
+// a leg channel that cannot be read, a filter that needs too long a lead-in
+// or a detector that fails (Failed, told) leaves them as they were.
 
 #include "analysis/autoanalysis/AnalysedRange.h"
 #include "analysis/autoanalysis/PassSteps.h"
@@ -21,7 +22,7 @@ constexpr int LegSubtype(int side, int kind) {
 
 // Limb movements and PLM series (type 8) on 3342 and, for the "J8 Pro",
 // also on 3856, every movement on the channel it was found on.
-AUTOANALYSIS_EXPORT void PLMEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
-                                              CStudyDatabase& db, const PassContext& context);
+AUTOANALYSIS_EXPORT PassOutcome PLMEventAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
+                                                     CStudyDatabase& db, const PassContext& context);
 
 } // namespace QEL::VY7::Analysis::Auto

@@ -1,10 +1,13 @@
 #include "analysis/autoanalysis/PassSteps.h"
 
+#include "analysis/shell/CIStudyMessageSink.h"
 #include "analysis/shell/CStudyDatabase.h"
 #include "buffer/CKXBuffer.h"
 #include "detection/analysiscore/CRateConverter.h"
+#include "platform/log/CQelLog.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace QEL::VY7::Analysis::Auto {
 
@@ -28,6 +31,43 @@ const ChannelInfoRow* ChannelRow(const PassContext& context, int channelCode) {
             found = &row;
         }
     return found;
+}
+
+std::string ChannelName(const PassContext& context, int channelCode) {
+    const ChannelInfoRow* row = ChannelRow(context, channelCode);
+    return row != nullptr && !row->WaveName.empty() ? row->WaveName
+                                                    : "channel " + std::to_string(channelCode);
+}
+
+namespace {
+
+PassOutcome TellFailure(const PassContext& context, AutoPass pass, const char* textKey, const char* what,
+                        std::string subject) {
+    QEL_LOG_ERROR("Automatic analysis: %s failed: %s%s%s; its earlier results stay", PassName(pass), what,
+                  subject.empty() ? "" : " ", subject.c_str());
+    if (context.messages != nullptr) {
+        StudyMessage message{textKey, "PublicText_Error", StudyMessageButtons::Ok, StudyMessageIcon::Error,
+                             std::move(subject)};
+        message.subjectKey = PassNameKey(pass);
+        context.messages->Ask(message);
+    }
+    return PassOutcome::Failed;
+}
+
+} // namespace
+
+PassOutcome CannotRead(const PassContext& context, AutoPass pass, int channelCode) {
+    return TellFailure(context, pass, "ANALYSIS_PASS_CHANNEL_CAN_NOT_BE_READ", "cannot read channel",
+                       ChannelName(context, channelCode));
+}
+
+PassOutcome CannotAnalyse(const PassContext& context, AutoPass pass) {
+    return TellFailure(context, pass, "ANALYSIS_PASS_FAILED", "the detection could not be carried out", {});
+}
+
+PassOutcome NotStored(const PassContext& context, AutoPass pass) {
+    return TellFailure(context, pass, "ANALYSIS_PASS_RESULTS_NOT_STORED", "the results could not be stored",
+                       {});
 }
 
 void GetChannelFilterInfo(const PassContext& context, int channelCode, std::string& lowPass,
@@ -60,17 +100,71 @@ std::vector<AnalysedRange> RawBlocks(const AnalysedRange& range) {
     return blocks;
 }
 
+int StoredSeconds(const Buffer::CKXBuffer& recording, int fromMs, int toMs) {
+    int entries = 0;
+    const int* times = recording.GetDeviceTime(fromMs, entries);
+    return times == nullptr
+               ? 0
+               : std::max(0, static_cast<int>(std::upper_bound(times, times + entries, toMs) - times) - 1);
+}
+
+namespace {
+
+// GetData over any number of stored seconds: a read longer than the reader's
+// cache is made in pieces the cache holds, copied one after another into
+// `whole`. Null when the first piece gives nothing; a channel that ends
+// early gives what it holds.
+const std::uint16_t* ReadStoredSeconds(Buffer::CKXBuffer& recording, std::uint32_t code, int fromMs, int toMs,
+                                       int& count, std::vector<std::uint16_t>& whole) {
+    int entries = 0;
+    const int* times = recording.GetDeviceTime(fromMs, entries);
+    const int seconds = StoredSeconds(recording, fromMs, toMs);
+    const int piece = std::max(1, recording.GetReadBufTime());
+    if (seconds <= piece)
+        return recording.GetData(code, fromMs, toMs, count);
+    count = 0;
+    whole.clear();
+    for (int first = 0; first < seconds; first += piece) {
+        const int last = std::min(first + piece, seconds);
+        int read = 0;
+        const std::uint16_t* samples = recording.GetData(code, times[first], times[last], read);
+        if (samples == nullptr || read <= 0)
+            break;
+        whole.insert(whole.end(), samples, samples + read);
+        if (read < (last - first) * (recording.GetChannelDataBytesPerSecond(code) / 2))
+            break;
+    }
+    count = static_cast<int>(whole.size());
+    return whole.empty() ? nullptr : whole.data();
+}
+
+} // namespace
+
 const std::uint16_t* ReadByTimeIndex(Buffer::CKXBuffer& recording, std::uint32_t code, int fromMs, int toMs,
                                      int& count, std::vector<std::uint16_t>& storage) {
-    const std::uint16_t* samples = recording.GetData(code, fromMs, toMs, count);
+    // Up to the first stored second at or after toMs: when a hole reaches
+    // toMs, the seconds stored before it are read too.
+    int after = 0;
+    const int* next = recording.GetDeviceTime(toMs, after);
+    const bool continues = next != nullptr && after > 0;
+    const int readTo = continues ? next[0] : toMs;
+    std::vector<std::uint16_t> whole;
+    const std::uint16_t* samples = ReadStoredSeconds(recording, code, fromMs, readTo, count, whole);
+    // Samples as they were read: those read in pieces move to `storage`.
+    const auto asRead = [&]() -> const std::uint16_t* {
+        if (samples == nullptr || samples != whole.data())
+            return samples;
+        storage = std::move(whole);
+        return storage.data();
+    };
     const int rate = recording.GetChannelDataBytesPerSecond(code) / 2;
     int entries = 0;
     const int* times = recording.GetDeviceTime(fromMs, entries);
     if (samples == nullptr || count <= 0 || rate <= 0 || times == nullptr)
-        return samples;
+        return asRead();
     const int seconds = std::min(count / rate, entries);
     if (seconds <= 0)
-        return samples;
+        return asRead();
     // The recorder path holds a level at its last value through a lost link.
     const bool level = rate == 1;
     const auto filled = [&](int entry) {
@@ -83,15 +177,30 @@ const std::uint16_t* ReadByTimeIndex(Buffer::CKXBuffer& recording, std::uint32_t
     bool blank = false;
     for (int i = 0; level && !blank && i < seconds; ++i)
         blank = filled(i);
-    const bool holes = times[seconds - 1] - times[0] != (seconds - 1) * 1000;
-    if (!holes && !blank)
-        return samples;
     // A day is the most a hole is held over: more is no recording of one night.
     constexpr long long kMaxHoleSeconds = 86400;
+    // Whole seconds of a hole before the first stored second and after the
+    // last one read: a read that starts or ends in a hole covers the time it
+    // was asked for, like any other. A channel that ends early (a cut file)
+    // is not drawn on.
+    const long long leading =
+        std::clamp<long long>((static_cast<long long>(times[0]) - fromMs) / 1000, 0, kMaxHoleSeconds);
+    const bool wholeRead = seconds == StoredSeconds(recording, fromMs, readTo) && count == seconds * rate;
+    const long long trailing =
+        continues && wholeRead
+            ? std::clamp<long long>((static_cast<long long>(toMs) - times[seconds - 1]) / 1000 - 1, 0,
+                                    kMaxHoleSeconds)
+            : 0;
+    const bool holes = leading > 0 || trailing > 0 || times[seconds - 1] - times[0] != (seconds - 1) * 1000;
+    if (!holes && !blank)
+        return asRead();
     storage.clear();
-    storage.reserve(static_cast<std::size_t>(count));
+    storage.reserve(static_cast<std::size_t>(count + (leading + trailing) * rate));
+    if (leading > 0)
+        storage.insert(storage.end(), static_cast<std::size_t>(leading * rate),
+                       level ? std::uint16_t{0} : samples[0]);
     for (int i = 0; i < seconds; ++i) {
-        if (i > 0 && !storage.empty()) {
+        if (i > 0) {
             const long long missing = std::min<long long>(
                 (static_cast<long long>(times[i]) - times[i - 1]) / 1000 - 1, kMaxHoleSeconds);
             if (missing > 0)
@@ -105,6 +214,9 @@ const std::uint16_t* ReadByTimeIndex(Buffer::CKXBuffer& recording, std::uint32_t
                            samples + static_cast<std::ptrdiff_t>(i + 1) * rate);
     }
     storage.insert(storage.end(), samples + static_cast<std::ptrdiff_t>(seconds) * rate, samples + count);
+    if (trailing > 0)
+        storage.insert(storage.end(), static_cast<std::size_t>(trailing * rate),
+                       level ? std::uint16_t{0} : storage.back());
     count = static_cast<int>(storage.size());
     return storage.data();
 }
@@ -263,6 +375,53 @@ std::vector<DetectedEvent> InRecordedTime(const std::vector<DetectedEvent>& even
     return kept;
 }
 
+namespace {
+
+// The confirmed events of a kind, read once inside the write's transaction:
+// where each starts and ends, sorted, with its channel.
+class ConfirmedEvents {
+public:
+    int Read(CStudyDatabase& db, int type) {
+        std::vector<EventsLogRow> rows;
+        if (db.SelectEventsLog("SELECT * FROM EventsLogTable WHERE EventsLog_ConfirmedFlag = 1 AND "
+                               "EventsLog_EventTypeNum = ?",
+                               {type}, rows) != 1)
+            return 0;
+        for (const EventsLogRow& row : rows) {
+            const long long start = std::atoll(row.StartTime.c_str());
+            const int channel = std::atoi(row.EventsLog_WaveNumber.c_str());
+            m_starts.push_back({start, channel});
+            m_ends.push_back({start + std::atoll(row.Duration.c_str()), channel});
+        }
+        const auto byTime = [](const Point& a, const Point& b) { return a.at < b.at; };
+        std::sort(m_starts.begin(), m_starts.end(), byTime);
+        std::sort(m_ends.begin(), m_ends.end(), byTime);
+        return 1;
+    }
+    // Whether one of them (on `channel`; -1: on any) starts or ends within [from, to].
+    bool StartsOrEndsWithin(long long from, long long to, int channel) const {
+        return AnyWithin(m_starts, from, to, channel) || AnyWithin(m_ends, from, to, channel);
+    }
+
+private:
+    struct Point {
+        long long at = 0;
+        int channel = 0;
+    };
+    static bool AnyWithin(const std::vector<Point>& points, long long from, long long to, int channel) {
+        auto it = std::lower_bound(points.begin(), points.end(), from,
+                                   [](const Point& p, long long t) { return p.at < t; });
+        for (; it != points.end() && it->at <= to; ++it)
+            if (channel < 0 || it->channel == channel)
+                return true;
+        return false;
+    }
+    std::vector<Point> m_starts;
+    std::vector<Point> m_ends;
+};
+
+} // namespace
+
 int ReplaceAutoEvents(CStudyDatabase& db, const RecordedTime& recorded, int type, int channel,
                       bool overlapOnChannel, const std::vector<DetectedEvent>& detected,
                       const std::function<int(CStudyDatabase&)>& deleteOld, int* written) {
@@ -276,29 +435,23 @@ int ReplaceAutoEvents(CStudyDatabase& db, const RecordedTime& recorded, int type
     if (maxId < 0)
         ok = 0;
     long long next = maxId + 1LL;
-    const std::string overlap =
-        std::string(
-            "SELECT * FROM EventsLogTable WHERE ((StartTime BETWEEN ? AND ?) OR (StartTime + Duration "
-            "BETWEEN ? AND ?)) AND EventsLog_ConfirmedFlag = 1 AND EventsLog_EventTypeNum = ?") +
-        (overlapOnChannel ? " AND EventsLog_WaveNumber = ?" : "");
+    // Read once, not once per event: the check costs in proportion to the night.
+    ConfirmedEvents confirmed;
+    if (ok == 1)
+        ok = confirmed.Read(db, type);
     int count = 0;
     for (const DetectedEvent& e : events) {
         if (ok != 1)
             break;
-        const long long end = static_cast<long long>(e.startTime) + e.duration;
-        SqlParams params{e.startTime, end, e.startTime, end, type};
-        if (overlapOnChannel)
-            params.emplace_back(channel);
-        std::vector<EventsLogRow> confirmed;
-        ok = db.SelectEventsLog(overlap, params, confirmed);
-        if (ok != 1 || !confirmed.empty())
+        const int own = e.channel >= 0 ? e.channel : channel;
+        if (confirmed.StartsOrEndsWithin(e.startTime, static_cast<long long>(e.startTime) + e.duration,
+                                         overlapOnChannel ? own : -1))
             continue;
         ok = db.ExecuteSql(
             "INSERT INTO EventsLogTable (ID, EventsLog_ConfirmedFlag, EventsLog_FrameIndex, "
             "EventsLog_EventSubtypeNum, StartTime, Duration, Detail, EventsLog_MarkerType, "
             "EventsLog_EventTypeNum, EventsLog_WaveNumber) VALUES (?, 0, ?, ?, ?, ?, ?, 0, ?, ?)",
-            {next++, FrameIndexOf(e.startTime), e.subtype, e.startTime, e.duration, e.detail, type,
-             e.channel >= 0 ? e.channel : channel});
+            {next++, FrameIndexOf(e.startTime), e.subtype, e.startTime, e.duration, e.detail, type, own});
         if (ok == 1)
             ++count;
     }

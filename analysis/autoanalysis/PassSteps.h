@@ -7,6 +7,7 @@
 // inserted in one transaction, never over an event the user confirmed.
 
 #include "analysis/autoanalysis/AnalysedRange.h"
+#include "analysis/autoanalysis/AutoAnalysisJob.h"
 #include "analysis/autoanalysis/DetectorApis.h"
 #include "analysis/autoanalysis/autoanalysis_export.h"
 
@@ -72,26 +73,61 @@ struct PassContext {
 };
 
 // The channel each pass analysed, for the refresh afterwards (-1: not
-// analysed, or the pass did not finish).
+// analysed, or the pass did not finish), and the passes that failed.
 struct PassResults {
     int analysedSnoreWave = -1;
     int analysedArousalWave = -1;
     int analysedKComplexWave = -1;
     int analysedSpindleWave = -1;
     int analysedEcgWave = -1;
+    std::vector<AutoPass> failed{};
 };
 
-// GetData placed by the time index: a stretch of seconds the index lacks (a
-// hole) is held at the sample before it, so every position a detector finds
-// after a hole keeps its time from the first sample. A level channel (one
-// sample a second or fewer: SpO2, pulse, position), which the recorder path
-// holds at its last value through a lost link, reads 0, its "no value", in
-// every lost second, so no baseline takes a held value. `storage` holds the
-// samples when a hole was spread or a level blanked; the pointer lives as
-// long as it (or as GetData's).
+// How a pass ended.
+enum class PassOutcome {
+    // What it found is stored (also when it found nothing).
+    Done,
+    // It had nothing to analyse: the recording has no such channel, none is
+    // chosen for it, or the user declined; said where it matters.
+    NotRun,
+    // It could not read a channel the recording has, its detector refused
+    // the channel, or what it found could not be stored: told to the user
+    // naming the pass (and the channel); its earlier results stay.
+    Failed,
+};
+
+// The failures told to the user (through `context.messages`, logged at
+// ERROR by the pass itself); each returns Failed.
+// A channel the recording has gives no samples where the pass reads it.
+AUTOANALYSIS_EXPORT PassOutcome CannotRead(const PassContext& context, AutoPass pass, int channelCode);
+// The detector refused the channel or its settings (see the log).
+AUTOANALYSIS_EXPORT PassOutcome CannotAnalyse(const PassContext& context, AutoPass pass);
+// What the pass found could not be written to the analysis database.
+AUTOANALYSIS_EXPORT PassOutcome NotStored(const PassContext& context, AutoPass pass);
+// The channel's name as the user knows it ("channel N" without one row).
+AUTOANALYSIS_EXPORT std::string ChannelName(const PassContext& context, int channelCode);
+
+// The samples of the stored seconds of [fromMs, toMs) (device ms, whole
+// seconds), placed by the time index and read over any number of seconds (a
+// read longer than the reader's cache is made in pieces the cache holds, so
+// a block stretched over lost time reads like any other). Seconds the index
+// lacks (a hole) are held at the sample next to them, also at the start and
+// the end of the read, so every position a detector finds keeps its time
+// from the first sample and a read covers the time it was asked for. A level
+// channel (one sample a second or fewer: SpO2, pulse, position), which the
+// recorder path holds at its last value through a lost link, reads 0, its
+// "no value", in every lost second and hole, so no baseline takes a held
+// value. `storage` holds the samples when they were read in pieces, a hole
+// was spread or a level blanked; the pointer lives as long as it (or as
+// GetData's). Null when the channel gives nothing there.
 AUTOANALYSIS_EXPORT const std::uint16_t* ReadByTimeIndex(Buffer::CKXBuffer& recording, std::uint32_t code,
                                                          int fromMs, int toMs, int& count,
                                                          std::vector<std::uint16_t>& storage);
+
+// The stored seconds GetData reads from `fromMs` to `toMs` (device ms): from
+// the first index entry at or after the one, up to, not including, the last
+// at or before the other; 0 where the time index holds none (a hole).
+AUTOANALYSIS_EXPORT int StoredSeconds(const Buffer::CKXBuffer& recording, int fromMs, int toMs);
 
 // The first channel of that name (exact): code and rate; false for none.
 AUTOANALYSIS_EXPORT bool FindAnalysisChannelByName(const PassContext& context, const std::string& name,
@@ -188,10 +224,11 @@ AUTOANALYSIS_EXPORT int DeleteOldAutoEvents(int type, CStudyDatabase& db);
 
 // In one transaction: `deleteOld` (the kind's earlier unconfirmed events),
 // then every event in recorded time that no confirmed event of the type (on
-// `channel` only, when `overlapOnChannel`) starts or ends inside, numbered
-// from MAX(ID) + 1 read in the transaction, FrameIndex from its StartTime.
-// 1 when committed; 0 leaves the table as it was. `written` counts the
-// inserted events.
+// the event's own channel, else `channel`, when `overlapOnChannel`) starts
+// or ends inside, numbered from MAX(ID) + 1 read in the transaction,
+// FrameIndex from its StartTime. The confirmed events are read once, so the
+// write costs in proportion to the events. 1 when committed; 0 leaves the
+// table as it was. `written` counts the inserted events.
 AUTOANALYSIS_EXPORT int ReplaceAutoEvents(CStudyDatabase& db, const RecordedTime& recorded, int type,
                                           int channel, bool overlapOnChannel,
                                           const std::vector<DetectedEvent>& events,

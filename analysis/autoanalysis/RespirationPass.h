@@ -1,8 +1,9 @@
 #pragma once
 // The respiration pass of the automatic analysis: it detects over the
 // whole analysed range first and only then replaces the earlier unconfirmed
-// respiratory events in one transaction; a missing flow channel, a block
-// that cannot be read or a detector that fails leaves them as they were.
+// respiratory events in one transaction; a missing flow channel (NotRun), a
+// block that cannot be read or a detector that fails (Failed, told) leaves
+// them as they were.
 
 #include "analysis/autoanalysis/AnalysedRange.h"
 #include "analysis/autoanalysis/PassSteps.h"
@@ -26,9 +27,12 @@ AUTOANALYSIS_EXPORT int RespirationSubtype(int kind);
 
 // Apneas and hypopneas (type 5) from every channel selected for type 5,
 // with SpO2 when the rule includes it (else the user is asked whether to go
-// on without). Stored on the first flow channel used.
-AUTOANALYSIS_EXPORT void RespirationEventAutoAnalysis(const AnalysedRange& range,
-                                                      Buffer::CKXBuffer& recording, CStudyDatabase& db,
-                                                      const PassContext& context);
+// on without). Stored on the first flow channel used. The ventilator's
+// channels are read where the review draws them on the night; where the
+// ventilator has no second the detector gets none of its samples (a gap),
+// and a ventilator with no second in the range is not used.
+AUTOANALYSIS_EXPORT PassOutcome RespirationEventAutoAnalysis(const AnalysedRange& range,
+                                                             Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                                                             const PassContext& context);
 
 } // namespace QEL::VY7::Analysis::Auto

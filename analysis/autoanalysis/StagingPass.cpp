@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace QEL::VY7::Analysis::Auto {
@@ -39,15 +42,19 @@ int WriteStages(CStudyDatabase& db, const std::vector<std::pair<int, int>>& stag
     int ok = db.BeginTransaction();
     if (ok == 1)
         ok = db.ExecuteSql("DELETE FROM SleepStageLogTable WHERE SleepLog_ConfirmedFlag = 0");
+    // The confirmed epochs, read once: a query per epoch would cost with the square of the night.
+    std::vector<std::string> confirmedFrames;
+    if (ok == 1)
+        ok = db.SelectIntColumnAsStrings(
+            "SELECT SleepLog_FrameIndex FROM SleepStageLogTable WHERE SleepLog_ConfirmedFlag = 1", {},
+            confirmedFrames);
+    std::unordered_set<int> confirmed;
+    for (const std::string& frame : confirmedFrames)
+        confirmed.insert(std::atoi(frame.c_str()));
     for (const auto& [frame, stage] : stages) {
         if (ok != 1)
             break;
-        std::vector<SleepStageLogRow> confirmed;
-        ok = db.SelectSleepStageLog(
-            StudyDb::Analysis,
-            "SELECT * FROM SleepStageLogTable WHERE SleepLog_FrameIndex = ? AND SleepLog_ConfirmedFlag = 1",
-            {frame}, confirmed);
-        if (ok != 1 || !confirmed.empty())
+        if (confirmed.count(frame) != 0)
             continue;
         ok = db.ExecuteSql("INSERT INTO SleepStageLogTable (SleepLog_ConfirmedFlag, SleepLog_FrameIndex, "
                            "SleepLog_SleepStage, SleepLog_MarkerType) VALUES (0, ?, ?, 0)",
@@ -78,11 +85,11 @@ int StageOfCode(int code, int previous) {
     }
 }
 
-void SleepStageAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
-                            const PassContext& context) {
+PassOutcome SleepStageAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
+                                   CStudyDatabase& db, const PassContext& context) {
     const StageScoringApi& api = context.detectors.eeg.stage;
     if (!EegPass::Bound(api, "Sleep staging") || api.SetSampleRate == nullptr)
-        return;
+        return CannotAnalyse(context, AutoPass::SleepStage);
     AnalysisDbScope scope(db, context);
     std::vector<std::string> selected;
     if (scope.IsOpen())
@@ -90,9 +97,10 @@ void SleepStageAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recor
             "SELECT WaveNameNumber FROM SleepStageToWaveNumber WHERE EventTypeNumber = 2 "
             "AND CurrentMainWaveFlag = 1",
             {}, selected);
-    if (selected.size() != 1) {
+    if (selected.size() != 1 ||
+        recording.HasChannel(static_cast<std::uint32_t>(std::atoi(selected.front().c_str()))) != 1) {
         EegPass::ShowError(context, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_SLEEPSTAGE");
-        return;
+        return PassOutcome::NotRun;
     }
     std::array<StageChannel, 3> channels;
     channels[0].code = std::atoi(selected.front().c_str());
@@ -103,7 +111,7 @@ void SleepStageAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recor
         c.rate = RateOr250(context, c.code);
         PreparePassFilter(context, c.code, c.rate, c.filter);
         if (!c.filter.plan.usable)
-            return; // the read-ahead text is logged
+            return CannotAnalyse(context, AutoPass::SleepStage); // the read-ahead text is logged
         lead = std::max(lead, c.filter.plan.leadMs);
     }
     // One pre-roll for all three; each channel skips by its own delay, so
@@ -121,7 +129,7 @@ void SleepStageAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recor
     if (!scorer || api.SetSampleRate(scorer.get(), eegRate, eogRate, std::max(0, epochs)) != 1) {
         QEL_LOG_ERROR("Sleep staging: no staging object (EEG %d Hz, EOG %d Hz); the earlier stages stay",
                       eegRate, eogRate);
-        return;
+        return CannotAnalyse(context, AutoPass::SleepStage);
     }
     const int epochLength = kEpochSeconds * eegRate;
     const int eogEpochLength = kEpochSeconds * eogRate;
@@ -133,15 +141,29 @@ void SleepStageAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recor
     std::vector<bool> fedEpochs;
     int fed = 0;
     for (const AnalysedRange& block : RawBlocks(range)) {
+        // A block in a hole of the time index holds no epoch to stage.
+        if (StoredSeconds(recording, block.start, block.end) == 0) {
+            fedEpochs.insert(fedEpochs.end(),
+                             (block.end - block.start + kEpochSeconds * 1000 - 1) / (kEpochSeconds * 1000),
+                             false);
+            continue;
+        }
         for (StageChannel& c : channels) {
-            const bool comparable = &c == &channels[0] || c.rate == eogRate;
+            // An EOG channel the recording lacks, or at another rate than the first, is left out.
+            const bool comparable =
+                &c == &channels[0] ||
+                (c.rate == eogRate && recording.HasChannel(static_cast<std::uint32_t>(c.code)) == 1);
+            bool unread = false;
             c.present = comparable && ReadFilteredBlock(recording, c.code, c.rate, c.filter, block.start,
-                                                        range.end, c.samples);
+                                                        range.end, c.samples, &unread);
+            if (comparable && unread) {
+                QEL_LOG_ERROR("Sleep staging: channel %d cannot be read at %d ms; the earlier stages stay",
+                              c.code, block.start);
+                return CannotRead(context, AutoPass::SleepStage, c.code);
+            }
         }
-        if (!channels[0].present) {
-            EegPass::ShowError(context, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_SLEEPSTAGE");
-            return;
-        }
+        if (!channels[0].present)
+            continue; // too short to filter: nothing to stage
         // The usable length in EEG samples: what every delivering channel covers.
         long long usable = static_cast<long long>(channels[0].samples.size());
         const bool eog = channels[1].present || channels[2].present;
@@ -168,7 +190,7 @@ void SleepStageAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recor
             if (api.GoAnalyze(scorer.get(), input) != 1) {
                 QEL_LOG_ERROR("Sleep staging: the staging object refused epoch %d; the earlier stages stay",
                               static_cast<int>(fedEpochs.size()) + 1);
-                return;
+                return CannotAnalyse(context, AutoPass::SleepStage);
             }
             fedEpochs.push_back(true);
             ++fed;
@@ -178,11 +200,11 @@ void SleepStageAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recor
     const int* codes = fed > 0 ? api.GetResult(scorer.get(), &count) : nullptr;
     if (fed > 0 && (codes == nullptr || count <= 0)) {
         QEL_LOG_ERROR("Sleep staging: no stages for %d epochs fed; the earlier stages stay", fed);
-        return;
+        return CannotAnalyse(context, AutoPass::SleepStage);
     }
     if (fedEpochs.empty()) {
         QEL_LOG_ERROR("Sleep staging: no epoch in the range; the earlier stages stay");
-        return;
+        return CannotAnalyse(context, AutoPass::SleepStage);
     }
     std::vector<std::pair<int, int>> stages;
     int stage = kUnscoredStage;
@@ -198,8 +220,11 @@ void SleepStageAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recor
         stage = StageOfCode(codes[next++], stage);
         stages.emplace_back(frame, stage);
     }
-    if (WriteStages(db, stages) != 1)
+    if (WriteStages(db, stages) != 1) {
         QEL_LOG_ERROR("Sleep staging: the stages could not be stored; the earlier stages stay");
+        return NotStored(context, AutoPass::SleepStage);
+    }
+    return PassOutcome::Done;
 }
 
 } // namespace QEL::VY7::Analysis::Auto

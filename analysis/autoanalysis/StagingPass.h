@@ -3,8 +3,8 @@
 // two EOG channels, filtered as the review shows them and aligned to the
 // same seconds, go epoch by epoch to the staging library; its stages replace
 // the unconfirmed epochs in one transaction. Confirmed epochs are never
-// rewritten, and a missing EEG channel, an unreadable block or a failing
-// library keep the earlier stages.
+// rewritten, and a missing EEG channel (NotRun), an unreadable block or a
+// failing library (Failed, told) keep the earlier stages.
 
 #include "analysis/autoanalysis/AnalysedRange.h"
 #include "analysis/autoanalysis/PassSteps.h"
@@ -19,7 +19,8 @@ constexpr int kEog2Channel = 2562;
 // other code repeats `previous`.
 AUTOANALYSIS_EXPORT int StageOfCode(int code, int previous);
 
-AUTOANALYSIS_EXPORT void SleepStageAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording,
-                                                CStudyDatabase& db, const PassContext& context);
+AUTOANALYSIS_EXPORT PassOutcome SleepStageAutoAnalysis(const AnalysedRange& range,
+                                                       Buffer::CKXBuffer& recording, CStudyDatabase& db,
+                                                       const PassContext& context);
 
 } // namespace QEL::VY7::Analysis::Auto

@@ -3,16 +3,19 @@
 #include "analysis/shell/CNumericText.h"
 #include "analysis/shell/CStudyDatabase.h"
 #include "buffer/CKXBuffer.h"
+#include "comm/devproto/vtlt/VtltDeviceBlocks.h"
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurveBar.h"
 #include "curve/CKXCurveDiscrete.h"
 #include "curve/CKXCurveStage.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/log/CQelLog.h"
+#include "suitecommon/channels/CVY7ChannelHistory.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace QEL::VY7::Analysis::Panes {
 
@@ -48,13 +51,46 @@ CKXCurve* NewCurve(CKXContainer& area, unsigned id, CKXCurve::CurveTypes type) {
     return curve;
 }
 
-// Points of one 1-per-second channel, every second connected to the one before.
-void AddConnectedSeconds(CKXCurve& curve, CKXBuffer& buffer, int code, const TrendSpan& span) {
+// The ventilator's seconds, each connected to the one before, piece by piece
+// where the computer's clock puts them on the recording's time line and read
+// as its record describes them; the line ends one second after the last.
+void AddVentilatorSeconds(CKXCurve& curve, CKXBuffer& main, CKXBuffer& vtlt,
+                          const QEL::Vtlt::Device::VtltSeries& series, const TrendSpan& span) {
+    const int bytesPerSecond = vtlt.GetChannelDataBytesPerSecond(series.channel);
+    if (bytesPerSecond <= 0)
+        return;
+    const int perSecond = std::max(1, bytesPerSecond / 2);
+    const long long chunkMs = std::max(1, span.chunkSeconds) * 1000LL;
     bool started = false;
-    ForEachSecond(buffer, code, span, [&](int deviceMs, int value, bool) {
-        curve.AddPoint(span.time.DeviceToX(deviceMs), value, started ? 1 : 0);
-        started = true;
-    });
+    long long lastMs = std::numeric_limits<long long>::min();
+    int lastValue = 0;
+    for (long long start = span.first; start <= span.last; start += chunkMs) {
+        const long long end = std::min(start + chunkMs, span.last + 1000LL);
+        CVY7ChannelHistory::SecondSpan piece;
+        if (end > 0x7FFFFFFF ||
+            !CVY7ChannelHistory::MapSecond(main, vtlt, static_cast<int>(start), static_cast<int>(end), piece))
+            continue;
+        int entries = 0;
+        const int* times = vtlt.GetDeviceTime(piece.from, entries);
+        int got = 0;
+        const std::uint16_t* samples = vtlt.GetData(series.channel, piece.from, piece.to, got);
+        if (times == nullptr || samples == nullptr)
+            continue;
+        const int shift = piece.startMs - piece.from;
+        for (int i = 0; i < entries && i < got / perSecond && times[i] < piece.to; ++i) {
+            const long long t = static_cast<long long>(times[i]) + shift;
+            // A piece's first second may be the one the piece before ended with.
+            if (t <= lastMs)
+                continue;
+            lastValue =
+                QEL::Vtlt::Device::VtltSampleValue(series, samples[static_cast<std::size_t>(i) * perSecond]);
+            curve.AddPoint(span.time.DeviceToX(static_cast<int>(t)), lastValue, started ? 1 : 0);
+            started = true;
+            lastMs = t;
+        }
+    }
+    if (started)
+        curve.AddPoint(span.time.DeviceToX(static_cast<int>(lastMs + 1000)), lastValue, 1);
 }
 
 } // namespace
@@ -210,9 +246,9 @@ CKXCurve* AddSpo2Trend(CKXContainer& area, const TrendInfoRow& row, CKXBuffer& b
     return curve;
 }
 
-CKXCurve* AddVtltPressureTrend(CKXContainer& area, const TrendInfoRow& row, CKXBuffer& buffer,
+CKXCurve* AddVtltPressureTrend(CKXContainer& area, const TrendInfoRow& row, CKXBuffer& main, CKXBuffer& vtlt,
                                const TrendSpan& span) {
-    if (buffer.GetChannelDataBytesPerSecond(kVtltPressureChannel) <= 0)
+    if (vtlt.GetChannelDataBytesPerSecond(kVtltPressureChannel) <= 0)
         return nullptr;
     CKXCurve* curve = NewCurve(area, Id(row), CKXCurve::TypeWaveform);
     if (!curve)
@@ -225,14 +261,15 @@ CKXCurve* AddVtltPressureTrend(CKXContainer& area, const TrendInfoRow& row, CKXB
     curve->SetCurveColorAndWidth(static_cast<Curve::COLORREF>(Int(row.Color)), 1);
     curve->SetValueRatio(0.1);
     curve->SetTitlePrecision(-1);
-    AddConnectedSeconds(*curve, buffer, kVtltPressureChannel, span);
+    AddVentilatorSeconds(*curve, main, vtlt, QEL::Vtlt::Device::kVtltPressure, span);
     return curve;
 }
 
-CKXCurve* AddVtltLeakTrend(CKXContainer& area, const TrendInfoRow& row, CKXBuffer& buffer,
+CKXCurve* AddVtltLeakTrend(CKXContainer& area, const TrendInfoRow& row, CKXBuffer& main, CKXBuffer& vtlt,
                            const TrendSpan& span) {
     const int code = Int(row.WaveNumber);
-    if (buffer.GetChannelDataBytesPerSecond(static_cast<std::uint32_t>(code)) <= 0)
+    const auto* series = QEL::Vtlt::Device::FindVtltSeries(static_cast<std::uint32_t>(code));
+    if (series == nullptr || vtlt.GetChannelDataBytesPerSecond(series->channel) <= 0)
         return nullptr;
     bool collapsed = false;
     const ValueRange range = LeakRange(row, &collapsed);
@@ -254,7 +291,7 @@ CKXCurve* AddVtltLeakTrend(CKXContainer& area, const TrendInfoRow& row, CKXBuffe
     curve->EnableZoom(1);
     curve->SetTitlePrecision(-1);
     curve->SetVAxisTitleRange(range.min, range.max);
-    AddConnectedSeconds(*curve, buffer, code, span);
+    AddVentilatorSeconds(*curve, main, vtlt, *series, span);
     return curve;
 }
 

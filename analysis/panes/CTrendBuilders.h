@@ -54,10 +54,14 @@ ANALYSISPANES_EXPORT Curve::CKXCurve* AddPositionTrend(Curve::CKXContainer& area
                                                        Buffer::CKXBuffer& buffer, const TrendSpan& span);
 ANALYSISPANES_EXPORT Curve::CKXCurve* AddSpo2Trend(Curve::CKXContainer& area, const TrendInfoRow& row,
                                                    Buffer::CKXBuffer& buffer, const TrendSpan& span);
+// The ventilator's trends from its own recording `vtlt`, each second where
+// the computer's clock puts it on the recording's (`main`) time line.
 ANALYSISPANES_EXPORT Curve::CKXCurve* AddVtltPressureTrend(Curve::CKXContainer& area, const TrendInfoRow& row,
-                                                           Buffer::CKXBuffer& buffer, const TrendSpan& span);
+                                                           Buffer::CKXBuffer& main, Buffer::CKXBuffer& vtlt,
+                                                           const TrendSpan& span);
 ANALYSISPANES_EXPORT Curve::CKXCurve* AddVtltLeakTrend(Curve::CKXContainer& area, const TrendInfoRow& row,
-                                                       Buffer::CKXBuffer& buffer, const TrendSpan& span);
+                                                       Buffer::CKXBuffer& main, Buffer::CKXBuffer& vtlt,
+                                                       const TrendSpan& span);
 
 // The event-count bars; rows whose type or sub-type is not a whole number,
 // or whose type is below 1 (the "-" of a named kind without its channel, or

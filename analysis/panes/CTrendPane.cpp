@@ -254,11 +254,11 @@ void CTrendPane::AddTrend(const TrendInfoRow& row, CKXBuffer& main, CKXBuffer* v
             break;
         case TrendKind::VtltPressure:
             if (m_hasTimes && vtlt)
-                AddVtltPressureTrend(*m_trendArea, row, *vtlt, m_span);
+                AddVtltPressureTrend(*m_trendArea, row, main, *vtlt, m_span);
             break;
         case TrendKind::VtltLeak:
             if (m_hasTimes && vtlt)
-                AddVtltLeakTrend(*m_trendArea, row, *vtlt, m_span);
+                AddVtltLeakTrend(*m_trendArea, row, main, *vtlt, m_span);
             break;
         case TrendKind::EventCount:
             AddEventCountTrend(*m_trendArea, row, m_context.m_db, m_span.time, m_counts);

@@ -52,7 +52,7 @@ CAnalysisChoice::CAnalysisChoice(AnalysisContext& context, Common::CAppPath& app
     m_context.m_nHsSBP = static_cast<int>(m_case.HsSBP);
     m_context.SetDeviceModel(m_case.DeviceModel);
     m_context.m_nAdultMarker = m_case.AdultMarker;
-    m_context.SetPatientFolder(m_appPath, CCaseFolder::RecordFolder(m_case), m_case.DataSource);
+    m_context.SetPatientFolder(m_appPath, CCaseFolder::RecordFolder(m_appPath, m_case), m_case.DataSource);
     const CRecordingInfo recording =
         CRecordingInfo::Read(m_context.m_strRawDataPath, CRecordingInfo::kCaseListCacheSeconds);
     if (m_case.DeviceModel == GetDeviceName(kDeviceJ8Plus) && recording.IsOpen() &&

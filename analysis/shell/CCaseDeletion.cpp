@@ -6,7 +6,8 @@
 #include "platform/log/CQelLog.h"
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CPatientDao.h"
-#include "suitecommon/CRecordingLock.h"
+#include "buffer/CRecordingLock.h"
+#include "suitecommon/CStudyFolder.h"
 
 #include <system_error>
 
@@ -36,7 +37,12 @@ CCaseDeletion::Result CCaseDeletion::Delete(const fs::path& sysDbPath, const std
     std::string dataRootText;
     if (!patients.GetFileFolderByGuid(dataRootText, guid))
         return Stop(Result::Failed, guid, reason, "its data root cannot be read from the system database");
-    const fs::path dataRoot = dataRootText;
+    // A copied data folder's rows name the original's folders: deletion stays
+    // inside the data folder of this system database.
+    const Common::CStudyFolder::Place place = Common::CStudyFolder::Locate(sysDbPath, dataRootText, guid);
+    if (!place.IsFound())
+        return Stop(Result::Refused, guid, reason, place.refusal + "; nothing deleted");
+    const fs::path dataRoot = place.DataRoot();
     std::error_code error;
     // A data root that is gone (a removed drive) holds no folder to remove.
     const bool rootGone =
@@ -44,7 +50,11 @@ CCaseDeletion::Result CCaseDeletion::Delete(const fs::path& sysDbPath, const std
     if (!rootGone && !CDirectChildFolder::IsDirectChild(dataRoot, guid))
         return Stop(Result::Refused, guid, reason,
                     "the record folder is not a direct child of its data root; nothing deleted");
-    if (!rootGone && Common::CRecordingLock::IsBeingRecorded(dataRoot / guid))
+    if (!rootGone && !Common::CStudyFolder::IsInDataFolder(sysDbPath, dataRoot / guid))
+        return Stop(Result::Refused, guid, reason,
+                    "the record folder " + (dataRoot / guid).string() + " lies outside the data folder " +
+                        sysDbPath.parent_path().string() + "; nothing deleted");
+    if (!rootGone && Buffer::CRecordingLock::IsBeingRecorded(dataRoot / guid))
         return Stop(Result::BeingRecorded, guid, reason, "its night is being recorded; nothing deleted");
     if (!patients.DeletePatient(guid))
         return Stop(Result::Failed, guid, reason, "its row of the system database cannot be deleted");

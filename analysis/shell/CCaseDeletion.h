@@ -5,8 +5,10 @@
 //
 // Nothing is deleted unless the GUID has the form "{8-4-4-4-12}" and the
 // record folder, with every link resolved, is a direct child of the case's
-// data root, nor while its night is being recorded; the log names the case
-// by its GUID only.
+// data root inside the data folder of the system database (found as
+// CStudyFolder finds it: a copied data folder deletes its own folder, never
+// the original's), nor while its night is being recorded; the log names the
+// case by its GUID only.
 
 #include "analysis/shell/analysisshell_export.h"
 

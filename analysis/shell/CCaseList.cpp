@@ -13,7 +13,7 @@
 #include "studystore/CAnalysisDataDao.h"
 #include "studystore/CPatientDao.h"
 #include "suitecommon/CAppPath.h"
-#include "suitecommon/CRecordingLock.h"
+#include "buffer/CRecordingLock.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -42,12 +42,12 @@ bool IsFolder(const fs::path& path) {
     return !path.empty() && fs::is_directory(path, error);
 }
 
-fs::path PersonalDbOf(const Patient& patient) {
-    const fs::path record = CCaseFolder::RecordFolder(patient);
+} // namespace
+
+fs::path CCaseList::PersonalDbOf(const Patient& patient) const {
+    const fs::path record = CCaseFolder::RecordFolder(m_appPath, patient);
     return record.empty() ? record : record / "PersonalDB";
 }
-
-} // namespace
 
 CCaseList::CCaseList(const Common::CAppPath& appPath, CIStudyMessageSink& sink,
                      const QEL::LANGPACK::CQelLangPack& lang)
@@ -106,10 +106,11 @@ void CCaseList::MarkAnalysed(Patient& patient) {
 // A case stored without its length gets it from the recording, once the
 // recording has ended (its program writes the length then).
 void CCaseList::RepairDuration(Patient& patient) {
-    if (patient.Duration >= 1 || Common::CRecordingLock::IsBeingRecorded(CCaseFolder::RecordFolder(patient)))
+    if (patient.Duration >= 1 ||
+        Buffer::CRecordingLock::IsBeingRecorded(CCaseFolder::RecordFolder(m_appPath, patient)))
         return;
-    const CRecordingInfo recording =
-        CRecordingInfo::Read(CCaseFolder::RecordingFolder(patient), CRecordingInfo::kCaseListCacheSeconds);
+    const CRecordingInfo recording = CRecordingInfo::Read(CCaseFolder::RecordingFolder(m_appPath, patient),
+                                                          CRecordingInfo::kCaseListCacheSeconds);
     if (!recording.IsOpen())
         return;
     const auto seconds = static_cast<std::uint32_t>(recording.DurationSeconds());
@@ -191,12 +192,19 @@ CCaseList::ChooseResult CCaseList::Choose(int row) {
     }
     const std::size_t index = m_rows[static_cast<std::size_t>(row)].caseIndex;
     const Patient& patient = m_cases[index];
-    if (Common::CRecordingLock::IsBeingRecorded(CCaseFolder::RecordFolder(patient))) {
+    const Common::CStudyFolder::Place place = CCaseFolder::Locate(m_appPath, patient);
+    if (!place.IsFound() && CCaseFolder::IsValidGuid(patient.GUID) && !patient.FilePath.empty()) {
+        // Another data folder's study: neither opened nor deleted from here.
+        QEL_LOG_WARN("Case %s: %s", patient.GUID.c_str(), place.refusal.c_str());
+        m_sink.Ask(CStudyMessages::CaseInAnotherDataFolder(place.refusal));
+        return ChooseResult::OtherDataFolder;
+    }
+    if (Buffer::CRecordingLock::IsBeingRecorded(place.recordFolder)) {
         QEL_LOG_INFO("Case %s is being recorded; not opened", patient.GUID.c_str());
         m_sink.Ask(CStudyMessages::CaseBeingRecorded());
         return ChooseResult::BeingRecorded;
     }
-    const fs::path recording = CCaseFolder::RecordingFolder(patient);
+    const fs::path recording = CCaseFolder::RecordingFolder(m_appPath, patient);
     const bool personalDb = IsFile(PersonalDbOf(patient));
     if (!recording.empty() && IsFile(recording / "Signal.time") && personalDb) {
         m_chosen = static_cast<int>(index);

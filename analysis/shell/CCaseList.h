@@ -7,7 +7,9 @@
 // only when the repair is declined or fails, or cannot help, is the user asked
 // whether to delete the study with its files. A case whose night is being
 // recorded is listed but neither chosen nor deleted (the user is told), and
-// its length is not repaired from the part recorded so far.
+// its length is not repaired from the part recorded so far; so is a case
+// whose row leads into another data folder (a copy's original, see
+// CStudyFolder), which is not touched at all.
 //
 // The dialog shows Rows() and forwards its check boxes and OK; questions and
 // failures go to the message sink. A failed read or deletion is reported to
@@ -56,12 +58,13 @@ struct CaseListRow {
 class ANALYSISSHELL_EXPORT CCaseList {
 public:
     enum class ChooseResult {
-        Chosen,        // the case's files are there (or were repaired); close with OK
-        NoSelection,   // told so; stay open
-        Kept,          // files missing, the user kept the case
-        Deleted,       // files missing, the case is deleted and no longer listed
-        DeleteFailed,  // files missing, the deletion failed (told so); still listed
-        BeingRecorded, // its night is being recorded (told so); still listed
+        Chosen,          // the case's files are there (or were repaired); close with OK
+        NoSelection,     // told so; stay open
+        Kept,            // files missing, the user kept the case
+        Deleted,         // files missing, the case is deleted and no longer listed
+        DeleteFailed,    // files missing, the deletion failed (told so); still listed
+        BeingRecorded,   // its night is being recorded (told so); still listed
+        OtherDataFolder, // its folder lies in another data folder (told so); still listed
     };
 
     // The objects must outlive the list.
@@ -94,6 +97,8 @@ private:
     bool Repair(const Entity::Patient& patient, const std::filesystem::path& recording);
     void List();
     CaseListRow RowOf(std::size_t index) const;
+    // The case's personal database; empty when its folder is refused.
+    std::filesystem::path PersonalDbOf(const Entity::Patient& patient) const;
 
     const Common::CAppPath& m_appPath;
     CIStudyMessageSink& m_sink;

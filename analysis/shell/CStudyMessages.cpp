@@ -65,6 +65,12 @@ StudyMessage CStudyMessages::CaseBeingRecorded() {
     return Tip("ANALYSIS_CASE_BEING_RECORDED");
 }
 
+StudyMessage CStudyMessages::CaseInAnotherDataFolder(const std::string& where) {
+    StudyMessage message = Tip("ANALYSIS_CASE_IN_ANOTHER_DATA_FOLDER");
+    message.subject = where;
+    return message;
+}
+
 StudyMessage CStudyMessages::NoAnalysisSelected() {
     return Make("ANALYSIS_SELECT_DATA_NEED_TO_ANALYZE", "MD_Dlg_MessageBox_Title_Tips",
                 StudyMessageButtons::Ok, StudyMessageIcon::Information);
@@ -128,6 +134,9 @@ std::string CStudyMessages::Text(const StudyMessage& message, const QEL::LANGPAC
     if (message.textKey == kRepairQuestion)
         return lang["ANALYSIS_RECORDING_DAMAGED"] + "\n" + message.subject + "\n\n" + lang[kRepairQuestion];
     // What the message speaks of (a reason, a channel) on the line below.
+    if (!message.subjectKey.empty())
+        return lang[message.textKey] + "\n" + lang[message.subjectKey] +
+               (message.subject.empty() ? "" : ": " + message.subject);
     if (!message.subject.empty())
         return lang[message.textKey] + "\n" + message.subject;
     return lang[message.textKey];

@@ -28,6 +28,9 @@ public:
     static StudyMessage CaseDeleteQuestion();
     // The chosen case's night is being recorded: it is neither opened nor deleted.
     static StudyMessage CaseBeingRecorded();
+    // The chosen case's folder lies in another data folder (`where` names it):
+    // it is neither opened nor deleted.
+    static StudyMessage CaseInAnotherDataFolder(const std::string& where);
     // OK in the analysis dialog without a chosen analysis.
     static StudyMessage NoAnalysisSelected();
     // The chosen analysis's database is missing: delete the analysis with its folder? (OK, Cancel)

@@ -19,6 +19,9 @@ struct StudyMessage {
     StudyMessageIcon icon = StudyMessageIcon::Information;
     // The analysis name the text speaks of ("ANALYSIS_ANALYSIS_NAME"); else empty.
     std::string subject;
+    // The language key of what the subject belongs to (a pass of the
+    // automatic analysis), shown before it; else empty.
+    std::string subjectKey{};
 };
 
 } // namespace QEL::VY7::Analysis

@@ -6,6 +6,7 @@
 #include "analysis/shell/AnalysisContext.h"
 #include "analysis/shell/CIStudyMessageSink.h"
 #include "buffer/CKXBuffer.h"
+#include "comm/devproto/vtlt/VtltDeviceBlocks.h"
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurveDiscrete.h"
 #include "curve/CKXCurveHeart.h"
@@ -44,7 +45,7 @@ bool IsRqModel(const std::string& model) {
 }
 
 // Integer mean of the samples of [from, to] ms; false without samples.
-bool MeanOf(CKXBuffer* reader, int code, int fromMs, int toMs, int& mean) {
+bool MeanOf(CKXBuffer* reader, int code, int fromMs, int toMs, int& mean, bool signedSamples = false) {
     if (reader == nullptr || !reader->IsOpen())
         return false;
     int count = 0;
@@ -53,7 +54,7 @@ bool MeanOf(CKXBuffer* reader, int code, int fromMs, int toMs, int& mean) {
         return false;
     long long sum = 0;
     for (int i = 0; i < count; ++i)
-        sum += samples[i];
+        sum += signedSamples ? static_cast<std::int16_t>(samples[i]) : samples[i];
     mean = static_cast<int>(sum / count);
     return true;
 }
@@ -206,10 +207,13 @@ void CCurveBuilders::AddCurveVtltPress(const ChannelInfoRow& row, int startMs, i
     curve->SetTitlePrecision(-1);
     curve->EnableAddEvent(0);
     CKXBuffer* vtlt = m_sources.vtltSignals;
-    if (vtlt == nullptr || !vtlt->IsOpen())
+    CVY7ChannelHistory::SecondSpan span;
+    if (vtlt == nullptr || !vtlt->IsOpen() || !CPageLoader(m_sources).MapVentilator(startMs, endMs, span))
         return;
     // The 25 samples of a second are drawn as that second's first sample.
-    if (CWaveFill::FillSeconds(*vtlt, 67, startMs, endMs, curve, SecondKind::Plain) < 0)
+    const auto& pressure = QEL::Vtlt::Device::kVtltPressure;
+    if (CWaveFill::FillSeconds(*vtlt, static_cast<int>(pressure.channel), span.from, span.to, curve,
+                               SecondKind::Plain, span.startMs - span.from, pressure.isSigned) < 0)
         return;
     EndOneSecondBuilder(curve, row);
 }
@@ -395,8 +399,16 @@ int CCurveBuilders::GetChannelBaseValue(int startSeconds, int channelCode, int l
     const int fromMs = startSeconds * 1000;
     const int toMs = (startSeconds + lengthSeconds) * 1000;
     int mean = 0;
-    if (context.m_nVtltDataView == 1 && channelCode >= 65 && channelCode <= 67)
-        return MeanOf(m_sources.vtltSignals, channelCode, fromMs, toMs, mean) ? mean : 0;
+    if (context.m_nVtltDataView == 1 && channelCode >= 65 && channelCode <= 67) {
+        // The ventilator's samples of that time, on its own clock, as its record reads them.
+        CVY7ChannelHistory::SecondSpan span;
+        const auto* series = QEL::Vtlt::Device::FindVtltSeries(static_cast<std::uint32_t>(channelCode));
+        return CPageLoader(m_sources).MapVentilator(fromMs, toMs, span) &&
+                       MeanOf(m_sources.vtltSignals, channelCode, span.from, span.to, mean,
+                              series != nullptr && series->isSigned)
+                   ? mean
+                   : 0;
+    }
     const bool j8 = IsJ8Family(context.m_strDeviceModel);
     if (!MeanOf(m_sources.signals, channelCode, fromMs, toMs, mean))
         return j8 ? 32768 : 0;

@@ -4,6 +4,7 @@
 
 #include "analysis/shell/AnalysisContext.h"
 #include "buffer/CKXBuffer.h"
+#include "comm/devproto/vtlt/VtltDeviceBlocks.h"
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurveHeart.h"
 
@@ -35,8 +36,28 @@ void CPageLoader::FilterSingleWave(const std::string& /*label*/, const std::stri
     request.notchFrequency = std::atoi(m_sources.context->m_strNotchFrequency.c_str());
     request.startMs = startMs;
     request.endMs = endMs;
-    CWaveFill::FillReduced(reader, request, m_sources.container->GetCurveByID(curveId),
-                           m_sources.screenSeconds, m_sources.screenWidth);
+    CKXCurve* curve = m_sources.container->GetCurveByID(curveId);
+    if (&reader == m_sources.vtltSignals) {
+        CVY7ChannelHistory::SecondSpan span;
+        if (!MapVentilator(startMs, endMs, span)) {
+            // Nothing of the ventilator lies on this page.
+            if (curve != nullptr)
+                curve->RemoveAllPoints();
+            return;
+        }
+        request.startMs = span.from;
+        request.endMs = span.to;
+        request.shiftMs = span.startMs - span.from;
+        const auto* series = QEL::Vtlt::Device::FindVtltSeries(static_cast<std::uint32_t>(code));
+        request.signedSamples = series != nullptr && series->isSigned;
+    }
+    CWaveFill::FillReduced(reader, request, curve, m_sources.screenSeconds, m_sources.screenWidth);
+}
+
+bool CPageLoader::MapVentilator(int startMs, int endMs, CVY7ChannelHistory::SecondSpan& span) const {
+    const CKXBuffer* vtlt = m_sources.vtltSignals;
+    return m_sources.signals != nullptr && vtlt != nullptr &&
+           CVY7ChannelHistory::MapSecond(*m_sources.signals, *vtlt, startMs, endMs, span);
 }
 
 void CPageLoader::UpdateWaveData(int startSecond, int lengthSeconds) {

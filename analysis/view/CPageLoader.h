@@ -5,6 +5,7 @@
 
 #include "analysis/view/CViewSources.h"
 #include "analysis/view/analysisview_export.h"
+#include "suitecommon/channels/CVY7ChannelHistory.h"
 
 #include <string>
 
@@ -24,10 +25,15 @@ public:
     // Beat tags of the page [p, p + S) seconds when `code` is the analysed ECG channel.
     void LoadRWaveTags(Curve::CKXCurve* curve, const std::string& code, const std::string& eventType,
                        int positionSeconds, int screenSeconds);
-    // The page of one waveform channel (FilterSingleWave) from `reader`.
+    // The page of one waveform channel (FilterSingleWave) from `reader`; the
+    // ventilator's recording is read where the computer's clock puts it.
     void FilterSingleWave(const std::string& label, const std::string& waveNumber, int sampleRate,
                           const std::string& highPass, const std::string& lowPass, int startMs, int endMs,
                           bool notch, unsigned curveId, Buffer::CKXBuffer& reader);
+
+    // The part of the ventilator's recording that lies in [startMs, endMs) of
+    // the recording's device time line; false when none does.
+    bool MapVentilator(int startMs, int endMs, CVY7ChannelHistory::SecondSpan& span) const;
 
 private:
     ViewSources m_sources;

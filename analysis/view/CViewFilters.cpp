@@ -27,12 +27,22 @@ const unsigned short* CFIRFilter::Filter(const unsigned short* in, int& count) {
     return m_output.data();
 }
 
-int CFIRFilter::Design(int& taps, double low, double high, int type) {
-    const int coefficients = DataPrep_GetFirCoeOrder(taps, type);
+void CFIRFilter::Reserve(int coefficients) {
     if (coefficients != static_cast<int>(m_work.size())) {
         m_work.assign(static_cast<std::size_t>(coefficients > 0 ? coefficients : 0), 0.0);
         ++m_reallocations;
     }
+}
+
+int CFIRFilter::DesignNotch(int taps, int mainsHz, int sampleRate) {
+    Reserve(taps);
+    const int result = DataPrep_NotchCoeDesign(mainsHz, sampleRate, m_work.data(), taps);
+    m_taps = taps;
+    return result;
+}
+
+int CFIRFilter::Design(int& taps, double low, double high, int type) {
+    Reserve(DataPrep_GetFirCoeOrder(taps, type));
     const int result = DataPrep_FirCoeDesign(low, high, m_work.data(), &taps, type);
     m_taps = taps;
     return result;
@@ -57,7 +67,7 @@ int CDataHandler::Handle(const unsigned short* in, int count, int& outCount) {
     return 1;
 }
 
-int CFilterPrepare::NotchFilterPrepare(CDataHandler& handler, int notchFrequency, int /*sampleRate*/,
+int CFilterPrepare::NotchFilterPrepare(CDataHandler& handler, int notchFrequency, int sampleRate,
                                        int /*unused*/, int& delay) {
     int type = 0;
     if (notchFrequency == 50) {
@@ -69,9 +79,25 @@ int CFilterPrepare::NotchFilterPrepare(CDataHandler& handler, int notchFrequency
         QEL_LOG_FATAL("Unrecognized Notch Frequency! iNotchCurrentFre:%d", notchFrequency);
         return -1;
     }
-    int taps = 71;
-    handler.m_notch.Design(taps, 0.0, 0.0, type);
-    delay = 71;
+    // The rates the chain always knew keep the fixed tables; below 50 Hz they
+    // ask for a lead-in the page read refuses.
+    if (sampleRate == 250 || sampleRate == 50 || sampleRate == 25 || sampleRate == 8 || sampleRate == 1) {
+        int taps = kNotchTaps;
+        handler.m_notch.Design(taps, 0.0, 0.0, type);
+        delay = kNotchTaps;
+        return 1;
+    }
+    // The fixed tables notch the mains only at 250 Hz: elsewhere the notch is
+    // designed for the rate, over the same time span.
+    const int taps = DataPrep_TapsAtRate(kNotchTaps, sampleRate);
+    if (taps == 0 || handler.m_notch.DesignNotch(taps, notchFrequency, sampleRate) != 1) {
+        delay = 0;
+        QEL_LOG_INFO("No %d Hz notch on a %d Hz channel: the mains frequency lies too close to half the "
+                     "sample rate",
+                     notchFrequency, sampleRate);
+        return 0;
+    }
+    delay = taps;
     return 1;
 }
 
@@ -82,6 +108,7 @@ int CFilterPrepare::HLFilterPrepare(CDataHandler& handler, int sampleRate, const
         return 0;
     }
     int taps = 0;
+    bool fixedRate = true;
     switch (sampleRate) {
         case 1:
         case 8:
@@ -95,24 +122,51 @@ int CFilterPrepare::HLFilterPrepare(CDataHandler& handler, int sampleRate, const
             taps = 101;
             break;
         default:
-            QEL_LOG_FATAL("Unrecognized Sample Frequency! iSampleCurrentFre:%d", sampleRate);
-            return -1;
+            // As long in time as the 250 Hz stage.
+            taps = DataPrep_TapsAtRate(101, sampleRate);
+            fixedRate = false;
+            if (taps == 0) {
+                delay = 0;
+                return 0;
+            }
+            break;
     }
     const int nyquist = sampleRate / 2;
     const bool highOff = highPass == "-";
-    const bool lowOff = lowPass == "-";
+    bool lowOff = lowPass == "-";
+    const double high = std::strtod(highPass.c_str(), nullptr);
+    const double low = std::strtod(lowPass.c_str(), nullptr);
+    if (!fixedRate && !highOff && high >= nyquist) {
+        QEL_LOG_INFO("No high-/low-pass stage on a %d Hz channel: its high-pass %s Hz lies at or above half "
+                     "the sample rate",
+                     sampleRate, highPass.c_str());
+        delay = 0;
+        return 0;
+    }
+    if (!fixedRate && !lowOff && low >= nyquist) {
+        QEL_LOG_INFO(
+            "No low-pass on a %d Hz channel: its low-pass %s Hz lies at or above half the sample rate",
+            sampleRate, lowPass.c_str());
+        lowOff = true;
+    }
     if (highOff && lowOff) {
         delay = 0;
         return 0;
     }
-    const double high = std::strtod(highPass.c_str(), nullptr);
-    const double low = std::strtod(lowPass.c_str(), nullptr);
+    int designed = 0;
     if (highOff)
-        handler.m_band.Design(taps, 0.0, low / nyquist, kTypeLowPass);
+        designed = handler.m_band.Design(taps, 0.0, low / nyquist, kTypeLowPass);
     else if (lowOff)
-        handler.m_band.Design(taps, high / nyquist, 1.0, kTypeBandPass);
+        designed = handler.m_band.Design(taps, high / nyquist, 1.0, kTypeBandPass);
     else
-        handler.m_band.Design(taps, high / nyquist, low / nyquist, kTypeBandPass);
+        designed = handler.m_band.Design(taps, high / nyquist, low / nyquist, kTypeBandPass);
+    if (designed != 1) {
+        // Zero coefficients would draw a flat line.
+        QEL_LOG_INFO("No high-/low-pass stage on a %d Hz channel: no band from %s to %s Hz at this rate",
+                     sampleRate, highPass.c_str(), lowPass.c_str());
+        delay = 0;
+        return 0;
+    }
     delay = taps;
     return 1;
 }

@@ -36,11 +36,17 @@ public:
     // Designs the coefficients: the array is reallocated only when the
     // number of coefficients changes. `taps` may be changed by the design.
     int Design(int& taps, double low, double high, int type);
+    // A mains notch designed for the channel's rate (channels other than the
+    // 250 and 50 Hz ones the fixed tables serve); `taps` as DataPrep_TapsAtRate
+    // gives it. 0 when the notch does not fit below half the rate.
+    int DesignNotch(int taps, int mainsHz, int sampleRate);
     int GetTaps() const { return m_taps; }
     // How often the coefficient array was reallocated (for the tests).
     int GetReallocations() const { return m_reallocations; }
 
 private:
+    void Reserve(int coefficients);
+
     int m_taps = 0;
     int m_reallocations = 0;
 };
@@ -80,14 +86,24 @@ public:
     static constexpr int kTypeBandPass = 2;
     static constexpr int kTypeNotch50 = 9;
     static constexpr int kTypeNotch60 = 10;
+    // Taps of the fixed notch tables (250 Hz).
+    static constexpr int kNotchTaps = 71;
     // The longest lead-in the page read allows.
     static constexpr int kMaxLeadMs = 2000;
 
     // 1, or -1 for a frequency other than 50 and 60 (FATAL log, delay 0).
+    // 250, 50, 25, 8 and 1 Hz channels take the fixed 71-tap tables (the
+    // lead-in of the slow ones is refused by the page read); other rates a notch
+    // of the same shape designed for the rate, or none (0, delay 0, logged)
+    // when the mains frequency lies too close to half the rate.
     static int NotchFilterPrepare(CDataHandler& handler, int notchFrequency, int sampleRate, int unused,
                                   int& delay);
-    // 1 designed, 0 no band stage (delay 0), -1 unknown rate (FATAL log,
-    // delay unchanged). "-" switches a side off; "-1.0" on both sides too.
+    // 1 designed, 0 no band stage (delay 0). "-" switches a side off; "-1.0"
+    // on both sides too. 25 taps at 50 Hz, 101 at 250 Hz, none at 1, 8 and
+    // 25 Hz; other rates take as many taps as span the same time as at 250 Hz,
+    // and drop a side whose cut-off lies at or above half the rate (a low-pass
+    // side alone; a high-pass side takes the stage with it), logged. A band
+    // the design cannot give (an empty one) is no stage either, logged.
     static int HLFilterPrepare(CDataHandler& handler, int sampleRate, const std::string& highPass,
                                const std::string& lowPass, int& delay);
     // ceil(delay / rate) seconds in ms, computed in single precision.

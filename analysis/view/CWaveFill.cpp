@@ -7,6 +7,8 @@
 #include "platform/log/CQelLog.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace QEL::VY7::Analysis::View {
 
@@ -15,10 +17,20 @@ using Curve::CKXCurve;
 
 namespace {
 
+// A second stored after a hole in the time index starts a new line: nothing
+// was recorded in between to draw.
+int JoinFlag(const int* times, int second) {
+    return second > 0 && times[second] - times[second - 1] > 1000 ? 0 : 1;
+}
+
+// A signed 16-bit sample offset by half the range reads in order as unsigned.
+constexpr int kSignedZero = 32768;
+
 // Reads the window with its lead-in and runs the chain; the filtered samples
-// start at the first stored second at or after the window start.
+// start at the first stored second at or after the window start. Signed
+// samples go through the chain offset by half the range (into `offset`).
 FillResult ReadFiltered(CKXBuffer& reader, const WaveRequest& request, CDataHandler& handler,
-                        const unsigned short*& out, int& outCount) {
+                        std::vector<unsigned short>& offset, const unsigned short*& out, int& outCount) {
     out = nullptr;
     outCount = 0;
     const ChainPlan plan = PrepareChain(handler, request.sampleRate, request.highPass, request.lowPass,
@@ -33,6 +45,12 @@ FillResult ReadFiltered(CKXBuffer& reader, const WaveRequest& request, CDataHand
         QEL_LOG_WARN("No samples of channel %d from %d ms: the page of the channel stays empty",
                      request.channelCode, request.startMs);
         return FillResult::NoSamples;
+    }
+    if (request.signedSamples) {
+        offset.assign(samples, samples + count);
+        for (unsigned short& v : offset)
+            v = static_cast<unsigned short>(v ^ kSignedZero);
+        samples = offset.data();
     }
     if (handler.Handle(samples + skip, count - skip, outCount) == 0) {
         outCount = 0;
@@ -58,9 +76,10 @@ FillResult CWaveFill::FillReduced(CKXBuffer& reader, const WaveRequest& request,
     // A failed page never leaves the previous page's samples on the curve.
     curve->RemoveAllPoints();
     CDataHandler handler;
+    std::vector<unsigned short> offset;
     const unsigned short* out = nullptr;
     int outCount = 0;
-    const FillResult read = ReadFiltered(reader, request, handler, out, outCount);
+    const FillResult read = ReadFiltered(reader, request, handler, offset, out, outCount);
     if (read != FillResult::Drawn)
         return read;
     const int bytesPerSecond =
@@ -70,6 +89,7 @@ FillResult CWaveFill::FillReduced(CKXBuffer& reader, const WaveRequest& request,
     int entries = 0;
     const int* times = reader.GetDeviceTime(request.startMs, entries);
     const int rate = request.sampleRate;
+    const int zero = request.signedSamples ? kSignedZero : 0;
     int seconds = std::min(entries, static_cast<int>(static_cast<long long>(outCount) * 2 / bytesPerSecond));
     // Only the seconds of the page: the one read beyond it only feeds the filter.
     while (seconds > 0 && times[seconds - 1] >= request.endMs)
@@ -83,7 +103,8 @@ FillResult CWaveFill::FillReduced(CKXBuffer& reader, const WaveRequest& request,
     int lastTime = 0;
     for (int s = 0; s < seconds; ++s) {
         const unsigned short* second = out + static_cast<long long>(s) * rate;
-        const int base = times[s] - kReviewAxisShiftMs;
+        const int base = times[s] + request.shiftMs - kReviewAxisShiftMs;
+        int flag = JoinFlag(times, s);
         for (int c = 0; c < columns; ++c) {
             const int from = c * perColumn;
             const int to = std::min(from + perColumn, rate);
@@ -97,16 +118,19 @@ FillResult CWaveFill::FillReduced(CKXBuffer& reader, const WaveRequest& request,
             }
             const int minTime = minAt * 1000 / rate + base;
             const int maxTime = maxAt * 1000 / rate + base;
+            const int minValue = second[minAt] - zero;
+            const int maxValue = second[maxAt] - zero;
             if (minAt == maxAt) {
-                curve->AddPoint(maxTime, second[maxAt], 1);
+                curve->AddPoint(maxTime, maxValue, flag);
             } else if (minAt < maxAt) {
-                curve->AddPoint(minTime, second[minAt], 1);
-                curve->AddPoint(maxTime, second[maxAt], 1);
+                curve->AddPoint(minTime, minValue, flag);
+                curve->AddPoint(maxTime, maxValue, 1);
             } else {
-                curve->AddPoint(maxTime, second[maxAt], 1);
-                curve->AddPoint(minTime, second[minAt], 1);
+                curve->AddPoint(maxTime, maxValue, flag);
+                curve->AddPoint(minTime, minValue, 1);
             }
-            lastMax = second[maxAt];
+            flag = 1;
+            lastMax = maxValue;
             lastTime = base;
         }
     }
@@ -120,9 +144,10 @@ FillResult CWaveFill::FillFull(CKXBuffer& reader, const WaveRequest& request, CK
         return FillResult::NoSamples;
     curve->RemoveAllPoints();
     CDataHandler handler;
+    std::vector<unsigned short> offset;
     const unsigned short* out = nullptr;
     int outCount = 0;
-    const FillResult read = ReadFiltered(reader, request, handler, out, outCount);
+    const FillResult read = ReadFiltered(reader, request, handler, offset, out, outCount);
     if (read != FillResult::Drawn)
         return read;
     const int bytesPerSecond =
@@ -137,21 +162,22 @@ FillResult CWaveFill::FillFull(CKXBuffer& reader, const WaveRequest& request, CK
     if (seconds <= 0 || rate <= 0)
         return FillResult::Drawn;
     const int step = 1000 / rate;
+    const int zero = request.signedSamples ? kSignedZero : 0;
     curve->ReservePoints(seconds * rate + 1);
     for (int s = 0; s < seconds; ++s) {
         const unsigned short* second = out + static_cast<long long>(s) * rate;
-        const int base = times[s] - kReviewAxisShiftMs;
+        const int base = times[s] + request.shiftMs - kReviewAxisShiftMs;
         for (int j = 0; j < rate; ++j)
-            curve->AddPoint(base + j * step, second[j], 1);
+            curve->AddPoint(base + j * step, second[j] - zero, j == 0 ? JoinFlag(times, s) : 1);
     }
     // The last step drawn to the end of its second.
-    const int lastBase = times[seconds - 1] - kReviewAxisShiftMs;
-    curve->AddPoint(lastBase + 1000, out[static_cast<long long>(seconds) * rate - 1], 1);
+    const int lastBase = times[seconds - 1] + request.shiftMs - kReviewAxisShiftMs;
+    curve->AddPoint(lastBase + 1000, out[static_cast<long long>(seconds) * rate - 1] - zero, 1);
     return FillResult::Drawn;
 }
 
 int CWaveFill::FillSeconds(CKXBuffer& reader, int channelCode, int startMs, int endMs, CKXCurve* curve,
-                           SecondKind kind) {
+                           SecondKind kind, int shiftMs, bool signedSamples) {
     if (curve == nullptr)
         return -1;
     curve->RemoveAllPoints();
@@ -171,8 +197,15 @@ int CWaveFill::FillSeconds(CKXBuffer& reader, int channelCode, int startMs, int 
     bool lastDrawn = false;
     int lastValue = 0;
     for (int i = 0; i < seconds; ++i) {
-        const int v = samples[static_cast<long long>(i) * perSecond];
-        const int t = times[i];
+        const std::uint16_t raw = samples[static_cast<long long>(i) * perSecond];
+        const int v = signedSamples ? static_cast<std::int16_t>(raw) : raw;
+        const int t = times[i] + shiftMs;
+        if (JoinFlag(times, i) == 0) {
+            // The last value before the hole is drawn to the end of its second.
+            if (lastDrawn && kind != SecondKind::PositionBuilder)
+                curve->AddPoint(times[i - 1] + 1000 + shiftMs - kReviewAxisShiftMs, lastValue, 1);
+            flag = 0;
+        }
         lastDrawn = false;
         if (spo2) {
             if (v > 100) {
@@ -193,7 +226,8 @@ int CWaveFill::FillSeconds(CKXBuffer& reader, int channelCode, int startMs, int 
             lastDrawn = true;
             lastValue = v;
         } else if (kind == SecondKind::Plain) {
-            curve->AddPoint(t - kReviewAxisShiftMs, v, 1);
+            curve->AddPoint(t - kReviewAxisShiftMs, v, flag);
+            flag = 1;
             lastDrawn = true;
             lastValue = v;
         } else {
@@ -201,13 +235,14 @@ int CWaveFill::FillSeconds(CKXBuffer& reader, int channelCode, int startMs, int 
             if (!named && v > 6 && kind == SecondKind::PositionBuilder)
                 QEL_LOG_INFO("Position Outliers: %d, Happened: %ld Second, Solution: set it as 'Unsure'", v,
                              static_cast<long>(t));
-            curve->AddPoint(t - kReviewAxisShiftMs, named ? v : 0, 1);
+            curve->AddPoint(t - kReviewAxisShiftMs, named ? v : 0, flag);
+            flag = 1;
             lastDrawn = named;
             lastValue = v;
         }
     }
     if (seconds > 0 && lastDrawn && kind != SecondKind::PositionBuilder) {
-        const int next = seconds < entries ? times[seconds] : times[seconds - 1] + 1000;
+        const int next = (seconds < entries ? times[seconds] : times[seconds - 1] + 1000) + shiftMs;
         curve->AddPoint(next - kReviewAxisShiftMs, lastValue, 1);
     }
     return seconds;

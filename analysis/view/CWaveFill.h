@@ -31,6 +31,11 @@ struct WaveRequest {
     int notchFrequency = 50;
     int startMs = 0;
     int endMs = 0;
+    // A second recording (the ventilator's) read on its own device time line:
+    // what to add to its times to reach the review's recording.
+    int shiftMs = 0;
+    // Two's complement samples (the ventilator's series).
+    bool signedSamples = false;
 };
 
 enum class FillResult {
@@ -51,6 +56,9 @@ enum class SecondKind {
     Plain,           // every value, closing point
 };
 
+// Every fill starts a new line after a hole in the time index (the first
+// point of the second after it gets flag 0): no line is drawn where nothing
+// was recorded.
 class ANALYSISVIEW_EXPORT CWaveFill {
 public:
     // Samples per pixel column: rate x screen seconds / (width x 10), at least 1.
@@ -66,10 +74,13 @@ public:
 
     // One value per second of [startMs, endMs + 1000] (the first sample of
     // each stored second); the curve's points are removed first. A closing
-    // point after the recording's last second lies 1000 ms after it.
+    // point after the recording's last second, and after the last second
+    // before a hole, lies 1000 ms after it. shiftMs and signedSamples as in
+    // WaveRequest.
     // Returns the number of seconds drawn, -1 when no sample was read.
     static int FillSeconds(Buffer::CKXBuffer& reader, int channelCode, int startMs, int endMs,
-                           Curve::CKXCurve* curve, SecondKind kind);
+                           Curve::CKXCurve* curve, SecondKind kind, int shiftMs = 0,
+                           bool signedSamples = false);
 };
 
 } // namespace QEL::VY7::Analysis::View

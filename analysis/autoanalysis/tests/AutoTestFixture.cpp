@@ -1,6 +1,10 @@
 #include "AutoTestFixture.h"
 
 #include "analysis/shell/AnalysisContext.h"
+#include "buffer/FileDataHead.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace AutoTest {
 
@@ -106,6 +110,31 @@ void AutoStudy::Event(int id, int type, int subtype, int start, int duration, in
                ", " + std::to_string(start / 30000 + 1) + ", " + std::to_string(subtype) + ", " +
                std::to_string(start) + ", " + std::to_string(duration) + ", '', 0, " + std::to_string(type) +
                ", " + std::to_string(channel) + ")");
+}
+
+void AutoStudy::CutChannel(std::uint32_t code, int seconds) {
+    namespace fs = std::filesystem;
+    using QEL::VY7::Buffer::CKXBuffer;
+    using QEL::VY7::Buffer::FileDataHead;
+    study.Signals().Close();
+    bool cut = false;
+    for (const fs::directory_entry& file : fs::directory_iterator(study.RecordingFolder())) {
+        const std::string name = file.path().filename().string();
+        if (name.rfind("Signal", 0) != 0 || file.path().extension() != ".dat")
+            continue;
+        unsigned char raw[FileDataHead::kSize] = {};
+        std::ifstream(file.path(), std::ios::binary).read(reinterpret_cast<char*>(raw), sizeof raw);
+        FileDataHead head;
+        if (FileDataHead::Decode(raw, sizeof raw, head) != 1 || head.dataID != code)
+            continue;
+        fs::resize_file(file.path(),
+                        FileDataHead::kSize + static_cast<std::uintmax_t>(seconds) *
+                                                  static_cast<std::uintmax_t>(head.GetBytesPerSecond()));
+        cut = true;
+    }
+    ASSERT_TRUE(cut) << "no file of channel " << code;
+    ASSERT_EQ(study.Signals().Open(study.RecordingFolder(), CKXBuffer::kModeRead, nullptr, 0), 1)
+        << study.Signals().GetErrorText();
 }
 
 } // namespace AutoTest

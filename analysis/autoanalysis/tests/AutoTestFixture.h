@@ -8,6 +8,7 @@
 #include "analysis/autoanalysis/CAutoAnalysisRunner.h"
 #include "analysis/autoanalysis/DetectorApis.h"
 #include "analysis/autoanalysis/PassSteps.h"
+#include "analysis/shell/CIStudyMessageSink.h"
 
 #include <string>
 #include <vector>
@@ -40,6 +41,20 @@ public:
     std::vector<std::string> calls;
 };
 
+// Records every message as "key", or "key pass-key: subject" for a failure
+// naming a pass.
+class FailureRecorder : public QEL::VY7::Analysis::CIStudyMessageSink {
+public:
+    QEL::VY7::Analysis::StudyMessageAnswer Ask(const QEL::VY7::Analysis::StudyMessage& message) override {
+        said.push_back(message.textKey +
+                       (message.subjectKey.empty() ? "" : " " + message.subjectKey + ": " + message.subject));
+        last = message;
+        return QEL::VY7::Analysis::StudyMessageAnswer::Ok;
+    }
+    std::vector<std::string> said;
+    QEL::VY7::Analysis::StudyMessage last;
+};
+
 // A channel-table row without display filters.
 ViewTest::Row Channel(const std::string& name, int number, int index, int rate);
 
@@ -52,6 +67,9 @@ public:
     // "type|sub|start|duration|frame|wave|confirmed|detail" of every event, by start.
     std::vector<std::string> Events(int type);
     void Event(int id, int type, int subtype, int start, int duration, int channel, int confirmed);
+    // Cuts the recorded file of `code` to its first `seconds` seconds, as a
+    // copy cut short leaves it, and opens the recording again.
+    void CutChannel(std::uint32_t code, int seconds);
 };
 
 } // namespace AutoTest

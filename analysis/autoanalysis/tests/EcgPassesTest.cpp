@@ -112,7 +112,7 @@ TEST_F(EcgPassesTest, RWavesRebuiltOnEveryRunOnTheReviewAxisThenEvents) {
     for (int run = 0; run < 2; ++run)
         ASSERT_EQ(RWaveAutoAnalysis(m_range, m_auto.study.Signals(), m_db, context,
                                     reinterpret_cast<EcgDetector*>(&sObject), state, results),
-                  1);
+                  PassOutcome::Done);
     EXPECT_EQ(sEcg.signal, (std::vector<int>{1, 10, 117}));
     EXPECT_EQ(sEcg.dataContext, &state.data);
     EXPECT_EQ(results.analysedEcgWave, 4882);
@@ -132,12 +132,41 @@ TEST_F(EcgPassesTest, RWavesRebuiltOnEveryRunOnTheReviewAxisThenEvents) {
                                         "7|6|140000|3000|5|4882|0|", "7|9|150000|3000|6|4882|0|"}));
 }
 
+// Lost device time [10 s, 20 s), the library's time 0 at device 2 s: as for
+// every pass, nothing found in a lost second is kept, and the first R wave
+// after the loss has no RR interval.
+TEST(KeepRecordedBeatsTest, NoBeatInLostTimeAndNoRrAcrossALoss) {
+    const QEL::VY7::Buffer::CLostTime lost({{10000, 20000}});
+    // position (library ms from device 2 s), rr
+    const std::vector<EcgRWave> found = {{6000, 0, 0, 1, 0, 0, 0, 0},     // device 8 s
+                                         {7500, 0, 0, 1, 1500, 0, 0, 0},  // device 9.5 s
+                                         {8900, 0, 0, 1, 1400, 0, 0, 0},  // device 10.9 s: lost
+                                         {18500, 0, 0, 1, 9600, 0, 0, 0}, // device 20.5 s
+                                         {19500, 0, 0, 1, 1000, 0, 0, 0}};
+    const std::vector<EcgBeatInfo> beats = {
+        {6000, 0, 0, 0, 0, 0, 0}, {8900, 0, 0, 0, 0, 0, 0}, {18500, 0, 0, 0, 0, 0, 0}};
+    std::vector<EcgRWave> kept;
+    std::vector<EcgBeatInfo> keptBeats;
+    KeepRecordedBeats(lost, 2000, found.data(), static_cast<int>(found.size()), beats.data(),
+                      static_cast<int>(beats.size()), kept, keptBeats);
+    std::vector<std::pair<int, int>> positions;
+    for (const EcgRWave& w : kept)
+        positions.emplace_back(w.position, w.rr);
+    EXPECT_EQ(positions,
+              (std::vector<std::pair<int, int>>{{6000, 0}, {7500, 1500}, {18500, 0}, {19500, 1000}}));
+    ASSERT_EQ(keptBeats.size(), 2u);
+    EXPECT_EQ(keptBeats[1].position, 18500);
+    KeepRecordedBeats({}, 2000, found.data(), static_cast<int>(found.size()), nullptr, 0, kept, keptBeats);
+    EXPECT_EQ(kept.size(), found.size()) << "nothing lost, nothing changed";
+    EXPECT_EQ(kept[3].rr, 9600);
+}
+
 TEST_F(EcgPassesTest, CallbackNeverReadsPastTheAnalysedEnd) {
     EcgRunState state;
     PassResults results;
     ASSERT_EQ(RWaveAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context(),
                                 reinterpret_cast<EcgDetector*>(&sObject), state, results),
-              1);
+              PassOutcome::Done);
     // The last analysed second is device second 178: 3 s asked from it.
     const std::uint16_t* samples = EcgDataSupplyCallback(&state.data, 1, 116500, 3000);
     ASSERT_NE(samples, nullptr);
@@ -164,7 +193,7 @@ TEST_F(EcgPassesTest, NoSelectedEcgChannelStopsBothPasses) {
     PassResults results;
     EXPECT_EQ(RWaveAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context(),
                                 reinterpret_cast<EcgDetector*>(&sObject), state, results),
-              0);
+              PassOutcome::NotRun);
     EXPECT_EQ(results.analysedEcgWave, -1);
     EXPECT_EQ(m_auto.study.Rows("SELECT COUNT(*) FROM RWaveTable"), std::vector<std::string>{"1"});
 }
@@ -179,7 +208,7 @@ TEST_F(EcgPassesTest, ChannelTheDetectorRefusesIsNamedToTheUser) {
     PassResults results;
     EXPECT_EQ(RWaveAutoAnalysis(m_range, m_auto.study.Signals(), m_db, context,
                                 reinterpret_cast<EcgDetector*>(&sObject), state, results),
-              0);
+              PassOutcome::Failed);
     EXPECT_EQ(messages.asked,
               std::vector<std::string>{"ANALYSIS_ECG_CHANNEL_CAN_NOT_BE_ANALYSED|LL-RA (10 Hz)"});
     // The box shows the English text with the channel below it.
@@ -212,7 +241,7 @@ TEST(EcgPassesRates, FasterEcgIsAnsweredAtTheDetectorsHighestRateOnItsOwnTimes) 
     ASSERT_EQ(RWaveAutoAnalysis({62000, 69000}, study.study.Signals(), db,
                                 CAutoAnalysisRunner::Snapshot(study.study.Context(), Apis()),
                                 reinterpret_cast<EcgDetector*>(&sObject), state, results),
-              1);
+              PassOutcome::Done);
     EXPECT_EQ(sEcg.signal, (std::vector<int>{1, 2000, 7}));
     const std::uint16_t* samples = EcgDataSupplyCallback(&state.data, 1, 1500, 2000);
     ASSERT_NE(samples, nullptr);

@@ -328,7 +328,7 @@ TEST_F(EegPassesTest, StagingFailuresKeepTheEarlierStages) {
          {2, 2},
          {"ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_SLEEPSTAGE"}},
         {"no staging channel selected", "0", {2, 2}, {"ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_SLEEPSTAGE"}},
-        {"no result", "WaveNameNumber = 1025", {}, {}},
+        {"no result", "WaveNameNumber = 1025", {}, {"ANALYSIS_PASS_FAILED"}},
     };
     for (const Case& c : cases) {
         m_messages.keys.clear();
@@ -600,13 +600,42 @@ TEST_F(EegPassesTest, EyeMovementsFoundBeforeTheDetectorRefusesAreStored) {
     EXPECT_EQ(m_auto.Events(11), std::vector<std::string>{"11|1|60500|300|3|2306|0|"});
 }
 
-TEST_F(EegPassesTest, EyeMovementsKeepTheEarlierOnesWhenABlockIsMissing) {
+TEST_F(EegPassesTest, EyeMovementsKeepTheEarlierOnesWithoutBothEogChannels) {
     Record({1025, 2306}, 200);
     m_auto.Event(1, 11, 1, 1000, 500, 2306, 0);
     EegFakes::eyeMoves = {{1, 1, 500, 300}};
-    EyeMoveAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context());
+    EXPECT_EQ(EyeMoveAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context()), PassOutcome::NotRun);
     EXPECT_EQ(m_auto.Events(11), std::vector<std::string>{"11|1|1000|500|1|2306|0|"});
-    EXPECT_EQ(m_messages.keys, std::vector<std::string>{"ANALYSIS_ANALYSE_EYE_MOVEMENT_TIP"});
+    EXPECT_EQ(m_messages.keys, std::vector<std::string>{"ANALYSIS_NO_EOG_DATA_CAN_NOT_ANALYSE_SLEEPSTAGE"});
+}
+
+// The staging channel and an EOG channel are recorded, but their files hold
+// nothing: each pass that reads them fails naming itself and the channel,
+// and keeps its earlier results; "no EEG/EOG data" is not said.
+TEST_F(EegPassesTest, PassesThatCannotReadARecordedChannelFailNamingIt) {
+    Record(kAll, 200);
+    Stage(2, 7);
+    m_auto.Event(1, 11, 1, 1000, 500, 2306, 0);
+    m_auto.Event(2, 10, 2, 2000, 800, 1025, 0);
+    m_auto.CutChannel(1025, 0);
+    m_auto.CutChannel(2562, 0);
+    AutoTest::FailureRecorder messages;
+    PassContext context = Context();
+    context.messages = &messages;
+    PassResults results;
+    EXPECT_EQ(SleepStageAutoAnalysis(m_range, m_auto.study.Signals(), m_db, context), PassOutcome::Failed);
+    EXPECT_EQ(JudgeSpindleAutoAnalysis(m_range, m_auto.study.Signals(), m_db, context, results),
+              PassOutcome::Failed);
+    EXPECT_EQ(EyeMoveAutoAnalysis(m_range, m_auto.study.Signals(), m_db, context), PassOutcome::Failed);
+    EXPECT_EQ(messages.said,
+              (std::vector<std::string>{
+                  "ANALYSIS_PASS_CHANNEL_CAN_NOT_BE_READ ANALYSIS_Ribbon_Category1_SleepStage: C4-M1",
+                  "ANALYSIS_PASS_CHANNEL_CAN_NOT_BE_READ ANALYSIS_Ribbon_Category1_JudgeSpindle: C4-M1",
+                  "ANALYSIS_PASS_CHANNEL_CAN_NOT_BE_READ ANALYSIS_Ribbon_Category1_EyeMovement: EOG2-M2"}));
+    EXPECT_EQ(Stages(), std::vector<std::string>{"2|7|0"});
+    EXPECT_EQ(m_auto.Events(10), std::vector<std::string>{"10|2|2000|800|1|1025|0|"});
+    EXPECT_EQ(m_auto.Events(11), std::vector<std::string>{"11|1|1000|500|1|2306|0|"});
+    EXPECT_EQ(results.analysedSpindleWave, -1);
 }
 
 // The worker stages first, so that the EEG-event passes of the same job

@@ -119,6 +119,40 @@ TEST_F(PassesTest, FailingReadsLeaveEarlierSnoreAndSpo2Events) {
     EXPECT_EQ(messages.keys, std::vector<std::string>{"ANALYSIS_NO_SNORE_DATA_CAN_NOT_ANALYSIS"});
 }
 
+TEST_F(PassesTest, ChannelsTheRecordingHasButCannotReadFailNamingPassAndChannel) {
+    Record({770, 1025, 18, 21});
+    m_auto.study.Exec("DELETE FROM RuleBadDataTable");
+    m_auto.study.Exec("INSERT INTO RuleBadDataTable VALUES ('C3-M2', 500, 10)");
+    m_auto.study.Exec("INSERT INTO RuleBadDataTable VALUES ('C4-M1', 500, 10)");
+    m_auto.Event(1, 1, 1, 90000, 1000, 770, 0);
+    m_auto.Event(2, 6, 1, 90000, 800, 18, 0);
+    m_auto.Event(3, 4, 1, 90000, 15000, 21, 0);
+    for (const std::uint32_t code : {770u, 18u, 21u})
+        m_auto.CutChannel(code, 0);
+    AutoTest::FakeDetectors::badData = {{1, 0, 5000}};
+    AutoTest::FakeDetectors::snore = {{0, 1, 1000, 0}};
+    AutoTest::FakeDetectors::spo2 = {{1, 97, 88, 9, 0, 0, 0, 12000}};
+    AutoTest::FailureRecorder messages;
+    PassContext context = m_auto.Context();
+    context.messages = &messages;
+    PassResults results;
+    EXPECT_EQ(BadDataAutoAnalysis(m_range, m_auto.study.Signals(), Db(), context), PassOutcome::Failed);
+    EXPECT_EQ(SnoreEventAutoAnalysis(m_range, m_auto.study.Signals(), Db(), context, results),
+              PassOutcome::Failed);
+    EXPECT_EQ(SpO2EventAutoAnalysis(m_range, m_auto.study.Signals(), Db(), context), PassOutcome::Failed);
+    EXPECT_EQ(messages.said,
+              (std::vector<std::string>{
+                  "ANALYSIS_PASS_CHANNEL_CAN_NOT_BE_READ ANALYSIS_Ribbon_Category1_BadData: C3-M2",
+                  "ANALYSIS_PASS_CHANNEL_CAN_NOT_BE_READ ANALYSIS_Ribbon_Category1_Snore: Snore",
+                  "ANALYSIS_PASS_CHANNEL_CAN_NOT_BE_READ ANALYSIS_Ribbon_Category1_Spo2: SpO2"}));
+    EXPECT_EQ(results.analysedSnoreWave, -1);
+    // The readable channel of the rules goes on and is stored.
+    EXPECT_EQ(m_auto.Events(1),
+              (std::vector<std::string>{"1|1|60000|5000|3|1025|0|", "1|1|90000|1000|4|770|0|"}));
+    EXPECT_EQ(m_auto.Events(6), std::vector<std::string>{"6|1|90000|800|4|18|0|"});
+    EXPECT_EQ(m_auto.Events(4), std::vector<std::string>{"4|1|90000|15000|4|21|0|"});
+}
+
 TEST_F(PassesTest, Spo2WithoutAResultLeavesEarlierEvents) {
     Record({770, 21});
     m_auto.Event(2, 4, 1, 90000, 15000, 21, 0);

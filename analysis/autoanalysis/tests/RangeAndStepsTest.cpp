@@ -56,20 +56,26 @@ TEST(AnalysedRangeTest, StoredTimesAreOnTheReviewAxis) {
     EXPECT_EQ(FrameIndexOf(30000), 2);
 }
 
+// The head of a channel of a recording written by the test itself.
+QEL::VY7::Buffer::FileDataHead ChannelHead(std::uint32_t code, int rate) {
+    QEL::VY7::Buffer::FileDataHead head;
+    head.version = 2;
+    head.timeKind = 3;
+    head.deviceType = 1;
+    head.dataID = code;
+    head.frequency = static_cast<std::uint16_t>(rate);
+    head.bytesPerSample = 2;
+    head.deviceStartTime = {2024, 3, 1, 22, 0, 0, 5};
+    head.localStartTime = {2024, 3, 1, 22, 0, 0, 5};
+    return head;
+}
+
 TEST(ReadByTimeIndexTest, AHoleInTheIndexKeepsItsLengthSoNothingAfterItMoves) {
     namespace fs = std::filesystem;
     using QEL::VY7::Buffer::CKXBuffer;
     const fs::path dir = fs::path(testing::TempDir()) / ("index-holes-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    QEL::VY7::Buffer::FileDataHead head;
-    head.version = 2;
-    head.timeKind = 3;
-    head.deviceType = 1;
-    head.dataID = 21;
-    head.frequency = 2;
-    head.bytesPerSample = 2;
-    head.deviceStartTime = {2024, 3, 1, 22, 0, 0, 5};
-    head.localStartTime = {2024, 3, 1, 22, 0, 0, 5};
+    const QEL::VY7::Buffer::FileDataHead head = ChannelHead(21, 2);
     CKXBuffer recording(10, 1, 0);
     ASSERT_EQ(recording.Open(dir, CKXBuffer::kModeCreate, &head, 1), 1) << recording.GetErrorText();
     const auto write = [&](int second) {
@@ -95,6 +101,64 @@ TEST(ReadByTimeIndexTest, AHoleInTheIndexKeepsItsLengthSoNothingAfterItMoves) {
     const std::uint16_t* plain = recording.GetData(21, 0, 4000, direct);
     EXPECT_EQ(ReadByTimeIndex(recording, 21, 0, 4000, count, storage), plain);
     EXPECT_EQ(count, direct);
+    recording.Close();
+    fs::remove_all(dir);
+}
+
+// 25 s of a 4-Hz wave, seconds 6 to 9 filled and 15 to 17 a hole, through
+// a reader whose cache holds 10 s: one read gives the whole stretch, placed
+// by the index as a read the cache holds gives it, and a read that starts
+// or ends in the hole covers the time it asks for.
+TEST(ReadByTimeIndexTest, AReadLongerThanTheReadersCacheComesWholeInPieces) {
+    namespace fs = std::filesystem;
+    using QEL::VY7::Buffer::CKXBuffer;
+    const fs::path dir = fs::path(testing::TempDir()) / ("long-read-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const QEL::VY7::Buffer::FileDataHead head = ChannelHead(6, 4);
+    const auto sample = [](int second, int k) { return static_cast<std::uint16_t>(second * 10 + k); };
+    {
+        CKXBuffer writer(10, 1, 0);
+        ASSERT_EQ(writer.Open(dir, CKXBuffer::kModeCreate, &head, 1), 1) << writer.GetErrorText();
+        for (int second = 0; second < 25; ++second) {
+            if (second >= 15 && second <= 17)
+                continue;
+            writer.WriteTime(second, second * 1000LL);
+            std::uint16_t samples[4];
+            for (int k = 0; k < 4; ++k)
+                samples[k] = sample(second, k);
+            ASSERT_EQ(writer.WriteData(6, samples, sizeof samples), 1);
+        }
+        ASSERT_EQ(writer.MarkFilled(6, 4), 1);
+        writer.Close();
+    }
+    std::vector<int> expected;
+    for (int second = 0; second < 24; ++second)
+        for (int k = 0; k < 4; ++k)
+            expected.push_back(second >= 15 && second <= 17 ? sample(14, 3) : sample(second, k));
+    CKXBuffer recording(10, 1, 0);
+    ASSERT_EQ(recording.Open(dir, CKXBuffer::kModeRead, nullptr, 0), 1);
+    int count = 0;
+    std::vector<std::uint16_t> storage;
+    const std::uint16_t* samples = ReadByTimeIndex(recording, 6, 0, 24000, count, storage);
+    ASSERT_NE(samples, nullptr);
+    EXPECT_EQ(std::vector<int>(samples, samples + count), expected);
+    // Without a hole, in two pieces.
+    samples = ReadByTimeIndex(recording, 6, 0, 14000, count, storage);
+    ASSERT_NE(samples, nullptr);
+    EXPECT_EQ(std::vector<int>(samples, samples + count),
+              std::vector<int>(expected.begin(), expected.begin() + 14 * 4));
+    // Ending and starting in the hole: the time asked for, held at the samples next to it.
+    samples = ReadByTimeIndex(recording, 6, 0, 16000, count, storage);
+    ASSERT_NE(samples, nullptr);
+    EXPECT_EQ(std::vector<int>(samples, samples + count),
+              std::vector<int>(expected.begin(), expected.begin() + 16 * 4));
+    samples = ReadByTimeIndex(recording, 6, 16000, 20000, count, storage);
+    ASSERT_NE(samples, nullptr);
+    std::vector<int> fromTheHole(8, sample(18, 0));
+    for (int second = 18; second < 20; ++second)
+        for (int k = 0; k < 4; ++k)
+            fromTheHole.push_back(sample(second, k));
+    EXPECT_EQ(std::vector<int>(samples, samples + count), fromTheHole);
     recording.Close();
     fs::remove_all(dir);
 }
@@ -256,6 +320,23 @@ TEST_F(StudyStepsTest, NewEventsNeverGoOverAConfirmedOne) {
     EXPECT_EQ(m_auto.Events(6), (std::vector<std::string>{"6|1|10000|2000|1|18|1|", "6|1|11000|500|1|18|0|",
                                                           "6|1|61000|1000|3|18|0|"}));
     EXPECT_EQ(m_auto.study.Rows("SELECT MAX(ID) FROM EventsLogTable"), std::vector<std::string>{"9"});
+}
+
+// Where a kind's events belong to a channel each, a confirmed event keeps
+// out only the new ones of its own channel; an event without a channel of
+// its own belongs to the write's.
+TEST_F(StudyStepsTest, OnTheirChannelsNewEventsMeetOnlyTheirChannelsConfirmedOnes) {
+    m_auto.Event(7, 11, 1, 10000, 2000, 2306, 1); // confirmed on 2306, 10.0-12.0 s
+    const std::vector<DetectedEvent> found = {
+        {9500, 1000, 1, {}, 2306}, // over it on its channel: dropped
+        {9500, 1000, 1, {}, 2562}, // the other channel: kept
+        {9500, 1000, 2, {}, -1},   // the write's channel, 2306: dropped
+    };
+    int written = 0;
+    ASSERT_EQ(ReplaceAutoEvents(Db(), {}, 11, 2306, true, found, nullptr, &written), 1);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(m_auto.Events(11),
+              (std::vector<std::string>{"11|1|9500|1000|1|2562|0|", "11|1|10000|2000|1|2306|1|"}));
 }
 
 TEST(AutoAnalysisJobTest, PassNamesFillTheirFields) {

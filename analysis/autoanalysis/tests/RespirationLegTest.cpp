@@ -10,9 +10,15 @@
 #include "analysis/autoanalysis/LegPass.h"
 #include "analysis/autoanalysis/RespirationPass.h"
 #include "analysis/shell/CStudyDatabase.h"
+#include "analysis/shell/CStudyMessages.h"
+#include "platform/langpack/CQelLangPack.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
 #include <optional>
 
 using namespace QEL::VY7::Analysis;
@@ -199,6 +205,57 @@ TEST_F(RespirationLegTest, RespirationIsFedRecordedTimeOnlyAndItsEventsKeepTheir
               (std::vector<std::string>{"5|4|90000|8000|4|6|0|", "5|4|130000|12000|5|6|0|"}));
 }
 
+// A night of 2 h 3 min with a link lost for 60 s at 30 min: the first
+// block holds an hour of recorded time and reaches 60 s past it, more than
+// the reader's cache of 3605 s holds; every recorded second is fed, in
+// hours of recorded time.
+TEST_F(RespirationLegTest, AnHourOfRecordedTimeAroundALossIsReadWhateverTheReadersCacheHolds) {
+    m_auto.study.Record(0, 7380, {Wave(6, 10), Wave(3342, 10)}, {{1800, 60}});
+    Select(5, {6});
+    m_auto.study.Exec("UPDATE RuleRespirationTable SET IncludeSPO2Flag = 0");
+    const AnalysedRange night{2000, 7379000};
+    EXPECT_EQ(RespirationEventAutoAnalysis(night, m_auto.study.Signals(), m_db, Context()),
+              PassOutcome::Done);
+    EXPECT_EQ(sDoubles.respRecords, (std::vector<std::vector<std::string>>{
+                                        {"6:393220:36000"}, {"6:393220:36000"}, {"6:393220:1170"}}));
+    EXPECT_EQ(PLMEventAutoAnalysis(night, m_auto.study.Signals(), m_db, Context()), PassOutcome::Done);
+    EXPECT_EQ(sDoubles.legCalls, (std::vector<std::vector<int>>{{1, 0, 36000}, {1, 0, 36000}, {1, 0, 1170}}));
+}
+
+// A channel the recording has but whose file holds nothing is no missing
+// channel: the pass fails, names itself and the channel, and the earlier
+// events stay.
+TEST_F(RespirationLegTest, AChannelTheRecordingHasButCannotReadFailsThePassNamingIt) {
+    m_auto.study.Record(60, 120, {Wave(6, 10), Wave(3342, 10), Wave(3856, 10)});
+    Select(5, {6});
+    m_auto.study.Exec("UPDATE RuleRespirationTable SET IncludeSPO2Flag = 0");
+    m_auto.Event(1, 5, 1, 70000, 12000, 6, 0);
+    m_auto.Event(2, 8, 1, 70000, 1000, 3342, 0);
+    m_auto.CutChannel(6, 0);
+    m_auto.CutChannel(3856, 0);
+    AutoTest::FailureRecorder messages;
+    EXPECT_EQ(RespirationEventAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context(&messages)),
+              PassOutcome::Failed);
+    EXPECT_EQ(PLMEventAutoAnalysis(m_range, m_auto.study.Signals(), m_db, Context(&messages)),
+              PassOutcome::Failed);
+    EXPECT_EQ(messages.said,
+              (std::vector<std::string>{
+                  "ANALYSIS_NO_SPO2_EFFECTT_RES_EVENT",
+                  "ANALYSIS_PASS_CHANNEL_CAN_NOT_BE_READ ANALYSIS_Ribbon_Category1_Respiratory: Flow",
+                  "ANALYSIS_PASS_CHANNEL_CAN_NOT_BE_READ ANALYSIS_Ribbon_Category1_PLM: L2+ - L2-"}));
+    // The box shows the English text, the pass and the channel below it.
+    QEL::LANGPACK::CQelLangPack english;
+    ASSERT_TRUE(
+        english.LoadFile(std::filesystem::path(SUITE_SOURCE_DIR) / "resources" / "lang" / "English.lang"));
+    const std::string text = CStudyMessages::Text(messages.last, english);
+    EXPECT_EQ(text.substr(0, 41), "A channel of the recording cannot be read") << text;
+    EXPECT_EQ(text.substr(text.find('\n')), "\nLeg Movement: L2+ - L2-") << text;
+    EXPECT_TRUE(sDoubles.respRecords.empty());
+    EXPECT_TRUE(sDoubles.legCalls.empty());
+    EXPECT_EQ(m_auto.Events(5), std::vector<std::string>{"5|1|70000|12000|3|6|0|"});
+    EXPECT_EQ(m_auto.Events(8), std::vector<std::string>{"8|1|70000|1000|3|3342|0|"});
+}
+
 TEST_F(RespirationLegTest, VentilatorFlowComesFromTheVentilatorRecording) {
     m_auto.study.Record(60, 120, {Wave(6, 10), ViewTest::SecondValues(21, {96})});
     m_auto.study.RecordVentilator(60, 120, {Wave(65, 20)});
@@ -212,6 +269,73 @@ TEST_F(RespirationLegTest, VentilatorFlowComesFromTheVentilatorRecording) {
     EXPECT_EQ(sDoubles.respRecords,
               (std::vector<std::vector<std::string>>{{"65:65536:2340", "21:393220:117"}}));
     EXPECT_EQ(m_auto.Events(5), std::vector<std::string>{"5|8|65000|12000|3|65|0|"});
+}
+
+// A titration night of 30 min. The ventilator joins 300 s after the
+// recorder, loses 30 s of its own at its second 1000 and leaves at night
+// second 1500. Its flow, in 0.1 L/min as its record holds it: a breath every
+// 4 s of +-30 L/min, below zero breathing out, and apneas of 15 s near zero
+// from its seconds 200, 500, 800 and 1080. The detector itself finds them
+// where the review draws them (night seconds 500, 800, 1100, 1380), and
+// nothing where the ventilator has no flow: before it joined, in its lost
+// seconds (held flat by a plain read) and after it left.
+TEST_F(RespirationLegTest, VentilatorApneasAreFoundWhereTheReviewDrawsThem) {
+    constexpr int kJoin = 300;
+    static constexpr int kApneas[] = {200, 500, 800, 1080};
+    const auto flow = [](int rate) {
+        // Stored second s: the ventilator's second s, or s + 30 after its loss.
+        return [rate](int second, int k) {
+            const double t = (second < 1000 ? second : second + 30) + static_cast<double>(k) / rate;
+            const bool apnea = std::any_of(std::begin(kApneas), std::end(kApneas),
+                                           [&](int a) { return t >= a && t < a + 15; });
+            const double value = (apnea ? 5.0 : 300.0) * -std::cos(2 * std::numbers::pi * t / 4);
+            return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value)));
+        };
+    };
+    // The record's 25 Hz runs no display filter; a 50-Hz flow under a
+    // low-pass is filtered after the read, from the ventilator's own lead-in.
+    const struct {
+        const char* name;
+        int includeSpo2;
+        int rate;
+        const char* lowPass;
+    } cases[] = {{"with SpO2", 1, 25, "-"}, {"on flow alone", 0, 25, "-"}, {"filtered at 50 Hz", 1, 50, "5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoTest::AutoStudy study;
+        ViewTest::Row ventilatorFlow = Channel("V-Flow", 65, 65, c.rate);
+        ventilatorFlow.lowPass = c.lowPass;
+        study.study.SetChannels({Channel("SpO2", 21, 21, 1), ventilatorFlow});
+        study.study.Record(0, 1800, {ViewTest::SecondValues(21, {96})});
+        study.study.RecordVentilator(0, 1170, {{65, c.rate, flow(c.rate)}}, kJoin, 1000, 30);
+        study.study.Exec("UPDATE EventTypeNumberToWaveNumberTable SET CurrentMainWaveFlag = 0 WHERE "
+                         "EventTypeNumber = 5");
+        study.study.Exec("INSERT INTO EventTypeNumberToWaveNumberTable (EventTypeNumber, WaveNameNumber, "
+                         "CurrentMainWaveFlag) VALUES (5, 65, 1)");
+        study.study.Exec(
+            "UPDATE RuleRespirationTable SET HYPDropThresh = 70, APNDropThresh = 10, MinTime = 10, "
+            "MaxTime = 120, IncludeSPO2Flag = " +
+            std::to_string(c.includeSpo2));
+        PassContext context = study.Context();
+        context.detectors.resp = LibraryDetectors().resp;
+        CStudyDatabase db;
+        ASSERT_EQ(RespirationEventAutoAnalysis({2000, 1799000}, study.study.Signals(), db, context),
+                  PassOutcome::Done);
+
+        const std::vector<std::string> events = study.Events(5);
+        ASSERT_EQ(events.size(), std::size(kApneas)) << testing::PrintToString(events);
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            // type|sub|start|duration|frame|wave|confirmed|detail
+            int type = 0, subtype = 0, start = 0, duration = 0, frame = 0, wave = 0;
+            ASSERT_EQ(std::sscanf(events[i].c_str(), "%d|%d|%d|%d|%d|%d", &type, &subtype, &start, &duration,
+                                  &frame, &wave),
+                      6);
+            EXPECT_EQ(subtype, 8) << events[i] << ": an apnea without effort channels";
+            EXPECT_EQ(wave, 65) << events[i];
+            EXPECT_NEAR(start, (kJoin + kApneas[i]) * 1000 - 2000, 1000) << events[i];
+            EXPECT_NEAR(duration, 15000, 4000) << events[i];
+        }
+    }
 }
 
 TEST_F(RespirationLegTest, Spo2QuestionAndMissingFlowLeaveEarlierEvents) {

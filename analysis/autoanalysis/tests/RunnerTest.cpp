@@ -13,11 +13,13 @@
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
 #include "platform/ui/CQtMessageLoop.h"
+#include "buffer/CRecordingLock.h"
 
 #include <gtest/gtest.h>
 
 #include <QTimer>
 
+#include <filesystem>
 #include <thread>
 
 using namespace QEL::VY7::Analysis;
@@ -105,6 +107,47 @@ TEST_F(RunnerTest, NoEcgChannelRecordedIsOnlyAProgressText) {
     PassResults results;
     ASSERT_EQ(Run(job, results), 1);
     EXPECT_EQ(m_progress.calls, (std::vector<std::string>{"text ANALYSIS_NO_ECG_DATA", "close"}));
+}
+
+// A pass that cannot read its channel is told through the progress and
+// listed as failed; the passes after it still run.
+TEST_F(RunnerTest, AFailedPassIsToldAndListedAndTheNextPassesRun) {
+    Record({21, 18});
+    m_auto.CutChannel(18, 0);
+    AutoTest::FakeDetectors::snore = {{0, 1, 1000, 0}};
+    AutoTest::FakeDetectors::spo2 = {{1, 97, 88, 9, 0, 30000, 40000, 12000}};
+    AutoAnalysisJob job;
+    job.bSnore = 1;
+    job.bSpO2 = 1;
+    PassResults results;
+    ASSERT_EQ(Run(job, results), 1);
+    EXPECT_EQ(m_progress.calls, (std::vector<std::string>{"text ANALYSIS_BE_ANALYSING_SNORE",
+                                                          "ask ANALYSIS_PASS_CHANNEL_CAN_NOT_BE_READ",
+                                                          "text ANALYSIS_BE_ANALYSING_SPO2", "close"}));
+    EXPECT_EQ(results.failed, std::vector<AutoPass>{AutoPass::Snore});
+    EXPECT_EQ(m_auto.Events(6), std::vector<std::string>{});
+    EXPECT_EQ(m_auto.Events(4), std::vector<std::string>{"4|1|30000|12000|2|21|0|97|88|9"});
+}
+
+// While another program analyses the same analysis, a second analysis is
+// refused with a message before any pass; afterwards it runs.
+TEST_F(RunnerTest, ASecondAnalysisOfTheSameAnalysisIsRefusedWhileTheFirstRuns) {
+    Record({21});
+    AutoTest::FakeDetectors::spo2 = {{1, 97, 88, 9, 0, 30000, 40000, 12000}};
+    AutoAnalysisJob job;
+    job.bSpO2 = 1;
+    QEL::VY7::Buffer::CRecordingLock first(CAutoAnalysisRunner::kLockFileName);
+    ASSERT_TRUE(first.Acquire(m_auto.study.Files().AnalysisFolder()));
+    PassResults results;
+    EXPECT_EQ(Run(job, results), 0);
+    EXPECT_EQ(m_progress.calls, (std::vector<std::string>{"ask ANALYSIS_AUTO_ANALYSIS_RUNNING", "close"}));
+    EXPECT_EQ(m_auto.Events(4), std::vector<std::string>{});
+    first.Release();
+    m_progress.calls.clear();
+    EXPECT_EQ(Run(job, results), 1);
+    EXPECT_EQ(m_auto.Events(4), std::vector<std::string>{"4|1|30000|12000|2|21|0|97|88|9"});
+    EXPECT_FALSE(
+        std::filesystem::exists(m_auto.study.Files().AnalysisFolder() / CAutoAnalysisRunner::kLockFileName));
 }
 
 TEST_F(RunnerTest, PassesNeedingStagesStopTheRunBeforeAnyPass) {

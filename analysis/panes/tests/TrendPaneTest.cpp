@@ -137,6 +137,28 @@ TEST(TrendPane, VentilatorTrendsOnlyWithTheVentilatorRecording) {
         EXPECT_EQ(leak->GetVAxisTitleMax(), 302);
         EXPECT_EQ(press->GetPointCount(), 118); // seconds 2-118 and the closing point
     }
+    {
+        // A ventilator that joined 40 s into the night for 30 s: its seconds
+        // where the computer's clock puts them, a leak below zero kept.
+        TrendStudy t;
+        t.Record();
+        t.Study().RecordVentilator(0, 30,
+                                   {ViewTest::SecondValues(66, {static_cast<std::uint16_t>(-2), 30}),
+                                    ViewTest::SecondValues(67, {80})},
+                                   40);
+        t.Context().m_nVtltDataView = 1;
+        t.Build();
+        CKXCurve* press = t.Pane().TrendArea().GetCurveByID(19);
+        CKXCurve* leak = t.Pane().TrendArea().GetCurveByID(21);
+        ASSERT_TRUE(press && leak);
+        // Its seconds 0-28 (a recording's last second is never read) and the closing point.
+        ASSERT_EQ(press->GetPointCount(), 30);
+        EXPECT_EQ(press->GetPoints().front().GetHAxisValue(), t.Pane().Span().time.DeviceToX(40000));
+        EXPECT_EQ(press->GetPoints().back().GetHAxisValue(), t.Pane().Span().time.DeviceToX(69000));
+        EXPECT_EQ(press->GetPoints().front().GetVAxisValue(), 80);
+        EXPECT_EQ(leak->GetPoints().front().GetVAxisValue(), -2);
+        EXPECT_EQ(leak->GetPoints()[1].GetVAxisValue(), 30);
+    }
 }
 
 TEST(TrendPane, Spo2AbovehundredLeavesAGap) {

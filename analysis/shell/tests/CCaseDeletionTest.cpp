@@ -10,7 +10,7 @@
 
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CPatientDao.h"
-#include "suitecommon/CRecordingLock.h"
+#include "buffer/CRecordingLock.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST(CaseDeletionTest, ANightBeingRecordedIsKeptWholeAndDeletedOnceItsRecordingE
     CaseSpec spec;
     spec.only = {21};
     const Patient p = root.AddCase(spec);
-    QEL::VY7::Common::CRecordingLock recording;
+    QEL::VY7::Buffer::CRecordingLock recording;
     ASSERT_TRUE(recording.Acquire(CaseRoot::RecordFolder(p)));
     std::string reason;
     EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::BeingRecorded);
@@ -152,3 +152,53 @@ INSTANTIATE_TEST_SUITE_P(
                                   "{5EED0001-0000-4000-8000-000000000001}",
                                   CraftedCase::Setup::FolderLinkedOutside}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A data folder copied whole keeps the original's paths in its rows: the copy
+// deletes its own record folder, never the original's, and a study it lacks is
+// refused; nothing outside the data folder is deleted.
+TEST(CaseDeletionTest, ACopiedDataFolderDeletesOnlyItsOwnFolders) {
+    CaseRoot root;
+    const fs::path original = root.Root() / "original" / "Kestrov Files";
+    fs::create_directories(original / "RecordData");
+    StudyFiles::Exec((original / "SysDB").string(), "CREATE TABLE t (a)");
+    const fs::path chosen = root.Root() / "chosen-data";
+    struct Study {
+        const char* guid;
+        fs::path dataRoot; // stored in the row
+        bool inOriginal;   // a folder in the original data folder
+        bool inCopy;       // a folder of its own in this (copied) data folder
+        CCaseDeletion::Result result;
+    };
+    const Study studies[] = {
+        {"{5EED00A1-0000-4000-8000-0000000000A1}", original / "RecordData", true, true,
+         CCaseDeletion::Result::Deleted},
+        {"{5EED00A2-0000-4000-8000-0000000000A2}", original / "RecordData", true, false,
+         CCaseDeletion::Result::Refused},
+        {"{5EED00A3-0000-4000-8000-0000000000A3}", chosen, false, false, CCaseDeletion::Result::Refused},
+    };
+    QEL::VY7::DAL::CPatientDao system(root.SysDb());
+    for (const Study& s : studies) {
+        Patient row;
+        row.GUID = s.guid;
+        row.FilePath = s.dataRoot.string();
+        ASSERT_EQ(system.AddPatient(row), 1);
+        const fs::path own = s.inOriginal ? original / "RecordData" / s.guid : chosen / s.guid;
+        fs::create_directories(own);
+        StudyFiles::Exec((own / "PersonalDB").string(), "CREATE TABLE t (a)");
+        if (s.inCopy) {
+            fs::create_directories(root.DataRoot() / s.guid);
+            StudyFiles::Exec((root.DataRoot() / s.guid / "PersonalDB").string(), "CREATE TABLE t (a)");
+        }
+    }
+    for (const Study& s : studies) {
+        SCOPED_TRACE(s.guid);
+        std::string reason;
+        EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), s.guid, reason), s.result) << reason;
+        const fs::path own = s.inOriginal ? original / "RecordData" / s.guid : chosen / s.guid;
+        EXPECT_TRUE(fs::exists(own / "PersonalDB")) << "a folder of another data folder was deleted";
+        EXPECT_FALSE(fs::exists(root.DataRoot() / s.guid)) << "the copy's own folder stayed";
+        if (s.result == CCaseDeletion::Result::Refused)
+            EXPECT_NE(reason.find(s.dataRoot.string()), std::string::npos) << "named: " << reason;
+    }
+    EXPECT_EQ(Count(root, "PatientBasicInfo"), "2") << "the refused studies keep their rows";
+}

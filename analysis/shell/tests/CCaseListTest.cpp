@@ -11,7 +11,7 @@
 
 #include "platform/langpack/CQelLangPack.h"
 #include "studystore/CAnalysisDataDao.h"
-#include "suitecommon/CRecordingLock.h"
+#include "buffer/CRecordingLock.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,7 @@ TEST(CaseListTest, StoresADurationRepairedFromTheRecordingInBothDatabases) {
 TEST(CaseListTest, ANightBeingRecordedIsRefusedUntilItsRecordingEnds) {
     CaseRoot root;
     const Patient p = AddCaseWithoutDuration(root);
-    QEL::VY7::Common::CRecordingLock recording;
+    QEL::VY7::Buffer::CRecordingLock recording;
     ASSERT_TRUE(recording.Acquire(CaseRoot::RecordFolder(p)));
     {
         ScriptedSink sink({ScriptedSink::Answer::Ok});

@@ -9,7 +9,15 @@
 #include "curve/CKXCurve.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <log4cplus/loglevel.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+#include <vector>
 
 using namespace QEL::VY7::Analysis::View;
 using QEL::VY7::Curve::CKXCurve;
@@ -48,17 +56,140 @@ TEST_P(ChainPlanTest, DelayLeadInAndStagesFollowTheChannelSettings) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ChainPlanTest,
-    testing::Values(ChainCase{"Eeg250NotchAndBand", 250, true, 50, "0.3", "35", 172, 1000, true, 1, 1, 0},
-                    ChainCase{"Eeg250Notch60", 250, true, 60, "-", "-", 71, 1000, true, 1, 0, 0},
-                    ChainCase{"Slow50NotchAndBand", 50, true, 50, "0.1", "15", 96, 2000, true, 1, 1, 0},
-                    ChainCase{"Slow25WithNotchRefused", 25, true, 50, "0.1", "5", 71, 3000, false, 1, 0, 1},
-                    ChainCase{"Unknown500OnlyNotch", 500, true, 50, "0.3", "35", 71, 1000, true, 1, 0, 1},
-                    ChainCase{"UnknownNotchOnlyBand", 250, true, 55, "0.3", "35", 101, 1000, true, 0, 1, 1},
-                    ChainCase{"LowPassOnly", 250, false, 50, "-", "35", 101, 1000, true, 0, 1, 0},
-                    ChainCase{"HighPassOnly", 250, false, 50, "10", "-", 101, 1000, true, 0, 1, 0},
-                    ChainCase{"BothMinusOneNoBand", 250, false, 50, "-1.0", "-1.0", 0, 0, true, 0, 0, 0},
-                    ChainCase{"BothOffNoBand", 250, false, 50, "-", "-", 0, 0, true, 0, 0, 0}),
+    testing::Values(
+        ChainCase{"Eeg250NotchAndBand", 250, true, 50, "0.3", "35", 172, 1000, true, 1, 1, 0},
+        ChainCase{"Eeg250Notch60", 250, true, 60, "-", "-", 71, 1000, true, 1, 0, 0},
+        ChainCase{"Slow50NotchAndBand", 50, true, 50, "0.1", "15", 96, 2000, true, 1, 1, 0},
+        ChainCase{"Slow25WithNotchRefused", 25, true, 50, "0.1", "5", 71, 3000, false, 1, 0, 1},
+        ChainCase{"Eeg500NotchAndBandForItsRate", 500, true, 50, "0.3", "35", 143 + 203, 1000, true, 1, 1, 0},
+        ChainCase{"Ecg4000NotchAndBandForItsRate", 4000, true, 60, "0.3", "35", 1137 + 1617, 1000, true, 1, 1,
+                  0},
+        // 60 + 4 Hz lies above 62; a 70 Hz low-pass above half of 124 Hz.
+        ChainCase{"Slow124NoNotchOnlyHighPass", 124, true, 60, "0.3", "70", 51, 1000, true, 0, 1, 0},
+        ChainCase{"Slow100HighPassAboveNyquistNoBand", 100, false, 50, "60", "-", 0, 0, true, 0, 0, 0},
+        ChainCase{"UnknownNotchOnlyBand", 250, true, 55, "0.3", "35", 101, 1000, true, 0, 1, 1},
+        ChainCase{"LowPassOnly", 250, false, 50, "-", "35", 101, 1000, true, 0, 1, 0},
+        ChainCase{"HighPassOnly", 250, false, 50, "10", "-", 101, 1000, true, 0, 1, 0},
+        ChainCase{"BothMinusOneNoBand", 250, false, 50, "-1.0", "-1.0", 0, 0, true, 0, 0, 0},
+        ChainCase{"BothOffNoBand", 250, false, 50, "-", "-", 0, 0, true, 0, 0, 0}),
     [](const testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
+
+// Amplitude of what the chain makes of a sine of `hz` (amplitude 8000 around
+// 32768, six seconds), over the middle half of the output.
+double GainThroughChain(CDataHandler& handler, int rate, double hz) {
+    constexpr double kAmplitude = 8000.0;
+    std::vector<unsigned short> in(static_cast<std::size_t>(6 * rate));
+    for (std::size_t k = 0; k < in.size(); ++k)
+        in[k] = static_cast<unsigned short>(
+            std::lround(32768.0 + kAmplitude * std::sin(2.0 * std::numbers::pi * hz * k / rate)));
+    int count = 0;
+    if (handler.Handle(in.data(), static_cast<int>(in.size()), count) != 1 || count < 8)
+        return -1.0;
+    const unsigned short* out = handler.GetOutput();
+    double mean = 0.0;
+    for (int k = count / 4; k < count * 3 / 4; ++k)
+        mean += out[k];
+    mean /= count * 3 / 4 - count / 4;
+    double power = 0.0;
+    for (int k = count / 4; k < count * 3 / 4; ++k)
+        power += (out[k] - mean) * (out[k] - mean);
+    return std::sqrt(2.0 * power / (count * 3 / 4 - count / 4)) / kAmplitude;
+}
+
+struct RateCase {
+    int rate;
+    int mains;
+    const char* lowPass;
+    int notchTaps; // 0: no notch fits
+    int bandTaps;
+    double passHz; // in the band and away from the mains
+    double stopHz; // above the low-pass
+};
+
+class ChainRateTest : public testing::TestWithParam<RateCase> {};
+
+// The notch sits at the mains frequency and the band at its cut-offs
+// whatever the rate: 0.3 Hz high-pass and the case's low-pass.
+TEST_P(ChainRateTest, NotchAndBandSitAtTheirFrequenciesAtEveryRate) {
+    const RateCase& c = GetParam();
+    LogCapture log;
+    CDataHandler handler;
+    const ChainPlan plan = PrepareChain(handler, c.rate, "0.3", c.lowPass, true, c.mains);
+    EXPECT_EQ(log.Count(log4cplus::FATAL_LOG_LEVEL), 0) << log.Dump();
+    EXPECT_EQ(plan.notchDelay, c.notchTaps);
+    EXPECT_EQ(handler.m_notchOn, c.notchTaps > 0 ? 1 : 0);
+    EXPECT_EQ(plan.bandDelay, c.bandTaps);
+    EXPECT_EQ(plan.leadMs, 1000);
+    EXPECT_NEAR(GainThroughChain(handler, c.rate, c.passHz), 1.0, 0.06) << c.passHz << " Hz";
+    EXPECT_LT(GainThroughChain(handler, c.rate, c.stopHz), 0.05) << c.stopHz << " Hz";
+    if (c.notchTaps > 0) {
+        // Stopped with the band left out, to see the notch alone.
+        handler.m_bandOn = 0;
+        EXPECT_LT(GainThroughChain(handler, c.rate, c.mains), 0.1) << "the mains";
+        EXPECT_NEAR(GainThroughChain(handler, c.rate, c.mains - 12.0), 1.0, 0.06) << "beside the mains";
+        EXPECT_NEAR(GainThroughChain(handler, c.rate, c.mains + 12.0), 1.0, 0.06) << "beside the mains";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ChainRateTest,
+                         testing::Values(RateCase{128, 50, "35", 37, 53, 10.0, 60.0},
+                                         RateCase{200, 60, "35", 57, 81, 10.0, 80.0},
+                                         RateCase{250, 50, "35", 71, 101, 10.0, 80.0},
+                                         RateCase{256, 50, "35", 73, 103, 10.0, 80.0},
+                                         RateCase{500, 60, "35", 143, 203, 10.0, 120.0},
+                                         RateCase{512, 50, "35", 145, 207, 10.0, 120.0},
+                                         RateCase{1000, 50, "100", 285, 405, 20.0, 300.0},
+                                         RateCase{4000, 60, "100", 1137, 1617, 20.0, 400.0}),
+                         [](const testing::TestParamInfo<RateCase>& info) {
+                             return std::to_string(info.param.rate) + "Hz";
+                         });
+
+struct GoldenCase {
+    const char* name;
+    int rate;
+    int mains;
+    const char* highPass;
+    const char* lowPass;
+    int count;
+    std::uint64_t hash; // FNV-1a over the output samples
+};
+
+class ChainGoldenTest : public testing::TestWithParam<GoldenCase> {};
+
+// 250 and 50 Hz channels keep the chain they always had: the same samples out.
+TEST_P(ChainGoldenTest, FixedRateChainsGiveTheSamplesTheyAlwaysGave) {
+    const GoldenCase& c = GetParam();
+    std::vector<unsigned short> in(static_cast<std::size_t>(8 * c.rate));
+    unsigned noise = 12345;
+    for (std::size_t k = 0; k < in.size(); ++k) {
+        noise = noise * 1103515245u + 12345u;
+        const double t = static_cast<double>(k) / c.rate;
+        const double v = 30000.0 + 2000.0 * std::sin(2 * std::numbers::pi * 0.2 * t) +
+                         3000.0 * std::sin(2 * std::numbers::pi * 7.0 * t) +
+                         1500.0 * std::sin(2 * std::numbers::pi * 0.44 * c.rate * t) +
+                         static_cast<double>((noise >> 16) % 2001) - 1000.0;
+        in[k] = static_cast<unsigned short>(std::lround(v));
+    }
+    CDataHandler handler;
+    PrepareChain(handler, c.rate, c.highPass, c.lowPass, true, c.mains);
+    int count = 0;
+    ASSERT_EQ(handler.Handle(in.data(), static_cast<int>(in.size()), count), 1);
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int k = 0; k < count; ++k) {
+        hash = (hash ^ handler.GetOutput()[k]) * 1099511628211ull;
+    }
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(hash, c.hash) << std::hex << hash;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FixedRates, ChainGoldenTest,
+    testing::Values(GoldenCase{"Eeg250Notch50Band", 250, 50, "0.3", "35", 1828, 0x45a618f9e508583cull},
+                    GoldenCase{"Eeg250Notch60LowPass", 250, 60, "-", "70", 1828, 0x0184e45942662014ull},
+                    GoldenCase{"Emg250Notch50HighPass", 250, 50, "10", "-", 1828, 0x09f462df64f4d775ull},
+                    GoldenCase{"Slow50Notch50Band", 50, 50, "0.1", "15", 304, 0xd6f8509a4e261abaull},
+                    GoldenCase{"Slow50Notch60LowPass", 50, 60, "-", "5", 304, 0xae01207c11be4770ull}),
+    [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 TEST(FilterChain, HandleRefusesTooFewSamplesAndPassesInputWithBothStagesOff) {
     CDataHandler handler;
@@ -144,6 +275,59 @@ TEST_F(FillTest, EachColumnGivesItsFirstMinimumAndLastMaximumInTimeOrder) {
     EXPECT_EQ(points[5], "548:7000:1"); // its last maximum, sample 137
     EXPECT_EQ(points.size(), 6u * 2 + 1) << "six columns and the closing point";
     EXPECT_EQ(points.back(), "1000:7000:1");
+}
+
+// A page over a hole in the time index (a disk that refused the night, a gap
+// of an imported file) draws no line across it: the first point after the
+// hole starts a new line, and no point lies inside it.
+TEST_F(FillTest, NoLineIsDrawnAcrossAHoleInTheTimeIndex) {
+    // Seconds 0-5 stored, 6-15 missing, 16-21 stored.
+    m_study.RecordWithHole(
+        0, 12,
+        {{770, 250, [](int s, int k) { return static_cast<std::uint16_t>(20000 + s * 10 + k); }},
+         {21, 1, [](int s, int) { return static_cast<std::uint16_t>(90 + s % 5); }}},
+        6, 10);
+    const int holeStart = 6000 - 2000, holeEnd = 16000 - 2000; // on the review axis
+    const WaveRequest request{770, 250, "-", "-", false, 50, 2000, 22000};
+    struct Fill {
+        const char* name;
+        std::function<bool(CKXCurve*)> run;
+    };
+    const Fill fills[] = {
+        {"page",
+         [&](CKXCurve* c) {
+             return CWaveFill::FillReduced(m_study.Signals(), request, c, 30, 1920) == FillResult::Drawn;
+         }},
+        {"magnifier",
+         [&](CKXCurve* c) {
+             return CWaveFill::FillFull(m_study.Signals(), request, c) == FillResult::Drawn;
+         }},
+        {"SpO2",
+         [&](CKXCurve* c) {
+             return CWaveFill::FillSeconds(m_study.Signals(), 21, 2000, 22000, c, SecondKind::Spo2) > 0;
+         }},
+        {"plain",
+         [&](CKXCurve* c) {
+             return CWaveFill::FillSeconds(m_study.Signals(), 21, 2000, 22000, c, SecondKind::Plain) > 0;
+         }},
+    };
+    int id = 0;
+    for (const Fill& fill : fills) {
+        SCOPED_TRACE(fill.name);
+        CKXCurve* curve = m_study.Container().AddCurve(id++, CKXCurve::TypeWaveform, 1);
+        ASSERT_TRUE(fill.run(curve));
+        int newLines = 0;
+        for (std::size_t i = 1; i < curve->GetPoints().size(); ++i) {
+            const auto& p = curve->GetPoints()[i];
+            EXPECT_FALSE(p.GetHAxisValue() > holeStart && p.GetHAxisValue() < holeEnd)
+                << "a point at " << p.GetHAxisValue() << " ms, inside the hole";
+            if (!p.IsContinuous()) {
+                ++newLines;
+                EXPECT_EQ(p.GetHAxisValue(), holeEnd) << "a new line where the recording goes on";
+            }
+        }
+        EXPECT_EQ(newLines, 1);
+    }
 }
 
 TEST_F(FillTest, OneHourAt250HzOn1920PixelsStaysWithin43200Points) {

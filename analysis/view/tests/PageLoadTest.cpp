@@ -1,16 +1,20 @@
 // Loading a page into the curves: the one-second channels by kind, the
 // waveforms through the chain, the ventilator channels from their own
-// recording, and the pages that find nothing.
+// recording where the computer's clock puts it, and the pages that find
+// nothing.
 
 #include "platform/log/testing/LogCapture.h"
 #include "ViewFixture.h"
 
 #include "analysis/view/CPageLoader.h"
+#include "analysis/view/CWaveFill.h"
 #include "curve/CKXCurve.h"
 #include "curve/CKXCurveHeart.h"
 
 #include <gtest/gtest.h>
 #include <log4cplus/loglevel.h>
+
+#include <algorithm>
 
 using namespace QEL::VY7::Analysis::View;
 using QEL::VY7::Curve::CKXCurve;
@@ -18,6 +22,17 @@ using ViewTest::PointTexts;
 using ViewTest::Row;
 
 namespace {
+
+// A ventilator channel's row: 25 samples a second, no filters.
+Row VentilatorRow(int number, int index) {
+    Row row;
+    row.number = number;
+    row.index = index;
+    row.rate = 25;
+    row.highPass = "-";
+    row.lowPass = "-";
+    return row;
+}
 
 class PageLoadTest : public testing::Test {
 protected:
@@ -107,13 +122,7 @@ TEST_F(PageLoadTest, VentilatorChannelsAreLookedForInTheVentilatorRecording) {
     m_study.Record(0, 40, {{770, 250, [](int, int) { return std::uint16_t{32768}; }}});
     m_study.RecordVentilator(0, 40,
                              {{65, 25, [](int, int k) { return static_cast<std::uint16_t>(1000 + k); }}});
-    Row flow;
-    flow.number = 65;
-    flow.index = 20;
-    flow.rate = 25;
-    flow.highPass = "-";
-    flow.lowPass = "-";
-    m_study.SetChannels({flow});
+    m_study.SetChannels({VentilatorRow(65, 20)});
     CKXCurve* curve = Curve(20);
     m_study.Context().m_nVtltDataView = 1;
     CPageLoader(m_study.Sources(30)).UpdateWaveData(2, 30);
@@ -125,6 +134,44 @@ TEST_F(PageLoadTest, VentilatorChannelsAreLookedForInTheVentilatorRecording) {
     CPageLoader(m_study.Sources(30)).UpdateWaveData(2, 30);
     EXPECT_EQ(PointTexts(*curve), std::vector<std::string>{"1:2:1"})
         << "left as it is without the ventilator view";
+}
+
+TEST_F(PageLoadTest, VentilatorIsDrawnWhereTheComputersClockPutsItWithItsSigns) {
+    // The night from 23:00:00; the ventilator joined at 23:00:40 for 30 s,
+    // its own device time starting at 0. Its flow runs below zero breathing
+    // out (two's complement), its pressure is 8 cmH2O (80 steps).
+    const auto flowAt = [](int s, int k) { return (k < 12 ? -1 : 1) * (100 + 25 * s + k); };
+    m_study.Record(0, 120, {{770, 250, [](int, int) { return std::uint16_t{32768}; }}});
+    m_study.RecordVentilator(
+        0, 30,
+        {{65, 25,
+          [&](int s, int k) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(flowAt(s, k))); }},
+         {67, 25, [](int, int) { return std::uint16_t{80}; }}},
+        40);
+    m_study.SetChannels({VentilatorRow(65, 20), VentilatorRow(67, 21)});
+    m_study.Context().m_nVtltDataView = 1;
+    CKXCurve* flowCurve = Curve(20);
+    CKXCurve* pressureCurve = Curve(21);
+
+    // The page of 0:30 (device 32-62 s): the ventilator from 40 s of the night on.
+    CPageLoader(m_study.Sources(30, 100000)).UpdateWaveData(32, 30);
+    ASSERT_GT(flowCurve->GetPointCount(), 0);
+    const auto& first = flowCurve->GetPoints().front();
+    EXPECT_EQ(first.GetHAxisValue(), 40000 - kReviewAxisShiftMs) << "at 0:38 on the review axis";
+    EXPECT_EQ(first.GetVAxisValue(), -100);
+    int lowest = 0;
+    for (const auto& point : flowCurve->GetPoints())
+        lowest = std::min(lowest, point.GetVAxisValue());
+    EXPECT_EQ(lowest, -(100 + 25 * 21 + 11)) << "breathing out stays below zero";
+    ASSERT_GT(pressureCurve->GetPointCount(), 0);
+    EXPECT_EQ(pressureCurve->GetPoints().front().GetHAxisValue(), 40000 - kReviewAxisShiftMs);
+    for (const auto& point : pressureCurve->GetPoints())
+        ASSERT_EQ(point.GetVAxisValue(), 80);
+
+    // Before it joined the page holds none of it.
+    CPageLoader(m_study.Sources(30, 100000)).UpdateWaveData(2, 30);
+    EXPECT_EQ(flowCurve->GetPointCount(), 0);
+    EXPECT_EQ(pressureCurve->GetPointCount(), 0);
 }
 
 TEST_F(PageLoadTest, PageBeyondTheRecordingOnlyMovesTheRange) {

@@ -12,7 +12,8 @@ using QEL::VY7::Buffer::FileDataHead;
 namespace ViewTest {
 
 void WriteRecording(const fs::path& folder, int firstSecond, int seconds,
-                    const std::vector<Channel>& channels, const Filled& filled) {
+                    const std::vector<Channel>& channels, const Filled& filled, int localStartSecond,
+                    int holeAfter, int holeSeconds) {
     std::vector<FileDataHead> heads;
     for (const Channel& c : channels) {
         FileDataHead h;
@@ -25,7 +26,13 @@ void WriteRecording(const fs::path& folder, int firstSecond, int seconds,
         h.convertCoef = 1.0;
         h.zoom = 1.0;
         h.deviceStartTime = {2024, 3, 1, 23, 0, 0, 5};
-        h.localStartTime = {2024, 3, 1, 23, 0, 0, 5};
+        h.localStartTime = {2024,
+                            3,
+                            1,
+                            23,
+                            static_cast<std::uint8_t>(localStartSecond / 60),
+                            static_cast<std::uint8_t>(localStartSecond % 60),
+                            5};
         heads.push_back(h);
     }
     fs::create_directories(folder.parent_path());
@@ -35,7 +42,8 @@ void WriteRecording(const fs::path& folder, int firstSecond, int seconds,
         << recording.GetErrorText();
     std::vector<std::uint16_t> second;
     for (int s = 0; s < seconds; ++s) {
-        recording.WriteTime(firstSecond + s, static_cast<std::int64_t>(firstSecond + s) * 1000);
+        const int deviceSecond = firstSecond + s + (holeAfter >= 0 && s >= holeAfter ? holeSeconds : 0);
+        recording.WriteTime(deviceSecond, static_cast<std::int64_t>(deviceSecond) * 1000);
         for (const Channel& c : channels) {
             second.resize(static_cast<std::size_t>(c.rate));
             for (int k = 0; k < c.rate; ++k)
@@ -100,8 +108,17 @@ void ViewStudy::Record(int firstSecond, int seconds, const std::vector<Channel>&
         << m_signals->GetErrorText();
 }
 
-void ViewStudy::RecordVentilator(int firstSecond, int seconds, const std::vector<Channel>& channels) {
-    WriteRecording(VentilatorFolder(), firstSecond, seconds, channels);
+void ViewStudy::RecordWithHole(int firstSecond, int seconds, const std::vector<Channel>& channels, int before,
+                               int holeSeconds) {
+    WriteRecording(RecordingFolder(), firstSecond, seconds, channels, {}, 0, before, holeSeconds);
+    ASSERT_EQ(m_signals->Open(RecordingFolder(), CKXBuffer::kModeRead, nullptr, 0), 1)
+        << m_signals->GetErrorText();
+}
+
+void ViewStudy::RecordVentilator(int firstSecond, int seconds, const std::vector<Channel>& channels,
+                                 int localStartSecond, int holeAfter, int holeSeconds) {
+    WriteRecording(VentilatorFolder(), firstSecond, seconds, channels, {}, localStartSecond, holeAfter,
+                   holeSeconds);
     ASSERT_EQ(m_vtlt->Open(VentilatorFolder(), CKXBuffer::kModeRead, nullptr, 0), 1)
         << m_vtlt->GetErrorText();
 }

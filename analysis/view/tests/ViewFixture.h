@@ -33,8 +33,13 @@ struct Channel {
 // firstSecond, firstSecond + 1, ... (`seconds` of them); `filled` are marked
 // as filled while the recorder's link was down.
 using Filled = std::vector<QEL::VY7::Buffer::CKXBuffer::FilledStretch>;
+// Its local start is 23:00:00 plus `localStartSecond` (below an hour), the
+// local time of each stored second its device second from there. With
+// `holeAfter` at 0 or more, `holeSeconds` device seconds are left out of the
+// index after that many stored seconds.
 void WriteRecording(const std::filesystem::path& folder, int firstSecond, int seconds,
-                    const std::vector<Channel>& channels, const Filled& filled = {});
+                    const std::vector<Channel>& channels, const Filled& filled = {}, int localStartSecond = 0,
+                    int holeAfter = -1, int holeSeconds = 0);
 
 // Per-second values of a one-sample-per-second channel.
 Channel SecondValues(std::uint32_t code, std::vector<std::uint16_t> values);
@@ -82,7 +87,15 @@ public:
     // Writes the main recording and opens the view's reader on it.
     void Record(int firstSecond, int seconds, const std::vector<Channel>& channels,
                 const Filled& filled = {});
-    void RecordVentilator(int firstSecond, int seconds, const std::vector<Channel>& channels);
+    // The same with a hole in the time index: `holeSeconds` device seconds
+    // left out after the first `before` stored seconds.
+    void RecordWithHole(int firstSecond, int seconds, const std::vector<Channel>& channels, int before,
+                        int holeSeconds);
+    // `localStartSecond`: how much later than the main recording it began, by
+    // the computer's clock; a hole in its index as WriteRecording makes one
+    // (the seconds it lost).
+    void RecordVentilator(int firstSecond, int seconds, const std::vector<Channel>& channels,
+                          int localStartSecond = 0, int holeAfter = -1, int holeSeconds = 0);
     QEL::VY7::Buffer::CKXBuffer& Signals() { return *m_signals; }
 
     QEL::VY7::Analysis::View::ViewSources Sources(int screenSeconds = 30, int screenWidth = 1920);
