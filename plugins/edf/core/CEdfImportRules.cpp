@@ -7,6 +7,7 @@
 #include <edflib.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace QEL::VY7::EDF {
 
@@ -32,18 +33,32 @@ std::vector<int> CEdfImportRules::ChooseSignals(int selectByList, const unsigned
     return chosen;
 }
 
-bool CEdfImportRules::SamplesPerSecond(int samplesPerRecord, long long recordDuration, int& rate) {
+std::string CEdfImportRules::StorageFault(int samplesPerRecord, long long recordDuration, long long seconds,
+                                          int& rate) {
+    using QEL::VY7::Buffer::CKXBuffer;
+    using QEL::VY7::Buffer::FileDataHead;
     rate = 0;
     if (samplesPerRecord <= 0 || recordDuration <= 0)
-        return false;
+        return "its data records hold no samples";
     const long long scaled = static_cast<long long>(samplesPerRecord) * EDFLIB_TIME_DIMENSION;
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.7g",
+                  static_cast<double>(recordDuration) / EDFLIB_TIME_DIMENSION);
+    const std::string perRecord =
+        std::to_string(samplesPerRecord) + " samples per " + duration + "-s data record";
     if (scaled % recordDuration != 0)
-        return false;
+        return perRecord + " are no whole number of samples per second";
     const long long perSecond = scaled / recordDuration;
-    if (perSecond < 1 || perSecond > QEL::VY7::Buffer::FileDataHead::kMaxFrequency)
-        return false;
+    if (perSecond > FileDataHead::kMaxFrequency)
+        return perRecord + " are " + std::to_string(perSecond) + " samples per second, more than the " +
+               std::to_string(FileDataHead::kMaxFrequency) + " a channel holds";
+    const long long bytes = FileDataHead::kSize + std::max(seconds, 0LL) * perSecond * 2;
+    if (bytes > CKXBuffer::kMaxChannelFileBytes)
+        return std::to_string(seconds) + " s at " + std::to_string(perSecond) + " samples per second are " +
+               std::to_string(bytes) + " bytes, more than the " +
+               std::to_string(CKXBuffer::kMaxChannelFileBytes) + " a channel file holds";
     rate = static_cast<int>(perSecond);
-    return true;
+    return {};
 }
 
 double CEdfImportRules::ConvertCoef(int digitalMax, int digitalMin, double physicalMax, double physicalMin) {

@@ -24,10 +24,14 @@ public:
     // or a count below 1 chooses nothing. Without it every signal in order.
     static std::vector<int> ChooseSignals(int selectByList, const unsigned long* indexes, int count,
                                           int signalCount);
-    // Samples per second = samples per data record / record duration
-    // (100-ns units); false when that is not a whole number from 1 to the
-    // highest rate of the store (FileDataHead::kMaxFrequency).
-    static bool SamplesPerSecond(int samplesPerRecord, long long recordDuration, int& rate);
+    // Why the store cannot keep a signal of `samplesPerRecord` samples per
+    // data record of `recordDuration` (100-ns units) over `seconds` as one
+    // channel: its samples per second are no whole number, more than a
+    // channel head holds (FileDataHead::kMaxFrequency), or more than a
+    // channel file holds over the file's length. Empty when it can; `rate`
+    // is then its samples per second (else 0).
+    static std::string StorageFault(int samplesPerRecord, long long recordDuration, long long seconds,
+                                    int& rate);
     // A digital value v as the unsigned stored sample: (v as signed 16 bits) + 32768.
     static std::uint16_t ToStored(int digital) {
         return static_cast<std::uint16_t>(static_cast<std::int16_t>(digital) + 32768);

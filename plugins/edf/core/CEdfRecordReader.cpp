@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace QEL::VY7::EDF {
@@ -14,7 +15,9 @@ namespace QEL::VY7::EDF {
 namespace {
 
 constexpr int kFixedHeaderBytes = 256;
-constexpr int kMaxSignals = 4096;
+// The widest count the header's 4-character field writes: a file beyond what
+// the header reader takes is still laid out, so its refusal can say why.
+constexpr int kMaxSignals = 9999;
 // Header bytes per signal before its samples-per-record field: label 16,
 // transducer 80, dimension 8, physical and digital limits 4 x 8, prefilter 80.
 constexpr int kBytesBeforeSamplesField = 216;
@@ -138,6 +141,15 @@ bool CEdfRecordReader::ReadLayout(const std::filesystem::path& file, EdfRecordLa
         return false;
     }
     const auto n = static_cast<std::size_t>(signals);
+    layout.durationField = Field(header, 244, 8);
+    // Label 16, transducer 80, dimension 8 bytes per signal; then the four limits of 8.
+    const std::size_t limits = kFixedHeaderBytes + n * (16 + 80 + 8);
+    for (std::size_t i = 0; i < n; ++i) {
+        layout.physicalMin.push_back(Field(header, limits + i * 8, 8));
+        layout.physicalMax.push_back(Field(header, limits + n * 8 + i * 8, 8));
+        layout.digitalMin.push_back(Field(header, limits + 2 * n * 8 + i * 8, 8));
+        layout.digitalMax.push_back(Field(header, limits + 3 * n * 8 + i * 8, 8));
+    }
     std::int64_t offset = 0;
     for (std::size_t i = 0; i < n; ++i) {
         std::int64_t samples = 0;
@@ -168,6 +180,70 @@ bool CEdfRecordReader::HoldsDeclaredRecords(const EdfRecordLayout& layout, std::
               " whole records); it was cut short, for example by "
               "an interrupted copy or download";
     return false;
+}
+
+bool CEdfRecordReader::ReadNumber(const std::string& text, double& value, bool exponent) {
+    std::size_t at = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (at < text.size()) {
+        // Only a decimal exponent may follow, and only where one is taken.
+        if (!exponent || (text[at] != 'e' && text[at] != 'E'))
+            return false;
+        std::size_t from = at + 1;
+        if (from < text.size() && (text[from] == '+' || text[from] == '-'))
+            ++from;
+        if (from == text.size())
+            return false;
+        for (std::size_t i = from; i < text.size(); ++i)
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+    }
+    const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
+    const auto result = std::from_chars(begin, text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
+}
+
+std::string CEdfRecordReader::FieldFault(const EdfRecordLayout& layout) {
+    double value = 0.0;
+    if (!ReadNumber(layout.durationField, value, false))
+        return "the data record duration \"" + layout.durationField + "\" is no plain decimal number";
+    for (std::size_t i = 0; i < layout.labels.size(); ++i) {
+        const std::string signal = "signal " + std::to_string(i) + " (\"" + layout.labels[i] + "\"): its ";
+        const std::pair<const char*, const std::string*> digital[] = {
+            {"digital minimum", &layout.digitalMin[i]}, {"digital maximum", &layout.digitalMax[i]}};
+        for (const auto& [name, text] : digital) {
+            std::int64_t whole = 0;
+            if (!Integer(*text, whole))
+                return signal + name + " \"" + *text + "\" is no plain whole number";
+        }
+        const std::pair<const char*, const std::string*> physical[] = {
+            {"physical minimum", &layout.physicalMin[i]}, {"physical maximum", &layout.physicalMax[i]}};
+        for (const auto& [name, text] : physical) {
+            if (!ReadNumber(*text, value, true))
+                return signal + name + " \"" + *text + "\" is no decimal number";
+        }
+    }
+    return {};
+}
+
+std::int64_t CEdfRecordReader::DurationOf(const EdfRecordLayout& layout) {
+    double seconds = 0.0;
+    if (!ReadNumber(layout.durationField, seconds, false) || seconds > 1e9)
+        return -1;
+    return std::llround(seconds * 1e7);
 }
 
 bool CEdfRecordReader::ReadAnnotations(std::vector<Annotation>& annotations) {

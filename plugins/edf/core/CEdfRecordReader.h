@@ -25,6 +25,10 @@ struct EdfRecordLayout {
     std::vector<std::string> labels;
     std::vector<int> samplesPerRecord;
     std::vector<std::int64_t> offsets; // first byte within a record
+    // The numeric fields as written (blanks trimmed): the data record
+    // duration, and per signal its physical and digital limits.
+    std::string durationField;
+    std::vector<std::string> physicalMin, physicalMax, digitalMin, digitalMax;
 
     // The data signals in EDFlib's numbering (annotation signals left out):
     // their index among all signals of the header.
@@ -43,6 +47,17 @@ public:
     // The layout's declared size against the file's: false with one line for
     // the user when the file is shorter than its header declares.
     static bool HoldsDeclaredRecords(const EdfRecordLayout& layout, std::string& problem);
+    // The first numeric field of the header not written as EDF writes it,
+    // named for the user; empty when every one is. The duration and the
+    // digital limits are plain decimal numbers ("1", "0.5", "-32768"); a
+    // physical limit may also carry an exponent ("9e-06"), as clinical
+    // writers give them. A library that reads "1e0" as 630 s is never asked.
+    static std::string FieldFault(const EdfRecordLayout& layout);
+    // A field read as EDF writes it: a plain decimal number, or with
+    // `exponent` one with a decimal exponent; false for anything else.
+    static bool ReadNumber(const std::string& text, double& value, bool exponent);
+    // What the layout reads as the data record duration, in 100-ns units.
+    static std::int64_t DurationOf(const EdfRecordLayout& layout);
 
     CEdfRecordReader() = default;
     ~CEdfRecordReader();

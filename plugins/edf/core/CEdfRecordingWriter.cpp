@@ -62,6 +62,54 @@ bool WriteHeader(int handle, const std::vector<ExportSignal>& signals, const CEd
     return true;
 }
 
+// The signal's digital range widened to hold every value its channel stores
+// (its digital value: the transform's physical value in the signal's range).
+void HoldEveryValue(CKXBuffer& recording, ExportSignal& signal) {
+    int indexed = 0;
+    recording.GetDeviceTime(indexed);
+    const int chunk = std::max(recording.GetReadBufTime(), 1);
+    int low = 65535;
+    int high = 0;
+    for (int first = 0; first < indexed; first += chunk) {
+        int count = 0;
+        const std::uint16_t* samples =
+            recording.GetStoredSeconds(signal.code, first, std::min(chunk, indexed - first), count);
+        if (samples == nullptr)
+            break;
+        const auto [lo, hi] = std::minmax_element(samples, samples + count);
+        if (count > 0) {
+            low = std::min<int>(low, *lo);
+            high = std::max<int>(high, *hi);
+        }
+    }
+    if (low > high)
+        return;
+    const SampleTransform& t = signal.transform;
+    auto digital = [&](int stored) {
+        const double physical =
+            ((t.signedSamples ? static_cast<std::int16_t>(stored) : stored) - t.offset) * t.scale + t.shift;
+        const double step = (signal.para.physicalMax - signal.para.physicalMin) /
+                            (static_cast<double>(signal.para.digitalMax) - signal.para.digitalMin);
+        return static_cast<int>(std::lround((physical - signal.para.physicalMin) / step)) +
+               signal.para.digitalMin;
+    };
+    const int wantLow = std::min(digital(low), digital(high));
+    const int wantHigh = std::max(digital(low), digital(high));
+    if (wantLow >= signal.para.digitalMin && wantHigh <= signal.para.digitalMax)
+        return;
+    if (!CEdfSignalRules::WidenToHold(signal.para, wantLow, wantHigh))
+        QEL_LOG_WARN(
+            "EDF export: signal \"%s\" (channel %u) stores values from %d to %d, outside its digital "
+            "range %d..%d, which the header cannot widen at the same step: they are written at "
+            "the range's ends",
+            signal.para.label, signal.code, wantLow, wantHigh, signal.para.digitalMin,
+            signal.para.digitalMax);
+    else
+        QEL_LOG_INFO("EDF export: signal \"%s\" (channel %u) stores values outside its file's digital range: "
+                     "written with the range %d..%d at the same step",
+                     signal.para.label, signal.code, signal.para.digitalMin, signal.para.digitalMax);
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, DataGap>>
@@ -127,11 +175,21 @@ CEdfTimeline CEdfRecordingWriter::TimelineOf(const CKXBuffer& recording, int ski
                         count);
 }
 
-EdfWriteResult CEdfRecordingWriter::Write(CKXBuffer& recording, const std::vector<ExportSignal>& signals,
+EdfWriteResult CEdfRecordingWriter::Write(CKXBuffer& recording, std::vector<ExportSignal> signals,
                                           const CEdfTimeline& timeline, const fs::path& file,
                                           const BlockDone& blockDone) {
     if (signals.empty())
         return EdfWriteResult::CannotCreate;
+    // Beside the annotation signal: EDFlib, and readers built on it, read no more in all.
+    if (signals.size() > kMaxSignals) {
+        QEL_LOG_ERROR("EDF export: %d signals are chosen; an EDF+ file carries at most %d beside its "
+                      "annotation signal, so that EDF readers take it",
+                      static_cast<int>(signals.size()), static_cast<int>(kMaxSignals));
+        return EdfWriteResult::CannotCreate;
+    }
+    for (ExportSignal& s : signals)
+        if (s.holdEveryValue)
+            HoldEveryValue(recording, s);
     for (const CKXBuffer::ShortFile& shortFile : recording.GetShortFiles())
         QEL_LOG_WARN("EDF export: %s", CKXBuffer::DescribeShortFile(shortFile).c_str());
     if (timeline.TotalSeconds() <= 0) {
@@ -160,8 +218,6 @@ EdfWriteResult CEdfRecordingWriter::Write(CKXBuffer& recording, const std::vecto
         tables.push_back(CEdfSignalRules::DigitalTable(s.para, s.transform));
         gapValues.push_back(CEdfSignalRules::ToDigital(s.para, 0.0));
     }
-    int indexCount = 0;
-    const int* index = recording.GetDeviceTime(indexCount);
     std::vector<SignalBlock> blocks(signals.size());
     std::vector<int> record;
 
@@ -179,10 +235,9 @@ EdfWriteResult CEdfRecordingWriter::Write(CKXBuffer& recording, const std::vecto
         }
         for (std::size_t i = 0; i < signals.size(); ++i) {
             blocks[i] = {};
-            // Each stored second reaches up to the next index entry, which the timeline guarantees.
-            if (firstPos >= 0 && lastPos + 1 < indexCount)
-                blocks[i].samples =
-                    recording.GetData(signals[i].code, index[firstPos], index[lastPos + 1], blocks[i].count);
+            if (firstPos >= 0)
+                blocks[i].samples = recording.GetStoredSeconds(signals[i].code, firstPos,
+                                                               lastPos - firstPos + 1, blocks[i].count);
         }
         for (int j = first; j < first + seconds; ++j) {
             const int p = timeline.StoredPosition(j);

@@ -29,6 +29,10 @@ struct ExportSignal {
     std::uint32_t code = 0;
     edf_Set_Para para;
     SampleTransform transform;
+    // The digital range is widened, at the same step, to hold every stored
+    // value (a channel the EDF import made keeps samples its file held
+    // outside its declared range; clipped, they would read otherwise).
+    bool holdEveryValue = false;
 };
 
 enum class EdfWriteResult {
@@ -43,6 +47,8 @@ class CEdfRecordingWriter {
 public:
     static constexpr const char* kEquipment = "QEL Record Convert EDF";
     static constexpr const char* kGapText = "Data gap";
+    // Signals of one file besides its annotation signal (EDFLIB_MAXSIGNALS in all).
+    static constexpr std::size_t kMaxSignals = 639;
 
     // Called after each written block with its number; false stops the job.
     using BlockDone = std::function<bool(int block)>;
@@ -65,9 +71,9 @@ public:
     // The timeline of the open recording with `skipSeconds` left out at its start.
     static CEdfTimeline TimelineOf(const QEL::VY7::Buffer::CKXBuffer& recording, int skipSeconds);
 
-    static EdfWriteResult Write(QEL::VY7::Buffer::CKXBuffer& recording,
-                                const std::vector<ExportSignal>& signals, const CEdfTimeline& timeline,
-                                const std::filesystem::path& file, const BlockDone& blockDone);
+    static EdfWriteResult Write(QEL::VY7::Buffer::CKXBuffer& recording, std::vector<ExportSignal> signals,
+                                const CEdfTimeline& timeline, const std::filesystem::path& file,
+                                const BlockDone& blockDone);
 };
 
 } // namespace QEL::VY7::EDF

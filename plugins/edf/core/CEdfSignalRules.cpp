@@ -1,5 +1,6 @@
 #include "plugins/edf/core/CEdfSignalRules.h"
 
+#include "comm/devproto/vtlt/VtltDeviceBlocks.h"
 #include "foundation/devicemodels/DeviceModels.h"
 #include "plugins/common/CPluginText.h"
 
@@ -130,6 +131,21 @@ SampleTransform CEdfSignalRules::ConverterTransform(std::uint32_t deviceType, in
     return {0, 1.0};
 }
 
+bool CEdfSignalRules::VentilatorSignal(std::uint32_t deviceType, const QEL::VY7::Buffer::FileDataHead& head,
+                                       edf_Set_Para& para, SampleTransform& transform) {
+    const auto* series = QEL::Vtlt::Device::FindVtltSeries(head.dataID);
+    if (!IsVtlt(deviceType) || series == nullptr)
+        return false;
+    para = edf_Set_Para{};
+    para.samplesPerSecond = head.frequency;
+    SetTexts(para, ChannelLabel(head.dataID), series->unit);
+    const bool isSigned = series->isSigned;
+    SetRange(para, isSigned ? -32768 : 0, isSigned ? 32767 : 65535, (isSigned ? -32768 : 0) * series->step,
+             (isSigned ? 32767 : 65535) * series->step);
+    transform = SampleTransform{0, series->step, 0.0, isSigned};
+    return true;
+}
+
 std::string CEdfSignalRules::PhysicalRangeFault(double physicalMin, double physicalMax) {
     if (!std::isfinite(physicalMin) || !std::isfinite(physicalMax))
         return "a physical limit is not a finite number";
@@ -182,6 +198,21 @@ SampleTransform CEdfSignalRules::ImportedTransform(const QEL::VY7::Buffer::FileD
     return {32768 + head.digitalMin, step, lo};
 }
 
+bool CEdfSignalRules::WidenToHold(edf_Set_Para& para, int low, int high) {
+    const double step =
+        (para.physicalMax - para.physicalMin) / (static_cast<double>(para.digitalMax) - para.digitalMin);
+    const int digitalMin = std::min(para.digitalMin, low);
+    const int digitalMax = std::max(para.digitalMax, high);
+    if (digitalMin < -32768 || digitalMax > 32767)
+        return false;
+    const double physicalMin = para.physicalMin + (digitalMin - para.digitalMin) * step;
+    const double physicalMax = para.physicalMax + (digitalMax - para.digitalMax) * step;
+    if (!PhysicalRangeFault(physicalMin, physicalMax).empty())
+        return false;
+    SetRange(para, digitalMin, digitalMax, physicalMin, physicalMax);
+    return true;
+}
+
 int CEdfSignalRules::ToDigital(const edf_Set_Para& para, double physical) {
     // The reader's rule: physical = step x (offset + digital).
     const double step = static_cast<double>(para.physicalMax - para.physicalMin) /
@@ -195,8 +226,10 @@ int CEdfSignalRules::ToDigital(const edf_Set_Para& para, double physical) {
 std::vector<int> CEdfSignalRules::DigitalTable(const edf_Set_Para& para, const SampleTransform& transform) {
     std::vector<int> table(65536);
     for (int s = 0; s < 65536; ++s)
-        table[static_cast<std::size_t>(s)] =
-            ToDigital(para, (s - transform.offset) * transform.scale + transform.shift);
+        table[static_cast<std::size_t>(s)] = ToDigital(
+            para, ((transform.signedSamples ? static_cast<std::int16_t>(s) : s) - transform.offset) *
+                          transform.scale +
+                      transform.shift);
     return table;
 }
 

@@ -21,11 +21,13 @@
 
 namespace QEL::VY7::EDF {
 
-// A stored 16-bit sample s becomes the physical value (s - offset) x scale + shift.
+// A stored 16-bit sample s becomes the physical value (s - offset) x scale +
+// shift, s read as two's complement when signedSamples is set.
 struct SampleTransform {
     int offset = 0;
     double scale = 1.0;
     double shift = 0.0;
+    bool signedSamples = false;
 };
 
 class CEdfSignalRules {
@@ -46,6 +48,13 @@ public:
     // Converter: as the export, Pulse (12) included.
     static SampleTransform ConverterTransform(std::uint32_t deviceType, int rate, double factor);
 
+    // A series of the ventilator's record, in a recording of the ventilator:
+    // its samples signed and in steps of its unit, as the record's
+    // description gives them, each step one digital step. False (nothing
+    // set) for any other channel.
+    static bool VentilatorSignal(std::uint32_t deviceType, const QEL::VY7::Buffer::FileDataHead& head,
+                                 edf_Set_Para& para, SampleTransform& transform);
+
     // Why an EDF header cannot hold a signal's physical range (empty when it
     // can): a limit not finite or beyond its 8 characters, or no width they
     // tell apart.
@@ -59,6 +68,12 @@ public:
     static bool IsFromEdfImport(const QEL::VY7::Buffer::FileDataHead& head);
     static edf_Set_Para ImportedPara(const QEL::VY7::Buffer::FileDataHead& head);
     static SampleTransform ImportedTransform(const QEL::VY7::Buffer::FileDataHead& head);
+
+    // Widens the digital range to hold `low`..`high` at the same step, the
+    // physical limits moved with it, so every value reads as before. False
+    // (nothing changed) when the wider range leaves 16 bits or the physical
+    // limits the header's 8 characters hold.
+    static bool WidenToHold(edf_Set_Para& para, int low, int high);
 
     // The digital value EDF readers turn back into `physical` with the
     // signal's ranges, rounded to the nearest step and kept in the digital range.

@@ -19,13 +19,13 @@ void AddSecond(std::vector<DataGap>& gaps, int second) {
 
 CEdfTimeline::CEdfTimeline(double deviceStart, double deviceEnd, int skipSeconds, const int* index, int count)
     : m_deviceStart(deviceStart), m_skip(skipSeconds) {
-    const double seconds =
-        std::llround((deviceEnd - deviceStart) * 86400.0) - static_cast<double>(skipSeconds);
+    // The device end is the start of the last stored second: the file runs to that second's end.
+    const double seconds = std::llround((deviceEnd - deviceStart) * 86400.0) + (count > 0 ? 1.0 : 0.0) -
+                           static_cast<double>(skipSeconds);
     m_total = seconds > 0 ? static_cast<int>(std::min(seconds, 2147483647.0)) : 0;
     m_positions.assign(static_cast<std::size_t>(m_total), -1);
     const std::int64_t skipMs = std::int64_t{skipSeconds} * 1000;
-    // The last entry cannot be read: a stored second's samples reach up to the next entry.
-    for (int p = 0; p + 1 < count; ++p) {
+    for (int p = 0; p < count; ++p) {
         const std::int64_t ms = std::int64_t{index[p]} - skipMs;
         if (ms < 0)
             continue;

@@ -1,9 +1,11 @@
 #pragma once
 // Where each second of an exported EDF file comes from.
 //
-// The file covers `total` seconds from `skip` seconds after the device start:
-// total = (device end - device start) in whole seconds (halves away from zero)
-// minus `skip`. EDF second j holds the stored second whose time-index entry
+// The file covers `total` seconds from `skip` seconds after the device start
+// to the end of the last stored second: total = (device end - device start)
+// in whole seconds (halves away from zero), plus the last second itself (the
+// device end is where it starts), minus `skip`. EDF second j holds the stored
+// second whose time-index entry
 // lies in [skip + j, skip + j + 1) s; a second without such an entry is a gap
 // (written as physical 0 and named by a "Data gap" annotation), so later
 // samples keep their own second. A channel file cut short leaves the seconds

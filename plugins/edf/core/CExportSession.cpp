@@ -1,6 +1,7 @@
 #include "plugins/edf/core/CExportSession.h"
 
 #include "buffer/CKXBuffer.h"
+#include "buffer/CRecordingLock.h"
 #include "foundation/uitoolkit/CEncoding.h"
 #include "platform/log/CQelLog.h"
 
@@ -17,6 +18,19 @@ CExportSession::CExportSession(fs::path recordingFolder)
 
 CExportSession::~CExportSession() = default;
 
+fs::path CExportSession::BeingRecorded(const fs::path& recordingFolder) {
+    // The recorder's recording lies in its record folder's "PC_RawData", the
+    // ventilator's one level deeper; the lock is the record folder's.
+    fs::path folder = recordingFolder;
+    for (int level = 0; level < 3 && !folder.empty(); ++level, folder = folder.parent_path()) {
+        if (QEL::VY7::Buffer::CRecordingLock::IsBeingRecorded(folder))
+            return folder;
+        if (folder == folder.parent_path())
+            break;
+    }
+    return {};
+}
+
 const EDF_ChannelInfo* CExportSession::GetAllChnInfo(int& count, ProgressCallBack callback, void* user) {
     count = 0;
     m_reporter.Set(callback, user);
@@ -25,6 +39,14 @@ const EDF_ChannelInfo* CExportSession::GetAllChnInfo(int& count, ProgressCallBac
     m_channels.clear();
     m_infos.clear();
     m_texts.clear();
+    // A night still being recorded has no settled end: it is exported once it ended.
+    if (const fs::path recordFolder = BeingRecorded(m_folder); !recordFolder.empty()) {
+        QEL_LOG_ERROR("EDF export: %s is being recorded (%s is locked by the acquisition); it is exported "
+                      "once its night has ended",
+                      m_folder.c_str(), recordFolder.c_str());
+        m_reporter.Error(kPluginCannotOpen);
+        return nullptr;
+    }
     if (m_folder.empty() || !m_recording->Open(m_folder, CKXBuffer::kModeRead, nullptr, 0)) {
         QEL_LOG_ERROR("EDF export: %s cannot be opened as a recording", m_folder.c_str());
         m_reporter.Error(kPluginCannotOpen);
@@ -77,12 +99,18 @@ std::vector<ExportSignal> CExportSession::ChosenSignals() const {
             continue;
         ExportSignal s;
         s.code = c.head.dataID;
+        if (CEdfSignalRules::VentilatorSignal(static_cast<std::uint32_t>(m_deviceType), c.head, s.para,
+                                              s.transform)) {
+            signals.push_back(s);
+            continue;
+        }
         const bool imported = CEdfSignalRules::IsFromEdfImport(c.head);
         s.para = imported ? CEdfSignalRules::ImportedPara(c.head)
                           : CEdfSignalRules::ExportPara(c.head.dataID, c.head.frequency, c.factor);
         s.transform = imported ? CEdfSignalRules::ImportedTransform(c.head)
                                : CEdfSignalRules::ExportTransform(static_cast<std::uint32_t>(m_deviceType),
                                                                   c.head.frequency, c.factor);
+        s.holdEveryValue = imported;
         signals.push_back(s);
     }
     return signals;
@@ -101,7 +129,15 @@ int CExportSession::ExportFile(const fs::path& edfPath, int selectByList, const 
         m_reporter.Error(kPluginCannotOpen);
         return 0;
     }
-    const CEdfTimeline timeline = CEdfRecordingWriter::TimelineOf(*m_recording, kSkipSeconds);
+    CEdfTimeline timeline = CEdfRecordingWriter::TimelineOf(*m_recording, kSkipSeconds);
+    if (timeline.TotalSeconds() <= 0) {
+        // Nothing after the review axis begins: a short file is still exported, whole.
+        timeline = CEdfRecordingWriter::TimelineOf(*m_recording, 0);
+        if (timeline.TotalSeconds() > 0)
+            QEL_LOG_WARN("EDF export: %s holds %d s, none after its first %d s where the review's time axis "
+                         "begins: it is exported whole, from its start",
+                         m_folder.c_str(), timeline.TotalSeconds(), kSkipSeconds);
+    }
     const long total = timeline.TotalSeconds();
     const EdfWriteResult result =
         CEdfRecordingWriter::Write(*m_recording, signals, timeline, edfPath, [&](int block) {

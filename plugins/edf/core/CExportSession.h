@@ -4,7 +4,12 @@
 // chosen ones from 2 s after the device start to the end of the recording,
 // scaled back to physical values on recordings of the VY7 family.
 //
-// Reports: (1031, 2, 0) recording or file cannot be opened or created;
+// A recording whose night is still being recorded (its record folder's
+// lock is held by the acquisition) is refused with an ERROR line that says
+// so: its end is not settled yet.
+//
+// Reports: (1031, 2, 0) recording or file cannot be opened or created, or
+// the night is being recorded;
 // (1031, 5, 0) no channel chosen or no second to write; (1030, total, done)
 // after each 60-s block, where 0 stops the job with (1031, 4, 0) and no file;
 // (1030, 100, 100) when the file is complete.
@@ -53,6 +58,9 @@ private:
     };
 
     void Mark(int selectByList, const int* codes, int count);
+    // The record folder whose night is being recorded, at or up to two
+    // levels above the recording folder; empty when none is.
+    static std::filesystem::path BeingRecorded(const std::filesystem::path& recordingFolder);
 
     std::filesystem::path m_folder;
     int m_open = 0;

@@ -12,6 +12,8 @@
 #include <bit>
 #include <cstring>
 #include <cmath>
+#include <cstdio>
+#include <tuple>
 
 namespace QEL::VY7::EDF {
 
@@ -41,6 +43,21 @@ const EDF_BasicInfo* CImportSession::GetEDFInfo(ProgressCallBack callback, void*
         m_reporter.Error(kPluginCannotOpen);
         return nullptr;
     }
+    if (m_hasLayout) {
+        // What EDFlib would refuse with a reason that misleads, or read wrongly, is refused here by name.
+        problem.clear();
+        if (m_layout.labels.size() > EDFLIB_MAXSIGNALS)
+            problem = "its header declares " + std::to_string(m_layout.labels.size()) +
+                      " signals (annotation signals included); at most " + std::to_string(EDFLIB_MAXSIGNALS) +
+                      " are read";
+        else
+            problem = CEdfRecordReader::FieldFault(m_layout);
+        if (!problem.empty()) {
+            QEL_LOG_ERROR("EDF import: %s cannot be imported: %s", m_path.c_str(), problem.c_str());
+            m_reporter.Error(kPluginCannotOpen);
+            return nullptr;
+        }
+    }
     if (m_path.empty() ||
         edfopen_file_readonly(m_path.c_str(), m_header.get(), EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0) {
         QEL_LOG_ERROR("EDF import: EDFlib cannot read %s: %s", m_path.c_str(),
@@ -49,6 +66,13 @@ const EDF_BasicInfo* CImportSession::GetEDFInfo(ProgressCallBack callback, void*
         return nullptr;
     }
     m_edf = CEdfHandle(m_header->handle);
+    problem = m_hasLayout ? Disagreement() : std::string();
+    if (!problem.empty()) {
+        QEL_LOG_ERROR("EDF import: %s cannot be imported: %s", m_path.c_str(), problem.c_str());
+        m_edf.Close();
+        m_reporter.Error(kPluginCannotOpen);
+        return nullptr;
+    }
     m_signalCount = m_header->edfsignals;
     ConvertEdfInfo();
     return &m_info;
@@ -62,16 +86,67 @@ bool CImportSession::ReadGaps(long long seconds) {
     if (m_reader.MalformedLists() > 0)
         QEL_LOG_WARN("EDF import: %d annotation list(s) of %s are not EDF+ annotations and were passed over",
                      m_reader.MalformedLists(), m_path.c_str());
+    int unplaced = 0;
     for (const CEdfRecordReader::Annotation& a : annotations) {
-        if (CPluginText::TrimRight(a.text) != CEdfRecordingWriter::kGapText || a.duration <= 0.0)
+        if (CPluginText::TrimRight(a.text) != CEdfRecordingWriter::kGapText)
             continue;
-        // Only seconds wholly inside the annotation: a part of a second stays data.
-        const auto first = static_cast<long long>(std::ceil(a.onset - 1e-7));
-        const auto end = std::min(static_cast<long long>(std::floor(a.onset + a.duration + 1e-7)), seconds);
-        for (long long second = std::max(first, 0LL); second < end; ++second)
+        // A gap the file cannot place (a time that is no finite number) marks nothing.
+        if (!std::isfinite(a.onset) || !std::isfinite(a.duration) || !std::isfinite(a.onset + a.duration)) {
+            ++unplaced;
+            continue;
+        }
+        if (a.duration <= 0.0)
+            continue;
+        // Only seconds wholly inside the annotation: a part of a second stays data. The
+        // bounds are kept within the file before they become whole seconds.
+        const auto within = [seconds](double s) { return std::clamp(s, 0.0, static_cast<double>(seconds)); };
+        const auto first = static_cast<long long>(within(std::ceil(a.onset - 1e-7)));
+        const auto end = static_cast<long long>(within(std::floor(a.onset + a.duration + 1e-7)));
+        for (long long second = first; second < end; ++second)
             m_gap[static_cast<std::size_t>(second)] = 1;
     }
+    if (unplaced > 0)
+        QEL_LOG_WARN("EDF import: %d \"Data gap\" annotation(s) of %s with a time that is no finite number "
+                     "were passed over: their seconds are imported as data",
+                     unplaced, m_path.c_str());
     return true;
+}
+
+std::string CImportSession::Disagreement() const {
+    const edf_hdr_struct& h = *m_header;
+    if (CEdfRecordReader::DurationOf(m_layout) != h.datarecord_duration)
+        return "the data record duration \"" + m_layout.durationField + "\" is read by EDFlib as " +
+               std::to_string(static_cast<double>(h.datarecord_duration) / EDFLIB_TIME_DIMENSION) + " s";
+    const std::vector<int> data = m_layout.DataSignals();
+    if (static_cast<int>(data.size()) != h.edfsignals)
+        return "the header's signals and EDFlib's disagree";
+    for (int i = 0; i < h.edfsignals; ++i) {
+        const auto raw = static_cast<std::size_t>(data[static_cast<std::size_t>(i)]);
+        const edf_param_struct& p = h.signalparam[i];
+        const std::string signal =
+            "signal " + std::to_string(i) + " (\"" + m_layout.labels[raw] + "\"): its ";
+        auto same = [](const std::string& text, double read) {
+            double value = 0.0;
+            return CEdfRecordReader::ReadNumber(text, value, true) &&
+                   std::abs(value - read) <= 1e-9 * std::max(1.0, std::abs(value));
+        };
+        const std::tuple<const char*, const std::string*, double> fields[] = {
+            {"physical minimum", &m_layout.physicalMin[raw], p.phys_min},
+            {"physical maximum", &m_layout.physicalMax[raw], p.phys_max},
+            {"digital minimum", &m_layout.digitalMin[raw], p.dig_min},
+            {"digital maximum", &m_layout.digitalMax[raw], p.dig_max}};
+        for (const auto& [name, text, read] : fields) {
+            if (!same(*text, read)) {
+                char value[64];
+                std::snprintf(value, sizeof value, "%.10g", read);
+                return signal + name + " \"" + *text + "\" is read by EDFlib as " + value;
+            }
+        }
+        if (m_layout.samplesPerRecord[raw] != p.smp_in_datarecord)
+            return signal + "samples per data record are read by EDFlib as " +
+                   std::to_string(p.smp_in_datarecord);
+    }
+    return {};
 }
 
 void CImportSession::ConvertEdfInfo() {
@@ -126,49 +201,42 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
     }
     m_channels.clear();
     for (int index : chosen) {
-        Channel channel;
-        const edf_param_struct& signal = h.signalparam[index];
-        const std::string label = CPluginText::ToPrintableAscii(CPluginText::TrimRight(signal.label), 16);
-        if (!CEdfImportRules::SamplesPerSecond(signal.smp_in_datarecord, h.datarecord_duration,
-                                               channel.rate)) {
-            QEL_LOG_ERROR("EDF import: signal %d (\"%s\") of %s has %d samples per %.7g-s record, no whole "
-                          "number of samples per second from 1 to %d",
-                          index, label.c_str(), m_path.c_str(), signal.smp_in_datarecord,
-                          static_cast<double>(h.datarecord_duration) / EDFLIB_TIME_DIMENSION,
-                          FileDataHead::kMaxFrequency);
-            m_reporter.Error(kPluginCannotOpen);
-            return 0;
-        }
-        const std::string rangeFault = CEdfSignalRules::PhysicalRangeFault(signal.phys_min, signal.phys_max);
-        if (!rangeFault.empty()) {
-            QEL_LOG_ERROR("EDF import: signal %d (\"%s\") of %s cannot be imported: %s (physical minimum %g, "
-                          "maximum %g)",
-                          index, label.c_str(), m_path.c_str(), rangeFault.c_str(), signal.phys_min,
-                          signal.phys_max);
-            m_reporter.Error(kPluginCannotOpen);
-            return 0;
-        }
         const auto raw = static_cast<std::size_t>(dataSignals[static_cast<std::size_t>(index)]);
         if (m_layout.samplesPerRecord[raw] != h.signalparam[index].smp_in_datarecord) {
             QEL_LOG_ERROR("EDF import: signal %d of %s: the header's fields disagree", index, m_path.c_str());
             m_reporter.Error(kPluginCannotOpen);
             return 0;
         }
+        // A signal the store cannot keep is left out by name; the others are imported.
+        Channel channel;
+        const std::string fault = SignalFault(index, seconds, channel.rate);
+        if (!fault.empty()) {
+            QEL_LOG_ERROR(
+                "EDF import: signal %d (\"%s\") of %s is not imported: %s", index,
+                CPluginText::ToPrintableAscii(CPluginText::TrimRight(h.signalparam[index].label), 16).c_str(),
+                m_path.c_str(), fault.c_str());
+            continue;
+        }
+        channel.index = index;
         channel.code = CEdfImportRules::kFirstChannelCode + static_cast<std::uint32_t>(index);
         channel.recordOffset = m_layout.offsets[raw];
         channel.bytesPerRecord = m_layout.samplesPerRecord[raw] * 2;
         m_channels.push_back(std::move(channel));
     }
+    if (m_channels.empty()) {
+        QEL_LOG_ERROR("EDF import: none of the chosen signals of %s can be stored", m_path.c_str());
+        m_reporter.Error(kPluginCannotOpen);
+        return 0;
+    }
 
     m_params.clear();
     std::vector<FileDataHead> heads;
     const CChannelHeadBuilder builder(ImporterKind::EdfImport, CChannelHeadBuilder::LocalNow());
-    for (std::size_t k = 0; k < chosen.size(); ++k) {
-        const int index = chosen[k];
-        m_params.push_back(
-            {index, static_cast<int>(CEdfImportRules::kFirstChannelCode) + index, h.signalparam[index]});
-        heads.push_back(builder.Build(
-            CEdfImportRules::HeadValues(h.signalparam[index], index, m_channels[k].rate, m_info.start)));
+    for (const Channel& channel : m_channels) {
+        const edf_param_struct& signal = h.signalparam[channel.index];
+        m_params.push_back({channel.index, static_cast<int>(channel.code), signal});
+        heads.push_back(
+            builder.Build(CEdfImportRules::HeadValues(signal, channel.index, channel.rate, m_info.start)));
     }
     // A minute of write buffer per channel: the bytes reach the file while they are still in the
     // processor's cache, where an hour's buffer per channel made the copy several times slower.
@@ -224,6 +292,23 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
     }
     m_reporter.Finished();
     return 1;
+}
+
+std::string CImportSession::SignalFault(int index, long long seconds, int& rate) const {
+    const edf_hdr_struct& h = *m_header;
+    const edf_param_struct& signal = h.signalparam[index];
+    std::string fault =
+        CEdfImportRules::StorageFault(signal.smp_in_datarecord, h.datarecord_duration, seconds, rate);
+    if (!fault.empty())
+        return fault;
+    fault = CEdfSignalRules::PhysicalRangeFault(signal.phys_min, signal.phys_max);
+    if (!fault.empty()) {
+        char limits[96];
+        std::snprintf(limits, sizeof limits, " (physical minimum %g, maximum %g)", signal.phys_min,
+                      signal.phys_max);
+        fault += limits;
+    }
+    return fault;
 }
 
 namespace {

@@ -12,9 +12,19 @@
 // for seconds the recording did not hold) become gaps of the time index again:
 // no samples, no entry.
 //
-// Reports: (1031, 2, 0) file unreadable or shorter than its header declares,
-// BDF, a rate that is no whole number of samples per second, or the recording
-// cannot be created; (1031, 3, 0) a read or write error while copying;
+// A chosen signal the store cannot keep (no whole number of samples per
+// second, a rate above a channel's, more samples than a channel file holds,
+// a physical range its 16-bit samples cannot scale) is left out and named in
+// the log; the other signals are imported.
+//
+// The header's numeric fields are read first as EDF writes them; one that is
+// not, or that EDFlib reads otherwise, refuses the file by its name, as do
+// more signals than EDFlib reads. A "Data gap" annotation whose time is no
+// finite number marks nothing.
+//
+// Reports: (1031, 2, 0) file unreadable, shorter than its header declares or
+// with a header field as above, BDF, none of the chosen signals can be
+// stored, or the recording cannot be created; (1031, 3, 0) a read or write error while copying;
 // (1031, 5, 0) no signal chosen or no whole second; (1030, 100, 100 x b /
 // (blocks + 1)) after minute b, where 0 stops the job with (1031, 4, 0);
 // (1030, 100, 100) when the recording is complete.
@@ -56,6 +66,7 @@ public:
 private:
     // One chosen signal on its way into the recording.
     struct Channel {
+        int index = 0; // of the signal in the file
         std::uint32_t code = 0;
         int rate = 0;
         std::int64_t recordOffset = 0; // its first byte within a data record
@@ -65,6 +76,11 @@ private:
     };
 
     void ConvertEdfInfo();
+    // Where EDFlib read a header field otherwise than the header writes it, named; empty when nowhere.
+    std::string Disagreement() const;
+    // Why signal `index` cannot be stored as a channel over `seconds`; empty
+    // when it can, and `rate` is then its samples per second.
+    std::string SignalFault(int index, long long seconds, int& rate) const;
     // The seconds wholly under "Data gap" annotations, read through the open record reader.
     bool ReadGaps(long long seconds);
     // Reads records until every channel holds the samples of the seconds before `end`.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <memory>
@@ -129,9 +130,10 @@ struct EdfContents {
     }
 };
 
-inline std::unique_ptr<EdfContents> ReadEdf(const fs::path& file) {
+inline std::unique_ptr<EdfContents> ReadEdf(const fs::path& file,
+                                            int annotations = EDFLIB_READ_ALL_ANNOTATIONS) {
     auto contents = std::make_unique<EdfContents>();
-    if (edfopen_file_readonly(file.c_str(), &contents->header, EDFLIB_READ_ALL_ANNOTATIONS) != 0)
+    if (edfopen_file_readonly(file.c_str(), &contents->header, annotations) != 0)
         return nullptr;
     const int handle = contents->header.handle;
     for (int s = 0; s < contents->header.edfsignals; ++s) {
@@ -147,6 +149,39 @@ inline std::unique_ptr<EdfContents> ReadEdf(const fs::path& file) {
     }
     edfclose_file(handle);
     return contents;
+}
+
+// The 16-bit samples of every data signal of an EDF or EDF+ file as they lie in
+// its records (EDFlib keeps what it reads within the declared digital range),
+// read from the header's own fields.
+inline std::vector<std::vector<int>> RawDigital(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string head(256, ' ');
+    in.read(head.data(), 256);
+    auto number = [&](std::size_t at, std::size_t width) { return std::stoll(head.substr(at, width)); };
+    const long long records = number(236, 8);
+    const auto signals = static_cast<std::size_t>(number(252, 4));
+    head.resize(256 * (signals + 1));
+    in.read(head.data() + 256, static_cast<std::streamsize>(256 * signals));
+    std::vector<std::string> labels;
+    std::vector<long long> perRecord;
+    for (std::size_t i = 0; i < signals; ++i) {
+        labels.push_back(head.substr(256 + i * 16, 16));
+        perRecord.push_back(number(256 + signals * 216 + i * 8, 8));
+    }
+    std::vector<std::vector<int>> samples(signals);
+    for (long long r = 0; r < records; ++r)
+        for (std::size_t i = 0; i < signals; ++i)
+            for (long long n = 0; n < perRecord[i]; ++n) {
+                unsigned char b[2] = {};
+                in.read(reinterpret_cast<char*>(b), 2);
+                samples[i].push_back(static_cast<std::int16_t>(b[0] | b[1] << 8));
+            }
+    std::vector<std::vector<int>> data;
+    for (std::size_t i = 0; i < signals; ++i)
+        if (labels[i].rfind("EDF Annotations", 0) != 0)
+            data.push_back(std::move(samples[i]));
+    return data;
 }
 
 inline std::string Trimmed(const char* text) {

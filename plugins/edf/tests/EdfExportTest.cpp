@@ -5,9 +5,13 @@
 #include "plugins/edf/CEDFExport.h"
 #include "plugins/edf/tests/CEdfTestSupport.h"
 
+#include "buffer/CRecordingLock.h"
 #include "foundation/devicemodels/DeviceModels.h"
+#include "platform/log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstring>
 #include <fstream>
@@ -81,8 +85,33 @@ TEST_F(EdfExport, RecordingThatCannotBeOpenedReportsCannotOpen) {
     EXPECT_FALSE(fs::exists(Out()));
 }
 
+// A night whose recording still runs is not exported (its end is not settled
+// yet), neither the recorder's recording nor the ventilator's beside it; once
+// the night ended it is.
+TEST_F(EdfExport, ANightBeingRecordedIsRefusedUntilItEnded) {
+    const fs::path ventilator = Folder() / "Vtlt_RawData";
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{21, 1}}, SecondsFromTo(0, 10), SecondMarker));
+    ASSERT_TRUE(MakeRecording(ventilator, kDeviceJ8Pro, {{21, 1}}, SecondsFromTo(0, 10), SecondMarker));
+    QEL::VY7::Buffer::CRecordingLock recording;
+    ASSERT_TRUE(recording.Acquire(m_dir));
+    for (const fs::path& folder : {Folder(), ventilator}) {
+        LogCapture log;
+        CEDFExport job(folder.wstring().c_str());
+        int count = -1;
+        EXPECT_EQ(job.Export_GetAllChnInfo(count, &HostCallbacks::Callback, &m_host), nullptr) << folder;
+        EXPECT_EQ(count, 0);
+        EXPECT_NE(log.Dump().find("is being recorded"), std::string::npos) << log.Dump();
+    }
+    EXPECT_EQ(m_host.calls, (std::vector<HostCallbacks::Call>{{1031, 2, 0}, {1031, 2, 0}}));
+    recording.Release();
+    m_host.calls.clear();
+    EXPECT_EQ(Export(), 1);
+    EXPECT_TRUE(fs::exists(Out()));
+}
+
 TEST_F(EdfExport, HourLongRecordingIsWrittenInMinuteBlocksFromItsThirdSecond) {
-    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{6, 1}}, SecondsFromTo(0, 3600), SecondMarker));
+    // 3,600 stored seconds: device seconds 2 to 3599, the last one included, are 3,598 s.
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{6, 1}}, SecondsFromTo(0, 3599), SecondMarker));
     ASSERT_EQ(Export(), 1);
 
     std::vector<HostCallbacks::Call> expected;
@@ -123,8 +152,8 @@ TEST_F(EdfExport, Vy7ChannelIsScaledBackToPhysicalValues) {
     EXPECT_DOUBLE_EQ(p.phys_max, 32767);
     EXPECT_EQ(Trimmed(p.label), "C3-M2");
     EXPECT_EQ(Trimmed(p.physdimension), "uV");
-    ASSERT_EQ(edf->digital[0].size(), 8u * 16);
-    for (int j = 0; j < 8; ++j)
+    ASSERT_EQ(edf->digital[0].size(), 9u * 16);
+    for (int j = 0; j < 9; ++j)
         for (int i = 0; i < 16; ++i) {
             const double x = sample(770, j + 2, i) - 32768.0;
             ASSERT_NEAR(edf->Physical(0, edf->digital[0][static_cast<std::size_t>(j * 16 + i)]), x, 1e-9);
@@ -143,6 +172,82 @@ TEST_F(EdfExport, Rq600ChannelIsWrittenUnscaled) {
         for (int i = 0; i < 16; ++i)
             ASSERT_NEAR(edf->Physical(0, edf->digital[0][static_cast<std::size_t>(j * 16 + i)]),
                         sample(770, j + 2, i), edf->Step(0) / 2 + 1e-9);
+}
+
+TEST_F(EdfExport, VentilatorSeriesAreSignedInStepsOfTheirUnit) {
+    // The ventilator's recording: pressure 8 cmH2O swinging, a flow below
+    // zero breathing out, a leak a sensor puts below zero, as its record holds them.
+    auto value = [](std::uint32_t code, int position, int i) {
+        const int breath = (position * 25 + i) % 50 - 25;
+        return code == 67 ? 80 + breath / 5 : code == 65 ? 12 * breath : position % 3 - 1;
+    };
+    auto sample = [&](std::uint32_t code, int position, int i) {
+        return static_cast<std::uint16_t>(static_cast<std::int16_t>(value(code, position, i)));
+    };
+    ASSERT_TRUE(MakeRecording(Folder(), 0x10000,
+                              {{67, 25, 1, 1, "CPAP-Press", "cmH2O"},
+                               {65, 25, 1, 1, "CPAP-Flow", "L/min"},
+                               {66, 1, 1, 1, "CPAP-Leak", "L/min"}},
+                              SecondsFromTo(0, 10), sample));
+    ASSERT_EQ(Export(), 1);
+    auto edf = ReadEdf(Out());
+    ASSERT_NE(edf, nullptr);
+    const struct {
+        std::uint32_t code;
+        const char* label;
+        const char* unit;
+        int rate;
+    } signals[] = {
+        {67, "CPAP-Press", "cmH2O", 25}, {65, "CPAP-Flow", "L/min", 25}, {66, "CPAP-Leak", "L/min", 1}};
+    for (int s = 0; s < 3; ++s) {
+        SCOPED_TRACE(signals[s].label);
+        const edf_param_struct& p = edf->header.signalparam[s];
+        EXPECT_EQ(Trimmed(p.label), signals[s].label);
+        EXPECT_EQ(Trimmed(p.physdimension), signals[s].unit);
+        EXPECT_NEAR(edf->Step(s), 0.1, 1e-6) << "one step of the record, one digital step";
+        const int rate = signals[s].rate;
+        ASSERT_EQ(edf->digital[static_cast<std::size_t>(s)].size(), static_cast<std::size_t>(9 * rate));
+        for (int j = 0; j < 9; ++j)
+            for (int i = 0; i < rate; ++i)
+                ASSERT_NEAR(
+                    edf->Physical(
+                        s, edf->digital[static_cast<std::size_t>(s)][static_cast<std::size_t>(j * rate + i)]),
+                    0.1 * value(signals[s].code, j + 2, i), 1e-6)
+                    << "second " << j << " sample " << i;
+    }
+}
+
+// Whatever rate the store wrote a channel at, the export reads it back whole:
+// no channel of the recording becomes a data gap for its rate.
+TEST_F(EdfExport, EveryRateTheStoreWritesIsExportedWhole) {
+    const std::vector<int> rates = {1, 256, 4096, 4097, 5000, 8192, 65535};
+    std::vector<TestChannel> channels;
+    for (std::size_t k = 0; k < rates.size(); ++k)
+        channels.push_back({static_cast<std::uint32_t>(770 + k), static_cast<std::uint16_t>(rates[k]), 1, 1,
+                            "R" + std::to_string(rates[k]), "uV"});
+    auto sample = [](std::uint32_t code, int position, int i) {
+        return static_cast<std::uint16_t>((code * 31 + position * 131 + i * 7) % 256);
+    };
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceRQ600A, channels, SecondsFromTo(0, 5), sample)); // 4 s out
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(Export(), 1);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("no channel file"), std::string::npos) << log;
+    auto edf = ReadEdf(Out());
+    ASSERT_NE(edf, nullptr);
+    ASSERT_EQ(edf->header.edfsignals, static_cast<int>(rates.size()));
+    EXPECT_TRUE(edf->annotations.empty()) << edf->annotations.front().annotation;
+    for (std::size_t k = 0; k < rates.size(); ++k) {
+        const int s = static_cast<int>(k);
+        const int rate = rates[k];
+        EXPECT_EQ(edf->header.signalparam[s].smp_in_datarecord, rate);
+        ASSERT_EQ(edf->digital[k].size(), 4u * static_cast<std::size_t>(rate)) << rate << " Hz";
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < rate; ++i)
+                ASSERT_NEAR(edf->Physical(s, edf->digital[k][static_cast<std::size_t>(j * rate + i)]),
+                            sample(770 + static_cast<std::uint32_t>(k), j + 2, i), edf->Step(s) / 2 + 1e-9)
+                    << rate << " Hz, second " << j << ", sample " << i;
+    }
 }
 
 TEST_F(EdfExport, ListedCodesChooseTheirChannelsAndUnknownCodesAreIgnored) {
@@ -176,9 +281,9 @@ TEST_F(EdfExport, SecondExportOnTheSameObjectWritesOnlyItsOwnChannels) {
     ASSERT_EQ(second->header.edfsignals, 1);
     EXPECT_EQ(Trimmed(second->header.signalparam[0].label), "Flow");
     // The data of the second file is the recording's (device second 2 onwards), not zeros.
-    ASSERT_EQ(second->digital[0].size(), 8u * 2);
+    ASSERT_EQ(second->digital[0].size(), 9u * 2);
     EXPECT_NEAR(second->Physical(0, second->digital[0][0]), 2 - 32768, second->Step(0) / 2 + 1e-9);
-    EXPECT_NEAR(second->Physical(0, second->digital[0][15]), 9 - 32768, second->Step(0) / 2 + 1e-9);
+    EXPECT_NEAR(second->Physical(0, second->digital[0][17]), 10 - 32768, second->Step(0) / 2 + 1e-9);
 }
 
 TEST_F(EdfExport, HoleInTheTimeIndexBecomesOneDataGapAndLaterSamplesKeepTheirSecond) {
@@ -194,8 +299,8 @@ TEST_F(EdfExport, HoleInTheTimeIndexBecomesOneDataGapAndLaterSamplesKeepTheirSec
     auto edf = ReadEdf(Out());
     ASSERT_NE(edf, nullptr);
     EXPECT_EQ(edf->header.filetype, EDFLIB_FILETYPE_EDFPLUS); // continuous: EDFlib refuses EDF+D
-    ASSERT_EQ(edf->digital[0].size(), 128u);
-    for (int j = 0; j < 128; ++j) {
+    ASSERT_EQ(edf->digital[0].size(), 129u);
+    for (int j = 0; j < 129; ++j) {
         const int device = j + 2;
         const int expected = device >= 60 && device < 70 ? 0 : device;
         ASSERT_NEAR(edf->Physical(0, edf->digital[0][static_cast<std::size_t>(j)]), expected,
@@ -218,8 +323,8 @@ TEST_F(EdfExport, SecondsFilledWhileTheLinkWasDownAreOneDataGapAndKeepTheirPlace
     ASSERT_EQ(Export(), 1);
     auto edf = ReadEdf(Out());
     ASSERT_NE(edf, nullptr);
-    ASSERT_EQ(edf->digital[0].size(), 128u);
-    for (const int j : {0, 57, 58, 67, 68, 127})
+    ASSERT_EQ(edf->digital[0].size(), 129u);
+    for (const int j : {0, 57, 58, 67, 68, 128})
         EXPECT_NEAR(edf->Physical(0, edf->digital[0][static_cast<std::size_t>(j)]), j + 2,
                     edf->Step(0) / 2 + 1e-9)
             << "second " << j << ": the filled seconds are written as stored, nothing moves";
@@ -252,8 +357,8 @@ TEST_F(EdfExport, SourceWithoutTimeIndexOrChannelListIsExportedAndLeftByteForByt
     auto edf = ReadEdf(Out());
     ASSERT_NE(edf, nullptr);
     // Rebuilt in memory from the channels: 21 s indexed, exported from the third.
-    EXPECT_EQ(edf->header.datarecords_in_file, 18);
-    ASSERT_EQ(edf->digital[1].size(), 18u);
+    EXPECT_EQ(edf->header.datarecords_in_file, 19);
+    ASSERT_EQ(edf->digital[1].size(), 19u);
     EXPECT_NEAR(edf->Physical(1, edf->digital[1][5]), 7, 1e-9);
 }
 
@@ -262,16 +367,19 @@ TEST_F(EdfExport, SourceWithoutTimeIndexOrChannelListIsExportedAndLeftByteForByt
 // <label>", and the log names the file. A head a crash left as zero bytes is
 // rebuilt from the channel list: the signal keeps its values and scale.
 enum class HeadDamage { kNone, kRandom, kZeroed };
+// What stands in the file's place instead: nothing of it is ever read.
+enum class NotAFile { kNone, kLinkToDevZero, kLinkToAnotherChannel, kFolder, kFifo };
 
 struct ShortChannelCase {
     const char* name;
     const char* file;
-    std::uintmax_t bytes; // what is left of it
+    std::uintmax_t bytes; // what is left of it (sparse beyond its end when larger)
     HeadDamage head;
     int signal;             // 0 C3-M2 (4 Hz, 2 uV per step), 1 SpO2 (1 Hz)
     int heldSeconds;        // stored seconds it still holds
     const char* annotation; // null: none
     const char* logLine;
+    NotAFile instead = NotAFile::kNone;
 };
 
 class ShortChannelFile : public EdfExport, public ::testing::WithParamInterface<ShortChannelCase> {};
@@ -280,7 +388,26 @@ TEST_P(ShortChannelFile, KeepsWhatItHoldsAnnotatesWhatItLacksAndIsNamedInTheLog)
     const ShortChannelCase& c = GetParam();
     ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{770, 4, 4, 0.5, "C3-M2", "uV"}, {21, 1}},
                               SecondsFromTo(0, 40), SecondMarker));
-    fs::resize_file(Folder() / c.file, c.bytes);
+    const fs::path file = Folder() / c.file;
+    fs::resize_file(file, c.bytes);
+    if (c.instead != NotAFile::kNone)
+        fs::remove(file);
+    switch (c.instead) {
+        case NotAFile::kNone:
+            break;
+        case NotAFile::kLinkToDevZero:
+            fs::create_symlink("/dev/zero", file);
+            break;
+        case NotAFile::kLinkToAnotherChannel:
+            fs::create_symlink(c.signal == 0 ? "Signal2.dat" : "Signal1.dat", file);
+            break;
+        case NotAFile::kFolder:
+            fs::create_directory(file);
+            break;
+        case NotAFile::kFifo:
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+            break;
+    }
     if (c.head != HeadDamage::kNone) {
         std::fstream file(Folder() / c.file, std::ios::in | std::ios::out | std::ios::binary);
         std::uint32_t x = 11;
@@ -296,13 +423,14 @@ TEST_P(ShortChannelFile, KeepsWhatItHoldsAnnotatesWhatItLacksAndIsNamedInTheLog)
     auto edf = ReadEdf(Out());
     ASSERT_NE(edf, nullptr);
     ASSERT_EQ(edf->header.edfsignals, 2);
-    ASSERT_EQ(edf->header.datarecords_in_file, 38);
+    // Seconds 2 to 40, the last stored second included.
+    ASSERT_EQ(edf->header.datarecords_in_file, 39);
     EXPECT_EQ(Trimmed(edf->header.signalparam[1].label), "SpO2");
     // Stored seconds it lacks are physical 0; the other signal goes on.
     const int rates[] = {4, 1};
     const double zeros[] = {32768, 0};
     const double factors[] = {2, 1};
-    for (int j = 0; j < 38; ++j) {
+    for (int j = 0; j < 39; ++j) {
         for (int s = 0; s < 2; ++s) {
             const auto n = static_cast<std::size_t>(rates[s] * j);
             const bool held = s != c.signal || j + 2 < c.heldSeconds;
@@ -319,7 +447,7 @@ TEST_P(ShortChannelFile, KeepsWhatItHoldsAnnotatesWhatItLacksAndIsNamedInTheLog)
     EXPECT_STREQ(edf->annotations[0].annotation, c.annotation);
     const int gapStart = std::max(c.heldSeconds - 2, 0);
     EXPECT_EQ(edf->annotations[0].onset, gapStart * EDFLIB_TIME_DIMENSION);
-    EXPECT_EQ(edf->annotations[0].duration_l, (38 - gapStart) * EDFLIB_TIME_DIMENSION);
+    EXPECT_EQ(edf->annotations[0].duration_l, (39 - gapStart) * EDFLIB_TIME_DIMENSION);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -333,17 +461,34 @@ INSTANTIATE_TEST_SUITE_P(
             "Signal2.dat (channel 21) holds 0 s of the 41 s the time index covers: 41 s missing"},
         ShortChannelCase{"RandomHead", "Signal2.dat", 512 + 41 * 2, HeadDamage::kRandom, 1, 0,
                          "Data gap: SpO2",
-                         "Signal2.dat is no channel file of this recording (no recording mark)"},
+                         "Signal2.dat (channel 21) is no channel file of this recording (no recording mark)"},
         // The first channel: the export takes the recording's device from it.
         ShortChannelCase{"ZeroedHead", "Signal1.dat", 512 + 41 * 4 * 2, HeadDamage::kZeroed, 0, 41, nullptr,
-                         "Signal1.dat (channel 770) lost its head: it was rebuilt from the channel list"}),
+                         "Signal1.dat (channel 770) lost its head: it was rebuilt from the channel list"},
+        // Files no store wrote, and what is no file: named, never read, a gap over the night.
+        ShortChannelCase{"SparseFileOf100Gigabytes", "Signal1.dat", std::uintmax_t{100} << 30,
+                         HeadDamage::kNone, 0, 0, "Data gap: C3-M2",
+                         "Signal1.dat (channel 770) holds 107374182400 bytes, more than a channel file can"},
+        ShortChannelCase{"SparseFileOfMoreSecondsThanAnIndexHolds", "Signal2.dat", std::uintmax_t{1} << 30,
+                         HeadDamage::kZeroed, 1, 0, "Data gap: SpO2",
+                         "Signal2.dat (channel 21) holds 1073741824 bytes, more seconds at 1 Hz than"},
+        ShortChannelCase{"LinkToDevZero", "Signal2.dat", 0, HeadDamage::kNone, 1, 0, "Data gap: SpO2",
+                         "Signal2.dat (channel 21) is a symbolic link, which is never followed",
+                         NotAFile::kLinkToDevZero},
+        ShortChannelCase{"LinkToAnotherChannel", "Signal1.dat", 0, HeadDamage::kNone, 0, 0, "Data gap: C3-M2",
+                         "Signal1.dat (channel 770) is a symbolic link, which is never followed",
+                         NotAFile::kLinkToAnotherChannel},
+        ShortChannelCase{"Folder", "Signal2.dat", 0, HeadDamage::kNone, 1, 0, "Data gap: SpO2",
+                         "Signal2.dat (channel 21) is a folder", NotAFile::kFolder},
+        ShortChannelCase{"Fifo", "Signal1.dat", 0, HeadDamage::kNone, 0, 0, "Data gap: C3-M2",
+                         "Signal1.dat (channel 770) is a FIFO (named pipe)", NotAFile::kFifo}),
     [](const ::testing::TestParamInfo<ShortChannelCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EdfExport, StopAtTheFirstProgressReportLeavesNoFile) {
     ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{21, 1}}, SecondsFromTo(0, 300), SecondMarker));
     m_host.stopAt = 1;
     EXPECT_EQ(Export(), 0);
-    EXPECT_EQ(m_host.calls, (std::vector<HostCallbacks::Call>{{1030, 298, 0}, {1031, 4, 0}}));
+    EXPECT_EQ(m_host.calls, (std::vector<HostCallbacks::Call>{{1030, 299, 0}, {1031, 4, 0}}));
     EXPECT_FALSE(fs::exists(Out()));
 }
 

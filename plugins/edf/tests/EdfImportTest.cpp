@@ -4,6 +4,7 @@
 
 #include "plugins/edf/CEDFExport.h"
 #include "plugins/edf/CEDFImport.h"
+#include "plugins/edf/core/CEdfImportRules.h"
 #include "plugins/edf/tests/CEdfTestSupport.h"
 
 #include "foundation/devicemodels/DeviceModels.h"
@@ -63,6 +64,19 @@ protected:
             return -1;
         return job.Import_EDFFile(Folder().wstring().c_str(), indexes.empty() ? 0 : 1, indexes.data(),
                                   static_cast<int>(indexes.size()));
+    }
+
+    // Exports every channel of the imported recording; 1 when written.
+    int ExportAll(const fs::path& out) {
+        CEDFExport job(Folder().wstring().c_str());
+        int count = 0;
+        const EDF_ChannelInfo* offered = job.Export_GetAllChnInfo(count, &HostCallbacks::Callback, &m_host);
+        if (offered == nullptr)
+            return 0;
+        std::vector<int> codes;
+        for (int i = 0; i < count; ++i)
+            codes.push_back(offered[i].code);
+        return job.Export_EDFFile(out.wstring().c_str(), 1, codes.data(), count);
     }
 
     static inline fs::path s_fixtures;
@@ -200,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                                true,
                                {100, 100, 100, 1, 1, 1, 1},
                                300},
-                      RateCase{"FastSignals", "fast-512.edf", false, {512, 512}, 5}),
+                      RateCase{"FastSignals", "fast-512.edf", false, {512, 512}, 5},
+                      RateCase{"FasterThanARecorderChannel", "emg-8192.edf", false, {256, 8192}, 4}),
     [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EdfImport, ReExportOfAnImported512HzFileIsWellFormed) {
@@ -216,11 +231,11 @@ TEST_F(EdfImport, ReExportOfAnImported512HzFileIsWellFormed) {
     auto edf = ReadEdf(out);
     ASSERT_NE(edf, nullptr);
     ASSERT_EQ(edf->header.edfsignals, 2);
-    // 5 s imported: index 0..4, so seconds 2 and 3 are exported.
-    EXPECT_EQ(edf->header.datarecords_in_file, 2);
+    // 5 s imported: index 0..4, so seconds 2 to 4 are exported.
+    EXPECT_EQ(edf->header.datarecords_in_file, 3);
     for (int s = 0; s < 2; ++s) {
         EXPECT_EQ(edf->header.signalparam[s].smp_in_datarecord, 512);
-        EXPECT_EQ(edf->digital[static_cast<std::size_t>(s)].size(), 1024u);
+        EXPECT_EQ(edf->digital[static_cast<std::size_t>(s)].size(), 1536u);
     }
 }
 
@@ -232,15 +247,8 @@ class EdfImportRoundTrip : public EdfImport, public ::testing::WithParamInterfac
 TEST_P(EdfImportRoundTrip, ReExportReadsAsTheOriginalWithinHalfADigitalStep) {
     const fs::path file = s_fixtures / GetParam();
     ASSERT_EQ(Import(file), 1);
-    CEDFExport job(Folder().wstring().c_str());
-    int count = 0;
-    const EDF_ChannelInfo* offered = job.Export_GetAllChnInfo(count, &HostCallbacks::Callback, &m_host);
-    ASSERT_NE(offered, nullptr);
-    std::vector<int> codes;
-    for (int i = 0; i < count; ++i)
-        codes.push_back(offered[i].code);
     const fs::path out = m_dir / "again.edf";
-    ASSERT_EQ(job.Export_EDFFile(out.wstring().c_str(), 1, codes.data(), count), 1);
+    ASSERT_EQ(ExportAll(out), 1);
     auto original = ReadEdf(file);
     auto again = ReadEdf(out);
     ASSERT_NE(original, nullptr);
@@ -318,15 +326,138 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Missing", "no-such-file.edf", false, false, {1031, 2, 0}},
         RefusalCase{"CutShort", "cut-5sig.edf", false, false, {1031, 2, 0}},
         RefusalCase{"AnnotationsOnly", "sleep-edf-SC4001-hypnogram.edf", true, true, {1031, 5, 0}},
-        RefusalCase{"PhysicalRangeBeyondTheHeader",
-                    "huge-range.edf",
-                    false,
-                    true,
-                    {1031, 2, 0},
-                    "signal 1 (\"Huge\")"},
         RefusalCase{
-            "PhysicalRangeWithoutWidth", "tiny-range.edf", false, true, {1031, 2, 0}, "signal 0 (\"Tiny\")"}),
+            "PhysicalRangeWithoutWidth", "tiny-range.edf", false, true, {1031, 2, 0}, "signal 0 (\"Tiny\")"},
+        // Header fields not written as EDF writes them are refused by name, before a
+        // library reads "1e0" as 630 s; more signals than EDFlib reads, with the limit.
+        RefusalCase{"DurationWithAnExponent",
+                    "duration-1e0.edf",
+                    false,
+                    false,
+                    {1031, 2, 0},
+                    "the data record duration \"1e0\" is no plain decimal number"},
+        RefusalCase{"DigitalLimitWithAnExponent",
+                    "digital-exponent.edf",
+                    false,
+                    false,
+                    {1031, 2, 0},
+                    "signal 0 (\"Wave\"): its digital minimum \"0e0\" is no plain whole number"},
+        RefusalCase{"MoreSignalsThanEdflibReads",
+                    "signals-641.edf",
+                    false,
+                    false,
+                    {1031, 2, 0},
+                    "declares 641 signals (annotation signals included); at most 640 are read"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+struct LeftOutCase {
+    const char* name;
+    const char* file;
+    std::uint32_t kept; // the channel of the signal imported
+    int keptRate;
+    const char* refused; // what the log names
+    const char* because;
+};
+
+class EdfImportLeavesOut : public EdfImport, public ::testing::WithParamInterface<LeftOutCase> {};
+
+// A signal the store cannot keep is named and left out; the file's other
+// signal is imported whole, under its own index.
+TEST_P(EdfImportLeavesOut, TheSignalTheStoreCannotKeepAndImportsTheRest) {
+    const LeftOutCase& c = GetParam();
+    ::testing::internal::CaptureStderr();
+    const int result = Import(s_fixtures / c.file);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result, 1) << log;
+    EXPECT_EQ(m_host.Last(), (HostCallbacks::Call{1030, 100, 100}));
+    EXPECT_NE(log.find(c.refused), std::string::npos) << log;
+    EXPECT_NE(log.find(c.because), std::string::npos) << log;
+
+    CKXBuffer recording(60, 0, 0);
+    ASSERT_EQ(recording.Open(Folder(), CKXBuffer::kModeRead, nullptr, 0), 1);
+    int channels = 0;
+    const std::uint32_t* config = recording.GetChannelConfig(channels);
+    ASSERT_EQ(channels, 1);
+    EXPECT_EQ(config[0], static_cast<std::uint32_t>(c.keptRate) << 16 | c.kept);
+    auto original = ReadEdf(s_fixtures / c.file);
+    ASSERT_NE(original, nullptr);
+    const std::vector<int>& was = original->digital[c.kept - 60000];
+    int count = 0;
+    const std::uint16_t* samples = recording.GetData(c.kept, 0, 3000, count);
+    ASSERT_EQ(count, c.keptRate * 3);
+    ASSERT_LE(static_cast<std::size_t>(count), was.size());
+    for (int n = 0; n < count; ++n)
+        ASSERT_EQ(samples[n], CEdfImportRules::ToStored(was[static_cast<std::size_t>(n)])) << "sample " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdfImport, EdfImportLeavesOut,
+    ::testing::Values(LeftOutCase{"RateAboveAChannels", "emg-70000.edf", 60001, 256, "signal 0 (\"EMG\")",
+                                  "70000 samples per second, more than the 65535 a channel holds"},
+                      LeftOutCase{"PhysicalRangeBeyondTheHeader", "huge-range.edf", 60000, 8,
+                                  "signal 1 (\"Huge\")", "beyond what the header's 8 characters hold"}),
+    [](const ::testing::TestParamInfo<LeftOutCase>& info) { return std::string(info.param.name); });
+
+struct ExactCase {
+    const char* name;
+    const char* file;
+    bool isPublic;
+};
+
+class EdfImportExactly : public EdfImport, public ::testing::WithParamInterface<ExactCase> {};
+
+// Files at the edges import exactly: exported again, every signal holds the
+// file's digital values and reads the same physical values, from the third
+// second (where the review's time axis begins) to the file's last, or whole
+// when the file ends before its third second; no second is marked a gap.
+TEST_P(EdfImportExactly, AndReadBackThroughTheExportAsTheFileDid) {
+    const ExactCase& c = GetParam();
+    const fs::path file = c.isPublic ? SampleFile(c.file) : s_fixtures / c.file;
+    ::testing::internal::CaptureStderr();
+    const int imported = Import(file);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(imported, 1) << log;
+    const fs::path out = m_dir / "again.edf";
+    ASSERT_EQ(ExportAll(out), 1);
+    // EDFlib reads the file's header; its samples come raw, as EDFlib keeps them in the declared range.
+    auto original = ReadEdf(file, EDFLIB_DO_NOT_READ_ANNOTATIONS);
+    auto again = ReadEdf(out);
+    ASSERT_NE(original, nullptr);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->header.edfsignals, original->header.edfsignals);
+    original->digital = RawDigital(file);
+    ASSERT_EQ(original->digital.size(), static_cast<std::size_t>(original->header.edfsignals));
+    const long long seconds = original->header.file_duration / EDFLIB_TIME_DIMENSION;
+    const long long skipped = seconds > 2 ? 2 : 0;
+    EXPECT_EQ(again->header.file_duration, (seconds - skipped) * EDFLIB_TIME_DIMENSION);
+    for (int s = 0; s < again->header.edfsignals; ++s) {
+        const auto from =
+            static_cast<std::size_t>(skipped * original->header.signalparam[s].smp_in_datarecord);
+        const std::vector<int>& was = original->digital[static_cast<std::size_t>(s)];
+        const std::vector<int>& is = again->digital[static_cast<std::size_t>(s)];
+        ASSERT_EQ(is.size() + from, was.size()) << "signal " << s;
+        for (std::size_t i = 0; i < is.size(); ++i) {
+            ASSERT_EQ(is[i], was[i + from]) << "signal " << s << " sample " << i;
+            ASSERT_NEAR(again->Physical(s, is[i]), original->Physical(s, was[i + from]),
+                        original->Step(s) * 1e-3)
+                << "signal " << s << " sample " << i;
+        }
+    }
+    for (const edf_annotation_struct& a : again->annotations)
+        EXPECT_EQ(std::string(a.annotation).rfind("Data gap", 0), std::string::npos) << a.annotation;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdfImport, EdfImportExactly,
+    ::testing::Values(ExactCase{"GapAnnotationsNoSecondCanHold", "gap-beyond-numbers.edf", false},
+                      ExactCase{"SamplesBeyondTheDigitalRange", "beyond-digital-range.edf", false},
+                      ExactCase{"PublicSampleWithSamplesBeyondItsDigitalRange", "many-channels-139.edf",
+                                true},
+                      ExactCase{"OneSecond", "short-1s.edf", false},
+                      ExactCase{"TwoSeconds", "short-2s.edf", false},
+                      ExactCase{"ThreeSeconds", "short-3s.edf", false},
+                      ExactCase{"TheMostSignalsAnExportCarries", "signals-639.edf", false}),
+    [](const ::testing::TestParamInfo<ExactCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EdfImport, RefusedHeaderNamesEdflibsReason) {
     CEDFImport job(SampleFile("clinical-psg-90ch-2min-nonascii.edf").wstring().c_str());
@@ -395,14 +526,15 @@ TEST_F(EdfImport, ExportedHoleComesBackAsTheSameHole) {
     ASSERT_EQ(recording.Open(Folder(), CKXBuffer::kModeRead, nullptr, 0), 1);
     int indexed = 0;
     const int* index = recording.GetDeviceTime(indexed);
-    // The file starts at device second 2: its seconds 28 to 33 were the hole.
+    // The file starts at device second 2 and ends with device second 60: its
+    // seconds 28 to 33 were the hole.
     std::vector<int> expected;
-    for (int s = 0; s < 58; ++s)
+    for (int s = 0; s < 59; ++s)
         if (s < 28 || s > 33)
             expected.push_back(s * 1000);
     ASSERT_EQ(std::vector<int>(index, index + indexed), expected);
     int count = 0;
-    const std::uint16_t* spo2 = recording.GetData(60000, 0, 57000, count);
+    const std::uint16_t* spo2 = recording.GetData(60000, 0, 58000, count);
     ASSERT_EQ(count, static_cast<int>(expected.size()) - 1);
     for (int p = 0; p < count; ++p)
         EXPECT_NE(spo2[p], 32768) << "position " << p << ": a gap read as SpO2 0";

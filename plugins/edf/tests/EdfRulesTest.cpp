@@ -176,10 +176,11 @@ TEST_P(Blocks, SplitTheCoveredSecondsIntoMinutes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EdfTimeline, Blocks,
-                         ::testing::Values(BlockCase{"ExportOfAnHour", 3600, 2, 3598, 60, 58},
-                                           BlockCase{"ExportOfWholeMinutes", 3602, 2, 3600, 60, 60},
-                                           BlockCase{"ConverterOfTenMinutes", 600, 0, 600, 10, 60},
-                                           BlockCase{"ExportShorterThanItsSkip", 1, 2, 0, 0, 0}),
+                         // The last stored second (device end) is covered to its end.
+                         ::testing::Values(BlockCase{"ExportOfAnHour", 3599, 2, 3598, 60, 58},
+                                           BlockCase{"ExportOfWholeMinutes", 3601, 2, 3600, 60, 60},
+                                           BlockCase{"ConverterOfTenMinutes", 599, 0, 600, 10, 60},
+                                           BlockCase{"ExportShorterThanItsSkip", 0, 2, 0, 0, 0}),
                          [](const ::testing::TestParamInfo<BlockCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -192,7 +193,7 @@ TEST(EdfTimeline, HoleInTheIndexBecomesOneGapAndLaterSecondsKeepTheirPlace) {
         index.push_back(s * 1000);
     const double start = OleDate(2024, 3, 1, 22, 0, 0);
     const CEdfTimeline t(start, start + 100 / 86400.0, 2, index.data(), static_cast<int>(index.size()));
-    EXPECT_EQ(t.TotalSeconds(), 98);
+    EXPECT_EQ(t.TotalSeconds(), 99);     // to the end of device second 100
     EXPECT_EQ(t.StoredPosition(37), 39); // device second 39
     EXPECT_EQ(t.StoredPosition(38), -1); // device second 40: missing
     EXPECT_EQ(t.StoredPosition(47), -1);
@@ -208,21 +209,37 @@ TEST(EdfTimeline, FileStartsAtTheDeviceStartPlusTheSkippedSeconds) {
     EXPECT_EQ(fields, (COleDate::Fields{2025, 1, 1, 0, 0, 1, 0, fields.dayOfWeek}));
 }
 
-struct RateCase {
+struct StorageCase {
     int samplesPerRecord;
     long long recordDuration;
-    int rate; // 0: refused
+    long long seconds;
+    int rate;            // 0: refused
+    const char* because; // what the refusal says
 };
 
-TEST(EdfImportRules, RateIsSamplesPerRecordOverRecordDuration) {
-    const RateCase cases[] = {{256, 10000000, 256}, {64, 5000000, 128}, {3000, 300000000, 100},
-                              {30, 300000000, 1},   {10, 30000000, 0},  {70000, 10000000, 0},
-                              {0, 10000000, 0},     {256, 0, 0},        {1, 20000000, 0}};
-    for (const RateCase& c : cases) {
+TEST(EdfImportRules, ASignalIsStoredAtSamplesPerRecordOverRecordDurationWhileAChannelHoldsIt) {
+    const StorageCase cases[] = {
+        {256, 10000000, 30, 256, ""},
+        {64, 5000000, 30, 128, ""},
+        {3000, 300000000, 60, 100, ""},
+        {30, 300000000, 60, 1, ""},
+        {8192, 10000000, 28800, 8192, ""},
+        {65535, 10000000, 16384, 65535, ""},
+        {10, 30000000, 6, 0, "10 samples per 3-s data record are no whole number of samples per second"},
+        {1, 20000000, 6, 0, "no whole number"},
+        {70000, 10000000, 3, 0, "70000 samples per second, more than the 65535 a channel holds"},
+        {7000, 1000000, 3, 0, "70000 samples per second"},
+        {65535, 10000000, 16385, 0, "more than the 2147483647 a channel file holds"},
+        {0, 10000000, 3, 0, "no samples"},
+        {256, 0, 3, 0, "no samples"},
+    };
+    for (const StorageCase& c : cases) {
         int rate = -1;
-        EXPECT_EQ(CEdfImportRules::SamplesPerSecond(c.samplesPerRecord, c.recordDuration, rate), c.rate != 0)
-            << c.samplesPerRecord << " per " << c.recordDuration;
-        EXPECT_EQ(rate, c.rate);
+        const std::string fault =
+            CEdfImportRules::StorageFault(c.samplesPerRecord, c.recordDuration, c.seconds, rate);
+        EXPECT_EQ(rate, c.rate) << c.samplesPerRecord << " per " << c.recordDuration << " over " << c.seconds;
+        EXPECT_EQ(fault.empty(), c.rate != 0) << fault;
+        EXPECT_NE(fault.find(c.because), std::string::npos) << fault;
     }
 }
 

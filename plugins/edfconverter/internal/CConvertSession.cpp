@@ -57,6 +57,11 @@ std::vector<ExportSignal> CConvertSession::ChosenSignals() const {
             continue;
         ExportSignal s;
         s.code = c.head.dataID;
+        if (CEdfSignalRules::VentilatorSignal(static_cast<std::uint32_t>(m_deviceType), c.head, s.para,
+                                              s.transform)) {
+            signals.push_back(s);
+            continue;
+        }
         const double factor = CEdfSignalRules::ChannelFactor(c.head.zoom, c.head.convertCoef);
         const bool imported = CEdfSignalRules::IsFromEdfImport(c.head);
         s.para = imported ? CEdfSignalRules::ImportedPara(c.head)

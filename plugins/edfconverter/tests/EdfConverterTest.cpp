@@ -93,7 +93,8 @@ TEST_F(EdfConverter, OffersEveryChannelButImpedanceWithItsHeadTexts) {
 }
 
 TEST_F(EdfConverter, TenMinuteRecordingIsConvertedInTenBlocksFromItsStart) {
-    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8, {{6, 2}}, SecondsFromTo(0, 600), SampleOfChannel));
+    // 600 stored seconds, the last one included.
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8, {{6, 2}}, SecondsFromTo(0, 599), SampleOfChannel));
     CConvertEdfHandle obj;
     Convert_EDF_SetCallBack(obj.Get(), &RecordProgress);
     ASSERT_TRUE(SetPath(obj.Get(), Folder(), Out()));

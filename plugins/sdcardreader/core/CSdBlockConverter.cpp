@@ -67,6 +67,20 @@ CSdBlockConverter::CSdBlockConverter(QEL::VY7::Buffer::CKXBuffer& recording,
     m_out.resize(samples);
 }
 
+int CSdBlockConverter::StoredSampleShift(const FilterSettings& filters, int rate) {
+    if (rate != kFastRate)
+        return 0;
+    const auto delay = [](int kind) {
+        return std::clamp(DataPrep_GetFirCoeOrder(0, kind), 1, kMaxTaps) / 2 + 1;
+    };
+    int shift = 0;
+    if (filters.compensation)
+        shift -= delay(kCompensationKind);
+    if (filters.notch)
+        shift -= delay(filters.notchFrequency == 60 ? kNotch60Kind : kNotch50Kind);
+    return shift;
+}
+
 void CSdBlockConverter::Log(const std::string& message) const {
     if (m_log)
         m_log(message);

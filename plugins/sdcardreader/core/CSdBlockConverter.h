@@ -44,6 +44,11 @@ public:
     int SecondsWritten() const { return m_written; }
     int BlocksConverted() const { return m_blocks; }
     int CompensationOrder() const { return m_compensation ? m_compensation->order : 0; }
+    // What the filters do to the stored samples of a channel at `rate`, for
+    // its head (FileDataHead::StoredSampleShift): each runs behind a history
+    // of its last `order` inputs, so its output k is centred on input k -
+    // order / 2 - 1.
+    static int StoredSampleShift(const FilterSettings& filters, int rate);
     int NotchOrder() const { return m_notch ? m_notch->order : 0; }
 
 private:

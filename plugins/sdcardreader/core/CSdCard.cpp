@@ -299,6 +299,7 @@ void CSdCard::Convert(const fs::path& destination, const int* codes, int count) 
             static_cast<std::uint8_t>(record.start.minute),   static_cast<std::uint8_t>(record.start.second),
             static_cast<std::uint8_t>(record.start.dayOfWeek)};
         heads.push_back(builder.Build(v));
+        heads.back().StateSampleShift(CSdBlockConverter::StoredSampleShift(filters, e.rate));
     }
     // A failed conversion leaves the destination as it found it.
     const CConversionFolder output(destination);

@@ -362,6 +362,26 @@ std::vector<std::uint16_t> Reference(const std::vector<int>& x, bool compensatio
     return out;
 }
 
+// The lag (samples of `b` after `a`) at which the steps of two signals agree best.
+int BestLag(const std::vector<int>& a, const std::vector<int>& b, int reach) {
+    const std::size_t n = std::min(a.size(), b.size());
+    int best = 0;
+    double bestScore = -1e300;
+    for (int lag = -reach; lag <= reach; ++lag) {
+        double score = 0;
+        for (std::size_t i = static_cast<std::size_t>(reach) + 1; i + static_cast<std::size_t>(reach) < n;
+             ++i) {
+            const std::size_t j = i + static_cast<std::size_t>(lag);
+            score += static_cast<double>(a[i] - a[i - 1]) * static_cast<double>(b[j] - b[j - 1]);
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = lag;
+        }
+    }
+    return best;
+}
+
 TEST(SdCardConvert, FiltersByFilterIni) {
     REQUIRE_MKCARD();
     struct Case {
@@ -402,6 +422,12 @@ TEST(SdCardConvert, FiltersByFilterIni) {
         ASSERT_EQ(rec.Open(out, CKXBuffer::kModeRead, nullptr, 0), 1);
         EXPECT_EQ(Samples(rec, 4370), Reference(x, f.compensation, f.notch, 4370))
             << (f.ini ? f.ini : "no file");
+        // Read back, every sample lies at the time the card took it: the
+        // noise on the card's samples lines up with the recording's at lag 0.
+        int count = 0;
+        const std::uint16_t* read = rec.GetData(4370, 0, 170000, count);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(BestLag(x, std::vector<int>(read, read + count), 80), 0) << (f.ini ? f.ini : "no file");
     }
 }
 
