@@ -3,6 +3,7 @@
 #include "foundation/devicemodels/DeviceModels.h"
 #include "montageeditor/CNewProtocolDlg.h"
 #include "montageeditor/internal/DialogUnits.h"
+#include "platform/langpack/CQelLangPack.h"
 #include "platform/log/CQelLog.h"
 #include "platform/ui/CMessageBox.h"
 
@@ -35,6 +36,10 @@ QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+QString Tr(std::string_view key) {
+    return QString::fromStdString(QEL::LANGPACK::Tr(key));
+}
+
 QPixmap StripImage(const QString& resource, int index, int size) {
     return QPixmap(resource).copy(index * size, 0, size, size);
 }
@@ -47,7 +52,7 @@ CProcotolDlg::CProcotolDlg(unsigned int modelCode, const std::filesystem::path& 
     : QDialog(parent),
       m_editor(protocolFile.empty() ? CProtocolEditor(modelCode) : CProtocolEditor(modelCode, protocolFile)) {
     setObjectName(QStringLiteral("protocolDialog"));
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(Tr("montageeditor_title"));
     setSizeGripEnabled(true);
     resize(DluX(643), DluY(343));
     setMinimumSize(kMinClientSize);
@@ -60,15 +65,16 @@ CProcotolDlg::CProcotolDlg(unsigned int modelCode, const std::filesystem::path& 
     m_pictureFrame->setGeometry(DluRect(117, 45, 523, 297));
     m_pictureFrame->hide();
 
-    auto* modelLabel = new QLabel(QStringLiteral("型号"), this);
-    modelLabel->setGeometry(DluRect(9, 5, 21, 8));
+    auto* modelLabel = new QLabel(Tr("montageeditor_model"), this);
+    // The whole room left of the selector: the word is longer in some languages.
+    modelLabel->setGeometry(DluRect(3, 5, 30, 8));
     m_modelCombo = new QComboBox(this);
     m_modelCombo->setObjectName(QStringLiteral("modelCombo"));
     m_modelCombo->setGeometry(DluX(34), DluY(3), DluX(80), DluY(13));
     connect(m_modelCombo, &QComboBox::activated, this, &CProcotolDlg::OnSelendokDevice);
 
     const QRect listRect = DluRect(3, 20, 111, 101);
-    auto* listCaption = new QLabel(QStringLiteral("协议名称:"), this);
+    auto* listCaption = new QLabel(Tr("montageeditor_montages"), this);
     listCaption->setGeometry(listRect.x(), listRect.y(), listRect.width(), 18);
     m_protocolList = new QListWidget(this);
     m_protocolList->setObjectName(QStringLiteral("protocolList"));
@@ -86,12 +92,12 @@ CProcotolDlg::CProcotolDlg(unsigned int modelCode, const std::filesystem::path& 
     });
 
     m_addButton =
-        new QPushButton(QIcon(QStringLiteral(":/montageeditor/add.png")), QStringLiteral("新建"), this);
+        new QPushButton(QIcon(QStringLiteral(":/montageeditor/add.png")), Tr("montageeditor_new"), this);
     m_addButton->setObjectName(QStringLiteral("addButton"));
     m_addButton->setGeometry(DluRect(565, 4, 44, 14));
     connect(m_addButton, &QPushButton::clicked, this, &CProcotolDlg::OnBnClickedAdd);
     m_saveButton =
-        new QPushButton(QIcon(QStringLiteral(":/montageeditor/save.png")), QStringLiteral("保存"), this);
+        new QPushButton(QIcon(QStringLiteral(":/montageeditor/save.png")), Tr("montageeditor_save"), this);
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     m_saveButton->setGeometry(DluRect(565, 25, 44, 14));
     connect(m_saveButton, &QPushButton::clicked, this, &CProcotolDlg::OnBnClickedSave);
@@ -272,7 +278,8 @@ void CProcotolDlg::FillTree() {
             source.parent == CProtocolTree::kNone
                 ? new QTreeWidgetItem(m_tree)
                 : new QTreeWidgetItem(m_treeItems[static_cast<std::size_t>(source.parent)]);
-        item->setText(0, QString::fromStdString(source.text));
+        const std::string_view key = TreeCaptionKey(source.text);
+        item->setText(0, key.empty() ? QString::fromStdString(source.text) : Tr(key));
         item->setData(0, Qt::UserRole, id);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(0, source.checked ? Qt::Checked : Qt::Unchecked);

@@ -4,8 +4,9 @@
 // drawing, creates new montages and saves to "Protocol.xml".
 //
 // The window only wires its controls to a CProtocolEditor, which holds every
-// rule. Its texts are fixed in the program; UpdateUI does nothing. The caller
-// runs it modally (exec) on the GUI thread.
+// rule. Its texts are read from the language file when it opens; UpdateUI
+// does nothing, so a language chosen while it is open shows at its next
+// opening. The caller runs it modally (exec) on the GUI thread.
 
 #include "foundation/uitoolkit/CIUpdateUI.h"
 #include "montageeditor/CProtocolEditor.h"

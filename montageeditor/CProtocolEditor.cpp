@@ -13,13 +13,6 @@ namespace QEL::VY7::Montage {
 
 namespace {
 
-constexpr const char* kTreeConflictMessage = "Flow和Flow-T不能与CPAP同时使用！";
-constexpr const char* kToolbarConflictMessage = "Flow和Flow-T与CPAP不能同时使用！";
-constexpr const char* kToolbarConflictCaption = "提示";
-constexpr const char* kEmptyNameMessage = "协议名不能为空！";
-constexpr const char* kNameExistsMessage = "存在同名协议！";
-constexpr const char* kNoProtocolNameMessage = "采集协议名为空";
-
 constexpr std::array<unsigned int, 4> kFamilyModels = {kDeviceJ8, kDeviceJ8Plus, kDeviceJ8Elite,
                                                        kDeviceJ8Pro};
 constexpr int kFixedToolbarButtons = 7;
@@ -215,11 +208,11 @@ void CProtocolEditor::ResponseCheck(const std::string& label, bool state) {
     if (state) {
         if (label == kCpapLabel && (GroupHolds(kMainGroup, kToolbarLabels[kFlagFlow]) ||
                                     GroupHolds(kMainGroup, kToolbarLabels[kFlagFlowT]))) {
-            ShowMessage(kTreeConflictMessage);
+            ShowMessage(QEL::LANGPACK::Tr("montageeditor_flow_with_cpap"));
             SetFlag(kFlagCpap, true);
             DropFlowLabels();
         } else if (isFlow && !m_groups[kCpapGroup].empty()) {
-            ShowMessage(kTreeConflictMessage);
+            ShowMessage(QEL::LANGPACK::Tr("montageeditor_flow_with_cpap"));
             UntickCpap();
         }
     } else if (label == kCpapLabel) {
@@ -300,10 +293,12 @@ bool CProtocolEditor::PressToolbarButton(int index) {
     ChangeCheckByItemName(label, state);
     ChangeVector(label, state);
     if (state && (index == kFlagFlow || index == kFlagFlowT) && GetFlag(kFlagCpap)) {
-        ShowMessage(kToolbarConflictMessage, kToolbarConflictCaption, EditorMessageIcon::Information);
+        ShowMessage(QEL::LANGPACK::Tr("montageeditor_flow_with_cpap"),
+                    QEL::LANGPACK::Tr("montageeditor_notice"), EditorMessageIcon::Information);
         UntickCpap();
     } else if (state && index == kFlagCpap && (GetFlag(kFlagFlow) || GetFlag(kFlagFlowT))) {
-        ShowMessage(kToolbarConflictMessage, kToolbarConflictCaption, EditorMessageIcon::Information);
+        ShowMessage(QEL::LANGPACK::Tr("montageeditor_flow_with_cpap"),
+                    QEL::LANGPACK::Tr("montageeditor_notice"), EditorMessageIcon::Information);
         DropFlowLabels();
     }
     UpdataToolbarAndPictures();
@@ -322,7 +317,7 @@ void CProtocolEditor::SelectProtocol(const std::string& name) {
 
 NewProtocolResult CProtocolEditor::CreateProtocol(const std::string& modelName, const std::string& name) {
     if (name.empty()) {
-        ShowMessage(kEmptyNameMessage);
+        ShowMessage(QEL::LANGPACK::Tr("montageeditor_name_empty"));
         return NewProtocolResult::EmptyName;
     }
     switch (CProtocolWriter::AddProtocol(m_protocolFile, modelName, name)) {
@@ -330,7 +325,7 @@ NewProtocolResult CProtocolEditor::CreateProtocol(const std::string& modelName, 
             SetNewProtocolName(name);
             return NewProtocolResult::Added;
         case WriteOutcome::NameExists:
-            ShowMessage(kNameExistsMessage);
+            ShowMessage(QEL::LANGPACK::Tr("montageeditor_name_exists"));
             return NewProtocolResult::NameExists;
         case WriteOutcome::NoDevice:
         case WriteOutcome::NoProtocol:
@@ -352,7 +347,7 @@ void CProtocolEditor::AfterNewProtocol() {
 
 SaveResult CProtocolEditor::Save() {
     if (m_currentProtocolName.empty()) {
-        ShowMessage(kNoProtocolNameMessage);
+        ShowMessage(QEL::LANGPACK::Tr("montageeditor_no_montage_chosen"));
         return SaveResult::NoProtocolName;
     }
     switch (CProtocolWriter::SaveGroups(m_protocolFile, GetDeviceName(m_currentModel), m_currentProtocolName,

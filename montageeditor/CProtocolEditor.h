@@ -6,10 +6,10 @@
 //
 // Ticks, tool-bar toggles and the new-montage step change only the groups,
 // flags, tree and pictures until Save writes the groups into "Protocol.xml".
-// Tree captions ("选择电极", "主机", "ECG", "EEG") stand for groups of labels:
-// ticking them changes ticks, flags and pictures, never the groups. Messages
-// the user must see go to the message sink. GUI thread only when a dialog
-// shows it.
+// Tree captions (the root, the main unit, "ECG", "EEG": ProtocolLabels.h)
+// stand for groups of labels: ticking them changes ticks, flags and pictures,
+// never the groups. Messages the user must see go to the message sink, in the
+// program's language. GUI thread only when a dialog shows it.
 
 #include "montageeditor/CProtocolOverlays.h"
 #include "montageeditor/CProtocolTree.h"

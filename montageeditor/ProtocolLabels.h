@@ -40,11 +40,22 @@ inline constexpr int kPictureFlagCount = 20;
 // The label of the CPAP group (group 5) and the tree item of the ventilator.
 inline constexpr std::string_view kCpapLabel = "CPAP";
 // Captions of the electrode tree: they stand for groups of labels and are
-// never labels themselves.
+// never labels themselves. The tree's items are known by them, and montage
+// files written by earlier editors may hold them among their labels, so they
+// stay as those files spell them; the window shows the root and the main unit
+// in the program's language (TreeCaptionKey).
 inline constexpr std::string_view kTreeRootCaption = "选择电极";
 inline constexpr std::string_view kMainUnitCaption = "主机";
 inline constexpr std::string_view kEcgCaption = "ECG";
 inline constexpr std::string_view kEegCaption = "EEG";
+// The language key of the text a tree item shows; empty where it shows its own text.
+constexpr std::string_view TreeCaptionKey(std::string_view text) {
+    if (text == kTreeRootCaption)
+        return "montageeditor_tree_root";
+    if (text == kMainUnitCaption)
+        return "montageeditor_tree_main_unit";
+    return {};
+}
 
 // Names the editor gives the elements of a new montage.
 inline constexpr std::string_view kProtocolElementName = "Protocol";

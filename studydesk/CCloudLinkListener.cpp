@@ -1,5 +1,6 @@
 #include "studydesk/CCloudLinkListener.h"
 
+#include "platform/langpack/CQelLangPack.h"
 #include "platform/log/CQelLog.h"
 
 namespace QEL::VY7::StudyDesk {
@@ -14,7 +15,9 @@ void CCloudLinkListener::OnLogout(int) {}
 
 void CCloudLinkListener::OnChangePassword(int code) {
     if (CCloudSide* side = Side()) {
-        side->Host().ShowTextBox(code == 200 ? "修改密码成功" : "修改密码失败");
+        side->Host().ShowTextBox(
+            QEL::LANGPACK::Tr(code == 200 ? "studydesk_data_cloud_platform_change_password_msg"
+                                          : "studydesk_data_cloud_platform_change_password_failed_msg"));
     }
 }
 

@@ -509,7 +509,7 @@ Win32::LRESULT CMainFrame::OnMessage(Win32::UINT message, Win32::WPARAM wParam, 
 void CMainFrame::UpdateUI() {
     setWindowTitle(Q(Tr("STUDYDESK_TITLE")));
     m_ribbon->UpdateUI();
-    if (m_cloud.GetRole() >= 1 && m_cloud.GetRole() <= 3) {
+    if (m_cloud.GetRole() >= 0 && m_cloud.GetRole() <= 3) {
         RefreshLoginElement(m_cloud.IsLoggedIn(), m_cloud.GetRole());
     } else if (UI::CRibbonElement* login = m_ribbon->FindByID(ID_CLOUD_LOGIN)) {
         login->SetCaptionKey(m_cloud.IsLoggedIn() ? "studydesk_data_cloud_platform_btn_logout"
@@ -548,7 +548,7 @@ void CMainFrame::RefreshLoginElement(bool loggedIn, int role) {
     std::string tip;
     switch (role) {
         case 0:
-            tip = "您好，Boss,您权利这么大，想干嘛干嘛";
+            tip = Tr("studydesk_data_cloud_platform_login_full_rights_tip");
             break;
         case 1:
             tip = Tr("studydesk_data_cloud_platform_login_physician_tip");
@@ -629,8 +629,9 @@ std::unique_ptr<CIDataListDialog> CMainFrame::CreateDataListDialog(const _CloudU
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (m_context.confirmExit && CMessageBox::Show(this, "daq_confirm_exit", "", MessageButtons::OkCancel,
-                                                   MessageIcon::Warning) != MessageAnswer::Ok) {
+    if (m_context.confirmExit &&
+        CMessageBox::Show(this, "studydesk_confirm_exit", "", MessageButtons::OkCancel,
+                          MessageIcon::Warning) != MessageAnswer::Ok) {
         event->ignore();
         return;
     }

@@ -6,6 +6,7 @@
 #include "ProtocolFixture.h"
 #include "foundation/devicemodels/DeviceModels.h"
 #include "montageeditor/CNewProtocolDlg.h"
+#include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CMessageBox.h"
 
 #include <gmock/gmock.h>
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +33,10 @@ class DialogTest : public ProtocolFixture {
 protected:
     void SetUp() override {
         ProtocolFixture::SetUp();
+        ASSERT_EQ(m_english.LoadFile(std::filesystem::path(SUITE_SOURCE_DIR) / "resources" / "lang" /
+                                     "English.lang"),
+                  1);
+        LANGPACK::CQelLangPack::SetCurrent(&m_english);
         WriteProtocol(FamilyProtocolXml());
         QEL::UI::CMessageBox::SetAnswerHook([this](const QEL::UI::MessageBoxRequest& request) {
             m_messages.push_back(request.text);
@@ -38,6 +44,7 @@ protected:
         });
     }
     void TearDown() override {
+        LANGPACK::CQelLangPack::SetCurrent(nullptr);
         QEL::UI::CMessageBox::SetAnswerHook({});
         ProtocolFixture::TearDown();
     }
@@ -56,6 +63,7 @@ protected:
         list->setCurrentItem(list->findItems(QString::fromUtf8(name), Qt::MatchExactly).front());
     }
 
+    LANGPACK::CQelLangPack m_english;
     std::vector<std::string> m_messages;
 };
 
@@ -69,9 +77,37 @@ TEST_F(DialogTest, OpensWithTheFourModelsAndTheMontagesOfTheFirst) {
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Basic"));
     auto* tree = Child<QTreeWidget>(dialog, "electrodeTree");
     ASSERT_EQ(tree->topLevelItemCount(), 1);
-    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("选择电极"));
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Electrodes"));
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("Main unit"));
     EXPECT_EQ(Child<QToolBar>(dialog, "toolBar")->actions().size(), 7);
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Dialog"));
+}
+
+// The English program shows English texts only: every text of the window and
+// of the new-montage dialog comes from the language file.
+TEST_F(DialogTest, TheWindowsShowTheProgramsLanguage) {
+    CProcotolDlg dialog(0, ProtocolPath());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Montage Editor"));
+    EXPECT_EQ(Child<QPushButton>(dialog, "addButton")->text(), QStringLiteral("New"));
+    EXPECT_EQ(Child<QPushButton>(dialog, "saveButton")->text(), QStringLiteral("Save"));
+    CNewProtocolDlg add(dialog.GetEditor(), "J8", &dialog);
+    EXPECT_EQ(add.windowTitle(), QStringLiteral("New Montage"));
+    EXPECT_EQ(add.GetNameEdit()->placeholderText(), QStringLiteral("Enter a protocol name here"));
+    const QRegularExpression notEnglish(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    for (QWidget* window : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(&add)}) {
+        QStringList texts;
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            texts << label->text();
+        for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
+            texts << button->text();
+        for (const QString& text : texts)
+            EXPECT_FALSE(text.contains(notEnglish)) << text.toStdString();
+        EXPECT_TRUE(
+            texts.contains(window == &dialog ? QStringLiteral("Model") : QStringLiteral("Montage name")))
+            << texts.join(QLatin1Char('|')).toStdString();
+    }
+    ChooseMontage(Child<QListWidget>(dialog, "protocolList"), "Basic");
+    Child<QAction>(dialog, "toolbarButton32788")->trigger(); // CPAP beside Flow
+    EXPECT_THAT(m_messages, ElementsAre("Flow and Flow-T cannot be used together with CPAP."));
 }
 
 TEST_F(DialogTest, ChoosingAModelAndAMontageShowsItsTicksButtonsAndPictures) {
@@ -95,7 +131,7 @@ TEST_F(DialogTest, ATickInTheTreeGoesThroughTheEditorWithItsConflict) {
     ChooseMontage(Child<QListWidget>(dialog, "protocolList"), "Full");
     auto* tree = Child<QTreeWidget>(dialog, "electrodeTree");
     TreeItem(tree, "CPAP")->setCheckState(0, Qt::Checked);
-    EXPECT_THAT(m_messages, ElementsAre("Flow和Flow-T不能与CPAP同时使用！"));
+    EXPECT_THAT(m_messages, ElementsAre("Flow and Flow-T cannot be used together with CPAP."));
     EXPECT_EQ(TreeItem(tree, "Flow")->checkState(0), Qt::Unchecked);
     EXPECT_EQ(TreeItem(tree, "CPAP")->checkState(0), Qt::Checked);
     EXPECT_TRUE(Child<QAction>(dialog, "toolbarButton32788")->isChecked());
@@ -142,7 +178,7 @@ TEST_F(DialogTest, TheNewMontageDialogAddsAMontageThatBecomesCurrent) {
         newDialog->accept();
     });
     Child<QPushButton>(dialog, "addButton")->click();
-    EXPECT_THAT(m_messages, ElementsAre("存在同名协议！"));
+    EXPECT_THAT(m_messages, ElementsAre("A montage of this name exists already."));
     auto* list = Child<QListWidget>(dialog, "protocolList");
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Holter"));

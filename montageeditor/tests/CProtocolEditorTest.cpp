@@ -17,8 +17,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr const char* kTreeConflict = "Flow和Flow-T不能与CPAP同时使用！";
-constexpr const char* kToolbarConflict = "Flow和Flow-T与CPAP不能同时使用！";
+// Without a language loaded a message is its key.
+constexpr const char* kFlowWithCpap = "montageeditor_flow_with_cpap";
 
 int Index(std::string_view label) {
     return static_cast<int>(std::find(kToolbarLabels.begin(), kToolbarLabels.end(), label) -
@@ -108,7 +108,7 @@ TEST_F(EditorTest, TickingCpapWhileFlowIsHeldDropsFlowAndFlowTAndKeepsCpap) {
     EXPECT_FALSE(editor.GetFlag(kFlagFlowT));
     EXPECT_TRUE(editor.GetFlag(kFlagCpap));
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0].text, kTreeConflict);
+    EXPECT_EQ(m_messages[0].text, kFlowWithCpap);
     EXPECT_TRUE(m_messages[0].caption.empty());
 }
 
@@ -122,7 +122,7 @@ TEST_F(EditorTest, TickingFlowTWhileCpapIsHeldDropsCpap) {
     EXPECT_TRUE(Ticked("Flow-T"));
     EXPECT_FALSE(editor.GetFlag(kFlagCpap));
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0].text, kTreeConflict);
+    EXPECT_EQ(m_messages[0].text, kFlowWithCpap);
 }
 
 TEST_F(EditorTest, TheFlowTButtonAddsAndRemovesFlowTAndTicksItsTreeItem) {
@@ -147,8 +147,8 @@ TEST_F(EditorTest, TheCpapButtonWhileFlowIsSetDropsFlowWithTheToolbarMessage) {
     EXPECT_TRUE(Ticked("CPAP"));
     EXPECT_FALSE(Ticked("Flow"));
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0].text, kToolbarConflict);
-    EXPECT_EQ(m_messages[0].caption, "提示");
+    EXPECT_EQ(m_messages[0].text, kFlowWithCpap);
+    EXPECT_EQ(m_messages[0].caption, "montageeditor_notice");
     EXPECT_EQ(m_messages[0].icon, EditorMessageIcon::Information);
 
     // And the other way round: Flow while CPAP is set drops CPAP.
@@ -307,7 +307,7 @@ TEST_F(EditorTest, SavingWithoutAMontageNameTellsTheUserAndWritesNothing) {
     const std::string before = ReadProtocol();
     EXPECT_EQ(editor.Save(), SaveResult::NoProtocolName);
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0].text, "采集协议名为空");
+    EXPECT_EQ(m_messages[0].text, "montageeditor_no_montage_chosen");
     EXPECT_EQ(ReadProtocol(), before);
 }
 
@@ -331,8 +331,8 @@ TEST_F(EditorTest, ANewMontageIsRefusedWithoutANameOrWithATakenOne) {
     EXPECT_EQ(editor.CreateProtocol("J8", ""), NewProtocolResult::EmptyName);
     EXPECT_EQ(editor.CreateProtocol("J8", "Basic"), NewProtocolResult::NameExists);
     ASSERT_EQ(m_messages.size(), 2u);
-    EXPECT_EQ(m_messages[0].text, "协议名不能为空！");
-    EXPECT_EQ(m_messages[1].text, "存在同名协议！");
+    EXPECT_EQ(m_messages[0].text, "montageeditor_name_empty");
+    EXPECT_EQ(m_messages[1].text, "montageeditor_name_exists");
     EXPECT_EQ(ReadProtocol(), before);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/log/CQelLog.h"
 #include "platform/ui/CMessageBox.h"
+#include "reportkit/ReportModule.h"
 #include "reportkit/documents/COoxmlPackage.h"
 #include "reportkit/documents/OoxmlParts.h"
 
@@ -13,9 +14,10 @@ namespace QEL::VY7::Report {
 
 namespace {
 
-void ExcelMessage(const std::string& text) {
-    QEL::UI::CMessageBox::ShowFixedText(nullptr, text, "", QEL::UI::MessageButtons::Ok,
-                                        QEL::UI::MessageIcon::Warning);
+// The message of `key` in the report's language.
+void ExcelMessage(const char* key) {
+    QEL::UI::CMessageBox::ShowText(nullptr, ReportText(key), "", QEL::UI::MessageButtons::Ok,
+                                   QEL::UI::MessageIcon::Warning);
 }
 
 // Resolves a relationship target relative to the folder of `partName`.
@@ -142,7 +144,7 @@ int CmyExcel::OpenWorkbook(const std::filesystem::path& path, int sheetIndex) {
     State& state = *m_state;
     if (!state.package.Open(path)) {
         QEL_LOG_WARN("report: %s", state.package.LastError().c_str());
-        ExcelMessage("WorkSheet获取失败!");
+        ExcelMessage("REPORT_ID_TIP_WORKBOOK_OPEN_FAILED");
         return 0;
     }
     pugi::xml_document workbook;
@@ -152,7 +154,7 @@ int CmyExcel::OpenWorkbook(const std::filesystem::path& path, int sheetIndex) {
     if (workbookBytes == nullptr || relsBytes == nullptr ||
         !workbook.load_buffer(workbookBytes->data(), workbookBytes->size()) ||
         !rels.load_buffer(relsBytes->data(), relsBytes->size())) {
-        ExcelMessage("WorkSheets为空!");
+        ExcelMessage("REPORT_ID_TIP_WORKBOOK_NO_SHEETS");
         state.package = COoxmlPackage();
         return 0;
     }
@@ -171,7 +173,7 @@ int CmyExcel::OpenWorkbook(const std::filesystem::path& path, int sheetIndex) {
     const std::string* sheetBytes = state.package.Part(state.sheetPart);
     if (sheetBytes == nullptr ||
         !state.sheet.load_buffer(sheetBytes->data(), sheetBytes->size(), pugi::parse_full)) {
-        ExcelMessage("WorkSheet为空!");
+        ExcelMessage("REPORT_ID_TIP_WORKBOOK_SHEET_UNREADABLE");
         state.package = COoxmlPackage();
         return 0;
     }
@@ -184,12 +186,12 @@ int CmyExcel::OpenWorkbook(const std::filesystem::path& path, int sheetIndex) {
 int CmyExcel::SelectRange(const std::string& cell1, const std::string& cell2) {
     State& state = *m_state;
     if (!state.package.IsOpen()) {
-        ExcelMessage("Sheet获取失败!");
+        ExcelMessage("REPORT_ID_TIP_WORKBOOK_NOT_OPEN");
         return 0;
     }
     int row1 = 0, column1 = 0, row2 = 0, column2 = 0;
     if (!ParseCellName(cell1, row1, column1) || !ParseCellName(cell2, row2, column2)) {
-        ExcelMessage("Range获取失败!");
+        ExcelMessage("REPORT_ID_TIP_WORKBOOK_RANGE");
         return 0;
     }
     state.hasRange = true;
@@ -273,7 +275,7 @@ void CmyExcel::FillRange(const std::string& cell1, const std::string& cell2) {
 int CmyExcel::Save() {
     State& state = *m_state;
     if (!state.package.IsOpen()) {
-        ExcelMessage("Book获取失败!");
+        ExcelMessage("REPORT_ID_TIP_WORKBOOK_SAVE_FAILED");
         return 0;
     }
     state.package.SetPart(state.sheetPart, OoxmlToString(state.sheet));
@@ -281,7 +283,7 @@ int CmyExcel::Save() {
         state.package.SetPart("xl/styles.xml", OoxmlToString(state.styles));
     if (!state.package.Save(state.path)) {
         QEL_LOG_WARN("report: %s", state.package.LastError().c_str());
-        ExcelMessage("Book获取失败!");
+        ExcelMessage("REPORT_ID_TIP_WORKBOOK_SAVE_FAILED");
         return 0;
     }
     return 1;

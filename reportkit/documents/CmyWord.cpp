@@ -28,9 +28,10 @@ DocumentOpener& Opener() {
     return opener;
 }
 
-void WordMessage(const std::string& text) {
-    QEL::UI::CMessageBox::ShowFixedText(nullptr, text, "", QEL::UI::MessageButtons::Ok,
-                                        QEL::UI::MessageIcon::None);
+// The message of `key` in the report's language.
+void WordMessage(const char* key) {
+    QEL::UI::CMessageBox::ShowText(nullptr, ReportText(key), "", QEL::UI::MessageButtons::Ok,
+                                   QEL::UI::MessageIcon::None);
 }
 
 bool IsSearchedPart(const std::string& name) {
@@ -121,7 +122,7 @@ std::string OfficeEditionText(int version) {
         case 2:
         case 3:
         case 5:
-            return "Office 95以前版本";
+            return ReportText("REPORT_ID_OFFICE_BEFORE_95");
         case 6:
             return "Office 95";
         case 8:
@@ -139,7 +140,7 @@ std::string OfficeEditionText(int version) {
         case 15:
             return "Office 2010";
         default:
-            return "Version 2010以后版本";
+            return ReportText("REPORT_ID_OFFICE_AFTER_2010");
     }
 }
 
@@ -183,7 +184,7 @@ int CmyWord::Open(const std::filesystem::path& path, int /*readOnly*/, int /*add
         QEL_LOG_WARN("report: %s", std::string("cannot open the document " + path.string() + ": " +
                                                state.package.LastError())
                                        .c_str());
-        WordMessage("文件打开失败");
+        WordMessage("REPORT_ID_TIP_DOCUMENT_OPEN_FAILED");
         state.parts.clear();
         state.package = COoxmlPackage();
         return 0;
@@ -199,7 +200,7 @@ int CmyWord::Open(const std::filesystem::path& path, int /*readOnly*/, int /*add
         if (!xml->load_buffer(bytes->data(), bytes->size(), pugi::parse_full)) {
             QEL_LOG_WARN("report: %s",
                          std::string("unreadable part " + name + " in " + path.string()).c_str());
-            WordMessage("文件打开失败");
+            WordMessage("REPORT_ID_TIP_DOCUMENT_OPEN_FAILED");
             state.parts.clear();
             state.package = COoxmlPackage();
             return 0;
@@ -511,7 +512,7 @@ void CmyWord::InsertExcelObject(const std::string& findText, const std::filesyst
 
 void CmyWord::Show() {
     if (!m_state->package.IsOpen()) {
-        WordMessage("你还没有获得Word对象");
+        WordMessage("REPORT_ID_TIP_DOCUMENT_NOT_OPEN");
         return;
     }
     Save();
@@ -521,7 +522,7 @@ void CmyWord::Show() {
 int CmyWord::SaveAs(const std::filesystem::path& path, int /*format*/) {
     State& state = *m_state;
     if (!state.package.IsOpen()) {
-        WordMessage("Document 对象没有建立 另存为失败");
+        WordMessage("REPORT_ID_TIP_DOCUMENT_SAVE_FAILED");
         return 0;
     }
     for (auto& [name, xml] : state.parts)
@@ -529,7 +530,7 @@ int CmyWord::SaveAs(const std::filesystem::path& path, int /*format*/) {
     if (!state.package.Save(path)) {
         QEL_LOG_WARN("report: %s",
                      std::string("cannot save " + path.string() + ": " + state.package.LastError()).c_str());
-        WordMessage("Document 对象没有建立 另存为失败");
+        WordMessage("REPORT_ID_TIP_DOCUMENT_SAVE_FAILED");
         return 0;
     }
     state.path = path;
@@ -538,7 +539,7 @@ int CmyWord::SaveAs(const std::filesystem::path& path, int /*format*/) {
 
 void CmyWord::Save() {
     if (!m_state->package.IsOpen()) {
-        WordMessage("Documents 对象都没有建立 保存失败");
+        WordMessage("REPORT_ID_TIP_DOCUMENT_NOT_OPEN");
         return;
     }
     SaveAs(m_state->path, 16);

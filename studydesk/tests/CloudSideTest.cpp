@@ -3,6 +3,7 @@
 
 #include "studydesk/CCloudLinkListener.h"
 #include "studydesk/CCloudSide.h"
+#include "studydesk/tests/DeskFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,7 @@ TEST_F(CloudSideTest, FailedLoginOrCaseListLogsOutLocallyAndTheNextLoginMakesNoS
 }
 
 TEST_F(CloudSideTest, SlotsForwardToTheirObjectsInOrder) {
+    DeskTest::UseEnglish(); // the password boxes say their keys' English texts
     LogIn();
     struct Case {
         const char* name;
@@ -288,8 +290,12 @@ TEST_F(CloudSideTest, SlotsForwardToTheirObjectsInOrder) {
         {"report down failed",
          [](CCloudLinkListener& l) { l.OnDownloadReportResult(1, 45); },
          {"box studydesk_data_cloud_platform_download_report_failed_msg"}},
-        {"password ok", [](CCloudLinkListener& l) { l.OnChangePassword(200); }, {"text 修改密码成功"}},
-        {"password failed", [](CCloudLinkListener& l) { l.OnChangePassword(1); }, {"text 修改密码失败"}},
+        {"password ok",
+         [](CCloudLinkListener& l) { l.OnChangePassword(200); },
+         {"text The password has been changed."}},
+        {"password failed",
+         [](CCloudLinkListener& l) { l.OnChangePassword(1); },
+         {"text The password could not be changed."}},
         {"patient ok",
          [](CCloudLinkListener& l) { l.OnChangePatientInfo(200, 1); },
          {"text change patient info ok"}},

@@ -5,6 +5,7 @@
 #include "platform/langpack/CLangPackHelper.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/log/CQelLog.h"
+#include "platform/ui/CMessageBox.h"
 #include "platform/ui/CQtMessageLoop.h"
 #include "platform/ui/CRibbonBar.h"
 #include "platform/ui/CRibbonElement.h"
@@ -27,6 +28,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace QEL::VY7::StudyDesk;
@@ -46,19 +50,22 @@ protected:
         const fs::path langDir = m_scratch.Root() / "lang";
         fs::create_directories(langDir);
         fs::copy_file(DeskTest::BinDir() / "lang" / "English.lang", langDir / "English.lang");
-        // A second language: the English texts with three of them changed.
+        // A second language: the English texts with four of them changed.
         {
             std::ifstream english(langDir / "English.lang");
             std::ofstream testish(langDir / "Testish.lang");
             testish << "@name=Testish\n@display=Testish\n@order=5\n"
                        "STUDYDESK_TITLE=Testdesk\n"
                        "studydesk_data_import_dlg_title=Testimport\n"
-                       "daq_ribbon_button_language=Tongue\n";
+                       "daq_ribbon_button_language=Tongue\n"
+                       "studydesk_data_cloud_platform_login_full_rights_tip=Testrights\n";
             std::string line;
             while (std::getline(english, line)) {
-                const bool changed = line.rfind("STUDYDESK_TITLE=", 0) == 0 ||
-                                     line.rfind("studydesk_data_import_dlg_title=", 0) == 0 ||
-                                     line.rfind("daq_ribbon_button_language=", 0) == 0;
+                const bool changed =
+                    line.rfind("STUDYDESK_TITLE=", 0) == 0 ||
+                    line.rfind("studydesk_data_import_dlg_title=", 0) == 0 ||
+                    line.rfind("daq_ribbon_button_language=", 0) == 0 ||
+                    line.rfind("studydesk_data_cloud_platform_login_full_rights_tip=", 0) == 0;
                 if (!line.empty() && line[0] != '@' && !changed) {
                     testish << line << "\n";
                 }
@@ -217,6 +224,29 @@ TEST_F(MainFrameTest, ChoosingALanguageRetextsStoresAndTellsTheOtherPrograms) {
     EXPECT_EQ(frame.GetLanguageOrder(), 5);
 }
 
+// The login button's tooltip names the user's role in the program's language,
+// and a new language re-texts it for every role.
+TEST_F(MainFrameTest, TheLoginTooltipNamesTheRole) {
+    CMainFrame frame(m_loop, m_context);
+    QWidget* button = frame.GetRibbon()->FindByID(ID_CLOUD_LOGIN)->GetWidget();
+    ASSERT_NE(button, nullptr);
+    const std::pair<int, const char*> cases[] = {{1, "Logged in as a physician"},
+                                                 {2, "Logged in as a clinician"},
+                                                 {3, "Not logged in: log in to the cloud to move studies"},
+                                                 {0, "Logged in with full rights"}};
+    for (const auto& [role, tip] : cases) {
+        frame.RefreshLoginElement(role != 3, role);
+        EXPECT_EQ(button->toolTip().toStdString(), tip) << role;
+    }
+    _CloudUser user{};
+    user.type = 0;
+    frame.GetListener().OnLogin(200, &user);
+    frame.GetListener().OnGetPatientFileList(200, nullptr, 0);
+    EXPECT_EQ(button->toolTip().toStdString(), "Logged in with full rights");
+    ASSERT_TRUE(frame.Execute(ID_LANGUAGE_FIRST + 5));
+    EXPECT_EQ(button->toolTip().toStdString(), "Testrights");
+}
+
 TEST_F(MainFrameTest, LanguageFromAnotherProgram) {
     CMainFrame frame(m_loop, m_context);
     // Unknown: texts stay, an error is logged, nothing stored.
@@ -239,6 +269,25 @@ TEST_F(MainFrameTest, LanguageFromAnotherProgram) {
     EXPECT_EQ(frame.windowTitle().toStdString(), "Testdesk");
     EXPECT_EQ(frame.GetLanguageOrder(), 5);
     EXPECT_EQ(DeskTest::QueryText(m_sysDB, "select LANGPACK from INI"), "");
+}
+
+// The data manager records nothing: its exit question is its own, and only OK closes it.
+TEST_F(MainFrameTest, TheExitQuestionIsTheDataManagersOwn) {
+    m_context.confirmExit = true;
+    std::vector<std::string> asked;
+    QEL::UI::MessageAnswer answer = QEL::UI::MessageAnswer::Cancel;
+    QEL::UI::CMessageBox::SetAnswerHook([&](const QEL::UI::MessageBoxRequest& request) {
+        asked.push_back(request.text);
+        return answer;
+    });
+    CMainFrame frame(m_loop, m_context);
+    frame.show();
+    EXPECT_FALSE(frame.close());
+    EXPECT_TRUE(frame.isVisible());
+    answer = QEL::UI::MessageAnswer::Ok;
+    EXPECT_TRUE(frame.close());
+    QEL::UI::CMessageBox::SetAnswerHook({});
+    EXPECT_EQ(asked, std::vector<std::string>(2, "Exit StudyDesk?"));
 }
 
 TEST_F(MainFrameTest, TheLookIsAColourSchemeKeptInTheSettingsFile) {

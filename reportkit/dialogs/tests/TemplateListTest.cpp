@@ -125,7 +125,7 @@ TEST_F(TemplateListTest, TitrationDataOnceMissingStaysMissing) {
     EXPECT_FALSE(catalog.HasVtltData());
     Touch(Root() / "study" / "VtltDB");
     EXPECT_EQ(catalog.List(true).items.size(), 2u);
-    // The Part's lower-case spelling is not the file's name.
+    // Names are matched exactly: "vtltDB" is not the titration database "VtltDB".
     const fs::path other = Root() / "other";
     const CReportInfo lower = MakeStudy(other, StudySpec{});
     Touch(other / "vtltDB");

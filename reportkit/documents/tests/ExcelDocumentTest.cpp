@@ -138,14 +138,15 @@ TEST_F(ExcelDocumentTest, MissingWorkbookAndBadRangeAreReported) {
     EXPECT_EQ(excel.SelectRange("A1", "B2"), 0);
     excel.SetCell(1, 1, "x");
     EXPECT_EQ(excel.Save(), 0);
-    EXPECT_EQ(m_messages,
-              (std::vector<std::string>{"WorkSheet获取失败!", "Sheet获取失败!", "Book获取失败!"}));
+    EXPECT_EQ(m_messages, (std::vector<std::string>{"REPORT_ID_TIP_WORKBOOK_OPEN_FAILED",
+                                                    "REPORT_ID_TIP_WORKBOOK_NOT_OPEN",
+                                                    "REPORT_ID_TIP_WORKBOOK_SAVE_FAILED"}));
     EXPECT_FALSE(std::filesystem::exists(Root() / "missing.xlsx"));
     m_messages.clear();
     WriteXlsx(Root() / "CPAP.xlsx");
     ASSERT_EQ(excel.Open(Root() / "CPAP.xlsx"), 1);
     EXPECT_EQ(excel.SelectRange("A1", "1B"), 0);
-    EXPECT_EQ(m_messages, std::vector<std::string>{"Range获取失败!"});
+    EXPECT_EQ(m_messages, std::vector<std::string>{"REPORT_ID_TIP_WORKBOOK_RANGE"});
 }
 
 } // namespace

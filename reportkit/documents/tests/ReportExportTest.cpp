@@ -216,7 +216,7 @@ TEST_F(ReportExportTest, FailuresEndTheExportWithOneMessage) {
     { std::ofstream(Root() / "templates" / "broken.docx") << "not a zip"; }
     CReportExport second(fields, &progress, nullptr);
     second.ExportReport("broken.docx", "");
-    EXPECT_EQ(m_messages, std::vector<std::string>{"文件打开失败"});
+    EXPECT_EQ(m_messages, std::vector<std::string>{"REPORT_ID_TIP_DOCUMENT_OPEN_FAILED"});
     EXPECT_FALSE(std::filesystem::exists(Root() / "out" / "broken.docx"));
     EXPECT_TRUE(m_opened.empty());
 }

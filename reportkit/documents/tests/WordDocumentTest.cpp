@@ -2,8 +2,10 @@
 // documents, checked by reading the written package back and with the
 // outside zip and XML checkers where they are installed.
 
+#include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CMessageBox.h"
 #include "reportkit/documents/CmyWord.h"
+#include "reportkit/ReportModule.h"
 #include "reportkit/ReportTexts.h"
 #include "reportkit/documents/WordMarkers.h"
 #include "reportkit/documents/tests/DocxFixture.h"
@@ -106,7 +108,8 @@ TEST_F(WordDocumentTest, FailuresAreReportedAndLeaveTheOldFileInPlace) {
     EXPECT_EQ(word.Open(Root() / "missing.docx", 0, 0), 0);
     EXPECT_FALSE(word.ReplaceText("[@1]", "x"));
     EXPECT_EQ(word.SaveAs(Root() / "out.docx", 16), 0);
-    EXPECT_EQ(m_messages, (std::vector<std::string>{"文件打开失败", "Document 对象没有建立 另存为失败"}));
+    EXPECT_EQ(m_messages, (std::vector<std::string>{"REPORT_ID_TIP_DOCUMENT_OPEN_FAILED",
+                                                    "REPORT_ID_TIP_DOCUMENT_SAVE_FAILED"}));
     EXPECT_FALSE(std::filesystem::exists(Root() / "out.docx"));
 
     m_messages.clear();
@@ -127,23 +130,37 @@ TEST_F(WordDocumentTest, FailuresAreReportedAndLeaveTheOldFileInPlace) {
     EXPECT_EQ(left, std::vector<std::string>{"report.docx"}); // no temporary left behind
 }
 
+// The product names stand as they are; the two words of our own are language
+// keys, the key itself without a language and their English text with it.
 TEST_F(WordDocumentTest, OfficeEditionTable) {
-    const std::pair<int, const char*> cases[] = {{0, "Office 95以前版本"},
-                                                 {5, "Office 95以前版本"},
-                                                 {6, "Office 95"},
-                                                 {8, "Office 97"},
-                                                 {9, "Office 2000"},
-                                                 {10, "Office XP"},
-                                                 {11, "Office 2003"},
-                                                 {12, "Office 2007"},
-                                                 {13, "Office 2010"},
-                                                 {15, "Office 2010"},
-                                                 {4, "Version 2010以后版本"},
-                                                 {7, "Version 2010以后版本"},
-                                                 {16, "Version 2010以后版本"},
-                                                 {-1, "Version 2010以后版本"}};
-    for (const auto& [version, text] : cases)
-        EXPECT_EQ(OfficeEditionText(version), text) << version;
+    struct Case {
+        int version;
+        const char* keyed;
+        const char* english;
+    };
+    const Case cases[] = {{0, "REPORT_ID_OFFICE_BEFORE_95", "Earlier than Office 95"},
+                          {5, "REPORT_ID_OFFICE_BEFORE_95", "Earlier than Office 95"},
+                          {6, "Office 95", "Office 95"},
+                          {8, "Office 97", "Office 97"},
+                          {9, "Office 2000", "Office 2000"},
+                          {10, "Office XP", "Office XP"},
+                          {11, "Office 2003", "Office 2003"},
+                          {12, "Office 2007", "Office 2007"},
+                          {13, "Office 2010", "Office 2010"},
+                          {15, "Office 2010", "Office 2010"},
+                          {4, "REPORT_ID_OFFICE_AFTER_2010", "Later than Office 2010"},
+                          {7, "REPORT_ID_OFFICE_AFTER_2010", "Later than Office 2010"},
+                          {16, "REPORT_ID_OFFICE_AFTER_2010", "Later than Office 2010"},
+                          {-1, "REPORT_ID_OFFICE_AFTER_2010", "Later than Office 2010"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(OfficeEditionText(c.version), c.keyed) << c.version;
+    QEL::LANGPACK::CQelLangPack english;
+    ASSERT_EQ(
+        english.LoadFile(std::filesystem::path(SUITE_SOURCE_DIR) / "resources" / "lang" / "English.lang"), 1);
+    InitReportModule(&english, nullptr);
+    for (const Case& c : cases)
+        EXPECT_EQ(OfficeEditionText(c.version), c.english) << c.version;
+    InitReportModule(nullptr, nullptr);
     std::string edition;
     int version = 0;
     EXPECT_EQ(GetOfficeVersion(edition, version), 1);
