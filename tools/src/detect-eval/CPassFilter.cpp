@@ -28,36 +28,62 @@ std::vector<double> Design(double low, double high, int taps, int kind) {
 
 CPassFilter::CPassFilter(const ChannelFilter& channel, int rate, int notchHz) : m_rate(rate) {
     if (channel.notch) {
-        if (notchHz == 50 || notchHz == 60) {
-            m_notch = Design(0.0, 0.0, kNotchTaps, notchHz == 50 ? kNotch50 : kNotch60);
-            m_notchDelay = static_cast<int>(m_notch.size());
-        } else {
+        if (notchHz != 50 && notchHz != 60) {
             m_warnings.push_back("Unrecognized Notch Frequency! iNotchCurrentFre:" + std::to_string(notchHz));
+        } else if (rate == 250 || rate == 50 || rate == 25 || rate == 8 || rate == 1) {
+            m_notch = Design(0.0, 0.0, kNotchTaps, notchHz == 50 ? kNotch50 : kNotch60);
+        } else {
+            // The fixed tables notch the mains only at 250 Hz.
+            const int taps = DataPrep_TapsAtRate(kNotchTaps, rate);
+            m_notch.assign(static_cast<std::size_t>(taps), 0.0);
+            if (taps == 0 || DataPrep_NotchCoeDesign(notchHz, rate, m_notch.data(), taps) != 1) {
+                m_notch.clear();
+                m_warnings.push_back("No " + std::to_string(notchHz) + " Hz notch on a " +
+                                     std::to_string(rate) + " Hz channel");
+            }
         }
+        m_notchDelay = static_cast<int>(m_notch.size());
     }
-    const bool low = channel.lowPassHz > 0.0;
     const bool high = channel.highPassHz > 0.0;
+    bool low = channel.lowPassHz > 0.0;
     if (!low && !high) {
         return;
     }
     int taps = 0;
+    const bool fixedRate = rate == 50 || rate == 250;
     if (rate == 50) {
         taps = 25;
     } else if (rate == 250) {
         taps = 101;
     } else if (rate != 1 && rate != 8 && rate != 25) {
-        m_warnings.push_back("Unrecognized Sample Frequency! iSampleCurrentFre:" + std::to_string(rate));
+        // As long in time as the 250 Hz stage.
+        taps = DataPrep_TapsAtRate(101, rate);
     }
     if (taps == 0) {
         return;
     }
     const double nyquist = rate / 2;
+    const std::string at = " on a " + std::to_string(rate) + " Hz channel";
+    if (!fixedRate && high && channel.highPassHz >= nyquist) {
+        m_warnings.push_back("No high-/low-pass stage" + at + ": high-pass at or above half the rate");
+        return;
+    }
+    if (!fixedRate && low && channel.lowPassHz >= nyquist) {
+        m_warnings.push_back("No low-pass" + at + ": at or above half the rate");
+        low = false;
+        if (!high) {
+            return;
+        }
+    }
     if (low && !high) {
         m_band = Design(0.0, channel.lowPassHz / nyquist, taps, kLowPass);
     } else if (high && !low) {
         m_band = Design(channel.highPassHz / nyquist, 1.0, taps, kBandPass);
     } else {
         m_band = Design(channel.highPassHz / nyquist, channel.lowPassHz / nyquist, taps, kBandPass);
+    }
+    if (m_band.empty()) {
+        m_warnings.push_back("No high-/low-pass stage" + at + ": no such band at this rate");
     }
     m_bandDelay = static_cast<int>(m_band.size());
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The filter chain an analysis pass runs a channel through before detection,
-// as the review display builds it: an optional mains notch (the fixed
-// 71-tap tables) and a high-, low- or band-pass FIR stage (25 taps at 50 Hz,
-// 101 at 250 Hz, none at 1, 8 and 25 Hz or other rates), designed and applied
-// by SignalPrep. Delay() is the chain's delay d in samples and ReadAheadMs()
-// the read-ahead D = ceil(d / rate) s that the pass reads before each block.
+// as the review display builds it: an optional mains notch (the fixed 71-tap
+// tables at 250, 50, 25, 8 and 1 Hz, elsewhere one of the same shape designed
+// for the rate) and a high-, low- or band-pass FIR stage (25 taps at 50 Hz, 101 at
+// 250 Hz, as long in time at other rates, none at 1, 8 and 25 Hz), designed
+// and applied by SignalPrep; a stage that does not fit below half the rate is
+// left out with a warning. Delay() is the chain's delay d in samples and
+// ReadAheadMs() the read-ahead D = ceil(d / rate) s that the pass reads
+// before each block.
 
 #include "tools/src/detect-eval/CAnalysisTables.h"
 

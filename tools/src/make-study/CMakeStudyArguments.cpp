@@ -1,6 +1,7 @@
 #include "tools/src/make-study/CMakeStudyArguments.h"
 
 #include "tools/src/make-study/CPatientFields.h"
+#include "tools/src/synth-night/CNightGenerator.h"
 #include "tools/src/synth-night/CSynthChannelSet.h"
 
 #include "studystore/entity/StudyDateTime.h"
@@ -52,6 +53,12 @@ constexpr const char* kUsage =
     "  --ahi X                 apneas and hypopneas per hour of sleep, 0 to 100 (default 10)\n"
     "  --plmi X                periodic leg movements per hour of sleep, 0 to 150 (default 5)\n"
     "  --bad-data              add bad-data stretches\n"
+    "  --lose S+N              seconds S to S+N-1 lost as a dropped link loses them: filled as\n"
+    "                          the acquisition fills them and marked (repeatable)\n"
+    "  --hole S+N              seconds S to S+N-1 skipped by the time index, as after a\n"
+    "                          recorder that was away (repeatable)\n"
+    "  --rate NAME=HZ          draw the channel NAME (e.g. LL-RA) at HZ samples per second,\n"
+    "                          1 to 4096, as an imported file may bring it; repeatable\n"
     "\n"
     "study options (OUT only):\n"
     "  --analysis NAME         the analysis that holds the scoring (default Default); given\n"
@@ -224,7 +231,7 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
         if (arg == "--help" || arg == "-h")
             return Result::Help;
         if (arg == "--hours" || arg == "--duration" || arg == "--seed" || arg == "--ahi" || arg == "--plmi" ||
-            arg == "--bad-data")
+            arg == "--bad-data" || arg == "--lose" || arg == "--hole" || arg == "--rate")
             nightOption = arg;
         if (arg == "--analysis" || arg == "--start" || arg == "--patient" || arg == "--vtlt" ||
             arg == "--guid" || arg == "--sysdb")
@@ -286,6 +293,22 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
         } else if (arg == "--plmi") {
             if (!ParseNumber(value, 0, 150, options.night.plmi))
                 error = "--plmi takes 0 to 150";
+        } else if (arg == "--lose" || arg == "--hole") {
+            SynthNight::SynthLoss loss;
+            if (!SynthNight::CNightGenerator::ParseLoss(std::string(value),
+                                                        arg == "--lose" ? SynthNight::SynthLoss::Kind::Filled
+                                                                        : SynthNight::SynthLoss::Kind::Hole,
+                                                        loss))
+                error = std::string(arg) + " takes FIRST+SECONDS in whole seconds";
+            else
+                options.night.losses.push_back(loss);
+        } else if (arg == "--rate") {
+            const std::size_t equals = value.find('=');
+            if (equals == std::string_view::npos || equals == 0 ||
+                !ParseWhole(value.substr(equals + 1), 1, 4096, whole))
+                error = "--rate takes NAME=HZ, HZ 1 to 4096";
+            else
+                options.night.channelRatesHz[std::string(value.substr(0, equals))] = static_cast<int>(whole);
         } else if (arg == "--patient-model") {
             options.patientModel = std::string(value);
         } else if (arg == "--source") {

@@ -13,7 +13,8 @@ int CNightRecording::Write(const SynthOptions& options, const fs::path& folder, 
                            std::string& error) {
     CNightGenerator generator(options);
     if (!generator.Prepare()) {
-        error = "the model has no default channel table";
+        error = "the model has no default channel table, a loss lies outside the night or touches another, "
+                "or a --rate names no channel";
         return 0;
     }
     CRecordingWriter recording;

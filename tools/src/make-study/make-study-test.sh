@@ -126,6 +126,21 @@ orphans=$(sqlite3 "$adb" "select count(*) from EventsLogTable e where not exists
   SleepType_SubtypeNumber from SleepStageTypeTable where SleepType_Subtype = 'S')")" -gt 0 ] ||
   fail "no epoch scored as sleep"
 
+# --rate draws a channel at a rate of its own, as an imported file brings it: the recording and the
+# channel table of "Default" both hold it; a rate out of range or a channel the model lacks is refused.
+out=$("$tool" --root "$dir/fast" --model J8Pro --hours 0.05 --rate LL-RA=4000 --default-analysis)
+grep -q '^channel 4882 rate 4000 ' <<<"$("$probe" info "$(value recording)")" || fail "--rate: recording"
+[ "$(sqlite3 "$(value analysisdb)" 'select WaveSampleFrequency from ChannelInfoTable where WaveNumber = 4882')" = \
+  4000 ] || fail "--rate: channel table"
+for args in "--rate LL-RA=5000:2" "--rate LL-RA:2" "--rate XX=250:1"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$tool" --root "$dir/bad" --hours 0.05 ${args%:*} 2>/dev/null; rc=$?
+  set -e
+  [ "$rc" = "${args##*:}" ] || fail "make-study ${args%:*} gave $rc"
+done
+rm -rf "$dir/fast" "$dir/bad"
+
 # --suite adds to the data folders the programs read, once per case.
 for run in first second; do
   out=$(HOME="$dir/home" XDG_DATA_HOME="" XDG_CONFIG_HOME="" "$tool" --suite --hours 0.1 --seed 9)

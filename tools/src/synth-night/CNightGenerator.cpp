@@ -4,18 +4,41 @@
 #include "tools/src/synth-night/CSignalRenderer.h"
 #include "tools/src/synth-night/CSynthChannelSet.h"
 
-#include "buffer/FileDataHead.h"
-
 #include <algorithm>
 
 namespace QEL::Tools::SynthNight {
 
 namespace {
 
-// The highest rate the recording store keeps.
-constexpr int kHighestRateHz = QEL::VY7::Buffer::FileDataHead::kMaxFrequency;
+// The highest rate a channel is drawn at: what files from elsewhere bring
+// (the store itself keeps rates up to FileDataHead::kMaxFrequency).
+constexpr int kHighestRateHz = 4096;
+
+// Every loss lies after the night's first second and before its last, with
+// a recorded second between any two.
+bool LossesFit(std::vector<SynthLoss> losses, int seconds) {
+    std::sort(losses.begin(), losses.end(),
+              [](const SynthLoss& a, const SynthLoss& b) { return a.firstSecond < b.firstSecond; });
+    long long recordedFrom = 1;
+    for (const SynthLoss& loss : losses) {
+        if (loss.seconds < 1 || loss.firstSecond < recordedFrom)
+            return false;
+        recordedFrom = static_cast<long long>(loss.firstSecond) + loss.seconds + 1;
+    }
+    return recordedFrom <= seconds;
+}
 
 } // namespace
+
+bool CNightGenerator::ParseLoss(const std::string& text, SynthLoss::Kind kind, SynthLoss& loss) {
+    const std::size_t plus = text.find('+');
+    if (plus == std::string::npos || plus == 0 || plus + 1 == text.size() ||
+        text.find_first_not_of("0123456789+") != std::string::npos ||
+        text.find('+', plus + 1) != std::string::npos || plus > 6 || text.size() - plus - 1 > 6)
+        return false;
+    loss = {std::stoi(text.substr(0, plus)), std::stoi(text.substr(plus + 1)), kind};
+    return loss.seconds > 0;
+}
 
 CNightGenerator::CNightGenerator(const SynthOptions& options) : m_options(options) {}
 
@@ -34,7 +57,7 @@ int CNightGenerator::Prepare() {
         channel->rateHz = rateHz;
     }
     m_plan = CNightPlanner::Plan(m_options, m_channels);
-    return 1;
+    return LossesFit(m_options.losses, m_plan.seconds) ? 1 : 0;
 }
 
 int CNightGenerator::Render(const SecondSink& sink) const {

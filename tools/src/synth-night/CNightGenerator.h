@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace QEL::Tools::SynthNight {
@@ -21,11 +22,15 @@ public:
 
     // Loads the channel set and plans the night; 0 for a model without a
     // default channel table or options out of range (a rate for a channel
-    // the model does not have among them).
+    // the model does not have among them, a loss that does not lie between
+    // recorded seconds of the night or touches another).
     int Prepare();
     // Draws every second in order and hands it to `sink`; 0 when the sink
     // refuses a second (the night stops there).
     int Render(const SecondSink& sink) const;
+
+    // "FIRST+SECONDS" (whole seconds from the night's start) as a loss of `kind`.
+    static bool ParseLoss(const std::string& text, SynthLoss::Kind kind, SynthLoss& loss);
 
     const SynthOptions& GetOptions() const { return m_options; }
     const std::vector<SynthChannel>& GetChannels() const { return m_channels; }

@@ -6,6 +6,13 @@
 
 namespace QEL::Tools::SynthNight {
 
+namespace {
+
+// What the acquisition stores in a waveform channel while the link is down.
+constexpr std::uint16_t kStoredZero = 32768;
+
+} // namespace
+
 using QEL::VY7::Buffer::CKXBuffer;
 using QEL::VY7::Buffer::FileDataHead;
 
@@ -31,6 +38,7 @@ int CRecordingWriter::Open(const std::filesystem::path& folder, const std::vecto
                                             0};
     std::vector<FileDataHead> heads;
     m_codes.clear();
+    m_levels.clear();
     for (const SynthChannel& c : channels) {
         FileDataHead h;
         h.version = 2;
@@ -57,7 +65,10 @@ int CRecordingWriter::Open(const std::filesystem::path& folder, const std::vecto
         h.localStartTime = start;
         heads.push_back(h);
         m_codes.push_back(c.code);
+        m_levels.push_back(c.IsLevelChannel());
     }
+    m_held.assign(m_codes.size(), 0);
+    m_losses = options.losses;
     m_folder = folder;
     m_seconds = 0;
     m_buffer = std::make_unique<CKXBuffer>(0, 60, 0);
@@ -69,21 +80,50 @@ int CRecordingWriter::Open(const std::filesystem::path& folder, const std::vecto
     return 1;
 }
 
+const SynthLoss* CRecordingWriter::LossAt(int second) const {
+    for (const SynthLoss& loss : m_losses)
+        if (second >= loss.firstSecond && second - loss.firstSecond < loss.seconds)
+            return &loss;
+    return nullptr;
+}
+
+int CRecordingWriter::WriteChannel(std::size_t channel, const std::vector<std::uint16_t>& samples) {
+    // Samples are stored little-endian, whatever the host.
+    m_bytes.resize(samples.size() * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        m_bytes[2 * i] = static_cast<unsigned char>(samples[i] & 0xFF);
+        m_bytes[2 * i + 1] = static_cast<unsigned char>(samples[i] >> 8);
+    }
+    return m_buffer->WriteData(m_codes[channel], m_bytes.data(), static_cast<int>(m_bytes.size()));
+}
+
 int CRecordingWriter::WriteSecond(int second, const std::vector<std::vector<std::uint16_t>>& samples) {
     if (!m_buffer || samples.size() != m_codes.size())
         return 0;
+    const SynthLoss* loss = LossAt(second);
+    if (loss != nullptr && loss->kind == SynthLoss::Kind::Hole)
+        return 1;
     m_buffer->WriteTime(second, static_cast<std::int64_t>(second) * 1000);
     for (std::size_t c = 0; c < m_codes.size(); ++c) {
-        // Samples are stored little-endian, whatever the host.
-        m_bytes.resize(samples[c].size() * 2);
-        for (std::size_t i = 0; i < samples[c].size(); ++i) {
-            m_bytes[2 * i] = static_cast<unsigned char>(samples[c][i] & 0xFF);
-            m_bytes[2 * i + 1] = static_cast<unsigned char>(samples[c][i] >> 8);
+        if (loss == nullptr) {
+            if (m_levels[c] && !samples[c].empty())
+                m_held[c] = samples[c].back();
+            if (!WriteChannel(c, samples[c]))
+                return 0;
+            continue;
         }
-        if (!m_buffer->WriteData(m_codes[c], m_bytes.data(), static_cast<int>(m_bytes.size())))
+        // The link stops halfway through the first lost second.
+        m_filled = samples[c];
+        const std::size_t real = second == loss->firstSecond ? m_filled.size() / 2 : 0;
+        for (std::size_t i = real; i < m_filled.size(); ++i)
+            m_filled[i] = m_levels[c] ? m_held[c] : kStoredZero;
+        if (!WriteChannel(c, m_filled))
             return 0;
     }
-    m_seconds = second + 1;
+    if (loss != nullptr && second == loss->firstSecond + loss->seconds - 1 &&
+        !m_buffer->MarkFilled(loss->firstSecond, loss->seconds))
+        return 0;
+    ++m_seconds;
     return 1;
 }
 

@@ -7,8 +7,22 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace QEL::Tools::SynthNight {
+
+// Seconds of the night that a live recording loses, drawn as always and then
+// lost as the acquisition loses them: a dropped link keeps its seconds in the
+// time index, filled as the acquisition fills them (waveforms the stored
+// zero, levels held at their last value, the first second's samples
+// stopping halfway) and marked in "Signal.fill"; a recorder that was away
+// leaves a hole, seconds the time index skips.
+struct SynthLoss {
+    enum class Kind { Filled, Hole };
+    int firstSecond = 0;
+    int seconds = 0;
+    Kind kind = Kind::Filled;
+};
 
 struct SynthOptions {
     // Device type code of the recorder model whose default channel table is used.
@@ -37,6 +51,8 @@ struct SynthOptions {
     // EEG too), alpha dropping out of N1 in stretches and attenuated, delta in N2, breaths
     // and belts varying more.
     bool richBackground = false;
+    // Lost seconds, in any order, none overlapping another (CheckLosses).
+    std::vector<SynthLoss> losses;
     // Wall-clock start of the recording; fixed so that output never depends on today.
     int startYear = 2024;
     int startMonth = 3;

@@ -179,6 +179,12 @@ int main(int argc, char** argv) {
             options.varySubject = true;
         } else if (arg == "--rich-background") {
             options.richBackground = true;
+        } else if ((arg == "--lose" || arg == "--hole") && hasValue) {
+            SynthLoss loss;
+            if (!CNightGenerator::ParseLoss(
+                    argv[++i], arg == "--lose" ? SynthLoss::Kind::Filled : SynthLoss::Kind::Hole, loss))
+                return Usage();
+            options.losses.push_back(loss);
         } else if (arg == "--edf" && hasValue) {
             edf = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
@@ -193,7 +199,8 @@ int main(int argc, char** argv) {
     CNightGenerator generator(options);
     if (!generator.Prepare()) {
         std::fprintf(stderr,
-                     "synth-night: the model has no default channel table or no channel a --rate names\n");
+                     "synth-night: the model has no default channel table, no channel a --rate names, or a "
+                     "loss lies outside the night or touches another\n");
         return 1;
     }
     CRecordingWriter recording;

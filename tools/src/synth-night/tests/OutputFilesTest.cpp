@@ -245,15 +245,69 @@ TEST_F(OutputFiles, EdfPlusReadsBackWithEdflibAndBiosig) {
     }
 }
 
+// The same night lost as a live recording loses it: seconds 20 to 29 of a
+// dropped link filled (a wave with the stored zero from halfway through
+// second 20 on, SpO2 held at its last value) and marked, seconds 60 to 64 of
+// a recorder away skipped by the index; every other second as the whole
+// night has it.
+TEST_F(OutputFiles, LostSecondsAreStoredAsTheAcquisitionStoresThem) {
+    const fs::path whole = m_dir / "whole";
+    const fs::path lossy = m_dir / "lossy";
+    ASSERT_EQ(RunTool("--hours 0.05 --seed 3 " + Quoted(whole)), 0);
+    ASSERT_EQ(RunTool("--hours 0.05 --seed 3 --lose 20+10 --hole 60+5 " + Quoted(lossy)), 0);
+    CKXBuffer a(200, 0, 0);
+    CKXBuffer b(200, 0, 0);
+    ASSERT_EQ(a.Open(whole, CKXBuffer::kModeRead, nullptr, 0), 1);
+    ASSERT_EQ(b.Open(lossy, CKXBuffer::kModeRead, nullptr, 0), 1);
+    EXPECT_EQ(b.GetFilledStretches(), (std::vector<CKXBuffer::FilledStretch>{{20, 10}}));
+    int seconds = 0;
+    const int* times = b.GetDeviceTime(seconds);
+    ASSERT_EQ(seconds, 180 - 5);
+    EXPECT_EQ(times[59], 59000);
+    EXPECT_EQ(times[60], 65000) << "seconds 60 to 64 are a hole";
+    const auto samples = [](CKXBuffer& recording, std::uint32_t code, int fromMs, int toMs) {
+        int count = 0;
+        const std::uint16_t* p = recording.GetData(code, fromMs, toMs, count);
+        return std::vector<std::uint16_t>(p, p + count);
+    };
+    // C4-M1 at 250 Hz and SpO2 at 1 Hz.
+    const auto eeg = samples(a, 1025, 0, 59000);
+    const auto eegLossy = samples(b, 1025, 0, 59000);
+    ASSERT_EQ(eeg.size(), 59u * 250);
+    ASSERT_EQ(eegLossy.size(), eeg.size());
+    EXPECT_TRUE(std::equal(eeg.begin(), eeg.begin() + 20 * 250 + 125, eegLossy.begin()));
+    EXPECT_TRUE(std::all_of(eegLossy.begin() + 20 * 250 + 125, eegLossy.begin() + 30 * 250,
+                            [](std::uint16_t v) { return v == 32768; }));
+    EXPECT_TRUE(std::equal(eeg.begin() + 30 * 250, eeg.end(), eegLossy.begin() + 30 * 250));
+    const auto spo2 = samples(a, 21, 0, 59000);
+    const auto spo2Lossy = samples(b, 21, 0, 59000);
+    for (int s = 20; s < 30; ++s)
+        EXPECT_EQ(spo2Lossy[static_cast<std::size_t>(s)], spo2[19]) << s;
+    EXPECT_EQ(samples(a, 21, 65000, 180000), samples(b, 21, 65000, 180000));
+}
+
 TEST_F(OutputFiles, RefusesBadUsageAndAnExistingRecording) {
     struct Case {
         const char* arguments;
         int exitCode;
     };
-    const Case cases[] = {{"--model X9 out", 2},        {"--hours 0 out", 2},     {"--hours abc out", 2},
-                          {"--ahi -1 out", 2},          {"--mains-hz 55 out", 2}, {"", 2},
-                          {"--unknown out", 2},         {"--rate LL-RA out", 2},  {"--rate =250 out", 2},
-                          {"--rate LL-RA=5000 out", 2}, {"--rate XX=250 out", 1}, {"--help", 0}};
+    const Case cases[] = {{"--model X9 out", 2},
+                          {"--hours 0 out", 2},
+                          {"--hours abc out", 2},
+                          {"--ahi -1 out", 2},
+                          {"--mains-hz 55 out", 2},
+                          {"", 2},
+                          {"--unknown out", 2},
+                          {"--rate LL-RA out", 2},
+                          {"--rate =250 out", 2},
+                          {"--rate LL-RA=5000 out", 2},
+                          {"--rate XX=250 out", 1},
+                          {"--hours 0.05 --lose 10 out", 2},
+                          {"--hours 0.05 --hole 10+0 out", 2},
+                          {"--hours 0.05 --lose 0+5 out", 1},
+                          {"--hours 0.05 --lose 170+10 out", 1},
+                          {"--hours 0.05 --lose 10+5 --hole 15+5 out", 1},
+                          {"--help", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(RunTool(std::string(c.arguments)), c.exitCode) << c.arguments;
     const fs::path out = m_dir / "night";
