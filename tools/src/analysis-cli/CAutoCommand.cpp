@@ -6,6 +6,7 @@
 #include "analysis/autoanalysis/AnalysedRange.h"
 #include "analysis/autoanalysis/AutoAnalysisJob.h"
 #include "analysis/autoanalysis/CAutoAnalysisRunner.h"
+#include "analysis/shell/CStudyMessages.h"
 #include "buffer/CKXBuffer.h"
 #include "platform/log/CQelLog.h"
 
@@ -32,8 +33,8 @@ bool HasAll(const CliArguments& args, std::initializer_list<const char*> names, 
     return true;
 }
 
-// Progress texts to standard output as they come; message boxes as their
-// keys on standard error, answered OK.
+// Progress texts to standard output as they come, and the message boxes'
+// texts between them as the dialog shows them, answered OK.
 class ConsoleProgress : public Auto::CIAutoAnalysisProgress {
 public:
     explicit ConsoleProgress(CCaseSession& session) : m_session(session) {}
@@ -42,9 +43,8 @@ public:
         std::fflush(stdout);
     }
     StudyMessageAnswer Ask(const StudyMessage& message) override {
-        std::fprintf(stderr, "analysis-cli: %s\n", message.textKey.c_str());
-        if (!message.subject.empty())
-            std::fprintf(stderr, "  %s\n", message.subject.c_str());
+        std::printf("%s\n", CStudyMessages::Text(message, m_session.Lang()).c_str());
+        std::fflush(stdout);
         return StudyMessageAnswer::Ok;
     }
     void Close() override {}
@@ -59,7 +59,8 @@ const char* CAutoCommand::Usage() {
     return "  auto --root OUT|--suite --case GUID --name NAME --job LIST\n"
            "      runs the automatic analysis without a dialog; LIST: comma-separated pass names\n"
            "      (baddata, snore, spo2, respiration, sleepstage, arousal, ecg, leg, judgek, spindle,\n"
-           "      hrv, ptt, st, eyemove), all, or none; prints each progress text and log=FILE;\n"
+           "      hrv, ptt, st, eyemove), all, or none; prints each progress text, the text of each\n"
+           "      message, and log=FILE; exit 1 when a pass failed (named on standard error);\n"
            "      --suite: the study lies in the data folders the suite's programs read\n"
            "  range --root OUT --case GUID --name NAME\n"
            "      prints the analysed range: start and end in device ms\n";
@@ -111,6 +112,13 @@ int CAutoCommand::Auto(const CliArguments& args, std::string& output, std::strin
     if (ran != 1) {
         std::fputs(output.c_str(), stdout);
         error = "the analysis stopped before its passes";
+        return 1;
+    }
+    if (!results.failed.empty()) {
+        std::fputs(output.c_str(), stdout);
+        error = "failed passes (their earlier results stay):";
+        for (const Auto::AutoPass pass : results.failed)
+            error += std::string(" ") + Auto::PassName(pass);
         return 1;
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "tools/src/make-study/CStudyRoot.h"
 
 #include "analysis/shell/CCaseList.h"
+#include "analysis/shell/CStudyMessages.h"
 #include "foundation/utility/CPathHelper.h"
 
 #include <algorithm>
@@ -51,6 +52,10 @@ std::optional<VY7::Entity::Patient> CCaseSession::ChooseCase(const std::string& 
         error = "refused: case " + guid + " is being recorded";
         return std::nullopt;
     }
+    if (chosen == CCaseList::ChooseResult::OtherDataFolder) {
+        error = "refused: case " + guid + " lies in another data folder than " + m_root.string();
+        return std::nullopt;
+    }
     if (chosen != CCaseList::ChooseResult::Chosen) {
         error = "the recording or the personal database of case " + guid + " is missing";
         return std::nullopt;
@@ -61,11 +66,14 @@ std::optional<VY7::Entity::Patient> CCaseSession::ChooseCase(const std::string& 
 StudyMessageAnswer CCaseSession::Ask(const StudyMessage& message) {
     m_lastMessage = message.textKey;
     std::fprintf(stderr, "message: %s\n", message.textKey.c_str());
-    // What the message speaks of (a file and its missing seconds, a reason), line by line.
+    // The text the dialog shows, with what it speaks of (a file and its
+    // missing seconds, a reason), line by line.
+    const std::string text = CStudyMessages::Text(message, m_lang);
     std::size_t from = 0;
-    while (from < message.subject.size()) {
-        const std::size_t end = std::min(message.subject.find('\n', from), message.subject.size());
-        std::fprintf(stderr, "  %s\n", message.subject.substr(from, end - from).c_str());
+    while (from < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", from), text.size());
+        if (end > from)
+            std::fprintf(stderr, "  %s\n", text.substr(from, end - from).c_str());
         from = end + 1;
     }
     return StudyMessageAnswer::Cancel;

@@ -34,7 +34,7 @@ int CCheckNameCommand::Run(const CliArguments& args, std::string& output, std::s
         const std::optional<VY7::Entity::Patient> chosen = session.ChooseCase(args.Get("case"), error);
         if (!chosen)
             return 1;
-        result = CAnalysisNameCheck::Check(name, CCaseFolder::RecordFolder(*chosen));
+        result = CAnalysisNameCheck::Check(name, CCaseFolder::RecordFolder(session.AppPath(), *chosen));
     } else {
         result = CAnalysisNameCheck::CheckText(name);
     }

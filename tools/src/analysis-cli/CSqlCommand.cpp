@@ -5,6 +5,7 @@
 
 #include "analysis/shell/CStudyDatabase.h"
 #include "studystore/CPatientDao.h"
+#include "suitecommon/CStudyFolder.h"
 
 #include <filesystem>
 #include <vector>
@@ -100,7 +101,13 @@ int CSqlCommand::Run(const CliArguments& args, std::string& output, std::string&
         error = "no case " + guid + " in " + sysDb.string();
         return 1;
     }
-    const fs::path record = fs::path(dataRoot) / guid;
+    // Only the root's own study: a copied root's rows still name the original's folders.
+    const VY7::Common::CStudyFolder::Place place = VY7::Common::CStudyFolder::Locate(sysDb, dataRoot, guid);
+    if (!place.IsFound()) {
+        error = "refused: " + place.refusal;
+        return 1;
+    }
+    const fs::path record = place.recordFolder;
     const std::string analysisName = args.Has("analysis") ? args.Get("analysis") : "Default";
     // Only existing files are opened: SQLite would make an empty one otherwise.
     CStudyDatabase db;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Outside check of analysis-cli's automatic-analysis commands on a two-hour study of make-study.
+# Outside check of analysis-cli's automatic-analysis commands on a two-hour study of make-study,
+# also two of them on one analysis at once.
 set -euo pipefail
 cli=$1
 makestudy=$2
@@ -82,4 +83,32 @@ progress=$(runn auto --job hrv 2>/dev/null)
   fail "an R wave of the HRV run outside the analysed range"
 [ "$(sqlite3 "$db" "select count(*) from RWaveTable a join RWaveTable b on b.\"Index\" = a.\"Index\" + 1 where b.Offset <= a.Offset")" = 0 ] ||
   fail "R-wave offsets of the HRV run do not rise"
+
+# Two analyses of one analysis at once: while the first runs the second is refused with a message
+# and exit 1 before any pass (or, had the first ended before the second began, both complete);
+# either way every pass's events are stored once, as one analysis alone stores them.
+runn auto --job all >"$dir/first.out" 2>&1 &
+first_pid=$!
+for _ in $(seq 1200); do grep -q "^Analysing" "$dir/first.out" && break; sleep 0.05; done
+set +e
+runn auto --job all >"$dir/second.out" 2>&1
+second=$?
+wait "$first_pid"
+first=$?
+set -e
+[ "$first" = 0 ] || fail "the first of two analyses exits $first: $(cat "$dir/first.out")"
+case "$second" in
+  0) ;;
+  1) grep -qx "Another automatic analysis of this analysis is running; nothing was analysed. Start it again when the other has finished." \
+       "$dir/second.out" || fail "the refusal does not say why: $(cat "$dir/second.out")"
+     ! grep -q "^Analysing" "$dir/second.out" || fail "the refused analysis ran passes: $(cat "$dir/second.out")" ;;
+  *) fail "the second of two analyses exits $second: $(cat "$dir/second.out")" ;;
+esac
+stored() {
+  sqlite3 "$db" "select EventsLog_EventTypeNum, count(*) from EventsLogTable group by EventsLog_EventTypeNum;
+    select count(*) from RWaveTable; select count(*) from HRVLogTable; select count(*) from SleepStageLogTable" | tr '\n' ' '
+}
+together=$(stored)
+runn auto --job all >/dev/null 2>&1 || fail "one analysis alone"
+[ "$(stored)" = "$together" ] || fail "two analyses at once stored $together, one alone $(stored)"
 echo "analysis-cli-auto-test: ok"

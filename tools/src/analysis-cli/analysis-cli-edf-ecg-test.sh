@@ -49,8 +49,8 @@ rm -rf "$recording"
 mv "$dir/imported" "$recording"
 sqlite3 "$db" "update ChannelInfoTable set WaveSampleFrequency = 4000 where WaveNumber = 4882"
 
-run auto --job ecg >/dev/null 2>"$dir/stderr" || fail "auto ecg failed: $(cat "$dir/stderr")"
-! grep -q ANALYSIS_ECG_CHANNEL_CAN_NOT_BE_ANALYSED "$dir/stderr" || fail "the pass refused: $(cat "$dir/stderr")"
+run auto --job ecg >"$dir/said" 2>&1 || fail "auto ecg failed: $(cat "$dir/said")"
+! grep -q "cannot be detected" "$dir/said" || fail "the pass refused: $(cat "$dir/said")"
 read -r first last <<<"$(run range)"
 # Stored R waves on the review axis (device ms - 2000) against the planted beats of the range, 1 s
 # inside its ends: each planted beat's nearest R wave, each R wave's nearest planted beat.
