@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -28,12 +29,17 @@ CFrameSession::CFrameSession() {
 }
 
 CFrameSession::~CFrameSession() {
+    if (m_device) {
+        m_device->Stop();
+        m_deviceThread.join();
+    }
     if (m_recorder.state() != QProcess::NotRunning) {
         m_recorder.kill();
         m_recorder.waitForFinished(3000);
     }
     m_frame.reset();
     if (m_hub) {
+        m_hub->GetVtlt().Close();
         m_hub->GetWnd().Close();
         Settle(200);
         m_hub->GetListener().CloseRecording();
@@ -129,7 +135,8 @@ bool CFrameSession::Record(int seconds, int historyAt) {
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/vy7-recorder");
     m_recorder.setProgram(tool);
     m_recorder.setArguments({QStringLiteral("--model"), QStringLiteral("j8pro"), QStringLiteral("--speed"),
-                             QStringLiteral("4"), QStringLiteral("--duration"), QString::number(seconds + 30),
+                             m_ventilator ? QStringLiteral("1") : QStringLiteral("4"),
+                             QStringLiteral("--duration"), QString::number(seconds + 30),
                              QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)});
     m_recorder.setArguments(m_recorder.arguments() << QStringLiteral("--folder") << m_night);
     m_recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -166,6 +173,23 @@ bool CFrameSession::Record(int seconds, int historyAt) {
     }
     m_frame->resize(1600, 1000);
     m_frame->show();
+    if (m_ventilator) {
+        m_vtltSettings = std::make_unique<QEL::Comm::Vtlt::Test::CTestSettings>();
+        QTcpServer free;
+        free.listen(QHostAddress::LocalHost, 0);
+        const quint16 ventilatorPort = free.serverPort();
+        free.close();
+        m_hub->GetVtlt().SetListenAddress("127.0.0.1");
+        m_hub->GetVtlt().Open(ventilatorPort);
+        m_device = std::make_unique<QEL::Tools::VentilatorSim::CVentilatorSession>(
+            QEL::Comm::Vtlt::Test::TestDevice(), QEL::Tools::VentilatorSim::FaultConfig{},
+            QEL::Tools::VentilatorSim::SessionConfig{}, [ventilatorPort] {
+                std::this_thread::sleep_for(std::chrono::seconds(8));
+                return QEL::Tools::VentilatorSim::CVentilatorSession::ConnectTcp(
+                    "127.0.0.1:" + std::to_string(ventilatorPort));
+            });
+        m_deviceThread = std::thread([this] { m_device->Run(); });
+    }
     return RecordUntil(seconds, historyAt);
 }
 

@@ -3,19 +3,24 @@
 // a J8 Pro hub listening on loopback, the main window, and the recorder
 // simulator (vy7-recorder beside this tool) playing a night (by default a
 // three-minute synth-night, made by the tool beside this one) until 40
-// seconds of it are recorded.
+// seconds of it are recorded; on request with the ventilator simulator
+// (the test keys) joining 8 s into the night, both then at real time, since
+// the two recordings meet on the computer's clock.
 
 #include "acquisition/CDeviceHub.h"
+#include "comm/devproto/vtlt/tests/VtltTestSupport.h"
 #include "acquisition/frame/CMainFrame.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CQtMessageLoop.h"
 #include "suitecommon/CAppPath.h"
+#include "tools/src/ventilator/CVentilatorSession.h"
 
 #include <QProcess>
 #include <QString>
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace AcqGallery {
 
@@ -34,6 +39,7 @@ public:
     bool RecordUntil(int seconds, int historyAt = -1);
     // The recorder plays this recording folder instead of the default night.
     void SetNight(const QString& folder) { m_night = folder; }
+    void SetVentilator(bool on) { m_ventilator = on; }
     // Lets the windows paint.
     void Settle(int ms);
     // Opens the history review (if not open yet) at the night's first page
@@ -53,6 +59,10 @@ private:
     std::unique_ptr<QEL::DAq::Frame::CMainFrame> m_frame;
     QProcess m_recorder;
     QString m_night;
+    bool m_ventilator = false;
+    std::unique_ptr<QEL::Comm::Vtlt::Test::CTestSettings> m_vtltSettings;
+    std::unique_ptr<QEL::Tools::VentilatorSim::CVentilatorSession> m_device;
+    std::thread m_deviceThread;
 };
 
 } // namespace AcqGallery

@@ -1,9 +1,10 @@
-// acq-gallery mainframe OUT.png [--texts FILE] [--night DIR] [--history HIST.png]:
+// acq-gallery mainframe OUT.png [--texts FILE] [--night DIR] [--history HIST.png] [--ventilator]:
 // the main window after 40 simulated seconds. --texts writes every text its
 // widgets show, one per line; --night has the recorder play that recording
 // folder instead of the default synthetic night; --history then opens the
 // history review, records 12 seconds more and saves the window again with
-// the review at its first page. The
+// the review at its first page; --ventilator has the ventilator simulator
+// join 8 s into the night (both simulators then at real time). The
 // live view's ECG, EEG and signal rows are printed as "ecg=X,Y,W,H",
 // "eeg=X,Y,W,H" and "signal=X,Y,W,H:RRGGBB", the history review's signal rows
 // as "history=X,Y,W,H:RRGGBB", in the pictures' pixels, so a check can read them.
@@ -29,8 +30,12 @@ int DrawMainFrame(const QString& out, const QStringList& args) {
     QString texts;
     QString night;
     QString history;
+    bool ventilator = false;
     for (int i = 0; i < args.size(); i += 2) {
-        if (i + 1 < args.size() && args[i] == QStringLiteral("--texts")) {
+        if (args[i] == QStringLiteral("--ventilator")) {
+            ventilator = true;
+            --i;
+        } else if (i + 1 < args.size() && args[i] == QStringLiteral("--texts")) {
             texts = args[i + 1];
         } else if (i + 1 < args.size() && args[i] == QStringLiteral("--night")) {
             night = args[i + 1];
@@ -38,12 +43,13 @@ int DrawMainFrame(const QString& out, const QStringList& args) {
             history = args[i + 1];
         } else {
             std::fprintf(stderr, "usage: acq-gallery mainframe OUT.png [--texts FILE] [--night DIR] "
-                                 "[--history HIST.png]\n");
+                                 "[--history HIST.png] [--ventilator]\n");
             return 2;
         }
     }
     AcqGallery::CFrameSession session;
     session.SetNight(night);
+    session.SetVentilator(ventilator);
     if (!session.Record(kLiveSeconds))
         return 1;
     const int saved = AcqGallery::CFrameSession::Save(&session.Frame(), out);

@@ -27,28 +27,25 @@
 #    duration, the titration database a ventilator snapshot;
 #  - report-pdf writes the report; plugin-host's EDF export is read back by
 #    EDFlib, every second of the night in it and the lost time annotated;
+#  - the clean night's R waves lie at the planted beats (median within 8 ms)
+#    and its mean pulse transit time is that of the same night written
+#    directly by make-study (within 10 ms);
 #  - the clean recording keeps the night's physical value per step on every
 #    channel (ECG in uV as the played night), and its EDF export's C4-M1, ECG,
 #    Flow and SpO2, read by EDFlib, are the night after the recorder path's
-#    conversion (RMS and peak-to-peak within 1 %).
+#    conversion (RMS and peak-to-peak within 1 %); its ECG and pleth lie at
+#    the night's times, so they line up with each other.
 # Usage: chain-test.sh BIN_DIR KEY_DIR
 set -u
 bin=$1 keys=$2
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*.log "$work"/*.out; do [ -f "$f" ] && { echo "== $f"; tail -n 15 "$f"; }; done
-  exit 1
-}
+. "$here/test-common.sh"
 speed=30
 drop_at=700 drop_ms=60000 stop_at=840 restart_at=1140 night_end=2400
 
 "$bin/synth-night" --model J8Pro --hours 0.6667 --seed 11 --ahi 40 --plmi 40 "$work/night" >/dev/null 2>&1 ||
   fail "synth-night"
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 ports=()
 while [ ${#ports[@]} -lt 4 ]; do
   p=$(free_port)
@@ -79,12 +76,14 @@ play() { # LOG PORT ARGS...
   --duration $((night_end + 100)) --reconnect-after 1000 >/dev/null 2>"$work/ventilator.log" &
 play rec-clean "${ports[0]}" --duration $night_end --reconnect-after 1000 &
 # The faulted recorder: a lost link, then a restart in the middle of the night
-# once the PC's clock, too, has seen the time it was off.
+# once the PC's clock, too, has seen the time it was off. The restarted
+# recorder still holds the night's patient, and so reports its GUID.
+night_guid=6A1D3C5E-7F80-4B12-9C34-56789ABCDEF0
 (
-  play rec-faulted-1 "${ports[2]}" --duration $stop_at --disconnect-at $((drop_at * 1000)) \
+  play rec-faulted-1 "${ports[2]}" --guid $night_guid --duration $stop_at --disconnect-at $((drop_at * 1000)) \
     --reconnect-after $drop_ms
   sleep "$(awk -v s=$((restart_at - stop_at)) -v x=$speed 'BEGIN { print s / x }')"
-  play rec-faulted-2 "${ports[2]}" --start-at $restart_at --duration $((night_end - restart_at)) \
+  play rec-faulted-2 "${ports[2]}" --guid $night_guid --start-at $restart_at --duration $((night_end - restart_at)) \
     --reconnect-after 1000
 ) &
 
@@ -105,10 +104,7 @@ mkdir -p "$work/truth"
 "$bin/recorder-path-check" "$work/night" "$clean_rec/PC_RawData" --physical "$work/truth" >"$work/path-check.out" ||
   fail "the clean recording is not the night after the conversion: $(grep -vE 'mismatched 0 step [^ ]+$' "$work/path-check.out")"
 
-# Night second of each recording's first second: the recorder's clock starts at 22:00:00.
-night_start() {
-  "$bin/analysis-cli" cases --root "$1" | awk -F'|' '{ split($NF, t, /[ :]/); print (t[2] - 22) * 3600 + t[3] * 60 + t[4] }'
-}
+# Night second of each recording's first second.
 s0_clean=$(night_start "$work/clean")
 s0=$(night_start "$work/faulted")
 echo "first second: clean $s0_clean, faulted $s0"
@@ -152,6 +148,17 @@ python3 "$here/events-against-truth.py" "$db" "$work/night/events.csv" "$s0" "$l
 clean_db=$(sed -n 's/^analysisdb=//p' "$work/clean-analysis.out")
 "$bin/analysis-cli" auto --root "$work/clean" --case "$clean_guid" --name Default --job all \
   >"$work/clean-auto.out" 2>&1 || fail "analysis-cli auto of the clean night"
+# The clean night's R waves lie at the planted beats, and its pulse transit
+# time is that of the same night written directly (make-study).
+"$bin/make-study" --root "$work/direct" --model J8Pro --hours 0.6667 --seed 11 --ahi 40 --plmi 40 \
+  --default-analysis >"$work/direct.out" 2>&1 || fail "make-study of the night"
+direct_guid=$(sed -n 's/^guid=//p' "$work/direct.out")
+direct_db=$(sed -n 's/^analysisdb=//p' "$work/direct.out")
+"$bin/analysis-cli" auto --root "$work/direct" --case "$direct_guid" --name Default --job ecg,ptt \
+  >"$work/direct-auto.out" 2>&1 || fail "analysis-cli auto of the night written directly"
+python3 "$here/ecg-against-truth.py" "$clean_db" "$work/night/beats.csv" "$s0_clean" "$direct_db" \
+  >"$work/ecg.out" || fail "the recorded ECG against the night: $(cat "$work/ecg.out")"
+cat "$work/ecg.out"
 "$bin/report-stats" --study "$rec" --analysis Default all >"$work/stats-faulted.out" 2>&1 ||
   fail "report-stats of the faulted night"
 "$bin/report-stats" --study "$clean_rec" --analysis Default summary >"$work/stats-clean.out" 2>&1 ||
@@ -188,8 +195,12 @@ PY
 # path's conversion, in the night's units.
 "$bin/plugin-host" edf-export "$clean_rec/PC_RawData" "$work/clean.edf" >/dev/null 2>&1 || fail "edf-export (clean)"
 "$bin/edflib-dump" "$work/clean.edf" --physical C4-M1 "$work/C4-M1.f64" --physical LL-RA "$work/LL-RA.f64" \
-  --physical Flow "$work/Flow.f64" --physical SpO2 "$work/SpO2.f64" >/dev/null || fail "EDFlib: the signals"
+  --physical Flow "$work/Flow.f64" --physical SpO2 "$work/SpO2.f64" --physical Pulse "$work/Pulse.f64" \
+  >/dev/null || fail "EDFlib: the signals"
 python3 "$here/values-against-truth.py" "$work/truth" "$work" >"$work/values.out" ||
   fail "the recorded night's values are not the night's: $(cat "$work/values.out")"
 cat "$work/values.out"
+python3 "$here/edf-alignment.py" "$work/night" "$work" "$s0_clean" >"$work/alignment.out" ||
+  fail "the exported channels are not at the night's times: $(cat "$work/alignment.out")"
+cat "$work/alignment.out"
 echo PASS

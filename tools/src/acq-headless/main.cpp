@@ -2,8 +2,11 @@
 // Listens on loopback for the recorder (and the ventilator), takes their
 // connections and records the night as the acquisition does, into a data root
 // the review program and its tools open (DIR/data, DIR/documents; the night in
-// the record data folder under {GUID}, the recorder's GUID). At the end it
-// prints the night's GUID and folder and one summary line per stream. Exit 0
+// the record data folder under {GUID}, the GUID the recorder reports, which is
+// that of the night's patient registered on it). A night this program was
+// killed in goes on in its folder when its recorder comes back; a folder that
+// holds any other night is left as it is and the night goes beside it. At the
+// end it prints the night's GUID and folder and one summary line per stream. Exit 0
 // when a night was recorded, 1 when none could be, 2 on bad usage, 3 when a
 // night was recorded but the disk refused part of it (lostwrite= says how
 // much; alarms go to stderr as the technician would see them).
@@ -26,6 +29,7 @@
 #include "platform/win32/WindowFunctions.h"
 #include "suitecommon/CAppPath.h"
 #include "suitecommon/CInitDatabase.h"
+#include "suitecommon/CTransPatientInfo.h"
 #include "suitecommon/CommonModule.h"
 
 #include <pthread.h>
@@ -95,7 +99,8 @@ void Usage() {
                "                    [--ventilator-port Q] [--seconds N] [options]\n"
                "  --out DIR            the data root (DIR/data, DIR/documents); the night goes to its\n"
                "                       record data folder, named by the recorder's GUID (DIR/PC_RawData\n"
-               "                       links to its samples)\n"
+               "                       links to its samples); a night killed there goes on, another\n"
+               "                       night's folder is left and a new one made beside it\n"
                "  --recorder-port P    TCP port the recorder connects to (on --listen)\n"
                "  --ventilator-port Q  TCP port the ventilator connects to\n"
                "  --seconds N          stop once N seconds of the night are in the time index\n"
@@ -105,7 +110,10 @@ void Usage() {
                "  --listen ADDR        listen address (default 127.0.0.1)\n"
                "  --vtlt-key FILE      the ventilator link's public key (default: beside the program)\n"
                "  --disk-bytes N       the night's sample and time files may grow by N bytes in all, as\n"
-               "                       on a small disk that then fills (a test seam)\n",
+               "                       on a small disk that then fills (a test seam)\n"
+               "  --disk-free S:N      with --disk-bytes: N bytes are freed on that disk once the night\n"
+               "                       reached its second S\n"
+               "  --say-seconds        every second that enters the time index on stderr, as it comes\n",
                stderr);
 }
 
@@ -127,6 +135,14 @@ bool Number(const char* text, long long& value) {
     return end != text && *end == '\0' && value >= 0;
 }
 
+// "S:N": two numbers.
+bool NumberPair(const char* text, long long& first, long long& second) {
+    const std::string pair = text;
+    const std::size_t colon = pair.find(':');
+    return colon != std::string::npos && Number(pair.substr(0, colon).c_str(), first) &&
+           Number(pair.substr(colon + 1).c_str(), second);
+}
+
 // A made-up program around the core: alarms on stderr, a made-up patient
 // stored in the system and personal databases when the recording starts, the
 // night's folder named after the recorder that is about to record.
@@ -140,12 +156,30 @@ public:
         ++alarms;
     }
     void OnRecordingCreated(double deviceStart) override {
-        std::fprintf(stderr, "acq-headless: recording started\n");
+        const bool continued = hub != nullptr && hub->GetListener().IsContinuedNight();
+        std::fprintf(stderr, "acq-headless: %s\n", continued ? "night continued" : "recording started");
         patient.Name = "Headless Night";
         patient.GUID = m_guid;
         patient.FilePath = m_paths.GetDefaultRecordDataDir().string();
         const bool stored = night != nullptr && night->Open(patient, deviceStart) == 1;
         std::fprintf(stderr, "acq-headless: patient %s\n", stored ? "stored" : "NOT stored");
+        // The night may have gone beside a folder that held another one.
+        if (patient.GUID != m_guid) {
+            std::fprintf(stderr, "acq-headless: recorded beside %s in %s\n", m_guid.c_str(),
+                         patient.GUID.c_str());
+            m_guid = patient.GUID;
+            LinkSamples(m_paths.GetUsrDataDir());
+        }
+        // As the program does: the recorder keeps the night's patient, whose
+        // GUID it reports from then on (also after a restart of either side).
+        QEL::VY7::Device::_PatientInfoB block{};
+        if (hub != nullptr && QEL::VY7::Common::CTransPatientInfo().TransPatientInfo(patient, block) == 1)
+            hub->GetWnd().RegisterPatient(block);
+    }
+    void OnRecordedSecond(long long deviceSecond) override {
+        // Unbuffered: what a kill leaves of it says how far the night came.
+        if (saySeconds)
+            std::fprintf(stderr, "acq-headless: second %lld\n", deviceSecond);
     }
     void UpdateRecordButton() override {}
     void ShowBatteryTime(double, double) override {}
@@ -168,15 +202,21 @@ public:
         std::error_code error;
         fs::create_directories(folder, error);
         m_paths.SetUsrDataDir(folder);
-        // DIR/PC_RawData leads to the night's samples, for scripts that want only those.
+        LinkSamples(folder);
+    }
+    const std::string& Guid() const { return m_guid; }
+
+    // DIR/PC_RawData leads to the night's samples, for scripts that want only those.
+    void LinkSamples(const fs::path& folder) {
+        std::error_code error;
         const fs::path link = m_root / "PC_RawData";
         if (fs::is_symlink(link, error))
             fs::remove(link, error);
         fs::create_directory_symlink(folder / "PC_RawData", link, error);
     }
-    const std::string& Guid() const { return m_guid; }
 
     int alarms = 0;
+    bool saySeconds = false;
     QEL::DAq::CDeviceHub* hub = nullptr;
     QEL::DAq::CNightRecord* night = nullptr;
     QEL::VY7::Entity::Patient patient;
@@ -202,10 +242,15 @@ int main(int argc, char** argv) {
     // A file-size limit fails the write (EFBIG) as a full disk does, instead of ending the night.
     std::signal(SIGXFSZ, SIG_IGN);
     std::string out, model, listen = "127.0.0.1", vtltKey;
+    bool saySeconds = false;
     long long recorderPort = -1, ventilatorPort = -1, seconds = -1, idleExitMs = 10000,
-              startTimeoutMs = 60000, diskBytes = -1;
+              startTimeoutMs = 60000, diskBytes = -1, diskFreeAt = -1, diskFreeBytes = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--say-seconds") {
+            saySeconds = true;
+            continue;
+        }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = value != nullptr;
         if (arg == "--out" && ok)
@@ -228,6 +273,8 @@ int main(int argc, char** argv) {
             ok = Number(value, startTimeoutMs);
         else if (arg == "--disk-bytes" && ok)
             ok = Number(value, diskBytes);
+        else if (arg == "--disk-free" && ok)
+            ok = NumberPair(value, diskFreeAt, diskFreeBytes);
         else
             ok = false;
         if (!ok) {
@@ -237,7 +284,8 @@ int main(int argc, char** argv) {
         ++i;
     }
     const unsigned modelCode = ModelCode(model);
-    if (out.empty() || modelCode == 0 || recorderPort <= 0 || ventilatorPort == recorderPort) {
+    if (out.empty() || modelCode == 0 || recorderPort <= 0 || ventilatorPort == recorderPort ||
+        (diskFreeAt >= 0 && diskBytes < 0)) {
         Usage();
         return 2;
     }
@@ -271,6 +319,7 @@ int main(int argc, char** argv) {
     QEL::Win32::CQueueMessageLoop loop;
     const CStopSignals signals(loop); // before any thread starts, so all of them block the signals
     CHeadlessOwner owner(paths, root);
+    owner.saySeconds = saySeconds;
     int result = 1;
     {
         QEL::DAq::CDeviceHub hub(loop);
@@ -331,6 +380,12 @@ int main(int argc, char** argv) {
                 break;
             }
             owner.FollowRecorder();
+            if (diskFreeAt >= 0 && listener.GetLastDeviceSecond() >= diskFreeAt) {
+                QEL::VY7::Buffer::CSmallDisk::Free(diskFreeBytes);
+                std::fprintf(stderr, "acq-headless: %lld bytes freed on the disk at second %lld\n",
+                             diskFreeBytes, static_cast<long long>(listener.GetLastDeviceSecond()));
+                diskFreeAt = -1;
+            }
             // Seconds that arrive count, also those the disk refuses.
             const std::int64_t written = listener.GetCounters().seconds + listener.GetCounters().same1Hz +
                                          listener.GetLastDeviceSecond();

@@ -15,7 +15,7 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.out; do echo "== $f"; tail -n 20 "$f"; done; exit 1; }
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+free_port() { python3 "$(dirname "${BASH_SOURCE[0]}")/free-port.py"; }
 p1=$(free_port); q1=$(free_port); p2=$(free_port)
 while [ "$q1" = "$p1" ]; do q1=$(free_port); done
 while [ "$p2" = "$p1" ] || [ "$p2" = "$q1" ]; do p2=$(free_port); done
@@ -24,9 +24,10 @@ while [ "$p2" = "$p1" ] || [ "$p2" = "$q1" ]; do p2=$(free_port); done
 "$acq" --out "$work/night1" --model j8pro --recorder-port "$p1" --ventilator-port "$q1" --seconds 1800 \
   --vtlt-key "$keys/test-public.pem" >"$work/night1.out" 2>"$work/night1.log" &
 acq1=$!
-# Night 2: the status frame of second 100 dropped (frame 30115: 15 replies of
-# the connect chain, then 301 frames a second), a link lost at 200 s that
-# comes back 3 s later.
+# Night 2: the status frame of second 100 dropped (frame 30116: 15 replies of
+# the connect chain and the reply to the night's patient registered when the
+# night starts, then 301 frames a second), a link lost at 200 s that comes
+# back 3 s later.
 "$acq" --out "$work/night2" --model j8pro --recorder-port "$p2" --idle-exit 8000 \
   >"$work/night2.out" 2>"$work/night2.log" &
 acq2=$!
@@ -39,7 +40,7 @@ done
   >/dev/null 2>"$work/rec1.log" &
 "$vent" --tcp "127.0.0.1:$q1" --key-file "$keys/test-private.pem" --speed 30 --duration 1900 \
   --reconnect-after 1000 >/dev/null 2>"$work/vent1.log" &
-"$vy7" --model j8pro --speed 20 --duration 600 --tcp "127.0.0.1:$p2" --drop 30115 \
+"$vy7" --model j8pro --speed 20 --duration 600 --tcp "127.0.0.1:$p2" --drop 30116 \
   --disconnect-at 200000 --reconnect-after 3000 >/dev/null 2>"$work/rec2.log" &
 
 wait "$acq1"; rc1=$?
@@ -90,11 +91,18 @@ with open(sys.argv[1] + '/Signal.time', 'rb') as f:
     data = f.read()[512:]
 seconds = [struct.unpack_from('<i', data, i)[0] for i in range(0, len(data), 8)]
 assert seconds == list(range(len(seconds))), 'the index has a hole or went back'
-# The seconds of the lost link are filled and marked, with the second before
-# it when its samples stopped halfway; the dropped frame's second is filled too.
+# The seconds of the lost link are filled and marked; the dropped frame's
+# second is filled too, but not marked (lost1hz counts it, the mark does not).
+# Before the link's seconds the mark also takes the seconds whose samples
+# stopped short at the loss: the last status second (its samples follow its
+# status frame), and the one before it when the cut fell within that second's
+# first 33 samples, which the 250-Hz channels still hold back as their
+# compensation filter's history. Where the cut falls depends on how a loaded
+# machine paces the two programs: at most two such seconds.
 fills = [tuple(int(x) for x in l.split()) for l in open(sys.argv[1] + '/Signal.fill')]
 assert len(fills) == 1 and 190 <= fills[0][0] <= 200, fills
 lost = int(re.search(r'lost1hz=(\d+)', sys.argv[2]).group(1))
-assert lost - 1 <= fills[0][1] <= lost, (lost, fills)
+link = lost - 1
+assert link >= 1 and link <= fills[0][1] <= link + 2, ('link seconds', link, 'marked', fills)
 PY
 echo PASS

@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.out; do echo "== $f";
 
 "$bin/synth-night" --model J8Pro --hours 0.05 --seed 3 --ahi 30 --plmi 30 "$work/night" >/dev/null 2>&1 ||
   fail "synth-night"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(python3 "$(dirname "${BASH_SOURCE[0]}")/free-port.py")
 "$bin/acq-headless" --out "$work/root" --model j8pro --recorder-port "$port" --seconds 170 \
   >"$work/acq.out" 2>"$work/acq.log" &
 acq=$!

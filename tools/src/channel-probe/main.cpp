@@ -4,8 +4,8 @@
 //   settime MS STEP_MS COMPENSATION_TAPS NOTCH_TAPS DISPLAY_TAPS
 //   range SENSITIVITY K BASE ZOOM... [--code C]
 //   value VALUE BASE K [--code C]
-//   fill DIR FROM TO --code C --rate R [--compensation] [--notch 50|60] [--low HZ] [--high HZ]
-//        [--reduce] [--cache SECONDS]
+//   fill DIR FROM TO --code C --rate R [--notch 50|60] [--low HZ] [--high HZ]
+//        [--reduce] [--cache SECONDS] [--second DIR2]
 // Exit codes: 0 done, 1 the recording failed, 2 usage.
 
 #include "foundation/devicemodels/DeviceModels.h"
@@ -37,18 +37,21 @@ using QEL::VY7::Entity::ChannelInfo;
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: channel-probe live RATE COUNT [--code C] [--notch 50|60] [--low HZ] [--high HZ]"
-                 " [--record DIR]\n"
-                 "       channel-probe settime MS STEP_MS COMPENSATION_TAPS NOTCH_TAPS DISPLAY_TAPS\n"
-                 "       channel-probe range SENSITIVITY K BASE ZOOM... [--code C]\n"
-                 "       channel-probe value VALUE BASE K [--code C]\n"
-                 "       channel-probe fill DIR FROM TO --code C --rate R [--compensation] [--notch 50|60]"
-                 " [--low HZ] [--high HZ] [--reduce] [--cache SECONDS]\n"
-                 "live feeds COUNT raw samples, sample i being (i + 1) x 70001, negative for odd i,\n"
-                 "and prints \"ready R outputs N\" (N points drawn); with --record also \"raw ...\".\n"
-                 "fill prints \"read FROM TO in N out M first MS\" per piece read. Codes default to\n"
-                 "1025 (C4-M1), or 21 (SpO2) for live channels slower than 50 Hz.\n");
+    std::fprintf(
+        stderr,
+        "usage: channel-probe live RATE COUNT [--code C] [--notch 50|60] [--low HZ] [--high HZ]"
+        " [--record DIR]\n"
+        "       channel-probe settime MS STEP_MS COMPENSATION_TAPS NOTCH_TAPS DISPLAY_TAPS\n"
+        "       channel-probe range SENSITIVITY K BASE ZOOM... [--code C]\n"
+        "       channel-probe value VALUE BASE K [--code C]\n"
+        "       channel-probe fill DIR FROM TO --code C --rate R [--notch 50|60]"
+        " [--low HZ] [--high HZ] [--reduce] [--cache SECONDS] [--second DIR2]\n"
+        "live feeds COUNT raw samples, sample i being (i + 1) x 70001, negative for odd i,\n"
+        "and prints \"ready R outputs N\" (N points drawn); with --record also \"raw ...\".\n"
+        "fill prints \"read FROM TO in N out M first MS\" per piece read; with --second the channel\n"
+        "comes from the second recording DIR2 (a ventilator's), drawn on DIR's time line where the\n"
+        "computers' clock puts it, and \"values LOW HIGH\" of the points drawn follows. Codes default to\n"
+        "1025 (C4-M1), or 21 (SpO2) for live channels slower than 50 Hz.\n");
     return 2;
 }
 
@@ -82,10 +85,10 @@ struct ChannelOptions {
     int mains = 0; // 0: no notch
     std::optional<double> lowPass;
     std::optional<double> highPass;
-    bool compensation = false;
     bool reduce = false;
     int cacheSeconds = 1806;
     std::string record;
+    std::string second;
 };
 
 // One option at argv[i] (its value taken too) when `allowed` names it.
@@ -115,8 +118,8 @@ bool ParseOption(int argc, char** argv, int& i, const std::vector<std::string>& 
         o.record = argv[++i];
         return true;
     }
-    if (arg == "--compensation") {
-        o.compensation = true;
+    if (arg == "--second" && hasValue) {
+        o.second = argv[++i];
         return true;
     }
     if (arg == "--reduce") {
@@ -186,7 +189,9 @@ int Live(int argc, char** argv) {
 
     CKXBuffer recording(0, 60, 0);
     if (!o.record.empty()) {
-        const FileDataHead head = Head(o);
+        FileDataHead head = Head(o);
+        // As the acquisition's heads: what the compensation did to the samples.
+        head.StateSampleShift(set.GetStoredSampleShift(static_cast<std::uint32_t>(o.code)));
         if (!recording.Open(o.record, CKXBuffer::kModeCreate, &head, 1)) {
             std::fprintf(stderr, "channel-probe: cannot create a recording in %s\n", o.record.c_str());
             return 1;
@@ -306,8 +311,7 @@ int Fill(int argc, char** argv) {
     for (int i = 5; i < argc; ++i)
         if (!ParseOption(
                 argc, argv, i,
-                {"--code", "--rate", "--notch", "--low", "--high", "--compensation", "--reduce", "--cache"},
-                o))
+                {"--code", "--rate", "--notch", "--low", "--high", "--reduce", "--cache", "--second"}, o))
             return Usage();
     if (o.code < 0 || o.rate <= 0 || from >= to)
         return Usage();
@@ -316,19 +320,32 @@ int Fill(int argc, char** argv) {
         std::fprintf(stderr, "channel-probe: cannot read a recording in %s\n", argv[2]);
         return 1;
     }
+    CKXBuffer second(o.cacheSeconds, 0, 0);
+    if (!o.second.empty() && !second.Open(o.second, CKXBuffer::kModeRead, nullptr, 0)) {
+        std::fprintf(stderr, "channel-probe: cannot read a recording in %s\n", o.second.c_str());
+        return 1;
+    }
     CVY7ChannelHistory set;
     set.LoadChannels({Definition(o)});
     ApplyFilters(set, o);
-    set.GetChannelByID(static_cast<std::uint32_t>(o.code))->handler.SetCompensation(o.compensation ? 1 : 0);
     CKXContainer window;
     window.SetHAxisRange(from, to);
     CKXCurve* curve = window.AddCurve(0, CKXCurve::TypeWaveform, 1);
     curve->SetUserData(
         reinterpret_cast<std::uintptr_t>(set.GetChannelInfo(static_cast<std::uint32_t>(o.code))));
-    set.FillData(from, to, nullptr, curve, &recording, nullptr, o.reduce ? 0u : 1u);
+    set.FillData(from, to, nullptr, curve, &recording, o.second.empty() ? nullptr : &second,
+                 o.reduce ? 0u : 1u);
     for (const auto& piece : set.GetLastFill())
         std::printf("read %d %d in %d out %d first %d\n", piece.readFrom, piece.readTo, piece.passed,
                     piece.drawn, piece.firstMs);
+    if (!o.second.empty() && curve->HasPoints()) {
+        const auto& points = curve->GetPoints();
+        const auto [low, high] =
+            std::minmax_element(points.begin(), points.end(), [](const auto& a, const auto& b) {
+                return a.GetVAxisValue() < b.GetVAxisValue();
+            });
+        std::printf("values %d %d\n", low->GetVAxisValue(), high->GetVAxisValue());
+    }
     return 0;
 }
 

@@ -24,8 +24,8 @@ expect '12.50 uV' "$probe" value 150 100 0.25
 expect '1.50 mV' "$probe" value 150 100 30
 
 "$recording_probe" create "$work/rec" --channel 1:250 --seconds 120
-expect 'read 58000 91000 in 7672 out 7500 first 59584' \
-  "$probe" fill "$work/rec" 60000 90000 --code 1 --rate 250 --compensation --notch 50 --high 0.3 --low 35
+expect 'read 58000 91000 in 7672 out 7500 first 59992' \
+  "$probe" fill "$work/rec" 60000 90000 --code 1 --rate 250 --notch 50 --high 0.3 --low 35
 expect 'read 58000 91000 in 7500 out 7500 first 60000' "$probe" fill "$work/rec" 60000 90000 --code 1 --rate 250
 
 # A live 1 Hz channel stores the low 16 bits of each raw value.
@@ -37,6 +37,13 @@ for v in $raw; do wanted="$wanted $((v & 0xFFFF))"; done
 stored=$(od -An -tu2 -j512 -v "$work/slow/Signal1.dat" | xargs)
 [ "$stored" = "$(xargs <<<"$wanted")" ] || fail "stored '$stored', wanted '$wanted'"
 [ "$(stat -c %s "$work/slow/Signal1.dat")" = $((512 + 20)) ] || fail "Signal1.dat has the wrong size"
+
+# A live 250 Hz channel's head says its samples come 16 after the index
+# (the compensation FIR), read as an outside reader would.
+"$probe" live 250 600 --record "$work/fast" >/dev/null || fail "live 250 --record"
+stated=$(od -An -tu1 -j242 -N1 "$work/fast/Signal1.dat" | xargs)
+shift=$(od -An -td2 -j244 -N2 "$work/fast/Signal1.dat" | xargs)
+[ "$stated $shift" = "1 16" ] || fail "the fast channel's head states '$stated $shift', wanted '1 16'"
 
 # Usage on --help and on a wrong argument, and nothing written.
 rc=0; "$probe" --help >/dev/null 2>&1 || rc=$?

@@ -9,13 +9,15 @@
 //   montage-cli editor    --protocol FILE --sysdb FILE --model CODE [--montage NAME] --screenshot OUT.png
 //
 // CODE is a device type code, decimal or 0x hexadecimal (0x60004 is the J8
-// Pro). Messages the editor would show go to standard error. Exit codes: 0
+// Pro). Messages the editor would show go to standard error, in English when
+// lang/English.lang lies beside the tool (else as their keys). Exit codes: 0
 // done, 1 refused or failed (nothing written, or the old file kept), 2 usage.
 
 #include "foundation/devicemodels/DeviceModels.h"
 #include "montageeditor/CProcotolDlg.h"
 #include "montageeditor/CProtocolConfig.h"
 #include "montageeditor/CProtocolEditor.h"
+#include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/ui/CWindowPicture.h"
 
@@ -286,6 +288,11 @@ int main(int argc, char** argv) {
     Options options;
     if (!Parse(argc, argv, options))
         return Usage(stderr, 2);
+    static QEL::LANGPACK::CQelLangPack english;
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error && english.LoadFile(self.parent_path() / "lang" / "English.lang") == 1)
+        QEL::LANGPACK::CQelLangPack::SetCurrent(&english);
     if (options.command == "protocols")
         return Protocols(options);
     if (options.command == "channels")

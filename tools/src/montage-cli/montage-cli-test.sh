@@ -54,7 +54,7 @@ done
 before=$(sha1sum <"$proto")
 rc=0; "$cli" new --protocol "$proto" --model 0x60004 --name "Night 2" 2>"$work/err" || rc=$?
 [ "$rc" -ne 0 ] || fail "a taken name was accepted"
-grep -q '存在同名协议' "$work/err" || fail "a taken name gave no message"
+grep -q 'A montage of this name exists already' "$work/err" || fail "a taken name gave no message: $(cat "$work/err")"
 [ "$(sha1sum <"$proto")" = "$before" ] || fail "a refused name changed the file"
 
 # an edit saved: the ticked labels land in their groups

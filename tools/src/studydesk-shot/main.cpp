@@ -3,8 +3,14 @@
 // and card-form.png (their texts in removable-disks.txt and card-form.txt) of the data
 // manager, built off screen with fixture data and the English texts; then
 // device-download.png (a card made by mkcard beside the tool, listed),
-// edf-output.png, transfer.png, data-list.png and about.png.
+// edf-output.png, transfer.png, data-list.png, about.png, and the montage
+// editor, its new-montage dialog and the cloud login (montage-editor.png,
+// new-montage.png, login.png, their texts in .txt files of the same names),
+// the box telling a password change (password-changed.png and .txt) and the
+// question closing the window asks (exit-question.png and .txt).
 
+#include "montageeditor/CNewProtocolDlg.h"
+#include "montageeditor/CProcotolDlg.h"
 #include "platform/download/CDeviceDataDownloadDlg.h"
 #include "platform/download/DownloadModule.h"
 #include "platform/langpack/CLangPackHelper.h"
@@ -20,10 +26,15 @@
 #include "studydesk/CardInitDialogs.h"
 #include "studydesk/CloudDialogAdapters.h"
 #include "suitecommon/CInitDatabase.h"
+#include "suitecommon/cloud/dialogs/CPSGLoginToQELP.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -31,6 +42,7 @@
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -59,6 +71,24 @@ bool Save(QWidget* widget, const fs::path& file) {
     }
     std::printf("%s\n", file.c_str());
     return true;
+}
+
+// Pictures the next message box once it waits for its answer (name.png and
+// name.txt) and cancels it; the flag tells whether one was pictured. It is
+// shared: when no box came, the timer outlives the caller's block.
+std::shared_ptr<bool> PictureNextBox(const fs::path& out, const std::string& name) {
+    auto asked = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [out, name, asked] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box == nullptr || !box->isVisible())
+                continue;
+            *asked = Save(box, out / (name + ".png")) &&
+                     QEL::UI::CWindowPicture::SaveTexts(box, out / (name + ".txt")) == 1;
+            box->reject();
+        }
+    });
+    return asked;
 }
 
 } // namespace
@@ -109,7 +139,7 @@ int main(int argc, char** argv) {
         context.downloadDir = scratch / "download";
         context.cloudClient = false;
         context.processListener = false;
-        context.confirmExit = false;
+        context.confirmExit = true; // asked once, at the end, for its picture
         QEL::VY7::Common::CInitDatabase::InitSysDB(context.sysDB);
 
         CMainFrame frame(loop, context);
@@ -190,6 +220,44 @@ int main(int argc, char** argv) {
         }
         CAboutDlg about;
         ok = Save(&about, out / "about.png") && ok;
+
+        // The montage editor as the Montage button opens it, on the montage
+        // file beside the programs, with a J8 Pro montage chosen.
+        {
+            QEL::VY7::Montage::CProcotolDlg montage(0, ProgramFolder() / "protocol" / "Protocol.xml");
+            if (auto* models = montage.findChild<QComboBox*>(QStringLiteral("modelCombo"));
+                models != nullptr && models->count() == 4) {
+                models->setCurrentIndex(3);
+                Q_EMIT models->activated(3);
+            }
+            if (auto* list = montage.findChild<QListWidget*>(QStringLiteral("protocolList"));
+                list != nullptr && list->count() > 0) {
+                list->setCurrentRow(0);
+            }
+            ok = Save(&montage, out / "montage-editor.png") && ok;
+            ok = QEL::UI::CWindowPicture::SaveTexts(&montage, out / "montage-editor.txt") == 1 && ok;
+            QEL::VY7::Montage::CNewProtocolDlg add(montage.GetEditor(), "J8 Pro", &montage);
+            ok = Save(&add, out / "new-montage.png") && ok;
+            ok = QEL::UI::CWindowPicture::SaveTexts(&add, out / "new-montage.txt") == 1 && ok;
+        }
+        // The cloud login as the Log in button opens it.
+        {
+            QEL::Cloud::CPSGLoginToQELP login(nullptr, context.sysDB);
+            ok = Save(&login, out / "login.png") && ok;
+            ok = QEL::UI::CWindowPicture::SaveTexts(&login, out / "login.txt") == 1 && ok;
+        }
+        // The box the cloud's answer to a password change brings.
+        {
+            const auto shown = PictureNextBox(out, "password-changed");
+            frame.GetListener().OnChangePassword(200);
+            ok = *shown && ok;
+        }
+        // The question closing the window asks, pictured while it waits and
+        // then answered Cancel, so the window stays.
+        {
+            const auto asked = PictureNextBox(out, "exit-question");
+            ok = !frame.close() && *asked && ok;
+        }
         status = ok ? 0 : 1;
     }
     fs::remove_all(scratch, error);

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -147,12 +148,12 @@ TEST_F(PluginHost, SyntheticNightExportsAndImportsBackSampleForSample) {
 
     auto file = ReadEdf(edf);
     ASSERT_NE(file, nullptr);
-    ASSERT_EQ(file->header.datarecords_in_file, 717); // 720 stored seconds: device time 719 s, less 2 s
+    ASSERT_EQ(file->header.datarecords_in_file, 718); // 720 stored seconds, less the first 2 s
     CKXBuffer recording(3600, 0, 0);
     ASSERT_EQ(recording.Open(back, CKXBuffer::kModeRead, nullptr, 0), 1);
     int seconds = 0;
     recording.GetDeviceTime(seconds);
-    ASSERT_EQ(seconds, 717);
+    ASSERT_EQ(seconds, 718);
     ASSERT_EQ(file->header.edfsignals, 27);
     for (int s = 0; s < file->header.edfsignals; ++s) {
         const std::uint32_t code = 60000 + static_cast<std::uint32_t>(s);
@@ -160,8 +161,8 @@ TEST_F(PluginHost, SyntheticNightExportsAndImportsBackSampleForSample) {
         ASSERT_EQ(recording.GetChannelDataBytesPerSecond(code), 2 * rate) << "signal " << s;
         // Every second but the last is readable through the index; the last one from the file itself.
         int count = 0;
-        const std::uint16_t* stored = recording.GetData(code, 0, 716000, count);
-        ASSERT_EQ(count, 716 * rate);
+        const std::uint16_t* stored = recording.GetData(code, 0, 717000, count);
+        ASSERT_EQ(count, 717 * rate);
         const std::vector<int>& digital = file->digital[static_cast<std::size_t>(s)];
         for (int i = 0; i < count; ++i)
             ASSERT_EQ(stored[i], digital[static_cast<std::size_t>(i)] + 32768)
@@ -192,7 +193,7 @@ TEST_F(PluginHost, ExportedFileReadsTheSameInOutsideReaders) {
     auto file = ReadEdf(edf);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->header.filetype, EDFLIB_FILETYPE_EDFPLUS);
-    EXPECT_EQ(file->header.datarecords_in_file, 177);
+    EXPECT_EQ(file->header.datarecords_in_file, 178);
     EXPECT_EQ(file->header.starttime_second, 2);
     EXPECT_STREQ(file->header.equipment, "QEL Record Convert EDF");
     ASSERT_EQ(file->header.edfsignals, 27);
@@ -213,7 +214,7 @@ TEST_F(PluginHost, ExportedFileReadsTheSameInOutsideReaders) {
     const RunResult json =
         RunCommand(std::string(SAVE2GDF_PROGRAM) + " -JSON " + Quoted(edf) + " 2>/dev/null");
     ASSERT_EQ(json.status, 0);
-    EXPECT_NE(json.out.find("\"NumberOfRecords\"\t: 177"), std::string::npos) << json.out.substr(0, 400);
+    EXPECT_NE(json.out.find("\"NumberOfRecords\"\t: 178"), std::string::npos) << json.out.substr(0, 400);
     // Each channel object: "Label"\t: "...", then "Samplingrate"\t: N.
     std::vector<std::pair<std::string, int>> listed;
     const std::string labelKey = "\"Label\"\t: \"";
@@ -470,6 +471,77 @@ TEST_F(PluginHost, AnnotationOnlyFileImportsNothing) {
     EXPECT_FALSE(fs::exists(m_dir / "rec"));
 }
 
+// An EEG, an EMG faster than a recorder channel and a signal faster than any
+// channel: the import keeps the first two and names the third, and the export
+// of that recording gives the EMG back sample for sample at its own rate.
+TEST_F(PluginHost, AFastSignalGoesInAndOutWholeAndOneTooFastIsLeftOutByName) {
+    struct Signal {
+        const char* label;
+        int rate;
+    };
+    const Signal signals[] = {{"C3-M2", 256}, {"EMG", 8192}, {"Ultra", 70000}};
+    constexpr int kRecords = 6;
+    const fs::path source = m_dir / "fast.edf";
+    const int handle = edfopen_file_writeonly(source.c_str(), EDFLIB_FILETYPE_EDFPLUS, 3);
+    ASSERT_GE(handle, 0);
+    for (int s = 0; s < 3; ++s) {
+        ASSERT_EQ(edf_set_samplefrequency(handle, s, signals[s].rate), 0);
+        ASSERT_EQ(edf_set_digital_maximum(handle, s, 32767), 0);
+        ASSERT_EQ(edf_set_digital_minimum(handle, s, -32768), 0);
+        ASSERT_EQ(edf_set_physical_maximum(handle, s, 3276.7), 0);
+        ASSERT_EQ(edf_set_physical_minimum(handle, s, -3276.8), 0);
+        ASSERT_EQ(edf_set_physical_dimension(handle, s, "uV"), 0);
+        ASSERT_EQ(edf_set_label(handle, s, signals[s].label), 0);
+    }
+    const auto value = [](int s, int n) { return (n * (13 + s) + s * 977) % 60001 - 30000; };
+    for (int r = 0; r < kRecords; ++r)
+        for (int s = 0; s < 3; ++s) {
+            std::vector<int> record(static_cast<std::size_t>(signals[s].rate));
+            for (int i = 0; i < signals[s].rate; ++i)
+                record[static_cast<std::size_t>(i)] = value(s, r * signals[s].rate + i);
+            ASSERT_EQ(edfwrite_digital_samples(handle, record.data()), 0);
+        }
+    ASSERT_EQ(edfclose_file(handle), 0);
+
+    const fs::path log = m_dir / "import.log";
+    const RunResult imported =
+        Host("edf-import " + Quoted(source) + " " + Quoted(m_dir / "rec") + " 2>" + Quoted(log));
+    std::ifstream logFile(log);
+    const std::string logText((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(imported.status, 0) << imported.out << logText;
+    EXPECT_EQ(imported.LastLine(), "1030 100 100");
+    EXPECT_NE(logText.find("signal 2 (\"Ultra\")"), std::string::npos) << logText;
+    EXPECT_NE(logText.find("70000 samples per second"), std::string::npos) << logText;
+    {
+        CKXBuffer recording(60, 0, 0);
+        ASSERT_EQ(recording.Open(m_dir / "rec", CKXBuffer::kModeRead, nullptr, 0), 1);
+        int channels = 0;
+        recording.GetChannelConfig(channels);
+        EXPECT_EQ(channels, 2);
+        EXPECT_EQ(recording.GetChannelDataBytesPerSecond(60001), 2 * 8192);
+    }
+
+    const fs::path out = m_dir / "out.edf";
+    const RunResult exported = Host("edf-export " + Quoted(m_dir / "rec") + " " + Quoted(out));
+    ASSERT_EQ(exported.status, 0) << exported.out;
+    auto file = ReadEdf(out);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->header.edfsignals, 2);
+    const int records = static_cast<int>(file->header.datarecords_in_file);
+    ASSERT_GE(records, 1);
+    ASSERT_LE(records, kRecords - 2); // the export starts 2 s into the recording
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(Trimmed(file->header.signalparam[s].label), signals[s].label);
+        const int rate = file->header.signalparam[s].smp_in_datarecord;
+        ASSERT_EQ(rate, signals[s].rate);
+        const std::vector<int>& digital = file->digital[static_cast<std::size_t>(s)];
+        ASSERT_EQ(digital.size(), static_cast<std::size_t>(records * rate));
+        for (int n = 0; n < records * rate; ++n)
+            ASSERT_EQ(digital[static_cast<std::size_t>(n)], value(s, 2 * rate + n))
+                << signals[s].label << " " << n;
+    }
+}
+
 TEST_F(PluginHost, StopAtTheFirstProgressReportIsNoSuccess) {
     const fs::path night = Night("0.05");
     const RunResult exported =
@@ -504,10 +576,10 @@ TEST_F(PluginHost, ConverterWritesTheWholeNightThroughItsOwnCallback) {
     for (const std::string& line : converted.Lines())
         if (line.rfind("1030 ", 0) == 0)
             progress.push_back(line);
-    EXPECT_EQ(progress, (std::vector<std::string>{"1030 179 0", "1030 179 60", "1030 179 120"}));
+    EXPECT_EQ(progress, (std::vector<std::string>{"1030 180 0", "1030 180 60", "1030 180 120"}));
     auto file = ReadEdf(m_dir / "c.edf");
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->header.datarecords_in_file, 179);
+    EXPECT_EQ(file->header.datarecords_in_file, 180);
     EXPECT_EQ(file->header.edfsignals, 3);
 }
 

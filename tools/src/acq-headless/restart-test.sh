@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The acquisition killed in the middle of a night and started again on the
+# same data root while the recorder records on and connects again. A
+# 6-minute synthetic J8 Pro night is played at 20 times speed into two
+# acq-headless at once: a clean night, and one whose acq-headless is killed
+# (SIGKILL) some 140 s into the night and started again a second later (20 s
+# of the night). Then:
+#  - the rest of the night is in the same study: one case, one record
+#    folder, the restarted program continued the night and names its GUID;
+#  - nothing the disk held at the kill was written over: every file's bytes
+#    up to the whole seconds kept are as they were;
+#  - the kill lost no more than the write buffer: of the seconds the killed
+#    program had taken into its index (it says each on stderr), at most the
+#    write buffer's 32 (and the parts of seconds on their way) are missing
+#    from what was kept;
+#  - the index runs from 0 without a hole, one stretch filled and marked from
+#    the seconds kept to the restart, and every channel equals the clean
+#    night's outside it (compare-recordings.py);
+#  - a later night from a recorder that still reports the ended night's GUID
+#    goes into a study beside it, the ended night's files untouched (sha1).
+# Usage: restart-test.sh BIN_DIR
+set -u
+bin=$1
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/test-common.sh"
+speed=20 night_end=330 write_buffer=32
+
+"$bin/synth-night" --model J8Pro --hours 0.1 --seed 7 --ahi 30 --plmi 30 "$work/night" >/dev/null 2>&1 ||
+  fail "synth-night"
+clean_port=$(free_port)
+port=$(free_port)
+while [ "$port" = "$clean_port" ]; do port=$(free_port); done
+
+record() { # NAME PORT LOG [ARGS...]
+  local name=$1 port=$2 log=$3
+  shift 3
+  "$bin/acq-headless" --out "$work/$name" --model j8pro --recorder-port "$port" --start-timeout 60000 "$@" \
+    >"$work/$log.out" 2>"$work/$log.log" &
+}
+listening() { for _ in $(seq 300); do grep -q listening "$work/$1.log" 2>/dev/null && return 0; sleep 0.05; done; return 1; }
+play() { # LOG PORT ARGS...
+  local log=$1 port=$2
+  shift 2
+  "$bin/vy7-recorder" --model j8pro --folder "$work/night" --speed $speed --tcp "127.0.0.1:$port" "$@" \
+    >/dev/null 2>"$work/$log.log" &
+}
+
+record clean "$clean_port" clean --seconds $night_end
+acq_clean=$!
+record faulted "$port" first --idle-exit 60000 --say-seconds
+acq_first=$!
+listening clean && listening first || fail "acq-headless does not listen"
+play rec-clean "$clean_port" --duration 360 --reconnect-after 1000
+# The faulted recorder streams on well past the night's end, as a recorder
+# does: however long a loaded machine takes to start the acquisition again,
+# it finds the recorder still there; it is stopped once the night ended.
+play rec "$port" --duration 1200 --reconnect-after 500
+rec=$!
+
+# Killed once the disk holds 100 s of the night's index and some 16 s more came.
+index="$work/faulted/PC_RawData/Signal.time"
+for _ in $(seq 600); do
+  [ -f "$index" ] && [ "$(stat -L -c %s "$index")" -ge $((512 + 8 * 100)) ] && break
+  sleep 0.05
+done
+[ "$(stat -L -c %s "$index" 2>/dev/null || echo 0)" -ge $((512 + 8 * 100)) ] || fail "the night did not reach 100 s"
+sleep 0.8
+kill -9 "$acq_first"
+wait "$acq_first" 2>/dev/null
+record_dir=$(dirname "$(readlink "$work/faulted/PC_RawData")")
+cp -a "$record_dir/PC_RawData" "$work/at-kill"
+[ -e "$record_dir/Recording.lock" ] || fail "the kill left no trace of the night being recorded"
+sleep 1
+record faulted "$port" second --seconds $night_end
+acq_second=$!
+
+wait "$acq_clean" || fail "clean night: acq-headless exit $?"
+wait "$acq_second" || fail "restarted: acq-headless exit $?"
+kill "$rec" 2>/dev/null
+wait "$rec" 2>/dev/null
+echo "clean:     $(grep '^recorder ' "$work/clean.out")"
+echo "restarted: $(grep '^recorder ' "$work/second.out")"
+grep -q 'night continued' "$work/second.log" || fail "the restarted acquisition did not continue the night"
+guid=$(sed -n 's/^guid=//p' "$work/second.out")
+[ "$(basename "$record_dir")" = "$guid" ] || fail "the night went to $guid, not to $(basename "$record_dir")"
+[ "$(sed -n 's/^record=//p' "$work/second.out")" = "$record_dir" ] || fail "another record folder"
+cases=$("$bin/analysis-cli" cases --root "$work/faulted") || fail "cases: $cases"
+[ "$(echo "$cases" | wc -l)" = 1 ] && [ "$(echo "$cases" | cut -d'|' -f1)" = "$guid" ] ||
+  fail "not one study: $cases"
+[ "$(find "$(dirname "$record_dir")" -mindepth 1 -maxdepth 1 -type d | wc -l)" = 1 ] || fail "a second record folder"
+[ ! -e "$record_dir/Recording.lock" ] || fail "the night's end left its lock"
+
+# Night second of each recording's first second.
+s0_clean=$(night_start "$work/clean")
+s0=$(night_start "$work/faulted")
+# The last second the killed program took into its index before it died.
+reached=$(sed -n 's/^acq-headless: second //p' "$work/first.log" | tail -n 1)
+[ -n "$reached" ] || fail "the killed program recorded no second"
+python3 - "$work/at-kill" "$record_dir/PC_RawData" "$reached" "$night_end" $write_buffer <<'PY' || fail "the continued night"
+import os, struct, sys
+before, after, reached, night_end, write_buffer = sys.argv[1], sys.argv[2], *map(int, sys.argv[3:])
+def bytes_per_second(data):
+    return struct.unpack_from('<H', data, 100)[0] * data[102]
+# The whole seconds every channel file held at the kill: what an append keeps.
+kept = min((os.path.getsize(os.path.join(before, f)) - 512) // bytes_per_second(open(os.path.join(before, f), 'rb').read(512))
+           for f in os.listdir(before) if f.startswith('Signal') and f.endswith('.dat'))
+for name in sorted(os.listdir(before)):
+    if not name.startswith('Signal') or name == 'SignalCfg.kxft':
+        continue
+    old = open(os.path.join(before, name), 'rb').read()
+    new = open(os.path.join(after, name), 'rb').read()
+    size = min(len(old), 512 + kept * (8 if name == 'Signal.time' else bytes_per_second(old)))
+    assert new[:size] == old[:size], f'{name} was written over'
+data = open(after + '/Signal.time', 'rb').read()[512:]
+index = [struct.unpack_from('<i', data, i)[0] for i in range(0, len(data), 8)]
+assert index == list(range(len(index))) and len(index) >= night_end - 4, ('the index', len(index), index[-3:])
+fills = [tuple(int(x) for x in l.split()) for l in open(after + '/Signal.fill')]
+assert len(fills) == 1, fills
+first, count = fills[0]
+assert first == kept, ('the filler starts after the seconds kept', first, kept)
+# What the channels' write buffers held is all a kill may lose: their 32 s,
+# the part of a second their last flush left (only whole seconds are kept),
+# and the last second, whose samples come a batch after its status packet.
+lost = reached + 1 - kept
+assert 0 <= lost <= write_buffer + 2, ('the kill lost more than the write buffer', reached, kept)
+print(f'kept {kept} s of the {reached + 1} s recorded before the kill ({lost} s lost); {count} s filled to the restart')
+PY
+python3 "$here/compare-recordings.py" "$work/clean/PC_RawData" "$record_dir/PC_RawData" "$s0_clean" "$s0" 2 60 $night_end \
+  >"$work/compare.out" || fail "the continued night differs from the clean one: $(grep -v 'differ 0' "$work/compare.out")"
+[ "$(grep -c '^channel .* differ 0' "$work/compare.out")" = 27 ] || fail "not every channel compared: $(cat "$work/compare.out")"
+echo "27 channels equal to the clean night's outside the loss"
+stored=$(sed -n 's/^recorder seconds=\([0-9]*\).*/\1/p' "$work/second.out")
+duration=$(sqlite3 "$work/faulted/documents/Kestrov Files/SysDB" "select Duration from PatientBasicInfo")
+[ "$duration" = "$(python3 -c "s=$stored-1; print('%02d:%02d:%02d' % (s // 3600, s // 60 % 60, s % 60))")" ] ||
+  fail "the study's duration is $duration for $stored s"
+
+# A later night from a recorder that still holds the ended night's patient.
+sums() { (cd "$1" && find . -type f -exec sha1sum {} + | sort); }
+sums "$record_dir" >"$work/ended.sha1"
+record faulted "$port" third --seconds 30
+acq_third=$!
+listening third || fail "acq-headless does not listen again"
+play rec-third "$port" --guid "$guid" --duration 60
+wait "$acq_third" || fail "third night: acq-headless exit $?"
+grep -q 'recorded beside' "$work/third.log" || fail "the third night was not put beside the ended one"
+third=$(sed -n 's/^record=//p' "$work/third.out")
+[ -n "$third" ] && [ "$third" != "$record_dir" ] && [ "$(dirname "$third")" = "$(dirname "$record_dir")" ] ||
+  fail "the third night's folder: $third"
+sums "$record_dir" | diff -q - "$work/ended.sha1" >/dev/null || fail "the ended night's files changed"
+[ "$("$bin/analysis-cli" cases --root "$work/faulted" | wc -l)" = 2 ] || fail "not two studies"
+echo PASS

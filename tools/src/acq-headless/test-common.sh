@@ -1,0 +1,22 @@
+# Sourced by the acq-headless tests that play nights through the simulators:
+# a scratch folder ($work, on a memory file system where there is one; kept
+# with KEEP_WORK=1), the jobs ended with the script, and the helpers below.
+
+work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+
+# Says why, with the end of every log and output of the run, and fails.
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/*.log "$work"/*.out; do [ -f "$f" ] && { echo "== $f"; tail -n 15 "$f"; }; done
+  exit 1
+}
+
+# A TCP port nobody listens on now.
+free_port() { python3 "$(dirname "${BASH_SOURCE[0]}")/free-port.py"; }
+
+# Night second of the first second of the study in data root $1 (BIN: $bin):
+# the recorder's clock starts at 22:00:00.
+night_start() {
+  "$bin/analysis-cli" cases --root "$1" | awk -F'|' '{ split($NF, t, /[ :]/); print (t[2] - 22) * 3600 + t[3] * 60 + t[4] }'
+}

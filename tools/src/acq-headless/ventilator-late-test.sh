@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# A titration night at real time (the two recordings meet on the computer's
+# clock, which a speed-up would squeeze): acq-headless records what
+# vy7-recorder sends for 32 s. First a device whose key the program does not
+# trust calls, then the ventilator simulator joins 8 s into the night and
+# leaves 14 s later. Then:
+#  - the stranger is refused: an alarm naming its address and the key file,
+#    and a log line naming it;
+#  - the ventilator's recording holds in CPAP-Press the pressures the
+#    simulator sent (8 cmH2O with the breathing swing) and in CPAP-Flow its
+#    flows, below zero breathing out: each sample's pressure goes with its
+#    flow as the simulator made them;
+#  - the recorded-channel model (channel-probe fill --second) draws the
+#    ventilator's first sample within one second of the moment its first
+#    packet arrived by the computer's clock, on the recorder's time line, and
+#    the review program's page (analysis-cli page) too;
+#  - the EDF export of the ventilator's recording reads back signed, in
+#    cmH2O and L/min.
+# Usage: ventilator-late-test.sh BIN_DIR KEY_DIR
+set -u
+bin=$1 keys=$2
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/test-common.sh"
+p=$(free_port) q=$(free_port)
+while [ "$q" = "$p" ]; do q=$(free_port); done
+openssl genrsa -out "$work/stranger.pem" 1024 2>/dev/null || fail "openssl genrsa"
+
+"$bin/acq-headless" --out "$work/night" --model j8pro --recorder-port "$p" --ventilator-port "$q" --seconds 32 \
+  --vtlt-key "$keys/test-public.pem" >"$work/acq.out" 2>"$work/acq.log" &
+acq=$!
+for _ in $(seq 300); do grep -q listening "$work/acq.log" && break; sleep 0.1; done
+grep -q listening "$work/acq.log" || fail "acq-headless does not listen"
+"$bin/vy7-recorder" --model j8pro --duration 40 --tcp "127.0.0.1:$p" >/dev/null 2>"$work/rec.log" &
+for _ in $(seq 300); do grep -q 'recording started' "$work/acq.log" && break; sleep 0.1; done
+grep -q 'recording started' "$work/acq.log" || fail "the night did not start"
+"$bin/ventilator" --tcp "127.0.0.1:$q" --key-file "$work/stranger.pem" --duration 5 --serial ESTRANGER01 \
+  >/dev/null 2>"$work/stranger.log" &
+sleep 8
+"$bin/ventilator" --tcp "127.0.0.1:$q" --key-file "$keys/test-private.pem" --duration 14 \
+  >/dev/null 2>"$work/vent.log" &
+wait "$acq" || fail "acq-headless exit $?"
+
+# The stranger: one alarm naming it and the key file, a log line naming it.
+grep -c 'ALARM' "$work/acq.log" | grep -qx 1 || fail "not one alarm: $(grep ALARM "$work/acq.log")"
+grep 'ALARM' "$work/acq.log" | grep -q 'A ventilator was refused' || fail "the alarm is not the refusal"
+grep -A2 'ALARM' "$work/acq.log" | grep -q '^127\.0\.0\.1:[0-9]*$' || fail "the alarm names no device"
+grep -A2 'ALARM' "$work/acq.log" | grep -qF "$keys/test-public.pem" || fail "the alarm names no key file"
+grep -q 'the ventilator at 127\.0\.0\.1:[0-9]* failed its challenge' "$work/acq.log" || fail "no log line"
+packets=$(sed -n 's/^ventilator packets=\([0-9]*\) lost=0 lostwrite=0$/\1/p' "$work/acq.out")
+[ -n "$packets" ] && [ "$packets" -ge 8 ] || fail "ventilator: $(grep '^ventilator' "$work/acq.out")"
+rec=$(sed -n 's/^record=//p' "$work/acq.out")
+main="$rec/PC_RawData" vent="$rec/PC_RawData/Vtlt_RawData"
+[ -f "$vent/Signal.time" ] || fail "no ventilator recording in $rec"
+
+# The pressure and flow channels and where the ventilator's first packet arrived.
+arrived=$(python3 - "$main" "$vent" <<'PY') || fail "the ventilator's channels: $arrived"
+import struct, sys, datetime
+main, vent = sys.argv[1], sys.argv[2]
+def head(path):
+    with open(path, 'rb') as f:
+        return f.read(512)
+def label(h):
+    return h[120:152].split(b'\0')[0].decode()
+def local_start(h):
+    y, mo, d, hh, mi, ss = struct.unpack_from('<HBBBBB', h, 216)
+    return datetime.datetime(y, mo, d, hh, mi, ss)
+def samples(path, rate):
+    with open(path, 'rb') as f:
+        data = f.read()[512:]
+    values = list(struct.unpack('<%dh' % (len(data) // 2), data))
+    return [values[i:i + rate] for i in range(0, len(values), rate)]
+def index(folder):
+    with open(folder + '/Signal.time', 'rb') as f:
+        data = f.read()[512:]
+    return [struct.unpack_from('<ii', data, i) for i in range(0, len(data), 8)]
+assert [label(head('%s/Signal%d.dat' % (vent, i))) for i in (1, 2, 3)] == ['CPAP-Press', 'CPAP-Flow', 'CPAP-Leak']
+pressure = samples(vent + '/Signal1.dat', 25)
+flow = samples(vent + '/Signal2.dat', 25)
+assert len(pressure) == len(flow) >= 8, (len(pressure), len(flow))
+pairs = [(p, f) for ps, fs in zip(pressure, flow) for p, f in zip(ps, fs)]
+bad = [(p, f) for p, f in pairs if abs(p - 80 - 5 * f / 300) > 1]
+assert not bad, ('pressure and flow do not go together', bad[:5])
+assert min(f for _, f in pairs) < -250 and max(f for _, f in pairs) > 250, 'no breath in the flow'
+assert 74 <= min(p for p, _ in pairs) and max(p for p, _ in pairs) <= 86
+# The first packet's arrival on the recorder's time line, by the computer's clock.
+shift = (local_start(head(vent + '/Signal1.dat')) - local_start(head(main + '/Signal1.dat'))).total_seconds()
+first = index(vent)[0][1] + 1000 * shift
+entries = index(main)
+before = max((e for e in entries if e[1] <= first), key=lambda e: e[1])
+print(before[0] * 1000 + (first - before[1]))
+PY
+echo "the ventilator's first packet arrived at ${arrived%.*} ms of the night"
+
+# The recorded-channel model draws it there.
+from=$(( ${arrived%.*} - 4000 )) to=$(( ${arrived%.*} + 26000 ))
+"$bin/channel-probe" fill "$main" "$from" "$to" --code 65 --rate 25 --second "$vent" >"$work/probe.out" ||
+  fail "channel-probe: $(cat "$work/probe.out")"
+drawn=$(awk '/^read/ { print $NF; exit }' "$work/probe.out")
+[ -n "$drawn" ] && [ $(( drawn - ${arrived%.*} )) -le 1000 ] && [ $(( ${arrived%.*} - drawn )) -le 1000 ] ||
+  fail "the model draws the ventilator's first sample at $drawn ms: $(cat "$work/probe.out")"
+awk '/^values/ { exit !($2 < -250 && $3 > 250) }' "$work/probe.out" || fail "flow drawn: $(cat "$work/probe.out")"
+echo "the recorded-channel model draws its first sample at $drawn ms"
+
+# The review program's page: the review axis lies 2 s before the device time.
+guid=$(sed -n 's/^guid=//p' "$work/acq.out")
+"$bin/analysis-cli" new-analysis --root "$work/night" --case "$guid" --name Default >"$work/analysis.out" ||
+  fail "new-analysis: $(cat "$work/analysis.out")"
+pos=$(( from / 1000 - 2 ))
+"$bin/analysis-cli" page --root "$work/night" --case "$guid" --name Default --pos "$pos" --len 30 --width 1920 \
+  --channel 65 --points >"$work/page.out" || fail "analysis-cli page: $(cat "$work/page.out")"
+first=$(awk 'NF == 3 { print $1 + 2000; exit }' "$work/page.out")
+[ -n "$first" ] && [ $(( first - ${arrived%.*} )) -le 1000 ] && [ $(( ${arrived%.*} - first )) -le 1000 ] ||
+  fail "the review draws the ventilator's first sample at $first ms"
+awk 'NF == 3 && $2 < -250 { found = 1 } END { exit !found }' "$work/page.out" || fail "the review's flow stays above zero"
+echo "the review's page draws it at $first ms"
+
+# The EDF export of the ventilator's recording.
+"$bin/plugin-host" edf-export "$vent" "$work/vent.edf" >/dev/null 2>"$work/edf.log" || fail "edf-export"
+"$bin/edflib-dump" "$work/vent.edf" --physical CPAP-Press "$work/press.f64" --physical CPAP-Flow "$work/flow.f64" \
+  >"$work/edf.out" || fail "EDFlib: $(cat "$work/edf.out")"
+python3 - "$work/press.f64" "$work/flow.f64" <<'PY' || fail "the EDF export's values"
+import struct, sys
+def read(path):
+    data = open(path, 'rb').read()
+    return struct.unpack('<%dd' % (len(data) // 8), data)
+press, flow = read(sys.argv[1]), read(sys.argv[2])
+assert press and len(press) == len(flow), (len(press), len(flow))
+assert all(7.3 <= p <= 8.7 for p in press), (min(press), max(press))
+assert min(flow) < -25 and max(flow) > 25, (min(flow), max(flow))
+assert all(abs(p - 8 - 0.5 * f / 30) <= 0.11 for p, f in zip(press, flow))
+print('EDF: %d samples, %.1f to %.1f cmH2O, %.1f to %.1f L/min' % (len(press), min(press), max(press), min(flow), max(flow)))
+PY
+echo PASS
