@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace QEL::VY7::Buffer {
@@ -31,18 +32,30 @@ bool CRecordingLock::Acquire(const std::filesystem::path& recordFolder) {
     if (m_fd >= 0 && file == m_file)
         return true;
     Release();
-    // Readable by all: every program of the machine asks it.
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return false;
-    if (LockFile(fd, LOCK_EX) != 0) {
-        m_busy = errno == EWOULDBLOCK;
+    // A holder unlinks the file as it releases it: a lock taken on a file
+    // opened just before that guards nothing, so it is taken again on the
+    // file the path names now.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        // Readable by all: every program of the machine asks it.
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0)
+            return false;
+        if (LockFile(fd, LOCK_EX) != 0) {
+            m_busy = errno == EWOULDBLOCK;
+            ::close(fd);
+            return false;
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::lstat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            m_file = file;
+            m_fd = fd;
+            return true;
+        }
         ::close(fd);
-        return false;
     }
-    m_file = file;
-    m_fd = fd;
-    return true;
+    return false;
 }
 
 void CRecordingLock::Release() {

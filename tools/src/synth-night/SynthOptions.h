@@ -51,7 +51,7 @@ struct SynthOptions {
     // EEG too), alpha dropping out of N1 in stretches and attenuated, delta in N2, breaths
     // and belts varying more.
     bool richBackground = false;
-    // Lost seconds, in any order, none overlapping another (CheckLosses).
+    // Lost seconds, in any order, none overlapping another (LossesFit).
     std::vector<SynthLoss> losses;
     // Wall-clock start of the recording; fixed so that output never depends on today.
     int startYear = 2024;
