@@ -11,6 +11,11 @@
 // "night_30ch_s" projects the seconds one stage needs for a night of 30
 // channels of 8 h (216 million samples); Night30Channels8Hours runs such a
 // night through the 33-tap compensation filter: target under 1 s.
+// LongStage filters a minute of a 4000 Hz channel through its display stage
+// (1617 taps, the time span of the 101 taps at 250 Hz), which the block filter
+// sums by fast convolution, against the direct vector sums of the same taps;
+// "vs_direct" is how many times faster the block filter is.
+#include "detection/analysiscore/CFirKernel.h"
 #include "signalprep/CDealParaHandle.h"
 #include "signalprep/SignalPrep.h"
 
@@ -217,6 +222,39 @@ BENCHMARK_CAPTURE(FilterStored, UnShort,
     ->Arg(71)
     ->Arg(101)
     ->UseRealTime();
+
+void LongStage(benchmark::State& state) {
+    const int rate = 4000;
+    const int taps = DataPrep_TapsAtRate(101, rate);
+    std::vector<double> coeffs(static_cast<size_t>(taps));
+    int order = taps;
+    DataPrep_FirCoeDesign(0.0, 35.0 / (rate / 2.0), coeffs.data(), &order, 0);
+    const int outputs = 60 * rate;
+    const std::vector<unsigned short> in = StoredSamples(outputs + taps);
+    std::vector<unsigned short> out(in.size());
+    std::vector<double> centred(in.begin(), in.end());
+    std::vector<double> sums(static_cast<size_t>(outputs));
+    const QEL::AnalysisCore::CFirKernel direct(coeffs.data(), taps, QEL::AnalysisCore::FirTapOrder::NewestFirst);
+    double fast = 1e300;
+    double plain = 1e300;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        int outCount = 0;
+        DataPrep_Filter_UnShortFine(in.data(), static_cast<int>(in.size()), coeffs.data(), taps, out.data(),
+                                    &outCount, 1, 32768);
+        benchmark::ClobberMemory();
+        fast = std::min(fast, std::chrono::duration<double>(Clock::now() - start).count());
+        start = Clock::now();
+        direct.Run(centred.data(), outputs, sums.data());
+        benchmark::ClobberMemory();
+        plain = std::min(plain, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["taps"] = taps;
+    state.counters["fast_ms"] = fast * 1e3;
+    state.counters["direct_ms"] = plain * 1e3;
+    state.counters["vs_direct"] = plain / fast;
+}
+BENCHMARK(LongStage)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // 30 channels of 8 h through the compensation filter, second by second as the
 // live buffers feed it, the previous second's last 33 samples in front of

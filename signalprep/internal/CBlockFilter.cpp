@@ -137,10 +137,22 @@ void WriteStored(const double* sums, int n, double reference, unsigned short* ou
 } // namespace
 
 CBlockFilter::CBlockFilter(const double* coeffs, int order, AnalysisCore::FirFolding folding)
-    : m_kernel(coeffs, order, AnalysisCore::FirTapOrder::NewestFirst, folding), m_order(order) {}
+    : m_kernel(coeffs, order, AnalysisCore::FirTapOrder::NewestFirst, folding), m_order(order) {
+    if (coeffs != nullptr && order >= CFftFir::kShortestKernel)
+        m_fft = std::make_unique<CFftFir>(coeffs, order);
+}
 
 template <typename Sample, typename Emit>
 void CBlockFilter::Chunks(const Sample* oldest, double reference, int outputs, Emit emit) const {
+    if (m_fft && outputs >= m_order) {
+        CFftFir::Buffer window(static_cast<size_t>(m_fft->Length()));
+        for (int m0 = 0; m0 < outputs; m0 += m_fft->Step()) {
+            const int length = std::min(m_fft->Step(), outputs - m0);
+            Centre(oldest + m0, length + m_order - 1, reference, window.data);
+            emit(m0, m_fft->Run(window.data, length), length);
+        }
+        return;
+    }
     const size_t firstSpan = static_cast<size_t>(std::min(kChunk, outputs) + m_order - 1);
     double stackWindow[2 * kChunk];
     std::vector<double> heapWindow(firstSpan > std::size(stackWindow) ? firstSpan : 0);

@@ -3,9 +3,14 @@
 // windows are converted to doubles around a reference chunk by chunk, the
 // sums formed by AnalysisCore's FIR kernel (the newest sample of a window
 // meets the first coefficient) and written back as raw or stored samples.
-// Allocates nothing for up to 256 + 1 taps.
+// Allocates nothing for up to 256 + 1 taps. Kernels of CFftFir's length and
+// more, over at least as many outputs as taps, are summed by fast convolution
+// instead; an object runs on one thread at a time.
 
 #include "detection/analysiscore/CFirKernel.h"
+#include "signalprep/internal/CFftFir.h"
+
+#include <memory>
 
 namespace QEL::SignalPrep {
 
@@ -31,6 +36,7 @@ private:
 
     AnalysisCore::CFirKernel m_kernel;
     int m_order;
+    std::unique_ptr<CFftFir> m_fft;
 };
 
 } // namespace QEL::SignalPrep

@@ -1,4 +1,5 @@
 #include "signalprep/SignalPrep.h"
+#include "signalprep/internal/CFftFir.h"
 
 #include "detection/analysiscore/AnalysisCore.h"
 
@@ -322,6 +323,22 @@ TEST(FilterLengths, BlocksNotLongerThanTheFilterGiveNoOutput) {
     EXPECT_EQ(std::count(storedOut.begin(), storedOut.end(), 9), 5);
 }
 
+// Kernels of CFftFir's length and more are summed through their spectra:
+// their sums may differ from the direct ones in the last bits, so a
+// truncated output may be one step off where the exact sum lies within a
+// millionth of a whole number. Shorter kernels give the direct sums exactly.
+::testing::AssertionResult Truncated(double out, double exact, int order) {
+    const double direct = std::trunc(exact);
+    if (out == direct)
+        return ::testing::AssertionSuccess();
+    const bool nearEdge = std::abs(exact - std::round(exact)) < 1e-6 && std::abs(out - direct) == 1.0;
+    if (order >= QEL::SignalPrep::CFftFir::kShortestKernel && nearEdge)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << out << " where the sum is " << exact;
+}
+
+#define ExpectTruncated(out, exact, order) ASSERT_TRUE(Truncated((out), (exact), (order)))
+
 // Symmetric taps take the folded path; reference sums here add every tap in
 // order as the general path does. Both must give the same integers.
 class FoldedTaps : public ::testing::TestWithParam<int> {};
@@ -368,6 +385,54 @@ TEST_P(FoldedTaps, MatchTapByTapSumsOnRandomData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OddAndEven, FoldedTaps, ::testing::Values(1, 2, 33, 70, 71, 101));
+
+// Long kernels over several transforms and a last partial one, raw and
+// stored, against the sums written out; a block with fewer outputs than taps
+// keeps the direct sums.
+TEST(LongKernels, SumThroughTheirSpectraAsTheDirectSumsDo) {
+    struct Case {
+        int order;
+        int outputs;
+    };
+    for (const Case c : {Case{256, 256}, Case{257, 9000}, Case{1137, 30011}, Case{1617, 25000},
+                         Case{1617, 1000}}) {
+        std::mt19937 rng(static_cast<unsigned>(c.order + c.outputs));
+        std::uniform_real_distribution<double> tap(-0.01, 0.01);
+        std::vector<double> coeffs(c.order);
+        for (int j = 0; j < (c.order + 1) / 2; ++j)
+            coeffs[j] = coeffs[c.order - 1 - j] = tap(rng);
+        const int n = c.outputs + c.order;
+        std::uniform_int_distribution<int> raw(1000000, 9000000);
+        std::uniform_int_distribution<int> stored(20000, 45000);
+        std::vector<int> rawIn(n);
+        std::vector<unsigned short> storedIn(n);
+        for (int i = 0; i < n; ++i) {
+            rawIn[i] = raw(rng);
+            storedIn[i] = static_cast<unsigned short>(stored(rng));
+        }
+        std::vector<int> rawOut(n);
+        std::vector<unsigned short> storedOut(n);
+        int count = 0;
+        ASSERT_TRUE(DataPrep_Filter_Int(rawIn.data(), n, coeffs.data(), c.order, rawOut.data(), &count));
+        ASSERT_EQ(count, c.outputs);
+        ASSERT_TRUE(DataPrep_Filter_UnShortFine(storedIn.data(), n, coeffs.data(), c.order, storedOut.data(),
+                                                &count, 1, 32768));
+        ASSERT_EQ(count, c.outputs);
+        const int h = c.order / 2;
+        for (int m = 0; m < c.outputs; ++m) {
+            double rawSum = 0.0;
+            double storedSum = 0.0;
+            for (int j = 0; j < c.order; ++j) {
+                rawSum += coeffs[j] * rawIn[m + 2 * h - j];
+                storedSum += coeffs[j] * (storedIn[m + 2 * h - j] - 32768.0);
+            }
+            ExpectTruncated(rawOut[m], std::clamp(rawSum, 0.0, 2147483647.0), c.order)
+                << "order " << c.order << ", output " << m;
+            ExpectTruncated(storedOut[m], std::clamp(32768.0 + storedSum, 0.0, 65535.0), c.order)
+                << "order " << c.order << ", output " << m;
+        }
+    }
+}
 
 // One tap off its mirror keeps the general path, with its exact sums.
 TEST(FoldedTaps, NearlySymmetricTapsKeepTheGeneralPath) {
@@ -425,14 +490,15 @@ TEST_P(FilterUnShortSums, MatchThePlainLoopUpToTheBlockEnd) {
             s += coeffs[j] * (in[k - 1] - ref);
         }
         const double level = std::clamp(ref + s, 0.0, 65535.0);
-        ASSERT_EQ(out[i - order], static_cast<unsigned short>(level)) << "order " << order << ", input " << i;
+        ExpectTruncated(out[i - order], level, order) << "order " << order << ", input " << i;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(OrdersAndBlocks, FilterUnShortSums,
                          ::testing::Values(UnShortCase{2, 9}, UnShortCase{5, 6}, UnShortCase{5, 40},
                                            UnShortCase{33, 283}, UnShortCase{70, 700}, UnShortCase{101, 351},
-                                           UnShortCase{301, 1000}),
+                                           UnShortCase{301, 1000}, UnShortCase{1617, 20000},
+                                           UnShortCase{1137, 2000}),
                          [](const ::testing::TestParamInfo<UnShortCase>& info) {
                              return "Order" + std::to_string(info.param.order) + "Block" +
                                     std::to_string(info.param.n);
