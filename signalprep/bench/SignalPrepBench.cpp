@@ -234,7 +234,8 @@ void LongStage(benchmark::State& state) {
     std::vector<unsigned short> out(in.size());
     std::vector<double> centred(in.begin(), in.end());
     std::vector<double> sums(static_cast<size_t>(outputs));
-    const QEL::AnalysisCore::CFirKernel direct(coeffs.data(), taps, QEL::AnalysisCore::FirTapOrder::NewestFirst);
+    const QEL::AnalysisCore::CFirKernel direct(coeffs.data(), taps,
+                                               QEL::AnalysisCore::FirTapOrder::NewestFirst);
     double fast = 1e300;
     double plain = 1e300;
     for (auto _ : state) {

@@ -394,8 +394,8 @@ TEST(LongKernels, SumThroughTheirSpectraAsTheDirectSumsDo) {
         int order;
         int outputs;
     };
-    for (const Case c : {Case{256, 256}, Case{257, 9000}, Case{1137, 30011}, Case{1617, 25000},
-                         Case{1617, 1000}}) {
+    for (const Case c :
+         {Case{256, 256}, Case{257, 9000}, Case{1137, 30011}, Case{1617, 25000}, Case{1617, 1000}}) {
         std::mt19937 rng(static_cast<unsigned>(c.order + c.outputs));
         std::uniform_real_distribution<double> tap(-0.01, 0.01);
         std::vector<double> coeffs(c.order);
