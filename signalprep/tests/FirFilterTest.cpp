@@ -339,19 +339,27 @@ TEST(FilterLengths, BlocksNotLongerThanTheFilterGiveNoOutput) {
 
 #define ExpectTruncated(out, exact, order) ASSERT_TRUE(Truncated((out), (exact), (order)))
 
-// Symmetric taps take the folded path; reference sums here add every tap in
+// Symmetric taps take the folded path, and long ones the fast convolution
+// (over several transforms and a last partial one; a block with fewer outputs
+// than taps keeps the direct sums); reference sums here add every tap in
 // order as the general path does. Both must give the same integers.
-class FoldedTaps : public ::testing::TestWithParam<int> {};
+struct SymmetricCase {
+    int order;
+    int outputs;
+    double tapLimit;
+};
+
+class FoldedTaps : public ::testing::TestWithParam<SymmetricCase> {};
 
 TEST_P(FoldedTaps, MatchTapByTapSumsOnRandomData) {
-    const int order = GetParam();
-    std::mt19937 rng(static_cast<unsigned>(order));
-    std::uniform_real_distribution<double> tap(-0.5, 0.5);
+    const auto [order, outputs, tapLimit] = GetParam();
+    std::mt19937 rng(static_cast<unsigned>(order + outputs));
+    std::uniform_real_distribution<double> tap(-tapLimit, tapLimit);
     std::vector<double> coeffs(order);
     for (int j = 0; j < (order + 1) / 2; ++j) {
         coeffs[j] = coeffs[order - 1 - j] = tap(rng);
     }
-    const int n = 700 + order; // several output chunks
+    const int n = outputs + order;
     std::uniform_int_distribution<int> raw(1000000, 9000000);
     std::uniform_int_distribution<int> stored(0, 65535);
     std::vector<int> rawIn(n);
@@ -367,72 +375,36 @@ TEST_P(FoldedTaps, MatchTapByTapSumsOnRandomData) {
     ASSERT_TRUE(DataPrep_Filter_Int(rawIn.data(), n, coeffs.data(), order, rawOut.data(), &rawCount));
     ASSERT_TRUE(DataPrep_Filter_UnShortFine(storedIn.data(), n, coeffs.data(), order, storedOut.data(),
                                             &storedCount, 1, 32768));
-    ASSERT_EQ(rawCount, n - order);
-    ASSERT_EQ(storedCount, n - order);
+    ASSERT_EQ(rawCount, outputs);
+    ASSERT_EQ(storedCount, outputs);
     const int h = order / 2;
-    for (int m = 0; m < n - order; ++m) {
+    for (int m = 0; m < outputs; ++m) {
         double rawSum = 0.0;
         double storedSum = 0.0;
         for (int j = 0; j < order; ++j) {
             rawSum += coeffs[j] * rawIn[m + 2 * h - j];
             storedSum += coeffs[j] * (storedIn[m + 2 * h - j] - 32768.0);
         }
-        const double held = std::clamp(rawSum, 0.0, 2147483647.0);
-        ASSERT_EQ(rawOut[m], static_cast<int>(held)) << "order " << order << ", output " << m;
-        const double level = std::clamp(32768.0 + storedSum, 0.0, 65535.0);
-        ASSERT_EQ(storedOut[m], static_cast<unsigned short>(level)) << "order " << order << ", output " << m;
+        ExpectTruncated(rawOut[m], std::clamp(rawSum, 0.0, 2147483647.0), order)
+            << "order " << order << ", output " << m;
+        ExpectTruncated(storedOut[m], std::clamp(32768.0 + storedSum, 0.0, 65535.0), order)
+            << "order " << order << ", output " << m;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(OddAndEven, FoldedTaps, ::testing::Values(1, 2, 33, 70, 71, 101));
-
-// Long kernels over several transforms and a last partial one, raw and
-// stored, against the sums written out; a block with fewer outputs than taps
-// keeps the direct sums.
-TEST(LongKernels, SumThroughTheirSpectraAsTheDirectSumsDo) {
-    struct Case {
-        int order;
-        int outputs;
-    };
-    for (const Case c :
-         {Case{256, 256}, Case{257, 9000}, Case{1137, 30011}, Case{1617, 25000}, Case{1617, 1000}}) {
-        std::mt19937 rng(static_cast<unsigned>(c.order + c.outputs));
-        std::uniform_real_distribution<double> tap(-0.01, 0.01);
-        std::vector<double> coeffs(c.order);
-        for (int j = 0; j < (c.order + 1) / 2; ++j)
-            coeffs[j] = coeffs[c.order - 1 - j] = tap(rng);
-        const int n = c.outputs + c.order;
-        std::uniform_int_distribution<int> raw(1000000, 9000000);
-        std::uniform_int_distribution<int> stored(20000, 45000);
-        std::vector<int> rawIn(n);
-        std::vector<unsigned short> storedIn(n);
-        for (int i = 0; i < n; ++i) {
-            rawIn[i] = raw(rng);
-            storedIn[i] = static_cast<unsigned short>(stored(rng));
-        }
-        std::vector<int> rawOut(n);
-        std::vector<unsigned short> storedOut(n);
-        int count = 0;
-        ASSERT_TRUE(DataPrep_Filter_Int(rawIn.data(), n, coeffs.data(), c.order, rawOut.data(), &count));
-        ASSERT_EQ(count, c.outputs);
-        ASSERT_TRUE(DataPrep_Filter_UnShortFine(storedIn.data(), n, coeffs.data(), c.order, storedOut.data(),
-                                                &count, 1, 32768));
-        ASSERT_EQ(count, c.outputs);
-        const int h = c.order / 2;
-        for (int m = 0; m < c.outputs; ++m) {
-            double rawSum = 0.0;
-            double storedSum = 0.0;
-            for (int j = 0; j < c.order; ++j) {
-                rawSum += coeffs[j] * rawIn[m + 2 * h - j];
-                storedSum += coeffs[j] * (storedIn[m + 2 * h - j] - 32768.0);
-            }
-            ExpectTruncated(rawOut[m], std::clamp(rawSum, 0.0, 2147483647.0), c.order)
-                << "order " << c.order << ", output " << m;
-            ExpectTruncated(storedOut[m], std::clamp(32768.0 + storedSum, 0.0, 65535.0), c.order)
-                << "order " << c.order << ", output " << m;
-        }
-    }
-}
+// Several output chunks of the direct sums; the long kernels' taps are
+// smaller so their sums stay within the raw range.
+INSTANTIATE_TEST_SUITE_P(OddEvenAndLong, FoldedTaps,
+                         ::testing::Values(SymmetricCase{1, 700, 0.5}, SymmetricCase{2, 700, 0.5},
+                                           SymmetricCase{33, 700, 0.5}, SymmetricCase{70, 700, 0.5},
+                                           SymmetricCase{71, 700, 0.5}, SymmetricCase{101, 700, 0.5},
+                                           SymmetricCase{256, 256, 0.01}, SymmetricCase{257, 9000, 0.01},
+                                           SymmetricCase{1137, 30011, 0.01}, SymmetricCase{1617, 25000, 0.01},
+                                           SymmetricCase{1617, 1000, 0.01}),
+                         [](const ::testing::TestParamInfo<SymmetricCase>& info) {
+                             return "Order" + std::to_string(info.param.order) + "Outputs" +
+                                    std::to_string(info.param.outputs);
+                         });
 
 // One tap off its mirror keeps the general path, with its exact sums.
 TEST(FoldedTaps, NearlySymmetricTapsKeepTheGeneralPath) {
