@@ -7,6 +7,7 @@
 #include "buffer/internal/CRecordingFolder.h"
 #include "buffer/internal/CTimeFile.h"
 #include "buffer/internal/CTimeIndex.h"
+#include "buffer/internal/ChannelFileCheck.h"
 #include "buffer/internal/ShiftedRead.h"
 #include "foundation/utility/COleDate.h"
 #include "foundation/utility/CPathHelper.h"
@@ -43,45 +44,6 @@ std::uint32_t ConfigEntry(int frequency, std::uint32_t dataID) {
 
 std::string Reason(int error) {
     return error == ELOOP || error == EEXIST ? "it is a symbolic link" : std::strerror(error);
-}
-
-// Why the entry a channel list names cannot be a channel file, seen without
-// opening or following it; empty for a regular file.
-std::string NotAChannelFile(const fs::path& path) {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    switch (status.type()) {
-        case fs::file_type::regular:
-            return {};
-        case fs::file_type::not_found:
-            return "is missing";
-        case fs::file_type::symlink:
-            return "is a symbolic link, which is never followed";
-        case fs::file_type::directory:
-            return "is a folder";
-        case fs::file_type::fifo:
-            return "is a FIFO (named pipe)";
-        case fs::file_type::character:
-        case fs::file_type::block:
-            return "is a device";
-        case fs::file_type::socket:
-            return "is a socket";
-        default:
-            return error ? "cannot be examined: " + error.message() : "is no regular file";
-    }
-}
-
-// The head of a channel file whose head was lost, as far as the channel list
-// knows it; the recording's own fields come from its time head once loaded.
-FileDataHead HeadFromList(const internal::CChannelList::Entry& e) {
-    FileDataHead head;
-    head.dataID = e.dataID;
-    head.frequency = static_cast<std::uint16_t>(e.frequency);
-    head.bytesPerSample = 2;
-    head.convertCoef = e.convertCoef;
-    head.zoom = e.zoom;
-    head.SetLabel(e.dataName);
-    return head;
 }
 
 } // namespace
@@ -349,66 +311,37 @@ int CKXBuffer::OpenChannels(const fs::path& folder, const internal::CChannelList
         if (channel == nullptr)
             continue;
         const fs::path path = CRecordingFolder::Find(folder, e.fileName);
-        // A reader goes on without a channel it cannot read, named among the
-        // refused files; an append must not go on at all. What is no regular
-        // file (a link, a folder, a FIFO, a device) is never opened.
-        auto refuse = [&](const std::string& why) {
-            channel->Close();
-            const std::string text = path.filename().string() + " (channel " + std::to_string(e.dataID) +
-                                     ") " + why + "; none of it is read as signal";
-            if (!appending) {
-                m_refusedFiles[e.dataID] = text;
-                m_channelConfig.push_back(ConfigEntry(e.frequency, e.dataID));
-                m_channelFiles[e.dataID] = e.fileName;
-            }
-            return appending ? Fail(kErrorChannelFile, text) : 1;
-        };
-        if (const std::string what = NotAChannelFile(path); !what.empty()) {
-            if (!refuse(what))
-                return 0;
-            continue;
-        }
-        if (!channel->Open(path, openFlags)) {
-            // Opened without following links and checked again once open: what
-            // was swapped in after the look above is refused the same way.
-            std::string why = NotAChannelFile(path);
-            std::error_code error;
-            const auto bytes = fs::file_size(path, error);
-            if (why.empty() && !error && bytes > static_cast<std::uintmax_t>(kMaxChannelFileBytes))
-                why = "holds " + std::to_string(bytes) + " bytes, more than a channel file can (" +
-                      std::to_string(kMaxChannelFileBytes) + ")";
-            if (why.empty())
-                why = appending ? "cannot be opened for appending" : "cannot be opened";
-            if (!refuse(why))
-                return 0;
-            continue;
-        }
-        // More seconds than any time index holds: no file the store wrote (a sparse file, say).
-        if (e.frequency > 0 && (channel->GetLength() - FileDataHead::kSize) / (2LL * e.frequency) >
-                                   internal::CTimeIndex::kMaxSeconds) {
-            if (!refuse("holds " + std::to_string(channel->GetLength()) + " bytes, more seconds at " +
-                        std::to_string(e.frequency) + " Hz than a recording's time index can hold"))
-                return 0;
-            continue;
-        }
+        // What is no regular file (a link, a folder, a FIFO, a device) is
+        // never opened; the open itself follows no link either.
+        std::string why = internal::NotAChannelFile(path);
+        if (why.empty() && !channel->Open(path, openFlags))
+            why = internal::WhyNotOpened(path, appending);
+        if (why.empty())
+            why = internal::ImplausibleLength(channel->GetLength(), e.frequency);
         // A head that is not this channel's, as the store writes it, is never
-        // read as signal: the channel stays listed without data and its file
-        // is named among the short files. A head of zero bytes only is the
-        // store's own file with a lost head; it is read and named too.
-        if (const FileDataHead* head = channel->GetFileHead()) {
+        // read as signal. A head of zero bytes only is the store's own file
+        // with a lost head; it is read and named among the short files.
+        if (const FileDataHead* head = why.empty() ? channel->GetFileHead() : nullptr) {
             const std::string fault = head->ChannelHeadFault(e.dataID, e.frequency, oldLayout);
             if (!fault.empty() && channel->IsHeadBlank()) {
                 // The store's own file whose head a crash never wrote: the
                 // channel list knows the channel, and its samples are kept.
-                channel->SetFileHead(HeadFromList(e));
+                channel->SetFileHead(internal::HeadFromList(e));
                 m_lostHeads.insert(e.dataID);
             } else if (!fault.empty()) {
-                if (!refuse("is no channel file of this recording (" + fault + ")"))
-                    return 0;
-                continue;
+                why = "is no channel file of this recording (" + fault + ")";
             }
         }
-        if (oldLayout) {
+        if (!why.empty()) {
+            // A reader goes on without the channel, which stays listed without
+            // data and is named among the refused files; an append must not go on.
+            channel->Close();
+            const std::string text = path.filename().string() + " (channel " + std::to_string(e.dataID) +
+                                     ") " + why + "; none of it is read as signal";
+            if (appending)
+                return Fail(kErrorChannelFile, text);
+            m_refusedFiles[e.dataID] = text;
+        } else if (oldLayout) {
             const FileDataHead* head = channel->GetFileHead();
             if (head == nullptr)
                 continue;
@@ -826,7 +759,8 @@ const std::uint16_t* CKXBuffer::GetData(std::uint32_t dataID, int startMs, int e
     int offset = 0;
     int total = 0;
     GetOffsetAndTotalSeconds(startMs, endMs, offset, total);
-    return ReadSeconds(*channel, offset, total, count);
+    return internal::ReadStoredSeconds(*channel, m_index->Device(), offset, total, channel->ShiftedSamples(),
+                                       count);
 }
 
 const std::uint16_t* CKXBuffer::GetStoredSeconds(std::uint32_t dataID, int first, int seconds, int& count) {
@@ -836,25 +770,8 @@ const std::uint16_t* CKXBuffer::GetStoredSeconds(std::uint32_t dataID, int first
     if (!m_isOpen || channel == nullptr || !channel->IsOpen() || first < 0 || seconds <= 0 ||
         std::int64_t{first} + seconds > indexed)
         return nullptr;
-    return ReadSeconds(*channel, first, seconds, count);
-}
-
-const std::uint16_t* CKXBuffer::ReadSeconds(CKXChannel& channel, int offset, int total, int& count) {
-    count = 0;
-    if (const int shift = internal::ChannelSampleShift(channel); shift != 0)
-        return internal::ReadShifted(channel, m_index->Device(), offset, total, shift,
-                                     channel.ShiftedSamples(), count);
-    const std::int64_t bytesPerSecond = channel.GetDataBytesPerSecond();
-    const std::int64_t bytes = total * bytesPerSecond;
-    const std::int64_t pos = FileDataHead::kSize + offset * bytesPerSecond;
-    if (total <= 0 || bytes > INT_MAX || pos > INT_MAX)
-        return nullptr;
-    int len = static_cast<int>(bytes);
-    const unsigned char* p = channel.Read(static_cast<int>(pos), len);
-    if (p == nullptr)
-        return nullptr;
-    count = len / 2;
-    return reinterpret_cast<const std::uint16_t*>(p);
+    return internal::ReadStoredSeconds(*channel, m_index->Device(), first, seconds, channel->ShiftedSamples(),
+                                       count);
 }
 
 int CKXBuffer::GetChannelSampleShift(std::uint32_t dataID) const {

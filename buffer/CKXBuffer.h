@@ -218,8 +218,6 @@ private:
     int BringToOneLength();
     int LongestChannelSeconds() const;
     void GetOffsetAndTotalSeconds(int startMs, int endMs, int& offset, int& total);
-    // The samples of `total` stored seconds from index position `offset`.
-    const std::uint16_t* ReadSeconds(CKXChannel& channel, int offset, int total, int& count);
     void ForgetLastQuery() { m_lastQueryValid = false; }
     bool IsWritable() const { return m_isOpen != 0 && (m_mode == kModeCreate || m_mode == kModeAppend); }
     int Fail(Error error, std::string text);

@@ -33,7 +33,7 @@ int CTimeIndex::Load(CTimeFile& file, std::int64_t records, const FileDataHead& 
                      _DateTime& oldStart) {
     m_device.reserve(static_cast<std::size_t>(records));
     m_local.reserve(static_cast<std::size_t>(records));
-    const bool live = head.timeKind == 3;
+    const bool live = head.timeKind == FileDataHead::kTimeKindLive;
     const bool localMs = head.version > 1;
     return file.ReadRecords(records, [&](const unsigned char* block, int n) {
         if (oldLayout && m_device.empty() && n > 0)
@@ -61,7 +61,7 @@ int CTimeIndex::Load(CTimeFile& file, std::int64_t records, const FileDataHead& 
 
 void CTimeIndex::Rebuild(std::int64_t records, const FileDataHead& head) {
     Clear();
-    const bool live = head.timeKind == 3;
+    const bool live = head.timeKind == FileDataHead::kTimeKindLive;
     m_device.reserve(static_cast<std::size_t>(records));
     m_local.reserve(static_cast<std::size_t>(records));
     for (std::int64_t i = 0; i < records; ++i) {
@@ -72,7 +72,7 @@ void CTimeIndex::Rebuild(std::int64_t records, const FileDataHead& head) {
 }
 
 int CTimeIndex::Continue(int seconds, const FileDataHead& head, CTimeFile& file) {
-    const bool live = head.timeKind == 3;
+    const bool live = head.timeKind == FileDataHead::kTimeKindLive;
     const bool localMs = head.version > 1;
     std::int64_t deviceSeconds = m_device.empty() ? 0 : static_cast<std::int64_t>(m_device.back()) / 1000 + 1;
     std::int64_t localNextMs = m_local.empty() ? 0 : static_cast<std::int64_t>(m_local.back()) + 1000;

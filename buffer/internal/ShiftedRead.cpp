@@ -26,6 +26,24 @@ int ChannelSampleShift(CKXChannel& channel) {
     return head != nullptr ? head->StoredSampleShift(channel.GetDataBytesPerSecond() / 2) : 0;
 }
 
+const std::uint16_t* ReadStoredSeconds(CKXChannel& channel, const std::vector<std::int32_t>& device,
+                                       int offset, int total, std::vector<std::uint16_t>& out, int& count) {
+    count = 0;
+    if (const int shift = ChannelSampleShift(channel); shift != 0)
+        return ReadShifted(channel, device, offset, total, shift, out, count);
+    const std::int64_t bytesPerSecond = channel.GetDataBytesPerSecond();
+    const std::int64_t bytes = total * bytesPerSecond;
+    const std::int64_t pos = FileDataHead::kSize + offset * bytesPerSecond;
+    if (total <= 0 || bytes > INT_MAX || pos > INT_MAX)
+        return nullptr;
+    int len = static_cast<int>(bytes);
+    const unsigned char* p = channel.Read(static_cast<int>(pos), len);
+    if (p == nullptr)
+        return nullptr;
+    count = len / 2;
+    return reinterpret_cast<const std::uint16_t*>(p);
+}
+
 const std::uint16_t* ReadShifted(CKXChannel& channel, const std::vector<std::int32_t>& device, int offset,
                                  int total, int shift, std::vector<std::uint16_t>& out, int& count) {
     count = 0;

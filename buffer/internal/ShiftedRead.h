@@ -1,7 +1,7 @@
 #pragma once
-// Reading a channel whose writer's filters moved its samples: each sample is
-// taken from where the filters put it, within its gap-free stretch of the
-// index, so the reader sees it at the time it was sampled.
+// Reading stored seconds of a channel, each sample at the time it was taken:
+// a channel whose writer's filters moved its samples is read from where the
+// filters put each one, within its gap-free stretch of the index.
 
 #include <cstdint>
 #include <vector>
@@ -20,6 +20,12 @@ int ChannelSampleShift(CKXChannel& channel);
 // that lies outside it); `device` is the index's device times. A read that
 // needs no copy comes straight from the channel's cache, any other through
 // `out`. Null when the channel cannot give them.
+// The samples of `total` stored seconds from index position `offset`: by
+// ReadShifted for a channel with a shift, else straight from the channel's
+// cache; `out` as for ReadShifted. Null when the channel cannot give them.
+const std::uint16_t* ReadStoredSeconds(CKXChannel& channel, const std::vector<std::int32_t>& device,
+                                       int offset, int total, std::vector<std::uint16_t>& out, int& count);
+
 const std::uint16_t* ReadShifted(CKXChannel& channel, const std::vector<std::int32_t>& device, int offset,
                                  int total, int shift, std::vector<std::uint16_t>& out, int& count);
 
