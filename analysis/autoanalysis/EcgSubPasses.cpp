@@ -31,19 +31,23 @@ int BlocksBefore(Buffer::CKXBuffer& recording, const AnalysedRange& range) {
     return StoredStartTime(FirstSampleAt(recording, range.start), 0) / 5000;
 }
 
-// Deletes the table and inserts the rows in one transaction; the earlier
-// rows stay when anything fails.
+// Deletes the table and inserts the rows in one transaction; when anything
+// fails the earlier rows stay and the pass is told as not stored.
 template <typename Rows>
-int ReplaceTable(CStudyDatabase& db, const char* deleteSql, const char* insertSql, const Rows& rows) {
-    int ok = db.BeginTransaction();
+PassOutcome ReplaceTable(CStudyDatabase& db, const PassContext& context, AutoPass pass, const char* what,
+                         const char* deleteSql, const char* insertSql, const Rows& rows) {
+    AnalysisDbScope scope(db, context);
+    int ok = scope.IsOpen() ? db.BeginTransaction() : 0;
     if (ok == 1)
         ok = db.ExecuteSql(deleteSql, {});
     for (std::size_t i = 0; ok == 1 && i < rows.size(); ++i)
         ok = db.ExecuteSql(insertSql, rows[i]);
-    if (ok == 1)
-        return db.CommitTransaction();
-    db.RollbackTransaction();
-    return 0;
+    if (ok == 1 && db.CommitTransaction() == 1)
+        return PassOutcome::Done;
+    if (scope.IsOpen())
+        db.RollbackTransaction();
+    QEL_LOG_ERROR("%s: the rows could not be stored; the earlier ones stay", what);
+    return NotStored(context, pass);
 }
 
 } // namespace
@@ -104,14 +108,8 @@ PassOutcome HRVAutoAnalysis(const AnalysedRange& range, CStudyDatabase& db, cons
                         static_cast<int>(r.minRR), sdnn, cv, rmssd, Rounded2(s.vlf), Rounded2(s.lf),
                         Rounded2(hf), Rounded2(lh), ""});
     }
-    AnalysisDbScope scope(db, context);
-    if (!scope.IsOpen() ||
-        ReplaceTable(db, "DELETE FROM HRVLogTable",
-                     "INSERT INTO HRVLogTable VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", rows) != 1) {
-        QEL_LOG_ERROR("HRV: the rows could not be stored; the earlier ones stay");
-        return NotStored(context, AutoPass::Hrv);
-    }
-    return PassOutcome::Done;
+    return ReplaceTable(db, context, AutoPass::Hrv, "HRV", "DELETE FROM HRVLogTable",
+                        "INSERT INTO HRVLogTable VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", rows);
 }
 
 PassOutcome PTTAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
@@ -151,13 +149,8 @@ PassOutcome PTTAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recor
     // Only now: the rows were read from the result.
     int freed = 0;
     api.FreePttResult(detector, &freed);
-    AnalysisDbScope scope(db, context);
-    if (!scope.IsOpen() || ReplaceTable(db, "DELETE FROM PTTInfoTable",
-                                        "INSERT INTO PTTInfoTable VALUES (?, ?, ?, ?, ?)", rows) != 1) {
-        QEL_LOG_ERROR("PTT: the rows could not be stored; the earlier ones stay");
-        return NotStored(context, AutoPass::Ptt);
-    }
-    return PassOutcome::Done;
+    return ReplaceTable(db, context, AutoPass::Ptt, "PTT", "DELETE FROM PTTInfoTable",
+                        "INSERT INTO PTTInfoTable VALUES (?, ?, ?, ?, ?)", rows);
 }
 
 PassOutcome STAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& recording, CStudyDatabase& db,
@@ -200,13 +193,8 @@ PassOutcome STAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& record
         const EcgStItem& item = result->items[i];
         rows.push_back({before + item.block, static_cast<int>(item.value), static_cast<int>(item.slope)});
     }
-    AnalysisDbScope scope(db, context);
-    if (!scope.IsOpen() ||
-        ReplaceTable(db, "DELETE FROM STInfoTable", "INSERT INTO STInfoTable VALUES (?, ?, ?)", rows) != 1) {
-        QEL_LOG_ERROR("ST: the rows could not be stored; the earlier ones stay");
-        return NotStored(context, AutoPass::St);
-    }
-    return PassOutcome::Done;
+    return ReplaceTable(db, context, AutoPass::St, "ST", "DELETE FROM STInfoTable",
+                        "INSERT INTO STInfoTable VALUES (?, ?, ?)", rows);
 }
 
 } // namespace QEL::VY7::Analysis::Auto
