@@ -137,19 +137,19 @@ void WriteStored(const double* sums, int n, double reference, unsigned short* ou
 } // namespace
 
 CBlockFilter::CBlockFilter(const double* coeffs, int order, AnalysisCore::FirFolding folding)
-    : m_kernel(coeffs, order, AnalysisCore::FirTapOrder::NewestFirst, folding), m_order(order) {
-    if (coeffs != nullptr && order >= CFftFir::kShortestKernel)
-        m_fft = std::make_unique<CFftFir>(coeffs, order);
-}
+    : m_kernel(coeffs, order, AnalysisCore::FirTapOrder::NewestFirst, folding), m_coeffs(coeffs),
+      m_order(order) {}
 
 template <typename Sample, typename Emit>
 void CBlockFilter::Chunks(const Sample* oldest, double reference, int outputs, Emit emit) const {
-    if (m_fft && outputs >= m_order) {
-        CFftFir::Buffer window(static_cast<size_t>(m_fft->Length()));
-        for (int m0 = 0; m0 < outputs; m0 += m_fft->Step()) {
-            const int length = std::min(m_fft->Step(), outputs - m0);
+    // The kernel's spectrum is made only for a run that uses it.
+    if (m_coeffs != nullptr && m_order >= CFftFir::kShortestKernel && outputs >= m_order) {
+        const CFftFir fft(m_coeffs, m_order);
+        CFftFir::Buffer window(static_cast<size_t>(fft.Length()));
+        for (int m0 = 0; m0 < outputs; m0 += fft.Step()) {
+            const int length = std::min(fft.Step(), outputs - m0);
             Centre(oldest + m0, length + m_order - 1, reference, window.data);
-            emit(m0, m_fft->Run(window.data, length), length);
+            emit(m0, fft.Run(window.data, length), length);
         }
         return;
     }

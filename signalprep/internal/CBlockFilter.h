@@ -5,12 +5,10 @@
 // meets the first coefficient) and written back as raw or stored samples.
 // Allocates nothing for up to 256 + 1 taps. Kernels of CFftFir's length and
 // more, over at least as many outputs as taps, are summed by fast convolution
-// instead; an object runs on one thread at a time.
+// instead.
 
 #include "detection/analysiscore/CFirKernel.h"
 #include "signalprep/internal/CFftFir.h"
-
-#include <memory>
 
 namespace QEL::SignalPrep {
 
@@ -35,8 +33,8 @@ private:
     void Chunks(const Sample* oldest, double reference, int outputs, Emit emit) const;
 
     AnalysisCore::CFirKernel m_kernel;
+    const double* m_coeffs;
     int m_order;
-    std::unique_ptr<CFftFir> m_fft;
 };
 
 } // namespace QEL::SignalPrep
