@@ -175,12 +175,19 @@ bool CFrameSession::Record(int seconds, int historyAt) {
     m_frame->show();
     if (m_ventilator) {
         m_vtltSettings = std::make_unique<QEL::Comm::Vtlt::Test::CTestSettings>();
-        QTcpServer free;
-        free.listen(QHostAddress::LocalHost, 0);
-        const quint16 ventilatorPort = free.serverPort();
-        free.close();
+        // The system picks the port as the listener binds, so no other
+        // program can take it between a choice and the bind.
         m_hub->GetVtlt().SetListenAddress("127.0.0.1");
-        m_hub->GetVtlt().Open(ventilatorPort);
+        m_hub->GetVtlt().Open(0);
+        int ventilatorPort = 0;
+        for (int i = 0; i < 500 && (ventilatorPort = m_hub->GetVtlt().GetListenPort()) == 0; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ventilatorPort == 0) {
+            std::fprintf(stderr, "acq-gallery: cannot listen on 127.0.0.1 for the ventilator\n");
+            return false;
+        }
         m_device = std::make_unique<QEL::Tools::VentilatorSim::CVentilatorSession>(
             QEL::Comm::Vtlt::Test::TestDevice(), QEL::Tools::VentilatorSim::FaultConfig{},
             QEL::Tools::VentilatorSim::SessionConfig{}, [ventilatorPort] {
