@@ -6,9 +6,9 @@
 #include "studystore/CPatientDao.h"
 #include "suitecommon/CAppPath.h"
 #include "suitecommon/CInitDatabase.h"
+#include "suitecommon/CStudyFolder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -21,12 +21,6 @@ CNightRecord::CNightRecord(CDeviceHub& hub, const VY7::Common::CAppPath& paths)
     : m_hub(hub), m_paths(paths) {}
 
 namespace {
-
-bool IsBracedGuid(const std::string& name) {
-    return name.size() == 38 && name.front() == '{' && name.back() == '}' &&
-           std::all_of(name.begin() + 1, name.end() - 1,
-                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == '-'; });
-}
 
 // The row of `guid` in a patient database, when it holds one.
 bool ReadRow(const std::filesystem::path& database, const std::string& guid, VY7::Entity::Patient& out) {
@@ -50,7 +44,8 @@ int CNightRecord::Open(VY7::Entity::Patient& patient, double deviceStart) {
     // The night lies where the listener recorded it: a record folder that
     // held another night was left as it was, and the night went beside it.
     const std::filesystem::path record = m_paths.GetUsrDataDir();
-    if (const std::string name = record.filename().string(); IsBracedGuid(name) && name != patient.GUID) {
+    if (const std::string name = record.filename().string();
+        VY7::Common::CStudyFolder::IsValidGuid(name) && name != patient.GUID) {
         patient.GUID = name;
         patient.FilePath = record.parent_path().string();
     }

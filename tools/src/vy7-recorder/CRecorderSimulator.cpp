@@ -1,13 +1,12 @@
 #include "tools/src/vy7-recorder/CRecorderSimulator.h"
 
+#include "foundation/uitoolkit/CGUIDGenerator.h"
 #include "tools/src/vy7-recorder/CRecordingSource.h"
 #include "tools/src/vy7-recorder/CSyntheticSignals.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
-#include <random>
 #include <utility>
 
 namespace QEL::Tools::Vy7Sim {
@@ -53,15 +52,9 @@ bool IsGuidText(const std::string& text) {
 } // namespace
 
 std::string CRecorderSimulator::NewGuid() {
-    std::random_device seed;
-    std::mt19937_64 random(static_cast<std::uint64_t>(seed()) << 32 ^ seed());
-    const std::uint64_t high = random();
-    const std::uint64_t low = random();
-    char text[kGuidLength + 1] = {};
-    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(high >> 32),
-                  static_cast<unsigned>(high >> 16 & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
-                  static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFULL));
-    return text;
+    // The suite's own GUIDs, without their braces, as a recorder reports one.
+    const std::string braced = Util::CGUIDGenerator::GeneratorGUID();
+    return braced.size() == kGuidLength + 2 ? braced.substr(1, kGuidLength) : std::string();
 }
 
 CRecorderSimulator::CRecorderSimulator(SimConfig config)
