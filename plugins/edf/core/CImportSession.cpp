@@ -35,28 +35,25 @@ const EDF_BasicInfo* CImportSession::GetEDFInfo(ProgressCallBack callback, void*
     m_edf.Close();
     m_signalCount = 0;
     *m_header = {};
+    auto refuse = [this](const std::string& problem) -> const EDF_BasicInfo* {
+        QEL_LOG_ERROR("EDF import: %s cannot be imported: %s", m_path.c_str(), problem.c_str());
+        m_edf.Close();
+        m_reporter.Error(kPluginCannotOpen);
+        return nullptr;
+    };
     std::string problem;
     m_hasLayout = !m_path.empty() && CEdfRecordReader::ReadLayout(m_path, m_layout, problem);
     // EDFlib refuses a cut file as a malformed header; say what is really wrong.
-    if (m_hasLayout && !CEdfRecordReader::HoldsDeclaredRecords(m_layout, problem)) {
-        QEL_LOG_ERROR("EDF import: %s cannot be imported: %s", m_path.c_str(), problem.c_str());
-        m_reporter.Error(kPluginCannotOpen);
-        return nullptr;
-    }
+    if (m_hasLayout && !CEdfRecordReader::HoldsDeclaredRecords(m_layout, problem))
+        return refuse(problem);
     if (m_hasLayout) {
         // What EDFlib would refuse with a reason that misleads, or read wrongly, is refused here by name.
-        problem.clear();
         if (m_layout.labels.size() > EDFLIB_MAXSIGNALS)
-            problem = "its header declares " + std::to_string(m_layout.labels.size()) +
-                      " signals (annotation signals included); at most " + std::to_string(EDFLIB_MAXSIGNALS) +
-                      " are read";
-        else
-            problem = CEdfRecordReader::FieldFault(m_layout);
-        if (!problem.empty()) {
-            QEL_LOG_ERROR("EDF import: %s cannot be imported: %s", m_path.c_str(), problem.c_str());
-            m_reporter.Error(kPluginCannotOpen);
-            return nullptr;
-        }
+            return refuse("its header declares " + std::to_string(m_layout.labels.size()) +
+                          " signals (annotation signals included); at most " +
+                          std::to_string(EDFLIB_MAXSIGNALS) + " are read");
+        if (problem = CEdfRecordReader::FieldFault(m_layout); !problem.empty())
+            return refuse(problem);
     }
     if (m_path.empty() ||
         edfopen_file_readonly(m_path.c_str(), m_header.get(), EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0) {
@@ -66,13 +63,8 @@ const EDF_BasicInfo* CImportSession::GetEDFInfo(ProgressCallBack callback, void*
         return nullptr;
     }
     m_edf = CEdfHandle(m_header->handle);
-    problem = m_hasLayout ? Disagreement() : std::string();
-    if (!problem.empty()) {
-        QEL_LOG_ERROR("EDF import: %s cannot be imported: %s", m_path.c_str(), problem.c_str());
-        m_edf.Close();
-        m_reporter.Error(kPluginCannotOpen);
-        return nullptr;
-    }
+    if (problem = m_hasLayout ? Disagreement() : std::string(); !problem.empty())
+        return refuse(problem);
     m_signalCount = m_header->edfsignals;
     ConvertEdfInfo();
     return &m_info;
@@ -202,11 +194,6 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
     m_channels.clear();
     for (int index : chosen) {
         const auto raw = static_cast<std::size_t>(dataSignals[static_cast<std::size_t>(index)]);
-        if (m_layout.samplesPerRecord[raw] != h.signalparam[index].smp_in_datarecord) {
-            QEL_LOG_ERROR("EDF import: signal %d of %s: the header's fields disagree", index, m_path.c_str());
-            m_reporter.Error(kPluginCannotOpen);
-            return 0;
-        }
         // A signal the store cannot keep is left out by name; the others are imported.
         Channel channel;
         const std::string fault = SignalFault(index, seconds, channel.rate);
