@@ -267,12 +267,13 @@ std::optional<CQELFileHandle::AcceptedCase> CQELFileHandle::AcceptTransfer(const
     if (RefuseWhenBusy(*guid))
         return std::nullopt;
     // A night being recorded here is neither sent in part nor replaced.
-    if (QEL::VY7::Buffer::CRecordingLock::IsBeingRecorded(RecordFolderOf(*guid))) {
+    fs::path recordFolder = RecordFolderOf(*guid);
+    if (QEL::VY7::Buffer::CRecordingLock::IsBeingRecorded(recordFolder)) {
         Problem("The study " + *guid + " is being recorded; its transfer is refused");
         refusal = TransferResult::BeingRecorded;
         return std::nullopt;
     }
-    AcceptedCase accepted{std::move(*guid), *file};
+    AcceptedCase accepted{std::move(*guid), *file, std::move(recordFolder)};
     CopyNarrow(accepted.copy.guid, accepted.guid);
     return accepted;
 }
@@ -301,7 +302,7 @@ TransferResult CQELFileHandle::UploadFile(const _CloudPatientFile* file) {
         }
         RemoveQuietly(archive);
     }
-    const fs::path folder = RecordFolderOf(guid);
+    const fs::path& folder = accepted->recordFolder;
     if (folder.empty() || !fs::is_directory(folder, error)) {
         Problem("The record folder of " + guid + " is not known");
         return TransferResult::Failed;
@@ -407,7 +408,7 @@ TransferResult CQELFileHandle::UploadReport(const _CloudPatientFile* file) {
         return refusal;
     const std::string& guid = accepted->guid;
     _CloudPatientFile& copy = accepted->copy;
-    const fs::path folder = RecordFolderOf(guid);
+    const fs::path& folder = accepted->recordFolder;
     if (folder.empty())
         return TransferResult::Failed;
     std::vector<AnalysisData> analyses;

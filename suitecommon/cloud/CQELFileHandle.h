@@ -116,6 +116,8 @@ private:
     struct AcceptedCase {
         std::string guid;
         _CloudPatientFile copy;
+        // The study's record folder in this data folder; empty when it has none.
+        std::filesystem::path recordFolder;
     };
     // None when the request is refused (with `refusal`, the result to give):
     // no record, a bad GUID, a job of that GUID running, a night being recorded.

@@ -119,8 +119,10 @@ Dialogs::RowFacts CVY7DataListDlg::FactsOf(const _CloudPatientFile& file, const 
     if (const auto* row = RowOf(downloads, guid)) {
         facts.download = BookRow{row->state, row->report_time};
         // The cloud analyses of the downloaded study's personal database.
-        const auto place = QEL::VY7::Common::CStudyFolder::LocateByGuid(m_sysDB, "{" + guid + "}");
-        if (QEL::Comm::CQELFileHandle::CheckedGuid(guid.c_str()) && place.IsFound()) {
+        const auto place = QEL::Comm::CQELFileHandle::CheckedGuid(guid.c_str())
+                               ? QEL::VY7::Common::CStudyFolder::LocateByGuid(m_sysDB, "{" + guid + "}")
+                               : QEL::VY7::Common::CStudyFolder::Place{};
+        if (place.IsFound()) {
             CAnalysisDataDao analyses;
             std::vector<QEL::VY7::Entity::AnalysisData> cloud;
             if (analyses.Open(place.recordFolder / "PersonalDB") && analyses.GetAllCloudAnaData(cloud))
