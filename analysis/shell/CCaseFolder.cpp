@@ -22,8 +22,11 @@ fs::path CCaseFolder::RecordFolder(const Common::CAppPath& paths, const Entity::
 }
 
 fs::path CCaseFolder::RecordingFolder(const Common::CAppPath& paths, const Entity::Patient& patient) {
-    const fs::path record = RecordFolder(paths, patient);
-    return record.empty() ? record : AnalysisContext::RawDataFolderOf(record, patient.DataSource);
+    return RecordingFolderIn(RecordFolder(paths, patient), patient.DataSource);
+}
+
+fs::path CCaseFolder::RecordingFolderIn(const fs::path& recordFolder, int dataSource) {
+    return recordFolder.empty() ? recordFolder : AnalysisContext::RawDataFolderOf(recordFolder, dataSource);
 }
 
 } // namespace QEL::VY7::Analysis

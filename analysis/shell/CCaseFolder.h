@@ -32,6 +32,9 @@ public:
     // The recording folder of the case; empty as above.
     static std::filesystem::path RecordingFolder(const Common::CAppPath& paths,
                                                  const Entity::Patient& patient);
+    // The recording folder of a record folder found by Locate, by the case's
+    // data source; empty for an empty record folder.
+    static std::filesystem::path RecordingFolderIn(const std::filesystem::path& recordFolder, int dataSource);
 };
 
 } // namespace QEL::VY7::Analysis

@@ -42,11 +42,15 @@ bool IsFolder(const fs::path& path) {
     return !path.empty() && fs::is_directory(path, error);
 }
 
+// The personal database of a record folder; empty for an empty one.
+fs::path PersonalDbIn(const fs::path& record) {
+    return record.empty() ? record : record / "PersonalDB";
+}
+
 } // namespace
 
 fs::path CCaseList::PersonalDbOf(const Patient& patient) const {
-    const fs::path record = CCaseFolder::RecordFolder(m_appPath, patient);
-    return record.empty() ? record : record / "PersonalDB";
+    return PersonalDbIn(CCaseFolder::RecordFolder(m_appPath, patient));
 }
 
 CCaseList::CCaseList(const Common::CAppPath& appPath, CIStudyMessageSink& sink,
@@ -106,11 +110,13 @@ void CCaseList::MarkAnalysed(Patient& patient) {
 // A case stored without its length gets it from the recording, once the
 // recording has ended (its program writes the length then).
 void CCaseList::RepairDuration(Patient& patient) {
-    if (patient.Duration >= 1 ||
-        Buffer::CRecordingLock::IsBeingRecorded(CCaseFolder::RecordFolder(m_appPath, patient)))
+    if (patient.Duration >= 1)
         return;
-    const CRecordingInfo recording = CRecordingInfo::Read(CCaseFolder::RecordingFolder(m_appPath, patient),
-                                                          CRecordingInfo::kCaseListCacheSeconds);
+    const fs::path record = CCaseFolder::RecordFolder(m_appPath, patient);
+    if (Buffer::CRecordingLock::IsBeingRecorded(record))
+        return;
+    const CRecordingInfo recording = CRecordingInfo::Read(
+        CCaseFolder::RecordingFolderIn(record, patient.DataSource), CRecordingInfo::kCaseListCacheSeconds);
     if (!recording.IsOpen())
         return;
     const auto seconds = static_cast<std::uint32_t>(recording.DurationSeconds());
@@ -121,7 +127,7 @@ void CCaseList::RepairDuration(Patient& patient) {
     if (!system.UpdatePatient(patient))
         QEL_LOG_ERROR("Case %s: the repaired duration cannot be stored in the system database",
                       patient.GUID.c_str());
-    const fs::path personalDb = PersonalDbOf(patient);
+    const fs::path personalDb = PersonalDbIn(record);
     if (!IsFile(personalDb))
         return;
     CPatientDao personal(personalDb);
@@ -204,8 +210,8 @@ CCaseList::ChooseResult CCaseList::Choose(int row) {
         m_sink.Ask(CStudyMessages::CaseBeingRecorded());
         return ChooseResult::BeingRecorded;
     }
-    const fs::path recording = CCaseFolder::RecordingFolder(m_appPath, patient);
-    const bool personalDb = IsFile(PersonalDbOf(patient));
+    const fs::path recording = CCaseFolder::RecordingFolderIn(place.recordFolder, patient.DataSource);
+    const bool personalDb = IsFile(PersonalDbIn(place.recordFolder));
     if (!recording.empty() && IsFile(recording / "Signal.time") && personalDb) {
         m_chosen = static_cast<int>(index);
         return ChooseResult::Chosen;
