@@ -303,12 +303,13 @@ CMakeStudyArguments::Result CMakeStudyArguments::Parse(int argc, char** argv, Ma
             else
                 options.night.losses.push_back(loss);
         } else if (arg == "--rate") {
-            const std::size_t equals = value.find('=');
-            if (equals == std::string_view::npos || equals == 0 ||
-                !ParseWhole(value.substr(equals + 1), 1, 4096, whole))
-                error = "--rate takes NAME=HZ, HZ 1 to 4096";
+            std::string name;
+            int rateHz = 0;
+            if (!SynthNight::CNightGenerator::ParseRate(std::string(value), name, rateHz))
+                error = "--rate takes NAME=HZ, HZ 1 to " +
+                        std::to_string(SynthNight::CNightGenerator::kHighestRateHz);
             else
-                options.night.channelRatesHz[std::string(value.substr(0, equals))] = static_cast<int>(whole);
+                options.night.channelRatesHz[name] = rateHz;
         } else if (arg == "--patient-model") {
             options.patientModel = std::string(value);
         } else if (arg == "--source") {

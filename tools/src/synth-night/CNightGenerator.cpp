@@ -10,10 +10,6 @@ namespace QEL::Tools::SynthNight {
 
 namespace {
 
-// The highest rate a channel is drawn at: what files from elsewhere bring
-// (the store itself keeps rates up to FileDataHead::kMaxFrequency).
-constexpr int kHighestRateHz = 4096;
-
 // Every loss lies after the night's first second and before its last, with
 // a recorded second between any two.
 bool LossesFit(std::vector<SynthLoss> losses, int seconds) {
@@ -38,6 +34,20 @@ bool CNightGenerator::ParseLoss(const std::string& text, SynthLoss::Kind kind, S
         return false;
     loss = {std::stoi(text.substr(0, plus)), std::stoi(text.substr(plus + 1)), kind};
     return loss.seconds > 0;
+}
+
+bool CNightGenerator::ParseRate(const std::string& text, std::string& name, int& rateHz) {
+    const std::size_t equals = text.find('=');
+    const std::string digits = equals == std::string::npos ? std::string() : text.substr(equals + 1);
+    if (equals == 0 || digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int hz = std::stoi(digits);
+    if (hz < 1 || hz > kHighestRateHz)
+        return false;
+    name = text.substr(0, equals);
+    rateHz = hz;
+    return true;
 }
 
 CNightGenerator::CNightGenerator(const SynthOptions& options) : m_options(options) {}

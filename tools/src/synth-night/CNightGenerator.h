@@ -29,8 +29,14 @@ public:
     // refuses a second (the night stops there).
     int Render(const SecondSink& sink) const;
 
+    // The highest rate a channel is drawn at: what files from elsewhere bring
+    // (the store itself keeps rates up to FileDataHead::kMaxFrequency).
+    static constexpr int kHighestRateHz = 4096;
+
     // "FIRST+SECONDS" (whole seconds from the night's start) as a loss of `kind`.
     static bool ParseLoss(const std::string& text, SynthLoss::Kind kind, SynthLoss& loss);
+    // "NAME=HZ" (HZ a whole number of 1 to kHighestRateHz) as a channel's own rate.
+    static bool ParseRate(const std::string& text, std::string& name, int& rateHz);
 
     const SynthOptions& GetOptions() const { return m_options; }
     const std::vector<SynthChannel>& GetChannels() const { return m_channels; }

@@ -164,13 +164,11 @@ int main(int argc, char** argv) {
                 return Usage();
             options.mainsHz = static_cast<int>(number);
         } else if (arg == "--rate" && hasValue) {
-            const std::string value = argv[++i];
-            const std::size_t equals = value.find('=');
-            if (equals == std::string::npos || equals == 0 ||
-                !ParseNumber(value.c_str() + equals + 1, 1, 4096, number) ||
-                number != static_cast<double>(static_cast<int>(number)))
+            std::string name;
+            int rateHz = 0;
+            if (!CNightGenerator::ParseRate(argv[++i], name, rateHz))
                 return Usage();
-            options.channelRatesHz[value.substr(0, equals)] = static_cast<int>(number);
+            options.channelRatesHz[name] = rateHz;
         } else if (arg == "--cardiac-events") {
             options.cardiacEvents = true;
         } else if (arg == "--bad-data") {
