@@ -176,11 +176,10 @@ public:
                 return false;
         }
         *nothingRead = false;
-        const auto* series = QEL::Vtlt::Device::FindVtltSeries(code);
-        const bool isSigned = series != nullptr && series->isSigned;
+        const bool isSigned = QEL::Vtlt::Device::IsSignedVtltChannel(code);
         const auto sample = [&](long long p) {
             const std::uint16_t raw = samples[std::clamp<long long>(p, 0, count - 1)];
-            return isSigned ? static_cast<std::uint16_t>(static_cast<std::int16_t>(raw) + 32768) : raw;
+            return isSigned ? QEL::Vtlt::Device::VtltHeldSample(raw) : raw;
         };
         std::vector<std::uint16_t> wave;
         wave.reserve(static_cast<std::size_t>(delay + seconds * rate));

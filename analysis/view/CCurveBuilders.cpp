@@ -402,10 +402,9 @@ int CCurveBuilders::GetChannelBaseValue(int startSeconds, int channelCode, int l
     if (context.m_nVtltDataView == 1 && channelCode >= 65 && channelCode <= 67) {
         // The ventilator's samples of that time, on its own clock, as its record reads them.
         CVY7ChannelHistory::SecondSpan span;
-        const auto* series = QEL::Vtlt::Device::FindVtltSeries(static_cast<std::uint32_t>(channelCode));
         return CPageLoader(m_sources).MapVentilator(fromMs, toMs, span) &&
                        MeanOf(m_sources.vtltSignals, channelCode, span.from, span.to, mean,
-                              series != nullptr && series->isSigned)
+                              QEL::Vtlt::Device::IsSignedVtltChannel(static_cast<std::uint32_t>(channelCode)))
                    ? mean
                    : 0;
     }

@@ -48,8 +48,7 @@ void CPageLoader::FilterSingleWave(const std::string& /*label*/, const std::stri
         request.startMs = span.from;
         request.endMs = span.to;
         request.shiftMs = span.startMs - span.from;
-        const auto* series = QEL::Vtlt::Device::FindVtltSeries(static_cast<std::uint32_t>(code));
-        request.signedSamples = series != nullptr && series->isSigned;
+        request.signedSamples = QEL::Vtlt::Device::IsSignedVtltChannel(static_cast<std::uint32_t>(code));
     }
     CWaveFill::FillReduced(reader, request, curve, m_sources.screenSeconds, m_sources.screenWidth);
 }

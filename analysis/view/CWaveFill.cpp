@@ -3,6 +3,7 @@
 #include "analysis/view/CViewFilters.h"
 
 #include "buffer/CKXBuffer.h"
+#include "comm/devproto/vtlt/VtltDeviceBlocks.h"
 #include "curve/CKXCurve.h"
 #include "platform/log/CQelLog.h"
 
@@ -22,9 +23,6 @@ namespace {
 int JoinFlag(const int* times, int second) {
     return second > 0 && times[second] - times[second - 1] > 1000 ? 0 : 1;
 }
-
-// A signed 16-bit sample offset by half the range reads in order as unsigned.
-constexpr int kSignedZero = 32768;
 
 // Reads the window with its lead-in and runs the chain; the filtered samples
 // start at the first stored second at or after the window start. Signed
@@ -49,7 +47,7 @@ FillResult ReadFiltered(CKXBuffer& reader, const WaveRequest& request, CDataHand
     if (request.signedSamples) {
         offset.assign(samples, samples + count);
         for (unsigned short& v : offset)
-            v = static_cast<unsigned short>(v ^ kSignedZero);
+            v = QEL::Vtlt::Device::VtltHeldSample(v);
         samples = offset.data();
     }
     if (handler.Handle(samples + skip, count - skip, outCount) == 0) {
@@ -89,7 +87,7 @@ FillResult CWaveFill::FillReduced(CKXBuffer& reader, const WaveRequest& request,
     int entries = 0;
     const int* times = reader.GetDeviceTime(request.startMs, entries);
     const int rate = request.sampleRate;
-    const int zero = request.signedSamples ? kSignedZero : 0;
+    const int zero = request.signedSamples ? QEL::Vtlt::Device::kVtltHeldZero : 0;
     int seconds = std::min(entries, static_cast<int>(static_cast<long long>(outCount) * 2 / bytesPerSecond));
     // Only the seconds of the page: the one read beyond it only feeds the filter.
     while (seconds > 0 && times[seconds - 1] >= request.endMs)
@@ -162,7 +160,7 @@ FillResult CWaveFill::FillFull(CKXBuffer& reader, const WaveRequest& request, CK
     if (seconds <= 0 || rate <= 0)
         return FillResult::Drawn;
     const int step = 1000 / rate;
-    const int zero = request.signedSamples ? kSignedZero : 0;
+    const int zero = request.signedSamples ? QEL::Vtlt::Device::kVtltHeldZero : 0;
     curve->ReservePoints(seconds * rate + 1);
     for (int s = 0; s < seconds; ++s) {
         const unsigned short* second = out + static_cast<long long>(s) * rate;

@@ -28,8 +28,6 @@ constexpr int kLeadMs = 2000;
 constexpr int kTailMs = 1000;
 constexpr int kPieceMarginSeconds = 3;
 constexpr double kMsPerDay = 86400000.0;
-// A signed 16-bit sample offset by half the range reads in order as unsigned.
-constexpr int kSignedZero = 32768;
 
 int Half(int on, int order) {
     return on ? order / 2 : 0;
@@ -210,16 +208,14 @@ void CVY7ChannelHistory::FillData(int start, int from, int to, CKXCurve* curve, 
     FillPiece piece;
     piece.code = code;
     piece.join = join;
-    const auto* series = QEL::Vtlt::Device::FindVtltSeries(code);
-    const int zero = series != nullptr && series->isSigned ? kSignedZero : 0;
+    const int zero = QEL::Vtlt::Device::IsSignedVtltChannel(code) ? QEL::Vtlt::Device::kVtltHeldZero : 0;
     // Signed samples are drawn offset by half the range, and back.
     const auto offsetSigned = [&](const unsigned short*& samples, int n) {
         if (zero == 0)
             return;
         m_offsetSamples.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i)
-            m_offsetSamples[static_cast<std::size_t>(i)] =
-                static_cast<unsigned short>(samples[i] ^ kSignedZero);
+            m_offsetSamples[static_cast<std::size_t>(i)] = QEL::Vtlt::Device::VtltHeldSample(samples[i]);
         samples = m_offsetSamples.data();
     };
     Buffer* buffer = GetChannelByID(code);

@@ -73,6 +73,19 @@ constexpr int VtltSampleValue(const VtltSeries& series, std::uint16_t raw) {
     return series.isSigned ? static_cast<int>(static_cast<std::int16_t>(raw)) : static_cast<int>(raw);
 }
 
+// True when the channel is a series whose samples are signed.
+constexpr bool IsSignedVtltChannel(std::uint32_t channel) {
+    const VtltSeries* series = FindVtltSeries(channel);
+    return series != nullptr && series->isSigned;
+}
+
+// Where unsigned code (filters, min/max groups) holds a signed sample: its
+// zero at kVtltHeldZero; the same function brings a held sample back.
+inline constexpr int kVtltHeldZero = 32768;
+constexpr std::uint16_t VtltHeldSample(std::uint16_t sample) {
+    return static_cast<std::uint16_t>(sample ^ kVtltHeldZero);
+}
+
 // Sample `i` of `series` in a record's bytes.
 constexpr int VtltSampleAt(const unsigned char* record, const VtltSeries& series, int i) {
     const unsigned char* p = record + series.offset + 2 * i;
