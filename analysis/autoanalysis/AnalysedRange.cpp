@@ -66,11 +66,15 @@ AnalysedRange ReadAnalysedRange(Buffer::CKXBuffer& recording, CStudyDatabase& db
                                                   FirstMarkerTime(db, kLightsOn));
     // A range that starts where the time index has a hole starts at the
     // first stored second after it, where the samples fed begin.
-    int after = 0;
-    const int* first = recording.GetDeviceTime(range.start, after);
-    if (first != nullptr && after > 0 && first[0] > range.start && first[0] < range.end)
-        range.start = first[0];
+    if (const int first = FirstSampleAt(recording, range.start); first > range.start && first < range.end)
+        range.start = first;
     return range;
+}
+
+int FirstSampleAt(Buffer::CKXBuffer& recording, int ms) {
+    int count = 0;
+    const int* times = recording.GetDeviceTime(ms, count);
+    return times != nullptr && count > 0 ? times[0] : ms;
 }
 
 bool StagesScored(CStudyDatabase& db, const AnalysedRange& range) {

@@ -52,6 +52,10 @@ AUTOANALYSIS_EXPORT AnalysedRange RangeFromSettings(const AnalysedRange& default
 // Reads both from the recording and the open analysis database.
 AUTOANALYSIS_EXPORT AnalysedRange ReadAnalysedRange(Buffer::CKXBuffer& recording, CStudyDatabase& db);
 
+// Device ms of the first stored second at or after `ms` (`ms` when none):
+// where the samples fed from `ms` on begin.
+AUTOANALYSIS_EXPORT int FirstSampleAt(Buffer::CKXBuffer& recording, int ms);
+
 // Passes that need scored stages: the epochs I + 1 ... J of the range
 // (I = (start - 2000) / 30000, J = (end - 2000) / 30000) must all have a
 // stage row.

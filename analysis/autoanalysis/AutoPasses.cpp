@@ -34,12 +34,6 @@ void Tell(const PassContext& context, const char* textKey, const char* captionKe
 
 } // namespace
 
-int FirstSampleAt(Buffer::CKXBuffer& recording, int ms) {
-    int count = 0;
-    const int* times = recording.GetDeviceTime(ms, count);
-    return times != nullptr && count > 0 ? times[0] : ms;
-}
-
 int SetAnalysedChannel(CStudyDatabase& db, int type, int channel) {
     int ok = db.BeginTransaction();
     if (ok == 1)
@@ -87,19 +81,15 @@ PassOutcome BadDataAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& r
         std::vector<DetectedEvent> events;
         std::vector<std::uint16_t> recorded;
         bool read = true;
+        const int storedRate =
+            recording.GetChannelDataBytesPerSecond(static_cast<std::uint32_t>(channel)) / 2;
+        PassFilter unfiltered;
         for (const AnalysedRange& block : RecordedBlocks(range, context.lost)) {
-            int count = 0;
-            std::vector<std::uint16_t> placed;
-            const std::uint16_t* samples = ReadByTimeIndex(recording, static_cast<std::uint32_t>(channel),
-                                                           block.start, block.end, count, placed);
-            if (samples == nullptr || count <= 0) {
+            if (!ReadRecordedBlock(recording, channel, storedRate, unfiltered, block, context.lost,
+                                   recorded)) {
                 read = false;
                 break;
             }
-            recorded.assign(samples, samples + count);
-            LeaveOutLost(recorded,
-                         recording.GetChannelDataBytesPerSecond(static_cast<std::uint32_t>(channel)) / 2,
-                         block.start, context.lost);
             const RecordedClock clock{context.lost, block.start};
             int found = 0;
             const BadDataEvent* result =

@@ -28,10 +28,6 @@ AUTOANALYSIS_EXPORT PassOutcome SpO2EventAutoAnalysis(const AnalysedRange& range
                                                       Buffer::CKXBuffer& recording, CStudyDatabase& db,
                                                       const PassContext& context);
 
-// Device ms of the first stored second at or after `ms` (`ms` when none):
-// where the samples fed from `ms` on begin.
-AUTOANALYSIS_EXPORT int FirstSampleAt(Buffer::CKXBuffer& recording, int ms);
-
 // Makes W the analysed channel of type T, every other channel of T not.
 AUTOANALYSIS_EXPORT int SetAnalysedChannel(CStudyDatabase& db, int type, int channel);
 

@@ -86,7 +86,7 @@ class ChinFeed {
 public:
     ChinFeed(Buffer::CKXBuffer& recording, const PassContext& context, const ArousalApi& api,
              ArousalDetector* detector)
-        : m_context(context), m_api(api), m_detector(detector), m_lost(context.lost) {
+        : m_context(context), m_api(api), m_detector(detector) {
         for (int c : kChinChannels)
             if (m_channel == -1 && EegPass::StoredRate(context, c) > 0 &&
                 recording.HasChannel(static_cast<std::uint32_t>(c)) == 1) {
@@ -109,7 +109,8 @@ public:
             return true;
         const std::size_t piece = static_cast<std::size_t>(kPieceSeconds) * m_rate;
         bool unread = false;
-        if (!ReadRecordedBlock(recording, m_channel, m_rate, m_filter, block, m_lost, m_block, &unread) ||
+        if (!ReadRecordedBlock(recording, m_channel, m_rate, m_filter, block, m_context.lost, m_block,
+                               &unread) ||
             m_block.size() / piece < static_cast<std::size_t>(pieces)) {
             QEL_LOG_ERROR("Arousal: chin EMG channel %d cannot be read at %d ms", m_channel, block.start);
             CannotRead(m_context, AutoPass::Arousal, m_channel);
@@ -132,7 +133,6 @@ private:
     const PassContext& m_context;
     const ArousalApi& m_api;
     ArousalDetector* m_detector;
-    const Buffer::CLostTime& m_lost;
     int m_channel = -1;
     int m_rate = 0;
     PassFilter m_filter;

@@ -33,13 +33,14 @@ const ChannelInfoRow* ChannelRow(const PassContext& context, int channelCode) {
     return found;
 }
 
+namespace {
+
+// The channel's name as the user knows it ("channel N" without one row).
 std::string ChannelName(const PassContext& context, int channelCode) {
     const ChannelInfoRow* row = ChannelRow(context, channelCode);
     return row != nullptr && !row->WaveName.empty() ? row->WaveName
                                                     : "channel " + std::to_string(channelCode);
 }
-
-namespace {
 
 PassOutcome TellFailure(const PassContext& context, AutoPass pass, const char* textKey, const char* what,
                         std::string subject) {
@@ -55,6 +56,13 @@ PassOutcome TellFailure(const PassContext& context, AutoPass pass, const char* t
 }
 
 } // namespace
+
+std::string PassResults::FailedNames(const char* separator) const {
+    std::string names;
+    for (const AutoPass pass : failed)
+        names += std::string(names.empty() ? "" : separator) + PassName(pass);
+    return names;
+}
 
 PassOutcome CannotRead(const PassContext& context, AutoPass pass, int channelCode) {
     return TellFailure(context, pass, "ANALYSIS_PASS_CHANNEL_CAN_NOT_BE_READ", "cannot read channel",
@@ -244,20 +252,23 @@ bool ReadFiltered(Buffer::CKXBuffer& recording, int channelCode, int sampleRate,
         count = static_cast<int>(converted.size());
     }
     const int skip = std::max(0, sampleRate * (lead / 1000) - filter.plan.delay);
-    if (skip >= count)
-        return false;
+    return skip < count && ApplyPassFilter(filter, samples + skip, count - skip, out);
+}
+
+} // namespace
+
+bool ApplyPassFilter(PassFilter& filter, const std::uint16_t* samples, int count,
+                     std::vector<std::uint16_t>& out) {
     if (filter.handler.m_notchOn == 0 && filter.handler.m_bandOn == 0) {
-        out.assign(samples + skip, samples + count);
+        out.assign(samples, samples + count);
         return true;
     }
     int filtered = 0;
-    if (filter.handler.Handle(samples + skip, count - skip, filtered) != 1 || filtered <= 0)
+    if (filter.handler.Handle(samples, count, filtered) != 1 || filtered <= 0)
         return false;
     out.assign(filter.handler.GetOutput(), filter.handler.GetOutput() + filtered);
     return true;
 }
-
-} // namespace
 
 bool ReadFilteredBlock(Buffer::CKXBuffer& recording, int channelCode, int sampleRate, PassFilter& filter,
                        int blockStart, int rangeEnd, std::vector<std::uint16_t>& out, bool* nothingRead,

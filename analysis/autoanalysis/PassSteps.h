@@ -72,17 +72,6 @@ struct PassContext {
     RecordedTime Recorded(int shortestMs) const { return {&lost, shortestMs}; }
 };
 
-// The channel each pass analysed, for the refresh afterwards (-1: not
-// analysed, or the pass did not finish), and the passes that failed.
-struct PassResults {
-    int analysedSnoreWave = -1;
-    int analysedArousalWave = -1;
-    int analysedKComplexWave = -1;
-    int analysedSpindleWave = -1;
-    int analysedEcgWave = -1;
-    std::vector<AutoPass> failed{};
-};
-
 // How a pass ended.
 enum class PassOutcome {
     // What it found is stored (also when it found nothing).
@@ -96,6 +85,25 @@ enum class PassOutcome {
     Failed,
 };
 
+// The channel each pass analysed, for the refresh afterwards (-1: not
+// analysed, or the pass did not finish), and the passes that failed.
+struct PassResults {
+    int analysedSnoreWave = -1;
+    int analysedArousalWave = -1;
+    int analysedKComplexWave = -1;
+    int analysedSpindleWave = -1;
+    int analysedEcgWave = -1;
+    std::vector<AutoPass> failed{};
+
+    // Keeps `pass` among the failed ones when it failed.
+    void Note(AutoPass pass, PassOutcome outcome) {
+        if (outcome == PassOutcome::Failed)
+            failed.push_back(pass);
+    }
+    // The failed passes' names (PassName), joined by `separator`.
+    AUTOANALYSIS_EXPORT std::string FailedNames(const char* separator) const;
+};
+
 // The failures told to the user (through `context.messages`, logged at
 // ERROR by the pass itself); each returns Failed.
 // A channel the recording has gives no samples where the pass reads it.
@@ -104,8 +112,6 @@ AUTOANALYSIS_EXPORT PassOutcome CannotRead(const PassContext& context, AutoPass 
 AUTOANALYSIS_EXPORT PassOutcome CannotAnalyse(const PassContext& context, AutoPass pass);
 // What the pass found could not be written to the analysis database.
 AUTOANALYSIS_EXPORT PassOutcome NotStored(const PassContext& context, AutoPass pass);
-// The channel's name as the user knows it ("channel N" without one row).
-AUTOANALYSIS_EXPORT std::string ChannelName(const PassContext& context, int channelCode);
 
 // The samples of the stored seconds of [fromMs, toMs) (device ms, whole
 // seconds), placed by the time index and read over any number of seconds (a
@@ -166,6 +172,11 @@ AUTOANALYSIS_EXPORT bool ReadFilteredBlock(Buffer::CKXBuffer& recording, int cha
                                            PassFilter& filter, int blockStart, int rangeEnd,
                                            std::vector<std::uint16_t>& out, bool* nothingRead = nullptr,
                                            int storedRate = 0);
+
+// `count` samples through the pass's chain into `out`, or copied when no
+// stage is on; false when the chain gives nothing (too few samples).
+AUTOANALYSIS_EXPORT bool ApplyPassFilter(PassFilter& filter, const std::uint16_t* samples, int count,
+                                         std::vector<std::uint16_t>& out);
 
 // Recorded time. The waveform passes feed their detectors only the samples
 // of seconds that hold data, so no baseline, resting level or noise floor

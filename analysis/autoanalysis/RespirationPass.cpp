@@ -191,15 +191,8 @@ public:
             for (long long n = 0; n < rate; ++n)
                 wave.push_back(sample(p + n));
         }
-        if (!filtering) {
-            out = std::move(wave);
-        } else {
-            int filtered = 0;
-            if (filter.handler.Handle(wave.data(), static_cast<int>(wave.size()), filtered) != 1 ||
-                filtered <= 0)
-                return false;
-            out.assign(filter.handler.GetOutput(), filter.handler.GetOutput() + filtered);
-        }
+        if (!ApplyPassFilter(filter, wave.data(), static_cast<int>(wave.size()), out))
+            return false;
         LeaveOutLost(out, rate, block.start, lost);
         return true;
     }
@@ -386,12 +379,12 @@ PassOutcome RespirationEventAutoAnalysis(const AnalysedRange& range, Buffer::CKX
     long long detectorMs = 0;
     std::vector<DetectedEvent> events;
     std::vector<RespBlockData> records;
-    std::vector<int> recordRates;
     std::vector<std::uint16_t> spo2Samples;
     for (const Call& call : calls) {
         const AnalysedRange& block = call.block;
         records.clear();
-        recordRates.clear();
+        // The time the longest record of the call covers.
+        double longestMs = 0.0;
         bool tooShort = false;
         for (std::size_t i = 0; i < used.size(); ++i) {
             UsedChannel& channel = *used[i];
@@ -400,7 +393,6 @@ PassOutcome RespirationEventAutoAnalysis(const AnalysedRange& range, Buffer::CKX
             if (fromVentilator && !call.ventilator) {
                 channel.block.clear();
                 records.push_back({descriptors[i].deviceType, channel.code, 0, 0, nullptr});
-                recordRates.push_back(channel.rate);
                 continue;
             }
             if (fromVentilator
@@ -418,31 +410,27 @@ PassOutcome RespirationEventAutoAnalysis(const AnalysedRange& range, Buffer::CKX
             }
             records.push_back({descriptors[i].deviceType, channel.code, 0,
                                static_cast<int>(channel.block.size()), channel.block.data()});
-            recordRates.push_back(channel.rate);
+            if (channel.rate > 0)
+                longestMs =
+                    std::max(longestMs, 1000.0 * static_cast<double>(channel.block.size()) / channel.rate);
         }
         if (tooShort)
             continue;
-        std::vector<std::uint16_t> placedSpo2;
         if (spo2) {
-            int count = 0;
-            const std::uint16_t* samples =
-                ReadByTimeIndex(recording, kSpo2Channel, block.start, block.end, count, placedSpo2);
-            if (samples == nullptr || count <= 0) {
+            const int rate = SamplesPerSecond(recording, kSpo2Channel);
+            PassFilter unfiltered;
+            if (!ReadRecordedBlock(recording, kSpo2Channel, rate, unfiltered, block, context.lost,
+                                   spo2Samples)) {
                 QEL_LOG_ERROR("Respiration: SpO2 cannot be read at %d ms; the earlier events stay",
                               block.start);
                 return CannotRead(context, AutoPass::Respiration, kSpo2Channel);
             }
-            spo2Samples.assign(samples, samples + count);
-            LeaveOutLost(spo2Samples, SamplesPerSecond(recording, kSpo2Channel), block.start, context.lost);
             records.push_back({context.deviceType, kSpo2Channel, 0, static_cast<int>(spo2Samples.size()),
                                spo2Samples.data()});
-            recordRates.push_back(SamplesPerSecond(recording, kSpo2Channel));
+            if (rate > 0)
+                longestMs = std::max(longestMs, 1000.0 * static_cast<double>(spo2Samples.size()) / rate);
         }
         placed.push_back({detectorMs, RecordedClock{context.lost, FirstSampleAt(recording, block.start)}});
-        double longestMs = 0.0;
-        for (std::size_t i = 0; i < records.size(); ++i)
-            if (records[i].count > 0 && recordRates[i] > 0)
-                longestMs = std::max(longestMs, 1000.0 * records[i].count / recordRates[i]);
         detectorMs += longestMs > 0.0 ? std::llround(longestMs) : kBlockMs;
         int found = 0;
         const RespEvent* results =
