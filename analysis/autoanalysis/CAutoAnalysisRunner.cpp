@@ -179,10 +179,7 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
     QEL_LOG_INFO("Pretime: %.2f Second", pretime);
     double total = pretime;
     // A pass that failed has told the user; the tools learn it from `results`.
-    const auto ran = [&results](AutoPass pass, PassOutcome outcome) {
-        if (outcome == PassOutcome::Failed)
-            results.failed.push_back(pass);
-    };
+    const auto ran = [&results](AutoPass pass, PassOutcome outcome) { results.Note(pass, outcome); };
     if (job.bBadData != 0) {
         clock.Restart();
         progress.ShowText("ANALYSIS_BE_ANALYSING_BAD_DATA");
@@ -260,12 +257,8 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
         progress.ShowText("ANALYSIS_BE_ANALYSING_SPO2");
         ran(AutoPass::SpO2, SpO2EventAutoAnalysis(range, recording, db, passContext));
     }
-    if (!results.failed.empty()) {
-        std::string names;
-        for (const AutoPass pass : results.failed)
-            names += std::string(names.empty() ? "" : ", ") + PassName(pass);
-        QEL_LOG_ERROR("Automatic analysis: failed passes: %s", names.c_str());
-    }
+    if (!results.failed.empty())
+        QEL_LOG_ERROR("Automatic analysis: failed passes: %s", results.FailedNames(", ").c_str());
     QEL_LOG_INFO("Spo2: %.2f Second", clock.Seconds());
     progress.Close();
     recording.Close();

@@ -355,10 +355,7 @@ void EcgAutoAnalysisBlock(const EcgBlockJobs& jobs, const AnalysedRange& range, 
     auto seconds = [](std::chrono::steady_clock::time_point since) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
     };
-    const auto failed = [&results](AutoPass pass, PassOutcome outcome) {
-        if (outcome == PassOutcome::Failed)
-            results.failed.push_back(pass);
-    };
+    const auto failed = [&results](AutoPass pass, PassOutcome outcome) { results.Note(pass, outcome); };
     PassOutcome rWaves = PassOutcome::NotRun;
     {
         const auto start = std::chrono::steady_clock::now();

@@ -109,19 +109,12 @@ int CAutoCommand::Auto(const CliArguments& args, std::string& output, std::strin
     const int ran = Auto::CAutoAnalysisRunner::AutoAnalysisThreadFunc(
         job, Auto::CAutoAnalysisRunner::Snapshot(context, Auto::LibraryDetectors()), progress, results);
     output = "log=" + logFile.string() + "\n";
-    if (ran != 1) {
-        std::fputs(output.c_str(), stdout);
-        error = "the analysis stopped before its passes";
-        return 1;
-    }
-    if (!results.failed.empty()) {
-        std::fputs(output.c_str(), stdout);
-        error = "failed passes (their earlier results stay):";
-        for (const Auto::AutoPass pass : results.failed)
-            error += std::string(" ") + Auto::PassName(pass);
-        return 1;
-    }
-    return 0;
+    if (ran == 1 && results.failed.empty())
+        return 0;
+    std::fputs(output.c_str(), stdout);
+    error = ran != 1 ? "the analysis stopped before its passes"
+                     : "failed passes (their earlier results stay): " + results.FailedNames(" ");
+    return 1;
 }
 
 int CAutoCommand::Range(const CliArguments& args, std::string& output, std::string& error) {
