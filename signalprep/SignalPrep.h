@@ -65,6 +65,14 @@ SIGNALPREP_EXPORT int DataPrep_GetFirCoeOrder(int order, int kind);
 // spans the time `tapsAt250Hz` taps span at 250 Hz; 0 for a rate below 1.
 SIGNALPREP_EXPORT int DataPrep_TapsAtRate(int tapsAt250Hz, int sampleRate);
 
+// The rates the display chains have fixed tables for (1, 8, 25, 50 and 250
+// Hz): their notch is kind 9 or 10's table, their band stage of fixed length.
+SIGNALPREP_EXPORT int DataPrep_IsFixedChainRate(int sampleRate);
+
+// Taps of the display band stage at a rate: 25 at 50 Hz, 101 at 250 Hz, none
+// (0) at 1, 8 and 25 Hz, elsewhere DataPrep_TapsAtRate(101, sampleRate).
+SIGNALPREP_EXPORT int DataPrep_DisplayBandTaps(int sampleRate);
+
 // A mains notch at any sample rate shaped like kinds 9 and 10 at 250 Hz: a
 // Hamming-windowed sinc band-stop over mainsHz +- 1.5 Hz (no gain at mainsHz,
 // at least 20 dB down within 1.3 Hz of it and -3 dB about 4 Hz either side

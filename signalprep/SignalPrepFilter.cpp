@@ -97,6 +97,28 @@ extern "C" int DataPrep_TapsAtRate(int tapsAt250Hz, int sampleRate) {
     return static_cast<int>(std::max<long long>(3, scaled | 1));
 }
 
+extern "C" int DataPrep_IsFixedChainRate(int sampleRate) {
+    return sampleRate == 1 || sampleRate == 8 || sampleRate == 25 || sampleRate == 50 || sampleRate == 250
+               ? 1
+               : 0;
+}
+
+extern "C" int DataPrep_DisplayBandTaps(int sampleRate) {
+    switch (sampleRate) {
+        case 1:
+        case 8:
+        case 25:
+            return 0;
+        case 50:
+            return 25;
+        case 250:
+            return 101;
+        default:
+            // As long in time as the 250 Hz stage.
+            return DataPrep_TapsAtRate(101, sampleRate);
+    }
+}
+
 extern "C" int DataPrep_NotchCoeDesign(double mainsHz, int sampleRate, double* coeffs, int order) {
     // Half the band stopped around the mains frequency, and how far the notch
     // reaches either side (-3 dB) at the tap count of DataPrep_TapsAtRate.

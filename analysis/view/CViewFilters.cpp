@@ -81,7 +81,7 @@ int CFilterPrepare::NotchFilterPrepare(CDataHandler& handler, int notchFrequency
     }
     // The rates the chain always knew keep the fixed tables; below 50 Hz they
     // ask for a lead-in the page read refuses.
-    if (sampleRate == 250 || sampleRate == 50 || sampleRate == 25 || sampleRate == 8 || sampleRate == 1) {
+    if (DataPrep_IsFixedChainRate(sampleRate) != 0) {
         int taps = kNotchTaps;
         handler.m_notch.Design(taps, 0.0, 0.0, type);
         delay = kNotchTaps;
@@ -107,29 +107,11 @@ int CFilterPrepare::HLFilterPrepare(CDataHandler& handler, int sampleRate, const
         delay = 0;
         return 0;
     }
-    int taps = 0;
-    bool fixedRate = true;
-    switch (sampleRate) {
-        case 1:
-        case 8:
-        case 25:
-            delay = 0;
-            return 0;
-        case 50:
-            taps = 25;
-            break;
-        case 250:
-            taps = 101;
-            break;
-        default:
-            // As long in time as the 250 Hz stage.
-            taps = DataPrep_TapsAtRate(101, sampleRate);
-            fixedRate = false;
-            if (taps == 0) {
-                delay = 0;
-                return 0;
-            }
-            break;
+    int taps = DataPrep_DisplayBandTaps(sampleRate);
+    const bool fixedRate = DataPrep_IsFixedChainRate(sampleRate) != 0;
+    if (taps == 0) {
+        delay = 0;
+        return 0;
     }
     const int nyquist = sampleRate / 2;
     const bool highOff = highPass == "-";

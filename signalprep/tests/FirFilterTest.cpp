@@ -90,6 +90,24 @@ TEST(FirOrder, FixedKindsHaveTheirLengthAndOthersKeepTheCallersOrder) {
     EXPECT_EQ(DataPrep_GetFirCoeOrder(5, 10), 71);
 }
 
+// The display stages: fixed tables at the rates made for them, elsewhere the
+// time span of the 250 Hz stages.
+TEST(FirOrder, DisplayStagesKeepTheirTimeSpanAtEveryRate) {
+    struct Case {
+        int rate;
+        int fixed;
+        int bandTaps;
+        int notchTaps;
+    };
+    for (const Case c :
+         {Case{1, 1, 0, 3}, Case{8, 1, 0, 3}, Case{25, 1, 0, 7}, Case{50, 1, 25, 15}, Case{250, 1, 101, 71},
+          Case{256, 0, 103, 73}, Case{500, 0, 203, 143}, Case{4000, 0, 1617, 1137}, Case{0, 0, 0, 0}}) {
+        EXPECT_EQ(DataPrep_IsFixedChainRate(c.rate), c.fixed) << c.rate << " Hz";
+        EXPECT_EQ(DataPrep_DisplayBandTaps(c.rate), c.bandTaps) << c.rate << " Hz";
+        EXPECT_EQ(DataPrep_TapsAtRate(71, c.rate), c.notchTaps) << c.rate << " Hz";
+    }
+}
+
 TEST(FirDesign, FixedTablesAreSymmetricAndFillExactlyTheirLength) {
     for (int kind : {8, 9, 10}) {
         std::vector<double> buffer(120, 42.0);

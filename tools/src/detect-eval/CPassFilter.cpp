@@ -30,7 +30,7 @@ CPassFilter::CPassFilter(const ChannelFilter& channel, int rate, int notchHz) : 
     if (channel.notch) {
         if (notchHz != 50 && notchHz != 60) {
             m_warnings.push_back("Unrecognized Notch Frequency! iNotchCurrentFre:" + std::to_string(notchHz));
-        } else if (rate == 250 || rate == 50 || rate == 25 || rate == 8 || rate == 1) {
+        } else if (DataPrep_IsFixedChainRate(rate) != 0) {
             m_notch = Design(0.0, 0.0, kNotchTaps, notchHz == 50 ? kNotch50 : kNotch60);
         } else {
             // The fixed tables notch the mains only at 250 Hz.
@@ -49,16 +49,8 @@ CPassFilter::CPassFilter(const ChannelFilter& channel, int rate, int notchHz) : 
     if (!low && !high) {
         return;
     }
-    int taps = 0;
-    const bool fixedRate = rate == 50 || rate == 250;
-    if (rate == 50) {
-        taps = 25;
-    } else if (rate == 250) {
-        taps = 101;
-    } else if (rate != 1 && rate != 8 && rate != 25) {
-        // As long in time as the 250 Hz stage.
-        taps = DataPrep_TapsAtRate(101, rate);
-    }
+    const int taps = DataPrep_DisplayBandTaps(rate);
+    const bool fixedRate = DataPrep_IsFixedChainRate(rate) != 0;
     if (taps == 0) {
         return;
     }
