@@ -17,7 +17,6 @@
 #include "platform/log/CQelLog.h"
 
 #include <arpa/inet.h>
-#include <cstring>
 #include <netinet/in.h>
 
 namespace QEL::DAq {
@@ -131,9 +130,8 @@ void CWndVY7::RecordData(int on) {
 int CWndVY7::RegisterPatient(const QEL::VY7::Device::_PatientInfoB& block) {
     if (m_active == nullptr)
         return 0;
-    // The GUID of the record, as the patient block carries it: 36 characters without braces.
-    const auto* text = reinterpret_cast<const char*>(block.bytes + kPatientGuidOffset);
-    m_registeredGuid.assign(text, strnlen(text, kGuidLength));
+    // The GUID of the record, as the patient block carries it: without braces.
+    m_registeredGuid = block.Guid();
     m_active->RegisterPatientInfo(&block);
     return 1;
 }

@@ -36,9 +36,6 @@ public:
     static constexpr int kSerialTimeoutMs = 3000;
     static constexpr unsigned long kSerialBaudRate = 230400;
     static constexpr int kRecordCommandRepeats = 10;
-    // Where the recorder's patient block keeps the record's GUID.
-    static constexpr std::size_t kPatientGuidOffset = 278;
-    static constexpr std::size_t kGuidLength = 36;
 
     explicit CWndVY7(QEL::Win32::CIMessageLoop& loop);
     ~CWndVY7() override;

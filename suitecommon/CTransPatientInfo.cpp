@@ -120,13 +120,15 @@ int CTransPatientInfo::TransPatientInfo(const Patient& patient, QEL::VY7::Device
     PutInt16(b, 252, 0);
     // The GUID field holds 36 characters without a terminator: braces go.
     std::string guid = QEL::Util::CEncoding().WideCharToMultiByte(patient.GUID);
-    std::memset(b + 278, 0, 36);
-    if (guid.size() > 36) {
+    constexpr std::size_t kAt = Device::_PatientInfoB::kGuidOffset;
+    constexpr std::size_t kLength = Device::_PatientInfoB::kGuidLength;
+    std::memset(b + kAt, 0, kLength);
+    if (guid.size() > kLength) {
         guid = guid.substr(1, guid.size() - 2);
-        if (guid.size() <= 36)
-            std::memcpy(b + 278, guid.data(), guid.size());
+        if (guid.size() <= kLength)
+            std::memcpy(b + kAt, guid.data(), guid.size());
     } else {
-        std::memcpy(b + 278, guid.data(), guid.size());
+        std::memcpy(b + kAt, guid.data(), guid.size());
     }
     PutText(b, 212, 32, patient.Remark);
     return 1;

@@ -264,7 +264,7 @@ TEST(RecorderListener, TheRecorderComesBackWithTheGuidOfThePatientRegisteredOnIt
     f.Configure(recorder);
     QEL::VY7::Device::_PatientInfoB block{};
     const std::string night = "0C6D1C9E-5E4B-4C52-9C1B-3A1F00000B0B";
-    std::memcpy(block.bytes + QEL::DAq::CWndVY7::kPatientGuidOffset, night.data(), night.size());
+    std::memcpy(block.bytes + QEL::VY7::Device::_PatientInfoB::kGuidOffset, night.data(), night.size());
     ASSERT_EQ(f.Hub().GetWnd().RegisterPatient(block), 1);
     EXPECT_EQ(f.Hub().GetWnd().GetRegisteredGUID(), night);
     RecordThenLoseLink(f, recorder, 5);

@@ -2,7 +2,10 @@
 // The set-up blocks a VY7 recorder reports, kept as the recorder sends them.
 // Only the calibration factors are decoded (field by field, little-endian).
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace QEL::VY7::Device {
 
@@ -51,7 +54,15 @@ struct _IndexItemD {
 // The 512-byte patient block; a first byte of 0xFF marks an empty block.
 struct _PatientInfoB {
     static constexpr int kSize = 512;
+    // The record's GUID: 36 characters without braces or a terminator.
+    static constexpr std::size_t kGuidOffset = 278;
+    static constexpr std::size_t kGuidLength = 36;
     unsigned char bytes[kSize] = {};
+
+    std::string Guid() const {
+        const auto* text = reinterpret_cast<const char*>(bytes + kGuidOffset);
+        return std::string(text, std::find(text, text + kGuidLength, '\0'));
+    }
 };
 
 } // namespace QEL::VY7::Device

@@ -24,6 +24,7 @@
 // lost link. Before any registration it reports the GUID it was given, or one
 // of its own made for the night.
 
+#include "comm/devproto/VY7DeviceBlocks.h"
 #include "tools/src/vy7-recorder/CSimFrameCodec.h"
 
 #include <array>
@@ -105,9 +106,9 @@ public:
     static constexpr std::uint8_t kStateReady = 2;
     static constexpr std::uint8_t kStateRecording = 3;
     // Where a patient block keeps its GUID, and how long it is.
-    static constexpr std::size_t kPatientGuidOffset = 278;
-    static constexpr std::size_t kGuidLength = 36;
-    static constexpr std::size_t kPatientBlockSize = 512;
+    static constexpr std::size_t kPatientGuidOffset = QEL::VY7::Device::_PatientInfoB::kGuidOffset;
+    static constexpr std::size_t kGuidLength = QEL::VY7::Device::_PatientInfoB::kGuidLength;
+    static constexpr std::size_t kPatientBlockSize = QEL::VY7::Device::_PatientInfoB::kSize;
     // A GUID text of 8-4-4-4-12 upper-case hexadecimal digits, new each call.
     static std::string NewGuid();
 
