@@ -218,10 +218,9 @@ int CVY7Listener::StartRecording(std::int64_t deviceEpoch, std::int64_t localEpo
     return 1;
 }
 
-bool CVY7Listener::ContinueNight(const std::filesystem::path& record, const std::vector<FileDataHead>& heads,
-                                 std::string& why) {
+bool CVY7Listener::ContinueNight(const std::filesystem::path& record, const std::filesystem::path& folder,
+                                 const std::vector<FileDataHead>& heads, std::string& why) {
     using QEL::VY7::Buffer::CRecordingLock;
-    const std::filesystem::path folder = record / "PC_RawData";
     // Only a night the acquisition never ended: its lock file is left, and
     // nobody holds it.
     if (!CRecordingLock::WasInterrupted(record)) {
@@ -360,7 +359,6 @@ void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
     UpdateBattery(record->GetBattery());
     AppendStatus(record->content);
     std::copy(record->content, record->content + m_lastStatus.size(), m_lastStatus.begin());
-    m_haveStatus = true;
     // The status values of this second are written now: the disk has had its say.
     if (recorded && m_recording.IsOpen() != 0)
         CheckWrites();
@@ -633,7 +631,7 @@ int CVY7Listener::CreateRecording(double deviceStart, double localStart) {
         // was interrupted goes on; any other is left as it is, and this night
         // is recorded in a new record folder beside it.
         std::string why;
-        if (ContinueNight(appPath->GetUsrDataDir(), heads, why)) {
+        if (ContinueNight(appPath->GetUsrDataDir(), appPath->GetPCDataDir(), heads, why)) {
             m_continued = true;
             QEL_LOG_WARN("The interrupted night in %s is continued after its device second %lld",
                          appPath->GetUsrDataDir().c_str(), static_cast<long long>(m_lastDeviceSecond));

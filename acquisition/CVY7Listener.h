@@ -134,10 +134,11 @@ private:
     void UpdateBattery(int batteryAD);
     // 1 when the start succeeded (the recording exists afterwards).
     int StartRecording(std::int64_t deviceEpoch, std::int64_t localEpoch, int arrivalMs);
-    // Opens the interrupted night of this recorder in `record` for
-    // appending and takes its start and last stored second; false, with
-    // `why`, when the folder holds any other night (left as it is).
-    bool ContinueNight(const std::filesystem::path& record,
+    // Opens the interrupted night of this recorder in `record` (its
+    // recording in `folder`) for appending and takes its start and last
+    // stored second; false, with `why`, when the folder holds any other
+    // night (left as it is).
+    bool ContinueNight(const std::filesystem::path& record, const std::filesystem::path& folder,
                        const std::vector<QEL::VY7::Buffer::FileDataHead>& heads, std::string& why);
     // Points every channel buffer's handler at its channel of the recording,
     // or (`write` false) at none.
