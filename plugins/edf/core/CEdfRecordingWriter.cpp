@@ -112,6 +112,22 @@ void HoldEveryValue(CKXBuffer& recording, ExportSignal& signal) {
 
 } // namespace
 
+ExportSignal CEdfRecordingWriter::SignalOf(std::uint32_t deviceType, const FileDataHead& head,
+                                           const RecorderSignal& recorder) {
+    ExportSignal signal;
+    signal.code = head.dataID;
+    if (CEdfSignalRules::VentilatorSignal(deviceType, head, signal.para, signal.transform))
+        return signal;
+    if (CEdfSignalRules::IsFromEdfImport(head)) {
+        signal.para = CEdfSignalRules::ImportedPara(head);
+        signal.transform = CEdfSignalRules::ImportedTransform(head);
+        signal.holdEveryValue = true;
+        return signal;
+    }
+    recorder(signal);
+    return signal;
+}
+
 std::vector<std::pair<std::string, DataGap>>
 CEdfRecordingWriter::GapAnnotations(const CKXBuffer& recording, const std::vector<ExportSignal>& signals,
                                     const CEdfTimeline& timeline) {

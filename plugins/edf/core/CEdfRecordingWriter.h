@@ -53,6 +53,13 @@ public:
     // Called after each written block with its number; false stops the job.
     using BlockDone = std::function<bool(int block)>;
 
+    // The signal of a chosen channel: the ventilator's series, a channel the
+    // EDF import made with its file's ranges (every stored value held), else
+    // the recorder's channel as `recorder` describes it.
+    using RecorderSignal = std::function<void(ExportSignal& signal)>;
+    static ExportSignal SignalOf(std::uint32_t deviceType, const QEL::VY7::Buffer::FileDataHead& head,
+                                 const RecorderSignal& recorder);
+
     // The "Data gap" annotations of a file: one per gap of the time index, and
     // "Data gap: <label>" for the seconds a cut channel file lacks.
     static std::vector<std::pair<std::string, DataGap>>

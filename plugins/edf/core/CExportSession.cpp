@@ -93,26 +93,14 @@ void CExportSession::Mark(int selectByList, const int* codes, int count) {
 }
 
 std::vector<ExportSignal> CExportSession::ChosenSignals() const {
+    const auto deviceType = static_cast<std::uint32_t>(m_deviceType);
     std::vector<ExportSignal> signals;
-    for (const ChnExInfo& c : m_channels) {
-        if (c.selected == 0)
-            continue;
-        ExportSignal s;
-        s.code = c.head.dataID;
-        if (CEdfSignalRules::VentilatorSignal(static_cast<std::uint32_t>(m_deviceType), c.head, s.para,
-                                              s.transform)) {
-            signals.push_back(s);
-            continue;
-        }
-        const bool imported = CEdfSignalRules::IsFromEdfImport(c.head);
-        s.para = imported ? CEdfSignalRules::ImportedPara(c.head)
-                          : CEdfSignalRules::ExportPara(c.head.dataID, c.head.frequency, c.factor);
-        s.transform = imported ? CEdfSignalRules::ImportedTransform(c.head)
-                               : CEdfSignalRules::ExportTransform(static_cast<std::uint32_t>(m_deviceType),
-                                                                  c.head.frequency, c.factor);
-        s.holdEveryValue = imported;
-        signals.push_back(s);
-    }
+    for (const ChnExInfo& c : m_channels)
+        if (c.selected != 0)
+            signals.push_back(CEdfRecordingWriter::SignalOf(deviceType, c.head, [&](ExportSignal& s) {
+                s.para = CEdfSignalRules::ExportPara(c.head.dataID, c.head.frequency, c.factor);
+                s.transform = CEdfSignalRules::ExportTransform(deviceType, c.head.frequency, c.factor);
+            }));
     return signals;
 }
 

@@ -51,26 +51,15 @@ EDF_ConvertChnInfo* CConvertSession::GetAllChnInfo(int& count) {
 }
 
 std::vector<ExportSignal> CConvertSession::ChosenSignals() const {
+    const auto deviceType = static_cast<std::uint32_t>(m_deviceType);
     std::vector<ExportSignal> signals;
-    for (const ChnExInfo& c : m_channels) {
-        if (c.selected == 0)
-            continue;
-        ExportSignal s;
-        s.code = c.head.dataID;
-        if (CEdfSignalRules::VentilatorSignal(static_cast<std::uint32_t>(m_deviceType), c.head, s.para,
-                                              s.transform)) {
-            signals.push_back(s);
-            continue;
-        }
-        const double factor = CEdfSignalRules::ChannelFactor(c.head.zoom, c.head.convertCoef);
-        const bool imported = CEdfSignalRules::IsFromEdfImport(c.head);
-        s.para = imported ? CEdfSignalRules::ImportedPara(c.head)
-                          : CEdfSignalRules::ConverterPara(c.head.dataID, c.head.frequency, factor);
-        s.transform = imported ? CEdfSignalRules::ImportedTransform(c.head)
-                               : CEdfSignalRules::ConverterTransform(static_cast<std::uint32_t>(m_deviceType),
-                                                                     c.head.frequency, factor);
-        signals.push_back(s);
-    }
+    for (const ChnExInfo& c : m_channels)
+        if (c.selected != 0)
+            signals.push_back(CEdfRecordingWriter::SignalOf(deviceType, c.head, [&](ExportSignal& s) {
+                const double factor = CEdfSignalRules::ChannelFactor(c.head.zoom, c.head.convertCoef);
+                s.para = CEdfSignalRules::ConverterPara(c.head.dataID, c.head.frequency, factor);
+                s.transform = CEdfSignalRules::ConverterTransform(deviceType, c.head.frequency, factor);
+            }));
     return signals;
 }
 

@@ -5,11 +5,13 @@
 #include "plugins/edfconverter/CConvertEdfHandle.h"
 #include "plugins/edfconverter/EdfConverter.h"
 #include "plugins/edf/tests/CEdfTestSupport.h"
+#include "plugins/edf/core/CImportSession.h"
 
 #include "foundation/devicemodels/DeviceModels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,6 +147,35 @@ TEST_F(EdfConverter, WaveformsLoseTheirOffsetUnclippedAndReadBackInTheirUnit) {
         }
         ASSERT_EQ(edf->digital[3][static_cast<std::size_t>(j)], SampleOfChannel(30, j, 0));
     }
+}
+
+// A file from elsewhere, imported and converted, reads as it did: its samples
+// outside the declared digital range (A1 holds -206 where 0 is declared) are
+// kept by a wider range at the same step.
+TEST_F(EdfConverter, AnImportedFileReadsAsItDidSamplesBeyondItsRangeIncluded) {
+    const fs::path file = fs::path(SUITE_TESTDATA_DIR) / "edf" / "many-channels-139.edf";
+    CImportSession import(file);
+    ASSERT_NE(import.GetEDFInfo(nullptr, nullptr), nullptr);
+    ASSERT_EQ(import.ImportFile(Folder(), 0, nullptr, 0), 1);
+    CConvertEdfHandle obj;
+    ASSERT_TRUE(SetPath(obj.Get(), Folder(), Out()));
+    int count = 0;
+    const EDF_ConvertChnInfo* offered = Convert_EDF_GetAllChnInfo(obj.Get(), &count);
+    ASSERT_NE(offered, nullptr);
+    std::vector<int> codes;
+    for (int i = 0; i < count; ++i)
+        codes.push_back(offered[i].code);
+    ASSERT_TRUE(Convert_EDF_Go(obj.Get(), codes.data(), count));
+    const std::vector<std::vector<int>> was = RawDigital(file);
+    auto again = ReadEdf(Out());
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(static_cast<std::size_t>(again->header.edfsignals), was.size());
+    bool beyond = false;
+    for (std::size_t s = 0; s < was.size(); ++s) {
+        ASSERT_EQ(again->digital[s], was[s]) << "signal " << s;
+        beyond = beyond || std::find(was[s].begin(), was[s].end(), -206) != was[s].end();
+    }
+    EXPECT_TRUE(beyond);
 }
 
 TEST_F(EdfConverter, EachConversionWritesOnlyItsOwnChannels) {
