@@ -84,13 +84,10 @@ void HoldEveryValue(CKXBuffer& recording, ExportSignal& signal) {
     }
     if (low > high)
         return;
-    const SampleTransform& t = signal.transform;
+    const double step = CEdfSignalRules::Step(signal.para);
     auto digital = [&](int stored) {
-        const double physical =
-            ((t.signedSamples ? static_cast<std::int16_t>(stored) : stored) - t.offset) * t.scale + t.shift;
-        const double step = (signal.para.physicalMax - signal.para.physicalMin) /
-                            (static_cast<double>(signal.para.digitalMax) - signal.para.digitalMin);
-        return static_cast<int>(std::lround((physical - signal.para.physicalMin) / step)) +
+        return static_cast<int>(
+                   std::lround((signal.transform.PhysicalOf(stored) - signal.para.physicalMin) / step)) +
                signal.para.digitalMin;
     };
     const int wantLow = std::min(digital(low), digital(high));

@@ -199,8 +199,7 @@ SampleTransform CEdfSignalRules::ImportedTransform(const QEL::VY7::Buffer::FileD
 }
 
 bool CEdfSignalRules::WidenToHold(edf_Set_Para& para, int low, int high) {
-    const double step =
-        (para.physicalMax - para.physicalMin) / (static_cast<double>(para.digitalMax) - para.digitalMin);
+    const double step = Step(para);
     const int digitalMin = std::min(para.digitalMin, low);
     const int digitalMax = std::max(para.digitalMax, high);
     if (digitalMin < -32768 || digitalMax > 32767)
@@ -215,8 +214,7 @@ bool CEdfSignalRules::WidenToHold(edf_Set_Para& para, int low, int high) {
 
 int CEdfSignalRules::ToDigital(const edf_Set_Para& para, double physical) {
     // The reader's rule: physical = step x (offset + digital).
-    const double step = static_cast<double>(para.physicalMax - para.physicalMin) /
-                        static_cast<double>(para.digitalMax - para.digitalMin);
+    const double step = Step(para);
     const double offset = para.physicalMax / step - para.digitalMax;
     const double digital = std::round(physical / step - offset);
     return static_cast<int>(
@@ -226,10 +224,7 @@ int CEdfSignalRules::ToDigital(const edf_Set_Para& para, double physical) {
 std::vector<int> CEdfSignalRules::DigitalTable(const edf_Set_Para& para, const SampleTransform& transform) {
     std::vector<int> table(65536);
     for (int s = 0; s < 65536; ++s)
-        table[static_cast<std::size_t>(s)] = ToDigital(
-            para, ((transform.signedSamples ? static_cast<std::int16_t>(s) : s) - transform.offset) *
-                          transform.scale +
-                      transform.shift);
+        table[static_cast<std::size_t>(s)] = ToDigital(para, transform.PhysicalOf(s));
     return table;
 }
 

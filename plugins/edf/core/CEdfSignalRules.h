@@ -28,6 +28,11 @@ struct SampleTransform {
     double scale = 1.0;
     double shift = 0.0;
     bool signedSamples = false;
+
+    // The physical value of stored sample `stored` (0..65535).
+    double PhysicalOf(int stored) const {
+        return ((signedSamples ? static_cast<std::int16_t>(stored) : stored) - offset) * scale + shift;
+    }
 };
 
 class CEdfSignalRules {
@@ -74,6 +79,12 @@ public:
     // (nothing changed) when the wider range leaves 16 bits or the physical
     // limits the header's 8 characters hold.
     static bool WidenToHold(edf_Set_Para& para, int low, int high);
+
+    // The physical value of one digital step of the signal.
+    static double Step(const edf_Set_Para& para) {
+        return (para.physicalMax - para.physicalMin) /
+               (static_cast<double>(para.digitalMax) - para.digitalMin);
+    }
 
     // The digital value EDF readers turn back into `physical` with the
     // signal's ranges, rounded to the nearest step and kept in the digital range.
