@@ -51,36 +51,32 @@ int CNightRecord::Open(VY7::Entity::Patient& patient, double deviceStart) {
     }
     if (patient.GUID.empty())
         patient.GUID = listener.GetRecorderGUID();
-    if (listener.IsContinuedNight()) {
-        // The night's rows were written when it started: they stay, with the
-        // patient and the start that were entered then.
-        VY7::Entity::Patient stored;
-        if (ReadRow(m_paths.GetUsrDBPath(), patient.GUID, stored) ||
-            ReadRow(m_paths.GetSysDBPath(), patient.GUID, stored)) {
-            patient = stored;
-            VY7::DAL::CPatientDao system(m_paths.GetSysDBPath());
-            const bool inSystem =
-                system.IsDataExistByGUID(patient.GUID) == 1 || system.AddPatient(patient) == 1;
-            VY7::DAL::CPatientDao personal(m_paths.GetUsrDBPath());
-            const bool inPersonal =
-                personal.IsDataExistByGUID(patient.GUID) == 1 || personal.AddPatient(patient) == 1;
-            if (m_hub.GetVtltCode() != 0)
-                StoreVentilator();
-            return inSystem && inPersonal ? 1 : 0;
-        }
+    // A continued night's rows were written when it started: they stay, with
+    // the patient and the start that were entered then.
+    VY7::Entity::Patient stored;
+    const bool continued =
+        listener.IsContinuedNight() && (ReadRow(m_paths.GetUsrDBPath(), patient.GUID, stored) ||
+                                        ReadRow(m_paths.GetSysDBPath(), patient.GUID, stored));
+    if (continued) {
+        patient = stored;
+    } else {
+        // The owner, not whichever recorder was active when the patient was typed.
+        patient.DeviceNumber = listener.GetRecorderSN();
+        if (const char* model = GetDeviceName(m_hub.GetModelCode()); model != nullptr && *model != 0)
+            patient.DeviceModel = model;
+        patient.DataSource = kDataSourceLive;
+        if (const auto start = VY7::Entity::StudyDateTime::FromOle(deviceStart); start.IsValid())
+            patient.StartTime = patient.DownloadTime = start;
     }
-    // The owner, not whichever recorder was active when the patient was typed.
-    patient.DeviceNumber = listener.GetRecorderSN();
-    if (const char* model = GetDeviceName(m_hub.GetModelCode()); model != nullptr && *model != 0)
-        patient.DeviceModel = model;
-    patient.DataSource = kDataSourceLive;
-    if (const auto start = VY7::Entity::StudyDateTime::FromOle(deviceStart); start.IsValid())
-        patient.StartTime = patient.DownloadTime = start;
     std::error_code error;
     if (!std::filesystem::exists(m_paths.GetUsrDBPath(), error))
         VY7::Common::CInitDatabase::InitPersonalDB(m_paths.GetUsrDBPath(), m_hub.GetModelCode());
-    const bool system = VY7::DAL::CPatientDao(m_paths.GetSysDBPath()).AddPatient(patient) == 1;
-    const bool personal = VY7::DAL::CPatientDao(m_paths.GetUsrDBPath()).AddPatient(patient) == 1;
+    auto store = [&](const std::filesystem::path& database) {
+        VY7::DAL::CPatientDao rows(database);
+        return (continued && rows.IsDataExistByGUID(patient.GUID) == 1) || rows.AddPatient(patient) == 1;
+    };
+    const bool system = store(m_paths.GetSysDBPath());
+    const bool personal = store(m_paths.GetUsrDBPath());
     if (!system || !personal)
         QEL_LOG_ERROR("the patient of the record was not stored (system %d, personal %d)", system ? 1 : 0,
                       personal ? 1 : 0);
