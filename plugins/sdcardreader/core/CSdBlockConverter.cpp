@@ -19,6 +19,15 @@ constexpr int kNotch50Kind = 9;
 constexpr int kNotch60Kind = 10;
 constexpr int kMaxTaps = 100;
 
+int NotchKind(const FilterSettings& filters) {
+    return filters.notchFrequency == 60 ? kNotch60Kind : kNotch50Kind;
+}
+
+// The taps of a fixed filter kind, as the conversion runs it.
+int TapsOf(int kind) {
+    return std::clamp(DataPrep_GetFirCoeOrder(0, kind), 1, kMaxTaps);
+}
+
 } // namespace
 
 FilterSettings FilterSettings::Load(const std::filesystem::path& folder) {
@@ -47,8 +56,9 @@ CSdBlockConverter::CSdBlockConverter(QEL::VY7::Buffer::CKXBuffer& recording,
     auto design = [fast](int kind) {
         Fir fir;
         fir.coefficients.assign(kMaxTaps, 0.0);
-        DataPrep_FirCoeDesign(0, 0, fir.coefficients.data(), &fir.order, kind);
-        fir.order = std::clamp(fir.order, 1, kMaxTaps);
+        fir.order = TapsOf(kind);
+        int designed = fir.order;
+        DataPrep_FirCoeDesign(0, 0, fir.coefficients.data(), &designed, kind);
         fir.history.assign(fast, std::vector<int>(fir.order, 0));
         fir.first.assign(fast, true);
         return fir;
@@ -56,7 +66,7 @@ CSdBlockConverter::CSdBlockConverter(QEL::VY7::Buffer::CKXBuffer& recording,
     if (filters.compensation)
         m_compensation = design(kCompensationKind);
     if (filters.notch)
-        m_notch = design(filters.notchFrequency == 60 ? kNotch60Kind : kNotch50Kind);
+        m_notch = design(NotchKind(filters));
     const std::size_t samples = static_cast<std::size_t>(maxRate) * kBlockFrames;
     m_block.resize(static_cast<std::size_t>(kBlockFrames) * kFrameSize);
     m_decode.resize(samples);
@@ -70,14 +80,13 @@ CSdBlockConverter::CSdBlockConverter(QEL::VY7::Buffer::CKXBuffer& recording,
 int CSdBlockConverter::StoredSampleShift(const FilterSettings& filters, int rate) {
     if (rate != kFastRate)
         return 0;
-    const auto delay = [](int kind) {
-        return std::clamp(DataPrep_GetFirCoeOrder(0, kind), 1, kMaxTaps) / 2 + 1;
-    };
+    // Each filter runs behind a history of its taps: its output lies half
+    // its taps and one sample after its input.
     int shift = 0;
     if (filters.compensation)
-        shift -= delay(kCompensationKind);
+        shift -= TapsOf(kCompensationKind) / 2 + 1;
     if (filters.notch)
-        shift -= delay(filters.notchFrequency == 60 ? kNotch60Kind : kNotch50Kind);
+        shift -= TapsOf(NotchKind(filters)) / 2 + 1;
     return shift;
 }
 
