@@ -46,11 +46,7 @@ drop_at=700 drop_ms=60000 stop_at=840 restart_at=1140 night_end=2400
 "$bin/synth-night" --model J8Pro --hours 0.6667 --seed 11 --ahi 40 --plmi 40 "$work/night" >/dev/null 2>&1 ||
   fail "synth-night"
 
-ports=()
-while [ ${#ports[@]} -lt 4 ]; do
-  p=$(free_port)
-  [[ " ${ports[*]} " == *" $p "* ]] || ports+=("$p")
-done
+mapfile -t ports < <(free_port 4)
 
 record() { # NAME RECORDER_PORT [VENTILATOR_PORT]
   "$bin/acq-headless" --out "$work/$1" --model j8pro --recorder-port "$2" ${3:+--ventilator-port "$3"} \

@@ -15,10 +15,7 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.out; do echo "== $f"; tail -n 20 "$f"; done; exit 1; }
 
-free_port() { python3 "$(dirname "${BASH_SOURCE[0]}")/free-port.py"; }
-p1=$(free_port); q1=$(free_port); p2=$(free_port)
-while [ "$q1" = "$p1" ]; do q1=$(free_port); done
-while [ "$p2" = "$p1" ] || [ "$p2" = "$q1" ]; do p2=$(free_port); done
+{ read -r p1; read -r q1; read -r p2; } < <(python3 "$(dirname "${BASH_SOURCE[0]}")/free-port.py" 3)
 
 # Night 1: clean, with the ventilator.
 "$acq" --out "$work/night1" --model j8pro --recorder-port "$p1" --ventilator-port "$q1" --seconds 1800 \

@@ -27,9 +27,7 @@ speed=20 night_end=330 write_buffer=32
 
 "$bin/synth-night" --model J8Pro --hours 0.1 --seed 7 --ahi 30 --plmi 30 "$work/night" >/dev/null 2>&1 ||
   fail "synth-night"
-clean_port=$(free_port)
-port=$(free_port)
-while [ "$port" = "$clean_port" ]; do port=$(free_port); done
+{ read -r clean_port; read -r port; } < <(free_port 2)
 
 record() { # NAME PORT LOG [ARGS...]
   local name=$1 port=$2 log=$3

@@ -12,8 +12,8 @@ fail() {
   exit 1
 }
 
-# A TCP port nobody listens on now.
-free_port() { python3 "$(dirname "${BASH_SOURCE[0]}")/free-port.py"; }
+# TCP ports nobody listens on now, one a line: $1 of them (default 1), all distinct.
+free_port() { python3 "$(dirname "${BASH_SOURCE[0]}")/free-port.py" "${1:-1}"; }
 
 # Night second of the first second of the study in data root $1 (BIN: $bin):
 # the recorder's clock starts at 22:00:00.

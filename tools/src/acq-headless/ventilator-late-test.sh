@@ -21,8 +21,7 @@ set -u
 bin=$1 keys=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/test-common.sh"
-p=$(free_port) q=$(free_port)
-while [ "$q" = "$p" ]; do q=$(free_port); done
+{ read -r p; read -r q; } < <(free_port 2)
 openssl genrsa -out "$work/stranger.pem" 1024 2>/dev/null || fail "openssl genrsa"
 
 "$bin/acq-headless" --out "$work/night" --model j8pro --recorder-port "$p" --ventilator-port "$q" --seconds 32 \
