@@ -20,8 +20,9 @@ fs::path Resolved(const fs::path& path) {
     return error ? path.lexically_normal() : resolved;
 }
 
+// `folder` resolved already (Resolved).
 bool IsInside(const fs::path& path, const fs::path& folder) {
-    const fs::path relative = Resolved(path).lexically_relative(Resolved(folder));
+    const fs::path relative = Resolved(path).lexically_relative(folder);
     return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
@@ -65,7 +66,8 @@ CStudyFolder::Place CStudyFolder::Locate(const fs::path& sysDBPath, const std::s
         place.refusal = "the data root of the study " + guid + " is no absolute path";
         return place;
     }
-    if (IsInside(stored, dataFolder) || Resolved(stored) == Resolved(dataFolder)) {
+    const fs::path resolvedData = Resolved(dataFolder);
+    if (IsInside(stored, resolvedData) || Resolved(stored) == resolvedData) {
         place.recordFolder = stored / guid;
         return place;
     }
@@ -81,13 +83,13 @@ CStudyFolder::Place CStudyFolder::Locate(const fs::path& sysDBPath, const std::s
                 tail /= parts[i];
         }
         const fs::path candidate = dataFolder / tail / guid;
-        if (IsInside(candidate, dataFolder) && IsRealFolder(candidate)) {
+        if (IsInside(candidate, resolvedData) && IsRealFolder(candidate)) {
             place.recordFolder = candidate.lexically_normal();
             return place;
         }
     }
     const fs::path other = DataFolderOf(stored);
-    if (!other.empty() && Resolved(other) != Resolved(dataFolder)) {
+    if (!other.empty() && Resolved(other) != resolvedData) {
         place.refusal = "the study " + guid + " lies in " + (stored / guid).string() +
                         ", inside another data folder (" + other.string() + "); this program works on " +
                         dataFolder.string() + " and has no folder of that study";
@@ -98,7 +100,7 @@ CStudyFolder::Place CStudyFolder::Locate(const fs::path& sysDBPath, const std::s
 }
 
 bool CStudyFolder::IsInDataFolder(const fs::path& sysDBPath, const fs::path& path) {
-    return IsInside(path, sysDBPath.parent_path().lexically_normal());
+    return IsInside(path, Resolved(sysDBPath.parent_path().lexically_normal()));
 }
 
 CStudyFolder::Place CStudyFolder::LocateByGuid(const fs::path& sysDBPath, const std::string& guid) {
