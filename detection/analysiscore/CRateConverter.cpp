@@ -178,6 +178,10 @@ CRateConverter::CRateConverter(int fromRate, int toRate) {
         while (static_cast<int>(m_inputPhaseTaps.size()) > m_inputPhaseStart.back() + 1 &&
                m_inputPhaseTaps.back() == 0.0)
             m_inputPhaseTaps.pop_back();
+        const double* taps = m_inputPhaseTaps.data() + m_inputPhaseStart.back();
+        const std::size_t count =
+            m_inputPhaseTaps.size() - static_cast<std::size_t>(m_inputPhaseStart.back());
+        m_inputPhaseFolded.push_back(std::equal(taps, taps + count / 2, std::reverse_iterator(taps + count)));
     }
     m_inputPhaseStart.push_back(static_cast<int>(m_inputPhaseTaps.size()));
 }
@@ -260,10 +264,9 @@ void CRateConverter::DecimationSums(int outputs, RateSums sums, Scratch& scratch
         scratch.inputs.resize(length);
         for (std::size_t i = 0; i < length; ++i)
             scratch.inputs[i] = scratch.window[q + i * down];
-        const bool symmetric = std::equal(taps, taps + count / 2, std::reverse_iterator(taps + count));
         double* sum = q == 0 ? out : scratch.phase.data();
-        CFirVariants::Run(variant, symmetric ? FirForm::Folded : FirForm::OldestFirst, taps, count,
-                          scratch.inputs.data(), outputs, sum);
+        CFirVariants::Run(variant, m_inputPhaseFolded[q] ? FirForm::Folded : FirForm::OldestFirst, taps,
+                          count, scratch.inputs.data(), outputs, sum);
         if (q > 0)
             for (int i = 0; i < outputs; ++i)
                 out[i] += sum[i];

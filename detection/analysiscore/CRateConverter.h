@@ -93,6 +93,8 @@ private:
     // m_inputPhaseStart[q + 1].
     std::vector<double> m_inputPhaseTaps;
     std::vector<int> m_inputPhaseStart;
+    // Whether input phase q's taps mirror themselves (their sums are folded).
+    std::vector<bool> m_inputPhaseFolded;
 };
 
 } // namespace QEL::AnalysisCore
