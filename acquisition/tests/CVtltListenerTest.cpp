@@ -180,8 +180,9 @@ TEST(VentilatorListener, PacketsArePlacedInStepBehindAndAheadOfTheRecorder) {
     for (int i = 0; i < 4; ++i) {
         f.Vtlt().SetRecorderSecond(14 + i);
         f.Send(packets[i], 4 + i);
-        if (i < 3)
+        if (i < 3) {
             EXPECT_EQ(leak.GetPointCount(), before) << "held " << packets[i];
+        }
     }
     EXPECT_EQ(leak.GetPointCount(), before + 1);
     EXPECT_EQ(leak.GetHAxisDataMax(), 16700);
