@@ -24,6 +24,7 @@
 #include "platform/ui/CRibbonBar.h"
 #include "platform/ui/CRibbonStatusBar.h"
 #include "studystore/entity/ChannelInfo.h"
+#include "studystore/entity/StudyDateTime.h"
 #include "suitecommon/CInitDatabase.h"
 #include "suitecommon/controls/CRibbonStatusBarBattery.h"
 #include "suitecommon/panes/CChannelPropBar.h"
@@ -47,6 +48,7 @@ using namespace QEL::DAq::Frame;
 using AcqTest::CFakeRecorder;
 using AcqTest::CHubFixture;
 using QEL::UI::MessageAnswer;
+using QEL::VY7::Entity::StudyDateTime;
 
 namespace {
 
@@ -298,6 +300,12 @@ TEST_F(FrameTest, HistoryOpensOnceWhenTheTimeIsContinuous) {
     const auto* view = frame.GetRibbon().FindCategoryByTag(kCatView);
     EXPECT_EQ(Ids(view), (V{32848, 32849, 32847, 32803, 32794, 33795}));
     EXPECT_EQ(Sql(usr, "select count(*) from AnalysisDataTable"), "1");
+    // The study row starts at the recording's first second, not at the
+    // newest second the review opened on (39 s later).
+    const auto& recording = m_hub->Listener().GetRecording();
+    const std::string firstSecond = StudyDateTime::FromOle(recording.GetDeviceStartTime()).ToText();
+    ASSERT_NE(firstSecond, StudyDateTime::FromOle(recording.GetDeviceEndTime()).ToText());
+    EXPECT_EQ(Sql(usr, "select StartTimeExceptAbandon from AnalysisDataTable"), firstSecond);
     // A second opening: no second category, toggle or analysis row.
     EXPECT_EQ(frame.OpenHistory(), 1);
     EXPECT_EQ(frame.GetRibbon().GetCategoryCount(), 6);
