@@ -14,6 +14,9 @@
 #    ventilator's first sample within one second of the moment its first
 #    packet arrived by the computer's clock, on the recorder's time line, and
 #    the review program's page (analysis-cli page) too;
+#  - in the history pane's model and in the review's page, at least 99 % of
+#    the points of CPAP-Flow and CPAP-Press lie inside their own rows, and
+#    the flow reaches below zero;
 #  - the EDF export of the ventilator's recording reads back signed, in
 #    cmH2O and L/min.
 # Usage: ventilator-late-test.sh BIN_DIR KEY_DIR
@@ -112,6 +115,33 @@ first=$(awk 'NF == 3 { print $1 + 2000; exit }' "$work/page.out")
   fail "the review draws the ventilator's first sample at $first ms"
 awk 'NF == 3 && $2 < -250 { found = 1 } END { exit !found }' "$work/page.out" || fail "the review's flow stays above zero"
 echo "the review's page draws it at $first ms"
+
+# Every view's rows hold the ventilator's curves: the history pane's model and the review's page.
+for code in 65 67; do
+  "$bin/channel-probe" fill "$main" "$from" "$to" --code $code --rate 25 --second "$vent" --points \
+    >"$work/rows-$code.out" || fail "channel-probe $code: $(cat "$work/rows-$code.out")"
+  "$bin/analysis-cli" page --root "$work/night" --case "$guid" --name Default --pos "$pos" --len 30 --width 1920 \
+    --channel $code --scale --points >"$work/page-$code.out" || fail "analysis-cli page $code: $(cat "$work/page-$code.out")"
+done
+python3 - "$work" <<'PY' || fail "the ventilator's curves outside their rows"
+import sys
+work = sys.argv[1]
+def check(name, rows, points, flow, least):
+    low, high = rows
+    inside = sum(low <= v <= high for v in points)
+    assert len(points) >= least, (name, len(points))
+    assert inside * 100 >= 99 * len(points), (name, 'row', rows, inside, 'of', len(points), min(points), max(points))
+    assert not flow or min(points) < -250, (name, 'no flow below zero', min(points))
+    print('%s: %d of %d points inside the row %d..%d' % (name, inside, len(points), low, high))
+for code in (65, 67):
+    lines = [l.split() for l in open('%s/rows-%d.out' % (work, code))]
+    rows = next((int(l[1]), int(l[2])) for l in lines if l[0] == 'range')
+    check('history %d' % code, rows, [int(l[2]) for l in lines if l[0] == 'point'], code == 65, 100)
+    lines = [l.split() for l in open('%s/page-%d.out' % (work, code))]
+    rows = next((int(l[1]), int(l[2])) for l in lines if l[0] == 'scale')
+    # The review draws the pressure a value a second, the flow every sample.
+    check('review %d' % code, rows, [int(l[1]) for l in lines if len(l) == 3], code == 65, 100 if code == 65 else 8)
+PY
 
 # The EDF export of the ventilator's recording.
 "$bin/plugin-host" edf-export "$vent" "$work/vent.edf" >/dev/null 2>"$work/edf.log" || fail "edf-export"
