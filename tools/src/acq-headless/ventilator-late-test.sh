@@ -18,7 +18,8 @@
 #    the points of CPAP-Flow and CPAP-Press lie inside their own rows, and
 #    the flow reaches below zero;
 #  - the EDF export of the ventilator's recording reads back signed, in
-#    cmH2O and L/min.
+#    cmH2O and L/min, and starts within a second of the night's EDF start
+#    plus the ventilator's place in the night.
 # Usage: ventilator-late-test.sh BIN_DIR KEY_DIR
 set -u
 bin=$1 keys=$2
@@ -147,6 +148,20 @@ PY
 "$bin/plugin-host" edf-export "$vent" "$work/vent.edf" >/dev/null 2>"$work/edf.log" || fail "edf-export"
 "$bin/edflib-dump" "$work/vent.edf" --physical CPAP-Press "$work/press.f64" --physical CPAP-Flow "$work/flow.f64" \
   >"$work/edf.out" || fail "EDFlib: $(cat "$work/edf.out")"
+"$bin/plugin-host" edf-export "$main" "$work/night.edf" >/dev/null 2>"$work/edf-night.log" || fail "edf-export (night)"
+"$bin/edflib-dump" "$work/night.edf" >"$work/edf-night.out" || fail "EDFlib: $(cat "$work/edf-night.out")"
+# Both files leave out their first 2 s: the ventilator's first exported second
+# lies where its first sample was drawn, from the night's EDF start on.
+python3 - "$work/edf-night.out" "$work/edf.out" "${drawn}" <<'PY' || fail "the ventilator's EDF start"
+import sys, datetime
+def start(path):
+    line = next(l for l in open(path) if l.startswith('start '))
+    return datetime.datetime.strptime(line.split(None, 1)[1].strip(), '%Y-%m-%d %H:%M:%S.%f')
+night, vent, drawn = start(sys.argv[1]), start(sys.argv[2]), int(sys.argv[3])
+off = (vent - night).total_seconds() - drawn / 1000
+assert abs(off) <= 1, ('the ventilator EDF starts at', vent, 'the night at', night, 'placed at', drawn, 'ms')
+print('EDF: the night from %s, the ventilator from %s (%.3f s off its place)' % (night, vent, off))
+PY
 python3 - "$work/press.f64" "$work/flow.f64" <<'PY' || fail "the EDF export's values"
 import struct, sys
 def read(path):
