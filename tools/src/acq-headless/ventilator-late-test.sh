@@ -20,28 +20,52 @@
 #  - the EDF export of the ventilator's recording reads back signed, in
 #    cmH2O and L/min, and starts within a second of the night's EDF start
 #    plus the ventilator's place in the night.
+# Beside it, a second night whose ventilator's folder is taken by a file
+# before the ventilator joins: an alarm, every packet counted lost, exit 3.
 # Usage: ventilator-late-test.sh BIN_DIR KEY_DIR
 set -u
 bin=$1 keys=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/test-common.sh"
-{ read -r p; read -r q; } < <(free_port 2)
+{ read -r p; read -r q; read -r p2; read -r q2; } < <(free_port 4)
 openssl genrsa -out "$work/stranger.pem" 1024 2>/dev/null || fail "openssl genrsa"
 
 "$bin/acq-headless" --out "$work/night" --model j8pro --recorder-port "$p" --ventilator-port "$q" --seconds 32 \
   --vtlt-key "$keys/test-public.pem" >"$work/acq.out" 2>"$work/acq.log" &
 acq=$!
-for _ in $(seq 300); do grep -q listening "$work/acq.log" && break; sleep 0.1; done
-grep -q listening "$work/acq.log" || fail "acq-headless does not listen"
+"$bin/acq-headless" --out "$work/blocked" --model j8pro --recorder-port "$p2" --ventilator-port "$q2" \
+  --seconds 20 --vtlt-key "$keys/test-public.pem" >"$work/blocked.out" 2>"$work/blocked.log" &
+blocked=$!
+for _ in $(seq 300); do grep -q listening "$work/acq.log" && grep -q listening "$work/blocked.log" && break; sleep 0.1; done
+grep -q listening "$work/acq.log" && grep -q listening "$work/blocked.log" || fail "acq-headless does not listen"
 "$bin/vy7-recorder" --model j8pro --duration 40 --tcp "127.0.0.1:$p" >/dev/null 2>"$work/rec.log" &
-for _ in $(seq 300); do grep -q 'recording started' "$work/acq.log" && break; sleep 0.1; done
-grep -q 'recording started' "$work/acq.log" || fail "the night did not start"
+"$bin/vy7-recorder" --model j8pro --duration 28 --tcp "127.0.0.1:$p2" >/dev/null 2>"$work/rec2.log" &
+for _ in $(seq 300); do
+  grep -q 'recording started' "$work/acq.log" && grep -q 'recording started' "$work/blocked.log" && break
+  sleep 0.1
+done
+grep -q 'recording started' "$work/acq.log" && grep -q 'recording started' "$work/blocked.log" ||
+  fail "the nights did not start"
+# A file where the second night's ventilator recording goes.
+echo "not a folder" >"$work/blocked/PC_RawData/Vtlt_RawData"
+"$bin/ventilator" --tcp "127.0.0.1:$q2" --key-file "$keys/test-private.pem" --duration 12 \
+  >/dev/null 2>"$work/vent2.log" &
 "$bin/ventilator" --tcp "127.0.0.1:$q" --key-file "$work/stranger.pem" --duration 5 --serial ESTRANGER01 \
   >/dev/null 2>"$work/stranger.log" &
 sleep 8
 "$bin/ventilator" --tcp "127.0.0.1:$q" --key-file "$keys/test-private.pem" --duration 14 \
   >/dev/null 2>"$work/vent.log" &
 wait "$acq" || fail "acq-headless exit $?"
+wait "$blocked"
+rc=$?
+[ "$rc" = 3 ] || fail "the night without its ventilator's recording: acq-headless exit $rc"
+grep -A1 'ALARM' "$work/blocked.log" | grep -q "The ventilator's curves are NOT being recorded" ||
+  fail "no alarm for the ventilator not recorded"
+grep -A1 'ALARM' "$work/blocked.log" | grep -qF "$(sed -n 's/^record=//p' "$work/blocked.out")/PC_RawData/Vtlt_RawData" ||
+  fail "the alarm does not name the folder"
+lost=$(sed -n 's/^ventilator packets=0 lost=0 lostwrite=\([0-9]*\)$/\1/p' "$work/blocked.out")
+[ -n "$lost" ] && [ "$lost" -ge 5 ] || fail "the packets not recorded: $(grep '^ventilator' "$work/blocked.out")"
+echo "the night without its ventilator's recording: an alarm, $lost packets counted lost, exit 3"
 
 # The stranger: one alarm naming it and the key file, a log line naming it.
 grep -c 'ALARM' "$work/acq.log" | grep -qx 1 || fail "not one alarm: $(grep ALARM "$work/acq.log")"
