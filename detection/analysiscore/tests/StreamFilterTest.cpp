@@ -2,11 +2,14 @@
 // the output of the whole stream, and the designs have the response they claim.
 #include "detection/analysiscore/AnalysisCore.h"
 #include "detection/analysiscore/CIirFilter.h"
+#include "detection/analysiscore/CLevelRemover.h"
 #include "detection/analysiscore/CStreamFir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <ostream>
 #include <random>
@@ -58,6 +61,86 @@ TEST(StreamFir, GivesTheDirectConvolutionWhereverTheStreamIsCut) {
         ASSERT_NEAR(once[m], direct[m], 1e-9) << m;
         ASSERT_EQ(pieces[m], once[m]) << m;
     }
+}
+
+// Stored samples (32768 for zero) of `x` rounded, plus `offset`.
+std::vector<unsigned short> Stored(const std::vector<double>& x, int offset = 0) {
+    std::vector<unsigned short> out;
+    for (double v : x) {
+        out.push_back(static_cast<unsigned short>(32768 + offset + std::lround(v)));
+    }
+    return out;
+}
+
+// The level remover fed in blocks of the given sizes (cycled), then flushed.
+std::vector<double> Levelled(int box, const std::vector<unsigned short>& samples,
+                             const std::vector<int>& sizes) {
+    CLevelRemover remover(box);
+    std::vector<double> out;
+    std::size_t at = 0;
+    for (std::size_t b = 0; at < samples.size(); ++b) {
+        const int n = std::min<int>(sizes[b % sizes.size()], static_cast<int>(samples.size() - at));
+        remover.Process(samples.data() + at, n, out);
+        at += static_cast<std::size_t>(n);
+        EXPECT_EQ(remover.Outputs(),
+                  std::max<std::int64_t>(0, static_cast<std::int64_t>(at) - remover.Delay()));
+    }
+    remover.Flush(out);
+    return out;
+}
+
+TEST(LevelRemover, IsEachSampleLessTheTriangularMeanAroundItWhereverTheStreamIsCut) {
+    const std::vector<unsigned short> samples = Stored(Noise(3000, 3));
+    const int box = 41; // two boxcars of 41: weights 41 - |k| over 81 samples
+    // Directly, the first and the last sample standing for the signal beyond the ends.
+    auto at = [&](long i) {
+        return static_cast<double>(samples[static_cast<std::size_t>(std::clamp<long>(i, 0, 2999))]) - 32768.0;
+    };
+    std::vector<double> direct;
+    for (long n = 0; n < 3000; ++n) {
+        double level = 0.0;
+        for (long k = -(box - 1); k <= box - 1; ++k) {
+            level += (box - std::labs(k)) * at(n + k);
+        }
+        direct.push_back(at(n) - level / (box * box));
+    }
+    const std::vector<double> once = Levelled(box, samples, {3000});
+    const std::vector<double> pieces = Levelled(box, samples, {1, 7, 40, 41, 250, 3});
+    ASSERT_EQ(once.size(), samples.size());
+    ASSERT_EQ(pieces.size(), samples.size());
+    for (std::size_t n = 0; n < once.size(); ++n) {
+        ASSERT_NEAR(once[n], direct[n], 1e-9) << n;
+        ASSERT_EQ(pieces[n], once[n]) << n;
+    }
+    EXPECT_EQ(CLevelRemover(40).BoxSamples(), 41) << "made odd";
+    EXPECT_EQ(CLevelRemover(0).Delay(), 0);
+}
+
+TEST(LevelRemover, TakesOffAnOffsetBitForBitAndALinearDriftAndKeepsFasterWaves) {
+    constexpr int kRate = 250;
+    const int box = 4 * kRate;
+    std::vector<double> x(60 * kRate);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = 40.0 * std::sin(2.0 * std::numbers::pi * 0.7 * static_cast<double>(i) / kRate) +
+               10.0 * std::sin(2.0 * std::numbers::pi * 1.9 * static_cast<double>(i) / kRate);
+    }
+    const std::vector<double> plain = Levelled(box, Stored(x), {7500});
+    for (int offset : {-5000, -15, 1, 50, 20000}) {
+        EXPECT_EQ(Levelled(box, Stored(x, offset), {7500}), plain) << "offset " << offset;
+    }
+    // A ramp of one step a sample: its centred mean is the ramp itself.
+    std::vector<unsigned short> drifting = Stored(x);
+    for (std::size_t i = 0; i < drifting.size(); ++i) {
+        drifting[i] = static_cast<unsigned short>(drifting[i] + i);
+    }
+    const std::vector<double> drift = Levelled(box, drifting, {7500});
+    double worst = 0.0, kept = 0.0;
+    for (std::size_t i = 2 * box; i + 2 * box < x.size(); ++i) {
+        worst = std::max(worst, std::fabs(drift[i] - plain[i]));
+        kept = std::max(kept, std::fabs(plain[i] - std::lround(x[i])));
+    }
+    EXPECT_LT(worst, 1e-9);
+    EXPECT_LT(kept, 0.02 * 40.0) << "0.7 and 1.9 Hz pass";
 }
 
 TEST(StreamFir, LagsBySymmetricDelayAndStartsWithoutAStepWhenPrimed) {
