@@ -7,7 +7,11 @@
 // background EEG, lasting at least 0.5 s. Found by a candidate-and-screening
 // detector in the manner of Devuyst, Dutoit, Stenuit and Kerkhofs 2010
 // ("Automatic K-complexes detection in sleep EEG recordings using likelihood
-// thresholds", IEEE EMBC 2010:4658-4661), on the 0.5-2 Hz band:
+// thresholds", IEEE EMBC 2010:4658-4661), on the 0.5-2 Hz band of the EEG
+// with its slow level taken off first (the centred triangular mean of 8 s
+// around each sample, AnalysisCore's CLevelRemover): an electrode's offset
+// or a slow drift moves no amplitude, width or zero crossing below, and the
+// band's short taps, which pass much of 0 Hz, are given none:
 // - candidates: negative peaks of the band (at least 15 uV deep) with a
 //   positive peak 0.2 to 1.0 s after them;
 // - total duration, from the turn before the negative peak (where the fall
@@ -29,7 +33,7 @@
 //   (the slow waves of N3 give none), and its evidence, depth share x
 //   (contrast / 2.8)^(1/4) x (0.2 s / half-depth width)^(1/2), at least 0.6.
 //   Before the night has 20 clear candidates: a peak-to-peak amplitude of at
-//   least 75 uV on the EEG as fed (its extremes within 0.15 s of the band's
+//   least 75 uV on the EEG (its extremes within 0.15 s of the band's
 //   negative and positive peaks) at a contrast of 2.8. Overlapping
 //   K-complexes are one, the earliest. The result is decided over
 //   everything fed so far.
@@ -45,7 +49,9 @@
 // object designs the 0.5-2 Hz band itself (AnalysisCore_DesignFir), so that
 // results in ms do not depend on the sample rate. Filter state runs on across
 // pieces and the filter's delay is taken off: offsets are ms from the first
-// sample fed (the analysed start), never with 2000 added.
+// sample fed (the analysed start), never with 2000 added. The level's window
+// and the band's taps reach past the last sample fed: there the level runs on
+// as the last sample and the band sees none.
 //
 // Sequence: create; SetThresh (a new night starts); GoAnalyze the pieces in
 // time order; GetResult as often as wanted (it covers everything fed so far:

@@ -41,6 +41,7 @@ bool CKComplexDetector::SetThresh(int rate, const double* coeffs, int count) {
 
 void CKComplexDetector::Start(int rate) {
     m_rate = rate;
+    m_level = std::make_unique<CLevelRemover>(static_cast<int>(std::lround(kLevelSeconds * rate)));
     m_filter = std::make_unique<CBandStream>(0.5, 2.0, kTaps / 250.0, rate, m_taps, m_tapsRate);
     m_delay = m_filter->Delay();
     m_outputs = 0;
@@ -59,13 +60,9 @@ bool CKComplexDetector::Feed(const unsigned short* samples, int count) {
         return false;
     if (m_rate == 0)
         Start(rate);
-    m_filter->Process(samples, count, m_work);
-    for (int i = 0; i < count; ++i)
-        m_raw.push_back(static_cast<double>(samples[i]) - 32768.0);
-    // Output m belongs to input m - delay: the first `delay` outputs belong to no input.
-    const std::int64_t skip = std::clamp<std::int64_t>(m_delay - m_outputs, 0, count);
-    m_band.insert(m_band.end(), m_work.begin() + skip, m_work.end());
-    m_outputs += count;
+    m_levelled.clear();
+    m_level->Process(samples, count, m_levelled);
+    Take(m_levelled.data(), m_levelled.size(), *m_filter);
     // Judge what has its 5 s of background after it (and the wave itself, up to 3 s).
     const std::int64_t ready = Available() - static_cast<std::int64_t>((kBackgroundSeconds + 3.0) * m_rate);
     if (ready > m_scan) {
@@ -82,6 +79,18 @@ bool CKComplexDetector::Feed(const unsigned short* samples, int count) {
         m_bandFrom = keepFrom;
     }
     return true;
+}
+
+void CKComplexDetector::Take(const double* levelled, std::size_t count, CBandStream& filter) {
+    if (count == 0)
+        return;
+    filter.Process(levelled, static_cast<int>(count), m_work);
+    m_raw.insert(m_raw.end(), levelled, levelled + count);
+    // Output m belongs to value m - delay: the first `delay` outputs belong to none.
+    const auto n = static_cast<std::int64_t>(count);
+    const std::int64_t skip = std::clamp<std::int64_t>(m_delay - m_outputs, 0, n);
+    m_band.insert(m_band.end(), m_work.begin() + skip, m_work.end());
+    m_outputs += n;
 }
 
 bool CKComplexDetector::Judge(std::int64_t n, bool final, Candidate& candidate) const {
@@ -245,9 +254,23 @@ CKComplexDetector::Night CKComplexDetector::Typical(const std::vector<Candidate>
 const std::vector<KComplexEvent>& CKComplexDetector::Result() {
     std::vector<Candidate> found = m_committed;
     if (m_rate != 0) {
-        // The last seconds, judged on the background there is, without committing.
+        // The last seconds, judged on the background there is, without
+        // committing: the level ended as if the last sample went on, the
+        // band beyond the data at the level, zero.
+        const std::size_t band = m_band.size(), raw = m_raw.size();
+        const std::int64_t outputs = m_outputs;
+        std::vector<double> rest;
+        m_level->Flush(rest);
+        const std::size_t values = rest.size();
+        rest.resize(values + static_cast<std::size_t>(m_delay), 0.0);
+        CBandStream filter(*m_filter);
+        Take(rest.data(), rest.size(), filter);
+        m_raw.resize(raw + values);
         const std::vector<Candidate> tail = Scan(m_scan, Available(), true);
         found.insert(found.end(), tail.begin(), tail.end());
+        m_band.resize(band);
+        m_raw.resize(raw);
+        m_outputs = outputs;
     }
     const Night night = Typical(found);
     m_result.clear();

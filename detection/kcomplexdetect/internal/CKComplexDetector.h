@@ -1,10 +1,13 @@
 #pragma once
 // The K-complex detector behind the C interface, streaming: the band signal
 // of the last seconds is kept, candidates are judged once the 5 s after them
-// have come.
+// have come. Everything is read on the EEG with its slow level taken off
+// first (the electrode's offset and drift), so that no amplitude, width or
+// zero crossing depends on it.
 
 #include "detection/kcomplexdetect/KComplexDetect.h"
 #include "detection/analysiscore/CBandStream.h"
+#include "detection/analysiscore/CLevelRemover.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +16,7 @@
 namespace QEL::KComplexDetect {
 
 using AnalysisCore::CBandStream;
+using AnalysisCore::CLevelRemover;
 
 class CKComplexDetector {
 public:
@@ -47,6 +51,9 @@ public:
     // peak-to-peak amplitude of 75 uV at a contrast of 2.8.
     static constexpr double kMinPeakToPeak = 75.0;
     static constexpr double kMinContrast = 2.8;
+    // The slow level taken off the EEG: two boxcars of this long (gain
+    // within 1.6 % of one from 0.31 Hz up, none at 0 Hz).
+    static constexpr double kLevelSeconds = 4.0;
 
     bool SetThresh(int rate, const double* coeffs, int count);
     bool Feed(const unsigned short* samples, int count);
@@ -55,7 +62,7 @@ public:
 private:
     struct Candidate {
         std::int64_t start, end;
-        double peakToPeak;     // on the EEG as fed (uV)
+        double peakToPeak;     // on the EEG (uV)
         double bandPeakToPeak; // of the 0.5-2 Hz band
         double level;          // the background's, as a band peak-to-peak
         double depth;          // of the negative wave, smoothed EEG (uV)
@@ -70,6 +77,8 @@ private:
     };
 
     void Start(int rate);
+    // Appends `count` level-free values and the band of those it completes.
+    void Take(const double* levelled, std::size_t count, CBandStream& filter);
     // Judges the negative peak at input sample n; false when it is no candidate.
     bool Judge(std::int64_t n, bool final, Candidate& candidate) const;
     // The negative wave near the band's negative peak at n on the smoothed EEG.
@@ -84,19 +93,22 @@ private:
     int m_tapsRate = 250;
     std::vector<double> m_taps;
     int m_rate = 0;
+    std::unique_ptr<CLevelRemover> m_level;
     std::unique_ptr<CBandStream> m_filter;
     int m_delay = 0;
+    // Band outputs so far (one per level-free value).
     std::int64_t m_outputs = 0;
     // The band, delay taken off: m_band[0] is input sample m_bandFrom.
     std::vector<double> m_band;
     std::int64_t m_bandFrom = 0;
-    // The input as fed (uV), from the same sample on: amplitudes are read there.
+    // The EEG without its level (uV), from the same sample on: amplitudes are read there.
     std::vector<double> m_raw;
     // Next input sample to look at as a negative peak.
     std::int64_t m_scan = 1;
     std::vector<Candidate> m_committed;
     std::vector<KComplexEvent> m_result;
     std::vector<double> m_work;
+    std::vector<double> m_levelled;
     // Scratch of the judging of one candidate, kept for the next.
     mutable std::vector<double> m_background;
     mutable std::vector<double> m_smooth;

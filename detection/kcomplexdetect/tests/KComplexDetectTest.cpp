@@ -58,6 +58,13 @@ public:
         }
         return *this;
     }
+    // An electrode's offset and a drift (uV per 10 minutes) on top.
+    Eeg& Shift(double microvolts, double driftPerTenMinutes) {
+        for (std::size_t i = 0; i < m_v.size(); ++i) {
+            m_v[i] += microvolts + driftPerTenMinutes * static_cast<double>(i) / m_rate / 600.0;
+        }
+        return *this;
+    }
     std::vector<unsigned short> Stored() const {
         std::vector<unsigned short> out;
         for (double v : m_v) {
@@ -165,6 +172,23 @@ TEST(KComplexDetect, PiecesAt500HzGiveTheSameKComplexesInMs) {
     }
 }
 
+// The data's last K-complex is judged on the background there is: the
+// slow level and the band run on past the last sample, and it is found
+// where it is found when more follows.
+TEST(KComplexDetect, AKComplexTwoAndAHalfSecondsBeforeTheEndIsFound) {
+    auto night = [](int seconds) {
+        Eeg eeg(seconds, 250, 12.0);
+        eeg.KComplex(56.7, 0.8, 90.0);
+        return Detect(eeg);
+    };
+    const std::vector<KComplexEvent> atTheEnd = night(60);
+    const std::vector<KComplexEvent> followed = night(90);
+    ASSERT_EQ(atTheEnd.size(), 1u);
+    ASSERT_EQ(followed.size(), 1u);
+    EXPECT_NEAR(atTheEnd[0].offset, followed[0].offset, 20);
+    EXPECT_NEAR(atTheEnd[0].duration, followed[0].duration, 100);
+}
+
 TEST(KComplexDetect, RefusesWhatItCannotUse) {
     std::vector<unsigned short> samples(7500, 32768);
     int count = 3;
@@ -213,6 +237,41 @@ TEST(KComplexDetect, SlowWavesThatReachTheAmplitudeAmongKComplexesAreNone) {
         }
     }
 }
+
+// An electrode's offset or a slow drift is no part of the wave: the
+// K-complexes of a night with one are those of the night without it.
+struct Shift {
+    const char* name;
+    double microvolts;
+    double driftPerTenMinutes;
+};
+
+class KComplexShift : public testing::TestWithParam<Shift> {};
+
+TEST_P(KComplexShift, FindsTheKComplexesOfTheNightWithoutIt) {
+    auto night = [](double microvolts, double drift) {
+        Eeg eeg(630, 250, 8.0);
+        for (int k = 0; k < 30; ++k) {
+            eeg.KComplex(12.0 + 20.0 * k, 0.7 + 0.01 * k, 80.0 + 0.5 * k);
+            eeg.SlowWave(22.0 + 20.0 * k, 0.9, 26.0);
+        }
+        return Detect(eeg.Shift(microvolts, drift));
+    };
+    const std::vector<KComplexEvent> plain = night(0.0, 0.0);
+    ASSERT_EQ(plain.size(), 30u);
+    const std::vector<KComplexEvent> shifted = night(GetParam().microvolts, GetParam().driftPerTenMinutes);
+    ASSERT_EQ(shifted.size(), plain.size());
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+        EXPECT_NEAR(shifted[k].offset, plain[k].offset, 8) << "K-complex " << k;
+        EXPECT_NEAR(shifted[k].duration, plain[k].duration, 8) << "K-complex " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shifts, KComplexShift,
+                         testing::Values(Shift{"Minus50uV", -50.0, 0.0}, Shift{"Minus15uV", -15.0, 0.0},
+                                         Shift{"Plus15uV", 15.0, 0.0}, Shift{"Plus50uV", 50.0, 0.0},
+                                         Shift{"Drift20uVIn10Minutes", 0.0, 20.0}),
+                         [](const testing::TestParamInfo<Shift>& info) { return info.param.name; });
 
 } // namespace
 } // namespace QEL::KComplexDetect
