@@ -6,7 +6,9 @@
 // scoring", J Neurosci Methods 316:3-11) with its published parameters: on
 // 0.3-s windows advanced by 0.1 s, the sigma band (11-16 Hz, passed at
 // 0.85 or more over the whole range: edges at 10.5 and 16.5 Hz, 1.5 s of
-// taps) and the broadband (4.5-30 Hz) of the signal give
+// taps) and the broadband (4.5-30 Hz) of the signal, both with the little
+// they pass of 0 Hz taken off (the input's 0.5-35 Hz taps pass half of an
+// electrode's offset; neither it nor a slow drift reaches the windows), give
 // - the absolute sigma power, log10 of the mean square in µV², above 1.25;
 // - the relative sigma power (log10 of sigma over broadband power), as a
 //   z-score against the baseline, above 1.6;

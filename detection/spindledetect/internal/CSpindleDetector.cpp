@@ -66,9 +66,12 @@ bool CSpindleDetector::SetThresh(int rate, const double* coeffs, int count) {
 void CSpindleDetector::Start(int rate) {
     m_rate = rate;
     m_input = std::make_unique<CBandStream>(0.5, 35.0, kTaps / 250.0, rate, m_taps, m_tapsRate);
+    // The input's taps pass half of an electrode's offset: the bands whose
+    // power the windows read pass none of it.
     m_sigma = std::make_unique<CBandStream>(kSigmaLowHz, kSigmaHighHz, kSigmaSeconds, rate,
-                                            std::vector<double>{}, 0);
-    m_broad = std::make_unique<CBandStream>(4.5, 30.0, 1.0, rate, std::vector<double>{}, 0);
+                                            std::vector<double>{}, 0, CBandStream::Dc::Blocked);
+    m_broad = std::make_unique<CBandStream>(4.5, 30.0, 1.0, rate, std::vector<double>{}, 0,
+                                            CBandStream::Dc::Blocked);
     m_delay = m_input->Delay() + m_sigma->Delay();
     m_broadLead = m_sigma->Delay() - m_broad->Delay();
     m_windowSamples = std::max(2, static_cast<int>(std::lround(0.3 * rate)));
