@@ -5,6 +5,7 @@
 #include "analysis/autoanalysis/StagingPass.h"
 
 #include "buffer/CKXBuffer.h"
+#include "detection/analysiscore/CLevelRemover.h"
 
 #include <algorithm>
 #include <climits>
@@ -36,15 +37,57 @@ double DetectorStepsPerStored(const PassContext& context, int channel) {
     return row != nullptr && row->K > 0.0f ? row->K / kDetectorMicrovoltsPerStep : 1.0;
 }
 
-// Brings filtered samples to the detector's steps around the stored zero.
-void ToDetectorSteps(std::vector<std::uint16_t>& samples, double gain) {
-    if (gain == 1.0)
-        return;
-    for (std::uint16_t& s : samples) {
-        const double v = std::nearbyint(32768.0 + (static_cast<double>(s) - 32768.0) * gain);
-        s = static_cast<std::uint16_t>(std::clamp(v, 0.0, 65535.0));
-    }
+// The library measures its peaks from zero: the EOG goes to it with its slow
+// level (the electrodes' offset and drift) taken off, the centred mean of two
+// boxcars of this long, which keeps slow eye movements (within 2 % from
+// 0.1 Hz up).
+constexpr int kLevelBoxSamples = 20 * kDetectorRate;
+
+// Level-free stored steps brought to the detector's steps around the stored zero.
+void ToDetectorSteps(const double* values, double gain, std::vector<std::uint16_t>& out) {
+    out.resize(kPiece);
+    for (int i = 0; i < kPiece; ++i)
+        out[static_cast<std::size_t>(i)] =
+            static_cast<std::uint16_t>(std::clamp(std::nearbyint(32768.0 + values[i] * gain), 0.0, 65535.0));
 }
+
+// Both EOG channels of one part, their level taken off across its blocks,
+// fed in step in whole pieces as they come.
+class LevelledEog {
+public:
+    explicit LevelledEog(const std::array<double, 2>& gains) : m_gains(gains) {}
+    void Add(const std::vector<std::uint16_t>& eog1, const std::vector<std::uint16_t>& eog2) {
+        const int n = static_cast<int>(std::min(eog1.size(), eog2.size()));
+        m_levels[0].Process(eog1.data(), n, m_values[0]);
+        m_levels[1].Process(eog2.data(), n, m_values[1]);
+    }
+    // The part's end: its last samples come out too (a rest shorter than a piece is not fed).
+    void Finish() {
+        for (std::size_t c = 0; c < 2; ++c)
+            m_levels[c].Flush(m_values[c]);
+    }
+    // False when the detector refused a piece.
+    bool Feed(const EogDetectApi& api, EogDetector* detector) {
+        const std::size_t pieces = m_values[0].size() / kPiece;
+        std::size_t fed = 0;
+        bool taken = true;
+        for (; fed < pieces && taken; ++fed) {
+            for (std::size_t c = 0; c < 2; ++c)
+                ToDetectorSteps(m_values[c].data() + fed * kPiece, m_gains[c], m_pieces[c]);
+            taken = api.GoAnalyze(detector, m_pieces[0].data(), m_pieces[1].data(), kPiece) == 1;
+        }
+        for (std::vector<double>& values : m_values)
+            values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(fed * kPiece));
+        return taken;
+    }
+
+private:
+    std::array<double, 2> m_gains;
+    std::array<AnalysisCore::CLevelRemover, 2> m_levels{AnalysisCore::CLevelRemover(kLevelBoxSamples),
+                                                        AnalysisCore::CLevelRemover(kLevelBoxSamples)};
+    std::array<std::vector<double>, 2> m_values;
+    std::array<std::vector<std::uint16_t>, 2> m_pieces;
+};
 
 // The rate a channel's samples are stored at: the recording's own, else its row's.
 int StoredSampleRate(Buffer::CKXBuffer& recording, const PassContext& context, int channel) {
@@ -127,6 +170,7 @@ PassOutcome EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& r
         }
         const std::array<long long, 2> earlierUntil = keptUntil;
         const long long earlierSeam = seam;
+        LevelledEog levelled(gains);
         for (const AnalysedRange& b : RecordedBlocks(part, context.lost)) {
             bool unread1 = false;
             bool unread2 = false;
@@ -143,12 +187,8 @@ PassOutcome EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& r
             }
             if (!read1 || !read2)
                 continue; // too short to filter: nothing to feed
-            ToDetectorSteps(eog1, gains[0]);
-            ToDetectorSteps(eog2, gains[1]);
-            const std::size_t pieces = std::min(eog1.size(), eog2.size()) / kPiece;
-            for (std::size_t k = 0; k < pieces && !refused; ++k)
-                refused = api.GoAnalyze(detector.get(), eog1.data() + k * kPiece, eog2.data() + k * kPiece,
-                                        kPiece) != 1;
+            levelled.Add(eog1, eog2);
+            refused = !levelled.Feed(api, detector.get());
             if (refused) {
                 // What was fed before stays analysed and is stored.
                 QEL_LOG_ERROR("Eye movements: the detector refused the EOG after %d ms; nothing after it is "
@@ -156,6 +196,13 @@ PassOutcome EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& r
                               b.start);
                 break;
             }
+        }
+        if (!refused) {
+            levelled.Finish();
+            refused = !levelled.Feed(api, detector.get());
+            if (refused)
+                QEL_LOG_ERROR("Eye movements: the detector refused the EOG at the end of the part from %d ms",
+                              part.start);
         }
         // The library writes from the index it is given on: 0 for the whole list.
         int count = 0;

@@ -54,11 +54,10 @@ struct EegFakes {
     static inline int eogResultIndex = -1;
     // EOG1 half a second into each piece and half a second before its end;
     // how many pieces are taken before the detector refuses.
-    static inline std::vector<std::pair<int, int>> eogPieceEnds;
     static inline int eogRefuseAfter = -1;
-    // With eogMarks: each detector reports an eye movement at every EOG1
-    // sample of 40000 it was fed (ms from its first sample) and, as the
-    // library, takes no more than 15,000,000 samples.
+    // With eogMarks: each detector reports an eye movement at the top of
+    // every EOG1 spike above 36000 it was fed (ms from its first sample)
+    // and, as the library, takes no more than 15,000,000 samples.
     static inline bool eogMarks = false;
     static inline long long eogFed = 0;
     static inline std::vector<EogEvent> eogFound;
@@ -75,7 +74,6 @@ struct EegFakes {
         chinCounts.clear();
         designs.clear();
         eogResultIndex = -1;
-        eogPieceEnds.clear();
         eogRefuseAfter = -1;
         eogMarks = false;
         eogFed = 0;
@@ -157,17 +155,15 @@ struct EegFakes {
         apis.eog.GoAnalyze = [](EogDetector*, const unsigned short* eog1, const unsigned short*, int count) {
             if (eogRefuseAfter >= 0 && static_cast<int>(fedCounts.size()) >= eogRefuseAfter)
                 return 0;
-            if (eogMarks) {
-                if (eogFed + count > 15'000'000)
-                    return 0;
-                for (int i = 0; i < count; ++i)
-                    if (eog1[i] == 40000)
-                        eogFound.push_back({1, 1, static_cast<int>((eogFed + i) * 4), 200});
-                eogFed += count;
-                return 1;
-            }
+            if (eogMarks && eogFed + count > 15'000'000)
+                return 0;
             fedCounts.push_back(count);
-            eogPieceEnds.emplace_back(eog1[125], eog1[count - 125]);
+            // A mark: the top of a spike far above the stored zero.
+            for (int i = 0; eogMarks && i < count; ++i)
+                if (eog1[i] > 36000 && (i == 0 || eog1[i] >= eog1[i - 1]) &&
+                    (i + 1 == count || eog1[i] > eog1[i + 1]))
+                    eogFound.push_back({1, 1, static_cast<int>((eogFed + i) * 4), 200});
+            eogFed += count;
             return 1;
         };
         apis.eog.GetResult = [](EogDetector*, int* n) -> const EogEvent* {
@@ -519,20 +515,29 @@ TEST_F(EegPassesTest, EyeMovementsOnTheNamedChannelOnTheReviewAxis) {
 }
 
 // An EOG stored at 256 Hz reaches the detector at its 250 Hz: 30-s pieces
-// whose samples lie in the seconds they belong to (a sample's value names
-// its second).
+// whose samples lie at their times (a spike at the start of a second is
+// fed where that second starts, in every piece).
 TEST_F(EegPassesTest, EyeMovementsOfAnEogAtAnotherRateAreFedAtTheDetectorsRate) {
     m_auto.study.SetChannels({RecorderEog("EOG1-M2", 2306, 1, 256), RecorderEog("EOG2-M2", 2562, 2, 256)});
-    m_auto.study.Record(0, 200, {SecondsChannel(2306, 256), SecondsChannel(2562, 256)});
+    const std::vector<int> marks = {63, 91, 92, 130, 151, 180}; // device s
+    const auto eog = [&marks](std::uint32_t code, bool marked) {
+        return ViewTest::Channel{code, 256, [&marks, marked](int second, int sample) -> std::uint16_t {
+                                     const bool mark = marked && sample == 0 &&
+                                                       std::binary_search(marks.begin(), marks.end(), second);
+                                     return mark ? 45000 : 32768;
+                                 }};
+    };
+    m_auto.study.Record(0, 200, {eog(2306, true), eog(2562, false)});
+    EegFakes::eogMarks = true;
     EyeMoveAutoAnalysis({62000, 182000}, m_auto.study.Signals(), m_db, Context());
     EXPECT_EQ(EegFakes::setCalls, (std::vector<std::vector<int>>{{250, 101}}));
     EXPECT_EQ(EegFakes::fedCounts, std::vector<int>(4, 7500));
-    EXPECT_EQ(EegFakes::eogPieceEnds, (std::vector<std::pair<int, int>>{
-                                          {32768 + 62, 32768 + 91},
-                                          {32768 + 92, 32768 + 121},
-                                          {32768 + 122, 32768 + 151},
-                                          {32768 + 152, 32768 + 181},
-                                      }));
+    std::vector<int> fedAt, expected;
+    for (const EogEvent& e : EegFakes::eogFound)
+        fedAt.push_back(e.start);
+    for (const int t : marks)
+        expected.push_back((t - 62) * 1000);
+    EXPECT_EQ(fedAt, expected);
 }
 
 // Parts of 120 s overlapping by 60 s: each part's events from the middle of

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,96 @@ TEST_P(EyeMovePassTest, EogOfAnEdfAt256HzGivesTheMovementsAtTheirTimes) {
     EyeMoveAutoAnalysis({2000, (kSeconds - 1) * 1000}, m_auto.study.Signals(), m_db, Context());
     ExpectAtPlantedTimes(onsets);
 }
+
+// An offset or a slow drift of the EOG, as electrodes and a recorded night
+// bring it, leaves the eye movements as they were: the library measures its
+// peaks from zero, and the pass takes the level off before it.
+struct EogShift {
+    const char* name;
+    double microvolts;
+    double driftPerTenMinutes;
+};
+
+class EyeMoveShiftTest : public testing::TestWithParam<EogShift> {
+protected:
+    // "channel start" of each stored eye movement of the night shifted by
+    // `shift`, on a background of 5 uV of noise of each channel's own,
+    // stored as the recorder stores the EOG (0.0447 uV a step).
+    std::vector<std::string> EyeMovements(const CSyntheticEog& night, const EogShift& shift) {
+        constexpr double kMicrovoltsPerStep = 0.0447;
+        std::mt19937 random(5);
+        std::normal_distribution<double> background(0.0, 5.0 / kMicrovoltsPerStep);
+        std::vector<std::uint16_t> stored[2];
+        const std::vector<double>* values[2] = {&night.Eog1(), &night.Eog2()};
+        for (int c = 0; c < 2; ++c)
+            for (std::size_t i = 0; i < values[c]->size(); ++i) {
+                const double seconds = static_cast<double>(i) / kRate;
+                const double microvolts = shift.microvolts + shift.driftPerTenMinutes * seconds / 600.0;
+                stored[c].push_back(static_cast<std::uint16_t>(std::lround(
+                    32768.0 + (*values[c])[i] + background(random) + microvolts / kMicrovoltsPerStep)));
+            }
+        ViewTest::Row row1 = AutoTest::Channel("EOG1-M2", kEog1, 1, kRate);
+        ViewTest::Row row2 = AutoTest::Channel("EOG2-M2", kEog2, 2, kRate);
+        for (ViewTest::Row* row : {&row1, &row2}) {
+            row->lowPass = "35";
+            row->highPass = "0.3";
+            row->k = kMicrovoltsPerStep;
+        }
+        AutoTest::AutoStudy study;
+        study.study.SetChannels({row1, row2});
+        study.study.Record(0, kSeconds, {Samples(kEog1, kRate, stored[0]), Samples(kEog2, kRate, stored[1])});
+        PassContext context = study.Context();
+        context.detectors.eeg = LibraryDetectors().eeg;
+        CStudyDatabase db;
+        EyeMoveAutoAnalysis({2000, kSeconds * 1000}, study.study.Signals(), db, context);
+        return study.study.Rows("SELECT EventsLog_WaveNumber || ' ' || StartTime FROM EventsLogTable WHERE "
+                                "EventsLog_EventTypeNum = 11 ORDER BY StartTime");
+    }
+
+    static constexpr int kRate = 250;
+    static constexpr int kSeconds = 1440;
+};
+
+// Stored in whole steps, a shifted night rounds a step this way or that
+// where the plain one did not: the same movements within 0.2 s on the same
+// channel, 98 % of them, and no more than 2 % others.
+TEST_P(EyeMoveShiftTest, LeavesTheEyeMovementsOfTheNightWithoutIt) {
+    // Saccades and slow movements, each in a 2-s window of its own from device 2 s on.
+    CSyntheticEog night(kRate * kSeconds, kRate);
+    for (double t = 20.5; t < kSeconds - 40; t += 36.0) {
+        night.AddRapid(static_cast<int>(t * kRate));
+        night.AddSlow(static_cast<int>((t + 16.0) * kRate), kRate, 2500.0);
+    }
+    const std::vector<std::string> plain = EyeMovements(night, {"None", 0.0, 0.0});
+    ASSERT_GE(plain.size(), 2u * 38u) << "the saccades and slow movements at least";
+    const std::vector<std::string> shifted = EyeMovements(night, GetParam());
+    std::vector<bool> used(shifted.size(), false);
+    int matched = 0;
+    for (const std::string& p : plain) {
+        std::istringstream a(p);
+        int channel = 0, start = 0;
+        a >> channel >> start;
+        for (std::size_t i = 0; i < shifted.size(); ++i) {
+            std::istringstream b(shifted[i]);
+            int c = 0, s = 0;
+            b >> c >> s;
+            if (!used[i] && c == channel && std::abs(s - start) <= 200) {
+                used[i] = true;
+                ++matched;
+                break;
+            }
+        }
+    }
+    const double all = static_cast<double>(plain.size());
+    EXPECT_GE(matched, 0.98 * all) << matched << " of " << all << " matched";
+    EXPECT_LE(static_cast<double>(shifted.size()) - matched, 0.02 * all) << shifted.size() << " found";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shifts, EyeMoveShiftTest,
+                         testing::Values(EogShift{"Minus50uV", -50.0, 0.0}, EogShift{"Minus15uV", -15.0, 0.0},
+                                         EogShift{"Plus15uV", 15.0, 0.0}, EogShift{"Plus50uV", 50.0, 0.0},
+                                         EogShift{"Drift20uVIn10Minutes", 0.0, 20.0}),
+                         [](const testing::TestParamInfo<EogShift>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(StoredScales, EyeMovePassTest,
                          testing::Values(EogScale{"RecorderSteps", 0.0447},
