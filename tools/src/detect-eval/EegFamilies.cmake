@@ -9,7 +9,7 @@ set(DETECT_EVAL_EEG_FAMILIES
 set(DETECT_EVAL_EEG_LIBRARIES AnalysisCore StageScoring SpindleDetect KComplexDetect Arousal SynthNightCore)
 
 suite_add_tests(DetectEvalEegTests
-  SOURCES tests/EegNightTest.cpp
+  SOURCES tests/EegNightTest.cpp tests/EegOffsetTest.cpp
   LINKS DetectEvalFamilies SynthNightCore
   LABEL tools/detect-eval
   TIMEOUT 600)
