@@ -29,7 +29,9 @@
 #    EDFlib, every second of the night in it and the lost time annotated;
 #  - the clean night's R waves lie at the planted beats (median within 8 ms)
 #    and its mean pulse transit time is that of the same night written
-#    directly by make-study (within 10 ms);
+#    directly by make-study (within 10 ms); its K-complexes, on an EEG with
+#    the offset the DC removal leaves, match the planted ones with a
+#    sensitivity within 0.03 of that night's;
 #  - the clean recording keeps the night's physical value per step on every
 #    channel (ECG in uV as the played night), and its EDF export's C4-M1, ECG,
 #    Flow and SpO2, read by EDFlib, are the night after the recorder path's
@@ -145,16 +147,23 @@ clean_db=$(sed -n 's/^analysisdb=//p' "$work/clean-analysis.out")
 "$bin/analysis-cli" auto --root "$work/clean" --case "$clean_guid" --name Default --job all \
   >"$work/clean-auto.out" 2>&1 || fail "analysis-cli auto of the clean night"
 # The clean night's R waves lie at the planted beats, and its pulse transit
-# time is that of the same night written directly (make-study).
+# time is that of the same night written directly (make-study); its
+# K-complexes, on an EEG with the offset the DC removal leaves, are found as
+# on the night written directly.
 "$bin/make-study" --root "$work/direct" --model J8Pro --hours 0.6667 --seed 11 --ahi 40 --plmi 40 \
   --default-analysis >"$work/direct.out" 2>&1 || fail "make-study of the night"
 direct_guid=$(sed -n 's/^guid=//p' "$work/direct.out")
 direct_db=$(sed -n 's/^analysisdb=//p' "$work/direct.out")
-"$bin/analysis-cli" auto --root "$work/direct" --case "$direct_guid" --name Default --job ecg,ptt \
+"$bin/analysis-cli" auto --root "$work/direct" --case "$direct_guid" --name Default --job ecg,ptt,sleepstage,judgek \
   >"$work/direct-auto.out" 2>&1 || fail "analysis-cli auto of the night written directly"
 python3 "$here/ecg-against-truth.py" "$clean_db" "$work/night/beats.csv" "$s0_clean" "$direct_db" \
   >"$work/ecg.out" || fail "the recorded ECG against the night: $(cat "$work/ecg.out")"
 cat "$work/ecg.out"
+clean_seconds=$(( ($(stat -c %s "$clean_rec/PC_RawData/Signal.time") - 512) / 8 ))
+python3 "$here/kcomplex-against-direct.py" "$clean_db" "$s0_clean" "$clean_seconds" "$direct_db" \
+  "$work/night/events.csv" >"$work/kcomplex.out" ||
+  fail "the recorded night's K-complexes against the night written directly: $(cat "$work/kcomplex.out")"
+cat "$work/kcomplex.out"
 "$bin/report-stats" --study "$rec" --analysis Default all >"$work/stats-faulted.out" 2>&1 ||
   fail "report-stats of the faulted night"
 "$bin/report-stats" --study "$clean_rec" --analysis Default summary >"$work/stats-clean.out" 2>&1 ||
