@@ -40,6 +40,19 @@ ViewTest::Channel Samples(std::uint32_t code, int rate, const std::vector<std::u
             }};
 }
 
+// Both EOG channels' rows with the display band of the recorder's table and
+// `k` microvolts a stored step.
+std::vector<ViewTest::Row> EogRows(int rate, double k) {
+    std::vector<ViewTest::Row> rows{AutoTest::Channel("EOG1-M2", kEog1, 1, rate),
+                                    AutoTest::Channel("EOG2-M2", kEog2, 2, rate)};
+    for (ViewTest::Row& row : rows) {
+        row.lowPass = "35";
+        row.highPass = "0.3";
+        row.k = k;
+    }
+    return rows;
+}
+
 // The microvolts one stored EOG step stands for (the channel row's K).
 struct EogScale {
     const char* name;
@@ -144,14 +157,7 @@ TEST_P(EyeMovePassTest, EogOfAnEdfAt256HzGivesTheMovementsAtTheirTimes) {
             eog[c].assign(samples, samples + count);
         }
     }
-    ViewTest::Row row1 = AutoTest::Channel("EOG1-M2", kEog1, 1, kRate);
-    ViewTest::Row row2 = AutoTest::Channel("EOG2-M2", kEog2, 2, kRate);
-    for (ViewTest::Row* row : {&row1, &row2}) {
-        row->lowPass = "35";
-        row->highPass = "0.3";
-        row->k = k;
-    }
-    m_auto.study.SetChannels({row1, row2});
+    m_auto.study.SetChannels(EogRows(kRate, k));
     m_auto.study.Record(0, kSeconds - 1, {Samples(kEog1, kRate, eog[0]), Samples(kEog2, kRate, eog[1])});
 
     EyeMoveAutoAnalysis({2000, (kSeconds - 1) * 1000}, m_auto.study.Signals(), m_db, Context());
@@ -185,15 +191,8 @@ protected:
                 stored[c].push_back(static_cast<std::uint16_t>(std::lround(
                     32768.0 + (*values[c])[i] + background(random) + microvolts / kMicrovoltsPerStep)));
             }
-        ViewTest::Row row1 = AutoTest::Channel("EOG1-M2", kEog1, 1, kRate);
-        ViewTest::Row row2 = AutoTest::Channel("EOG2-M2", kEog2, 2, kRate);
-        for (ViewTest::Row* row : {&row1, &row2}) {
-            row->lowPass = "35";
-            row->highPass = "0.3";
-            row->k = kMicrovoltsPerStep;
-        }
         AutoTest::AutoStudy study;
-        study.study.SetChannels({row1, row2});
+        study.study.SetChannels(EogRows(kRate, kMicrovoltsPerStep));
         study.study.Record(0, kSeconds, {Samples(kEog1, kRate, stored[0]), Samples(kEog2, kRate, stored[1])});
         PassContext context = study.Context();
         context.detectors.eeg = LibraryDetectors().eeg;
