@@ -465,7 +465,7 @@ int CKXBuffer::LoadTimeFile(const fs::path& folder, unsigned int openFlags, bool
     // Checked against what the channels can hold before any memory is taken.
     const std::int64_t records = m_timeFile->GetDiskRecords();
     const std::int64_t longest = LongestChannelSeconds();
-    if (records > std::min(longest + kMaxTimeLeadSeconds, internal::CTimeIndex::kMaxSeconds))
+    if (records > std::min(longest + kMaxTimeLeadSeconds, kMaxSeconds))
         return Fail(kErrorTimeFile, name + " holds " + std::to_string(records) +
                                         " seconds where the channels hold at most " +
                                         std::to_string(longest) +
@@ -498,7 +498,7 @@ int CKXBuffer::BringToOneLength() {
         shortest = anyChannel ? std::min<std::int64_t>(shortest, seconds) : seconds;
         anyChannel = true;
     }
-    if (shortest > internal::CTimeIndex::kMaxSeconds)
+    if (shortest > kMaxSeconds)
         return Fail(kErrorChannelFile, "the channel files hold more seconds than a recording can index");
     // A time index shorter than the channels (a head-only or cut time file) is
     // continued; cutting the channels to it would give up recorded samples.

@@ -25,6 +25,7 @@
 #include "buffer/_DateTime.h"
 #include "buffer/buffer_export.h"
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -48,6 +49,9 @@ public:
     static constexpr std::uint32_t kMaxChannelCode = 0xFFFF;
     // The longest channel file, head included: positions in it are ints.
     static constexpr std::int64_t kMaxChannelFileBytes = 0x7FFFFFFF;
+    // The most seconds a recording holds (24 days, 20:31:23): its time index
+    // keeps device times as milliseconds in 32 bits.
+    static constexpr std::int64_t kMaxSeconds = INT32_MAX / 1000;
 
     // Why the last Open, Repair or AddChannel failed.
     enum Error : int {
