@@ -281,6 +281,8 @@ int CKXBuffer::OpenCreate(const fs::path& folder, const FileDataHead* heads, uns
     m_timeHead->frequency = 1;
     m_timeHead->dataID = 0;
     m_timeHead->bytesPerSample = 8;
+    // A new night has not ended, whatever head it was made from.
+    m_timeHead->endMark = 0;
     m_deviceStartTime = GetOleDateTime(m_timeHead->deviceStartTime);
     m_localStartTime = GetOleDateTime(m_timeHead->localStartTime);
 
@@ -551,6 +553,21 @@ void CKXBuffer::Close() {
     m_filled.clear();
     m_isOpen = 0;
     ForgetLastQuery();
+}
+
+int CKXBuffer::MarkEnded() {
+    if (!IsWritable() || !m_timeHead || !m_timeFile->IsOpen())
+        return 0;
+    FileDataHead head = *m_timeHead;
+    head.endMark = FileDataHead::kEnded;
+    if (!m_timeFile->WriteHead(head))
+        return 0;
+    m_timeHead->endMark = FileDataHead::kEnded;
+    return 1;
+}
+
+bool CKXBuffer::HasEnded() const {
+    return m_isOpen != 0 && m_timeHead && m_timeHead->endMark == FileDataHead::kEnded;
 }
 
 int CKXBuffer::FlushTime(int toDisk) {

@@ -103,6 +103,12 @@ public:
     // them hold on the disk. 1 when everything was written, 0 when something
     // was dropped (or the recording is not open for writing).
     int Settle();
+    // The night's clean end (writing modes): the time head takes
+    // FileDataHead::kEnded, on the disk at once. A night so marked is never
+    // continued. 1 when the head was written.
+    int MarkEnded();
+    // The open recording's time head says its night ended cleanly.
+    bool HasEnded() const;
     Error GetError() const { return m_error; }
     // One line for the user: the file and what is wrong with it.
     const std::string& GetErrorText() const { return m_errorText; }
