@@ -194,6 +194,15 @@ void CVtltListener::OnGetRealTimingData(const QEL::Vtlt::Device::VtltRealtimeDat
     Packet packet{};
     std::copy_n(reinterpret_cast<const unsigned char*>(data), packet.size(), packet.begin());
     const std::int64_t n = PacketNumber(packet.data());
+    std::int64_t arrival = 0;
+    if (!CalendarSeconds(receiveTime.wYear, receiveTime.wMonth, receiveTime.wDay, receiveTime.wHour,
+                         receiveTime.wMinute, receiveTime.wSecond, arrival))
+        arrival = internal::NowLocalSeconds();
+    const int arrivalMs = receiveTime.wMilliseconds < 1000 ? receiveTime.wMilliseconds : 0;
+    // A recording continued goes on from the packet it holds last: the check
+    // below counts what the restart lost.
+    const bool created =
+        m_recording.IsOpen() == 0 && IsTimeBaseFixed() && OpenRecording(n, arrival) == kCreated;
     bool afterLoss = false;
     bool repeated = false;
     if (m_lastPacket > 0) {
@@ -212,26 +221,16 @@ void CVtltListener::OnGetRealTimingData(const QEL::Vtlt::Device::VtltRealtimeDat
                 m_startPacket += difference - 1;
         }
     }
-    std::int64_t arrival = 0;
-    if (!CalendarSeconds(receiveTime.wYear, receiveTime.wMonth, receiveTime.wDay, receiveTime.wHour,
-                         receiveTime.wMinute, receiveTime.wSecond, arrival))
-        arrival = internal::NowLocalSeconds();
-    const int arrivalMs = receiveTime.wMilliseconds < 1000 ? receiveTime.wMilliseconds : 0;
-
-    if (m_recording.IsOpen() == 0 && IsTimeBaseFixed()) {
-        if (CreateRecording(OleFromSeconds(kPacketEpoch + n), OleFromSeconds(arrival)) != 0) {
-            m_startPacket = n;
-            m_localStartEpoch = arrival;
-            if (m_createFailing)
-                QEL_LOG_INFO("Vtlt data file created after all");
-            m_createFailing = false;
-        } else if (!m_createFailing) {
-            m_createFailing = true;
-            QEL_LOG_ERROR("Create vtlt data file fail!");
-        }
+    if (created) {
+        m_startPacket = n;
+        m_localStartEpoch = arrival;
     }
-    if (m_leakFile != nullptr && !repeated)
+    if (m_leakFile != nullptr && !repeated) {
         Store(n, packet, arrival, arrivalMs);
+    } else if (IsTimeBaseFixed() && !repeated) {
+        // The night is recorded, its ventilator is not.
+        ++m_lostWrite;
+    }
     Place(n, packet, afterLoss);
     m_lastPacket = n;
     m_hub.TellAlarm(m_writeAlarm);
@@ -366,7 +365,97 @@ void CVtltListener::DrawPacket(std::int64_t timeMs, const Packet& packet, int fi
     draw(m_pressureCurve, QEL::Vtlt::Device::kVtltPressure);
 }
 
-int CVtltListener::CreateRecording(double deviceStart, double localStart) {
+CVtltListener::Opened CVtltListener::OpenRecording(std::int64_t n, std::int64_t arrival) {
+    auto* appPath = QEL::VY7::Common::GetCommonAppPath();
+    const std::filesystem::path folder =
+        appPath != nullptr ? appPath->GetVtltDataDir() : std::filesystem::path();
+    std::string why;
+    Opened opened = kNotOpened;
+    if (!folder.empty() && CKXBuffer::HoldsRecording(folder)) {
+        if (!m_hub.GetListener().IsContinuedNight())
+            why = "its folder " + folder.string() + " holds a ventilator recording of another night";
+        else if (ContinueRecording(folder, n, why) != 0)
+            opened = kContinued;
+    } else if (CreateRecording(OleFromSeconds(kPacketEpoch + n), OleFromSeconds(arrival), why) != 0) {
+        opened = kCreated;
+    }
+    if (opened != kNotOpened) {
+        if (m_createFailing)
+            QEL_LOG_INFO("The ventilator recording in %s is %s after all", folder.c_str(),
+                         opened == kCreated ? "created" : "continued");
+        m_createFailing = false;
+        return opened;
+    }
+    if (!m_createFailing) {
+        m_createFailing = true;
+        QEL_LOG_ERROR(
+            "Create vtlt data file fail! The ventilator recording cannot be %s (%s); its packets are "
+            "not recorded",
+            m_hub.GetListener().IsContinuedNight() ? "continued" : "created", why.c_str());
+        m_writeAlarm = QEL::LANGPACK::Tr("daq_alarm_ventilator_not_recorded") + "\n" + why;
+    }
+    return kNotOpened;
+}
+
+int CVtltListener::ContinueRecording(const std::filesystem::path& folder, std::int64_t n, std::string& why) {
+    {
+        // Whose recording it is, read before anything is written.
+        CKXBuffer reading(0, 0, 0);
+        if (reading.Open(folder, CKXBuffer::kModeRead, nullptr, 0) == 0) {
+            why = "its ventilator recording cannot be read: " + reading.GetErrorText();
+            return 0;
+        }
+        const FileDataHead* head = reading.GetTimeFileHead();
+        if (head == nullptr || head->GetDeviceId() != m_serial) {
+            why = "the night's ventilator recording is of ventilator " +
+                  (head != nullptr ? head->GetDeviceId() : std::string("?")) + ", not of " + m_serial;
+            return 0;
+        }
+    }
+    const double now = OleFromSeconds(internal::NowLocalSeconds());
+    FileDataHead heads[QEL::Vtlt::Device::kVtltSeries.size()];
+    for (std::size_t i = 0; i < QEL::Vtlt::Device::kVtltSeries.size(); ++i)
+        heads[i] = internal::MakeVentilatorHead(QEL::Vtlt::Device::kVtltSeries[i], m_serial, now, now, now,
+                                                m_tickOffset);
+    if (m_recording.Open(folder, CKXBuffer::kModeAppend, heads, static_cast<int>(std::size(heads))) == 0) {
+        why = "its ventilator recording cannot be continued: " + m_recording.GetErrorText();
+        m_recording.Close();
+        return 0;
+    }
+    // The recording keeps its start; packets go on at their place after it.
+    int count = 0;
+    const int* device = m_recording.GetDeviceTime(count);
+    const FileDataHead* head = m_recording.GetTimeFileHead();
+    std::int64_t deviceStart = 0;
+    std::int64_t localStart = 0;
+    if (head == nullptr || !CalendarSeconds(head->deviceStartTime, deviceStart) ||
+        !CalendarSeconds(head->localStartTime, localStart)) {
+        why = "the start of its ventilator recording cannot be read";
+        m_recording.Close();
+        return 0;
+    }
+    m_startPacket = deviceStart - kPacketEpoch;
+    m_localStartEpoch = localStart;
+    const std::int64_t lastSecond = count > 0 ? device[count - 1] / 1000 : -1;
+    if (n <= m_startPacket + lastSecond) {
+        // A ventilator that numbers afresh goes on right after what is stored.
+        QEL_LOG_WARN(
+            "Vtlt packet %lld comes before the stored ones; the recording goes on after its second %lld",
+            static_cast<long long>(n), static_cast<long long>(lastSecond));
+        m_startPacket = n - lastSecond - 1;
+        m_lastPacket = n - 1;
+    } else {
+        m_lastPacket = m_startPacket + lastSecond;
+    }
+    QEL_LOG_WARN("The night's ventilator recording in %s is continued after its second %lld", folder.c_str(),
+                 static_cast<long long>(lastSecond));
+    m_leakFile = m_recording.GetChannelByID(kLeak);
+    m_flowFile = m_recording.GetChannelByID(kFlow);
+    m_pressureFile = m_recording.GetChannelByID(kPressure);
+    return 1;
+}
+
+int CVtltListener::CreateRecording(double deviceStart, double localStart, std::string& why) {
     const double created = OleFromSeconds(internal::NowLocalSeconds());
     FileDataHead heads[QEL::Vtlt::Device::kVtltSeries.size()];
     for (std::size_t i = 0; i < QEL::Vtlt::Device::kVtltSeries.size(); ++i)
@@ -376,8 +465,16 @@ int CVtltListener::CreateRecording(double deviceStart, double localStart) {
     const std::filesystem::path folder =
         appPath != nullptr ? appPath->GetVtltDataDir() : std::filesystem::path();
     std::error_code error;
-    if (folder.empty() || (std::filesystem::create_directories(folder, error), error) ||
-        m_recording.Open(folder, CKXBuffer::kModeCreate, heads, static_cast<int>(std::size(heads))) == 0) {
+    if (folder.empty()) {
+        why = "there is no record folder";
+        return 0;
+    }
+    if (std::filesystem::create_directories(folder, error), error) {
+        why = "its folder " + folder.string() + " cannot be made: " + error.message();
+        return 0;
+    }
+    if (m_recording.Open(folder, CKXBuffer::kModeCreate, heads, static_cast<int>(std::size(heads))) == 0) {
+        why = m_recording.GetErrorText();
         m_recording.Close();
         return 0;
     }

@@ -9,7 +9,11 @@
 // 2 bytes of leak, as received), with one time record whose device
 // part is its packet number from the recording's first packet. After each
 // connection the first three packets are dropped. A ventilator that comes
-// back continues the recording only with the serial number it had. A write
+// back continues the recording only with the serial number it had; so does
+// one that comes back to a night the acquisition continued after a restart
+// (the recording is appended to, its start kept, the packets missed counted
+// lost). A recording that cannot be created or continued is an alarm, and
+// every packet of the recorded night it misses is counted. A write
 // the disk refuses is an alarm: the packets are not recorded (the index
 // keeps what every channel holds) until the disk takes the waiting bytes
 // again, tried every few packets; the index then goes on after a gap. A
@@ -22,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -77,8 +82,12 @@ public:
     bool IsTimeBaseFixed() const { return m_syncRecorderSecond >= 0; }
     void SyncTimeBase();
     void DrawPacket(std::int64_t timeMs, const Packet& packet, int first);
-    // OLE dates.
-    int CreateRecording(double deviceStart, double localStart);
+    // OLE dates; 1 when created, else 0 and why not.
+    int CreateRecording(double deviceStart, double localStart, std::string& why);
+    // The night's ventilator recording continued (append) from the packet it
+    // holds last, when the recorder's night was continued; 1 when open, else
+    // 0 and why not.
+    int ContinueRecording(const std::filesystem::path& folder, std::int64_t n, std::string& why);
 
     void SetTickSource(TickSource ticks) { m_ticks = std::move(ticks); }
     QEL::VY7::Buffer::CKXBuffer& GetRecording() { return m_recording; }
@@ -86,7 +95,8 @@ public:
     // 1 when every packet was stored.
     int SettleRecording();
     void CloseRecording();
-    // Packets not stored because the disk refused them.
+    // Packets of the recorded night not stored: the ventilator recording
+    // could not be created or continued, or the disk refused them.
     std::int64_t GetLostWrite() const { return m_lostWrite; }
     const std::string& GetSerial() const { return m_serial; }
     std::int64_t GetPackets() const { return m_packets; }
@@ -95,6 +105,10 @@ public:
     int GetTickOffset() const { return m_tickOffset; }
 
 private:
+    enum Opened { kNotOpened, kCreated, kContinued };
+    // The recording for packet n, once the night is recorded: a new one, or
+    // the night's continued. One that cannot be opened is an alarm.
+    Opened OpenRecording(std::int64_t n, std::int64_t arrival);
     std::uint32_t Ticks() const;
     void Place(std::int64_t n, const Packet& packet, bool afterLoss);
     // Packet n of the recording: stored, or counted lost while the disk refuses it.

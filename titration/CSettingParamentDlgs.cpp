@@ -63,6 +63,20 @@ void CSettingParamentDlgs::Build() {
         return;
     m_built = true;
     m_session = std::make_unique<CSettingsSession>(*m_vtlt);
+    MakeControls();
+}
+
+void CSettingParamentDlgs::Refresh() {
+    if (!m_built || m_vtlt == nullptr)
+        return;
+    for (QWidget* control : m_controls)
+        delete control;
+    m_controls.clear();
+    m_session = std::make_unique<CSettingsSession>(*m_vtlt);
+    MakeControls();
+}
+
+void CSettingParamentDlgs::MakeControls() {
     std::vector<int> visible;
     m_vtlt->InitialVector(20, visible);
     QFont listFont = font();
@@ -90,6 +104,14 @@ void CSettingParamentDlgs::Build() {
         m_controls.push_back(label);
         m_controls.push_back(list);
     }
+    // Qt shows a child made while its parent is already shown only when told.
+    if (isVisible())
+        for (QWidget* control : m_controls)
+            control->show();
+}
+
+QLabel* CSettingParamentDlgs::Label(int p) const {
+    return findChild<QLabel*>(QString::number(kLabelBase + p), Qt::FindDirectChildrenOnly);
 }
 
 QComboBox* CSettingParamentDlgs::List(int p) const {
@@ -115,9 +137,10 @@ void CSettingParamentDlgs::UpdateUI() {
     m_cancel->setText(Text("TITRATE_DIALOG_BTN_CANCEL"));
 }
 
-void CSettingParamentDlgs::showEvent(QShowEvent* event) {
-    Build();
-    QDialog::showEvent(event);
+void CSettingParamentDlgs::setVisible(bool visible) {
+    if (visible)
+        Build();
+    QDialog::setVisible(visible);
 }
 
 void CSettingParamentDlgs::accept() {

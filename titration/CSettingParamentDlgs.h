@@ -1,8 +1,9 @@
 #pragma once
 // The further-settings dialog: one label and one drop-down list per visible
-// parameter of the further settings, built from the model at opening. A
-// choice goes into the model at once; OK sends the changes, Cancel restores
-// the model as it was at opening.
+// parameter of the further settings, built from the model when it opens
+// (before Qt shows its children, so exec() shows them). A choice goes into
+// the model at once; OK sends the changes, Cancel restores the model as it
+// was at opening, or at the last Refresh.
 
 #include "foundation/uitoolkit/CIUpdateUI.h"
 #include "titration/CSettingsLayout.h"
@@ -13,6 +14,7 @@
 #include <memory>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace QEL::Titration {
@@ -30,11 +32,16 @@ public:
 
     void SetQelVtlt(CQelVtlt* vtlt) { m_vtlt = vtlt; }
     CQelVtlt* GetQelVtlt() const { return m_vtlt; }
-    // Builds the labels and lists from the model (done when shown).
+    // Builds the labels and lists from the model (opening does it).
     void Build();
+    // The model changed while the dialog is open (another mode, a setup from
+    // the ventilator): the labels and lists are made again from it and shown,
+    // and Cancel no longer takes back what the model now holds.
+    void Refresh();
     // Language refresh: caption and buttons.
     void UpdateUI() override;
-    // The list of parameter p, or null.
+    // The label and the list of parameter p, or null.
+    QLabel* Label(int p) const;
     QComboBox* List(int p) const;
     int ListCount() const;
     // Rebuilds the ramp list up to the Max Ramp (as when it drops down).
@@ -44,12 +51,13 @@ public:
 
     void accept() override;
     void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    // Opening builds the controls first: children made after Qt showed the
+    // dialog's children would stay hidden.
+    void setVisible(bool visible) override;
 
 private:
     static void Fill(QComboBox* list, const ListSpec& spec);
+    void MakeControls();
 
     CQelVtlt* m_vtlt;
     std::unique_ptr<CSettingsSession> m_session;

@@ -380,6 +380,8 @@ void CTitrationRibbon::ShowTitrationMode(int deviceMode, int wantedMode) {
     }
     if (m_panel)
         m_panel->Refresh();
+    if (m_settingsDialog != nullptr)
+        m_settingsDialog->Refresh();
     m_bar.UpdateCommands();
 }
 

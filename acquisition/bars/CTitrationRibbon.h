@@ -63,7 +63,8 @@ public:
     CTitrationRibbon(const CTitrationRibbon&) = delete;
     CTitrationRibbon& operator=(const CTitrationRibbon&) = delete;
 
-    // The ventilator answered an update (device mode) or a button chose a mode.
+    // The ventilator answered an update (device mode) or a button chose a mode;
+    // the floating panel and an open further-settings dialog show the model again.
     void ShowTitrationMode(int deviceMode, int wantedMode);
     // The ventilator's setup arrived with `currentMode`, the model's mode now:
     // the settings panel shows that mode's fields, whatever was chosen before.

@@ -621,7 +621,9 @@ int CMainFrame::OpenHistory() {
         tabifyDockWidget(GetDock(ID_PANE_EVENTS), GetDock(ID_PANE_MARKERS));
         resizeDocks({GetDock(ID_PANE_HISTORY)}, {std::max(400, width() / 2)}, Qt::Horizontal);
         GetDock(ID_PANE_EVENTS)->raise();
-        const StudyDateTime recordStart = DateOf(recording.GetDeviceEndTime());
+        // The study's start is the recording's first second, not the second
+        // the review opened at.
+        const StudyDateTime recordStart = DateOf(recording.GetDeviceStartTime());
         auto* paths = QEL::VY7::Common::GetCommonAppPath();
         if (paths != nullptr) {
             if (m_options.patient != nullptr) {

@@ -172,6 +172,18 @@ void CHubFixture::StartNight(CFakeRecorder& recorder) {
     Status(0);
 }
 
+QEL::Win32::SYSTEMTIME NightArrival(int second, int ms) {
+    QEL::Win32::SYSTEMTIME t{};
+    t.wYear = CHubFixture::kBaseYear;
+    t.wMonth = 1;
+    t.wDay = 10;
+    t.wHour = static_cast<std::uint16_t>(12 + second / 3600);
+    t.wMinute = static_cast<std::uint16_t>(second / 60 % 60);
+    t.wSecond = static_cast<std::uint16_t>(second % 60);
+    t.wMilliseconds = static_cast<std::uint16_t>(ms);
+    return t;
+}
+
 std::map<std::uint32_t, double> HeldSeconds(QEL::VY7::Buffer::CKXBuffer& recording) {
     recording.Flush(0);
     std::map<std::uint32_t, double> held;

@@ -169,6 +169,11 @@ private:
     int m_pcMsPerSecond = 1000;
 };
 
+// The arrival of a ventilator packet on the fixture's night: `ms` into the
+// night's second s (its status packets arrive 250 ms into each second from
+// 2026-01-10 12:00:00).
+QEL::Win32::SYSTEMTIME NightArrival(int second, int ms = 500);
+
 // The seconds each channel file of a recording holds, by channel code (after a flush).
 std::map<std::uint32_t, double> HeldSeconds(QEL::VY7::Buffer::CKXBuffer& recording);
 

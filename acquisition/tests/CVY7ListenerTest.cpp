@@ -637,8 +637,9 @@ TEST_P(RecorderClockAfterALostLink, ContinuesNoFurtherThanTheTimeTheLinkWasReall
     EXPECT_EQ(f.Listener().GetCounters().lost1Hz, c.next - c.last - 1);
     EXPECT_EQ(CountLines(log, "far ahead of", log4cplus::WARN_LOG_LEVEL), c.alarm ? 1 : 0) << log.Dump();
     ASSERT_EQ(f.Owner().alarms.size(), c.alarm ? 1u : 0u);
-    if (c.alarm)
+    if (c.alarm) {
         EXPECT_NE(f.Owner().alarms[0].find("jumped ahead"), std::string::npos) << f.Owner().alarms[0];
+    }
     for (const auto& [code, seconds] : HeldSeconds(f.Listener().GetRecording()))
         EXPECT_GE(seconds, c.next) << "channel " << code << " keeps to the index";
 }
@@ -800,8 +801,9 @@ TEST_P(NightInTheFolder, IsLeftAsItIsAndTheNewNightGoesBesideIt) {
     fs::copy(left, record, fs::copy_options::recursive);
     fs::remove_all(left);
     QEL::VY7::Buffer::CRecordingLock holder;
-    if (c.beingRecorded)
+    if (c.beingRecorded) {
         ASSERT_TRUE(holder.Acquire(record));
+    }
     if (c.forgedLock) {
         std::ofstream{record / QEL::VY7::Buffer::CRecordingLock::kFileName};
         ASSERT_TRUE(QEL::VY7::Buffer::CRecordingLock::WasInterrupted(record))

@@ -1,15 +1,19 @@
 // The ventilator listener: the dropped first packets, the recording beside
 // the recorder's night (files, time index, heads) and the placement of
 // packets on the recorder's time axis, the series each read as the record
-// describes it, and a device that fails its challenge.
+// describes it, a device that fails its challenge, a ventilator that rejoins
+// a night the acquisition continued after a restart, and a recording that
+// cannot be made.
 
 #include "acquisition/tests/AcqTestSupport.h"
 #include "platform/log/testing/LogCapture.h"
 
 #include "acquisition/CIDeviceListRows.h"
 #include "buffer/CSmallDisk.h"
+#include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
 #include "foundation/devicemodels/DeviceModels.h"
+#include "suitecommon/channels/CVY7ChannelHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -180,8 +184,9 @@ TEST(VentilatorListener, PacketsArePlacedInStepBehindAndAheadOfTheRecorder) {
     for (int i = 0; i < 4; ++i) {
         f.Vtlt().SetRecorderSecond(14 + i);
         f.Send(packets[i], 4 + i);
-        if (i < 3)
+        if (i < 3) {
             EXPECT_EQ(leak.GetPointCount(), before) << "held " << packets[i];
+        }
     }
     EXPECT_EQ(leak.GetPointCount(), before + 1);
     EXPECT_EQ(leak.GetHAxisDataMax(), 16700);
@@ -348,3 +353,167 @@ TEST(VentilatorListener, ADeviceThatFailsItsChallengeIsAnAlarmNamingItOncePerAdd
     ASSERT_EQ(rows.alarms.size(), 1u);
     EXPECT_NE(rows.alarms[0].find("10.0.0.7:50000"), std::string::npos);
 }
+
+namespace {
+
+// Seconds [from, to) of a recorded night with the ventilator's packet
+// `second + 10` just before each of the recorder's seconds.
+void NightWithVentilator(CHubFixture& f, int from, int to) {
+    for (int s = from; s < to; ++s) {
+        const VtltRealtimeData data = Packet(static_cast<std::uint32_t>(s + 10));
+        f.Hub().GetVtltListener().OnGetRealTimingData(&data, NightArrival(s));
+        f.Second(s);
+    }
+}
+
+std::vector<int> Index(CVtltListener& listener) {
+    int count = 0;
+    const int* device = listener.GetRecording().GetDeviceTime(count);
+    return std::vector<int>(device, device + count);
+}
+
+} // namespace
+
+// The acquisition killed in a night with the ventilator connected and
+// started again: the night goes on in its folder, and so does the
+// ventilator's recording when the ventilator rejoins, its bytes kept, the
+// packets missed counted lost, the later ones where the review's model draws
+// them.
+TEST(VentilatorListener, AVentilatorThatRejoinsAContinuedNightGoesOnInTheNightsRecording) {
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    const fs::path left = fs::path(testing::TempDir()) / ("acq-left-vent-" + std::to_string(::getpid()));
+    fs::remove_all(left);
+    {
+        // What a kill leaves on the disk: nothing of the write buffers.
+        CHubFixture killed;
+        killed.Hub().GetVtltListener().SetTickSource([] { return 7000u; });
+        killed.StartNight(recorder);
+        NightWithVentilator(killed, 1, 71);
+        ASSERT_GT(killed.Hub().GetVtltListener().GetPackets(), 60);
+        fs::copy(killed.Root() / "record", left, fs::copy_options::recursive);
+    }
+    CHubFixture f;
+    const fs::path record = f.Root() / "record";
+    const fs::path vent = record / "PC_RawData" / "Vtlt_RawData";
+    fs::copy(left, record, fs::copy_options::recursive);
+    fs::remove_all(left);
+    std::map<std::string, std::vector<unsigned char>> before;
+    for (const auto& entry : fs::directory_iterator(vent))
+        before[entry.path().filename().string()] = ReadFile(entry.path());
+    const std::size_t kept = (before.at("Signal.time").size() - 512) / 8;
+    ASSERT_GT(kept, 0u) << "the first part of the ventilator's night reached the disk";
+
+    CVtltListener& listener = f.Hub().GetVtltListener();
+    listener.SetTickSource([] { return 9000u; });
+    f.Configure(recorder);
+    f.MakeReady();
+    f.Status(100);
+    NightWithVentilator(f, 101, 121);
+    ASSERT_TRUE(f.Listener().IsContinuedNight());
+    EXPECT_TRUE(f.Owner().alarms.empty()) << f.Owner().alarms.front();
+    EXPECT_EQ(listener.GetLostWrite(), 0);
+    // Three packets after the connection are dropped, the fourth fixes the
+    // time base: from packet 115 on each is stored after what the disk kept.
+    EXPECT_EQ(listener.GetPackets(), 130 - 115 + 1);
+    std::vector<int> expected;
+    for (int p = 0; p < static_cast<int>(kept); ++p)
+        expected.push_back(p * 1000);
+    for (int n = 115; n <= 130; ++n)
+        expected.push_back((n - 15) * 1000);
+    EXPECT_EQ(Index(listener), expected) << "packets at their place, 15 the first one stored";
+    EXPECT_EQ(listener.GetLost(), 115 - (15 + static_cast<int>(kept))) << "the packets the restart lost";
+
+    listener.GetRecording().Flush(1);
+    f.Listener().GetRecording().Flush(1);
+    for (const auto& [name, bytes] : before) {
+        if (name == "SignalCfg.kxft")
+            continue;
+        const std::vector<unsigned char> now = ReadFile(vent / name);
+        const std::size_t perSecond = name == "Signal.time" ? 8 : name == "Signal3.dat" ? 2 : 50;
+        const std::size_t keptBytes = std::min(bytes.size(), 512 + kept * perSecond);
+        ASSERT_GE(now.size(), keptBytes) << name;
+        EXPECT_TRUE(
+            std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keptBytes), now.begin()))
+            << name << " was written over";
+    }
+
+    // The review's model draws the flow after the restart from the continued recording.
+    QEL::VY7::Buffer::CKXBuffer night(600, 0, 0);
+    QEL::VY7::Buffer::CKXBuffer ventilator(600, 0, 0);
+    ASSERT_EQ(night.Open(record / "PC_RawData", QEL::VY7::Buffer::CKXBuffer::kModeRead, nullptr, 0), 1);
+    ASSERT_EQ(ventilator.Open(vent, QEL::VY7::Buffer::CKXBuffer::kModeRead, nullptr, 0), 1);
+    CVY7ChannelHistory model;
+    model.LoadChannels({AcqTest::Definition(65, 25, "Vtlt Flow", "L/min")});
+    QEL::VY7::Curve::CKXContainer window;
+    window.SetHAxisRange(104000, 121000);
+    QEL::VY7::Curve::CKXCurve* curve = window.AddCurve(0, QEL::VY7::Curve::CKXCurve::TypeWaveform, 1);
+    curve->SetUserData(reinterpret_cast<std::uintptr_t>(model.GetChannelInfo(65)));
+    model.FillData(104000, 121000, nullptr, curve, &night, &ventilator, 1);
+    ASSERT_GE(curve->GetPointCount(), 25 * 10);
+    for (const auto& point : curve->GetPoints()) {
+        const int n = (point.GetVAxisValue() - 50) / 100;
+        ASSERT_TRUE(n >= 115 && n <= 130)
+            << "value " << point.GetVAxisValue() << " at " << point.GetHAxisValue();
+        // Packet n arrived 500 ms into the night's second n - 10.
+        EXPECT_NEAR(point.GetHAxisValue(), (n - 10) * 1000 + 40 * ((point.GetVAxisValue() - 50) % 100), 1000);
+    }
+}
+
+namespace {
+
+struct UnrecordableCase {
+    const char* name;
+    bool fileInItsPlace;          // a file where the recording's folder goes
+    bool anotherNightsVentilator; // the folder holds a recording, and the night was not continued
+};
+
+class VentilatorRecordingRefused : public testing::TestWithParam<UnrecordableCase> {};
+
+} // namespace
+
+// A ventilator recording that cannot be made for the night being recorded:
+// one alarm saying why, every packet counted lost, and the recording made as
+// soon as it can be.
+TEST_P(VentilatorRecordingRefused, IsAnAlarmAndEveryPacketCountsLost) {
+    const UnrecordableCase& c = GetParam();
+    VentilatorFixture f;
+    const fs::path folder = f.Root() / "record" / "PC_RawData" / "Vtlt_RawData";
+    fs::create_directories(folder.parent_path());
+    if (c.fileInItsPlace)
+        std::ofstream(folder) << "not a folder";
+    if (c.anotherNightsVentilator) {
+        fs::create_directories(folder);
+        std::ofstream(folder / "Signal.time") << std::string(600, 'x');
+    }
+    LogCapture log;
+    for (std::uint32_t n = 1; n <= 4; ++n)
+        f.Send(n, static_cast<int>(n));
+    f.Vtlt().SetRecorderSecond(0);
+    f.Vtlt().SyncTimeBase();
+    ASSERT_TRUE(f.Vtlt().IsTimeBaseFixed());
+    for (std::uint32_t n = 5; n <= 14; ++n)
+        f.Send(n, static_cast<int>(n));
+    ASSERT_EQ(f.Owner().alarms.size(), 1u);
+    EXPECT_EQ(f.Owner().alarms[0].rfind("daq_alarm_ventilator_not_recorded\n", 0), 0u) << f.Owner().alarms[0];
+    EXPECT_NE(f.Owner().alarms[0].find(c.fileInItsPlace ? "cannot be made" : "of another night"),
+              std::string::npos)
+        << f.Owner().alarms[0];
+    EXPECT_NE(log.Dump().find("Create vtlt data file fail!"), std::string::npos) << log.Dump();
+    EXPECT_EQ(f.Vtlt().GetLostWrite(), 10) << "every packet of the recorded night";
+    EXPECT_EQ(f.Vtlt().GetPackets(), 0);
+
+    // Once the way is free the recording is made; the alarm is not told again.
+    fs::remove_all(folder);
+    f.Send(15, 15);
+    f.Send(16, 16);
+    EXPECT_EQ(f.Vtlt().GetPackets(), 2);
+    EXPECT_EQ(f.Vtlt().GetLostWrite(), 10);
+    EXPECT_EQ(f.Owner().alarms.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(VentilatorListener, VentilatorRecordingRefused,
+                         testing::Values(UnrecordableCase{"AFileWhereItsFolderGoes", true, false},
+                                         UnrecordableCase{"AnotherNightsVentilatorInItsFolder", false, true}),
+                         [](const testing::TestParamInfo<UnrecordableCase>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -4,6 +4,7 @@
 #include "analysis/shell/CStudyMessages.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CMessageBox.h"
+#include "platform/ui/CThemeIcon.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -70,6 +71,24 @@ CCaseSelectionDlg::CCaseSelectionDlg(CCaseList& cases, QWidget* parent) : QDialo
     for (const char* key : kHeaders)
         headers << (*key != '\0' ? Text(key) : QString());
     m_list->setHorizontalHeaderLabels(headers);
+    // The four status columns are headed by pictures, the review's own for
+    // the analysis, the report, the EDF output and the video; each names its
+    // column in a tooltip.
+    struct StatusHeader {
+        const char* themeName;
+        const char* tipKey;
+    };
+    static const StatusHeader kStatusHeaders[] = {
+        {"system-run", "RA_Dlg_CaseSelection_IDC_LIST_CASE_SELECTION_ColTip_Analysed"},
+        {"x-office-document-template", "RA_Dlg_CaseSelection_IDC_LIST_CASE_SELECTION_ColTip_Reported"},
+        {"document-save-as", "RA_Dlg_CaseSelection_IDC_LIST_CASE_SELECTION_ColTip_Edf"},
+        {"camera-video", "RA_Dlg_CaseSelection_IDC_LIST_CASE_SELECTION_ColTip_Video"}};
+    for (int column = 0; column < 4; ++column) {
+        const QString tip = Text(kStatusHeaders[column].tipKey);
+        auto* header = new QTableWidgetItem(UI::ThemeIcon(kStatusHeaders[column].themeName, tip), QString());
+        header->setToolTip(tip);
+        m_list->setHorizontalHeaderItem(column, header);
+    }
     for (int column = 0; column < 14; ++column)
         m_list->setColumnWidth(column, kWidths[column]);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -179,8 +179,17 @@ CAnalysisChoice::OpenResult CAnalysisChoice::OpenExistedAnalaysis(int& row) {
     const std::string& name = analysis.AnalysisName;
     const fs::path& patientFolder = m_context.m_strPatientFolder;
     std::error_code error;
-    if (internal::CDirectChildFolder::IsDirectChild(patientFolder, name) &&
-        fs::is_regular_file(patientFolder / name / "SingleAnalysis", error)) {
+    // A folder that leads out of the record (a link), or a record folder the
+    // program cannot judge (not absolute, not there), is neither opened nor
+    // offered for deletion: the deletion question speaks only of a database
+    // that is really missing.
+    if (!internal::CDirectChildFolder::IsDirectChild(patientFolder, name)) {
+        QEL_LOG_ERROR("Analysis %s of case %s: its folder is not a direct child of the record %s; not opened",
+                      name.c_str(), m_case.GUID.c_str(), patientFolder.string().c_str());
+        m_sink.Ask(CStudyMessages::AnalysisNotOpened());
+        return OpenResult::Nothing;
+    }
+    if (fs::is_regular_file(patientFolder / name / "SingleAnalysis", error)) {
         m_context.m_strPatientInfo = analysis.StartTimeExceptAbandon.ToText() + "  " + m_case.Name + "  " +
                                      m_dataSourceText + "  " + name;
         m_context.SetAnalysisName(m_appPath, name);
@@ -192,14 +201,6 @@ CAnalysisChoice::OpenResult CAnalysisChoice::OpenExistedAnalaysis(int& row) {
     }
     if (m_sink.Ask(CStudyMessages::AnalysisDataIsBad()) != StudyMessageAnswer::Ok)
         return OpenResult::Nothing;
-    // A folder that leads out of the record (a link) is never removed, nor its row.
-    if (!internal::CDirectChildFolder::IsDirectChild(patientFolder, name)) {
-        QEL_LOG_ERROR(
-            "Analysis %s of case %s: its folder is not a direct child of the record; nothing deleted",
-            name.c_str(), m_case.GUID.c_str());
-        m_sink.Ask(CStudyMessages::AnalysisNotDeleted());
-        return OpenResult::Nothing;
-    }
     DAL::CAnalysisDataDao list(m_appPath.GetUsrDBPath());
     if (!list.DeleteAnaData(name)) {
         QEL_LOG_ERROR("Analysis %s of case %s cannot be removed from the analysis list", name.c_str(),

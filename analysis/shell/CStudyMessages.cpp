@@ -121,6 +121,10 @@ StudyMessage CStudyMessages::AnalysisNotDeleted() {
     return Failure("ANALYSIS_ANALYSIS_DELETE_FAILED");
 }
 
+StudyMessage CStudyMessages::AnalysisNotOpened() {
+    return Failure("ANALYSIS_ANALYSIS_NOT_OPENED");
+}
+
 StudyMessage CStudyMessages::AnalysisNotCreated() {
     return Failure("ANALYSIS_NEW_ANALYSIS_FAILED");
 }

@@ -35,6 +35,9 @@ public:
     static StudyMessage NoAnalysisSelected();
     // The chosen analysis's database is missing: delete the analysis with its folder? (OK, Cancel)
     static StudyMessage AnalysisDataIsBad();
+    // The chosen analysis's folder is no folder of the record (a link, a path
+    // that cannot be followed): it is neither opened nor deleted.
+    static StudyMessage AnalysisNotOpened();
     // What the recording of the opened study lacks (`shortfalls`, one line each),
     // told before the study opens with what is really there.
     static StudyMessage RecordingIncomplete(const std::string& shortfalls);

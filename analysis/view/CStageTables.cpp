@@ -4,6 +4,7 @@
 #include "analysis/shell/CIStudyMessageSink.h"
 #include "buffer/CKXBuffer.h"
 #include "curve/CKXContainer.h"
+#include "foundation/devicemodels/DeviceModels.h"
 #include "platform/log/CQelLog.h"
 
 #include <algorithm>
@@ -17,7 +18,48 @@ using Buffer::CKXBuffer;
 namespace {
 constexpr int kHourMs = 3600000;
 constexpr int kStageElement = 0x200;
+// An hour of channel 19 per read and its edges, as the view's reader holds.
+constexpr int kReadCacheSeconds = 3605;
 } // namespace
+
+std::optional<LoadSpan> CStageTables::SpanOf(CKXBuffer& signals) {
+    int count = 0;
+    const int* index = signals.GetDeviceTime(2000, count);
+    if (index == nullptr || count <= 0)
+        return std::nullopt;
+    return LoadSpan{index[0], index[count - 1]};
+}
+
+void CStageTables::PrepareAtLoad(const LoadSpan& span) {
+    if (m_sources.signals->HasChannel(19))
+        BuildPositionFragments(span.first, span.last);
+    AnalysisContext& context = *m_sources.context;
+    const auto type = static_cast<unsigned>(GetDeviceType(context.m_strDeviceModel.c_str()));
+    if (!IsRQ600A(type) && !IsRQ600B(type))
+        return;
+    const bool wasOpen = context.m_db.IsOpen(StudyDb::Analysis);
+    if (!wasOpen && context.m_db.OpenAnalysisDb(AnalysisFolderOf(context)) != 1)
+        return;
+    FillEmptySleepStageLog();
+    if (!wasOpen)
+        context.m_db.CloseAnalysisDb();
+}
+
+bool PrepareStudy(AnalysisContext& context, CIStudyMessageSink* sink, std::string& error) {
+    CKXBuffer signals(kReadCacheSeconds, 1, 0);
+    if (signals.Open(context.m_strRawDataPath, CKXBuffer::kModeRead, nullptr, 0) != 1) {
+        error = "the recording " + context.m_strRawDataPath.string() +
+                " cannot be read: " + signals.GetErrorText();
+        return false;
+    }
+    ViewSources sources;
+    sources.context = &context;
+    sources.signals = &signals;
+    if (const std::optional<LoadSpan> span = CStageTables::SpanOf(signals))
+        CStageTables(sources, sink).PrepareAtLoad(*span);
+    signals.Close();
+    return true;
+}
 
 void CStageTables::BuildPositionFragments(int first, int last) {
     CKXBuffer& signals = *m_sources.signals;

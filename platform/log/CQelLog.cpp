@@ -39,6 +39,12 @@ log4cplus::Logger& TheLogger() {
     return logger;
 }
 
+// log4cplus warns on stderr when asked to remove an appender it does not hold.
+void RemoveIfPresent(log4cplus::Logger& logger, const char* name) {
+    if (log4cplus::SharedAppenderPtr appender = logger.getAppender(LOG4CPLUS_TEXT(name)))
+        logger.removeAppender(appender);
+}
+
 } // namespace
 
 log4cplus::Logger CQelLog::GetLogger() {
@@ -61,8 +67,8 @@ bool CQelLog::Setup(const std::filesystem::path& logFile, std::size_t maxFileByt
         // only; test the file ourselves so the caller gets a real answer.
         if (!std::filesystem::exists(logFile, ec))
             return false;
-        logger.removeAppender(LOG4CPLUS_TEXT(kFileName));
-        logger.removeAppender(LOG4CPLUS_TEXT(kConsoleName));
+        RemoveIfPresent(logger, kFileName);
+        RemoveIfPresent(logger, kConsoleName);
         logger.addAppender(file);
     } catch (...) {
         return false;

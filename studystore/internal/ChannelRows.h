@@ -35,7 +35,7 @@ inline constexpr std::array<std::string_view, 14> kSnoreToVtltLeak = {
     "VALUES ('Vtlt Press', 67, 'Vtlt Press', 30, 'Vtlt Press', 25, 0, 0, 'cmH2O', 0, 1, 7684, '-', '-', '-', "
     "'-', 0, 1, 30, -1, 1, 168, 0, 0)",
     "VALUES ('Vtlt Flow', 65, 'Vtlt Flow', 31, 'Vtlt Flow', 25, 0, 0, 'LPM', 0, 1, 1, '-', '-', '-', '-', 0, "
-    "1, 31, 200, 1, 532, 0, 0)",
+    "1, 31, 1200, 1, 0, 0, 0)",
     "VALUES ('Vtlt Leak', 66, 'Vtlt Leak', 32, 'Vtlt Leak', 1, 0, 0, 'LPM', 0, 1, 1, '-', '-', '-', '-', 0, "
     "1, 32, 500, 1, 52, 0, 0)",
 };

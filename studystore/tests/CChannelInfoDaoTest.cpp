@@ -33,7 +33,7 @@ const std::vector<std::string> kSnoreToVtltLeak = {
     "Pulse|12|Pulse|22|OxygenFinger|50|128|0|-|0|1|1|-|-|-|-|0|1|22|200.0|1.0|32768|0|0",
     "PR|31|PR|23|OxygenFinger|1|128|0|Bpm|0|1|38400|-|-|-|-|0|1|23|-1.0|1.0|32768|0|0",
     "Vtlt Press|67|Vtlt Press|30|Vtlt Press|25|0|0|cmH2O|0|1|7684|-|-|-|-|0|1|30|-1.0|1.0|168|0|0",
-    "Vtlt Flow|65|Vtlt Flow|31|Vtlt Flow|25|0|0|LPM|0|1|1|-|-|-|-|0|1|31|200.0|1.0|532|0|0",
+    "Vtlt Flow|65|Vtlt Flow|31|Vtlt Flow|25|0|0|LPM|0|1|1|-|-|-|-|0|1|31|1200.0|1.0|0|0|0",
     "Vtlt Leak|66|Vtlt Leak|32|Vtlt Leak|1|0|0|LPM|0|1|1|-|-|-|-|0|1|32|500.0|1.0|52|0|0",
 };
 const std::vector<std::string> kLLRA = {

@@ -27,7 +27,6 @@ constexpr int kStatusRate = 50;
 constexpr int kLeadMs = 2000;
 constexpr int kTailMs = 1000;
 constexpr int kPieceMarginSeconds = 3;
-constexpr double kMsPerDay = 86400000.0;
 
 int Half(int on, int order) {
     return on ? order / 2 : 0;
@@ -119,29 +118,7 @@ void CVY7ChannelHistory::FillData(int from, int to, CKXContainer* container, CKX
 
 bool CVY7ChannelHistory::MapSecond(const CKXBuffer& recording, const CKXBuffer& second, int from, int to,
                                    SecondSpan& span) {
-    if (!recording.IsOpen() || !second.IsOpen())
-        return false;
-    int localFrom = 0;
-    int localTo = 0;
-    // How far the recording's first second of the range lies after `from`
-    // (a range need not begin on a second): the clock is read there.
-    const int lead = recording.GetLocalTimeByDeviceTime(from, to, localFrom, localTo);
-    if (lead < 0)
-        return false;
-    // The two recordings meet on the computers' clock, in whole seconds. The
-    // second's first piece is the one that arrived within the second before
-    // `from` did: one that arrived with it at the same millisecond lies at
-    // `from` itself, not a second before.
-    const double days = second.GetLocalStartTime() - recording.GetLocalStartTime();
-    const int offset = static_cast<int>(std::lround(days * kMsPerDay / 1000.0)) * 1000;
-    const int found =
-        second.GetDeviceTimeByLocalTime(localFrom - offset - 999, localTo - offset, span.from, span.to);
-    if (found < 0 || span.to <= span.from)
-        return false;
-    const auto* head = second.GetTimeFileHead();
-    const int alignOffset = head != nullptr ? head->alignOffset : 0;
-    span.startMs = (found / 1000) * 1000 + from + lead - alignOffset;
-    return true;
+    return QEL::VY7::Buffer::CSecondRecording::Map(recording, second, from, to, span);
 }
 
 int CVY7ChannelHistory::PieceLimitMs(const CKXBuffer* recording) const {

@@ -14,6 +14,7 @@
 // in pieces of at most 1803 s and never longer than the recording's read
 // cache allows (3 s less than its seconds). UI thread only.
 
+#include "buffer/CSecondRecording.h"
 #include "suitecommon/channels/CChannelBuf.h"
 #include "suitecommon/channels/CVY7Channel.h"
 #include "suitecommon/suitecommon_export.h"
@@ -66,12 +67,10 @@ public:
     // Where a second recording of the study (the ventilator's) lies on
     // `recording`'s device time line over [from, to): the two meet on the
     // computer's clock, in whole seconds, less the second recording's time
-    // offset (its time-file head's, in ms).
-    struct SecondSpan {
-        int from = 0; // device range of `second` that falls in [from, to)
-        int to = 0;
-        int startMs = 0; // where second's `from` lies on recording's device time line
-    };
+    // offset (its time-file head's, in ms). The store's rule
+    // (CSecondRecording::Map), which an export of the second recording dates
+    // it by too.
+    using SecondSpan = QEL::VY7::Buffer::CSecondRecording::Span;
     // False when nothing of `second` lies there, or a recording keeps no local times.
     static bool MapSecond(const CKXBuffer& recording, const CKXBuffer& second, int from, int to,
                           SecondSpan& span);

@@ -122,7 +122,7 @@ bool CQELFileHandle::IsPlainName(const std::string& name) {
 
 void CQELFileHandle::MakeCloudFileFromPatient(_CloudPatientFile& out, Patient patient,
                                               const _CloudUser* user) {
-    std::memset(&out, 0, sizeof out);
+    out = _CloudPatientFile{};
     if (patient.DeviceNumber.empty())
         patient.DeviceNumber = patient.DeviceModel + "-set";
     CopyWide(out.deviceSerial, patient.DeviceNumber);

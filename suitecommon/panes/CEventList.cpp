@@ -123,7 +123,7 @@ void CEventList::SetStageCell(EventRow& row) const {
 EventRow CEventList::MakeRow(const Entity::EventsLog& event) const {
     EventRow row;
     row.id = event.ID;
-    row.confirmed = event.ConfirmedFlag == 0 ? "?" : "";
+    row.confirmed = event.ConfirmedFlag == 0 ? std::string("?") : std::string();
     row.epoch = CListTexts::EpochOf(event.StartTime, m_reviewOffset);
     int stage = kUnscoredStage;
     bool confirmed = true;

@@ -67,8 +67,9 @@ TEST_P(StudyFolderLocate, FindsTheStudyOfItsOwnDataFolderOrRefusesByName) {
     const CStudyFolder::Place place = CStudyFolder::Locate(sysDB, Expand(c.filePath), c.guid);
     EXPECT_EQ(place.recordFolder, fs::path(Expand(c.expected)));
     EXPECT_EQ(place.IsFound(), place.refusal.empty()) << place.refusal;
-    if (*c.refusalNames != 0)
+    if (*c.refusalNames != 0) {
         EXPECT_NE(place.refusal.find(Expand(c.refusalNames)), std::string::npos) << place.refusal;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

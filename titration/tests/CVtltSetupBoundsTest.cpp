@@ -101,10 +101,11 @@ void ExpectDependentsInRange(const CVtltSetupModel& before, const CVtltSetupMode
             const double v = Number(m.GetParaValue(k));
             return v >= m.GetParaMin(k) - 1e-4 && v <= m.GetParaMax(k) + 1e-4;
         };
-        if (inRange(was))
+        if (inRange(was)) {
             EXPECT_TRUE(inRange(is)) << context << ": " << Narrow(is.GetParaName(k)) << " "
                                      << Narrow(is.GetParaValue(k)) << " left " << is.GetParaMin(k) << " to "
                                      << is.GetParaMax(k);
+        }
     }
 }
 

@@ -114,8 +114,9 @@ TEST(ConnSettingModel, ValidationTakesBlanksAroundPortsAndRefusesBadValuesAtThei
         const bool ok = CConnSettingModel::Validate(form, working, error);
         EXPECT_EQ(ok, c.failsAt == ConnField::None) << c.what;
         EXPECT_EQ(error.field, c.failsAt) << c.what;
-        if (ok && std::string(c.what) == "blanks around")
+        if (ok && std::string(c.what) == "blanks around") {
             EXPECT_EQ(working.conn.J8Port, 8082);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "comm/devproto/vtlt/VtltCommands.h"
 #include "comm/devproto/vtlt/tests/VtltTestSupport.h"
+#include "foundation/uitoolkit/CUpdateUIManager.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/ui/CRibbonBar.h"
 #include "platform/ui/CRibbonCategory.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/CRibbonSpinEdit.h"
 #include "platform/win32/CQueueMessageLoop.h"
 #include "titration/CQelVtlt.h"
+#include "titration/CSettingParamentDlgs.h"
 #include "titration/CTitrationDlg.h"
 #include "titration/CVtltSetupModel.h"
 #include "tools/src/ventilator/CVentilatorSession.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QTimer>
 #include <QToolButton>
 
@@ -244,8 +247,9 @@ TEST_F(TitrationRibbon, TheCategoryTakesTheSixthTabEvenAfterTheHistoryReview) {
         EXPECT_EQ(m_bar->GetCategoryIndex(m_ribbon->GetCategory()), c.index)
             << c.tabsBefore << " tabs before";
         EXPECT_EQ(m_bar->GetCategoryCount(), c.tabsBefore + 1);
-        if (c.tabsBefore == 6)
+        if (c.tabsBefore == 6) {
             EXPECT_EQ(m_bar->GetCategory(6)->GetTag(), 6) << "the history review's tab follows it";
+        }
     }
 }
 
@@ -452,8 +456,9 @@ TEST_F(TitrationRibbon, PatientIsOfferedOnlyByVersionTwo) {
         ASSERT_EQ(six.kind, TitrationElementKind::Combo);
         ASSERT_EQ(six.items.size(), generation == 2 ? 5U : 4U);
         EXPECT_EQ(six.items[0], L"OFF");
-        if (generation == 2)
+        if (generation == 2) {
             EXPECT_EQ(six.items[4], L"patient");
+        }
         m_vtlt->SetValue(6, L"OFF");
         EXPECT_EQ(CTitrationRibbonLogic(*m_vtlt).Describe(6).selection, 0);
         m_loop.PumpFor(50ms);
@@ -570,6 +575,80 @@ TEST_F(TitrationRibbon, TheSettingsDialogOpensAfterTheCommandAndEndsWhenTheVenti
     EXPECT_TRUE(sawDialog);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
+
+// The further-settings parameters whose label or list is not on screen.
+std::string NotShown(const Titration::CSettingParamentDlgs& dialog, const Titration::CQelVtlt& vtlt) {
+    std::vector<int> parameters;
+    vtlt.InitialVector(20, parameters);
+    if (parameters.empty())
+        return "no parameter to show";
+    std::string missing;
+    for (int p : parameters) {
+        const QLabel* label = dialog.Label(p);
+        const QComboBox* list = dialog.List(p);
+        if (label == nullptr || !label->isVisible() || label->text().isEmpty())
+            missing += " label " + std::to_string(p);
+        if (list == nullptr || !list->isVisible() || list->count() == 0)
+            missing += " list " + std::to_string(p);
+    }
+    if (dialog.ListCount() != static_cast<int>(parameters.size()))
+        missing += " " + std::to_string(dialog.ListCount()) + " lists";
+    return missing;
+}
+
+struct FurtherSettingsCase {
+    const char* name;
+    Win32::UINT modeButton;
+    int mode;
+    int laterMode; // a setup of another mode arrives while the dialog is open
+};
+
+class FurtherSettings : public TitrationRibbon, public ::testing::WithParamInterface<FurtherSettingsCase> {};
+
+// "More settings..." opens the dialog as the program does (posted, exec):
+// every parameter has its label and its list on screen, and still after the
+// ventilator changed its mode and after a language change.
+TEST_P(FurtherSettings, OpenedByTheRibbonEveryParameterIsOnScreen) {
+    const FurtherSettingsCase& c = GetParam();
+    Connect({});
+    Build();
+    ASSERT_TRUE(m_bar->ExecuteCommand(c.modeButton));
+    ASSERT_EQ(m_vtlt->GetCurrentMode(), c.mode);
+    std::string opened = "never opened";
+    std::string afterMode;
+    std::string afterLanguage;
+    int modeSeen = -1;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<Titration::CSettingParamentDlgs*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        poll.stop();
+        opened = NotShown(*dialog, *m_vtlt);
+        m_ribbon->ShowVentilatorMode(c.laterMode);
+        modeSeen = m_vtlt->GetCurrentMode();
+        afterMode = NotShown(*dialog, *m_vtlt);
+        QEL::Util::UI::CUpdateUIManager::GetInstance()->UpdateUI();
+        afterLanguage = NotShown(*dialog, *m_vtlt);
+        dialog->reject();
+    });
+    poll.start();
+    ASSERT_TRUE(m_bar->ExecuteCommand(TitrationId::kLaunchSettings));
+    ASSERT_TRUE(PumpUntil([&] { return !poll.isActive() && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(opened, "");
+    EXPECT_EQ(afterMode, "");
+    EXPECT_EQ(afterLanguage, "");
+    EXPECT_EQ(modeSeen, c.laterMode);
+    EXPECT_EQ(m_vtlt->GetCurrentMode(), c.laterMode) << "Cancel keeps the mode the ventilator reported";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FurtherSettings,
+                         ::testing::Values(FurtherSettingsCase{"Cpap", TitrationId::kModeCpap, 0, 4},
+                                           FurtherSettingsCase{"S", TitrationId::kModeS, 4, 0}),
+                         [](const ::testing::TestParamInfo<FurtherSettingsCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(TitrationRibbon, RemovingTheCategoryLeavesNoHandlerBehind) {
     Connect({});

@@ -13,6 +13,7 @@
 #include "acquisition/tests/AcqTestSupport.h"
 #include "comm/devproto/CVY7Client.h"
 #include "comm/devproto/VY7Messages.h"
+#include "comm/devproto/vtlt/VtltDeviceBlocks.h"
 #include "platform/win32/WindowFunctions.h"
 #include "tools/src/vy7-recorder/CRecorderSimulator.h"
 #include "curve/CKXCurve.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/CRibbonBar.h"
 #include "platform/ui/CRibbonStatusBar.h"
 #include "studystore/entity/ChannelInfo.h"
+#include "studystore/entity/StudyDateTime.h"
 #include "suitecommon/CInitDatabase.h"
 #include "suitecommon/controls/CRibbonStatusBarBattery.h"
 #include "suitecommon/panes/CChannelPropBar.h"
@@ -39,6 +41,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -47,6 +50,7 @@ using namespace QEL::DAq::Frame;
 using AcqTest::CFakeRecorder;
 using AcqTest::CHubFixture;
 using QEL::UI::MessageAnswer;
+using QEL::VY7::Entity::StudyDateTime;
 
 namespace {
 
@@ -129,6 +133,24 @@ protected:
         m_hub->StartNight(m_recorder);
         for (int s = 1; s < seconds; ++s)
             m_hub->Second(s);
+    }
+    // The window over a 4-s night of channels that include the ventilator's.
+    CMainFrame& OpenTitrationNight() {
+        auto& hub = m_hub->Hub();
+        hub.LoadChannels({AcqTest::Definition(30, 1, "Battery", "V"), AcqTest::Definition(21, 1, "SpO2", "%"),
+                          AcqTest::Definition(31, 1, "Pulse Rate", "bpm"),
+                          AcqTest::Definition(19, 1, "BPI", ""), AcqTest::Definition(16, 1, "Cpap", "hPa"),
+                          AcqTest::Definition(6, 50, "Flow", "uV"),
+                          AcqTest::Definition(static_cast<int>(CHubFixture::kEeg), 250, "EOG2-M2", "uV"),
+                          AcqTest::Definition(65, 25, "Vtlt Flow", "L/min"),
+                          AcqTest::Definition(66, 1, "Vtlt Leak", "L/min"),
+                          AcqTest::Definition(67, 25, "Vtlt Press", "cmH2O")});
+        const std::uint32_t protocol[] = {CHubFixture::kEeg, 21, 31, 19, 16, 6, 30};
+        hub.FilterChannelByProtocol(protocol, 7);
+        m_hub->Configure(m_recorder);
+        CMainFrame& frame = Open();
+        Night(4);
+        return frame;
     }
 
     std::unique_ptr<CHubFixture> m_hub;
@@ -298,6 +320,12 @@ TEST_F(FrameTest, HistoryOpensOnceWhenTheTimeIsContinuous) {
     const auto* view = frame.GetRibbon().FindCategoryByTag(kCatView);
     EXPECT_EQ(Ids(view), (V{32848, 32849, 32847, 32803, 32794, 33795}));
     EXPECT_EQ(Sql(usr, "select count(*) from AnalysisDataTable"), "1");
+    // The study row starts at the recording's first second, not at the
+    // newest second the review opened on (39 s later).
+    const auto& recording = m_hub->Listener().GetRecording();
+    const std::string firstSecond = StudyDateTime::FromOle(recording.GetDeviceStartTime()).ToText();
+    ASSERT_NE(firstSecond, StudyDateTime::FromOle(recording.GetDeviceEndTime()).ToText());
+    EXPECT_EQ(Sql(usr, "select StartTimeExceptAbandon from AnalysisDataTable"), firstSecond);
     // A second opening: no second category, toggle or analysis row.
     EXPECT_EQ(frame.OpenHistory(), 1);
     EXPECT_EQ(frame.GetRibbon().GetCategoryCount(), 6);
@@ -389,18 +417,7 @@ TEST_F(FrameTest, HistoryKeysPageAndTheViewFollowsTheLiveEndOnlyNearIt) {
 
 TEST_F(FrameTest, VentilatorCurvesComeAndGoInTheLiveViewTheHistoryAndThePropertyList) {
     auto& hub = m_hub->Hub();
-    hub.LoadChannels({AcqTest::Definition(30, 1, "Battery", "V"), AcqTest::Definition(21, 1, "SpO2", "%"),
-                      AcqTest::Definition(31, 1, "Pulse Rate", "bpm"), AcqTest::Definition(19, 1, "BPI", ""),
-                      AcqTest::Definition(16, 1, "Cpap", "hPa"), AcqTest::Definition(6, 50, "Flow", "uV"),
-                      AcqTest::Definition(static_cast<int>(CHubFixture::kEeg), 250, "EOG2-M2", "uV"),
-                      AcqTest::Definition(65, 25, "Vent Flow", "L/min"),
-                      AcqTest::Definition(66, 1, "Leak", "L/min"),
-                      AcqTest::Definition(67, 25, "Pressure", "hPa")});
-    const std::uint32_t protocol[] = {CHubFixture::kEeg, 21, 31, 19, 16, 6, 30};
-    hub.FilterChannelByProtocol(protocol, 7);
-    m_hub->Configure(m_recorder);
-    CMainFrame& frame = Open();
-    Night(4);
+    CMainFrame& frame = OpenTitrationNight();
     ASSERT_EQ(frame.OpenHistory(), 1);
     auto& view = frame.GetView();
     auto& history = frame.GetHistory();
@@ -455,6 +472,68 @@ TEST_F(FrameTest, VentilatorCurvesComeAndGoInTheLiveViewTheHistoryAndTheProperty
     EXPECT_EQ(view.GetCurveWindow().GetCurveCount(), liveBefore + 3)
         << "a returning ventilator reuses its curves";
     EXPECT_EQ(history.GetSignalWindow().GetCurveCount(), historyBefore + 3);
+}
+
+// A titration as the technician watches it: a patient's flow of +-58 L/min
+// and the pressure stepped up over the device's range, live and in the
+// history pane; each curve lies in its own row, the flow below zero too.
+TEST_F(FrameTest, VentilatorCurvesLieInsideTheirRowsLiveAndInTheHistory) {
+    auto& hub = m_hub->Hub();
+    CMainFrame& frame = OpenTitrationNight();
+    ASSERT_EQ(frame.OpenHistory(), 1);
+    auto& vent = hub.GetVtltListener();
+    vent.SetTickSource([] { return 1000u; });
+    vent.OnGetSetup();
+    // Packet n in 0.1 steps: flow 58 L/min swinging with a 4-s breath, the
+    // pressure 4 cmH2O and 0.4 more every second.
+    for (int s = 4; s < 64; ++s) {
+        QEL::Vtlt::Device::VtltRealtimeData data{};
+        auto* bytes = reinterpret_cast<unsigned char*>(&data);
+        for (int b = 0; b < 4; ++b)
+            bytes[b] = static_cast<unsigned char>(s >> (8 * b));
+        const auto put = [&](const QEL::Vtlt::Device::VtltSeries& series, int i, int value) {
+            const auto raw = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
+            bytes[series.offset + 2 * i] = static_cast<unsigned char>(raw);
+            bytes[series.offset + 2 * i + 1] = static_cast<unsigned char>(raw >> 8);
+        };
+        for (int i = 0; i < 25; ++i) {
+            put(QEL::Vtlt::Device::kVtltFlow, i,
+                static_cast<int>(std::lround(580 * std::sin(2 * 3.14159265358979 * (s + i * 0.04) / 4))));
+            put(QEL::Vtlt::Device::kVtltPressure, i, 40 + 4 * (s - 4));
+        }
+        put(QEL::Vtlt::Device::kVtltLeak, 0, 12);
+        vent.OnGetRealTimingData(&data, AcqTest::NightArrival(s));
+        m_hub->Second(s);
+    }
+    ASSERT_GT(vent.GetPackets(), 50);
+    vent.GetRecording().Flush(1);
+    auto& history = frame.GetHistory();
+    history.RefreshLive();
+    history.JumpToLastPage();
+
+    using Controller = QEL::VY7::Common::CCurveController;
+    for (Controller* view :
+         {static_cast<Controller*>(&frame.GetView()), static_cast<Controller*>(&history)}) {
+        for (const int code : {65, 67}) {
+            SCOPED_TRACE((view == &history ? "history " : "live ") + std::to_string(code));
+            const auto* curve = view->GetCurveByDataID(code);
+            ASSERT_NE(curve, nullptr);
+            const int low = curve->GetVAxisTitleMin();
+            const int high = curve->GetVAxisTitleMax();
+            ASSERT_GE(curve->GetPointCount(), 25 * 20);
+            int inside = 0;
+            int lowest = high;
+            for (const auto& point : curve->GetPoints()) {
+                inside += point.GetVAxisValue() >= low && point.GetVAxisValue() <= high;
+                lowest = std::min(lowest, point.GetVAxisValue());
+            }
+            EXPECT_GE(inside * 100, curve->GetPointCount() * 99)
+                << inside << " of " << curve->GetPointCount() << " in " << low << ".." << high;
+            if (code == 65) {
+                EXPECT_LT(lowest, -500) << "breathing out is drawn below zero";
+            }
+        }
+    }
 }
 
 TEST_F(FrameTest, RealtimeSweepCalibrationMarksAndZoomLimits) {

@@ -57,8 +57,9 @@ TEST_F(OnlineUpdateDlg, TheProgramsOwnVersionInAnyCaseIsTheLatest) {
         EXPECT_EQ(m_asked, latest ? std::vector<std::string>{"|daq_online_update_current_latest"}
                                   : std::vector<std::string>{});
         EXPECT_TRUE(dialog.isVisible());
-        if (!latest)
+        if (!latest) {
             EXPECT_EQ(dialog.GetFirstButton()->text().toStdString(), "daq_online_update_download_and_update");
+        }
     }
 }
 
@@ -78,8 +79,9 @@ TEST_F(OnlineUpdateDlg, TheStartupCheckIsQuietAndOffersOnlyAnotherVersion) {
         EXPECT_EQ(dialog.CheckQuietly(), c.offered);
         EXPECT_EQ(dialog.GetState(), c.offered ? 1 : 0);
         EXPECT_TRUE(m_asked.empty()) << "no message at start-up";
-        if (!c.offered)
+        if (!c.offered) {
             EXPECT_EQ(RunStartupUpdateStep(nullptr, m_world.Settings()), StartupUpdate::NoUpdate);
+        }
     }
 }
 

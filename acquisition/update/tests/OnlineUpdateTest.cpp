@@ -80,8 +80,9 @@ TEST_F(OnlineUpdate, TheCheckProvesTheListBeforeReadingIt) {
         COnlineUpdate work(m_world.Settings(), sink, m_run);
         work.RunCheck();
         ASSERT_EQ(sink.Results(), std::vector<int>{c.code});
-        if (c.code == kVersionRead)
+        if (c.code == kVersionRead) {
             EXPECT_EQ(sink.LastText(), "2.0.1");
+        }
     }
 }
 

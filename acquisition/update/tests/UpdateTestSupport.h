@@ -19,7 +19,7 @@ struct ListFile {
     std::string path;                   // '/'-joined; directories become "directory" elements
     std::string content;                // served content
     std::string listedContent = "\x01"; // "\x01": same as content; its size and SHA-256 go into the list
-    std::string nameOverride;           // the element text instead of the last component (for bad names)
+    std::string nameOverride{};         // the element text instead of the last component (for bad names)
 };
 
 class CUpdateWorld {

@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -398,6 +399,15 @@ TEST_F(WindowTest, StudyDialogsDriveTheChoice) {
     CCaseList cases(app.AppPath(), sink, app.LangPack());
     CCaseSelectionDlg caseDialog(cases);
     EXPECT_EQ(caseDialog.List()->rowCount(), 1);
+    // The four status columns are headed by a picture, each named in its tooltip.
+    const QAbstractItemModel* model = caseDialog.List()->model();
+    const char* const tips[] = {"Analysed", "Report written", "Exported as EDF", "Video recorded"};
+    for (int column = 0; column < 4; ++column) {
+        const QIcon picture = model->headerData(column, Qt::Horizontal, Qt::DecorationRole).value<QIcon>();
+        EXPECT_FALSE(picture.pixmap(16, 16).isNull()) << "column " << column;
+        EXPECT_EQ(model->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                  QString::fromLatin1(tips[column]));
+    }
     // OK without a row: told, stays.
     caseDialog.accept();
     EXPECT_EQ(caseDialog.result(), 0);

@@ -213,8 +213,9 @@ void RunCases(AnalysisContext& context, const std::vector<FieldCase>& cases, con
         const auto before = snapshot();
         const SaveResult result = model.Save();
         EXPECT_EQ(KeyOf(result), c.key) << c.name;
-        if (result)
+        if (result) {
             EXPECT_EQ(snapshot(), before) << c.name;
+        }
         if (std::string(c.expected).empty())
             continue;
         if (result) {

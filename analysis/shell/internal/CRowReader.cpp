@@ -3,6 +3,7 @@
 #include "studystore/sqlite/SQLiteStatement.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace QEL::VY7::Analysis::internal {
@@ -30,6 +31,34 @@ bool Bool(Statement& st, int column) {
 
 float Float(Statement& st, int column) {
     return static_cast<float>(st.GetColumnDouble(column));
+}
+
+// The ventilator's flow (channel 65) is signed, in steps of 0.1 L/min; its
+// row is centred on zero and spans 1200 (+-60 L/min) at zoom 1, as the
+// model's default rows give it. Analyses made while the flow was read
+// unsigned hold a row centred on 532 that would draw it outside its band;
+// such a row is read as today's, at its stored zoom. Only the zoom is taken
+// from it: a zoom stores Zoom and Sensitivity but never BaseValue, so the
+// row reads the same after every zoom.
+constexpr int kVentilatorFlow = 65;
+constexpr int kUnsignedFlowCentre = 532;
+constexpr double kSignedFlowSensitivity = 1200.0;
+
+double ZoomOf(const std::string& text) {
+    const std::size_t slash = text.find('/');
+    const double zoom = std::strtod(text.c_str(), nullptr);
+    if (slash == std::string::npos)
+        return zoom;
+    const double denominator = std::strtod(text.c_str() + slash + 1, nullptr);
+    return denominator != 0.0 ? zoom / denominator : 0.0;
+}
+
+void ReadFlowSigned(ChannelInfoRow& r) {
+    if (r.WaveNumber != kVentilatorFlow || r.BaseValue != kUnsignedFlowCentre)
+        return;
+    const double zoom = ZoomOf(r.Zoom);
+    r.BaseValue = 0;
+    r.Sensitivity = static_cast<float>(kSignedFlowSensitivity / (zoom > 0.0 ? zoom : 1.0));
 }
 
 // Reads columns first..first+N-1 as texts into the given fields.
@@ -124,6 +153,7 @@ ChannelInfoRow CRowReader::ChannelInfo(Statement& st) {
     r.BaseValue = Int(st, 21);
     r.BadDataSettedFlag = Int(st, 22);
     r.AutoAdjust = Int(st, 23);
+    ReadFlowSigned(r);
     return r;
 }
 

@@ -337,19 +337,25 @@ struct MissingDatabase {
     ScriptedSink::Answer answer;
     CAnalysisChoice::OpenResult result;
     bool kept;
+    std::vector<std::string> keys;
     // The analysis folder is a link to a folder outside the record.
     bool linkedOutside = false;
+    // The record folder reaches the choice as a relative path, its database there.
+    bool relativeRecord = false;
 };
 
 class MissingAnalysisDatabase : public ::testing::TestWithParam<MissingDatabase> {};
 
-TEST_P(MissingAnalysisDatabase, OffersToDeleteTheAnalysis) {
+// The deletion question is asked only of a database really missing in a
+// folder of the record, never of a path the choice cannot judge.
+TEST_P(MissingAnalysisDatabase, OffersToDeleteOnlyAnAnalysisReallyMissing) {
     const MissingDatabase& c = GetParam();
     CaseRoot root;
     const Patient p = root.AddCase({});
     root.AddDefaultAnalysis(p, kDeviceJ8);
     const fs::path folder = CaseRoot::RecordFolder(p) / "Default";
-    fs::remove(folder / "SingleAnalysis");
+    if (!c.relativeRecord)
+        fs::remove(folder / "SingleAnalysis");
     const fs::path outside = root.Root() / "outside";
     if (c.linkedOutside) {
         fs::rename(folder, outside);
@@ -359,15 +365,14 @@ TEST_P(MissingAnalysisDatabase, OffersToDeleteTheAnalysis) {
     ScriptedSink sink({c.answer});
     CAnalysisChoice choice(context, root.AppPath(), sink, Keys(), root.Chosen(p.GUID));
     ASSERT_EQ(choice.Init(), 1);
+    if (c.relativeRecord)
+        context.m_strPatientFolder = fs::relative(context.m_strPatientFolder);
     choice.ClickAnalysisList(0);
     int row = 7;
     EXPECT_EQ(choice.OpenExistedAnalaysis(row), c.result);
+    EXPECT_EQ(sink.Keys(), c.keys);
     if (c.linkedOutside) {
-        EXPECT_EQ(sink.Keys(), (std::vector<std::string>{"ANALYSIS_ANALYSIS_DELETE_QUESTION",
-                                                         "ANALYSIS_ANALYSIS_DELETE_FAILED"}));
         EXPECT_TRUE(fs::is_directory(outside));
-    } else {
-        EXPECT_EQ(sink.Keys(), std::vector<std::string>{"ANALYSIS_ANALYSIS_DELETE_QUESTION"});
     }
     EXPECT_EQ(row, c.kept ? -1 : 0);
     EXPECT_EQ(fs::exists(folder), c.kept);
@@ -378,13 +383,29 @@ TEST_P(MissingAnalysisDatabase, OffersToDeleteTheAnalysis) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, MissingAnalysisDatabase,
-                         ::testing::Values(MissingDatabase{"Declined", ScriptedSink::Answer::Cancel,
-                                                           CAnalysisChoice::OpenResult::Nothing, true},
-                                           MissingDatabase{"Accepted", ScriptedSink::Answer::Ok,
-                                                           CAnalysisChoice::OpenResult::Deleted, false},
-                                           MissingDatabase{"AcceptedForAFolderLinkedOutside",
+                         ::testing::Values(MissingDatabase{"Declined",
+                                                           ScriptedSink::Answer::Cancel,
+                                                           CAnalysisChoice::OpenResult::Nothing,
+                                                           true,
+                                                           {"ANALYSIS_ANALYSIS_DELETE_QUESTION"}},
+                                           MissingDatabase{"Accepted",
                                                            ScriptedSink::Answer::Ok,
-                                                           CAnalysisChoice::OpenResult::Nothing, true, true}),
+                                                           CAnalysisChoice::OpenResult::Deleted,
+                                                           false,
+                                                           {"ANALYSIS_ANALYSIS_DELETE_QUESTION"}},
+                                           MissingDatabase{"NotAskedForAFolderLinkedOutside",
+                                                           ScriptedSink::Answer::Ok,
+                                                           CAnalysisChoice::OpenResult::Nothing,
+                                                           true,
+                                                           {"ANALYSIS_ANALYSIS_NOT_OPENED"},
+                                                           true},
+                                           MissingDatabase{"NotAskedForARelativeRecordFolder",
+                                                           ScriptedSink::Answer::Ok,
+                                                           CAnalysisChoice::OpenResult::Nothing,
+                                                           true,
+                                                           {"ANALYSIS_ANALYSIS_NOT_OPENED"},
+                                                           false,
+                                                           true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnalysisChoiceTest, AnUnreadableAnalysisListIsReported) {

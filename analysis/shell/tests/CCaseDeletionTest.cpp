@@ -207,8 +207,9 @@ TEST(CaseDeletionTest, ACopiedDataFolderDeletesOnlyItsOwnFolders) {
         const fs::path own = s.inOriginal ? original / "RecordData" / s.guid : chosen / s.guid;
         EXPECT_TRUE(fs::exists(own / "PersonalDB")) << "a folder of another data folder was deleted";
         EXPECT_FALSE(fs::exists(root.DataRoot() / s.guid)) << "the copy's own folder stayed";
-        if (s.result == CCaseDeletion::Result::Refused)
+        if (s.result == CCaseDeletion::Result::Refused) {
             EXPECT_NE(reason.find(s.dataRoot.string()), std::string::npos) << "named: " << reason;
+        }
     }
     EXPECT_EQ(Count(root, "PatientBasicInfo"), "2") << "the refused studies keep their rows";
 }

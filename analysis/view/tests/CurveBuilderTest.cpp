@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <log4cplus/loglevel.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace QEL::VY7::Analysis;
 using namespace QEL::VY7::Analysis::View;
 using QEL::VY7::Curve::CKXCurve;
@@ -210,5 +213,79 @@ TEST_F(CurveBuilderTest, BadDataEventsAndTheLegDefaultEvent) {
     EXPECT_EQ(bad.front().GetStart(), 5000);
     EXPECT_EQ(bad.front().GetEnd(), 7500);
 }
+
+// The ventilator's rows: 25 Hz, signed, in steps of 0.1 of the unit.
+struct VentilatorRowCase {
+    const char* name;
+    int code;
+    const char* zoom;
+    double sensitivity;
+    int baseValue;
+    int lower; // the row's range
+    int upper;
+};
+
+class VentilatorRowTest : public testing::TestWithParam<VentilatorRowCase> {};
+
+// A titration's breaths drawn by the view's builders, with the row the
+// analysis holds, today's or one stored while the flow was read unsigned: the
+// row is where its curve is.
+TEST_P(VentilatorRowTest, TheCurveLiesInsideItsRow) {
+    const VentilatorRowCase& c = GetParam();
+    ViewTest::ViewStudy study;
+    study.Record(0, 60, {{770, 250, [](int, int) { return std::uint16_t{32768}; }}});
+    // A breath every 4 s: flow +-30 L/min, 8 cmH2O swinging by 0.5 with it.
+    const auto breath = [](int s, int k) { return std::sin(2 * 3.14159265358979 * (s + k / 25.0) / 4.0); };
+    study.RecordVentilator(
+        0, 40,
+        {{65, 25,
+          [&](int s, int k) {
+              return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(300 * breath(s, k))));
+          }},
+         {67, 25,
+          [&](int s, int k) { return static_cast<std::uint16_t>(std::lround(80 + 5 * breath(s, k))); }}});
+    study.Context().m_nVtltDataView = 1;
+    Row row;
+    row.name = c.code == 65 ? "Vtlt Flow" : "Vtlt Press";
+    row.number = c.code;
+    row.index = 20;
+    row.rate = 25;
+    row.unit = c.code == 65 ? "LPM" : "cmH2O";
+    row.zoom = c.zoom;
+    row.lowPass = "-";
+    row.highPass = "-";
+    row.sensitivity = c.sensitivity;
+    row.baseValue = c.baseValue;
+    study.SetChannels({row});
+    std::vector<ChannelInfoRow> rows;
+    study.Context().m_db.OpenAnalysisDb(study.Files().AnalysisFolder());
+    study.Context().m_db.SelectChannelInfo("SELECT * FROM ChannelInfoTable", {}, rows);
+    ASSERT_EQ(rows.size(), 1u);
+    CCurveBuilders(study.Sources(30), nullptr).AddCurveByKind(rows.front(), 2000, 32000);
+    CKXCurve* curve = study.Container().GetCurveByID(20);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->GetVAxisTitleMin(), c.lower);
+    EXPECT_EQ(curve->GetVAxisTitleMax(), c.upper);
+    // The pressure's builder draws a value a second, the flow's every sample.
+    ASSERT_GT(curve->GetPointCount(), c.code == 65 ? 25 * 29 : 29);
+    int inside = 0;
+    int lowest = 0;
+    for (const auto& point : curve->GetPoints()) {
+        inside += point.GetVAxisValue() >= c.lower && point.GetVAxisValue() <= c.upper;
+        lowest = std::min(lowest, point.GetVAxisValue());
+    }
+    EXPECT_GE(inside * 100, curve->GetPointCount() * 99) << inside << " of " << curve->GetPointCount();
+    if (c.code == 65) {
+        EXPECT_LT(lowest, -250) << "breathing out is drawn below zero";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CurveBuilder, VentilatorRowTest,
+    testing::Values(VentilatorRowCase{"TodaysFlowRow", 65, "1", 1200, 0, -600, 600},
+                    VentilatorRowCase{"FlowRowOfAnOlderAnalysis", 65, "1", 200, 532, -600, 600},
+                    VentilatorRowCase{"ZoomedFlowRowOfAnOlderAnalysis", 65, "1.5", 133.333, 532, -400, 400},
+                    VentilatorRowCase{"PressureRow", 67, "7684", -1, 168, 40, 300}),
+    [](const testing::TestParamInfo<VentilatorRowCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -189,19 +189,17 @@ int CAnalysisView::OnInitialUpdate() {
         Tell("ANALYSIS_RECORDING_NOT_OPENED");
         return 0;
     }
-    int count = 0;
-    const int* index = m_signals->GetDeviceTime(2000, count);
-    if (index == nullptr || count <= 0) {
+    const std::optional<LoadSpan> span = CStageTables::SpanOf(*m_signals);
+    if (!span) {
         QEL_LOG_INFO("AnalysisView initial end;");
         m_loaded = true;
         return 1;
     }
-    const int first = index[0];
-    const int last = index[count - 1];
+    const int first = span->first;
+    const int last = span->last;
     m_context.m_strReportDuration = ReportDurationText(first, last);
     CStageTables stages(Sources().view, m_sinks.get());
-    if (m_signals->HasChannel(19))
-        stages.BuildPositionFragments(first, last);
+    stages.PrepareAtLoad(*span);
     const int end = m_page.screenSeconds * 1000 + first;
 
     m_vecChannels.clear();
@@ -250,10 +248,8 @@ int CAnalysisView::OnInitialUpdate() {
     m_state.respirationWave = edits.BindRespiratoryCurves(m_state.respirationWave);
     PlaceMarkers();
     m_wndCurve->setFocus();
-    // The stage tables read through the context's analysis connection.
+    // The stage display reads through the context's analysis connection.
     m_context.m_db.OpenAnalysisDb(AnalysisFolderOf(m_context));
-    if (m_context.m_strDeviceModel == "RQ-600A" || m_context.m_strDeviceModel == "RQ-600B")
-        stages.FillEmptySleepStageLog();
     stages.LoadSleepStages();
     m_context.m_db.CloseAnalysisDb();
     Notify(NoticeTarget::NavigatorPane, UWM_INIT_STAGE_NAVIGATOR, 0,

@@ -39,7 +39,7 @@ LogCapture::LogCapture() : m_appender(new CollectingAppender) {
 }
 
 LogCapture::~LogCapture() {
-    QEL::Log::CQelLog::GetLogger().removeAppender(LOG4CPLUS_TEXT(kAppenderName));
+    QEL::Log::CQelLog::GetLogger().removeAppender(m_appender);
 }
 
 std::vector<LogCapture::Entry> LogCapture::Entries() const {

@@ -66,6 +66,22 @@ TEST(CQelLog, RollsOverAtTheSizeLimit) {
     fs::remove_all(dir);
 }
 
+// log4cplus's own warnings (an appender removed that was never added) reach
+// the user's terminal: a set-up, a second one and the shutdown say nothing.
+TEST(CQelLog, SetUpAgainAndShutDownWithoutAWordOnStderr) {
+    fs::path dir = FreshDir("qel-log-quiet");
+    testing::internal::CaptureStderr();
+    const bool first = CQelLog::Setup(dir / "One.log", 1024 * 1024, 1);
+    const bool second = CQelLog::SetupProgram(ProgramLog::Analysis, dir);
+    CQelLog::Shutdown();
+    CQelLog::Shutdown();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(said, "");
+    fs::remove_all(dir);
+}
+
 TEST(CQelLog, ProgramFileNames) {
     EXPECT_STREQ(CQelLog::FileNameOf(ProgramLog::Analysis), "Analysis.log");
     EXPECT_STREQ(CQelLog::FileNameOf(ProgramLog::Acquisition), "Acquisition.log");

@@ -1,7 +1,9 @@
 #include "plugins/edf/core/CEdfRecordingWriter.h"
 
 #include "buffer/CKXBuffer.h"
+#include "buffer/CSecondRecording.h"
 #include "buffer/FileDataHead.h"
+#include "foundation/devicemodels/DeviceModels.h"
 #include "platform/log/CQelLog.h"
 #include "plugins/edf/core/CEdfHandle.h"
 
@@ -14,6 +16,7 @@
 namespace QEL::VY7::EDF {
 
 using QEL::VY7::Buffer::CKXBuffer;
+using QEL::VY7::Buffer::CSecondRecording;
 using QEL::VY7::Buffer::FileDataHead;
 namespace fs = std::filesystem;
 
@@ -39,6 +42,11 @@ bool WriteHeader(int handle, const std::vector<ExportSignal>& signals, const CEd
                               start.second) != 0) {
         QEL_LOG_ERROR("EDF export: the start date %04d-%02d-%02d is outside what EDF can hold", start.year,
                       start.month, start.day);
+        return false;
+    }
+    // A start placed on another clock need not fall on a second (EDF+ keeps the rest).
+    if (start.millisecond != 0 && edf_set_subsecond_starttime(handle, start.millisecond * 10000) != 0) {
+        QEL_LOG_ERROR("EDF export: EDFlib refused the start's %d ms", start.millisecond);
         return false;
     }
     for (std::size_t i = 0; i < signals.size(); ++i) {
@@ -184,8 +192,26 @@ std::vector<FileDataHead> CEdfRecordingWriter::ChannelHeads(CKXBuffer& recording
 CEdfTimeline CEdfRecordingWriter::TimelineOf(const CKXBuffer& recording, int skipSeconds) {
     int count = 0;
     const int* index = recording.GetDeviceTime(count);
-    return CEdfTimeline(recording.GetDeviceStartTime(), recording.GetDeviceEndTime(), skipSeconds, index,
-                        count);
+    CEdfTimeline timeline(recording.GetDeviceStartTime(), recording.GetDeviceEndTime(), skipSeconds, index,
+                          count);
+    const FileDataHead* head = recording.GetTimeFileHead();
+    if (head == nullptr || !IsVtlt(static_cast<unsigned>(head->deviceType)))
+        return timeline;
+    // The ventilator's own clock is not the night's: the file is dated where
+    // the review places its first second on the night.
+    const fs::path night = recording.GetFolder().parent_path();
+    CKXBuffer nightRecording(0, 0, 0);
+    int placeMs = 0;
+    if (!night.empty() && CKXBuffer::HoldsRecording(night) &&
+        nightRecording.Open(night, CKXBuffer::kModeRead, nullptr, 0) != 0 &&
+        CSecondRecording::Place(nightRecording, recording, timeline.SkipSeconds() * 1000, placeMs)) {
+        timeline.StartAt(QEL::Util::COleDate::AddMs(nightRecording.GetDeviceStartTime(), placeMs));
+        return timeline;
+    }
+    QEL_LOG_WARN("EDF export: the ventilator's recording %s does not meet a night's recording in %s; it is "
+                 "dated by the ventilator's own clock",
+                 recording.GetFolder().c_str(), night.c_str());
+    return timeline;
 }
 
 EdfWriteResult CEdfRecordingWriter::Write(CKXBuffer& recording, std::vector<ExportSignal> signals,

@@ -75,7 +75,10 @@ public:
                                                                     const std::vector<std::uint32_t>& leftOut,
                                                                     int& deviceType);
 
-    // The timeline of the open recording with `skipSeconds` left out at its start.
+    // The timeline of the open recording with `skipSeconds` left out at its
+    // start. A ventilator's recording beside its night ("Vtlt_RawData" in the
+    // night's recording folder) starts where the review draws its first
+    // exported second, on the night's clock; without its night, on its own.
     static CEdfTimeline TimelineOf(const QEL::VY7::Buffer::CKXBuffer& recording, int skipSeconds);
 
     static EdfWriteResult Write(QEL::VY7::Buffer::CKXBuffer& recording, std::vector<ExportSignal> signals,

@@ -64,6 +64,8 @@ int CEdfTimeline::StoredPosition(int second) const {
 }
 
 int CEdfTimeline::StartFields(QEL::Util::COleDate::Fields& fields) const {
+    if (m_start)
+        return QEL::Util::COleDate::ToFields(*m_start, fields, QEL::Util::COleDate::Rounding::ToMillisecond);
     const double start = QEL::Util::COleDate::AddMs(m_deviceStart, std::int64_t{m_skip} * 1000);
     return QEL::Util::COleDate::ToFields(start, fields);
 }

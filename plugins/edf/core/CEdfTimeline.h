@@ -14,6 +14,7 @@
 
 #include "foundation/utility/COleDate.h"
 
+#include <optional>
 #include <vector>
 
 namespace QEL::VY7::EDF {
@@ -44,11 +45,15 @@ public:
     // The seconds, outside Gaps(), of a channel whose file holds only its
     // first `storedSeconds` stored seconds (a cut channel file).
     std::vector<DataGap> GapsBeyond(int storedSeconds) const;
-    // Calendar fields of the file's start: the device start plus the skipped seconds.
+    // Calendar fields of the file's start: the device start plus the skipped
+    // seconds, or the start given by StartAt.
     int StartFields(QEL::Util::COleDate::Fields& fields) const;
+    // Dates the file's first second on another clock (an OLE date).
+    void StartAt(double start) { m_start = start; }
 
 private:
     double m_deviceStart = 0.0;
+    std::optional<double> m_start;
     int m_skip = 0;
     int m_total = 0;
     std::vector<int> m_positions;

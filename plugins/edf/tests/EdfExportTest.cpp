@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -216,6 +217,91 @@ TEST_F(EdfExport, VentilatorSeriesAreSignedInStepsOfTheirUnit) {
                     << "second " << j << " sample " << i;
     }
 }
+
+namespace {
+
+// A ventilator's recording as the acquisition writes it: on its own packet
+// clock (from 2000-01-01 00:00:07), its local start `localSecond` s into
+// the night's, each packet `arrivalMs` after the second of its arrival, and
+// the link's time offset in its head.
+int MakeVentilator(const fs::path& folder, int localSecond, int arrivalMs, int alignOffset, int seconds) {
+    using QEL::VY7::Buffer::CKXBuffer;
+    using QEL::VY7::Buffer::FileDataHead;
+    std::vector<FileDataHead> heads;
+    for (const auto& [code, rate] : {std::pair{67u, 25}, std::pair{65u, 25}, std::pair{66u, 1}}) {
+        FileDataHead h;
+        h.version = 2;
+        h.timeKind = 3;
+        h.deviceType = 0x10000;
+        h.dataID = code;
+        h.frequency = static_cast<std::uint16_t>(rate);
+        h.bytesPerSample = 2;
+        h.deviceStartTime = {2000, 1, 1, 0, 0, 7, 6};
+        h.localStartTime = kTestStart;
+        h.localStartTime.second = static_cast<std::uint8_t>(localSecond % 60);
+        h.localStartTime.minute = static_cast<std::uint8_t>(localSecond / 60);
+        h.alignOffset = static_cast<std::uint16_t>(alignOffset);
+        heads.push_back(h);
+    }
+    CKXBuffer recording(0, 60, 0);
+    if (!recording.Open(folder, CKXBuffer::kModeCreate, heads.data(), static_cast<unsigned>(heads.size())))
+        return 0;
+    const std::vector<unsigned char> zeros(50, 0);
+    for (int s = 0; s < seconds; ++s) {
+        recording.WriteTime(s, std::int64_t{s} * 1000 + arrivalMs);
+        for (const auto& [code, bytes] : {std::pair{67u, 50}, std::pair{65u, 50}, std::pair{66u, 2}})
+            if (!recording.WriteData(code, zeros.data(), bytes))
+                return 0;
+    }
+    recording.Close();
+    return 1;
+}
+
+struct VentilatorDateCase {
+    const char* name;
+    bool besideItsNight;
+    int localSecond; // of its local start in the night
+    int arrivalMs;
+    int alignOffset;
+    const char* start; // of the file, as EDFlib reads it
+};
+
+class VentilatorExportDate : public EdfExport, public ::testing::WithParamInterface<VentilatorDateCase> {};
+
+} // namespace
+
+// A ventilator's recording exported alone starts where the review draws its
+// first exported second on the night's clock: the night's recording beside
+// it says where (it met the ventilator at the next whole second of the
+// computers' clock after its arrival, less the link's time offset). Without
+// its night it has only its own clock.
+TEST_P(VentilatorExportDate, StartsWhereTheNightPlacesItsFirstExportedSecond) {
+    const VentilatorDateCase& c = GetParam();
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{770, 16, 1, 1, "C3-M2", "uV"}}, SecondsFromTo(0, 119),
+                              SecondMarker));
+    const fs::path vent = c.besideItsNight ? Folder() / "Vtlt_RawData" : m_dir / "Vtlt_RawData";
+    ASSERT_TRUE(MakeVentilator(vent, c.localSecond, c.arrivalMs, c.alignOffset, 30));
+    CEDFExport job(vent.wstring().c_str());
+    ASSERT_EQ(Export(job, {}, Out()), 1);
+    auto edf = ReadEdf(Out());
+    ASSERT_NE(edf, nullptr);
+    const edf_hdr_struct& h = edf->header;
+    char start[40];
+    std::snprintf(start, sizeof start, "%04d-%02d-%02d %02d:%02d:%02d.%03lld", h.startdate_year,
+                  h.startdate_month, h.startdate_day, h.starttime_hour, h.starttime_minute,
+                  h.starttime_second, static_cast<long long>(h.starttime_subsecond / 10000));
+    EXPECT_STREQ(start, c.start);
+    EXPECT_EQ(h.datarecords_in_file, 28) << "the same seconds, from the third";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdfExport, VentilatorExportDate,
+    ::testing::Values(
+        // Arrived 40.2 s into the night: met at 41 s, less 300 ms; its third second 2 s on.
+        VentilatorDateCase{"BesideItsNight", true, 40, 200, 300, "2024-03-01 22:00:42.700"},
+        VentilatorDateCase{"ArrivedWithTheNightsSecond", true, 75, 0, 0, "2024-03-01 22:01:17.000"},
+        VentilatorDateCase{"WithoutItsNight", false, 40, 200, 300, "2000-01-01 00:00:09.000"}),
+    [](const ::testing::TestParamInfo<VentilatorDateCase>& info) { return std::string(info.param.name); });
 
 // Whatever rate the store wrote a channel at, the export reads it back whole:
 // no channel of the recording becomes a data gap for its rate.

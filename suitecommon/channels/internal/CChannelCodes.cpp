@@ -34,15 +34,18 @@ struct FixedRangeRow {
     int high;
 };
 
+// The ventilator's series are signed, in steps of 0.1 of their unit: flow
+// centred on zero for a patient's +-60 L/min, pressure the device's whole
+// 4 to 30 cmH2O.
 constexpr std::array<FixedRangeRow, 8> kFixedRanges = {{
     {kCpap, 0, 400},
     {kPosition, 0, 1},
     {kSpO2, 70, 100},
     {kBattery, 0, 110},
     {kPulseRate, 50, 150},
-    {kVentFlow, 200, 350},
+    {kVentFlow, -600, 600},
     {kVentLeak, -10, 50},
-    {kVentPressure, 80, 210},
+    {kVentPressure, 40, 300},
 }};
 
 } // namespace

@@ -54,16 +54,19 @@ TEST_P(DigitalRangeTest, GivesTheRawRangeAChannelShowsAtAZoom) {
 
 INSTANTIATE_TEST_SUITE_P(
     Channels, DigitalRangeTest,
-    testing::Values(RangeCase{"EegAtZoom1", Scaled(1025, 100, 0.5, 0), 1, 1, -99, 100},
-                    RangeCase{"EegAtZoom100", Scaled(1025, 100, 0.5, 0), 100, 1, 0, 1},
-                    RangeCase{"EegAtZoom200", Scaled(1025, 100, 0.5, 0), 200, 0, kUntouched, kUntouched},
-                    RangeCase{"AroundTheBaseValue", Scaled(1025, 100, 1.0, 32768), 1, 1, 32718, 32818},
-                    RangeCase{"SpO2IsFixed", Scaled(21, -1, 1.0, 0), 7, 0, 70, 100},
-                    RangeCase{"VentilatorLeakIsFixed", Scaled(66, 500, 1.0, 52), 1, 0, -10, 50},
-                    RangeCase{"NoKFactor", Scaled(1025, 100, 0.0, 0), 1, 0, kUntouched, kUntouched},
-                    RangeCase{"BeyondThe24BitPoints", Scaled(1025, 100000000, 1.0, 0), 1, 0, kUntouched,
-                              kUntouched},
-                    RangeCase{"ZoomOfZero", Scaled(1025, 100, 0.5, 0), 0, 0, kUntouched, kUntouched}),
+    testing::Values(
+        RangeCase{"EegAtZoom1", Scaled(1025, 100, 0.5, 0), 1, 1, -99, 100},
+        RangeCase{"EegAtZoom100", Scaled(1025, 100, 0.5, 0), 100, 1, 0, 1},
+        RangeCase{"EegAtZoom200", Scaled(1025, 100, 0.5, 0), 200, 0, kUntouched, kUntouched},
+        RangeCase{"AroundTheBaseValue", Scaled(1025, 100, 1.0, 32768), 1, 1, 32718, 32818},
+        RangeCase{"SpO2IsFixed", Scaled(21, -1, 1.0, 0), 7, 0, 70, 100},
+        RangeCase{"VentilatorLeakIsFixed", Scaled(66, 500, 1.0, 52), 1, 0, -10, 50},
+        // Signed flow whatever an unsigned flow's row says.
+        RangeCase{"VentilatorFlowIsCentredOnZero", Scaled(65, 200, 1.0, 532), 1, 0, -600, 600},
+        RangeCase{"VentilatorPressureHoldsTheDevicesRange", Scaled(67, -1, 1.0, 168), 1, 0, 40, 300},
+        RangeCase{"NoKFactor", Scaled(1025, 100, 0.0, 0), 1, 0, kUntouched, kUntouched},
+        RangeCase{"BeyondThe24BitPoints", Scaled(1025, 100000000, 1.0, 0), 1, 0, kUntouched, kUntouched},
+        RangeCase{"ZoomOfZero", Scaled(1025, 100, 0.5, 0), 0, 0, kUntouched, kUntouched}),
     [](const testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
 
 namespace {

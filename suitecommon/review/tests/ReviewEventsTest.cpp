@@ -260,8 +260,9 @@ TEST_F(ReviewEventsTest, TheVentilatorFlowBecomesTheRespiratoryMainChannelOfTheD
             EXPECT_EQ(row.WaveName, "Vtlt Flow");
             EXPECT_EQ(row.CurrentMainWaveFlag, 1);
         }
-        if (row.WaveNameNumber == kFlow || row.WaveNameNumber == kFlowT)
+        if (row.WaveNameNumber == kFlow || row.WaveNameNumber == kFlowT) {
             EXPECT_EQ(row.CurrentMainWaveFlag, 0) << row.WaveNameNumber;
+        }
     }
     EXPECT_EQ(ventilatorRows, 1);
 }

@@ -1,6 +1,7 @@
 // edflib-dump: an EDF+ file as EDFlib (an outside reader) sees it, for the
 // chain test. Test aid, not shipped. Prints
 //   type EDF+|EDF|BDF signals N records N duration-ms N
+//   start YYYY-MM-DD HH:MM:SS.mmm   (the file's start, with its subsecond)
 //   signal I LABEL rate N samples N
 //   annotation ONSET-MS DURATION-MS TEXT
 // and with `--physical LABEL FILE` (repeatable) writes the physical samples
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
     std::printf("type %s signals %d records %lld duration-ms %lld\n", type, header.edfsignals,
                 static_cast<long long>(header.datarecords_in_file),
                 static_cast<long long>(header.file_duration / (EDFLIB_TIME_DIMENSION / 1000)));
+    std::printf("start %04d-%02d-%02d %02d:%02d:%02d.%03lld\n", header.startdate_year, header.startdate_month,
+                header.startdate_day, header.starttime_hour, header.starttime_minute, header.starttime_second,
+                static_cast<long long>(header.starttime_subsecond / (EDFLIB_TIME_DIMENSION / 1000)));
     for (int s = 0; s < header.edfsignals; ++s)
         std::printf("signal %d %s rate %d samples %lld\n", s, Trimmed(header.signalparam[s].label).c_str(),
                     header.signalparam[s].smp_in_datarecord,

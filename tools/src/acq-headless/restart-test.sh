@@ -2,9 +2,9 @@
 # The acquisition killed in the middle of a night and started again on the
 # same data root while the recorder records on and connects again. A
 # 6-minute synthetic J8 Pro night is played at 20 times speed into two
-# acq-headless at once: a clean night, and one whose acq-headless is killed
-# (SIGKILL) some 140 s into the night and started again a second later (20 s
-# of the night). Then:
+# acq-headless at once: a clean night, and one with the ventilator simulator
+# whose acq-headless is killed (SIGKILL) some 140 s into the night and
+# started again a second later (20 s of the night). Then:
 #  - the rest of the night is in the same study: one case, one record
 #    folder, the restarted program continued the night and names its GUID;
 #  - nothing the disk held at the kill was written over: every file's bytes
@@ -16,19 +16,25 @@
 #  - the index runs from 0 without a hole, one stretch filled and marked from
 #    the seconds kept to the restart, and every channel equals the clean
 #    night's outside it (compare-recordings.py);
+#  - the ventilator, which rejoins the restarted program, goes on in the
+#    night's ventilator recording: its bytes at the kill kept, every packet
+#    of the second program stored after them, the packets the restart cost
+#    counted lost, and the recorded-channel model and the review's page draw
+#    its breaths at the end of the night;
 #  - a later night from a recorder that still reports the ended night's GUID
 #    goes into a study beside it, the ended night's files untouched (sha1),
 #    though a lock file nobody holds was put beside it.
-# Usage: restart-test.sh BIN_DIR
+# Usage: restart-test.sh BIN_DIR KEY_DIR
 set -u
-bin=$1
+bin=$1 keys=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/test-common.sh"
 speed=20 night_end=330 write_buffer=32
 
 "$bin/synth-night" --model J8Pro --hours 0.1 --seed 7 --ahi 30 --plmi 30 "$work/night" >/dev/null 2>&1 ||
   fail "synth-night"
-{ read -r clean_port; read -r port; } < <(free_port 2)
+{ read -r clean_port; read -r port; read -r vent_port; } < <(free_port 3)
+ventilator=(--ventilator-port "$vent_port" --vtlt-key "$keys/test-public.pem")
 
 record() { # NAME PORT LOG [ARGS...]
   local name=$1 port=$2 log=$3
@@ -46,9 +52,13 @@ play() { # LOG PORT ARGS...
 
 record clean "$clean_port" clean --seconds $night_end
 acq_clean=$!
-record faulted "$port" first --idle-exit 60000 --say-seconds
+record faulted "$port" first --idle-exit 60000 --say-seconds "${ventilator[@]}"
 acq_first=$!
 listening clean && listening first || fail "acq-headless does not listen"
+# The ventilator stays on through the restart and connects again.
+"$bin/ventilator" --tcp "127.0.0.1:$vent_port" --key-file "$keys/test-private.pem" --speed $speed --duration 1200 \
+  --reconnect-after 300 >/dev/null 2>"$work/vent.log" &
+vent=$!
 play rec-clean "$clean_port" --duration 360 --reconnect-after 1000
 # The faulted recorder streams on well past the night's end, as a recorder
 # does: however long a loaded machine takes to start the acquisition again,
@@ -70,15 +80,15 @@ record_dir=$(dirname "$(readlink "$work/faulted/PC_RawData")")
 cp -a "$record_dir/PC_RawData" "$work/at-kill"
 [ -e "$record_dir/Recording.lock" ] || fail "the kill left no trace of the night being recorded"
 sleep 1
-record faulted "$port" second --seconds $night_end
+record faulted "$port" second --seconds $night_end "${ventilator[@]}"
 acq_second=$!
 
 wait "$acq_clean" || fail "clean night: acq-headless exit $?"
 wait "$acq_second" || fail "restarted: acq-headless exit $?"
-kill "$rec" 2>/dev/null
-wait "$rec" 2>/dev/null
+kill "$rec" "$vent" 2>/dev/null
+wait "$rec" "$vent" 2>/dev/null
 echo "clean:     $(grep '^recorder ' "$work/clean.out")"
-echo "restarted: $(grep '^recorder ' "$work/second.out")"
+echo "restarted: $(grep '^recorder ' "$work/second.out") / $(grep '^ventilator ' "$work/second.out")"
 grep -q 'night continued' "$work/second.log" || fail "the restarted acquisition did not continue the night"
 guid=$(sed -n 's/^guid=//p' "$work/second.out")
 [ "$(basename "$record_dir")" = "$guid" ] || fail "the night went to $guid, not to $(basename "$record_dir")"
@@ -136,6 +146,48 @@ stored=$(sed -n 's/^recorder seconds=\([0-9]*\).*/\1/p' "$work/second.out")
 duration=$(sqlite3 "$work/faulted/documents/Kestrov Files/SysDB" "select Duration from PatientBasicInfo")
 [ "$duration" = "$(python3 -c "s=$stored-1; print('%02d:%02d:%02d' % (s // 3600, s // 60 % 60, s % 60))")" ] ||
   fail "the study's duration is $duration for $stored s"
+
+# The ventilator rejoined the continued night and went on in its recording.
+grep -q 'ventilator connected' "$work/second.log" || fail "the ventilator did not rejoin"
+! grep -q 'ALARM' "$work/second.log" || fail "an alarm: $(grep -A1 ALARM "$work/second.log")"
+read -r packets lost < <(sed -n 's/^ventilator packets=\([0-9]*\) lost=\([0-9]*\) lostwrite=0$/\1 \2/p' "$work/second.out")
+[ -n "${packets:-}" ] && [ "$packets" -ge 100 ] && [ "$lost" -ge 1 ] ||
+  fail "the rejoined ventilator: $(grep '^ventilator' "$work/second.out")"
+python3 - "$work/at-kill/Vtlt_RawData" "$record_dir/PC_RawData/Vtlt_RawData" "$packets" <<'PY' || fail "the ventilator's recording"
+import os, struct, sys
+before, after, packets = sys.argv[1], sys.argv[2], int(sys.argv[3])
+def index(folder):
+    data = open(folder + '/Signal.time', 'rb').read()[512:]
+    return [struct.unpack_from('<ii', data, i) for i in range(0, len(data) - 7, 8)]
+per_second = {'Signal1.dat': 50, 'Signal2.dat': 50, 'Signal3.dat': 2, 'Signal.time': 8}
+kept = min((os.path.getsize(os.path.join(before, f)) - 512) // n for f, n in per_second.items())
+assert kept > 0, 'nothing of the ventilator reached the disk before the kill'
+for name, n in per_second.items():
+    old = open(os.path.join(before, name), 'rb').read()
+    new = open(os.path.join(after, name), 'rb').read()
+    size = min(len(old), 512 + kept * n)
+    assert new[:size] == old[:size], f'{name} was written over'
+    assert len(new) == 512 + (kept + packets) * n, (name, len(new), kept, packets)
+# Device seconds (the packets' numbers from the first stored) and local ms.
+entries = index(after)
+device = [d for d, _ in entries]
+assert device == sorted(set(device)), 'the device times do not rise'
+jumps = [(a, b) for a, b in zip(device, device[1:]) if b - a > 1]
+assert len(jumps) == 1 and jumps[0][0] == device[kept - 1], ('one gap, at the restart', jumps[:5], kept)
+print(f'the ventilator: {kept} packets kept at the kill, {packets} stored after them')
+PY
+from=$(( (night_end - 60) * 1000 )) to=$(( night_end * 1000 ))
+"$bin/channel-probe" fill "$record_dir/PC_RawData" "$from" "$to" --code 65 --rate 25 \
+  --second "$record_dir/PC_RawData/Vtlt_RawData" >"$work/probe.out" || fail "channel-probe: $(cat "$work/probe.out")"
+awk '/^values/ { exit !($2 < -250 && $3 > 250) }' "$work/probe.out" ||
+  fail "the recorded-channel model draws no breath at the night's end: $(cat "$work/probe.out")"
+"$bin/analysis-cli" new-analysis --root "$work/faulted" --case "$guid" --name Default >"$work/analysis.out" ||
+  fail "new-analysis: $(cat "$work/analysis.out")"
+"$bin/analysis-cli" page --root "$work/faulted" --case "$guid" --name Default --pos $((night_end - 62)) --len 60 \
+  --width 1920 --channel 65 --points >"$work/page.out" || fail "analysis-cli page: $(cat "$work/page.out")"
+awk 'NF == 3 && $2 < -250 { low = 1 } NF == 3 && $2 > 250 { high = 1 } END { exit !(low && high) }' "$work/page.out" ||
+  fail "the review draws no breath at the night's end"
+echo "the rejoined ventilator's breaths are drawn at the night's end"
 
 # A later night from a recorder that still holds the ended night's patient,
 # with a lock file nobody holds put beside the ended night, as a killed

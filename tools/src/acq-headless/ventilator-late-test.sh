@@ -14,30 +14,58 @@
 #    ventilator's first sample within one second of the moment its first
 #    packet arrived by the computer's clock, on the recorder's time line, and
 #    the review program's page (analysis-cli page) too;
+#  - in the history pane's model and in the review's page, at least 99 % of
+#    the points of CPAP-Flow and CPAP-Press lie inside their own rows, and
+#    the flow reaches below zero;
 #  - the EDF export of the ventilator's recording reads back signed, in
-#    cmH2O and L/min.
+#    cmH2O and L/min, and starts within a second of the night's EDF start
+#    plus the ventilator's place in the night.
+# Beside it, a second night whose ventilator's folder is taken by a file
+# before the ventilator joins: an alarm, every packet counted lost, exit 3.
 # Usage: ventilator-late-test.sh BIN_DIR KEY_DIR
 set -u
 bin=$1 keys=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/test-common.sh"
-{ read -r p; read -r q; } < <(free_port 2)
+{ read -r p; read -r q; read -r p2; read -r q2; } < <(free_port 4)
 openssl genrsa -out "$work/stranger.pem" 1024 2>/dev/null || fail "openssl genrsa"
 
 "$bin/acq-headless" --out "$work/night" --model j8pro --recorder-port "$p" --ventilator-port "$q" --seconds 32 \
   --vtlt-key "$keys/test-public.pem" >"$work/acq.out" 2>"$work/acq.log" &
 acq=$!
-for _ in $(seq 300); do grep -q listening "$work/acq.log" && break; sleep 0.1; done
-grep -q listening "$work/acq.log" || fail "acq-headless does not listen"
+"$bin/acq-headless" --out "$work/blocked" --model j8pro --recorder-port "$p2" --ventilator-port "$q2" \
+  --seconds 20 --vtlt-key "$keys/test-public.pem" >"$work/blocked.out" 2>"$work/blocked.log" &
+blocked=$!
+for _ in $(seq 300); do grep -q listening "$work/acq.log" && grep -q listening "$work/blocked.log" && break; sleep 0.1; done
+grep -q listening "$work/acq.log" && grep -q listening "$work/blocked.log" || fail "acq-headless does not listen"
 "$bin/vy7-recorder" --model j8pro --duration 40 --tcp "127.0.0.1:$p" >/dev/null 2>"$work/rec.log" &
-for _ in $(seq 300); do grep -q 'recording started' "$work/acq.log" && break; sleep 0.1; done
-grep -q 'recording started' "$work/acq.log" || fail "the night did not start"
+"$bin/vy7-recorder" --model j8pro --duration 28 --tcp "127.0.0.1:$p2" >/dev/null 2>"$work/rec2.log" &
+for _ in $(seq 300); do
+  grep -q 'recording started' "$work/acq.log" && grep -q 'recording started' "$work/blocked.log" && break
+  sleep 0.1
+done
+grep -q 'recording started' "$work/acq.log" && grep -q 'recording started' "$work/blocked.log" ||
+  fail "the nights did not start"
+# A file where the second night's ventilator recording goes.
+echo "not a folder" >"$work/blocked/PC_RawData/Vtlt_RawData"
+"$bin/ventilator" --tcp "127.0.0.1:$q2" --key-file "$keys/test-private.pem" --duration 12 \
+  >/dev/null 2>"$work/vent2.log" &
 "$bin/ventilator" --tcp "127.0.0.1:$q" --key-file "$work/stranger.pem" --duration 5 --serial ESTRANGER01 \
   >/dev/null 2>"$work/stranger.log" &
 sleep 8
 "$bin/ventilator" --tcp "127.0.0.1:$q" --key-file "$keys/test-private.pem" --duration 14 \
   >/dev/null 2>"$work/vent.log" &
 wait "$acq" || fail "acq-headless exit $?"
+wait "$blocked"
+rc=$?
+[ "$rc" = 3 ] || fail "the night without its ventilator's recording: acq-headless exit $rc"
+grep -A1 'ALARM' "$work/blocked.log" | grep -q "The ventilator's curves are NOT being recorded" ||
+  fail "no alarm for the ventilator not recorded"
+grep -A1 'ALARM' "$work/blocked.log" | grep -qF "$(sed -n 's/^record=//p' "$work/blocked.out")/PC_RawData/Vtlt_RawData" ||
+  fail "the alarm does not name the folder"
+lost=$(sed -n 's/^ventilator packets=0 lost=0 lostwrite=\([0-9]*\)$/\1/p' "$work/blocked.out")
+[ -n "$lost" ] && [ "$lost" -ge 5 ] || fail "the packets not recorded: $(grep '^ventilator' "$work/blocked.out")"
+echo "the night without its ventilator's recording: an alarm, $lost packets counted lost, exit 3"
 
 # The stranger: one alarm naming it and the key file, a log line naming it.
 grep -c 'ALARM' "$work/acq.log" | grep -qx 1 || fail "not one alarm: $(grep ALARM "$work/acq.log")"
@@ -113,10 +141,51 @@ first=$(awk 'NF == 3 { print $1 + 2000; exit }' "$work/page.out")
 awk 'NF == 3 && $2 < -250 { found = 1 } END { exit !found }' "$work/page.out" || fail "the review's flow stays above zero"
 echo "the review's page draws it at $first ms"
 
+# Every view's rows hold the ventilator's curves: the history pane's model and the review's page.
+for code in 65 67; do
+  "$bin/channel-probe" fill "$main" "$from" "$to" --code $code --rate 25 --second "$vent" --points \
+    >"$work/rows-$code.out" || fail "channel-probe $code: $(cat "$work/rows-$code.out")"
+  "$bin/analysis-cli" page --root "$work/night" --case "$guid" --name Default --pos "$pos" --len 30 --width 1920 \
+    --channel $code --scale --points >"$work/page-$code.out" || fail "analysis-cli page $code: $(cat "$work/page-$code.out")"
+done
+python3 - "$work" <<'PY' || fail "the ventilator's curves outside their rows"
+import sys
+work = sys.argv[1]
+def check(name, rows, points, flow, least):
+    low, high = rows
+    inside = sum(low <= v <= high for v in points)
+    assert len(points) >= least, (name, len(points))
+    assert inside * 100 >= 99 * len(points), (name, 'row', rows, inside, 'of', len(points), min(points), max(points))
+    assert not flow or min(points) < -250, (name, 'no flow below zero', min(points))
+    print('%s: %d of %d points inside the row %d..%d' % (name, inside, len(points), low, high))
+for code in (65, 67):
+    lines = [l.split() for l in open('%s/rows-%d.out' % (work, code))]
+    rows = next((int(l[1]), int(l[2])) for l in lines if l[0] == 'range')
+    check('history %d' % code, rows, [int(l[2]) for l in lines if l[0] == 'point'], code == 65, 100)
+    lines = [l.split() for l in open('%s/page-%d.out' % (work, code))]
+    rows = next((int(l[1]), int(l[2])) for l in lines if l[0] == 'scale')
+    # The review draws the pressure a value a second, the flow every sample.
+    check('review %d' % code, rows, [int(l[1]) for l in lines if len(l) == 3], code == 65, 100 if code == 65 else 8)
+PY
+
 # The EDF export of the ventilator's recording.
 "$bin/plugin-host" edf-export "$vent" "$work/vent.edf" >/dev/null 2>"$work/edf.log" || fail "edf-export"
 "$bin/edflib-dump" "$work/vent.edf" --physical CPAP-Press "$work/press.f64" --physical CPAP-Flow "$work/flow.f64" \
   >"$work/edf.out" || fail "EDFlib: $(cat "$work/edf.out")"
+"$bin/plugin-host" edf-export "$main" "$work/night.edf" >/dev/null 2>"$work/edf-night.log" || fail "edf-export (night)"
+"$bin/edflib-dump" "$work/night.edf" >"$work/edf-night.out" || fail "EDFlib: $(cat "$work/edf-night.out")"
+# Both files leave out their first 2 s: the ventilator's first exported second
+# lies where its first sample was drawn, from the night's EDF start on.
+python3 - "$work/edf-night.out" "$work/edf.out" "${drawn}" <<'PY' || fail "the ventilator's EDF start"
+import sys, datetime
+def start(path):
+    line = next(l for l in open(path) if l.startswith('start '))
+    return datetime.datetime.strptime(line.split(None, 1)[1].strip(), '%Y-%m-%d %H:%M:%S.%f')
+night, vent, drawn = start(sys.argv[1]), start(sys.argv[2]), int(sys.argv[3])
+off = (vent - night).total_seconds() - drawn / 1000
+assert abs(off) <= 1, ('the ventilator EDF starts at', vent, 'the night at', night, 'placed at', drawn, 'ms')
+print('EDF: the night from %s, the ventilator from %s (%.3f s off its place)' % (night, vent, off))
+PY
 python3 - "$work/press.f64" "$work/flow.f64" <<'PY' || fail "the EDF export's values"
 import struct, sys
 def read(path):

@@ -1,5 +1,8 @@
 #include "tools/src/analysis-cli/CCliArguments.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace QEL::Tools::AnalysisCli {
 
 const std::string& CliArguments::Get(const std::string& name) const {
@@ -42,6 +45,23 @@ bool CCliArguments::Parse(int argc, char** argv, int first, const std::set<std::
             return false;
         }
     }
+    return AbsoluteRoot(args, error);
+}
+
+bool CCliArguments::AbsoluteRoot(CliArguments& args, std::string& error) {
+    const auto root = args.options.find("root");
+    if (root == args.options.end() || root->second.empty())
+        return true;
+    std::error_code code;
+    std::filesystem::path absolute = std::filesystem::absolute(root->second, code);
+    if (code) {
+        error = "--root " + root->second + " cannot be made absolute: " + code.message();
+        return false;
+    }
+    absolute = absolute.lexically_normal();
+    if (absolute.filename().empty() && absolute.has_parent_path())
+        absolute = absolute.parent_path(); // "copy/" names the folder "copy"
+    root->second = absolute.string();
     return true;
 }
 

@@ -26,6 +26,10 @@ public:
     // As above; the names in `flags` take no value and are stored with "1".
     static bool Parse(int argc, char** argv, int first, const std::set<std::string>& known,
                       const std::set<std::string>& flags, CliArguments& args, std::string& error);
+    // A relative --root is taken as the shell means it, from the working
+    // folder, and made absolute (and plain) once, before any command compares
+    // folders with it. Parse does it.
+    static bool AbsoluteRoot(CliArguments& args, std::string& error);
 };
 
 } // namespace QEL::Tools::AnalysisCli

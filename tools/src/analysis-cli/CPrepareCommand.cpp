@@ -4,13 +4,10 @@
 #include "tools/src/analysis-cli/CStudyOpening.h"
 
 #include "analysis/view/CStageTables.h"
-#include "buffer/CKXBuffer.h"
-#include "foundation/devicemodels/DeviceModels.h"
 
 namespace QEL::Tools::AnalysisCli {
 
 using namespace VY7::Analysis;
-using VY7::Buffer::CKXBuffer;
 
 const char* CPrepareCommand::Usage() {
     return "  prepare --root OUT --case GUID --name NAME\n"
@@ -33,26 +30,10 @@ int CPrepareCommand::Run(const CliArguments& args, std::string& output, std::str
     if (CStudyOpening::OpenExisting(args, session, error) != 0)
         return 1;
     AnalysisContext& context = session.Context();
-    CKXBuffer signals(3605, 1, 0);
-    if (signals.Open(context.m_strRawDataPath, CKXBuffer::kModeRead, nullptr, 0) != 1) {
-        error = "the recording cannot be read: " + signals.GetErrorText();
+    // The review's own load-time preparation (the report tools share it).
+    if (!View::PrepareStudy(context, &session, error))
         return 1;
-    }
-    View::ViewSources sources;
-    sources.context = &context;
-    sources.signals = &signals;
-    View::CStageTables tables(sources, &session);
-
-    // The first and last entries of the time index the view uses.
-    int entries = 0;
-    const int* times = signals.GetDeviceTime(2000, entries);
-    if (times != nullptr && entries > 0)
-        tables.BuildPositionFragments(times[0], times[entries - 1]);
-    const auto type = static_cast<unsigned>(context.m_nDeviceType);
-    const std::filesystem::path analysis = context.m_strPatientFolder / context.m_strAnalysisName;
-    context.m_db.OpenAnalysisDb(analysis);
-    if (IsRQ600A(type) || IsRQ600B(type))
-        tables.FillEmptySleepStageLog();
+    context.m_db.OpenAnalysisDb(context.m_strPatientFolder / context.m_strAnalysisName);
 
     std::vector<PositionFragmentRow> runs;
     context.m_db.SelectPositionFragments("SELECT * FROM PositionFragmentTable ORDER BY ID", {}, runs);
@@ -65,7 +46,6 @@ int CPrepareCommand::Run(const CliArguments& args, std::string& output, std::str
     for (const SleepStageLogRow& stage : stages)
         output += "stage " + stage.SleepLog_FrameIndex + " " + stage.SleepLog_SleepStage + "\n";
     context.m_db.CloseAnalysisDb();
-    signals.Close();
     return 0;
 }
 

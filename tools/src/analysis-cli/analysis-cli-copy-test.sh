@@ -3,6 +3,8 @@
 # the root is copied whole (its rows keep the original's absolute folders):
 #  - analysing and deleting the study in the copy works on the copy's own
 #    record folder, and not one file of the original changes (sha1);
+#  - a copy named by a relative root (auto, new-analysis, delete-case) works
+#    as with its absolute name, without a question of deletion;
 #  - a copy that lacks the study's folder refuses it by name, for reading
 #    and for deletion, instead of reaching into the original.
 set -euo pipefail
@@ -33,6 +35,27 @@ unchanged "auto --root COPY"
 [ "$("$cli" sql --root "$dir/copy" --case "$guid" --db analysis QueryInt)" -gt 0 ] ||
   fail "sql in the copy reads another analysis"
 unchanged "sql --root COPY"
+
+# A copy named relative to the working folder, as a shell user types it: the
+# tools take the root as the shell means it, ask no deletion question and
+# leave the original as it was.
+cp -a "$dir/root" "$dir/relative"
+relcopied="$dir/relative/${record#"$dir/root/"}"
+no_question() { ! grep -Eq 'DELETE_QUESTION|Delete the analysis|cannot be a folder|not a direct child' "$1" ||
+  fail "$2 with a relative root: $(cat "$1")"; }
+(cd "$dir" && "$cli" auto --root relative --case "$guid" --name Default --job spo2) >"$dir/rel-auto.out" 2>&1 ||
+  fail "auto --root relative: $(cat "$dir/rel-auto.out")"
+no_question "$dir/rel-auto.out" auto
+[ "$(events "$relcopied")" -gt 0 ] || fail "auto --root relative wrote no desaturation in its copy"
+(cd "$dir" && "$cli" new-analysis --root ./relative/ --case "$guid" --name Second) >"$dir/rel-new.out" 2>&1 ||
+  fail "new-analysis --root ./relative/: $(cat "$dir/rel-new.out")"
+no_question "$dir/rel-new.out" new-analysis
+[ -f "$relcopied/Second/SingleAnalysis" ] || fail "new-analysis --root relative made no analysis in its copy"
+(cd "$dir/relative" && "$cli" delete-case --root . --guid "$guid") >"$dir/rel-delete.out" 2>&1 ||
+  fail "delete-case --root .: $(cat "$dir/rel-delete.out")"
+no_question "$dir/rel-delete.out" delete-case
+[ ! -e "$relcopied" ] || fail "delete-case --root relative left the copy's record folder"
+unchanged "the relative roots"
 
 # Deleted in the copy: the copy's record folder goes, the original stays whole and listed.
 "$cli" delete-case --root "$dir/copy" --guid "$guid" >"$dir/delete.out" 2>&1 ||

@@ -6,7 +6,8 @@
 # of the Word report stands under its trend picture, held in word/media; the
 # PDF, made by report-pdf, covers the window of the program's own report and
 # its "S" (sleep) columns hold the sleep figures report-stats gives; measures
-# never taken print "–".
+# never taken print "–". report-pdf on a copy of the study never opened in
+# the review prints the Word report's time in each body position, not zero.
 #   report-road-test.sh SHOT MAKE_STUDY ANALYSIS_CLI REPORT_PDF REPORT_STATS CHECK_REPORT
 set -euo pipefail
 shot=$1
@@ -45,6 +46,11 @@ sqlite3 "$record/PersonalDB" "UPDATE PatientBasicInfo SET Height = '', Weight = 
   fail "the automatic analysis failed:
 $(said)"
 echo "report-road: night made and analysed"
+# A copy the review never opens: its body-position runs are made at a study's
+# load, so the report tools must prepare it as the review's load does.
+cp -a "$record" "$dir/unopened"
+[ "$(sqlite3 "$dir/unopened/Default/SingleAnalysis" 'select count(*) from PositionFragmentTable')" = 0 ] ||
+  fail "the analysis holds body-position runs before any load"
 
 # The review program's report command: its dialog, the J8 Pro template, create.
 shown=$("$shot" --root "$dir/root" --case "$guid" --name Default --report Report --out "$dir/dialog.png" \
@@ -67,6 +73,16 @@ mapfile -t times < <("$py" "$check" cells "$word" "Lights off" "Lights on" "Reco
 for expected in "Lights off: +${times[0]}\$" "Lights on: +${times[1]}\$" "Recording time +: ${times[2]}( |\$)"; do
   grep -Eq "$expected" <<<"$text" || fail "the PDF lacks '$expected' of the program's report"
 done
+# The time in each body position: report-pdf on the copy never opened prints
+# the program's own Word report's, and the night spends time in one.
+unopened=$("$pdf" --study "$dir/unopened" --out "$dir/pdf-unopened" 2>"$dir/err") || fail "report-pdf (never opened):
+$(said)"
+mapfile -t positions < <("$py" "$check" cells "$word" Supine Prone Left Right Unsure)
+inword="${positions[*]}"
+inpdf=$(pdftotext -layout "$unopened" - | sed -n 's/^ *Time in position  *//p' | tr -s ' ' | sed 's/ *$//')
+[ "$inpdf" = "$inword" ] || fail "time in position: the never-opened study's PDF '$inpdf', the program's report '$inword'"
+[ -n "$(tr -d '0: ' <<<"$inword")" ] || fail "no time in any body position: '$inword'"
+echo "report-road: time in position as the program's report has it ($inword)"
 # Each table of report-stats once: under the sanitizers a run takes seconds.
 desat=$("$stats" --study "$record" desat 2>"$dir/err") || fail "report-stats desat:
 $(said)"

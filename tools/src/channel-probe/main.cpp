@@ -5,7 +5,7 @@
 //   range SENSITIVITY K BASE ZOOM... [--code C]
 //   value VALUE BASE K [--code C]
 //   fill DIR FROM TO --code C --rate R [--notch 50|60] [--low HZ] [--high HZ]
-//        [--reduce] [--cache SECONDS] [--second DIR2]
+//        [--reduce] [--cache SECONDS] [--second DIR2] [--points]
 // Exit codes: 0 done, 1 the recording failed, 2 usage.
 
 #include "foundation/devicemodels/DeviceModels.h"
@@ -45,13 +45,15 @@ int Usage() {
         "       channel-probe range SENSITIVITY K BASE ZOOM... [--code C]\n"
         "       channel-probe value VALUE BASE K [--code C]\n"
         "       channel-probe fill DIR FROM TO --code C --rate R [--notch 50|60]"
-        " [--low HZ] [--high HZ] [--reduce] [--cache SECONDS] [--second DIR2]\n"
+        " [--low HZ] [--high HZ] [--reduce] [--cache SECONDS] [--second DIR2] [--points]\n"
         "live feeds COUNT raw samples, sample i being (i + 1) x 70001, negative for odd i,\n"
         "and prints \"ready R outputs N\" (N points drawn); with --record also \"raw ...\".\n"
         "fill prints \"read FROM TO in N out M first MS\" per piece read; with --second the channel\n"
         "comes from the second recording DIR2 (a ventilator's), drawn on DIR's time line where the\n"
-        "computers' clock puts it, and \"values LOW HIGH\" of the points drawn follows. Codes default to\n"
-        "1025 (C4-M1), or 21 (SpO2) for live channels slower than 50 Hz.\n");
+        "computers' clock puts it, and \"values LOW HIGH\" of the points drawn follows. With --points\n"
+        "also \"range LOW HIGH\", the channel's row as the history pane sets it, and \"point MS VALUE\"\n"
+        "per point drawn. Codes default to 1025 (C4-M1), or 21 (SpO2) for live channels slower\n"
+        "than 50 Hz.\n");
     return 2;
 }
 
@@ -86,6 +88,7 @@ struct ChannelOptions {
     std::optional<double> lowPass;
     std::optional<double> highPass;
     bool reduce = false;
+    bool points = false;
     int cacheSeconds = 1806;
     std::string record;
     std::string second;
@@ -124,6 +127,10 @@ bool ParseOption(int argc, char** argv, int& i, const std::vector<std::string>& 
     }
     if (arg == "--reduce") {
         o.reduce = true;
+        return true;
+    }
+    if (arg == "--points") {
+        o.points = true;
         return true;
     }
     return false;
@@ -309,9 +316,10 @@ int Fill(int argc, char** argv) {
     if (argc < 5 || !ParseInt(argv[3], 0, 2000000000, from) || !ParseInt(argv[4], 0, 2000000000, to))
         return Usage();
     for (int i = 5; i < argc; ++i)
-        if (!ParseOption(
-                argc, argv, i,
-                {"--code", "--rate", "--notch", "--low", "--high", "--reduce", "--cache", "--second"}, o))
+        if (!ParseOption(argc, argv, i,
+                         {"--code", "--rate", "--notch", "--low", "--high", "--reduce", "--cache", "--second",
+                          "--points"},
+                         o))
             return Usage();
     if (o.code < 0 || o.rate <= 0 || from >= to)
         return Usage();
@@ -345,6 +353,16 @@ int Fill(int argc, char** argv) {
                 return a.GetVAxisValue() < b.GetVAxisValue();
             });
         std::printf("values %d %d\n", low->GetVAxisValue(), high->GetVAxisValue());
+    }
+    if (o.points) {
+        // The row the history pane gives the channel's curve.
+        const auto* info = set.GetChannelInfo(static_cast<std::uint32_t>(o.code));
+        int low = 0;
+        int high = 0;
+        set.GetDigitalRange(info, info->Zoom, low, high);
+        std::printf("range %d %d\n", low, high);
+        for (const auto& point : curve->GetPoints())
+            std::printf("point %d %d\n", point.GetHAxisValue(), point.GetVAxisValue());
     }
     return 0;
 }

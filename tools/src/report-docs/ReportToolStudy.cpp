@@ -1,8 +1,11 @@
 #include "tools/src/report-docs/ReportToolStudy.h"
 
+#include "analysis/shell/AnalysisContext.h"
 #include "analysis/shell/CCaseList.h"
+#include "analysis/shell/CIStudyMessageSink.h"
 #include "analysis/shell/CStudyTimes.h"
 #include "analysis/shell/ReportWindow.h"
+#include "analysis/view/CStageTables.h"
 #include "studystore/CPatientDao.h"
 
 #include <algorithm>
@@ -63,6 +66,19 @@ bool ChooseAnalysis(StudyOptions& options, const char* tool) {
     return false;
 }
 
+// What the preparation would ask the user goes to stderr, answered Cancel.
+class CStderrSink : public QEL::VY7::Analysis::CIStudyMessageSink {
+public:
+    explicit CStderrSink(const char* tool) : m_tool(tool) {}
+    QEL::VY7::Analysis::StudyMessageAnswer Ask(const QEL::VY7::Analysis::StudyMessage& message) override {
+        std::cerr << m_tool << ": message: " << message.textKey << "\n";
+        return QEL::VY7::Analysis::StudyMessageAnswer::Cancel;
+    }
+
+private:
+    const char* m_tool;
+};
+
 } // namespace
 
 bool ParseStudyOption(int argc, char** argv, int& i, StudyOptions& options, bool& error) {
@@ -106,13 +122,29 @@ bool LoadStudy(StudyOptions& options, QEL::VY7::Report::CReportInfo& info, const
     if (!fs::is_directory(raw))
         raw = options.study / (pc ? "SD_RawData" : "PC_RawData");
     namespace Analysis = QEL::VY7::Analysis;
+    // The study as the review's load leaves it (body-position runs, first
+    // sleep stages of an RQ-600A/B): a study never opened in the review
+    // reports what the review's report would.
+    Analysis::AnalysisContext context;
+    context.m_strPatientFolder = options.study;
+    context.m_strAnalysisName = options.analysis;
+    context.m_nDataSource = patient.DataSource;
+    context.m_strRawDataPath = raw;
+    context.SetDeviceModel(patient.DeviceModel);
+    CStderrSink sink(tool);
+    std::string error;
+    if (!Analysis::View::PrepareStudy(context, &sink, error)) {
+        std::cerr << tool << ": the study cannot be prepared as the review program loads it: " << error
+                  << "\n";
+        return false;
+    }
     info.SetDeviceType(patient.DeviceModel);
     info.SetLang("English");
     info.SetGuidPath(options.study.string());
     info.SetRawDataPath(raw.string());
     info.SetAnalysisName(options.analysis);
     info.SetSDStartTime(patient.StartTime.ToText());
-    // Without a readable recording (a study given its window) the patient row's length.
+    // A time index the length cannot be read from: the patient row's length.
     info.SetDuration(Analysis::DetermineReportDuration(raw).value_or(Analysis::CStudyTimes::DurationText(
         static_cast<int>(std::min<std::uint32_t>(patient.Duration, INT32_MAX)))));
     if (options.haveStart && options.haveEnd)

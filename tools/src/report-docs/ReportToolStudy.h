@@ -30,9 +30,11 @@ inline constexpr const char* kStudyOptionsUsage =
 // Takes --study, --analysis, --start, --end at argv[i] (advancing i); false
 // when argv[i] is none of them. `error` is set when a value is bad.
 bool ParseStudyOption(int argc, char** argv, int& i, StudyOptions& options, bool& error);
-// Fills `info`, the analysis and the window; false with a message on stderr
-// when the folder holds no patient or no such analysis, or the window cannot
-// be determined.
+// Prepares the study as the review program's load does (the shared
+// preparation of the signal view), then fills `info`, the analysis and the
+// window; false with a message on stderr when the folder holds no patient or
+// no such analysis, its recording cannot be read, or the window cannot be
+// determined.
 bool LoadStudy(StudyOptions& options, QEL::VY7::Report::CReportInfo& info, const char* tool);
 std::filesystem::path ProgramFolder();
 

@@ -40,7 +40,7 @@ fi
   fail "second run"
 grep -q "already exists" "$work/err" || fail "no question before overwriting"
 
-"$study" "$work/t" --model J8Pro --analysis Auto --stages "$(python3 -c 'print(",".join(["7"]*120))')" \
+"$study" "$work/t" --model J8Pro --analysis Auto --stages "$(python3 -c 'print(",".join(["7"]*120))')" --seconds 3600 \
   --vtlt "0:10:0:2024-03-01 22:00:00" --vtlt "0:12:0:2024-03-01 22:20:00" \
   --vtlt "0:14:0:2024-03-01 22:40:00" >/dev/null
 "$word" --study "$work/t" --template "$templates/Titration/Titration.docx" --family VY7Titration \
@@ -106,6 +106,15 @@ if haspy docx; then
   shipped_report RQ-2000A J8 "${pg[@]}"
   shipped_report Ventilator J8 "${pg[@]}"
 fi
+
+# A study whose recording cannot be read cannot be prepared as the review
+# loads it: refused with a message, nothing written.
+"$study" "$work/n" --model J8Pro --analysis Auto --stages 2,2,2 --seconds 0 >/dev/null
+rc=0
+"$pdf" --study "$work/n" --start 0 --end 60000 --out "$work/np" >/dev/null 2>"$work/nerr" || rc=$?
+[ "$rc" = 1 ] || fail "report-pdf on a study without its recording: exit $rc"
+grep -q "cannot be prepared as the review program loads it" "$work/nerr" || fail "refusal: $(cat "$work/nerr")"
+[ -z "$(ls "$work/np" 2>/dev/null)" ] || fail "a report was written for a study without its recording"
 
 out=$("$pdf" --study "$work/s" --out "$work/p")
 [ -f "$out" ] || fail "report-pdf printed: $out"

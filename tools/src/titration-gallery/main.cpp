@@ -1,5 +1,6 @@
 // titration-gallery: draws the floating titration panel in both layouts, the
-// further-settings dialog of both device generations and the ribbon spin edits
+// further-settings dialog of both device generations (opened with exec, as the
+// acquisition opens it) and the ribbon spin edits
 // off screen into PNG files, from models filled with fixed blocks, for people
 // to look at.
 //
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
@@ -79,19 +81,23 @@ void Panels(CGallery& gallery, CQelVtlt& vtlt) {
     gallery.Save(&panel, "panel-bilevel.png");
 }
 
+// Opened as the acquisition opens it (exec), pictured while it runs.
+void SaveOpened(CGallery& gallery, CQelVtlt& vtlt, const char* name) {
+    CSettingParamentDlgs dialog(&vtlt);
+    QTimer::singleShot(0, &dialog, [&] {
+        gallery.Save(&dialog, name);
+        dialog.reject();
+    });
+    dialog.exec();
+}
+
 void Settings(CGallery& gallery, CQelVtlt& vtlt) {
     using namespace QEL::Titration::Test;
     Load(vtlt.Model(), G2Blocks(), 2, L"ESIM00000001");
-    {
-        CSettingParamentDlgs dialog(&vtlt);
-        dialog.Build();
-        gallery.Save(&dialog, "settings-g2.png");
-    }
+    SaveOpened(gallery, vtlt, "settings-g2.png");
     // A first-generation bi-level device without Reslex, with the T mode.
     Load(vtlt.Model(), G1Blocks(4, 7), 1, L"ASIM00000001");
-    CSettingParamentDlgs dialog(&vtlt);
-    dialog.Build();
-    gallery.Save(&dialog, "settings-g1.png");
+    SaveOpened(gallery, vtlt, "settings-g1.png");
 }
 
 void SpinEdits(CGallery& gallery) {

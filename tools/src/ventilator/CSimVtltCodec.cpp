@@ -140,7 +140,7 @@ void CSimVtltCodec::Feed(const std::uint8_t* data, std::size_t length, std::vect
         }
         if (m_input.size() - at < static_cast<std::size_t>(n) + 4)
             break;
-        if (TakeFrame(codec, &m_input[at + 4], n, out))
+        if (TakeFrame(codec, &m_input[at + 4], static_cast<std::size_t>(n), out))
             at += static_cast<std::size_t>(n) + 4;
         else
             ++at;
@@ -148,20 +148,33 @@ void CSimVtltCodec::Feed(const std::uint8_t* data, std::size_t length, std::vect
     m_input.erase(m_input.begin(), m_input.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-bool CSimVtltCodec::TakeFrame(int codec, const std::uint8_t* cipher, int length,
+bool CSimVtltCodec::TakeFrame(int codec, const std::uint8_t* cipher, std::size_t length,
                               std::vector<SimMessage>& out) {
-    Bytes plain(static_cast<std::size_t>(length) + 256);
-    int p = -1;
-    if (codec == 0) {
-        std::copy(cipher, cipher + length, plain.begin());
-        p = length;
-    } else if (codec == 1) {
-        p = m_rsa->Decrypt(cipher, length, plain.data());
-    } else if (HasSessionKey()) {
-        p = m_des->Decrypt(cipher, length, plain.data());
+    // No frame holds more cipher text: every size below is then bounded.
+    if (length > static_cast<std::size_t>(kMaxCipher)) {
+        ++m_badFrames;
+        return false;
     }
-    if (p < 18 || Crc(plain.data(), static_cast<std::size_t>(p - 2)) !=
-                      Get16(&plain[static_cast<std::size_t>(p - 2)])) {
+    // Room for what each codec gives back (an RSA block may hold more bytes
+    // than a short cipher text).
+    Bytes plain(length + 256);
+    int decrypted = -1;
+    if (codec == 0) {
+        std::copy_n(cipher, length, plain.begin());
+        decrypted = static_cast<int>(length);
+    } else if (codec == 1) {
+        decrypted = m_rsa->Decrypt(cipher, static_cast<int>(length), plain.data());
+    } else if (HasSessionKey()) {
+        decrypted = m_des->Decrypt(cipher, static_cast<int>(length), plain.data());
+    }
+    // A header, a CRC after it, and never more than the buffer holds.
+    if (decrypted < 18 || static_cast<std::size_t>(decrypted) > plain.size()) {
+        ++m_badFrames;
+        return false;
+    }
+    plain.resize(static_cast<std::size_t>(decrypted));
+    const std::size_t crcAt = plain.size() - 2;
+    if (Crc(plain.data(), crcAt) != Get16(plain.data() + crcAt)) {
         ++m_badFrames;
         return false;
     }
@@ -172,7 +185,7 @@ bool CSimVtltCodec::TakeFrame(int codec, const std::uint8_t* cipher, int length,
     m.count = Get16(&plain[8]);
     m.index = Get16(&plain[10]);
     m.id = Get32(&plain[12]);
-    m.content.assign(plain.begin() + 16, plain.begin() + (p - 2));
+    m.content.assign(plain.begin() + 16, plain.end() - 2);
     if (m.count <= 1) {
         out.push_back(std::move(m));
         return true;

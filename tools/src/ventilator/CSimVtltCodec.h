@@ -69,7 +69,7 @@ public:
 
 private:
     int BlockCapacity(int codec) const;
-    bool TakeFrame(int codec, const std::uint8_t* cipher, int length, std::vector<SimMessage>& out);
+    bool TakeFrame(int codec, const std::uint8_t* cipher, std::size_t length, std::vector<SimMessage>& out);
 
     std::string m_privateKey;
     std::string m_sessionKey;

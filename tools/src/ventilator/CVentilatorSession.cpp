@@ -102,6 +102,16 @@ void CVentilatorSession::Take(std::size_t& reported) {
     }
 }
 
+bool CVentilatorSession::WaitToReconnect() {
+    // The device stays on while its link is down: the wait counts towards
+    // the duration, so that a PC that never comes back ends the session.
+    m_downMs += static_cast<std::int64_t>(static_cast<double>(m_config.reconnectAfterMs) * m_config.speed);
+    if (m_config.durationMs >= 0 && m_sim.GetStreamMs() + m_downMs >= EndMs())
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_config.reconnectAfterMs));
+    return !m_stop.load();
+}
+
 int CVentilatorSession::Run() {
     std::size_t reported = 0;
     bool disconnected = false;
@@ -109,7 +119,12 @@ int CVentilatorSession::Run() {
         const int fd = m_open ? m_open() : -1;
         if (fd < 0) {
             Say("cannot open the link");
-            return kLinkFailed;
+            // Once connected, a PC that went away is waited for.
+            if (m_config.reconnectAfterMs < 0 || m_connections.load() == 0)
+                return kLinkFailed;
+            if (!WaitToReconnect())
+                break;
+            continue;
         }
         m_connections.fetch_add(1);
         Say("connected");
@@ -124,10 +139,14 @@ int CVentilatorSession::Run() {
                 const ssize_t n = ::read(fd, buffer, sizeof(buffer));
                 if (n <= 0) {
                     Say("the PC closed the link");
-                    ::close(fd);
                     Take(reported);
-                    m_done.store(true);
-                    return kDone;
+                    if (m_config.reconnectAfterMs < 0) {
+                        ::close(fd);
+                        m_done.store(true);
+                        return kDone;
+                    }
+                    lost = true;
+                    break;
                 }
                 m_sim.OnReceive(buffer, static_cast<std::size_t>(n));
                 Take(reported);
@@ -176,7 +195,8 @@ int CVentilatorSession::Run() {
             m_done.store(true);
             return kLinkFailed;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_config.reconnectAfterMs));
+        if (!WaitToReconnect())
+            break;
     }
     m_done.store(true);
     return kDone;

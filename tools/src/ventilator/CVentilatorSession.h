@@ -3,7 +3,9 @@
 // ventilator port, or a serial line): feeds the PC's bytes to it, advances it at a speed-up of
 // real time and writes its frames. Every command the PC sends is reported
 // through the log. A requested disconnect closes the link; with a reconnect
-// delay a new link (and a new handshake) follows that much real time later.
+// delay a new link (and a new handshake) follows that much real time later,
+// also after the PC closed the link or went away (a PC that does not answer
+// is tried again after each delay; the waits count towards the duration).
 //
 // Run() blocks on the calling thread; Stop() and the getters may be called
 // from any thread.
@@ -23,7 +25,7 @@ struct SessionConfig {
     double speed = 1.0;                 // stream time per real time
     std::int64_t durationMs = -1;       // stream time; -1: until stopped or the PC closes
     std::int64_t disconnectAtMs = -1;   // stream time of one requested disconnect
-    std::int64_t reconnectAfterMs = -1; // real time; -1: a lost link ends the session
+    std::int64_t reconnectAfterMs = -1; // real time; -1: a lost or closed link ends the session
 };
 
 class CVentilatorSession {
@@ -60,6 +62,8 @@ private:
     // The last stream time the session plays.
     std::int64_t EndMs() const;
     void Take(std::size_t& reported);
+    // Waits the reconnect delay; false when the session's duration has run out.
+    bool WaitToReconnect();
 
     CVentilatorSimulator m_sim;
     SessionConfig m_config;
@@ -71,6 +75,7 @@ private:
     std::atomic<int> m_connections{0};
     std::atomic<bool> m_authenticated{false};
     std::atomic<int> m_unaskedStandby{-1};
+    std::int64_t m_downMs = 0; // stream time the link was down
     mutable std::mutex m_mutex;
     std::vector<Received> m_received;
 };

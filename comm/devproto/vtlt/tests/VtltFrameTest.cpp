@@ -128,8 +128,9 @@ TEST_P(VtltSplit, GoesAsBlocksOfOneMessageThatJoinBack) {
     const SplitCase& c = GetParam();
     CTestSettings settings;
     CVtltTestLink link;
-    if (c.codec == 2)
+    if (c.codec == 2) {
         ASSERT_EQ(link.SetCommKey("0123456789abcdefghijklmn"), 1);
+    }
     link.GetMsgID(); // the message gets id 1
     const Bytes content = Content(c.content);
     const auto frames = SendThroughClient(link, c.codec, Command::kUpdateSetup, content);
@@ -336,8 +337,9 @@ TEST_P(VtltRoundTrip, ChallengeIsAnsweredInTheExpectedCodec) {
     CSimVtltCodec device(ReadText(TestKeyPath("test-private.pem")));
     const std::string key = "ABCDEFGHIJKLMNOPQRSTUVWX";
     device.SetSessionKey(key);
-    if (c.keyFirst)
+    if (c.keyFirst) {
         ASSERT_EQ(link.SetCommKey(key.c_str()), 1);
+    }
     SimMessage m;
     m.codec = c.challengeCodec;
     m.command = Command::kChallenge;

@@ -230,10 +230,11 @@ TEST_P(VtltTcpFault, TheClientKeepsToTheHandshakeRules) {
         owner.PumpFor(100ms);
         ASSERT_TRUE(device.Session().IsDone());
         for (const Received& r : device.Session().GetReceived()) {
-            if (GetParam().firstPackets.empty())
+            if (GetParam().firstPackets.empty()) {
                 EXPECT_NE(r.codec, 2) << "no key, so nothing under one";
-            else if (r.command != Command::kChallengeAnswer)
+            } else if (r.command != Command::kChallengeAnswer) {
                 EXPECT_EQ(r.codec, 2) << "command " << r.command;
+            }
         }
     }
     const auto& expected = GetParam().firstPackets;
