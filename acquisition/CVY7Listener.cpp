@@ -57,9 +57,14 @@ void CVY7Listener::CloseRecording() {
         m_hub.EnableRecord(0);
         WriteChannelsToRecording(false);
         m_recording.Flush(1);
+        // The night ended here: a lock file left beside it, or put there
+        // later, never makes it continue.
+        if (m_recording.MarkEnded() == 0)
+            QEL_LOG_WARN("The end of the night could not be marked in its time file");
         m_recording.Close();
     }
     m_folderLock.Release();
+    m_lockLost = false;
 }
 
 int CVY7Listener::SettleRecording() {
@@ -222,7 +227,7 @@ bool CVY7Listener::ContinueNight(const std::filesystem::path& record, const std:
                                  const std::vector<FileDataHead>& heads, std::string& why) {
     using QEL::VY7::Buffer::CRecordingLock;
     // Only a night the acquisition never ended: its lock file is left, and
-    // nobody holds it.
+    // nobody holds it, and its recording holds no end.
     if (!CRecordingLock::WasInterrupted(record)) {
         why = CRecordingLock::IsBeingRecorded(record) ? "it is being recorded by another program"
                                                       : "its night was ended";
@@ -233,6 +238,10 @@ bool CVY7Listener::ContinueNight(const std::filesystem::path& record, const std:
         CKXBuffer reading(0, 0, 0);
         if (reading.Open(folder, CKXBuffer::kModeRead, nullptr, 0) == 0) {
             why = "its recording cannot be read: " + reading.GetErrorText();
+            return false;
+        }
+        if (reading.HasEnded()) {
+            why = "its night was ended (the lock file beside it was left or put there afterwards)";
             return false;
         }
         const FileDataHead* head = reading.GetTimeFileHead();
@@ -333,6 +342,7 @@ void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
         m_hub.GetVtltListener().SetRecorderSecond(deviceSecond);
         if (!m_hub.GetVtltListener().IsTimeBaseFixed())
             m_hub.GetVtltListener().SyncTimeBase();
+        KeepFolderLock();
         recorded = !m_writeFailed || RetryWrites(deviceSecond);
         if (recorded) {
             if (m_lastDeviceSecond >= 0 && deviceSecond > m_lastDeviceSecond + 1) {
@@ -363,6 +373,32 @@ void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
     if (recorded && m_recording.IsOpen() != 0)
         CheckWrites();
     m_hub.TellAlarm(m_writeAlarm);
+}
+
+void CVY7Listener::KeepFolderLock() {
+    using Hold = QEL::VY7::Buffer::CRecordingLock::Hold;
+    const Hold hold = m_folderLock.Keep();
+    if (hold == Hold::Kept)
+        return;
+    const std::string record = QEL::VY7::Buffer::CRecordingLock::kFileName;
+    if (hold == Hold::TakenAgain) {
+        QEL_LOG_WARN(
+            "The record folder's %s was moved or removed while the night was recorded; the night holds "
+            "it again",
+            record.c_str());
+        m_lockLost = false;
+        return;
+    }
+    if (m_lockLost)
+        return;
+    // Told once; every second tries to take it again.
+    m_lockLost = true;
+    QEL_LOG_ERROR("The record folder's %s cannot be held any more (%s); other programs may take the night "
+                  "for ended",
+                  record.c_str(), m_folderLock.GetProblem().c_str());
+    if (CIAcquisitionOwner* owner = m_hub.GetOwner())
+        owner->OnRecordAlarm(QEL::LANGPACK::Tr("daq_alarm_record_lock_lost") + "\n" +
+                             m_folderLock.GetProblem());
 }
 
 void CVY7Listener::CheckWrites() {

@@ -13,7 +13,12 @@
 // are dropped (WARN).
 //
 // While the night is recorded the record folder's recording lock is held
-// (CRecordingLock), so other programs know the night is being recorded. A
+// (CRecordingLock), so other programs know the night is being recorded;
+// every second checks that its file is still there and takes the lock again
+// when it was moved or removed, or raises the alarm once when it cannot. The
+// clean end marks the night ended in its recording, so a lock file left or
+// put beside it never makes it continue: only an interrupted night goes
+// on. A
 // write the disk refuses (full, or an I/O error) is an alarm to the owner at
 // once: recording stops, the index keeps only the seconds every channel holds,
 // the live curves go on, and every few seconds the waiting bytes are tried
@@ -161,6 +166,9 @@ private:
     void FillSeconds(int n);
     // A write the disk refused since the last status packet stops recording.
     void CheckWrites();
+    // The record folder's lock still held on the file its path names: taken
+    // again when the file was moved or removed, an alarm once when it cannot be.
+    void KeepFolderLock();
     // While the disk refuses: every few seconds the waiting bytes are tried
     // again; true when they went and recording continues at `second`.
     bool RetryWrites(std::int64_t second);
@@ -196,6 +204,8 @@ private:
     bool m_continued = false;
     std::string m_createProblem;
     QEL::VY7::Buffer::CRecordingLock m_folderLock;
+    // Its loss was told; cleared once it is held again.
+    bool m_lockLost = false;
     bool m_writeFailed = false;
     // The last second in the index when the disk refused (device seconds and
     // local seconds), and when the waiting bytes are tried next.

@@ -281,6 +281,8 @@ int CKXBuffer::OpenCreate(const fs::path& folder, const FileDataHead* heads, uns
     m_timeHead->frequency = 1;
     m_timeHead->dataID = 0;
     m_timeHead->bytesPerSample = 8;
+    // A new night has not ended, whatever head it was made from.
+    m_timeHead->endMark = 0;
     m_deviceStartTime = GetOleDateTime(m_timeHead->deviceStartTime);
     m_localStartTime = GetOleDateTime(m_timeHead->localStartTime);
 
@@ -465,7 +467,7 @@ int CKXBuffer::LoadTimeFile(const fs::path& folder, unsigned int openFlags, bool
     // Checked against what the channels can hold before any memory is taken.
     const std::int64_t records = m_timeFile->GetDiskRecords();
     const std::int64_t longest = LongestChannelSeconds();
-    if (records > std::min(longest + kMaxTimeLeadSeconds, internal::CTimeIndex::kMaxSeconds))
+    if (records > std::min(longest + kMaxTimeLeadSeconds, kMaxSeconds))
         return Fail(kErrorTimeFile, name + " holds " + std::to_string(records) +
                                         " seconds where the channels hold at most " +
                                         std::to_string(longest) +
@@ -498,7 +500,7 @@ int CKXBuffer::BringToOneLength() {
         shortest = anyChannel ? std::min<std::int64_t>(shortest, seconds) : seconds;
         anyChannel = true;
     }
-    if (shortest > internal::CTimeIndex::kMaxSeconds)
+    if (shortest > kMaxSeconds)
         return Fail(kErrorChannelFile, "the channel files hold more seconds than a recording can index");
     // A time index shorter than the channels (a head-only or cut time file) is
     // continued; cutting the channels to it would give up recorded samples.
@@ -551,6 +553,21 @@ void CKXBuffer::Close() {
     m_filled.clear();
     m_isOpen = 0;
     ForgetLastQuery();
+}
+
+int CKXBuffer::MarkEnded() {
+    if (!IsWritable() || !m_timeHead || !m_timeFile->IsOpen())
+        return 0;
+    FileDataHead head = *m_timeHead;
+    head.endMark = FileDataHead::kEnded;
+    if (!m_timeFile->WriteHead(head))
+        return 0;
+    m_timeHead->endMark = FileDataHead::kEnded;
+    return 1;
+}
+
+bool CKXBuffer::HasEnded() const {
+    return m_isOpen != 0 && m_timeHead && m_timeHead->endMark == FileDataHead::kEnded;
 }
 
 int CKXBuffer::FlushTime(int toDisk) {

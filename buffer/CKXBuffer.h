@@ -25,6 +25,7 @@
 #include "buffer/_DateTime.h"
 #include "buffer/buffer_export.h"
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -48,6 +49,9 @@ public:
     static constexpr std::uint32_t kMaxChannelCode = 0xFFFF;
     // The longest channel file, head included: positions in it are ints.
     static constexpr std::int64_t kMaxChannelFileBytes = 0x7FFFFFFF;
+    // The most seconds a recording holds (24 days, 20:31:23): its time index
+    // keeps device times as milliseconds in 32 bits.
+    static constexpr std::int64_t kMaxSeconds = INT32_MAX / 1000;
 
     // Why the last Open, Repair or AddChannel failed.
     enum Error : int {
@@ -99,6 +103,12 @@ public:
     // them hold on the disk. 1 when everything was written, 0 when something
     // was dropped (or the recording is not open for writing).
     int Settle();
+    // The night's clean end (writing modes): the time head takes
+    // FileDataHead::kEnded, on the disk at once. A night so marked is never
+    // continued. 1 when the head was written.
+    int MarkEnded();
+    // The open recording's time head says its night ended cleanly.
+    bool HasEnded() const;
     Error GetError() const { return m_error; }
     // One line for the user: the file and what is wrong with it.
     const std::string& GetErrorText() const { return m_errorText; }

@@ -1,6 +1,7 @@
 #include "buffer/CRecordingLock.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,9 @@ namespace QEL::VY7::Buffer {
 
 namespace {
 
+// Never through a link, never waiting on a FIFO put in the file's place.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+
 int LockFile(int fd, int operation) {
     int result = 0;
     do {
@@ -18,16 +22,78 @@ int LockFile(int fd, int operation) {
     return result;
 }
 
+bool IsPlainFile(int fd) {
+    struct stat file {};
+    return ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode);
+}
+
+// Whether the path names the very file the descriptor is open on.
+bool NamesFile(const std::filesystem::path& path, int fd) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// A write refused by the file's owner or mode (or a read-only mount): an
+// flock needs no write access, so the file is opened for reading instead.
+bool MayOnlyRead(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
+}
+
 } // namespace
 
 CRecordingLock::~CRecordingLock() {
     Release();
 }
 
+bool CRecordingLock::Refuse(Refusal refusal, std::string problem) {
+    m_refusal = refusal;
+    m_problem = std::move(problem);
+    return false;
+}
+
+int CRecordingLock::OpenLockFile(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0644);
+    if (fd >= 0) {
+        // Readable by every user whatever the umask: every program of the machine asks it.
+        ::fchmod(fd, 0644);
+        return fd;
+    }
+    if (errno != EEXIST) {
+        Refuse(Refusal::CannotCreate,
+               "no lock file can be made in " + file.parent_path().string() + ": " + std::strerror(errno));
+        return -1;
+    }
+    fd = ::open(file.c_str(), O_RDWR | kOpenFlags);
+    if (fd < 0 && MayOnlyRead(errno))
+        fd = ::open(file.c_str(), O_RDONLY | kOpenFlags);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return kGone;
+        struct stat named {};
+        if (error == ELOOP || error == EISDIR || error == ENXIO ||
+            (::lstat(file.c_str(), &named) == 0 && !S_ISREG(named.st_mode))) {
+            Refuse(Refusal::CannotOpen, file.string() + " is no plain file");
+            return -1;
+        }
+        Refuse(Refusal::CannotOpen, file.string() + " cannot be opened: " + std::strerror(error));
+        return -1;
+    }
+    if (!IsPlainFile(fd)) {
+        ::close(fd);
+        Refuse(Refusal::CannotOpen, file.string() + " is no plain file");
+        return -1;
+    }
+    return fd;
+}
+
 bool CRecordingLock::Acquire(const std::filesystem::path& recordFolder) {
-    m_busy = false;
+    m_refusal = Refusal::None;
+    m_problem.clear();
     if (recordFolder.empty())
-        return false;
+        return Refuse(Refusal::CannotCreate, "no folder is named");
     const std::filesystem::path file = recordFolder / m_fileName;
     if (m_fd >= 0 && file == m_file)
         return true;
@@ -36,48 +102,75 @@ bool CRecordingLock::Acquire(const std::filesystem::path& recordFolder) {
     // opened just before that guards nothing, so it is taken again on the
     // file the path names now.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        // Readable by all: every program of the machine asks it.
-        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        const int fd = OpenLockFile(file);
+        if (fd == kGone)
+            continue;
         if (fd < 0)
             return false;
         if (LockFile(fd, LOCK_EX) != 0) {
-            m_busy = errno == EWOULDBLOCK;
+            const int error = errno;
             ::close(fd);
-            return false;
+            if (error == EWOULDBLOCK)
+                return Refuse(Refusal::Busy, file.string() + " is held by another program");
+            return Refuse(Refusal::CannotOpen, file.string() + " cannot be locked: " + std::strerror(error));
         }
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(fd, &held) == 0 && ::lstat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino) {
+        if (NamesFile(file, fd)) {
             m_file = file;
             m_fd = fd;
             return true;
         }
         ::close(fd);
     }
-    return false;
+    return Refuse(Refusal::Busy, file.string() + " keeps being replaced by another program");
 }
 
 void CRecordingLock::Release() {
     if (m_fd < 0)
         return;
     // Removed while still held: whoever opens it afterwards finds no file, or
-    // one that nobody locks any more.
-    ::unlink(m_file.c_str());
+    // one that nobody locks any more. What took the file's place since is
+    // not this lock's to remove.
+    if (NamesFile(m_file, m_fd))
+        ::unlink(m_file.c_str());
     ::close(m_fd);
     m_fd = -1;
     m_file.clear();
 }
 
+CRecordingLock::Hold CRecordingLock::Keep() {
+    if (m_fd < 0)
+        return Hold::Lost;
+    if (NamesFile(m_file, m_fd))
+        return Hold::Kept;
+    CRecordingLock again(m_fileName);
+    if (!again.Acquire(m_file.parent_path())) {
+        m_refusal = again.m_refusal;
+        m_problem = again.m_problem;
+        return Hold::Lost;
+    }
+    // The moved file stays where it was put, held no longer.
+    ::close(m_fd);
+    m_fd = again.m_fd;
+    again.m_fd = -1;
+    return Hold::TakenAgain;
+}
+
 CRecordingLock::FileState CRecordingLock::StateOf(const std::filesystem::path& recordFolder) {
     if (recordFolder.empty())
         return FileState::Missing;
-    const int fd = ::open((recordFolder / kFileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const std::filesystem::path file = recordFolder / kFileName;
+    struct stat named {};
+    if (::lstat(file.c_str(), &named) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileState::Missing : FileState::Held;
+    // Nobody can say that what is no plain file is free.
+    if (!S_ISREG(named.st_mode))
+        return FileState::Held;
+    const int fd = ::open(file.c_str(), O_RDONLY | kOpenFlags);
     if (fd < 0)
-        return FileState::Missing;
-    const bool held = LockFile(fd, LOCK_SH) != 0 && errno == EWOULDBLOCK;
+        return errno == ENOENT ? FileState::Missing : FileState::Held;
+    const bool free = IsPlainFile(fd) && LockFile(fd, LOCK_SH) == 0;
     ::close(fd);
-    return held ? FileState::Held : FileState::Left;
+    return free ? FileState::Left : FileState::Held;
 }
 
 bool CRecordingLock::IsBeingRecorded(const std::filesystem::path& recordFolder) {

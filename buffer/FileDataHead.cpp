@@ -53,7 +53,8 @@ static_assert(H::kOffEdfPhysicalMax == H::kOffAlignOffset + 2);
 static_assert(H::kOffEdfPhysicalMin == H::kOffEdfPhysicalMax + 8);
 static_assert(H::kOffSampleShiftMark == H::kOffEdfPhysicalMin + 8);
 static_assert(H::kOffSampleShift == H::kOffSampleShiftMark + 2);
-static_assert(H::kOffReserved2 == H::kOffSampleShift + 2);
+static_assert(H::kOffEndMark == H::kOffSampleShift + 2);
+static_assert(H::kOffReserved2 == H::kOffEndMark + 1);
 static_assert(H::kOffReserved2 + H::kReserved2Size == H::kSize);
 
 template <typename U>
@@ -147,6 +148,7 @@ void FileDataHead::Encode(unsigned char* out) const {
     PutDouble(out + kOffEdfPhysicalMin, edfPhysicalMin);
     out[kOffSampleShiftMark] = sampleShiftMark;
     Put<std::int16_t>(out + kOffSampleShift, sampleShift);
+    out[kOffEndMark] = endMark;
 }
 
 int FileDataHead::Decode(const unsigned char* in, int length, FileDataHead& head) {
@@ -183,6 +185,7 @@ int FileDataHead::Decode(const unsigned char* in, int length, FileDataHead& head
     h.edfPhysicalMin = GetDouble(in + kOffEdfPhysicalMin);
     h.sampleShiftMark = in[kOffSampleShiftMark];
     h.sampleShift = Get<std::int16_t>(in + kOffSampleShift);
+    h.endMark = in[kOffEndMark];
     head = h;
     return 1;
 }

@@ -50,8 +50,9 @@ struct BUFFER_EXPORT FileDataHead {
     static constexpr int kOffEdfPhysicalMin = 234;
     static constexpr int kOffSampleShiftMark = 242;
     static constexpr int kOffSampleShift = 244;
-    static constexpr int kOffReserved2 = 246;
-    static constexpr int kReserved2Size = 266;
+    static constexpr int kOffEndMark = 246;
+    static constexpr int kOffReserved2 = 247;
+    static constexpr int kReserved2Size = 265;
     // The highest sample rate a channel of this store has: what the head's
     // 16-bit rate field holds. Every rate from 1 to it is written and read back.
     static constexpr int kMaxFrequency = 0xFFFF;
@@ -61,6 +62,8 @@ struct BUFFER_EXPORT FileDataHead {
     static constexpr std::uint8_t kLiveMark = 3;
     // sampleShiftMark of a head whose writer states sampleShift.
     static constexpr std::uint8_t kShiftStated = 1;
+    // endMark of a live recording's time head once its night ended cleanly.
+    static constexpr std::uint8_t kEnded = 1;
 
     std::uint32_t magic = kMagic;
     std::int32_t version = 0;
@@ -97,6 +100,10 @@ struct BUFFER_EXPORT FileDataHead {
     // StoredSampleShift). Heads written before that hold 0 in both.
     std::uint8_t sampleShiftMark = 0;
     std::int16_t sampleShift = 0;
+    // The time head of a live recording whose night ended cleanly holds
+    // kEnded (see CKXBuffer::MarkEnded); 0 in every other head, and in the
+    // time head of a night still recorded or cut off by a crash.
+    std::uint8_t endMark = 0;
 
     // Writes the 512 bytes; `out` must hold kSize bytes.
     void Encode(unsigned char* out) const;

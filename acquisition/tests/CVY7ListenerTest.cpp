@@ -658,6 +658,8 @@ namespace {
 std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
         std::ifstream in(entry.path(), std::ios::binary);
         files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
     }
@@ -737,6 +739,42 @@ TEST(RecorderListener, AKilledNightGoesOnInItsFolderFromTheLastSecondOnTheDisk) 
         EXPECT_GE(seconds, 109.0) << "channel " << code;
 }
 
+// While the night is recorded its lock file moved away is taken again at the
+// next second; a link in its place (which the others take as held) is one
+// alarm, and the night goes on and takes the lock once it can.
+TEST(RecorderListener, ALockFileMovedDuringTheNightIsTakenAgainAndOneThatCannotBeIsAnAlarm) {
+    using QEL::VY7::Buffer::CRecordingLock;
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    f.StartNight(recorder);
+    f.Second(1);
+    const fs::path record = f.Paths().GetUsrDataDir();
+    const fs::path lock = record / CRecordingLock::kFileName;
+    ASSERT_TRUE(fs::is_regular_file(lock));
+    LogCapture log;
+    fs::rename(lock, record / "moved.lock");
+    f.Second(2);
+    EXPECT_TRUE(fs::is_regular_file(lock));
+    EXPECT_TRUE(CRecordingLock::IsBeingRecorded(record));
+    EXPECT_EQ(CountLines(log, "the night holds it again", log4cplus::WARN_LOG_LEVEL), 1) << log.Dump();
+    EXPECT_TRUE(f.Owner().alarms.empty());
+
+    fs::remove(lock);
+    fs::create_symlink(record / "moved.lock", lock);
+    f.Second(3);
+    f.Second(4);
+    ASSERT_EQ(f.Owner().alarms.size(), 1u) << "told once";
+    EXPECT_NE(f.Owner().alarms[0].find("is no plain file"), std::string::npos) << f.Owner().alarms[0];
+    EXPECT_TRUE(CRecordingLock::IsBeingRecorded(record));
+    fs::remove(lock);
+    f.Second(5);
+    EXPECT_TRUE(fs::is_regular_file(lock)) << "taken again once it can be";
+    EXPECT_EQ(DeviceIndex(f.Listener()), Range(0, 5)) << "the night went on throughout";
+    f.Listener().CloseRecording();
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_TRUE(fs::exists(record / "moved.lock")) << "the moved file is not the night's to remove";
+}
+
 namespace {
 
 struct LeftNightCase {
@@ -744,6 +782,7 @@ struct LeftNightCase {
     bool ended;         // the night was closed at its end
     bool otherRecorder; // another recorder comes
     bool beingRecorded; // another program holds the folder's lock
+    bool forgedLock;    // a lock file nobody holds is put beside the ended night
 };
 
 class NightInTheFolder : public testing::TestWithParam<LeftNightCase> {};
@@ -765,7 +804,13 @@ TEST_P(NightInTheFolder, IsLeftAsItIsAndTheNewNightGoesBesideIt) {
     if (c.beingRecorded) {
         ASSERT_TRUE(holder.Acquire(record));
     }
+    if (c.forgedLock) {
+        std::ofstream{record / QEL::VY7::Buffer::CRecordingLock::kFileName};
+        ASSERT_TRUE(QEL::VY7::Buffer::CRecordingLock::WasInterrupted(record))
+            << "it looks like a killed night's";
+    }
     const auto before = FolderBytes(record / "PC_RawData");
+    const auto lockBefore = FolderBytes(record);
     f.StartNight(c.otherRecorder ? other : first);
     for (int s = 1; s <= 3; ++s)
         f.Second(s);
@@ -778,12 +823,16 @@ TEST_P(NightInTheFolder, IsLeftAsItIsAndTheNewNightGoesBesideIt) {
     EXPECT_EQ(DeviceIndex(f.Listener()), Range(0, 3)) << "a night of its own";
     EXPECT_TRUE(fs::exists(beside / "PC_RawData" / "Signal.time"));
     EXPECT_EQ(FolderBytes(record / "PC_RawData"), before) << "the other night is left as it was";
+    if (!c.beingRecorded) {
+        EXPECT_EQ(FolderBytes(record), lockBefore) << "and its lock file too";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RecorderListener, NightInTheFolder,
-                         testing::Values(LeftNightCase{"EndedNight", true, false, false},
-                                         LeftNightCase{"AnotherRecordersNight", false, true, false},
-                                         LeftNightCase{"NightBeingRecorded", false, false, true}),
+                         testing::Values(LeftNightCase{"EndedNight", true, false, false, false},
+                                         LeftNightCase{"EndedNightWithAForgedLock", true, false, false, true},
+                                         LeftNightCase{"AnotherRecordersNight", false, true, false, false},
+                                         LeftNightCase{"NightBeingRecorded", false, false, true, false}),
                          [](const testing::TestParamInfo<LeftNightCase>& info) {
                              return std::string(info.param.name);
                          });

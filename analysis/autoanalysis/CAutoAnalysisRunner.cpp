@@ -128,17 +128,20 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
         QEL_LOG_WARN("Automatic analysis: %s", Buffer::CKXBuffer::DescribeShortFile(file).c_str());
     // Two analyses of one analysis at once would each replace the other's
     // events in turn and meet the other's transactions: the second is refused.
+    // A lock file another user or a killed analysis left is no analysis
+    // running: only a lock held refuses.
     Buffer::CRecordingLock running(kLockFileName);
     if (!running.Acquire(passContext.analysisFolder)) {
-        QEL_LOG_WARN("Automatic analysis: %s",
-                     running.WasBusy() ? "another automatic analysis of this analysis is running; refused"
-                                       : "the analysis folder cannot be written; refused");
-        progress.Ask(
-            {running.WasBusy() ? "ANALYSIS_AUTO_ANALYSIS_RUNNING" : "ANALYSIS_AUTO_ANALYSIS_FOLDER_READ_ONLY",
-             "PublicText_Error",
-             StudyMessageButtons::Ok,
-             StudyMessageIcon::Error,
-             {}});
+        using Refusal = Buffer::CRecordingLock::Refusal;
+        const Refusal refusal = running.GetRefusal();
+        QEL_LOG_WARN("Automatic analysis: %s; refused",
+                     refusal == Refusal::Busy ? "another automatic analysis of this analysis is running"
+                                              : running.GetProblem().c_str());
+        const char* key = refusal == Refusal::Busy         ? "ANALYSIS_AUTO_ANALYSIS_RUNNING"
+                          : refusal == Refusal::CannotOpen ? "ANALYSIS_AUTO_ANALYSIS_LOCK_CANNOT_BE_OPENED"
+                                                           : "ANALYSIS_AUTO_ANALYSIS_FOLDER_READ_ONLY";
+        progress.Ask({key, "PublicText_Error", StudyMessageButtons::Ok, StudyMessageIcon::Error,
+                      refusal == Refusal::CannotOpen ? running.GetProblem() : std::string()});
         progress.Close();
         return 0;
     }

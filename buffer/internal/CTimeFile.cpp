@@ -65,6 +65,18 @@ int CTimeFile::ReadHead(FileDataHead& head) {
     return FileDataHead::Decode(raw, FileDataHead::kSize, head);
 }
 
+int CTimeFile::WriteHead(const FileDataHead& head) {
+    if (!m_file.IsOpen() || m_length < FileDataHead::kSize)
+        return 0;
+    unsigned char raw[FileDataHead::kSize];
+    head.Encode(raw);
+    if (!m_file.WriteAt(0, raw, FileDataHead::kSize) || !m_file.Sync()) {
+        m_file.ReportFailure("write");
+        return 0;
+    }
+    return 1;
+}
+
 int CTimeFile::ReadRecords(std::int64_t count, const std::function<void(const unsigned char*, int)>& sink) {
     count = std::min(count, GetDiskRecords());
     std::vector<unsigned char> block(

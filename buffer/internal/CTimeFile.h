@@ -33,6 +33,8 @@ public:
 
     // The head; 0 when the file is shorter than a head or cannot be read.
     int ReadHead(FileDataHead& head);
+    // Writes `head` over the head on disk and syncs it; 0 on failure.
+    int WriteHead(const FileDataHead& head);
     // Hands the first `count` records on disk to `sink` in order, a block of
     // whole records at a time, without holding them all in memory.
     int ReadRecords(std::int64_t count, const std::function<void(const unsigned char*, int)>& sink);

@@ -2,12 +2,12 @@
 // The per-second device and local time indexes of an open recording and the
 // gap-free stretches (continuums) built over the device index.
 
+#include "buffer/CKXBuffer.h"
 #include "buffer/Continuum.h"
 #include "buffer/FileDataHead.h"
 #include "buffer/_DateTime.h"
 
 #include <cstdint>
-#include <climits>
 #include <vector>
 
 namespace QEL::VY7::Buffer::internal {
@@ -18,7 +18,7 @@ class CTimeIndex {
 public:
     static constexpr int kGapMs = 2000;
     // Device times are 32-bit milliseconds: no recording indexes more seconds.
-    static constexpr std::int64_t kMaxSeconds = INT32_MAX / 1000;
+    static constexpr std::int64_t kMaxSeconds = CKXBuffer::kMaxSeconds;
 
     std::vector<std::int32_t>& Device() { return m_device; }
     std::vector<std::int32_t>& Local() { return m_local; }

@@ -1,14 +1,21 @@
 #include "buffer/CRecordingLock.h"
 
+#include "buffer/tests/AnotherUser.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+using BufferTest::CAnotherUser;
 using QEL::VY7::Buffer::CRecordingLock;
+using Refusal = QEL::VY7::Buffer::CRecordingLock::Refusal;
 namespace fs = std::filesystem;
 
 namespace {
@@ -86,14 +93,143 @@ TEST_F(RecordingLockTest, ALockOfAnotherNameIsItsOwnAndARefusalSaysWhetherItIsHe
     EXPECT_TRUE(fs::exists(m_folder / "Other.lock"));
     CRecordingLock second("Other.lock");
     EXPECT_FALSE(second.Acquire(m_folder));
-    EXPECT_TRUE(second.WasBusy());
+    EXPECT_EQ(second.GetRefusal(), CRecordingLock::Refusal::Busy);
     EXPECT_FALSE(second.Acquire(m_folder / "missing"));
-    EXPECT_FALSE(second.WasBusy()) << "no lock file, nobody holds it";
+    EXPECT_EQ(second.GetRefusal(), CRecordingLock::Refusal::CannotCreate) << "no lock file, nobody holds it";
+    EXPECT_NE(second.GetProblem().find((m_folder / "missing").string()), std::string::npos)
+        << second.GetProblem();
     CRecordingLock recording;
     EXPECT_TRUE(recording.Acquire(m_folder)) << "the night's lock is another";
     analysis.Release();
     EXPECT_FALSE(fs::exists(m_folder / "Other.lock"));
     EXPECT_TRUE(second.Acquire(m_folder));
 }
+
+// The lock's path under a recording that holds it: moved away, the lock is
+// taken again on the path; replaced by what can hold no lock, it counts as
+// held for the others, and the holder says it lost it without removing what
+// stands there.
+TEST_F(RecordingLockTest, ALockFileMovedOrReplacedWhileHeldIsTakenAgainOrTold) {
+    CRecordingLock lock;
+    ASSERT_TRUE(lock.Acquire(m_folder));
+    EXPECT_EQ(lock.Keep(), CRecordingLock::Hold::Kept);
+    const fs::path file = m_folder / CRecordingLock::kFileName;
+    fs::rename(file, m_folder / "moved.lock");
+    EXPECT_EQ(lock.Keep(), CRecordingLock::Hold::TakenAgain);
+    EXPECT_TRUE(CRecordingLock::IsBeingRecorded(m_folder));
+    CRecordingLock other;
+    EXPECT_FALSE(other.Acquire(m_folder));
+    EXPECT_EQ(other.GetRefusal(), Refusal::Busy) << "held again, on the file the path names";
+    EXPECT_EQ(lock.Keep(), CRecordingLock::Hold::Kept);
+
+    fs::remove(file);
+    fs::create_symlink(m_folder / "moved.lock", file);
+    EXPECT_TRUE(CRecordingLock::IsBeingRecorded(m_folder)) << "a link counts as held";
+    EXPECT_EQ(lock.Keep(), CRecordingLock::Hold::Lost);
+    EXPECT_EQ(lock.GetRefusal(), Refusal::CannotOpen);
+    EXPECT_NE(lock.GetProblem().find("is no plain file"), std::string::npos) << lock.GetProblem();
+    lock.Release();
+    EXPECT_TRUE(fs::is_symlink(file)) << "what took the file's place is not the lock's to remove";
+    EXPECT_TRUE(fs::exists(m_folder / "moved.lock"));
+}
+
+struct LockPathCase {
+    const char* name;
+    // Puts what the case leaves at the lock's path (the folder's own user makes it).
+    std::function<void(const fs::path& folder, const fs::path& lockFile)> leave;
+    bool beingRecorded;
+    bool interrupted;
+    Refusal refusal; // of an Acquire as another user of the folder; None: it holds the lock
+};
+
+class LockPath : public ::testing::TestWithParam<LockPathCase> {
+protected:
+    void SetUp() override {
+        m_folder = fs::temp_directory_path() / ("lock-path-" + std::to_string(::getpid()));
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        CAnotherUser::Own(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+    fs::path m_folder;
+};
+
+// What another user of a shared folder meets at the lock's path: a lock
+// nobody holds never stands in the way, whoever left it and whatever its
+// mode; what cannot be asked counts as held and is refused by what it is.
+TEST_P(LockPath, IsHeldOnlyWhereSomeoneMayHoldItAndARefusalSaysWhatItIs) {
+    const LockPathCase& c = GetParam();
+    const fs::path file = m_folder / CRecordingLock::kFileName;
+    c.leave(m_folder, file);
+    const bool existed = fs::symlink_status(file).type() != fs::file_type::not_found;
+    CAnotherUser user;
+    EXPECT_EQ(CRecordingLock::IsBeingRecorded(m_folder), c.beingRecorded);
+    EXPECT_EQ(CRecordingLock::WasInterrupted(m_folder), c.interrupted);
+    CRecordingLock lock;
+    EXPECT_EQ(lock.Acquire(m_folder), c.refusal == Refusal::None) << lock.GetProblem();
+    EXPECT_EQ(lock.GetRefusal(), c.refusal) << lock.GetProblem();
+    if (c.refusal == Refusal::None) {
+        EXPECT_TRUE(CRecordingLock::IsBeingRecorded(m_folder));
+        CRecordingLock second;
+        EXPECT_FALSE(second.Acquire(m_folder)) << "held through a descriptor that only reads";
+        EXPECT_EQ(second.GetRefusal(), Refusal::Busy);
+        lock.Release();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << "the lock's end removes its file";
+    } else {
+        EXPECT_NE(
+            lock.GetProblem().find(c.refusal == Refusal::CannotCreate ? m_folder.string() : file.string()),
+            std::string::npos)
+            << lock.GetProblem();
+        EXPECT_EQ(fs::symlink_status(file).type() != fs::file_type::not_found, existed) << "left as it was";
+    }
+}
+
+// A file the folder's user made.
+void Touch(const fs::path& file) {
+    std::ofstream{file};
+    CAnotherUser::Own(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecordingLock, LockPath,
+    ::testing::Values(
+        LockPathCase{"Nothing", [](const fs::path&, const fs::path&) {}, false, false, Refusal::None},
+        LockPathCase{"LeftByAKill", [](const fs::path&, const fs::path& file) { Touch(file); }, false, true,
+                     Refusal::None},
+        LockPathCase{"LeftByAnotherUserOrReadOnly",
+                     [](const fs::path&, const fs::path& file) {
+                         Touch(file);
+                         CAnotherUser::LeaveUnwritable(file);
+                     },
+                     false, true, Refusal::None},
+        LockPathCase{"Unreadable",
+                     [](const fs::path&, const fs::path& file) {
+                         Touch(file);
+                         CAnotherUser::LeaveUnreadable(file);
+                     },
+                     true, false, Refusal::CannotOpen},
+        LockPathCase{"LinkToAFile",
+                     [](const fs::path& folder, const fs::path& file) {
+                         Touch(folder / "elsewhere");
+                         fs::create_symlink(folder / "elsewhere", file);
+                     },
+                     true, false, Refusal::CannotOpen},
+        LockPathCase{"LinkToNothing",
+                     [](const fs::path& folder, const fs::path& file) {
+                         fs::create_symlink(folder / "nowhere", file);
+                     },
+                     true, false, Refusal::CannotOpen},
+        LockPathCase{"Folder", [](const fs::path&, const fs::path& file) { fs::create_directory(file); },
+                     true, false, Refusal::CannotOpen},
+        LockPathCase{"Fifo", [](const fs::path&, const fs::path& file) { ::mkfifo(file.c_str(), 0644); },
+                     true, false, Refusal::CannotOpen},
+        LockPathCase{"FolderThatTakesNoFile",
+                     [](const fs::path& folder, const fs::path&) {
+                         ::chmod(folder.c_str(), 0555);
+                         if (::geteuid() == 0)
+                             (void)!::chown(folder.c_str(), 0, 0);
+                     },
+                     false, false, Refusal::CannotCreate}),
+    [](const ::testing::TestParamInfo<LockPathCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -34,6 +34,7 @@ TEST(FileDataHeadTest, EncodesEveryFieldAtItsOffsetLittleEndian) {
     h.alignOffset = 0xBEEF;
     h.deviceStartTime = {2024, 3, 1, 22, 5, 9, 5};
     h.StateSampleShift(-17);
+    h.endMark = FileDataHead::kEnded;
     unsigned char raw[FileDataHead::kSize];
     std::memset(raw, 0xAA, sizeof(raw));
     h.Encode(raw);
@@ -61,8 +62,9 @@ TEST(FileDataHeadTest, EncodesEveryFieldAtItsOffsetLittleEndian) {
     EXPECT_EQ(raw[242], 1);
     EXPECT_EQ(raw[244], 0xEF); // -17
     EXPECT_EQ(raw[245], 0xFF);
+    EXPECT_EQ(raw[246], 1);
     for (int i = 226; i < 512; ++i)
-        ASSERT_EQ(raw[i], i == 242 || i == 244 || i == 245 ? raw[i] : 0) << i;
+        ASSERT_EQ(raw[i], i == 242 || i == 244 || i == 245 || i == 246 ? raw[i] : 0) << i;
     for (int i = 60; i < 92; ++i)
         ASSERT_EQ(raw[i], 0) << i;
 }
@@ -76,10 +78,12 @@ TEST(FileDataHeadTest, DecodeRoundTripsAndRefusesShortInput) {
     h.SetLabel("Fp1-A2");
     h.localStartTime = {2023, 12, 31, 23, 59, 59, 0};
     h.StateSampleShift(16);
+    h.endMark = FileDataHead::kEnded;
     unsigned char raw[FileDataHead::kSize];
     h.Encode(raw);
     FileDataHead back;
     ASSERT_EQ(FileDataHead::Decode(raw, FileDataHead::kSize, back), 1);
+    EXPECT_EQ(back.endMark, FileDataHead::kEnded);
     EXPECT_EQ(back.sampleShiftMark, FileDataHead::kShiftStated);
     EXPECT_EQ(back.sampleShift, 16);
     EXPECT_EQ(back.dataID, 7u);

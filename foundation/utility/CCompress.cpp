@@ -1,13 +1,14 @@
 #include "foundation/utility/CCompress.h"
 
 #include "foundation/utility/CPathHelper.h"
+#include "foundation/utility/internal/CArchiveListing.h"
 #include "foundation/utility/internal/CProgramOutput.h"
 #include "platform/win32/CChildProcess.h"
 #include "platform/win32/WindowFunctions.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <sstream>
 #include <system_error>
 #include <unistd.h>
 
@@ -18,38 +19,26 @@ namespace QEL::Util {
 namespace {
 
 constexpr std::chrono::milliseconds kPollStep{100};
-constexpr char kSeparatorLine[] = "----------";
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// An archive path is safe when it stays below the folder it is unpacked into.
-bool IsSafeEntryPath(const std::string& path) {
-    if (path.empty() || path.front() == '/' || path.front() == '\\')
-        return false;
-    std::string part;
-    for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/' || path[i] == '\\') {
-            if (part == "..")
-                return false;
-            part.clear();
-        } else {
-            part += path[i];
-        }
-    }
-    return true;
-}
+// The test seam's free space; negative while off.
+std::atomic<std::int64_t> freeSpaceLimit{-1};
 
-// "A lrwxrwxrwx": the Unix mode part of the attributes names a link.
-bool IsLinkAttributes(const std::string& attributes) {
-    std::istringstream words(attributes);
-    std::string word;
-    while (words >> word) {
-        if (word.size() == 10 && word.front() == 'l')
-            return true;
-    }
-    return false;
+// Bytes free on the disk that holds `target`, or would hold it once made.
+std::uint64_t FreeBytesFor(const fs::path& target) {
+    std::error_code ec;
+    fs::path existing = target;
+    while (!existing.empty() && !fs::exists(existing, ec) && existing != existing.parent_path())
+        existing = existing.parent_path();
+    const fs::space_info space = fs::space(existing.empty() ? fs::path(".") : existing, ec);
+    std::uint64_t free = ec ? 0 : space.available;
+    const std::int64_t limit = freeSpaceLimit.load();
+    if (limit >= 0)
+        free = std::min<std::uint64_t>(free, static_cast<std::uint64_t>(limit));
+    return free;
 }
 
 // A fresh empty folder inside `parent`, made with mkdtemp so it cannot exist before.
@@ -168,50 +157,34 @@ int CCompress::Compress(int count, const std::vector<fs::path>& folders, const f
     return 1;
 }
 
-bool CCompress::IsSafeToUnpack(const fs::path& archive) const {
+void CCompress::LimitFreeSpace(std::int64_t bytes) {
+    freeSpaceLimit = bytes;
+}
+
+bool CCompress::IsSafeToUnpack(const fs::path& archive, const fs::path& target) {
     std::string listing;
     int exitCode = -1;
     if (CProgramOutput::Run(m_sevenZipPath, {"l", "-slt", archive.string()}, listing, exitCode) != 1 ||
-        exitCode != 0)
+        exitCode != 0) {
+        m_refusal = "7-Zip cannot list " + archive.string();
         return false;
-    std::istringstream lines(listing);
-    std::string line;
-    bool inEntries = false;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!inEntries) {
-            inEntries = line == kSeparatorLine;
-            continue;
-        }
-        const std::size_t equals = line.find(" = ");
-        if (equals == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, equals);
-        const std::string value = line.substr(equals + 3);
-        if (key == "Path" && !IsSafeEntryPath(value))
-            return false;
-        if ((key == "Attributes" || key == "Mode") && IsLinkAttributes(value))
-            return false;
-        // The suite never encrypts archives; the program would wait for a password.
-        if (key == "Encrypted" && value == "+")
-            return false;
-        // "Link", "Symbolic Link", "Hard Link": any link may point outside.
-        if (key.find("Link") != std::string::npos && !value.empty())
-            return false;
     }
-    return inEntries;
+    m_refusal = CArchiveListing::UnpackFault(listing, {FreeBytesFor(target), kMostUnpackedBytes});
+    if (!m_refusal.empty())
+        m_refusal = archive.filename().string() + " is not unpacked: " + m_refusal;
+    return m_refusal.empty();
 }
 
 int CCompress::Decompress(const fs::path& archive, const fs::path& folder, int lParam,
                           QEL::Win32::HWND owner) {
     m_endRequested = false;
+    m_refusal.clear();
     std::error_code ec;
     const fs::path archivePath = fs::absolute(archive, ec);
     const fs::path target = fs::absolute(folder, ec);
     fs::path fresh;
     if (ec || archive.empty() || folder.empty() || !fs::is_regular_file(archivePath, ec) ||
-        !IsSafeToUnpack(archivePath) || (!fs::create_directories(target, ec) && ec) ||
+        !IsSafeToUnpack(archivePath, target) || (!fs::create_directories(target, ec) && ec) ||
         !MakeFreshFolder(target, fresh)) {
         Finish(owner, WM_DECOMPRESS_FINISHED, false, lParam);
         return 0;

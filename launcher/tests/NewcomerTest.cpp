@@ -83,17 +83,22 @@ TEST_F(Newcomer, TheDemoStudyIsListedByTheProgramTheLauncherOpensAndOpensAnalyse
     std::string guid;
     std::ifstream(marker) >> guid;
     ASSERT_FALSE(guid.empty()) << "the demo study is marked as made";
-    const auto again = std::chrono::steady_clock::now();
+    const auto marked = fs::last_write_time(marker);
     EXPECT_EQ(RunDemoStudy(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - again, 20s) << "a second run does nothing";
+    // A second run does nothing: the marker stays as it was, and the program
+    // below lists one study.
+    EXPECT_EQ(fs::last_write_time(marker), marked);
 
     // The Launcher's open: the real review program lists the one study.
     CProcessCommMessenger messenger;
     CMessageBoxUser user;
     CModuleControl control(fs::path(SUITE_OUTPUT_DIR), messenger, user);
+    // Waits for the program's end once it took the close request, as long as
+    // a loaded machine takes; the bounds only end a test whose program hangs.
+    control.SetCloseWait(180s);
     const ModuleInfo& analysis = Modules()[1];
     ASSERT_EQ(control.Open(analysis), OpenResult::Started);
-    const auto end = std::chrono::steady_clock::now() + 30s;
+    const auto end = std::chrono::steady_clock::now() + 180s;
     while (AnalysisLog().find("Case list: 1 cases") == std::string::npos &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(100ms);

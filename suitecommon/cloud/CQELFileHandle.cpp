@@ -611,12 +611,14 @@ void CQELFileHandle::OnRecordUnpacked(Job& job, bool succeeded) {
     const std::string guid = job.GetGuid();
     const _CloudPatientFile file = job.GetFile();
     const fs::path archive = job.GetTarget();
+    const std::string refusal = job.GetRefusal();
     RemoveJob(&job);
     bool registered = false;
     if (succeeded)
         registered = m_import.RegisterRecord(file, guid);
     else
-        Problem("Unpacking " + guid + " failed; the study is not registered");
+        Problem("Unpacking " + guid + " failed" + (refusal.empty() ? "" : " (" + refusal + ")") +
+                "; the study is not registered");
     if (registered) {
         RemoveQuietly(archive);
         CCloudPatientFileDao rows;
@@ -651,10 +653,12 @@ void CQELFileHandle::OnReportUnpacked(Job& job, bool succeeded) {
     const std::string guid = job.GetGuid();
     const _CloudPatientFile file = job.GetFile();
     const fs::path merged = job.GetTarget();
+    const std::string refusal = job.GetRefusal();
     RemoveQuietly(job.GetPaths().empty() ? fs::path() : job.GetPaths().front());
     RemoveJob(&job);
     if (!succeeded) {
-        Problem("Unpacking the report of " + guid + " failed; nothing is merged");
+        Problem("Unpacking the report of " + guid + " failed" +
+                (refusal.empty() ? "" : " (" + refusal + ")") + "; nothing is merged");
         NotifyMain(WM_CLOUD_REPORT_DECOMPRESS_DONE, guid, true);
         return;
     }

@@ -14,12 +14,18 @@
 #include "curve/CKXCurve.h"
 #include "platform/ui/CQtMessageLoop.h"
 #include "buffer/CRecordingLock.h"
+#include "buffer/tests/AnotherUser.h"
 
 #include <gtest/gtest.h>
 
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace QEL::VY7::Analysis;
@@ -148,6 +154,57 @@ TEST_F(RunnerTest, ASecondAnalysisOfTheSameAnalysisIsRefusedWhileTheFirstRuns) {
     EXPECT_EQ(m_auto.Events(4), std::vector<std::string>{"4|1|30000|12000|2|21|0|97|88|9"});
     EXPECT_FALSE(
         std::filesystem::exists(m_auto.study.Files().AnalysisFolder() / CAutoAnalysisRunner::kLockFileName));
+}
+
+// A shared lab folder: the lock file a killed analysis of another user left
+// (or one this user may only read) is no analysis running. Held, through a
+// descriptor that only reads, it still refuses the second analysis.
+TEST_F(RunnerTest, ALockFileLeftByAnotherUserRefusesNothingUnlessItIsHeld) {
+    Record({21});
+    AutoTest::FakeDetectors::spo2 = {{1, 97, 88, 9, 0, 30000, 40000, 12000}};
+    AutoAnalysisJob job;
+    job.bSpO2 = 1;
+    const std::filesystem::path lockFile =
+        m_auto.study.Files().AnalysisFolder() / CAutoAnalysisRunner::kLockFileName;
+    std::ofstream{lockFile};
+    BufferTest::CAnotherUser::Own(m_auto.study.Files().Root());
+    BufferTest::CAnotherUser::LeaveUnwritable(lockFile);
+    PassResults results;
+    {
+        BufferTest::CAnotherUser user;
+        const int other = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(Run(job, results), 0);
+        EXPECT_EQ(m_progress.calls,
+                  (std::vector<std::string>{"ask ANALYSIS_AUTO_ANALYSIS_RUNNING", "close"}));
+        ::close(other); // killed: its file stays
+        ASSERT_TRUE(std::filesystem::exists(lockFile));
+        m_progress.calls.clear();
+        EXPECT_EQ(Run(job, results), 1);
+        EXPECT_EQ(m_progress.calls, (std::vector<std::string>{"text ANALYSIS_BE_ANALYSING_SPO2", "close"}));
+    }
+    EXPECT_EQ(m_auto.Events(4), std::vector<std::string>{"4|1|30000|12000|2|21|0|97|88|9"});
+    EXPECT_FALSE(std::filesystem::exists(lockFile)) << "the lock the analysis held ends with it";
+}
+
+// What stands at the lock's path and cannot be opened is told as what it is,
+// not as a folder that cannot be written.
+TEST_F(RunnerTest, ALockPathThatCannotBeOpenedIsToldAsSuch) {
+    Record({21});
+    AutoAnalysisJob job;
+    job.bSpO2 = 1;
+    const std::filesystem::path lockFile =
+        m_auto.study.Files().AnalysisFolder() / CAutoAnalysisRunner::kLockFileName;
+    std::filesystem::create_directory(lockFile);
+    LogCapture log;
+    PassResults results;
+    EXPECT_EQ(Run(job, results), 0);
+    EXPECT_EQ(m_progress.calls,
+              (std::vector<std::string>{"ask ANALYSIS_AUTO_ANALYSIS_LOCK_CANNOT_BE_OPENED", "close"}));
+    EXPECT_NE(log.Dump().find(lockFile.string() + " is no plain file"), std::string::npos) << log.Dump();
+    EXPECT_TRUE(std::filesystem::is_directory(lockFile));
+    EXPECT_EQ(m_auto.Events(4), std::vector<std::string>{});
 }
 
 TEST_F(RunnerTest, PassesNeedingStagesStopTheRunBeforeAnyPass) {

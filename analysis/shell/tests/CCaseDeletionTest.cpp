@@ -76,7 +76,17 @@ TEST(CaseDeletionTest, ANightBeingRecordedIsKeptWholeAndDeletedOnceItsRecordingE
     EXPECT_EQ(Count(root, "PatientBasicInfo"), "1");
     EXPECT_TRUE(fs::exists(CaseRoot::RecordFolder(p) / "PersonalDB"));
     EXPECT_TRUE(fs::exists(CaseRoot::RecordFolder(p) / "PC_RawData" / "Signal.time"));
+    // Its lock file moved away while the night is recorded: the recording
+    // takes it again. A link put in its place counts as held.
+    const fs::path lockFile = CaseRoot::RecordFolder(p) / QEL::VY7::Buffer::CRecordingLock::kFileName;
+    fs::rename(lockFile, root.Root() / "moved.lock");
+    ASSERT_EQ(recording.Keep(), QEL::VY7::Buffer::CRecordingLock::Hold::TakenAgain);
+    EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::BeingRecorded);
     recording.Release();
+    fs::create_symlink(root.Root() / "moved.lock", lockFile);
+    EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::BeingRecorded);
+    EXPECT_EQ(Count(root, "PatientBasicInfo"), "1");
+    fs::remove(lockFile);
     EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::Deleted) << reason;
     EXPECT_FALSE(fs::exists(CaseRoot::RecordFolder(p)));
 }

@@ -206,6 +206,52 @@ TEST_F(CCompressTest, RefusesArchivesWhoseEntriesLeaveTheTargetFolder) {
     EXPECT_EQ(m_owner.Pump().back().wParam, 0u);
 }
 
+// The disk the archive is unpacked onto as small as a test can make it.
+class FreeSpaceLimit {
+public:
+    explicit FreeSpaceLimit(std::int64_t bytes) { CCompress::LimitFreeSpace(bytes); }
+    ~FreeSpaceLimit() { CCompress::LimitFreeSpace(-1); }
+    FreeSpaceLimit(const FreeSpaceLimit&) = delete;
+    FreeSpaceLimit& operator=(const FreeSpaceLimit&) = delete;
+};
+
+// A small archive of zeros that unpack to more than the target's disk has
+// free is refused from its listing: 7-Zip never unpacks, the target is not
+// made. With room for it, the same archive unpacks.
+TEST_F(CCompressTest, AnArchiveDeclaringMoreThanTheDiskHoldsIsRefusedBeforeAnythingIsUnpacked) {
+    constexpr std::int64_t kEntryBytes = 32 << 20;
+    const fs::path zeros = m_temp.Write("src/big/zeros.dat", "");
+    fs::resize_file(zeros, kEntryBytes);
+    const fs::path archive = m_temp.Path() / "zeros.7z";
+    ASSERT_EQ(RunProgram("7zz", {"a", "-t7z", "-mx1", "-mmt1", "-bso0", "-bsp0", archive.string(),
+                                 (m_temp.Path() / "src" / "big").string()}),
+              0);
+    ASSERT_LT(fs::file_size(archive), 64u * 1024) << "a small download";
+    const fs::path calls = m_temp.Path() / "calls.log";
+    const fs::path sevenZip =
+        Script(m_temp, "logged7z", "echo \"$1\" >> '" + calls.string() + "'; exec 7zz \"$@\"");
+    CCompress compress(sevenZip);
+    const fs::path target = m_temp.Path() / "target";
+    {
+        FreeSpaceLimit disk(8 << 20);
+        EXPECT_EQ(compress.Decompress(archive, target, 6, m_owner.hwnd), 0);
+    }
+    const auto messages = m_owner.Pump();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].message, QEL::Util::WM_DECOMPRESS_FINISHED);
+    EXPECT_EQ(messages[0].wParam, 0u);
+    EXPECT_NE(compress.GetRefusal().find("declare 33554432 bytes, more than the 8388608 bytes free"),
+              std::string::npos)
+        << compress.GetRefusal();
+    EXPECT_EQ(ReadFile(calls), "l\n") << "only listed";
+    EXPECT_FALSE(fs::exists(target));
+
+    FreeSpaceLimit disk(64 << 20);
+    ASSERT_EQ(compress.Decompress(archive, target, 6, m_owner.hwnd), 1) << compress.GetRefusal();
+    EXPECT_EQ(compress.GetRefusal(), "");
+    EXPECT_EQ(fs::file_size(target / "big" / "zeros.dat"), static_cast<std::uintmax_t>(kEntryBytes));
+}
+
 TEST_F(CCompressTest, PassesEachFolderAsOneArgumentAndKeepsPersonalDBWithoutSlash) {
     const fs::path log = m_temp.Path() / "args.log";
     const fs::path fake = Script(m_temp, "fake7z",

@@ -184,6 +184,14 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
         m_reporter.Error(kPluginNothingToConvert);
         return 0;
     }
+    // Every second of the file gets its place in the time index, gap or not.
+    if (seconds > CKXBuffer::kMaxSeconds) {
+        QEL_LOG_ERROR("EDF import: %s cannot be imported: it lasts %lld s, more than the %lld s (24 days "
+                      "20:31:23) a recording holds (its time index keeps milliseconds in 32 bits)",
+                      m_path.c_str(), seconds, static_cast<long long>(CKXBuffer::kMaxSeconds));
+        m_reporter.Error(kPluginCannotOpen);
+        return 0;
+    }
     const std::vector<int> dataSignals = m_hasLayout ? m_layout.DataSignals() : std::vector<int>();
     if (static_cast<int>(dataSignals.size()) != m_signalCount) {
         QEL_LOG_ERROR("EDF import: the data records of %s cannot be laid out from its header",
@@ -216,6 +224,24 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
         return 0;
     }
 
+    m_recordDuration = h.datarecord_duration;
+    m_firstPending = 0;
+    if (!m_reader.Open(m_path, m_layout) || !ReadGaps(seconds)) {
+        QEL_LOG_ERROR("EDF import: the records or annotations of %s cannot be read", m_path.c_str());
+        m_reader.Close();
+        m_reporter.Error(kPluginFileError);
+        return 0;
+    }
+    const long long gapSeconds = std::count(m_gap.begin(), m_gap.end(), 1);
+    if (gapSeconds == seconds) {
+        QEL_LOG_WARN("EDF import: nothing to import from %s: all of its %lld s lie under \"Data gap\" "
+                     "annotations",
+                     m_path.c_str(), seconds);
+        m_reader.Close();
+        m_reporter.Error(kPluginNothingToConvert);
+        return 0;
+    }
+
     m_params.clear();
     std::vector<FileDataHead> heads;
     const CChannelHeadBuilder builder(ImporterKind::EdfImport, CChannelHeadBuilder::LocalNow());
@@ -232,20 +258,11 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
                            static_cast<unsigned>(heads.size()))) {
         QEL_LOG_ERROR("EDF import: cannot create a recording in %s (the folder must not hold one)",
                       folder.c_str());
+        m_reader.Close();
         m_recording->Close();
         m_reporter.Error(kPluginCannotOpen);
         return 0;
     }
-    m_recordDuration = h.datarecord_duration;
-    m_firstPending = 0;
-    if (!m_reader.Open(m_path, m_layout) || !ReadGaps(seconds)) {
-        QEL_LOG_ERROR("EDF import: the records or annotations of %s cannot be read", m_path.c_str());
-        m_reader.Close();
-        m_recording->Close();
-        m_reporter.Error(kPluginFileError);
-        return 0;
-    }
-    const long long gapSeconds = std::count(m_gap.begin(), m_gap.end(), 1);
     if (gapSeconds > 0)
         QEL_LOG_WARN("EDF import: %lld s of %s lie under \"Data gap\" annotations: indexed as gaps",
                      gapSeconds, m_path.c_str());

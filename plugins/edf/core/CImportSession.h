@@ -22,10 +22,16 @@
 // more signals than EDFlib reads. A "Data gap" annotation whose time is no
 // finite number marks nothing.
 //
+// Nothing is written for a file the store cannot hold: one longer than a
+// recording's time index holds (CKXBuffer::kMaxSeconds), or one whose "Data
+// gap" annotations cover every second, which holds as little to import as an
+// annotation-only file.
+//
 // Reports: (1031, 2, 0) file unreadable, shorter than its header declares or
-// with a header field as above, BDF, none of the chosen signals can be
-// stored, or the recording cannot be created; (1031, 3, 0) a read or write error while copying;
-// (1031, 5, 0) no signal chosen or no whole second; (1030, 100, 100 x b /
+// with a header field as above, BDF, longer than a recording holds, none of
+// the chosen signals can be stored, or the recording cannot be created;
+// (1031, 3, 0) a read or write error while copying; (1031, 5, 0) no signal
+// chosen, no whole second, or every second a gap; (1030, 100, 100 x b /
 // (blocks + 1)) after minute b, where 0 stops the job with (1031, 4, 0);
 // (1030, 100, 100) when the recording is complete.
 

@@ -3,9 +3,10 @@
 # programs while it is being recorded. acq-headless records a 400-second J8 Pro
 # night at 10 times speed with room for the first two minutes or so of its
 # files; at second 220 the disk gets room for about two minutes more:
-#  - while the night is recorded, the review's tools refuse it as being
-#    recorded: analysis-cli delete-case deletes nothing, new-analysis and
-#    auto make no analysis, plugin-host edf-export writes no file;
+#  - while the night is recorded, and after its lock file was moved away
+#    (the acquisition takes the lock again), the review's tools refuse it as
+#    being recorded: analysis-cli delete-case deletes nothing, new-analysis
+#    and auto make no analysis, plugin-host edf-export writes no file;
 #  - the technician's alarm comes while the night is still being recorded;
 #  - the freed room takes the night's later seconds, not filler: the outage is
 #    a gap in the time index with no filled second in it;
@@ -40,6 +41,12 @@ guid=$("$bin/analysis-cli" cases --root "$work/root" | cut -d'|' -f1)
 # program's start, still meets the night before its end.
 kill -0 "$acq" 2>/dev/null || fail "the night ended before the refusals were tried"
 record=$(dirname "$(readlink "$work/root/PC_RawData")")
+# Its lock file moved away first: the acquisition takes the lock again at
+# the night's next second, so the tries still meet the night held.
+mv "$record/Recording.lock" "$work/moved.lock" || fail "the night holds no lock file"
+for _ in $(seq 600); do grep -q 'the night holds it again' "$work/acq.log" && break; sleep 0.05; done
+grep -q 'the night holds it again' "$work/acq.log" || fail "the moved lock was not taken again"
+[ -f "$record/Recording.lock" ] || fail "the lock taken again has no file"
 "$bin/analysis-cli" delete-case --root "$work/root" --guid "$guid" >"$work/delete.out" 2>&1 &
 delete=$!
 "$bin/analysis-cli" new-analysis --root "$work/root" --case "$guid" --name Default >"$work/new.out" 2>&1 &

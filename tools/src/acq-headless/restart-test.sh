@@ -22,7 +22,8 @@
 #    counted lost, and the recorded-channel model and the review's page draw
 #    its breaths at the end of the night;
 #  - a later night from a recorder that still reports the ended night's GUID
-#    goes into a study beside it, the ended night's files untouched (sha1).
+#    goes into a study beside it, the ended night's files untouched (sha1),
+#    though a lock file nobody holds was put beside it.
 # Usage: restart-test.sh BIN_DIR KEY_DIR
 set -u
 bin=$1 keys=$2
@@ -117,6 +118,10 @@ for name in sorted(os.listdir(before)):
         continue
     old = open(os.path.join(before, name), 'rb').read()
     new = open(os.path.join(after, name), 'rb').read()
+    if name == 'Signal.time':
+        # The continued night's clean end marks it ended in the time head (byte 246), as the kill had not.
+        assert old[246] == 0 and new[246] == 1, ('the end mark', old[246], new[246])
+        new = new[:246] + old[246:247] + new[247:]
     size = min(len(old), 512 + kept * (8 if name == 'Signal.time' else bytes_per_second(old)))
     assert new[:size] == old[:size], f'{name} was written over'
 data = open(after + '/Signal.time', 'rb').read()[512:]
@@ -184,8 +189,11 @@ awk 'NF == 3 && $2 < -250 { low = 1 } NF == 3 && $2 > 250 { high = 1 } END { exi
   fail "the review draws no breath at the night's end"
 echo "the rejoined ventilator's breaths are drawn at the night's end"
 
-# A later night from a recorder that still holds the ended night's patient.
+# A later night from a recorder that still holds the ended night's patient,
+# with a lock file nobody holds put beside the ended night, as a killed
+# night's would be: the ended night is not continued.
 sums() { (cd "$1" && find . -type f -exec sha1sum {} + | sort); }
+touch "$record_dir/Recording.lock"
 sums "$record_dir" >"$work/ended.sha1"
 record faulted "$port" third --seconds 30
 acq_third=$!

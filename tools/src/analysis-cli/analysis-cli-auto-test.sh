@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Outside check of analysis-cli's automatic-analysis commands on a two-hour study of make-study,
-# also two of them on one analysis at once.
+# also one after another user's killed analysis in a shared folder and two of them on one analysis
+# at once.
 set -euo pipefail
 cli=$1
 makestudy=$2
@@ -34,6 +35,27 @@ median=$(awk 'NR == FNR { t[n++] = $1; next }
   { best = -1; for (i = 0; i < n; i++) { d = $1 - t[i]; if (d < 0) d = -d; if (best < 0 || d < best) best = d }
     print best }' "$dir/truth" "$dir/found" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
 [ "$median" -lt 5000 ] || fail "median gap to the planted desaturations: $median ms"
+
+# A lab's shared folder (group-writable): one user's analysis was killed and
+# left its lock file (mode 0644, that user's); another user of the group
+# analyses the same analysis, and the lock file is no analysis running. Run
+# as root, the other user is nobody of the group nogroup; else the lock file
+# is read-only for this user.
+lock="$(dirname "$db")/AutoAnalysis.lock"
+touch "$lock"
+as_other=()
+if [ "$(id -u)" = 0 ]; then
+  chmod 0711 "$dir"
+  chgrp -R nogroup "$dir/root"
+  chmod -R g+rwX "$dir/root"
+  chmod 0644 "$lock"
+  as_other=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+else
+  chmod 0444 "$lock"
+fi
+"${as_other[@]}" "$cli" auto --root "$dir/root" --case "$guid" --name Default --job spo2 >"$dir/shared.out" 2>&1 ||
+  fail "another user of the shared folder cannot analyse: $(cat "$dir/shared.out")"
+[ ! -e "$lock" ] || fail "the left lock file stayed"
 
 # The analysed range of the user's epochs 3 to 10.
 sqlite3 "$db" "update IniParametersTable set AnalysisRangeMarker=1, AnalysisRangeStartFrame=3, AnalysisRangeEndFrame=10"

@@ -4,10 +4,12 @@
 //   cloud-transfer pack --sysdb FILE --records DIR --download-dir DIR --guid GUID
 //     packs the study as a record upload does, up to its upload request;
 //     prints state=, sha1= and size=; exit 0 when the upload was requested.
-//   cloud-transfer unpack --sysdb FILE --records DIR --download-dir DIR --case CASE.json
+//   cloud-transfer unpack --sysdb FILE --records DIR --download-dir DIR --case CASE.json [--free-bytes N]
 //     takes the archive {GUID}.7z already in the download folder as the
 //     case's received download (checked, unpacked, registered); prints the
 //     download row's state=; exit 0 only when the study was registered.
+//     --free-bytes: the disk it is unpacked onto is taken to have at most N
+//     bytes free (a small disk for the tests).
 //   cloud-transfer upload|download --sysdb FILE --records DIR --download-dir DIR --guid GUID
 //                  --cloud URL [--ca FILE] [--file-server HOST:PORT] [--server-key PUBLIC.pem]
 //                  --user NAME --password TEXT
@@ -20,6 +22,7 @@
 // Exit codes: 0 done, 1 failed or refused, 2 usage.
 
 #include "cloudlink/CloudLink.h"
+#include "foundation/utility/CCompress.h"
 #include "platform/win32/CQueueMessageLoop.h"
 #include "platform/win32/WindowFunctions.h"
 #include "studystore/CCloudPatientFileDao.h"
@@ -53,6 +56,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: cloud-transfer pack --sysdb FILE --records DIR --download-dir DIR --guid GUID\n"
     "       cloud-transfer unpack --sysdb FILE --records DIR --download-dir DIR --case CASE.json\n"
+    "                      [--free-bytes N]\n"
     "       cloud-transfer upload|download --sysdb FILE --records DIR --download-dir DIR --guid GUID\n"
     "                      --cloud URL [--ca FILE] [--file-server HOST:PORT] [--server-key PUBLIC.pem]\n"
     "                      --user NAME --password TEXT\n"
@@ -363,6 +367,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> required = {"--sysdb", "--records", "--download-dir",
                                          command == "unpack" ? "--case" : "--guid"};
     std::set<std::string> known(required.begin(), required.end());
+    if (command == "unpack")
+        known.insert("--free-bytes");
     if (cloud) {
         for (const char* option : {"--cloud", "--user", "--password"})
             required.emplace_back(option);
@@ -387,8 +393,18 @@ int main(int argc, char** argv) {
     folders.downloadDir = values["--download-dir"];
     if (command == "pack")
         return Pack(folders, values["--guid"]);
-    if (command == "unpack")
+    if (command == "unpack") {
+        if (const auto limit = values.find("--free-bytes"); limit != values.end()) {
+            char* end = nullptr;
+            const long long bytes = std::strtoll(limit->second.c_str(), &end, 10);
+            if (end == limit->second.c_str() || *end != '\0' || bytes < 0) {
+                std::fprintf(stderr, "cloud-transfer: --free-bytes takes a number of bytes\n%s", kUsage);
+                return 2;
+            }
+            QEL::Util::CCompress::LimitFreeSpace(bytes);
+        }
         return Unpack(folders, values["--case"]);
+    }
 
     QEL::Tools::CloudTransfer::CloudService service;
     service.base = values["--cloud"];

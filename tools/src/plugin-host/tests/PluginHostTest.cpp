@@ -471,6 +471,31 @@ TEST_F(PluginHost, AnnotationOnlyFileImportsNothing) {
     EXPECT_FALSE(fs::exists(m_dir / "rec"));
 }
 
+// A file whose "Data gap" annotation covers every second holds as little to
+// import as an annotation-only file, and is answered the same way.
+TEST_F(PluginHost, AFileThatIsGapThroughoutImportsNothingAsAnAnnotationOnlyFileDoes) {
+    const fs::path source = m_dir / "gap.edf";
+    const int handle = edfopen_file_writeonly(source.c_str(), EDFLIB_FILETYPE_EDFPLUS, 1);
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(edf_set_samplefrequency(handle, 0, 4), 0);
+    ASSERT_EQ(edf_set_digital_maximum(handle, 0, 32767), 0);
+    ASSERT_EQ(edf_set_digital_minimum(handle, 0, -32768), 0);
+    ASSERT_EQ(edf_set_physical_maximum(handle, 0, 3276.7), 0);
+    ASSERT_EQ(edf_set_physical_minimum(handle, 0, -3276.8), 0);
+    ASSERT_EQ(edf_set_label(handle, 0, "Wave"), 0);
+    std::vector<int> zeros(4, 0);
+    for (int r = 0; r < 20; ++r)
+        ASSERT_EQ(edfwrite_digital_samples(handle, zeros.data()), 0);
+    // Onset and duration in units of 100 us: the whole 20 s.
+    ASSERT_EQ(edfwrite_annotation_latin1(handle, 0, 200000, "Data gap"), 0);
+    ASSERT_EQ(edfclose_file(handle), 0);
+    const RunResult result =
+        Host("edf-import " + Quoted(source) + " " + Quoted(m_dir / "rec") + " 2>/dev/null");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "1031 5 0\n");
+    EXPECT_FALSE(fs::exists(m_dir / "rec"));
+}
+
 // An EEG, an EMG faster than a recorder channel and a signal faster than any
 // channel: the import keeps the first two and names the third, and the export
 // of that recording gives the EMG back sample for sample at its own rate.
