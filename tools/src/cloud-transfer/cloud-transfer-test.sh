@@ -81,7 +81,8 @@ grep -q "declare 268435456 bytes, more than the 67108864 bytes free" "$dir/refus
   fail "the refusal does not say why: $(cat "$dir/refused.out")"
 [ ! -e "$dir/site/{$guid}" ] && [ -z "$(find "$dir/site" -maxdepth 1 -name '.incoming-*')" ] ||
   fail "something of the refused archive was unpacked"
-[ "$peak_mb" -lt 64 ] || fail "the refusal took $peak_mb MB of memory"
+peak_allowed_mb=${REFUSAL_PEAK_MB:-64}
+[ "$peak_mb" -lt "$peak_allowed_mb" ] || fail "the refusal took $peak_mb MB of memory (at most $peak_allowed_mb)"
 echo "refused before unpacking, peak $peak_mb MB"
 rm -f "$zeros"
 
