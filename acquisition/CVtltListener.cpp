@@ -371,12 +371,14 @@ CVtltListener::Opened CVtltListener::OpenRecording(std::int64_t n, std::int64_t 
         appPath != nullptr ? appPath->GetVtltDataDir() : std::filesystem::path();
     std::string why;
     Opened opened = kNotOpened;
-    if (!folder.empty() && CKXBuffer::HoldsRecording(folder)) {
+    if (folder.empty()) {
+        why = "there is no record folder";
+    } else if (CKXBuffer::HoldsRecording(folder)) {
         if (!m_hub.GetListener().IsContinuedNight())
             why = "its folder " + folder.string() + " holds a ventilator recording of another night";
         else if (ContinueRecording(folder, n, why) != 0)
             opened = kContinued;
-    } else if (CreateRecording(OleFromSeconds(kPacketEpoch + n), OleFromSeconds(arrival), why) != 0) {
+    } else if (CreateRecording(folder, OleFromSeconds(kPacketEpoch + n), OleFromSeconds(arrival), why) != 0) {
         opened = kCreated;
     }
     if (opened != kNotOpened) {
@@ -412,14 +414,10 @@ int CVtltListener::ContinueRecording(const std::filesystem::path& folder, std::i
             return 0;
         }
     }
+    // The heads name the channels appended to; the recording keeps its own start.
     const double now = OleFromSeconds(internal::NowLocalSeconds());
-    FileDataHead heads[QEL::Vtlt::Device::kVtltSeries.size()];
-    for (std::size_t i = 0; i < QEL::Vtlt::Device::kVtltSeries.size(); ++i)
-        heads[i] = internal::MakeVentilatorHead(QEL::Vtlt::Device::kVtltSeries[i], m_serial, now, now, now,
-                                                m_tickOffset);
-    if (m_recording.Open(folder, CKXBuffer::kModeAppend, heads, static_cast<int>(std::size(heads))) == 0) {
-        why = "its ventilator recording cannot be continued: " + m_recording.GetErrorText();
-        m_recording.Close();
+    if (OpenFiles(folder, CKXBuffer::kModeAppend, now, now, now, why) == 0) {
+        why = "its ventilator recording cannot be continued: " + why;
         return 0;
     }
     // The recording keeps its start; packets go on at their place after it.
@@ -431,7 +429,7 @@ int CVtltListener::ContinueRecording(const std::filesystem::path& folder, std::i
     if (head == nullptr || !CalendarSeconds(head->deviceStartTime, deviceStart) ||
         !CalendarSeconds(head->localStartTime, localStart)) {
         why = "the start of its ventilator recording cannot be read";
-        m_recording.Close();
+        CloseRecording();
         return 0;
     }
     m_startPacket = deviceStart - kPacketEpoch;
@@ -449,31 +447,27 @@ int CVtltListener::ContinueRecording(const std::filesystem::path& folder, std::i
     }
     QEL_LOG_WARN("The night's ventilator recording in %s is continued after its second %lld", folder.c_str(),
                  static_cast<long long>(lastSecond));
-    m_leakFile = m_recording.GetChannelByID(kLeak);
-    m_flowFile = m_recording.GetChannelByID(kFlow);
-    m_pressureFile = m_recording.GetChannelByID(kPressure);
     return 1;
 }
 
-int CVtltListener::CreateRecording(double deviceStart, double localStart, std::string& why) {
-    const double created = OleFromSeconds(internal::NowLocalSeconds());
-    FileDataHead heads[QEL::Vtlt::Device::kVtltSeries.size()];
-    for (std::size_t i = 0; i < QEL::Vtlt::Device::kVtltSeries.size(); ++i)
-        heads[i] = internal::MakeVentilatorHead(QEL::Vtlt::Device::kVtltSeries[i], m_serial, created,
-                                                deviceStart, localStart, m_tickOffset);
-    auto* appPath = QEL::VY7::Common::GetCommonAppPath();
-    const std::filesystem::path folder =
-        appPath != nullptr ? appPath->GetVtltDataDir() : std::filesystem::path();
+int CVtltListener::CreateRecording(const std::filesystem::path& folder, double deviceStart, double localStart,
+                                   std::string& why) {
     std::error_code error;
-    if (folder.empty()) {
-        why = "there is no record folder";
-        return 0;
-    }
     if (std::filesystem::create_directories(folder, error), error) {
         why = "its folder " + folder.string() + " cannot be made: " + error.message();
         return 0;
     }
-    if (m_recording.Open(folder, CKXBuffer::kModeCreate, heads, static_cast<int>(std::size(heads))) == 0) {
+    return OpenFiles(folder, CKXBuffer::kModeCreate, OleFromSeconds(internal::NowLocalSeconds()), deviceStart,
+                     localStart, why);
+}
+
+int CVtltListener::OpenFiles(const std::filesystem::path& folder, unsigned int mode, double created,
+                             double deviceStart, double localStart, std::string& why) {
+    FileDataHead heads[QEL::Vtlt::Device::kVtltSeries.size()];
+    for (std::size_t i = 0; i < QEL::Vtlt::Device::kVtltSeries.size(); ++i)
+        heads[i] = internal::MakeVentilatorHead(QEL::Vtlt::Device::kVtltSeries[i], m_serial, created,
+                                                deviceStart, localStart, m_tickOffset);
+    if (m_recording.Open(folder, mode, heads, static_cast<int>(std::size(heads))) == 0) {
         why = m_recording.GetErrorText();
         m_recording.Close();
         return 0;

@@ -82,8 +82,9 @@ public:
     bool IsTimeBaseFixed() const { return m_syncRecorderSecond >= 0; }
     void SyncTimeBase();
     void DrawPacket(std::int64_t timeMs, const Packet& packet, int first);
-    // OLE dates; 1 when created, else 0 and why not.
-    int CreateRecording(double deviceStart, double localStart, std::string& why);
+    // The recording made in `folder` (OLE dates); 1 when created, else 0 and why not.
+    int CreateRecording(const std::filesystem::path& folder, double deviceStart, double localStart,
+                        std::string& why);
     // The night's ventilator recording continued (append) from the packet it
     // holds last, when the recorder's night was continued; 1 when open, else
     // 0 and why not.
@@ -109,6 +110,10 @@ private:
     // The recording for packet n, once the night is recorded: a new one, or
     // the night's continued. One that cannot be opened is an alarm.
     Opened OpenRecording(std::int64_t n, std::int64_t arrival);
+    // m_recording opened in `mode` with this ventilator's heads (OLE dates),
+    // its series' files taken; 1 when open, else 0 and why not.
+    int OpenFiles(const std::filesystem::path& folder, unsigned int mode, double created, double deviceStart,
+                  double localStart, std::string& why);
     std::uint32_t Ticks() const;
     void Place(std::int64_t n, const Packet& packet, bool afterLoss);
     // Packet n of the recording: stored, or counted lost while the disk refuses it.

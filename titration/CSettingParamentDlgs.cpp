@@ -67,13 +67,13 @@ void CSettingParamentDlgs::Build() {
 }
 
 void CSettingParamentDlgs::Refresh() {
-    if (!m_built || m_vtlt == nullptr)
+    if (!m_built)
         return;
     for (QWidget* control : m_controls)
         delete control;
     m_controls.clear();
-    m_session = std::make_unique<CSettingsSession>(*m_vtlt);
-    MakeControls();
+    m_built = false;
+    Build();
 }
 
 void CSettingParamentDlgs::MakeControls() {

@@ -1,11 +1,11 @@
 #include "buffer/internal/CFolderRepair.h"
 
 #include "buffer/CFileErrorReporter.h"
+#include "buffer/CKXBuffer.h"
 #include "buffer/FileDataHead.h"
 #include "buffer/internal/CChannelList.h"
 #include "buffer/internal/CPlainFile.h"
 #include "buffer/internal/CRecordingFolder.h"
-#include "buffer/internal/CTimeIndex.h"
 
 #include <algorithm>
 #include <climits>
@@ -107,7 +107,7 @@ std::int64_t ScanShortest(const fs::path& folder, FileDataHead& lastHead) {
                                                   static_cast<std::uint64_t>(head.GetBytesPerSecond()));
     }
     // More seconds than an index holds: the heads are damaged, not the night long.
-    if (smallest == UINT64_MAX || smallest > static_cast<std::uint64_t>(CTimeIndex::kMaxSeconds))
+    if (smallest == UINT64_MAX || smallest > static_cast<std::uint64_t>(CKXBuffer::kMaxSeconds))
         return -1;
     return static_cast<std::int64_t>(smallest);
 }

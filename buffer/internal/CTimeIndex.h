@@ -2,7 +2,6 @@
 // The per-second device and local time indexes of an open recording and the
 // gap-free stretches (continuums) built over the device index.
 
-#include "buffer/CKXBuffer.h"
 #include "buffer/Continuum.h"
 #include "buffer/FileDataHead.h"
 #include "buffer/_DateTime.h"
@@ -17,8 +16,6 @@ class CTimeFile;
 class CTimeIndex {
 public:
     static constexpr int kGapMs = 2000;
-    // Device times are 32-bit milliseconds: no recording indexes more seconds.
-    static constexpr std::int64_t kMaxSeconds = CKXBuffer::kMaxSeconds;
 
     std::vector<std::int32_t>& Device() { return m_device; }
     std::vector<std::int32_t>& Local() { return m_local; }

@@ -1,7 +1,6 @@
 #include "buffer/internal/ChannelFileCheck.h"
 
 #include "buffer/CKXBuffer.h"
-#include "buffer/internal/CTimeIndex.h"
 
 #include <system_error>
 
@@ -45,7 +44,7 @@ std::string WhyNotOpened(const fs::path& path, bool appending) {
 }
 
 std::string ImplausibleLength(std::int64_t bytes, int frequency) {
-    if (frequency <= 0 || (bytes - FileDataHead::kSize) / (2LL * frequency) <= CTimeIndex::kMaxSeconds)
+    if (frequency <= 0 || (bytes - FileDataHead::kSize) / (2LL * frequency) <= CKXBuffer::kMaxSeconds)
         return {};
     return "holds " + std::to_string(bytes) + " bytes, more seconds at " + std::to_string(frequency) +
            " Hz than a recording's time index can hold";

@@ -33,6 +33,12 @@ using namespace CloudFiles;
 
 namespace {
 
+// " failed", with the reason when the archive was refused before unpacking.
+std::string FailedUnpacking(const CQELCompressWnd& job) {
+    const std::string& refusal = job.GetRefusal();
+    return refusal.empty() ? " failed" : " failed (" + refusal + ")";
+}
+
 template <std::size_t N>
 void CopyWide(wchar_t (&to)[N], const std::string& text) {
     const std::wstring wide = ToWide(text);
@@ -611,14 +617,13 @@ void CQELFileHandle::OnRecordUnpacked(Job& job, bool succeeded) {
     const std::string guid = job.GetGuid();
     const _CloudPatientFile file = job.GetFile();
     const fs::path archive = job.GetTarget();
-    const std::string refusal = job.GetRefusal();
+    const std::string failed = FailedUnpacking(job);
     RemoveJob(&job);
     bool registered = false;
     if (succeeded)
         registered = m_import.RegisterRecord(file, guid);
     else
-        Problem("Unpacking " + guid + " failed" + (refusal.empty() ? "" : " (" + refusal + ")") +
-                "; the study is not registered");
+        Problem("Unpacking " + guid + failed + "; the study is not registered");
     if (registered) {
         RemoveQuietly(archive);
         CCloudPatientFileDao rows;
@@ -653,12 +658,11 @@ void CQELFileHandle::OnReportUnpacked(Job& job, bool succeeded) {
     const std::string guid = job.GetGuid();
     const _CloudPatientFile file = job.GetFile();
     const fs::path merged = job.GetTarget();
-    const std::string refusal = job.GetRefusal();
+    const std::string failed = FailedUnpacking(job);
     RemoveQuietly(job.GetPaths().empty() ? fs::path() : job.GetPaths().front());
     RemoveJob(&job);
     if (!succeeded) {
-        Problem("Unpacking the report of " + guid + " failed" +
-                (refusal.empty() ? "" : " (" + refusal + ")") + "; nothing is merged");
+        Problem("Unpacking the report of " + guid + failed + "; nothing is merged");
         NotifyMain(WM_CLOUD_REPORT_DECOMPRESS_DONE, guid, true);
         return;
     }

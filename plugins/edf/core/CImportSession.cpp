@@ -186,9 +186,11 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
     }
     // Every second of the file gets its place in the time index, gap or not.
     if (seconds > CKXBuffer::kMaxSeconds) {
-        QEL_LOG_ERROR("EDF import: %s cannot be imported: it lasts %lld s, more than the %lld s (24 days "
-                      "20:31:23) a recording holds (its time index keeps milliseconds in 32 bits)",
-                      m_path.c_str(), seconds, static_cast<long long>(CKXBuffer::kMaxSeconds));
+        constexpr long long most = CKXBuffer::kMaxSeconds;
+        QEL_LOG_ERROR(
+            "EDF import: %s cannot be imported: it lasts %lld s, more than the %lld s (%lld days "
+            "%02lld:%02lld:%02lld) a recording holds (its time index keeps milliseconds in 32 bits)",
+            m_path.c_str(), seconds, most, most / 86400, most / 3600 % 24, most / 60 % 60, most % 60);
         m_reporter.Error(kPluginCannotOpen);
         return 0;
     }
