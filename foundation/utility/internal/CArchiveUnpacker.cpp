@@ -62,9 +62,10 @@ public:
 
     archive* Get() const { return m_archive; }
     bool IsOpen() const { return m_open; }
-    std::string Error() const {
+    // libarchive's reason in brackets, when it gave one.
+    std::string Reason() const {
         const char* text = archive_error_string(m_archive);
-        return text != nullptr ? text : "no reason given";
+        return text != nullptr && *text != '\0' ? std::string(" (") + text + ")" : std::string();
     }
     // Read through a compression filter: skipping an entry means decompressing it.
     bool IsCompressedStream() const { return archive_filter_count(m_archive) > 1; }
@@ -211,7 +212,7 @@ std::string CArchiveUnpacker::Check(const Room& room, const std::function<bool()
     Reader reader(m_archive);
     if (!reader.IsOpen())
         return Refuse(archive_format(reader.Get()) == 0 ? reader.KindNotTaken()
-                                                        : "it cannot be read (" + reader.Error() + ")");
+                                                        : "it cannot be read" + reader.Reason());
     bool any = false;
     bool over = false;
     bool complete = true;
@@ -224,10 +225,11 @@ std::string CArchiveUnpacker::Check(const Room& room, const std::function<bool()
         const int read = archive_read_next_header(reader.Get(), &entry);
         if (read == ARCHIVE_EOF)
             break;
-        if (read < ARCHIVE_WARN) {
-            if (!any && archive_format(reader.Get()) == 0)
+        // A warning is no less a fault: a name that cannot be read, a part ignored.
+        if (read != ARCHIVE_OK) {
+            if (read < ARCHIVE_WARN && !any && archive_format(reader.Get()) == 0)
                 return Refuse(reader.KindNotTaken());
-            return Refuse("it is damaged (" + reader.Error() + ")");
+            return Refuse("it is damaged" + reader.Reason());
         }
         if (std::string fault = EntryFault(entry, parts); !fault.empty())
             return Refuse(std::move(fault));
@@ -241,8 +243,8 @@ std::string CArchiveUnpacker::Check(const Room& room, const std::function<bool()
                 break;
             }
         }
-        if (archive_read_data_skip(reader.Get()) < ARCHIVE_WARN)
-            return Refuse("it is damaged (" + reader.Error() + ")");
+        if (archive_read_data_skip(reader.Get()) != ARCHIVE_OK)
+            return Refuse("it is damaged" + reader.Reason());
     }
     m_declared = total;
     if (!any)
@@ -266,7 +268,7 @@ CArchiveUnpacker::Outcome CArchiveUnpacker::Unpack(const fs::path& into, std::ui
     Utf8Names names;
     Reader reader(m_archive);
     if (!reader.IsOpen()) {
-        Refuse("it cannot be read (" + reader.Error() + ")");
+        Refuse("it cannot be read" + reader.Reason());
         return Outcome::Refused;
     }
     // Would the archive go on writing past what it declared or the budget?
@@ -290,8 +292,8 @@ CArchiveUnpacker::Outcome CArchiveUnpacker::Unpack(const fs::path& into, std::ui
         const int read = archive_read_next_header(reader.Get(), &entry);
         if (read == ARCHIVE_EOF)
             break;
-        if (read < ARCHIVE_WARN) {
-            Refuse("it is damaged (" + reader.Error() + ")");
+        if (read != ARCHIVE_OK) {
+            Refuse("it is damaged" + reader.Reason());
             return Outcome::Refused;
         }
         if (std::string fault = EntryFault(entry, parts); !fault.empty()) {
@@ -330,8 +332,9 @@ CArchiveUnpacker::Outcome CArchiveUnpacker::Unpack(const fs::path& into, std::ui
             const int got = archive_read_data_block(reader.Get(), &block, &size, &offset);
             if (got == ARCHIVE_EOF)
                 break;
-            if (got < ARCHIVE_WARN || offset < 0) {
-                Refuse("it is damaged (" + reader.Error() + ")");
+            // libarchive tells a bad checksum as a warning: the data is wrong all the same.
+            if (got != ARCHIVE_OK || offset < 0) {
+                Refuse("it is damaged" + reader.Reason());
                 return Outcome::Refused;
             }
             const std::uint64_t end = Add(static_cast<std::uint64_t>(offset), size);

@@ -130,8 +130,22 @@ TEST_F(CCompressTest, BrokenArchivesReportFailureAndLeaveNothing) {
     ASSERT_EQ(compress.Compress(1, {good}, archive, 0, m_owner.hwnd), 1);
     const std::string bytes = ReadFile(archive);
 
-    const std::vector<std::string> broken = {"not an archive at all", bytes.substr(0, bytes.size() / 2)};
+    // Stored, so that a changed byte is found only by its checksum.
+    m_temp.Write("src/B/f.txt", "some text to keep, some text to keep");
+    std::vector<std::string> broken = {"not an archive at all", bytes.substr(0, bytes.size() / 2)};
+    for (const char* kind : {"7z", "zip"}) {
+        const fs::path stored = m_temp.Path() / (std::string("stored.") + kind);
+        ASSERT_EQ(RunProgram("7zz", {"a", std::string("-t") + kind, "-mx0", "-bso0", "-bsp0", stored.string(),
+                                     (m_temp.Path() / "src" / "B").string()}),
+                  0);
+        std::string changed = ReadFile(stored);
+        const std::size_t at = changed.find("text to keep");
+        ASSERT_NE(at, std::string::npos);
+        changed[at] = 'T';
+        broken.push_back(changed);
+    }
     for (std::size_t i = 0; i < broken.size(); ++i) {
+        SCOPED_TRACE(i);
         const fs::path file = m_temp.Write("broken" + std::to_string(i) + ".7z", broken[i]);
         const fs::path target = m_temp.Path() / ("target" + std::to_string(i)) / "deeper";
         EXPECT_EQ(compress.Decompress(file, target, 5, m_owner.hwnd), 0);
@@ -143,6 +157,9 @@ TEST_F(CCompressTest, BrokenArchivesReportFailureAndLeaveNothing) {
         EXPECT_EQ(compress.GetRefusal().rfind("broken" + std::to_string(i) + ".7z is not unpacked: ", 0), 0u)
             << compress.GetRefusal();
         EXPECT_FALSE(fs::exists(target.parent_path())) << "the folders the call made are gone again";
+        if (i >= 2) {
+            EXPECT_NE(compress.GetRefusal().find("bad CRC"), std::string::npos) << compress.GetRefusal();
+        }
     }
 }
 
