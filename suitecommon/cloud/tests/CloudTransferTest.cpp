@@ -573,6 +573,33 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedDownloadCase{"RegisteredHereAlready", {Braced(kGuid)}, true, -1, false, true}),
     [](const ::testing::TestParamInfo<FailedDownloadCase>& info) { return std::string(info.param.name); });
 
+// A report archive that cannot be unpacked leaves no folder and no archive in the
+// download folder, and nothing is merged.
+TEST_F(CloudTransferTest, AReportThatCannotBeUnpackedLeavesNothingBehind) {
+    const fs::path local = MakeLocalStudy(kGuid, {"Auto"});
+    const auto study = Snapshot(local);
+    const _CloudPatientFile file = CaseOf(kGuid, 55);
+    CCloudPatientFileDao rows;
+    ASSERT_TRUE(rows.Open(m_folders.sysDBPath));
+    _CloudUpAndDownRecord row;
+    row.guid = Braced(kGuid);
+    ASSERT_TRUE(rows.AddOneUploadRecord(row));
+    ASSERT_TRUE(rows.UpdateUploadRecordCaseId(Braced(kGuid), 55));
+    ASSERT_EQ(Handle().DownloadReport(&file), TransferResult::Started);
+    WriteFile(Archive(kGuid), std::string(4096, 'x'));
+    Handle().OnDownLoadReportResult(55);
+    ASSERT_TRUE(PumpUntil([&] { return !m_notes.empty(); }));
+    EXPECT_EQ(m_notes[0].message, QEL::Comm::WM_CLOUD_REPORT_DECOMPRESS_DONE);
+    EXPECT_NE(m_notes[0].wParam, 0u);
+    EXPECT_TRUE(fs::is_empty(m_folders.downloadDir));
+    EXPECT_EQ(Snapshot(local), study);
+    EXPECT_FALSE(Handle().HasJob(kGuid));
+    ASSERT_FALSE(Handle().GetProblems().empty());
+    EXPECT_NE(Handle().GetProblems().back().find("is not an archive of a kind the suite takes"),
+              std::string::npos)
+        << Handle().GetProblems().back();
+}
+
 TEST_F(CloudTransferTest, ReceivedArchiveWithMatchingSha1IsOnlyUnpacked) {
     MakeRecordArchive({Braced(kGuid)});
     const _CloudPatientFile file = DescribedCase(91);
