@@ -243,6 +243,17 @@ protected:
     }
     fs::path MakeRecordArchive(const std::vector<std::string>& tops) { return MakeRecordArchive(tops, true); }
 
+    // The download row of the case (case id 91) at `state`, as an earlier start left it.
+    void AddDownloadRow(int state) {
+        CCloudPatientFileDao rows;
+        ASSERT_TRUE(rows.Open(m_folders.sysDBPath));
+        _CloudUpAndDownRecord row;
+        row.guid = Braced(kGuid);
+        row.case_id = 91;
+        ASSERT_TRUE(rows.AddOneDownloadRecord(row));
+        ASSERT_TRUE(rows.UpdateDownloadRecordIntColumn("state", std::to_string(state), Braced(kGuid), 91));
+    }
+
     _CloudPatientFile DescribedCase(std::uint64_t caseId) {
         const std::string guid = kGuid;
         _CloudPatientFile file = CaseOf(guid, caseId);
@@ -532,12 +543,7 @@ TEST_P(FailedDownload, LeavesNothingBehind) {
         fs::resize_file(archive, fs::file_size(archive) / 2);
     if (c.registeredHere) {
         MakeLocalStudy(kGuid, {"Auto"}, m_folders.recordDataDir);
-        CCloudPatientFileDao rows;
-        ASSERT_TRUE(rows.Open(m_folders.sysDBPath));
-        _CloudUpAndDownRecord row;
-        row.guid = Braced(kGuid);
-        row.case_id = 91;
-        ASSERT_TRUE(rows.AddOneDownloadRecord(row));
+        AddDownloadRow(0);
     }
     QEL::Util::CCompress::LimitFreeSpace(c.freeBytes);
     const auto records = Snapshot(m_folders.recordDataDir);
@@ -603,13 +609,7 @@ TEST_F(CloudTransferTest, AReportThatCannotBeUnpackedLeavesNothingBehind) {
 TEST_F(CloudTransferTest, ReceivedArchiveWithMatchingSha1IsOnlyUnpacked) {
     MakeRecordArchive({Braced(kGuid)});
     const _CloudPatientFile file = DescribedCase(91);
-    CCloudPatientFileDao rows;
-    ASSERT_TRUE(rows.Open(m_folders.sysDBPath));
-    _CloudUpAndDownRecord row;
-    row.guid = Braced(kGuid);
-    row.case_id = 91;
-    ASSERT_TRUE(rows.AddOneDownloadRecord(row));
-    ASSERT_TRUE(rows.UpdateDownloadRecordIntColumn("state", "1", Braced(kGuid), 91));
+    AddDownloadRow(1);
     ASSERT_EQ(Handle().DownloadFile(&file), TransferResult::Started);
     ASSERT_TRUE(PumpUntil([&] { return !m_notes.empty(); }));
     EXPECT_TRUE(m_client.calls.empty());
