@@ -21,7 +21,8 @@
 // into a fresh empty folder inside the target, counting every byte as it is
 // written: an entry that would write more than it declares, or an archive
 // that would write more than it declares in all or than the disk had free, is
-// refused at that block, before it is written. Only a whole unpacking is moved
+// refused at that block, before it is written; so is a damaged archive (a
+// checksum that fails among them). Only a whole unpacking is moved
 // into place (overwriting what is there); a refused or stopped one leaves the
 // target as it was (a target the call made is removed again).
 // One object runs one unpacking or one program at a time.
