@@ -489,7 +489,7 @@ TEST_F(CCompressTest, AZipWhoseDataDescriptorTellsTheTruthUnpacks) {
 // Stopping an unpacking leaves nothing of it; without its window no message comes.
 TEST_F(CCompressTest, AStoppedUnpackingLeavesNothing) {
     const fs::path zeros = m_temp.Write("src/big/zeros.dat", "");
-    fs::resize_file(zeros, 256 << 20);
+    fs::resize_file(zeros, 64 << 20);
     const fs::path archive = m_temp.Path() / "zeros.7z";
     ASSERT_EQ(RunProgram("7zz", {"a", "-t7z", "-mx1", "-mmt1", "-bso0", "-bsp0", archive.string(),
                                  (m_temp.Path() / "src" / "big").string()}),
@@ -505,7 +505,7 @@ TEST_F(CCompressTest, AStoppedUnpackingLeavesNothing) {
     auto messages = m_owner.Pump();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].wParam, 0u);
-    EXPECT_LT(compress.GetUnpackCount().written, 256u << 20) << "stopped before the end";
+    EXPECT_LT(compress.GetUnpackCount().written, 64u << 20) << "stopped before the end";
     EXPECT_FALSE(fs::exists(target));
 
     QEL::Win32::DestroyWindow(m_owner.hwnd);
