@@ -1,8 +1,7 @@
 #include "foundation/utility/CCompress.h"
 
 #include "foundation/utility/CPathHelper.h"
-#include "foundation/utility/internal/CArchiveListing.h"
-#include "foundation/utility/internal/CProgramOutput.h"
+#include "foundation/utility/internal/CArchiveUnpacker.h"
 #include "platform/win32/CChildProcess.h"
 #include "platform/win32/WindowFunctions.h"
 
@@ -50,13 +49,18 @@ bool MakeFreshFolder(const fs::path& parent, fs::path& fresh) {
     return true;
 }
 
-bool HoldsLinks(const fs::path& folder) {
+// The first folder of `folder`'s path that does not exist yet (what
+// creating it makes), empty when it exists.
+fs::path FirstMissing(const fs::path& folder) {
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_symlink(ec))
-            return true;
+    fs::path missing;
+    for (fs::path at = folder; !at.empty() && !fs::exists(fs::symlink_status(at, ec));
+         at = at.parent_path()) {
+        missing = at;
+        if (at == at.parent_path())
+            break;
     }
-    return static_cast<bool>(ec);
+    return missing;
 }
 
 // Moves everything below `from` into `to`, merging folders and replacing files.
@@ -161,39 +165,58 @@ void CCompress::LimitFreeSpace(std::int64_t bytes) {
     freeSpaceLimit = bytes;
 }
 
-bool CCompress::IsSafeToUnpack(const fs::path& archive, const fs::path& target) {
-    std::string listing;
-    int exitCode = -1;
-    if (CProgramOutput::Run(m_sevenZipPath, {"l", "-slt", archive.string()}, listing, exitCode) != 1 ||
-        exitCode != 0) {
-        m_refusal = "7-Zip cannot list " + archive.string();
-        return false;
-    }
-    m_refusal = CArchiveListing::UnpackFault(listing, {FreeBytesFor(target), kMostUnpackedBytes});
-    if (!m_refusal.empty())
-        m_refusal = archive.filename().string() + " is not unpacked: " + m_refusal;
-    return m_refusal.empty();
-}
-
 int CCompress::Decompress(const fs::path& archive, const fs::path& folder, int lParam,
                           QEL::Win32::HWND owner) {
     m_endRequested = false;
     m_refusal.clear();
+    m_unpackCount = {};
     std::error_code ec;
     const fs::path archivePath = fs::absolute(archive, ec);
     const fs::path target = fs::absolute(folder, ec);
-    fs::path fresh;
-    if (ec || archive.empty() || folder.empty() || !fs::is_regular_file(archivePath, ec) ||
-        !IsSafeToUnpack(archivePath, target) || (!fs::create_directories(target, ec) && ec) ||
-        !MakeFreshFolder(target, fresh)) {
+    if (ec || archive.empty() || folder.empty() || !fs::is_regular_file(archivePath, ec)) {
+        m_refusal = archive.filename().string() + " is not unpacked: it is no file here";
         Finish(owner, WM_DECOMPRESS_FINISHED, false, lParam);
         return 0;
     }
-    const RunResult result =
-        Run({"x", archivePath.string(), "-o" + fresh.string(), "-y", "-bso0", "-bsp0"}, owner);
-    const bool succeeded = result == RunResult::Succeeded && !HoldsLinks(fresh) && MoveInto(fresh, target);
+    bool abandoned = false;
+    const auto stop = [&] {
+        abandoned = !QEL::Win32::IsWindow(owner);
+        return abandoned || m_endRequested;
+    };
+    const std::uint64_t freeBytes = FreeBytesFor(target);
+    CArchiveUnpacker unpacker(archivePath);
+    auto refused = [&](const std::string& why) {
+        m_refusal = archivePath.filename().string() + " is not unpacked: " + why;
+    };
+    const std::string fault = unpacker.Check({freeBytes, kMostUnpackedBytes}, stop);
+    m_unpackCount.declared = unpacker.GetDeclared();
+    if (!fault.empty()) {
+        if (abandoned)
+            return 0;
+        refused(fault);
+        Finish(owner, WM_DECOMPRESS_FINISHED, false, lParam);
+        return 0;
+    }
+    const fs::path made = FirstMissing(target);
+    fs::path fresh;
+    if ((!fs::create_directories(target, ec) && ec) || !MakeFreshFolder(target, fresh)) {
+        refused("the folder " + target.string() + " cannot be made");
+        if (!made.empty())
+            fs::remove_all(made, ec);
+        Finish(owner, WM_DECOMPRESS_FINISHED, false, lParam);
+        return 0;
+    }
+    const auto outcome = unpacker.Unpack(fresh, freeBytes, stop);
+    m_unpackCount = {unpacker.GetDeclared(), unpacker.GetWritten(), unpacker.GetDiskPeak()};
+    if (outcome == CArchiveUnpacker::Outcome::Refused)
+        refused(unpacker.GetRefusal());
+    bool succeeded = outcome == CArchiveUnpacker::Outcome::Unpacked && MoveInto(fresh, target);
+    if (outcome == CArchiveUnpacker::Outcome::Unpacked && !succeeded)
+        refused("what it holds cannot be moved into " + target.string());
     fs::remove_all(fresh, ec);
-    if (result == RunResult::Abandoned)
+    if (!succeeded && !made.empty())
+        fs::remove_all(made, ec);
+    if (abandoned)
         return 0;
     Finish(owner, WM_DECOMPRESS_FINISHED, succeeded, lParam);
     return succeeded ? 1 : 0;

@@ -1,23 +1,31 @@
 #pragma once
-// Packs folders into a 7z archive and unpacks an archive into a folder by
-// running the command-line 7-Zip (`7zz`) hidden, and tells the owner window
-// when it is done.
+// Packs folders into a 7z archive by running the command-line 7-Zip (`7zz`)
+// hidden, and unpacks an archive into a folder by reading it as a stream
+// (libarchive, internal/CArchiveUnpacker); tells the owner window when it is
+// done.
 //
-// Both calls block until the program has ended and are meant for a worker
-// thread. While the program runs, the owner window is checked every 100 ms:
-// when it is gone (or null) the program is killed and no message is posted.
-// Otherwise the finished message (WM_COMPRESS_FINISHED, WM_DECOMPRESS_FINISHED)
-// is always posted, with wParam 1 on success and 0 on failure (the program
-// could not start, ended with a non-zero exit code, or the archive was
-// refused), and lParam the caller's value.
+// Both calls block until the work has ended and are meant for a worker
+// thread. While it runs, the owner window is checked (every 100 ms while 7-Zip
+// packs, between every block while unpacking): when it is gone (or null) the
+// work is stopped and no message is posted. Otherwise the finished message
+// (WM_COMPRESS_FINISHED, WM_DECOMPRESS_FINISHED) is always posted, with wParam
+// 1 on success and 0 on failure (the program could not start, ended with a
+// non-zero exit code, or the archive was refused), and lParam the caller's
+// value.
 //
-// Unpacking lists the archive first and refuses encrypted archives, entries
-// with absolute paths, ".." parts or links, and entries whose declared sizes
-// add up to more than the target's disk has free or than any study holds
-// (kMostUnpackedBytes), so nothing is unpacked and 7-Zip takes no memory for
-// it; it extracts into a fresh empty folder inside the target and only then
-// moves the result into place, overwriting what is there.
-// One object runs one program at a time.
+// Unpacking takes 7z, zip and tar archives (a tar also compressed) and first
+// reads every entry's header without writing anything: it refuses any other
+// kind, encrypted archives, entries with absolute paths, ".." parts, links or
+// devices, and entries whose declared sizes add up to more than the target's
+// disk has free or than any study holds (kMostUnpackedBytes). Then it unpacks
+// into a fresh empty folder inside the target, counting every byte as it is
+// written: an entry that would write more than it declares, or an archive
+// that would write more than it declares in all or than the disk had free, is
+// refused at that block, before it is written; so is a damaged archive (a
+// checksum that fails among them). Only a whole unpacking is moved
+// into place (overwriting what is there); a refused or stopped one leaves the
+// target as it was (a target the call made is removed again).
+// One object runs one unpacking or one program at a time.
 
 #include "foundation/utility/utility_export.h"
 #include "platform/win32/Win32Types.h"
@@ -54,6 +62,7 @@ public:
                  const std::filesystem::path& archive, int lParam, QEL::Win32::HWND owner);
 
     // Unpacks `archive` into `folder` (created when missing). 1 on success.
+    // The free space of the folder's disk is taken once, before unpacking.
     int Decompress(const std::filesystem::path& archive, const std::filesystem::path& folder, int lParam,
                    QEL::Win32::HWND owner);
 
@@ -61,14 +70,25 @@ public:
     // are not followed.
     static double GetFolderSize(const std::filesystem::path& folder);
 
-    // Asks a running Compress or Decompress (on another thread) to kill its
-    // program; it does so within 100 ms and posts the failure message.
+    // Asks a running Compress or Decompress (on another thread) to stop; it
+    // does so within 100 ms and posts the failure message.
     void EndCompress();
 
     const std::filesystem::path& GetSevenZipPath() const { return m_sevenZipPath; }
-    // Why the last Decompress refused its archive before unpacking anything;
-    // empty when it did not. Read once its message came.
+    // Why the last Decompress refused its archive (the archive's name, then
+    // the reason: what it declared and what it would have written, when that
+    // was the reason); empty when it did not. Read once its message came.
     const std::string& GetRefusal() const { return m_refusal; }
+
+    // What the last Decompress met: what the entries declare in all, the
+    // bytes it wrote (the budget's own count) and the most its files took on
+    // the disk at any moment, as the file system told after every write.
+    struct UnpackCount {
+        std::uint64_t declared = 0;
+        std::uint64_t written = 0;
+        std::uint64_t diskPeak = 0;
+    };
+    const UnpackCount& GetUnpackCount() const { return m_unpackCount; }
 
     // Test seam: every target's disk is taken to have at most `bytes` free
     // (process-wide); a negative value ends it.
@@ -82,15 +102,12 @@ private:
     enum class RunResult { Succeeded, Failed, Abandoned };
 
     RunResult Run(const std::vector<std::string>& arguments, QEL::Win32::HWND owner);
-    // Refuses archives that cannot be listed, whose entries would land
-    // outside the target folder, or which declare more than `target` has room
-    // for (m_refusal says why).
-    bool IsSafeToUnpack(const std::filesystem::path& archive, const std::filesystem::path& target);
     static void Finish(QEL::Win32::HWND owner, QEL::Win32::UINT message, bool succeeded, int lParam);
 
     std::filesystem::path m_sevenZipPath;
     std::atomic<bool> m_endRequested{false};
     std::string m_refusal;
+    UnpackCount m_unpackCount;
 };
 
 } // namespace QEL::Util

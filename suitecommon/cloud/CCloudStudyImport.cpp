@@ -42,38 +42,10 @@ bool IsFromCloud(const std::string& dataSource) {
     return (value >> 16) == 1;
 }
 
-} // namespace
-
-bool CCloudStudyImport::RegisterRecord(const _CloudPatientFile& file, const std::string& guid) {
-    const fs::path staging = m_recordDataDir / (".incoming-" + guid);
-    const fs::path record = m_recordDataDir / Braced(guid);
-    std::error_code error;
-    std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(staging, error))
-        entries.push_back(entry.path());
-    if (error || entries.size() != 1 || entries.front().filename() != Braced(guid) ||
-        !fs::is_directory(fs::symlink_status(entries.front(), error))) {
-        m_problem("The archive of " + guid + " does not hold exactly its own record folder; not registered");
-        RemoveQuietly(staging);
-        return false;
-    }
-    // A folder left by an earlier, unregistered import is replaced as a whole.
-    RemoveQuietly(record);
-    fs::rename(entries.front(), record, error);
-    RemoveQuietly(staging);
-    if (error) {
-        m_problem("The record folder of " + guid + " cannot be put in place");
-        return false;
-    }
-
-    CPatientDao personal;
-    std::vector<Patient> own;
-    if (!personal.Open(record / kPersonalDB) || !personal.GetAllPatient(own) || own.empty()) {
-        m_problem("The downloaded study " + guid +
-                  " has no patient in its personal database; not registered");
-        return false;
-    }
-    const Patient& p0 = own.front();
+// The system database's row of a downloaded study: the case's patient, the
+// personal database's own patient `p0` for what the case does not carry.
+Patient RegisteredPatient(const _CloudPatientFile& file, const std::string& guid, const Patient& p0,
+                          const fs::path& recordDataDir) {
     Patient p;
     p.Name = ToUtf8(file.patient.name);
     p.GUID = Braced(guid);
@@ -105,7 +77,7 @@ bool CCloudStudyImport::RegisterRecord(const _CloudPatientFile& file, const std:
     const char* model = GetDeviceName(QEL::Cloud::DeviceCloudToLocal(file.modelCode));
     p.DeviceModel = model != nullptr ? model : "";
     p.DeviceNumber = ToUtf8(file.deviceSerial);
-    p.FilePath = m_recordDataDir.string();
+    p.FilePath = recordDataDir.string();
     while (p.FilePath.size() > 1 && p.FilePath.back() == '/')
         p.FilePath.pop_back();
     p.StartTime =
@@ -118,12 +90,64 @@ bool CCloudStudyImport::RegisterRecord(const _CloudPatientFile& file, const std:
     p.ReportStatus = 0;
     p.EDF = 0;
     p.VideoExist = 0;
+    return p;
+}
+
+} // namespace
+
+bool CCloudStudyImport::RegisterRecord(const _CloudPatientFile& file, const std::string& guid) {
+    const fs::path staging = m_recordDataDir / (".incoming-" + guid);
+    const fs::path record = m_recordDataDir / Braced(guid);
+    // Whatever is refused, nothing of the download stays in the data folder.
+    auto refuse = [&](const std::string& why) {
+        m_problem(why);
+        RemoveQuietly(staging);
+        return false;
+    };
+    std::error_code error;
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(staging, error))
+        entries.push_back(entry.path());
+    if (error || entries.size() != 1 || entries.front().filename() != Braced(guid) ||
+        !fs::is_directory(fs::symlink_status(entries.front(), error)))
+        return refuse("The archive of " + guid +
+                      " does not hold exactly its own record folder; not registered");
+    const fs::path unpacked = entries.front();
+    {
+        // A study of this GUID registered here keeps its folder.
+        CPatientDao system;
+        if (!system.Open(m_sysDBPath))
+            return refuse("The downloaded study " + guid + " cannot be added to the system database");
+        if (system.IsDataExistByGUID(Braced(guid)))
+            return refuse("The downloaded study " + guid +
+                          " is registered here already; not registered again");
+    }
+
+    Patient p;
+    {
+        CPatientDao personal;
+        std::vector<Patient> own;
+        if (!personal.Open(unpacked / kPersonalDB) || !personal.GetAllPatient(own) || own.empty())
+            return refuse("The downloaded study " + guid +
+                          " has no patient in its personal database; not registered");
+        p = RegisteredPatient(file, guid, own.front(), m_recordDataDir);
+        personal.UpdatePatient(p);
+    }
+    // A folder left by an earlier, unregistered import is replaced as a whole.
+    RemoveQuietly(record);
+    fs::rename(unpacked, record, error);
+    RemoveQuietly(staging);
+    if (error) {
+        m_problem("The record folder of " + guid + " cannot be put in place");
+        RemoveQuietly(record);
+        return false;
+    }
     CPatientDao system;
     if (!system.Open(m_sysDBPath) || !system.AddPatient(p)) {
         m_problem("The downloaded study " + guid + " cannot be added to the system database");
+        RemoveQuietly(record);
         return false;
     }
-    personal.UpdatePatient(p);
     return true;
 }
 

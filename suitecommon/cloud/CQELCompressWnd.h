@@ -1,12 +1,13 @@
 #pragma once
 // One packing or unpacking job of the transfer orchestrator: a hidden message
-// sink on the orchestrator's loop and one worker thread that runs one 7-Zip
-// call. When the call ends the job posts WM_CLOUD_JOB_FINISHED to its owner
-// (wParam 0 success, 1 failure; lParam the job's id).
+// sink on the orchestrator's loop and one worker thread that runs one
+// `CCompress` call (packing through 7-Zip, unpacking in process). When the call
+// ends the job posts WM_CLOUD_JOB_FINISHED to its owner (wParam 0 success, 1
+// failure; lParam the job's id).
 //
 // The job owns a copy of its case record. Destroying a job whose worker runs
-// stops the 7-Zip program, waits for the worker and removes a partial archive
-// of a packing job.
+// stops the packing or unpacking, waits for the worker and removes a partial
+// archive of a packing job (a stopped unpacking leaves nothing itself).
 
 #include "cloudlink/CloudLink.h"
 #include "foundation/utility/CCompress.h"
@@ -41,8 +42,8 @@ public:
     bool IsStarted() const { return m_worker.joinable() || m_finished; }
     // Started and not yet reported.
     bool IsRunning() const { return m_worker.joinable() && !m_finished; }
-    // Stops the 7-Zip program and waits for the worker; the job reports nothing
-    // from then on.
+    // Stops the packing or unpacking and waits for the worker; the job reports
+    // nothing from then on.
     void End();
 
     int GetId() const { return m_id; }
@@ -52,7 +53,7 @@ public:
     // The GUID of the job's case, without braces.
     std::string GetGuid() const { return m_file.guid; }
     _CloudPatientFile& GetFile() { return m_file; }
-    // Why an unpacking refused its archive before unpacking anything; empty
+    // Why an unpacking refused its archive (CCompress::GetRefusal); empty
     // when it did not. Read once the job reported.
     const std::string& GetRefusal() const { return m_compress.GetRefusal(); }
     bool IsPacking() const {

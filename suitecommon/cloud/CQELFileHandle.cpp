@@ -231,6 +231,13 @@ bool CQELFileHandle::HasJob(const std::string& guid) const {
     return FindJob(guid) != nullptr;
 }
 
+bool CQELFileHandle::StartJob(Job& job) {
+    // What a crash left in a record's staging folder would mix with this unpacking.
+    if (job.GetOperation() == Job::Operation::UnpackRecord && !job.GetPaths().empty())
+        RemoveQuietly(job.GetPaths().front());
+    return job.Start();
+}
+
 void CQELFileHandle::RemoveJob(const Job* job) {
     m_jobs.remove_if([job](const std::unique_ptr<Job>& item) { return item.get() == job; });
 }
@@ -371,7 +378,7 @@ TransferResult CQELFileHandle::DownloadFile(const _CloudPatientFile* file) {
     if (hasRow && row.state == 1 && fs::is_regular_file(archive, error) &&
         SameTextNoCase(FileSha1(archive), copy.sha1)) {
         Job& job = AddJob(Job::Operation::UnpackRecord, into, archive, copy);
-        return job.Start() ? TransferResult::Started : TransferResult::Failed;
+        return StartJob(job) ? TransferResult::Started : TransferResult::Failed;
     }
     if (!(hasRow && row.state == 0)) {
         CPatientDao patients;
@@ -520,7 +527,7 @@ void CQELFileHandle::OnDownLoadFileResult(std::uint64_t caseId, int result) {
         NotifyMain(WM_CLOUD_FILE_DECOMPRESS_DONE, *guid, true);
         return;
     }
-    job->Start();
+    StartJob(*job);
 }
 
 void CQELFileHandle::OnUploadReportResult(std::uint64_t caseId) {
@@ -617,6 +624,7 @@ void CQELFileHandle::OnRecordUnpacked(Job& job, bool succeeded) {
     const std::string guid = job.GetGuid();
     const _CloudPatientFile file = job.GetFile();
     const fs::path archive = job.GetTarget();
+    const fs::path staging = job.GetPaths().empty() ? fs::path() : job.GetPaths().front();
     const std::string failed = FailedUnpacking(job);
     RemoveJob(&job);
     bool registered = false;
@@ -624,17 +632,19 @@ void CQELFileHandle::OnRecordUnpacked(Job& job, bool succeeded) {
         registered = m_import.RegisterRecord(file, guid);
     else
         Problem("Unpacking " + guid + failed + "; the study is not registered");
-    if (registered) {
-        RemoveQuietly(archive);
-        CCloudPatientFileDao rows;
-        if (rows.Open(m_folders.sysDBPath)) {
-            rows.UpdateDownloadRecordIntColumn("state", "2", Braced(guid), 0);
-            if (m_user != nullptr && m_user->type == 1) {
-                _CloudUpAndDownRecord row = RecordOf(file, m_user, guid, 1);
-                row.endTime = FormatTime(file.createTime);
-                rows.AddOneUploadRecord(row);
-                rows.UpdateUploadRecordIntColumn("state", "1", Braced(guid), 0);
-            }
+    // Either way the archive has served: a failed download leaves the folders
+    // as they were, and its row asks for it to be downloaded again.
+    RemoveQuietly(archive);
+    if (!registered)
+        RemoveQuietly(staging);
+    CCloudPatientFileDao rows;
+    if (rows.Open(m_folders.sysDBPath)) {
+        rows.UpdateDownloadRecordIntColumn("state", registered ? "2" : "0", Braced(guid), 0);
+        if (registered && m_user != nullptr && m_user->type == 1) {
+            _CloudUpAndDownRecord row = RecordOf(file, m_user, guid, 1);
+            row.endTime = FormatTime(file.createTime);
+            rows.AddOneUploadRecord(row);
+            rows.UpdateUploadRecordIntColumn("state", "1", Braced(guid), 0);
         }
     }
     NotifyMain(WM_CLOUD_FILE_DECOMPRESS_DONE, guid, !registered);

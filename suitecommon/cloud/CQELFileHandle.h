@@ -9,7 +9,11 @@
 // before it builds a path. One job per GUID at a time. A failed packing
 // uploads nothing and leaves no archive; a downloaded archive is unpacked only
 // when its SHA-1 and size are the case's, and the study is registered only
-// when the archive held exactly its own folder "{GUID}".
+// when the archive held exactly its own folder "{GUID}" with its patient and
+// no study of that GUID is registered here. A download that fails at any step
+// (checking, unpacking, registering) leaves the data and download folders as
+// they were: no archive, no staging folder, no record folder, no patient row;
+// its row goes back to 0 (to be downloaded again).
 //
 // The main window gets WM_CLOUD_COMPRESS_DONE / WM_CLOUD_FILE_DECOMPRESS_DONE /
 // WM_CLOUD_REPORT_DECOMPRESS_DONE by SendMessage with wParam 0 on success and
@@ -83,7 +87,7 @@ public:
     void OnUploadReportResult(std::uint64_t caseId);
     void OnDownLoadReportResult(std::uint64_t caseId);
 
-    // Ends every job (logout): 7-Zip programs stopped, partial archives
+    // Ends every job (logout): packing and unpacking stopped, partial archives
     // removed, rows keep their states.
     void EndAllJobs();
 
@@ -109,6 +113,8 @@ private:
     Job* FindJob(const std::string& guid) const;
     Job* FindJobById(int id) const;
     void RemoveJob(const Job* job);
+    // Starts a job's worker, a record unpacking into an emptied staging folder.
+    bool StartJob(Job& job);
     Job& AddJob(Job::Operation operation, std::vector<std::filesystem::path> paths,
                 std::filesystem::path target, const _CloudPatientFile& file);
     bool RefuseWhenBusy(const std::string& guid);

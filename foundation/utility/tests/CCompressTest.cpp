@@ -1,5 +1,6 @@
 #include "foundation/utility/CCompress.h"
 
+#include "foundation/utility/tests/ArchiveFixtures.h"
 #include "foundation/utility/tests/TempFolder.h"
 #include "platform/win32/CChildProcess.h"
 #include "platform/win32/CQueueMessageLoop.h"
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +24,9 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using ArchiveFixtures::kGiB;
+using ArchiveFixtures::Tar;
+using ArchiveFixtures::TarEntry;
 using QEL::Util::CCompress;
 using QEL::Win32::CQueueMessageLoop;
 using QEL::Win32::HWND;
@@ -72,41 +78,6 @@ fs::path Script(const TempFolder& folder, const std::string& name, const std::st
     return path;
 }
 
-// A ustar archive written by hand, so that it can hold entries no archiver writes.
-struct TarEntry {
-    std::string name;
-    char type; // '0' file, '2' symbolic link
-    std::string content;
-    std::string link;
-};
-
-std::string Tar(const std::vector<TarEntry>& entries) {
-    std::string archive;
-    for (const TarEntry& e : entries) {
-        char header[512] = {};
-        std::memcpy(header, e.name.data(), e.name.size());
-        std::snprintf(header + 100, 8, "%07o", 0644);
-        std::snprintf(header + 108, 8, "%07o", 0);
-        std::snprintf(header + 116, 8, "%07o", 0);
-        std::snprintf(header + 124, 12, "%011zo", e.content.size());
-        std::snprintf(header + 136, 12, "%011o", 0);
-        header[156] = e.type;
-        std::memcpy(header + 157, e.link.data(), e.link.size());
-        std::memcpy(header + 257, "ustar", 6);
-        std::memcpy(header + 263, "00", 2);
-        std::memset(header + 148, ' ', 8);
-        unsigned sum = 0;
-        for (unsigned char c : header)
-            sum += c;
-        std::snprintf(header + 148, 8, "%06o", sum);
-        archive.append(header, sizeof header);
-        archive += e.content;
-        archive.append((512 - e.content.size() % 512) % 512, '\0');
-    }
-    archive.append(1024, '\0');
-    return archive;
-}
-
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
     QEL::Win32::CChildProcess child;
     if (!child.Start(program, arguments) || !child.Wait(60s))
@@ -151,7 +122,7 @@ TEST_F(CCompressTest, PacksTwoFoldersIntoAnArchiveThatUnpacksIdentically) {
     EXPECT_EQ(Tree(unpacked).size(), 2 + Tree(a).size() + Tree(b).size()); // nothing left behind
 }
 
-TEST_F(CCompressTest, BrokenArchivesReportFailure) {
+TEST_F(CCompressTest, BrokenArchivesReportFailureAndLeaveNothing) {
     const fs::path good = m_temp.Folder("src/A");
     m_temp.Write("src/A/f.txt", "some text to compress, some text to compress");
     const fs::path archive = m_temp.Path() / "good.7z";
@@ -159,51 +130,37 @@ TEST_F(CCompressTest, BrokenArchivesReportFailure) {
     ASSERT_EQ(compress.Compress(1, {good}, archive, 0, m_owner.hwnd), 1);
     const std::string bytes = ReadFile(archive);
 
-    const std::vector<std::string> broken = {"not an archive at all", bytes.substr(0, bytes.size() / 2)};
+    // Stored, so that a changed byte is found only by its checksum.
+    m_temp.Write("src/B/f.txt", "some text to keep, some text to keep");
+    std::vector<std::string> broken = {"not an archive at all", bytes.substr(0, bytes.size() / 2)};
+    for (const char* kind : {"7z", "zip"}) {
+        const fs::path stored = m_temp.Path() / (std::string("stored.") + kind);
+        ASSERT_EQ(RunProgram("7zz", {"a", std::string("-t") + kind, "-mx0", "-bso0", "-bsp0", stored.string(),
+                                     (m_temp.Path() / "src" / "B").string()}),
+                  0);
+        std::string changed = ReadFile(stored);
+        const std::size_t at = changed.find("text to keep");
+        ASSERT_NE(at, std::string::npos);
+        changed[at] = 'T';
+        broken.push_back(changed);
+    }
     for (std::size_t i = 0; i < broken.size(); ++i) {
+        SCOPED_TRACE(i);
         const fs::path file = m_temp.Write("broken" + std::to_string(i) + ".7z", broken[i]);
-        const fs::path target = m_temp.Path() / ("target" + std::to_string(i));
+        const fs::path target = m_temp.Path() / ("target" + std::to_string(i)) / "deeper";
         EXPECT_EQ(compress.Decompress(file, target, 5, m_owner.hwnd), 0);
         const auto messages = m_owner.Pump();
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.back().message, QEL::Util::WM_DECOMPRESS_FINISHED);
         EXPECT_EQ(messages.back().wParam, 0u);
         EXPECT_EQ(messages.back().lParam, 5);
-        if (fs::exists(target)) {
-            EXPECT_TRUE(fs::is_empty(target)) << "no half-unpacked files stay behind";
+        EXPECT_EQ(compress.GetRefusal().rfind("broken" + std::to_string(i) + ".7z is not unpacked: ", 0), 0u)
+            << compress.GetRefusal();
+        EXPECT_FALSE(fs::exists(target.parent_path())) << "the folders the call made are gone again";
+        if (i >= 2) {
+            EXPECT_NE(compress.GetRefusal().find("bad CRC"), std::string::npos) << compress.GetRefusal();
         }
     }
-}
-
-TEST_F(CCompressTest, RefusesArchivesWhoseEntriesLeaveTheTargetFolder) {
-    const std::vector<std::pair<std::string, std::vector<TarEntry>>> cases = {
-        {"dotdot", {{"ok.txt", '0', "fine", ""}, {"../x", '0', "escaped", ""}}},
-        {"absolute", {{"/tmp/abs-entry-x", '0', "escaped", ""}}},
-        {"inner-dotdot", {{"a/../../x", '0', "escaped", ""}}},
-        {"link", {{"link", '2', "", "/etc"}, {"link/x", '0', "through the link", ""}}},
-    };
-    CCompress compress;
-    for (const auto& [name, entries] : cases) {
-        SCOPED_TRACE(name);
-        const fs::path archive = m_temp.Write(name + ".tar", Tar(entries));
-        const fs::path target = m_temp.Path() / "deep" / name;
-        EXPECT_EQ(compress.Decompress(archive, target, 9, m_owner.hwnd), 0);
-        const auto messages = m_owner.Pump();
-        ASSERT_FALSE(messages.empty());
-        EXPECT_EQ(messages.back().wParam, 0u);
-        EXPECT_FALSE(fs::exists(m_temp.Path() / "deep" / "x"));
-        EXPECT_FALSE(fs::exists(target / "ok.txt")) << "nothing of a refused archive is unpacked";
-    }
-    EXPECT_FALSE(fs::exists("/tmp/abs-entry-x"));
-
-    // An encrypted archive would leave the program waiting for a password.
-    m_temp.Write("secret/s.txt", "secret");
-    const fs::path encrypted = m_temp.Path() / "encrypted.7z";
-    ASSERT_EQ(RunProgram("7zz", {"a", "-t7z", "-bso0", "-bsp0", "-pword", encrypted.string(),
-                                 (m_temp.Path() / "secret").string()}),
-              0);
-    EXPECT_EQ(compress.Decompress(encrypted, m_temp.Path() / "plain", 1, m_owner.hwnd), 0);
-    EXPECT_EQ(m_owner.Pump().back().wParam, 0u);
 }
 
 // The disk the archive is unpacked onto as small as a test can make it.
@@ -215,8 +172,199 @@ public:
     FreeSpaceLimit& operator=(const FreeSpaceLimit&) = delete;
 };
 
+// Bytes the regular files below a folder take on the disk (allocated blocks,
+// or the length when that is more), read while they are being written.
+std::uint64_t DiskUse(const fs::path& folder) {
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat status {};
+        if (::lstat(it->path().c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            total += std::max<std::uint64_t>(static_cast<std::uint64_t>(status.st_blocks) * 512,
+                                             static_cast<std::uint64_t>(status.st_size));
+    }
+    return total;
+}
+
+// Watches a folder's disk use from another thread while an unpacking runs.
+class DiskWatch {
+public:
+    explicit DiskWatch(fs::path folder)
+        : m_thread([this, folder = std::move(folder)] {
+              while (!m_done) {
+                  m_peak = std::max(m_peak.load(), DiskUse(folder));
+                  std::this_thread::sleep_for(200us);
+              }
+          }) {}
+    ~DiskWatch() { Stop(); }
+    DiskWatch(const DiskWatch&) = delete;
+    DiskWatch& operator=(const DiskWatch&) = delete;
+    // The most it saw.
+    std::uint64_t Stop() {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_peak;
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::atomic<std::uint64_t> m_peak{0};
+    std::thread m_thread;
+};
+
+struct RefusedEntryCase {
+    const char* name;
+    std::vector<TarEntry> entries;
+    const char* fault;
+};
+
+class RefusedEntry : public CCompressTest, public ::testing::WithParamInterface<RefusedEntryCase> {};
+
+// Refused from the headers, before a byte is written.
+TEST_P(RefusedEntry, IsRefusedBeforeAnythingIsWritten) {
+    const RefusedEntryCase& c = GetParam();
+    const fs::path archive = m_temp.Write(std::string(c.name) + ".tar", Tar(c.entries));
+    const fs::path target = m_temp.Path() / "deep" / c.name;
+    CCompress compress;
+    EXPECT_EQ(compress.Decompress(archive, target, 9, m_owner.hwnd), 0);
+    const auto messages = m_owner.Pump();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().wParam, 0u);
+    EXPECT_EQ(compress.GetRefusal(), std::string(c.name) + ".tar is not unpacked: " + c.fault);
+    EXPECT_EQ(compress.GetUnpackCount().written, 0u);
+    EXPECT_FALSE(fs::exists(m_temp.Path() / "deep")) << "nothing of a refused archive is unpacked";
+    EXPECT_FALSE(fs::exists("/tmp/abs-entry-x"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CCompress, RefusedEntry,
+    ::testing::Values(RefusedEntryCase{"UpwardPath",
+                                       {{"ok.txt", '0', "fine", ""}, {"../x", '0', "escaped", ""}},
+                                       "the entry \"../x\" would lie outside the target folder"},
+                      RefusedEntryCase{"AbsolutePath",
+                                       {{"/tmp/abs-entry-x", '0', "escaped", ""}},
+                                       "the entry \"/tmp/abs-entry-x\" would lie outside the target folder"},
+                      RefusedEntryCase{"UpwardInside",
+                                       {{"a/../../x", '0', "escaped", ""}},
+                                       "the entry \"a/../../x\" would lie outside the target folder"},
+                      RefusedEntryCase{"UpwardWithBackslashes",
+                                       {{"a\\..\\..\\x", '0', "escaped", ""}},
+                                       "the entry \"a\\..\\..\\x\" would lie outside the target folder"},
+                      RefusedEntryCase{"SymbolicLink",
+                                       {{"link", '2', "", "/etc"}, {"link/x", '0', "through the link", ""}},
+                                       "the entry \"link\" is a link"},
+                      RefusedEntryCase{"HardLink",
+                                       {{"ok.txt", '0', "fine", ""}, {"hard", '1', "", "ok.txt"}},
+                                       "the entry \"hard\" is a link"},
+                      RefusedEntryCase{"Device",
+                                       {{"tty", '3', "", ""}},
+                                       "the entry \"tty\" is neither a file nor a folder"},
+                      RefusedEntryCase{"Fifo",
+                                       {{"pipe", '6', "", ""}},
+                                       "the entry \"pipe\" is neither a file nor a folder"},
+                      RefusedEntryCase{"NoEntries", {}, "it holds no entries"}),
+    [](const ::testing::TestParamInfo<RefusedEntryCase>& info) { return std::string(info.param.name); });
+
+struct ArchiveKindCase {
+    const char* name;
+    const char* file;
+    const char* command; // run in a folder holding "text" and the folder "G"; $A the archive
+    const char* fault;   // empty: taken and unpacked whole
+};
+
+class ArchiveKind : public CCompressTest, public ::testing::WithParamInterface<ArchiveKindCase> {};
+
+// The kinds taken unpack whole, names beyond ASCII kept whatever the locale;
+// a kind not taken is refused as such.
+TEST_P(ArchiveKind, IsUnpackedWholeOrRefusedAsSuch) {
+    const ArchiveKindCase& c = GetParam();
+    const fs::path source = m_temp.Folder("src");
+    m_temp.Write("src/text", "1 2 3 4 5 6 7 8 9 10, a text that is no archive\n");
+    m_temp.Write("src/G/PersonalDB", "database");
+    m_temp.Write("src/G/\u81ea\u52a8\u5206\u6790/SingleAnalysis", std::string("\0\x01\x02 events", 10));
+    const fs::path archive = m_temp.Path() / c.file;
+    ASSERT_EQ(RunProgram("sh", {"-c", "cd '" + source.string() + "' && A='" + archive.string() + "' && " +
+                                          c.command}),
+              0);
+    const fs::path target = m_temp.Path() / "target";
+    CCompress compress;
+    const int result = compress.Decompress(archive, target, 2, m_owner.hwnd);
+    const auto messages = m_owner.Pump();
+    ASSERT_EQ(messages.size(), 1u);
+    if (std::string(c.fault).empty()) {
+        ASSERT_EQ(result, 1) << compress.GetRefusal();
+        EXPECT_EQ(messages[0].wParam, 1u);
+        std::map<std::string, std::string> expected{{"G", "/"}};
+        for (const auto& [path, content] : Tree(source / "G"))
+            expected["G/" + path] = content;
+        EXPECT_EQ(Tree(target), expected);
+    } else {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(messages[0].wParam, 0u);
+        EXPECT_EQ(compress.GetRefusal(), std::string(c.file) + " is not unpacked: " + c.fault);
+        EXPECT_FALSE(fs::exists(target));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CCompress, ArchiveKind,
+    ::testing::Values(
+        ArchiveKindCase{"SevenZip", "x.7z", "7zz a -t7z -m0=BCJ -m1=LZMA2 -bso0 -bsp0 \"$A\" G", ""},
+        ArchiveKindCase{"Zip", "x.zip", "7zz a -tzip -bso0 -bsp0 \"$A\" G", ""},
+        ArchiveKindCase{"Tar", "x.tar", "tar cf \"$A\" G", ""},
+        ArchiveKindCase{"TarInGzip", "x.tgz", "tar czf \"$A\" G", ""},
+        ArchiveKindCase{"TarInBzip2", "x.tbz", "tar cjf \"$A\" G", ""},
+        ArchiveKindCase{"TarInXz", "x.txz", "tar cJf \"$A\" G", ""},
+        ArchiveKindCase{
+            "BareGzip", "text.gz", "gzip -c text >\"$A\"",
+            "it is a bare gzip stream, not an archive of a kind the suite takes (7z, zip or tar)"},
+        ArchiveKindCase{
+            "BareBzip2", "text.bz2", "bzip2 -c text >\"$A\"",
+            "it is a bare bzip2 stream, not an archive of a kind the suite takes (7z, zip or tar)"},
+        ArchiveKindCase{"BareXz", "text.xz", "xz -c text >\"$A\"",
+                        "it is a bare xz stream, not an archive of a kind the suite takes (7z, zip or tar)"},
+        ArchiveKindCase{
+            "BareLzma", "text.lzma", "xz --format=lzma -c text >\"$A\"",
+            "it is a bare lzma stream, not an archive of a kind the suite takes (7z, zip or tar)"},
+        ArchiveKindCase{"PlainText", "text.7z", "cp text \"$A\"",
+                        "it is not an archive of a kind the suite takes (7z, zip or tar)"}),
+    [](const ::testing::TestParamInfo<ArchiveKindCase>& info) { return std::string(info.param.name); });
+
+struct EncryptedCase {
+    const char* name;
+    const char* file;
+    const char* switches;
+    const char* fault;
+};
+
+class EncryptedArchive : public CCompressTest, public ::testing::WithParamInterface<EncryptedCase> {};
+
+// The suite never encrypts archives: no password is asked for, nothing is written.
+TEST_P(EncryptedArchive, IsRefused) {
+    const EncryptedCase& c = GetParam();
+    m_temp.Write("secret/s.txt", "secret");
+    const fs::path archive = m_temp.Path() / c.file;
+    ASSERT_EQ(
+        RunProgram("sh", {"-c", std::string("7zz a -bso0 -bsp0 -pword ") + c.switches + " '" +
+                                    archive.string() + "' '" + (m_temp.Path() / "secret").string() + "'"}),
+        0);
+    CCompress compress;
+    EXPECT_EQ(compress.Decompress(archive, m_temp.Path() / "plain", 1, m_owner.hwnd), 0);
+    EXPECT_EQ(m_owner.Pump().back().wParam, 0u);
+    EXPECT_NE(compress.GetRefusal().find(c.fault), std::string::npos) << compress.GetRefusal();
+    EXPECT_FALSE(fs::exists(m_temp.Path() / "plain"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CCompress, EncryptedArchive,
+    ::testing::Values(EncryptedCase{"SevenZip", "e.7z", "-t7z", "\"secret/s.txt\" is encrypted"},
+                      EncryptedCase{"SevenZipWithItsHeaders", "e.7z", "-t7z -mhe=on", "damaged"},
+                      EncryptedCase{"Zip", "e.zip", "-tzip", "\"secret/s.txt\" is encrypted"}),
+    [](const ::testing::TestParamInfo<EncryptedCase>& info) { return std::string(info.param.name); });
+
 // A small archive of zeros that unpack to more than the target's disk has
-// free is refused from its listing: 7-Zip never unpacks, the target is not
+// free is refused from its headers: nothing is written, the target is not
 // made. With room for it, the same archive unpacks.
 TEST_F(CCompressTest, AnArchiveDeclaringMoreThanTheDiskHoldsIsRefusedBeforeAnythingIsUnpacked) {
     constexpr std::int64_t kEntryBytes = 32 << 20;
@@ -227,10 +375,7 @@ TEST_F(CCompressTest, AnArchiveDeclaringMoreThanTheDiskHoldsIsRefusedBeforeAnyth
                                  (m_temp.Path() / "src" / "big").string()}),
               0);
     ASSERT_LT(fs::file_size(archive), 64u * 1024) << "a small download";
-    const fs::path calls = m_temp.Path() / "calls.log";
-    const fs::path sevenZip =
-        Script(m_temp, "logged7z", "echo \"$1\" >> '" + calls.string() + "'; exec 7zz \"$@\"");
-    CCompress compress(sevenZip);
+    CCompress compress;
     const fs::path target = m_temp.Path() / "target";
     {
         FreeSpaceLimit disk(8 << 20);
@@ -240,16 +385,133 @@ TEST_F(CCompressTest, AnArchiveDeclaringMoreThanTheDiskHoldsIsRefusedBeforeAnyth
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].message, QEL::Util::WM_DECOMPRESS_FINISHED);
     EXPECT_EQ(messages[0].wParam, 0u);
-    EXPECT_NE(compress.GetRefusal().find("declare 33554432 bytes, more than the 8388608 bytes free"),
-              std::string::npos)
-        << compress.GetRefusal();
-    EXPECT_EQ(ReadFile(calls), "l\n") << "only listed";
+    EXPECT_EQ(
+        compress.GetRefusal(),
+        "zeros.7z is not unpacked: its entries declare 33554432 bytes, more than the 8388608 bytes free "
+        "where it is unpacked");
+    EXPECT_EQ(compress.GetUnpackCount().declared, static_cast<std::uint64_t>(kEntryBytes));
+    EXPECT_EQ(compress.GetUnpackCount().written, 0u);
     EXPECT_FALSE(fs::exists(target));
 
     FreeSpaceLimit disk(64 << 20);
     ASSERT_EQ(compress.Decompress(archive, target, 6, m_owner.hwnd), 1) << compress.GetRefusal();
     EXPECT_EQ(compress.GetRefusal(), "");
     EXPECT_EQ(fs::file_size(target / "big" / "zeros.dat"), static_cast<std::uintmax_t>(kEntryBytes));
+    EXPECT_EQ(compress.GetUnpackCount().written, static_cast<std::uint64_t>(kEntryBytes));
+    EXPECT_GE(compress.GetUnpackCount().diskPeak, static_cast<std::uint64_t>(kEntryBytes));
+}
+
+struct LyingCase {
+    const char* name;
+    const char* file;
+    std::string (*make)();
+    std::int64_t budget; // the bytes free on the target's disk
+    const char* fault;   // what the refusal says after "<file> is not unpacked: "
+};
+
+class LyingArchive : public CCompressTest, public ::testing::WithParamInterface<LyingCase> {};
+
+// A gibibyte of zeros in about a megabyte whose sizes lie, unpacked with 64 KiB
+// (or 1 MiB) to spare: refused, and at no moment more than that on the disk, by
+// the unpacking's own count, by what the file system told it after every
+// write, and by another thread watching the target from outside.
+TEST_P(LyingArchive, IsRefusedWithoutEverFillingTheDisk) {
+    const LyingCase& c = GetParam();
+    const fs::path archive = m_temp.Write(c.file, c.make());
+    ASSERT_LT(fs::file_size(archive), 2u << 20) << "about a megabyte";
+    const fs::path parent = m_temp.Folder("records");
+    const fs::path target = parent / "target";
+    CCompress compress;
+    std::uint64_t watched = 0;
+    {
+        FreeSpaceLimit disk(c.budget);
+        DiskWatch watch(parent);
+        EXPECT_EQ(compress.Decompress(archive, target, 3, m_owner.hwnd), 0);
+        watched = watch.Stop();
+    }
+    const auto messages = m_owner.Pump();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].wParam, 0u);
+    const std::string start = std::string(c.file) + " is not unpacked: ";
+    EXPECT_EQ(compress.GetRefusal().rfind(start, 0), 0u) << compress.GetRefusal();
+    EXPECT_NE(compress.GetRefusal().find(c.fault), std::string::npos) << compress.GetRefusal();
+    const auto& count = compress.GetUnpackCount();
+    const auto budget = static_cast<std::uint64_t>(c.budget);
+    EXPECT_LE(count.written, budget);
+    EXPECT_LE(count.diskPeak, budget);
+    EXPECT_LE(watched, budget);
+    EXPECT_TRUE(fs::is_empty(parent)) << "nothing is left";
+    std::printf("%s\n  written %llu, disk peak %llu, watched %llu bytes\n", compress.GetRefusal().c_str(),
+                static_cast<unsigned long long>(count.written),
+                static_cast<unsigned long long>(count.diskPeak), static_cast<unsigned long long>(watched));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CCompress, LyingArchive,
+    ::testing::Values(
+        // The gzip trailer keeps the size modulo 4 GiB: it says 1024 bytes.
+        LyingCase{"GzipOfZerosWhoseTrailerLies", "zeros.gz",
+                  [] { return ArchiveFixtures::GzipOfZeros(kGiB, 1024); }, 64 << 10, "it holds no entries"},
+        LyingCase{"GzipOfATextWhoseTrailerLies", "text.gz",
+                  [] { return ArchiveFixtures::GzipOfZeros(kGiB, 1024, "not an archive, then zeros"); },
+                  64 << 10, "it is a bare gzip stream, not an archive of a kind the suite takes"},
+        LyingCase{"TarInAGzipWhoseTrailerLies", "zeros.tar.gz",
+                  [] {
+                      return ArchiveFixtures::GzipOfZeros(kGiB, 6144,
+                                                          ArchiveFixtures::TarHead("G/zeros", kGiB), 1024);
+                  },
+                  64 << 10, "its entries declare at least 1073741824 bytes, more than the 65536 bytes free"},
+        // 7-Zip wrote the whole gibibyte of this one and said it succeeded.
+        LyingCase{"ZipWhoseDataDescriptorLies", "zeros.zip",
+                  [] { return ArchiveFixtures::ZipOfZerosWithDescriptor("G/zeros", kGiB, 1024); }, 64 << 10,
+                  "its entries declare 1024 bytes in all but it would write at least "},
+        // Refused after some blocks were written.
+        LyingCase{"ZipWhoseDataDescriptorLiesPastSomeBlocks", "zeros.zip",
+                  [] { return ArchiveFixtures::ZipOfZerosWithDescriptor("G/zeros", kGiB, 700000); }, 1 << 20,
+                  "\"G/zeros\" holds more than the 700000 bytes it declares"}),
+    [](const ::testing::TestParamInfo<LyingCase>& info) { return std::string(info.param.name); });
+
+// The count is exact: a zip with a data descriptor that tells the truth
+// unpacks whole when the disk holds it.
+TEST_F(CCompressTest, AZipWhoseDataDescriptorTellsTheTruthUnpacks) {
+    const fs::path archive =
+        m_temp.Write("zeros.zip", ArchiveFixtures::ZipOfZerosWithDescriptor("G/zeros", 2u << 20, 2u << 20));
+    const fs::path target = m_temp.Path() / "target";
+    CCompress compress;
+    FreeSpaceLimit disk(3 << 20);
+    ASSERT_EQ(compress.Decompress(archive, target, 3, m_owner.hwnd), 1) << compress.GetRefusal();
+    EXPECT_EQ(fs::file_size(target / "G" / "zeros"), 2u << 20);
+    EXPECT_EQ(ReadFile(target / "G" / "zeros"), std::string(2u << 20, '\0'));
+    EXPECT_EQ(compress.GetUnpackCount().declared, 2u << 20);
+    EXPECT_EQ(compress.GetUnpackCount().written, 2u << 20);
+}
+
+// Stopping an unpacking leaves nothing of it; without its window no message comes.
+TEST_F(CCompressTest, AStoppedUnpackingLeavesNothing) {
+    const fs::path zeros = m_temp.Write("src/big/zeros.dat", "");
+    fs::resize_file(zeros, 64 << 20);
+    const fs::path archive = m_temp.Path() / "zeros.7z";
+    ASSERT_EQ(RunProgram("7zz", {"a", "-t7z", "-mx1", "-mmt1", "-bso0", "-bsp0", archive.string(),
+                                 (m_temp.Path() / "src" / "big").string()}),
+              0);
+    const fs::path target = m_temp.Path() / "target";
+    CCompress compress;
+    auto run =
+        std::async(std::launch::async, [&] { return compress.Decompress(archive, target, 4, m_owner.hwnd); });
+    // Asked again and again: the request of a call not yet started is forgotten.
+    while (run.wait_for(1ms) != std::future_status::ready)
+        compress.EndCompress();
+    EXPECT_EQ(run.get(), 0);
+    auto messages = m_owner.Pump();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].wParam, 0u);
+    EXPECT_LT(compress.GetUnpackCount().written, 64u << 20) << "stopped before the end";
+    EXPECT_FALSE(fs::exists(target));
+
+    QEL::Win32::DestroyWindow(m_owner.hwnd);
+    EXPECT_EQ(compress.Decompress(archive, target, 4, m_owner.hwnd), 0);
+    EXPECT_EQ(m_owner.Pump().size(), 1u) << "no message to a window that is gone";
+    EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(CCompressTest, PassesEachFolderAsOneArgumentAndKeepsPersonalDBWithoutSlash) {

@@ -3,6 +3,7 @@
 #include "suitecommon/cloud/CQELFileHandle.h"
 
 #include "foundation/uitoolkit/CSHA1.h"
+#include "foundation/utility/CCompress.h"
 #include "platform/win32/CQueueMessageLoop.h"
 #include "platform/win32/WindowFunctions.h"
 #include "studystore/CAnalysisDataDao.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,9 +163,11 @@ protected:
         return true;
     }
 
-    // A local study: its record folder below `local`, the patient in both databases.
-    fs::path MakeLocalStudy(const std::string& guid, const std::vector<std::string>& analyses = {}) {
-        const fs::path root = m_root / "local";
+    // A local study: its record folder below `root` (empty: `local`), the patient in both databases.
+    fs::path MakeLocalStudy(const std::string& guid, const std::vector<std::string>& analyses = {},
+                            fs::path root = fs::path()) {
+        if (root.empty())
+            root = m_root / "local";
         const fs::path folder = root / Braced(guid);
         WriteFile(folder / "PC_RawData" / "data.bin", std::string(4096, 'x') + guid);
         Patient p;
@@ -212,8 +216,8 @@ protected:
     fs::path Archive(const std::string& guid) const { return m_folders.downloadDir / (Braced(guid) + ".7z"); }
 
     // The case's record archive as the recording site packs it: `tops` are folder names
-    // below a scratch folder, each with a PersonalDB holding its patient.
-    fs::path MakeRecordArchive(const std::vector<std::string>& tops) {
+    // below a scratch folder, each with a PersonalDB holding its patient (or none).
+    fs::path MakeRecordArchive(const std::vector<std::string>& tops, bool withPatient) {
         const std::string guid = kGuid;
         const fs::path scratch = m_root / "scratch";
         std::string command = "cd '" + scratch.string() + "' && 7zz a -t7z '" + Archive(guid).string() + "'";
@@ -227,13 +231,27 @@ protected:
             CPatientDao personal;
             EXPECT_TRUE(personal.Open(folder / "PersonalDB"));
             EXPECT_TRUE(personal.CreateTable());
-            EXPECT_TRUE(personal.AddPatient(p));
+            if (withPatient) {
+                EXPECT_TRUE(personal.AddPatient(p));
+            }
             command += " '" + top + "'";
         }
         fs::create_directories(m_folders.downloadDir);
         EXPECT_EQ(Shell(command), 0);
         fs::remove_all(scratch);
         return Archive(guid);
+    }
+    fs::path MakeRecordArchive(const std::vector<std::string>& tops) { return MakeRecordArchive(tops, true); }
+
+    // The download row of the case (case id 91) at `state`, as an earlier start left it.
+    void AddDownloadRow(int state) {
+        CCloudPatientFileDao rows;
+        ASSERT_TRUE(rows.Open(m_folders.sysDBPath));
+        _CloudUpAndDownRecord row;
+        row.guid = Braced(kGuid);
+        row.case_id = 91;
+        ASSERT_TRUE(rows.AddOneDownloadRecord(row));
+        ASSERT_TRUE(rows.UpdateDownloadRecordIntColumn("state", std::to_string(state), Braced(kGuid), 91));
     }
 
     _CloudPatientFile DescribedCase(std::uint64_t caseId) {
@@ -490,37 +508,108 @@ TEST_F(CloudTransferTest, ArchiveWithAWrongSha1IsRemovedAndRequestedAgain) {
     EXPECT_FALSE(Handle().HasJob(kGuid));
 }
 
-TEST_F(CloudTransferTest, ArchiveThatIsNotExactlyItsOwnFolderIsNotRegistered) {
-    const std::vector<std::vector<std::string>> layouts = {{Braced(kGuid), Braced(kOtherGuid)},
-                                                           {Braced(kOtherGuid)}};
-    for (const auto& tops : layouts) {
-        SCOPED_TRACE(tops.size());
-        MakeRecordArchive(tops);
-        const _CloudPatientFile file = DescribedCase(91);
-        m_notes.clear();
-        ASSERT_EQ(Handle().DownloadFile(&file), TransferResult::Started);
-        Handle().OnDownLoadFileResult(91);
-        ASSERT_TRUE(PumpUntil([&] { return !m_notes.empty(); }));
-        EXPECT_NE(m_notes[0].wParam, 0u);
-        EXPECT_FALSE(IsRegistered(kGuid));
-        EXPECT_EQ(DownloadState(kGuid), 1);
-        EXPECT_TRUE(fs::exists(Archive(kGuid)));
-        EXPECT_TRUE(fs::is_empty(m_folders.recordDataDir));
-        EXPECT_FALSE(Handle().HasJob(kGuid));
-        fs::remove(Archive(kGuid));
+// Relative path -> content of every file below a folder ("/" marks folders).
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        tree[fs::relative(entry.path(), root).string()] = entry.is_directory() ? "/" : ReadFile(entry.path());
+    return tree;
+}
+
+struct FailedDownloadCase {
+    const char* name;
+    std::vector<std::string> tops; // the archive's top folders
+    bool withPatient = true;       // their personal databases hold their patient
+    std::int64_t freeBytes = -1;   // the target disk's free bytes; -1 its own
+    bool cut = false;              // the archive cut in half (as the case describes it)
+    bool registeredHere = false;   // the study is registered in this data folder already
+};
+
+class FailedDownload : public CloudTransferTest, public ::testing::WithParamInterface<FailedDownloadCase> {
+protected:
+    void TearDown() override {
+        QEL::Util::CCompress::LimitFreeSpace(-1);
+        CloudTransferTest::TearDown();
     }
+};
+
+// A download that fails at any step leaves the data and download folders as
+// they were: no archive, no staging or record folder, no patient row; its row
+// asks for it again.
+TEST_P(FailedDownload, LeavesNothingBehind) {
+    const FailedDownloadCase& c = GetParam();
+    const fs::path archive = MakeRecordArchive(c.tops, c.withPatient);
+    if (c.cut)
+        fs::resize_file(archive, fs::file_size(archive) / 2);
+    if (c.registeredHere) {
+        MakeLocalStudy(kGuid, {"Auto"}, m_folders.recordDataDir);
+        AddDownloadRow(0);
+    }
+    QEL::Util::CCompress::LimitFreeSpace(c.freeBytes);
+    const auto records = Snapshot(m_folders.recordDataDir);
+    const bool registeredBefore = IsRegistered(kGuid);
+
+    const _CloudPatientFile file = DescribedCase(91);
+    ASSERT_EQ(Handle().DownloadFile(&file), TransferResult::Started);
+    Handle().OnDownLoadFileResult(91);
+    ASSERT_TRUE(PumpUntil([&] { return !m_notes.empty(); }));
+    EXPECT_EQ(m_notes[0].message, QEL::Comm::WM_CLOUD_FILE_DECOMPRESS_DONE);
+    EXPECT_NE(m_notes[0].wParam, 0u);
+    EXPECT_EQ(Snapshot(m_folders.recordDataDir), records);
+    EXPECT_TRUE(fs::is_empty(m_folders.downloadDir));
+    EXPECT_EQ(IsRegistered(kGuid), registeredBefore);
+    CPatientDao system;
+    ASSERT_TRUE(system.Open(m_folders.sysDBPath));
+    std::vector<Patient> all;
+    ASSERT_TRUE(system.GetAllPatient(all));
+    EXPECT_EQ(all.size(), registeredBefore ? 1u : 0u) << "no patient row added";
+    EXPECT_EQ(DownloadState(kGuid), 0);
+    EXPECT_FALSE(Handle().HasJob(kGuid));
+    ASSERT_FALSE(Handle().GetProblems().empty());
+    std::printf("%s\n", Handle().GetProblems().back().c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CloudTransfer, FailedDownload,
+    ::testing::Values(FailedDownloadCase{"TwoStudies", {Braced(kGuid), Braced(kOtherGuid)}},
+                      FailedDownloadCase{"AnotherStudy", {Braced(kOtherGuid)}},
+                      FailedDownloadCase{"NoPatientInItsPersonalDatabase", {Braced(kGuid)}, false},
+                      FailedDownloadCase{"MoreThanTheDiskHolds", {Braced(kGuid)}, true, 1000},
+                      FailedDownloadCase{"Cut", {Braced(kGuid)}, true, -1, true},
+                      FailedDownloadCase{"RegisteredHereAlready", {Braced(kGuid)}, true, -1, false, true}),
+    [](const ::testing::TestParamInfo<FailedDownloadCase>& info) { return std::string(info.param.name); });
+
+// A report archive that cannot be unpacked leaves no folder and no archive in the
+// download folder, and nothing is merged.
+TEST_F(CloudTransferTest, AReportThatCannotBeUnpackedLeavesNothingBehind) {
+    const fs::path local = MakeLocalStudy(kGuid, {"Auto"});
+    const auto study = Snapshot(local);
+    const _CloudPatientFile file = CaseOf(kGuid, 55);
+    CCloudPatientFileDao rows;
+    ASSERT_TRUE(rows.Open(m_folders.sysDBPath));
+    _CloudUpAndDownRecord row;
+    row.guid = Braced(kGuid);
+    ASSERT_TRUE(rows.AddOneUploadRecord(row));
+    ASSERT_TRUE(rows.UpdateUploadRecordCaseId(Braced(kGuid), 55));
+    ASSERT_EQ(Handle().DownloadReport(&file), TransferResult::Started);
+    WriteFile(Archive(kGuid), std::string(4096, 'x'));
+    Handle().OnDownLoadReportResult(55);
+    ASSERT_TRUE(PumpUntil([&] { return !m_notes.empty(); }));
+    EXPECT_EQ(m_notes[0].message, QEL::Comm::WM_CLOUD_REPORT_DECOMPRESS_DONE);
+    EXPECT_NE(m_notes[0].wParam, 0u);
+    EXPECT_TRUE(fs::is_empty(m_folders.downloadDir));
+    EXPECT_EQ(Snapshot(local), study);
+    EXPECT_FALSE(Handle().HasJob(kGuid));
+    ASSERT_FALSE(Handle().GetProblems().empty());
+    EXPECT_NE(Handle().GetProblems().back().find("is not an archive of a kind the suite takes"),
+              std::string::npos)
+        << Handle().GetProblems().back();
 }
 
 TEST_F(CloudTransferTest, ReceivedArchiveWithMatchingSha1IsOnlyUnpacked) {
     MakeRecordArchive({Braced(kGuid)});
     const _CloudPatientFile file = DescribedCase(91);
-    CCloudPatientFileDao rows;
-    ASSERT_TRUE(rows.Open(m_folders.sysDBPath));
-    _CloudUpAndDownRecord row;
-    row.guid = Braced(kGuid);
-    row.case_id = 91;
-    ASSERT_TRUE(rows.AddOneDownloadRecord(row));
-    ASSERT_TRUE(rows.UpdateDownloadRecordIntColumn("state", "1", Braced(kGuid), 91));
+    AddDownloadRow(1);
     ASSERT_EQ(Handle().DownloadFile(&file), TransferResult::Started);
     ASSERT_TRUE(PumpUntil([&] { return !m_notes.empty(); }));
     EXPECT_TRUE(m_client.calls.empty());

@@ -3,7 +3,10 @@
 # (7zz t), holds exactly {GUID}, has the printed SHA-1 and size, and its row
 # waits at -1; the same archive unpacked at another site is registered, a
 # damaged one is not, nor one declaring more than the disk has free (refused
-# from its listing: nothing unpacked, little memory taken).
+# from its headers: nothing written, little memory taken), nor a gibibyte of
+# zeros whose gzip trailer or zip data descriptor lies (refused with at most the
+# 64 KiB allowed ever on the disk, as a watch on the data folder sees it), nor a
+# study without its patient; a refused download leaves nothing behind.
 #   cloud-transfer-test.sh CLOUD_TRANSFER MAKE_STUDY
 set -euo pipefail
 tool=$1
@@ -55,36 +58,136 @@ set -e
 [ ! -e "$dir/site-down/{$guid}.7z" ] || fail "a wrong archive stays"
 [ ! -e "$dir/site/{$guid}" ] || fail "a wrong archive was unpacked"
 
+# Runs `unpack` of the case onto a disk taken to have FREE bytes free, output
+# in $dir/refused.out, while another process watches the data folder: prints
+# the exit code, the peak memory in MB and the most the data folder grew on the
+# disk in bytes (blocks or length of its files, read every millisecond or so).
+unpack_watched() { # FREE
+  python3 - "$tool" "$dir" "$dir/refused.out" "$1" <<'PY'
+import os, resource, subprocess, sys, time
+tool, d, out, free = sys.argv[1:]
+def use(root):
+    total = 0
+    for folder, _, files in os.walk(root):
+        for name in files:
+            try:
+                st = os.lstat(os.path.join(folder, name))
+            except OSError:
+                continue
+            total += max(st.st_blocks * 512, st.st_size)
+    return total
+base = use(d + "/site")
+peak = base
+with open(out, "w") as f:
+    p = subprocess.Popen([tool, "unpack", "--sysdb", d + "/SiteDB", "--records", d + "/site", "--download-dir",
+                          d + "/site-down", "--case", d + "/case.json", "--free-bytes", free],
+                         stdout=f, stderr=subprocess.STDOUT)
+    while p.poll() is None:
+        peak = max(peak, use(d + "/site"))
+        time.sleep(0.001)
+print(p.returncode, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024, peak - base)
+PY
+}
+# Nothing of a refused download stays: no record or staging folder, no
+# archive, no patient row; the row asks for the download again.
+nothing_left() { # WHAT
+  [ "$(ls -A "$dir/site")" = "$site_before" ] || fail "$1: the data folder holds $(ls -A "$dir/site")"
+  [ -z "$(ls -A "$dir/site-down")" ] || fail "$1: the download folder holds $(ls -A "$dir/site-down")"
+  [ "$(sqlite3 "$dir/SiteDB" "select count(*) from PatientBasicInfo where GUID = '{$guid}'")" = 0 ] ||
+    fail "$1: a patient row was added"
+  grep -qx 'state=0' "$dir/refused.out" || fail "$1: $(cat "$dir/refused.out")"
+}
+site_before=$(ls -A "$dir/site")
+
 # Some 150 KB of download holding 256 MiB of zeros, onto a disk taken to have
-# 64 MiB free: refused from its listing, before 7-Zip unpacks anything, in
-# well under 100 MB of memory (this tool's and 7-Zip's together).
+# 64 MiB free: refused from its headers, before anything is written, in well
+# under 100 MB of memory.
 mkdir -p "$dir/zeros/{$guid}/PC_RawData"
 truncate -s 256M "$dir/zeros/{$guid}/PC_RawData/Signal1.dat"
 (cd "$dir/zeros" && 7zz a -t7z -mx1 -mmt1 -bso0 -bsp0 "$dir/site-down/{$guid}.7z" "{$guid}")
 zeros="$dir/site-down/{$guid}.7z"
 case_json "$(sha1sum "$zeros" | cut -d' ' -f1 | tr a-f A-F)" "$(stat -c %s "$zeros")"
-set +e
-peak=$(python3 - "$tool" "$dir" "$dir/refused.out" <<'PY'
-import resource, subprocess, sys
-tool, d, out = sys.argv[1:]
-with open(out, "w") as f:
-    rc = subprocess.run([tool, "unpack", "--sysdb", d + "/SiteDB", "--records", d + "/site", "--download-dir",
-                         d + "/site-down", "--case", d + "/case.json", "--free-bytes", str(64 << 20)],
-                        stdout=f, stderr=subprocess.STDOUT).returncode
-print(rc, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024)
-PY
-)
-set -e
-read -r rc peak_mb <<<"$peak"
+read -r rc peak_mb grown <<<"$(unpack_watched $((64 << 20)))"
 [ "$rc" != 0 ] || fail "an archive larger than the free space was unpacked"
 grep -q "declare 268435456 bytes, more than the 67108864 bytes free" "$dir/refused.out" ||
   fail "the refusal does not say why: $(cat "$dir/refused.out")"
-[ ! -e "$dir/site/{$guid}" ] && [ -z "$(find "$dir/site" -maxdepth 1 -name '.incoming-*')" ] ||
-  fail "something of the refused archive was unpacked"
+[ "$grown" = 0 ] || fail "the refused archive wrote $grown bytes"
+nothing_left "256 MiB of zeros"
 peak_allowed_mb=${REFUSAL_PEAK_MB:-64}
 [ "$peak_mb" -lt "$peak_allowed_mb" ] || fail "the refusal took $peak_mb MB of memory (at most $peak_allowed_mb)"
 echo "refused before unpacking, peak $peak_mb MB"
+
+# A gibibyte of zeros in about a megabyte, its sizes lying: a gzip whose
+# trailer says 1024 bytes (bare, and holding a tar) and a zip whose data
+# descriptor and central directory say 1024 bytes, 7-Zip writing it whole.
+# With 64 KiB free: refused, the data folder never more than 64 KiB fuller.
+python3 - "$dir/lying" "{$guid}" <<'PY'
+import os, struct, sys, zlib
+out, top = sys.argv[1:]
+os.makedirs(out)
+def zeros_stream(gib_of_zeros, prefix, suffix, wbits):
+    # After a full flush nothing refers back: every mebibyte deflates alike.
+    c = zlib.compressobj(9, zlib.DEFLATED, wbits)
+    head = c.compress(prefix) + c.flush(zlib.Z_FULL_FLUSH)
+    mib = b"\0" * (1 << 20)
+    first = c.compress(mib) + c.flush(zlib.Z_FULL_FLUSH)
+    chunk = c.compress(mib) + c.flush(zlib.Z_FULL_FLUSH)
+    body = head + first + chunk * (1024 * gib_of_zeros - 1) + c.compress(suffix) + c.flush()
+    crc = zlib.crc32(prefix)
+    for _ in range(1024 * gib_of_zeros):
+        crc = zlib.crc32(mib, crc)
+    return body, zlib.crc32(suffix, crc)
+def tar_head(name, size):
+    h = bytearray(512)
+    h[0:len(name)] = name.encode()
+    h[100:108] = b"0000644\0"; h[108:116] = b"0000000\0"; h[116:124] = b"0000000\0"
+    h[124:136] = b"%011o\0" % size; h[136:148] = b"00000000000\0"; h[156:157] = b"0"
+    h[257:263] = b"ustar\0"; h[263:265] = b"00"; h[148:156] = b" " * 8
+    h[148:156] = b"%06o\0 " % sum(h)
+    return bytes(h)
+gz_head = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03"
+body, crc = zeros_stream(1, b"", b"", -15)
+open(out + "/gzip", "wb").write(gz_head + body + struct.pack("<II", crc, 1024))
+body, crc = zeros_stream(1, tar_head(top + "/PC_RawData/Signal1.dat", 1 << 30), b"\0" * 1024, -15)
+open(out + "/tar.gz", "wb").write(gz_head + body + struct.pack("<II", crc, 6144))
+data, crc = zeros_stream(1, b"", b"", -15)
+name = (top + "/PC_RawData/Signal1.dat").encode()
+local = struct.pack("<IHHHHHIIIHH", 0x04034b50, 20, 8, 8, 0, 0, 0, 0, 0, len(name), 0) + name
+descriptor = struct.pack("<IIII", 0x08074b50, crc, len(data), 1024)
+central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 20, 20, 8, 8, 0, 0, crc, len(data), 1024, len(name),
+                      0, 0, 0, 0, 0, 0) + name
+body = local + data + descriptor
+end = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 1, 1, len(central), len(body), 0)
+open(out + "/zip", "wb").write(body + central + end)
+PY
+for kind in gzip tar.gz zip; do
+  lying="$dir/lying/$kind"
+  [ "$(stat -c %s "$lying")" -lt $((2 << 20)) ] || fail "$kind: not a small download"
+  cp "$lying" "$zeros"
+  case_json "$(sha1sum "$zeros" | cut -d' ' -f1 | tr a-f A-F)" "$(stat -c %s "$zeros")"
+  read -r rc peak_mb grown <<<"$(unpack_watched 65536)"
+  [ "$rc" != 0 ] || fail "$kind: a lying archive was registered"
+  grep -q "{$guid}.7z is not unpacked: " "$dir/refused.out" || fail "$kind: no reason: $(cat "$dir/refused.out")"
+  [ "$grown" -le 65536 ] || fail "$kind: the data folder grew by $grown bytes"
+  nothing_left "$kind"
+  echo "$kind refused: the data folder grew by at most $grown bytes; $(grep -o 'is not unpacked: .*' "$dir/refused.out" | head -1)"
+done
+grep -q "its entries declare 1024 bytes in all but it would write at least" "$dir/refused.out" ||
+  fail "the zip's refusal: $(cat "$dir/refused.out")"
+
+# A study whose personal database lost its patient cannot be registered: nothing stays.
+cp -r "$dir/rec/{$guid}" "$dir/nopatient"
+sqlite3 "$dir/nopatient/PersonalDB" "delete from PatientBasicInfo"
+rm -rf "$dir/zeros" && mkdir "$dir/zeros" && mv "$dir/nopatient" "$dir/zeros/{$guid}"
 rm -f "$zeros"
+(cd "$dir/zeros" && 7zz a -t7z -bso0 -bsp0 "$zeros" "{$guid}")
+case_json "$(sha1sum "$zeros" | cut -d' ' -f1 | tr a-f A-F)" "$(stat -c %s "$zeros")"
+read -r rc peak_mb grown <<<"$(unpack_watched $((1 << 30)))"
+[ "$rc" != 0 ] || fail "a study without its patient was registered"
+grep -q "has no patient in its personal database; not registered" "$dir/refused.out" ||
+  fail "no reason: $(cat "$dir/refused.out")"
+nothing_left "a study without its patient"
+echo "a study without its patient: not registered, nothing left"
 
 cp "$archive" "$dir/site-down/"
 case_json "$sha1"
