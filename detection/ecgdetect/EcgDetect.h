@@ -30,10 +30,18 @@
 //   in de Chazal et al. 2004 (IEEE TBME 51:1196-1206): prematurity against
 //   the mean of the last eight normal RR intervals, the compensatory pause,
 //   the QRS width (from the slope of the filtered ECG) and the correlation
-//   with a running template of normal beats. A premature beat that is wide
-//   or unlike the template is V (2); premature, narrow and like the template
-//   is S (1); a wide beat unlike the template that is not premature
-//   (escape) is V too; one that fits nothing is O (3); normal 0.
+//   of the QRS (60 ms before to 80 ms after the R peak, the straight line
+//   between its ends taken off) with the dominant beat template. Beats are
+//   grouped by shape as in Hamilton 2002 ("Open source ECG analysis",
+//   Computers in Cardiology 29:101-104): each joins the template it
+//   correlates with by 0.9 or more, else starts one of its own (8 at most),
+//   and the dominant template is the one most beats at the rhythm's pace
+//   matched lately (weights halving over 64 beats), so no single beat - the
+//   first, one cut by the start of the range, an artefact - sets what is
+//   normal for the night. A premature beat that is wide or unlike the
+//   template is V (2); premature, narrow and like the template is S (1); a
+//   wide beat unlike the template that is not premature (escape) is V too;
+//   one that fits nothing is O (3); normal 0.
 // - Arrhythmias: the cardiac rules of the AASM Manual (Berry et al. 2018,
 //   version 2.5) with the caller's values: tachycardia (4) while the rate of
 //   every 5 consecutive normal intervals stays above Tachycardia for at

@@ -21,8 +21,20 @@ constexpr double kEdgeShare = 0.1;
 constexpr double kQuietMs = 20.0;
 constexpr double kOnsetLimitMs = 200.0;
 constexpr double kOffsetLimitMs = 250.0;
+// The QRS compared with the templates: this much before and after the R
+// peak, a straight line between its ends taken off (so that a P or T wave
+// running into it, wander and the ST level weigh little).
+constexpr double kShapeBeforeMs = 60.0;
+constexpr double kShapeAfterMs = 80.0;
+// A beat this like a template joins it; the template then follows its
+// beats as their mean, at least at this rate.
+constexpr double kJoin = 0.9;
 constexpr double kTemplateRate = 0.05;
-constexpr int kReseedAfter = 20;
+constexpr std::size_t kTemplates = 8;
+// Weights fade by half over this many beats: the dominant template is the
+// one the recent rhythm matches.
+constexpr double kTemplateHalfLife = 64.0;
+constexpr double kTemplateFade = 1.0 - 0.6931471805599453 / kTemplateHalfLife;
 // Stored values this close to 0 or 65535 are an amplifier on its rails.
 constexpr double kRail = 2.0;
 // A peak this many times the typical QRS peak of the integrated signal is
@@ -68,14 +80,34 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
     return saa > 0.0 && sbb > 0.0 ? sab / std::sqrt(saa * sbb) : 0.0;
 }
 
+// Takes off the straight line through the means of the first and the last
+// tenth of `x`.
+void RemoveBaseline(std::vector<double>& x) {
+    const std::size_t n = x.size();
+    if (n < 2) {
+        return;
+    }
+    const std::size_t k = std::max<std::size_t>(1, n / 10);
+    const double left =
+        std::accumulate(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(k), 0.0) / static_cast<double>(k);
+    const double right =
+        std::accumulate(x.end() - static_cast<std::ptrdiff_t>(k), x.end(), 0.0) / static_cast<double>(k);
+    // The means stand at the middles of their stretches.
+    const double from = 0.5 * static_cast<double>(k - 1);
+    const double to = static_cast<double>(n - 1) - from;
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] -= left + (right - left) * (static_cast<double>(i) - from) / (to - from);
+    }
+}
+
 } // namespace
 
 CQrsDetector::CQrsDetector(int rate)
     : m_rate(rate), m_band(AnalysisCore::CIirFilter::ButterworthBandPass(2, 5.0, 15.0, rate)),
       m_morph(AnalysisCore::CIirFilter::ButterworthBandPass(2, 0.5, std::min(40.0, rate * 0.4), rate)),
       m_integrate(std::max(1, static_cast<int>(std::lround(0.150 * rate)))),
-      m_segmentBefore(static_cast<int>(std::lround(0.100 * rate))),
-      m_segmentAfter(static_cast<int>(std::lround(0.150 * rate))) {}
+      m_segmentBefore(static_cast<int>(std::lround(kShapeBeforeMs * rate / 1000.0))),
+      m_segmentAfter(static_cast<int>(std::lround(kShapeAfterMs * rate / 1000.0))) {}
 
 void CQrsDetector::Gap() {
     m_afterGap = true;
@@ -267,6 +299,7 @@ CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t 
     for (long i = r - m_segmentBefore; i <= r + m_segmentAfter; ++i) {
         c.segment.push_back(m[static_cast<std::size_t>(std::clamp(i, 0L, n - 1))]);
     }
+    RemoveBaseline(c.segment);
     return c;
 }
 
@@ -464,28 +497,14 @@ void CQrsDetector::Accept(Candidate& c) {
     if (m_heights.size() > kHeightsKept) {
         m_heights.pop_front();
     }
-    // Running template of normal beats: like it and not premature.
+    // The normal interval so far: a beat well before it is not at the rhythm's pace.
     double normal = 0.0;
     for (double r : m_normalRrs) {
         normal += r;
     }
     normal = m_normalRrs.empty() ? 0.0 : normal / static_cast<double>(m_normalRrs.size());
     const bool early = beat.rr > 0.0 && normal > 0.0 && beat.rr < 0.85 * normal;
-    if (m_template.empty()) {
-        m_template = c.segment;
-        beat.similarity = 1.0;
-    } else {
-        beat.similarity = Correlation(c.segment, m_template);
-        m_unlike = !early && beat.similarity < 0.7 ? m_unlike + 1 : 0;
-        if (m_unlike >= kReseedAfter) {
-            m_template = c.segment;
-            m_unlike = 0;
-        } else if (!early && beat.similarity >= 0.9) {
-            for (std::size_t i = 0; i < m_template.size() && i < c.segment.size(); ++i) {
-                m_template[i] += kTemplateRate * (c.segment[i] - m_template[i]);
-            }
-        }
-    }
+    beat.similarity = MatchTemplate(c.segment, !early);
     if (beat.rr > 0.0 && !early && beat.similarity >= 0.9 && (normal == 0.0 || beat.rr < 1.5 * normal)) {
         m_normalRrs.push_back(beat.rr);
         if (m_normalRrs.size() > 8) {
@@ -498,6 +517,54 @@ void CQrsDetector::Accept(Candidate& c) {
     m_lastMs = beat.ms;
     m_lastSlope = c.slope;
     m_quietSinceMs = beat.ms;
+}
+
+double CQrsDetector::MatchTemplate(const std::vector<double>& shape, bool atPace) {
+    // As the dominant-beat classifiers do (Hamilton 2002, "Open source ECG
+    // analysis", Computers in Cardiology 29:101-104): no single beat, the
+    // first one or an odd one, sets what is normal for the rest of the night.
+    std::size_t best = m_templates.size();
+    double bestR = -1.0;
+    for (std::size_t i = 0; i < m_templates.size(); ++i) {
+        m_templates[i].weight *= kTemplateFade;
+        const double r = Correlation(shape, m_templates[i].shape);
+        if (r > bestR) {
+            bestR = r;
+            best = i;
+        }
+    }
+    if (best == m_templates.size() || bestR < kJoin) {
+        if (m_templates.size() < kTemplates) {
+            m_templates.emplace_back();
+            best = m_templates.size() - 1;
+        } else {
+            // The least matched one goes, never the dominant.
+            best = m_dominant == 0 ? 1 : 0;
+            for (std::size_t i = 0; i < m_templates.size(); ++i) {
+                if (i != m_dominant && m_templates[i].weight < m_templates[best].weight) {
+                    best = i;
+                }
+            }
+            m_templates[best] = BeatTemplate();
+        }
+        m_templates[best].shape = shape;
+    }
+    BeatTemplate& t = m_templates[best];
+    ++t.count;
+    const double rate = std::max(kTemplateRate, 1.0 / t.count);
+    for (std::size_t i = 0; i < t.shape.size() && i < shape.size(); ++i) {
+        t.shape[i] += rate * (shape[i] - t.shape[i]);
+    }
+    // Premature beats, ectopic or not, leave the choice of the normal beat alone.
+    if (atPace) {
+        t.weight += 1.0;
+    }
+    for (std::size_t i = 0; i < m_templates.size(); ++i) {
+        if (m_templates[i].weight > m_templates[m_dominant].weight) {
+            m_dominant = i;
+        }
+    }
+    return Correlation(shape, m_templates[m_dominant].shape);
 }
 
 void LabelBeats(std::vector<Beat>& beats) {

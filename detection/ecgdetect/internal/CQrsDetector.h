@@ -2,12 +2,12 @@
 // R waves of the ECG window by window (Pan and Tompkins 1985 with the
 // refinements of Hamilton and Tompkins 1986), each beat with the morphology
 // the labels need: R position and direction, QRS onset and offset from the
-// slope of the 0.5-40 Hz filtered ECG, and the correlation with a running
-// template of normal beats. Artefacts (a clipped amplifier, peaks far above
-// any QRS) are passed over without touching the thresholds; after a long
-// stretch without a beat the thresholds are learned again from its peaks,
-// so that no artefact or change of amplitude stops the detection for the
-// rest of the night. The peaks kept for the search-back cover the last
+// slope of the 0.5-40 Hz filtered ECG, and the correlation of its QRS with
+// the dominant one of the beat templates. Artefacts (a clipped amplifier,
+// peaks far above any QRS) are passed over without touching the thresholds;
+// after a long stretch without a beat the thresholds are learned again from
+// its peaks, so that no artefact or change of amplitude stops the detection
+// for the rest of the night. The peaks kept for the search-back cover the last
 // seconds only: memory and time per night do not grow with artefacts.
 
 #include "detection/analysiscore/CIirFilter.h"
@@ -102,9 +102,20 @@ private:
     std::deque<Candidate> m_rejected;
     std::deque<double> m_heights;
 
-    std::vector<double> m_template;
+    // Beat shapes seen, each the running mean of the beats most like it;
+    // the dominant one, matched by most beats at the rhythm's pace lately,
+    // is the normal beat the similarity is measured against.
+    struct BeatTemplate {
+        std::vector<double> shape;
+        double weight = 0.0;
+        int count = 0;
+    };
+    // Adds the beat's shape to its template (or a new one) and returns its
+    // correlation with the dominant template.
+    double MatchTemplate(const std::vector<double>& shape, bool atPace);
+    std::vector<BeatTemplate> m_templates;
+    std::size_t m_dominant = 0;
     std::deque<double> m_normalRrs;
-    int m_unlike = 0;
 
     // Work buffers of one window, kept from window to window.
     Window m_morphWindow;

@@ -110,6 +110,128 @@ TEST(EcgDetectLabels, PrematureNarrowBeatIsSAndPrematureWideBeatIsV) {
     }
 }
 
+// A rhythm built beat by beat: sinus intervals swinging with the breath,
+// isolated premature beats, runs, and a sudden rise of the sinus rate (as
+// after an apnea ends).
+class Planner {
+public:
+    explicit Planner(double firstMs, double rrMs = 900.0) : m_t(firstMs), m_rr(rrMs) {}
+    Planner& Sinus(double untilMs) {
+        while (m_t < untilMs) {
+            m_beats.push_back({m_t, 'N'});
+            m_t += m_rr * (1.0 + 0.04 * std::sin(m_t / 650.0));
+        }
+        return *this;
+    }
+    // A narrow beat at 70 % of the interval, the rhythm going on after it.
+    Planner& S() { return Premature('S', 0.7, 1.0); }
+    // A wide beat at 65 %, then a compensatory pause.
+    Planner& V() { return Premature('V', 0.65, 1.35); }
+    Planner& Run(char label, int beats, double rrMs) {
+        m_t -= m_rr;
+        for (int i = 0; i < beats; ++i) {
+            m_t += rrMs;
+            m_beats.push_back({m_t, label});
+        }
+        m_t += 1.1 * m_rr;
+        return *this;
+    }
+    Planner& Rate(double rrMs) {
+        m_rr = rrMs;
+        return *this;
+    }
+    const std::vector<PlannedBeat>& Beats() const { return m_beats; }
+
+private:
+    Planner& Premature(char label, double early, double after) {
+        m_t -= (1.0 - early) * m_rr;
+        m_beats.push_back({m_t, label});
+        m_t += after * m_rr;
+        return *this;
+    }
+    double m_t;
+    double m_rr;
+    std::vector<PlannedBeat> m_beats;
+};
+
+struct LabelCase {
+    std::string name;
+    std::vector<PlannedBeat> beats;
+    double stShiftUv;
+    double stFromMs;
+    double stToMs;
+};
+
+void PrintTo(const LabelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LabelsHold : public testing::TestWithParam<LabelCase> {};
+
+// Whatever the first beat, the ST level or the rate does, a narrow beat
+// like the others is never V and every planted S and V beat is found.
+TEST_P(LabelsHold, EveryBeatKeepsItsClass) {
+    const LabelCase& c = GetParam();
+    EcgShape shape;
+    shape.seconds = 240;
+    shape.noiseUv = 4.0;
+    shape.stShiftUv = c.stShiftUv;
+    shape.stShiftFromMs = c.stFromMs;
+    shape.stShiftToMs = c.stToMs;
+    CSyntheticEcg ecg(c.beats, shape);
+    CEcgDetectorHandle detector;
+    const std::vector<EcgRWave> found = Detect(ecg, detector);
+    ExpectBeats(c.beats, found, 10.0);
+    for (std::size_t i = 0; i < c.beats.size() && i < found.size(); ++i) {
+        const int expected = c.beats[i].label == 'S' ? 1 : c.beats[i].label == 'V' ? 2 : 0;
+        EXPECT_EQ(found[i].type, expected) << c.beats[i].label << " beat " << i << " at " << c.beats[i].ms
+                                           << ", similarity " << found[i].similarity;
+    }
+}
+
+// Premature beats every 20 s or so through the whole recording.
+std::vector<PlannedBeat> Ectopics(double firstMs) {
+    Planner p(firstMs);
+    for (double t = 10000.0; t < 230000.0; t += 40000.0) {
+        p.Sinus(t).S().Sinus(t + 20000.0).V();
+    }
+    return p.Sinus(238000.0).Beats();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EcgDetect, LabelsHold,
+    testing::Values(
+        // The first beat just after the analysed start: cut short and filtered from its middle.
+        LabelCase{"first_beat_at_the_start", Ectopics(25.0), 0.0, 0.0, 0.0},
+        LabelCase{"first_beat_at_half_a_second", Ectopics(500.0), 0.0, 0.0, 0.0},
+        // A raised and a lowered ST segment for 160 s, beats before, in and
+        // after it (310 uV on this R wave of 1 mV: 250 uV on one of 800 uV).
+        LabelCase{"st_raised", Ectopics(500.0), 310.0, 40000.0, 200000.0},
+        LabelCase{"st_lowered", Ectopics(500.0), -310.0, 40000.0, 200000.0},
+        // The sinus rate jumping from 60 to 75 per minute inside an ST episode.
+        LabelCase{"rate_rise_in_an_st_episode",
+                  Planner(500.0, 1000.0)
+                      .Sinus(90000.0)
+                      .Rate(800.0)
+                      .Sinus(120000.0)
+                      .Rate(1000.0)
+                      .Sinus(238000.0)
+                      .Beats(),
+                  310.0, 40000.0, 200000.0},
+        // Narrow runs at 180 per minute: the T wave before each beat lies in its P-R stretch.
+        LabelCase{"narrow_runs_at_180",
+                  Planner(500.0)
+                      .Sinus(30000.0)
+                      .Run('S', 12, 333.0)
+                      .Sinus(90000.0)
+                      .Run('S', 20, 340.0)
+                      .Sinus(150000.0)
+                      .Run('V', 6, 380.0)
+                      .Sinus(238000.0)
+                      .Beats(),
+                  0.0, 0.0, 0.0}),
+    [](const testing::TestParamInfo<LabelCase>& info) { return info.param.name; });
+
 // Artefacts and changes of the signal: beats before and after are found,
 // none inside, no interval is measured across an artefact (so no pause is
 // made of it), and the detection never stops for the rest of the night.

@@ -299,6 +299,26 @@ int CEcgFamily::Run(EvalContext& context, const EcgEvalOptions& options, FamilyR
         }
     }
 
+    if (!options.beatsOut.empty()) {
+        // Each beat found with the truth's label of the beat it matched
+        // ('-' for none) and what the library's label rests on.
+        std::vector<char> truthOf(foundIndex.size(), '-');
+        for (const auto& [t, f] : pairs) {
+            truthOf[static_cast<std::size_t>(f)] = truthLabels[static_cast<std::size_t>(t)];
+        }
+        std::ofstream out(options.beatsOut, std::ios::trunc);
+        out << "time_ms,truth,label,qrs_ms,similarity,premature,rr_ms,rr_after_ms\n";
+        for (std::size_t f = 0; f < foundIndex.size(); ++f) {
+            const auto i = static_cast<std::size_t>(foundIndex[f]);
+            const EcgRWave& w = detected[i];
+            const EcgBeatInfo info = i < static_cast<std::size_t>(beatCount) ? beatInfo[i] : EcgBeatInfo{};
+            const char label = w.type >= 0 && w.type <= 3 ? "NSVO"[w.type] : '?';
+            out << foundTimes[f] << ',' << truthOf[f] << ',' << label << ',' << w.qrsWidth << ','
+                << Fixed(w.similarity / 1000.0) << ',' << static_cast<int>(info.premature) << ',' << w.rr
+                << ',' << info.rrAfter << '\n';
+        }
+    }
+
     // Arrhythmias by kind: library code and the truth's subtype.
     for (const auto& [code, subtype, kind] :
          {std::tuple<int, int, const char*>{4, 2, "tachycardia"},
@@ -474,7 +494,13 @@ int CEcgFamily::Run(EvalContext& context, const EcgEvalOptions& options, FamilyR
             continue;
         }
         ++stTotal;
-        stGood += std::fabs(st->items[i].value * uvPerStep - planted) <= 25.0 ? 1 : 0;
+        const double level = st->items[i].value * uvPerStep;
+        const bool good = std::fabs(level - planted) <= 25.0;
+        stGood += good ? 1 : 0;
+        if (!good && listing != nullptr) {
+            listing->push_back("st block at " + std::to_string(from) + " found " + Fixed(level) +
+                               " planted " + Fixed(planted));
+        }
     }
 
     auto share = [](int good, int total) { return total > 0 ? static_cast<double>(good) / total : 0.0; };

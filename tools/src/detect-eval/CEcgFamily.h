@@ -21,6 +21,8 @@ struct EcgEvalOptions {
     std::filesystem::path folder;
     // Where to write the NN series the library used; empty: nowhere.
     std::filesystem::path nnOut;
+    // Where to write each beat found with its label and the truth's; empty: nowhere.
+    std::filesystem::path beatsOut;
 };
 
 class CEcgFamily {

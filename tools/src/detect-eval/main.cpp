@@ -78,6 +78,8 @@ constexpr const char* kHelp =
     "                     bad-data limits of a channel in stored steps; several may follow\n"
     "  --notch 50|60      mains frequency of the study's notch (default 50)\n"
     "  --nn OUT.csv       ecg: also write the NN series the HRV used (block,time_ms,nn_ms)\n"
+    "  --beats OUT.csv    ecg: also write each beat found with its label and the truth's\n"
+    "                     (time_ms,truth,label,qrs_ms,similarity,premature,rr_ms,rr_after_ms)\n"
     "  --channel CODE=LABEL\n"
     "                     the recording's channel labelled LABEL (ignoring case; or the one\n"
     "                     label holding it) read as channel CODE, e.g. 1025=\"EEG Fpz-Cz\";\n"
@@ -178,6 +180,8 @@ int main(int argc, char** argv) {
             continue;
         } else if (arg == "--nn" && hasValue) {
             ecgOptions.nnOut = argv[++i];
+        } else if (arg == "--beats" && hasValue) {
+            ecgOptions.beatsOut = argv[++i];
         } else if (arg == "--channel" && hasValue) {
             const std::string mapping = argv[++i];
             const std::size_t equals = mapping.find('=');

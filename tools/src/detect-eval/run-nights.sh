@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The eight-hour accuracy runs of detect-eval: writes the nights of the
 # targets (seeds 1, 2, 3 at AHI 30 with bad data, and one RQ600A night) into
-# DIR (default: a new temporary folder), and the leg and heart nights (PLMI 25
-# with cardiac events, seeds 1 to 3), and prints every family's table for
-# each. Takes a few minutes; not part of the CI test run.
+# DIR (default: a new temporary folder), the leg and heart nights (PLMI 25
+# with cardiac events, seeds 1 to 3) and the heart nights of other sleepers
+# (varied traits and background, AHI 20, seeds 91 to 94), and prints every
+# family's table for each. Takes a few minutes; not part of the CI test run.
 #   tools/src/detect-eval/run-nights.sh [DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 case "${1:-}" in
-  -h|--help) sed -n '2,6p' "$0"; exit 0 ;;
-  -*) sed -n '2,6p' "$0" >&2; exit 2 ;;
+  -h|--help) sed -n '2,7p' "$0"; exit 0 ;;
+  -*) sed -n '2,7p' "$0" >&2; exit 2 ;;
 esac
 dir=${1:-$(mktemp -d)}
 mkdir -p "$dir"
@@ -36,4 +37,15 @@ for seed in 1 2 3; do
     echo "== $name $family"
     "$root/tools/detect-eval" "$family" "$dir/$name" || true
   done
+done
+# Heart nights of other sleepers: traits and background drawn from the seed,
+# apneas and hypopneas after which the sinus rate jumps, seeds 91 to 94.
+for seed in 91 92 93 94; do
+  name=sleeper$seed
+  if [ ! -d "$dir/$name" ]; then
+    "$root/tools/synth-night" --hours 8 --seed "$seed" --vary-subject --rich-background --cardiac-events \
+      --ahi 20 --plmi 15 "$dir/$name"
+  fi
+  echo "== $name ecg"
+  "$root/tools/detect-eval" ecg "$dir/$name" || true
 done
