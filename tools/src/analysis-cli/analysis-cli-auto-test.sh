@@ -120,10 +120,15 @@ progress=$(runn auto --job hrv 2>/dev/null)
 
 # Two analyses of one analysis at once: while the first runs the second is refused with a message
 # and exit 1 before any pass (or, had the first ended before the second began, both complete);
-# either way every pass's events are stored once, as one analysis alone stores them.
+# either way every pass's events are stored once, as one analysis alone stores them. The first's
+# lock file is removed before the second starts: the first takes it again at once.
 runn auto --job all >"$dir/first.out" 2>&1 &
 first_pid=$!
 for _ in $(seq 1200); do grep -q "^Analysing" "$dir/first.out" && break; sleep 0.05; done
+lock="$(dirname "$db")/AutoAnalysis.lock"
+rm -f "$lock"
+for _ in $(seq 250); do { [ -e "$lock" ] || ! kill -0 "$first_pid" 2>/dev/null; } && break; sleep 0.02; done
+[ -e "$lock" ] || ! kill -0 "$first_pid" 2>/dev/null || fail "the running analysis did not take its removed lock again"
 set +e
 runn auto --job all >"$dir/second.out" 2>&1
 second=$?
