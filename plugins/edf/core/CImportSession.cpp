@@ -4,10 +4,10 @@
 #include "foundation/uitoolkit/CEncoding.h"
 #include "platform/log/CQelLog.h"
 #include "plugins/common/CChannelHeadBuilder.h"
+#include "plugins/common/CConversionFolder.h"
 #include "plugins/common/CPluginText.h"
 #include "plugins/edf/core/CEdfImportRules.h"
 #include "plugins/edf/core/CEdfRecordingWriter.h"
-#include "plugins/edf/core/CImportFolder.h"
 
 #include <algorithm>
 #include <bit>
@@ -255,7 +255,7 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
             builder.Build(CEdfImportRules::HeadValues(signal, channel.index, channel.rate, m_info.start)));
     }
     // A disk that cannot take the recording refuses the file before anything is written.
-    const CImportFolder made(folder);
+    const QEL::VY7::Plugins::CConversionFolder made(folder);
     const std::int64_t need = RecordingBytes(seconds - gapSeconds);
     if (const std::int64_t free = made.FreeBytes(); free >= 0 && need > free) {
         QEL_LOG_ERROR("EDF import: %s cannot be imported into %s: its recording takes %lld bytes (%.1f MB), "
@@ -271,7 +271,7 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
     const auto fail = [&](int code) {
         m_reader.Close();
         m_recording->Close();
-        if (made.RemoveMade())
+        if (made.RemoveWhatWasWritten())
             QEL_LOG_WARN("EDF import: what the failed import of %s wrote in %s is removed", m_path.c_str(),
                          folder.c_str());
         else
