@@ -155,26 +155,64 @@ CRecordingLock::Hold CRecordingLock::Keep() {
     return Hold::TakenAgain;
 }
 
-CRecordingLock::FileState CRecordingLock::StateOf(const std::filesystem::path& recordFolder) {
+CRecordingLock::FileState CRecordingLock::StateOf(const std::filesystem::path& recordFolder, Holder* holder,
+                                                  std::string* why) {
+    const std::filesystem::path file = recordFolder.empty() ? recordFolder : recordFolder / kFileName;
+    const auto held = [&](Holder by, const std::string& what) {
+        if (holder != nullptr)
+            *holder = by;
+        if (why != nullptr)
+            *why = file.string() + what;
+        return FileState::Held;
+    };
+    const auto unknown = [&](const char* what, int error) {
+        return held(Holder::Unreadable, std::string(" cannot be ") + what + " (" + std::strerror(error) +
+                                            "): whether the night is being recorded cannot be told");
+    };
+    if (holder != nullptr)
+        *holder = Holder::None;
+    if (why != nullptr)
+        why->clear();
     if (recordFolder.empty())
         return FileState::Missing;
-    const std::filesystem::path file = recordFolder / kFileName;
     struct stat named {};
     if (::lstat(file.c_str(), &named) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? FileState::Missing : FileState::Held;
+        return errno == ENOENT || errno == ENOTDIR ? FileState::Missing : unknown("read", errno);
     // Nobody can say that what is no plain file is free.
+    const auto noPlainFile = [&] {
+        return held(Holder::NoPlainFile,
+                    " is no plain file: whether the night is being recorded cannot be told");
+    };
     if (!S_ISREG(named.st_mode))
-        return FileState::Held;
+        return noPlainFile();
     const int fd = ::open(file.c_str(), O_RDONLY | kOpenFlags);
-    if (fd < 0)
-        return errno == ENOENT ? FileState::Missing : FileState::Held;
-    const bool free = IsPlainFile(fd) && LockFile(fd, LOCK_SH) == 0;
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return FileState::Missing;
+        return error == ELOOP || error == EISDIR || error == ENXIO ? noPlainFile() : unknown("read", error);
+    }
+    if (!IsPlainFile(fd)) {
+        ::close(fd);
+        return noPlainFile();
+    }
+    const int locked = LockFile(fd, LOCK_SH);
+    const int error = errno;
     ::close(fd);
-    return free ? FileState::Left : FileState::Held;
+    if (locked == 0)
+        return FileState::Left;
+    return error == EWOULDBLOCK ? held(Holder::Program, " is held: the night is being recorded")
+                                : unknown("locked", error);
 }
 
 bool CRecordingLock::IsBeingRecorded(const std::filesystem::path& recordFolder) {
     return StateOf(recordFolder) == FileState::Held;
+}
+
+CRecordingLock::Holder CRecordingLock::HolderOf(const std::filesystem::path& recordFolder, std::string* why) {
+    Holder holder = Holder::None;
+    StateOf(recordFolder, &holder, why);
+    return holder;
 }
 
 bool CRecordingLock::WasInterrupted(const std::filesystem::path& recordFolder) {

@@ -66,6 +66,17 @@ public:
     // and while its path holds no plain file or one that cannot be asked;
     // false for an empty path.
     static bool IsBeingRecorded(const std::filesystem::path& recordFolder);
+
+    // Why IsBeingRecorded holds.
+    enum class Holder {
+        None,        // it does not: no lock file, or one nobody holds
+        Program,     // a program holds the lock: the night is being recorded
+        Unreadable,  // this user cannot open or lock the file: whether it is held cannot be told
+        NoPlainFile, // a link, folder or FIFO stands at the lock's path
+    };
+    // The holder of the folder's lock; `why`, when given, gets it in words
+    // naming the lock file (empty for None).
+    static Holder HolderOf(const std::filesystem::path& recordFolder, std::string* why = nullptr);
     // True when the folder's lock file is left and nobody holds it: the
     // night's recording ended without its clean end (the acquisition was
     // killed or crashed), or the file was put there by hand.
@@ -73,7 +84,8 @@ public:
 
 private:
     enum class FileState { Missing, Held, Left };
-    static FileState StateOf(const std::filesystem::path& recordFolder);
+    static FileState StateOf(const std::filesystem::path& recordFolder, Holder* holder = nullptr,
+                             std::string* why = nullptr);
     // The lock file `file` opened (made when missing) as this user may open
     // it; -1 with the refusal set, or kGone when it went away meanwhile.
     int OpenLockFile(const std::filesystem::path& file);

@@ -32,8 +32,10 @@
 #include <QCursor>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -88,6 +90,54 @@ void EcgBlock(Buffer::CKXBuffer& recording, CStudyDatabase& db, const PassContex
         EcgBlockJobs{job.bEcg != 0, job.bHrv != 0, job.bPtt != 0, job.bSt != 0}, range, recording, db,
         passContext, [&progress](const std::string& key) { progress.ShowText(key); }, results);
 }
+
+// The analysis's lock kept while the passes run, as the acquisition keeps a
+// night's: a lock file moved or removed meanwhile is taken again at once, so
+// that a second analysis started then is still refused.
+class CLockKeeper {
+public:
+    static constexpr std::chrono::milliseconds kPeriod{100};
+
+    explicit CLockKeeper(Buffer::CRecordingLock& lock) : m_lock(lock), m_thread([this] { Run(); }) {}
+    ~CLockKeeper() {
+        {
+            std::lock_guard guard(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    CLockKeeper(const CLockKeeper&) = delete;
+    CLockKeeper& operator=(const CLockKeeper&) = delete;
+
+private:
+    void Run() {
+        bool lost = false;
+        std::unique_lock guard(m_mutex);
+        while (!m_wake.wait_for(guard, kPeriod, [this] { return m_stop; })) {
+            using Hold = Buffer::CRecordingLock::Hold;
+            const Hold hold = m_lock.Keep();
+            if (hold == Hold::TakenAgain) {
+                QEL_LOG_WARN("Automatic analysis: %s was moved or removed while the analysis ran; it is held "
+                             "again",
+                             CAutoAnalysisRunner::kLockFileName);
+                lost = false;
+            } else if (hold == Hold::Lost && !lost) {
+                // Told once; every period tries to take it again.
+                lost = true;
+                QEL_LOG_ERROR("Automatic analysis: %s cannot be held any more (%s); another analysis of this "
+                              "analysis may start",
+                              CAutoAnalysisRunner::kLockFileName, m_lock.GetProblem().c_str());
+            }
+        }
+    }
+
+    Buffer::CRecordingLock& m_lock;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -145,6 +195,7 @@ int CAutoAnalysisRunner::AutoAnalysisThreadFunc(const AutoAnalysisJob& job, Pass
         progress.Close();
         return 0;
     }
+    const CLockKeeper keeper(running);
     passContext.lost = Buffer::CLostTime::Of(recording);
     if (!passContext.lost.IsEmpty())
         QEL_LOG_INFO("Automatic analysis: %lld s of the recording hold no data (%zu stretches); nothing is "

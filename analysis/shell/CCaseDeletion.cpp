@@ -9,7 +9,9 @@
 #include "buffer/CRecordingLock.h"
 #include "suitecommon/CStudyFolder.h"
 
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace QEL::VY7::Analysis {
 
@@ -54,13 +56,40 @@ CCaseDeletion::Result CCaseDeletion::Delete(const fs::path& sysDbPath, const std
         return Stop(Result::Refused, guid, reason,
                     "the record folder " + (dataRoot / guid).string() + " lies outside the data folder " +
                         sysDbPath.parent_path().string() + "; nothing deleted");
-    if (!rootGone && Buffer::CRecordingLock::IsBeingRecorded(dataRoot / guid))
-        return Stop(Result::BeingRecorded, guid, reason, "its night is being recorded; nothing deleted");
+    if (!rootGone) {
+        using Buffer::CRecordingLock;
+        switch (CRecordingLock::HolderOf(dataRoot / guid)) {
+            case CRecordingLock::Holder::None:
+                break;
+            case CRecordingLock::Holder::Program:
+                return Stop(Result::BeingRecorded, guid, reason,
+                            "its night is being recorded; nothing deleted");
+            case CRecordingLock::Holder::Unreadable:
+            case CRecordingLock::Holder::NoPlainFile:
+                return Stop(Result::BeingRecorded, guid, reason,
+                            std::string("its ") + CRecordingLock::kFileName +
+                                " cannot be read, so whether its night is being recorded cannot be told; "
+                                "nothing deleted");
+        }
+    }
+    // The rows go only once the folder is gone: a case whose folder stays, in
+    // whole or in part, stays listed. What this user cannot remove (another
+    // user's folder in a shared data root, a read-only mount) refuses the
+    // deletion before anything is removed.
+    if (!rootGone) {
+        const std::vector<std::string> kept = CDirectChildFolder::WhatCannotBeRemoved(dataRoot, guid);
+        if (!kept.empty())
+            return Stop(Result::Failed, guid, reason,
+                        "its record folder cannot be removed completely, so nothing was deleted: " +
+                            CDirectChildFolder::Listed(kept));
+        std::string why;
+        if (!CDirectChildFolder::Remove(dataRoot, guid, why))
+            return Stop(Result::Failed, guid, reason,
+                        "its record folder cannot be removed: " + why + "; the case stays listed");
+    }
     if (!patients.DeletePatient(guid))
-        return Stop(Result::Failed, guid, reason, "its row of the system database cannot be deleted");
-    std::string why;
-    if (!rootGone && !CDirectChildFolder::Remove(dataRoot, guid, why))
-        return Stop(Result::Failed, guid, reason, "its record folder cannot be removed: " + why);
+        return Stop(Result::Failed, guid, reason,
+                    "its record folder is removed, but its row of the system database cannot be deleted");
     const std::string bare = guid.substr(1, guid.size() - 2);
     DAL::CCloudPatientFileDao transfers(sysDbPath);
     if (!transfers.DeleteOneDownloadRecordByGuid(bare))

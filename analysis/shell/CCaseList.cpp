@@ -206,8 +206,7 @@ CCaseList::ChooseResult CCaseList::Choose(int row) {
         return ChooseResult::OtherDataFolder;
     }
     if (Buffer::CRecordingLock::IsBeingRecorded(place.recordFolder)) {
-        QEL_LOG_INFO("Case %s is being recorded; not opened", patient.GUID.c_str());
-        m_sink.Ask(CStudyMessages::CaseBeingRecorded());
+        TellBeingRecorded(patient, place.recordFolder);
         return ChooseResult::BeingRecorded;
     }
     const fs::path recording = CCaseFolder::RecordingFolderIn(place.recordFolder, patient.DataSource);
@@ -227,17 +226,31 @@ CCaseList::ChooseResult CCaseList::Choose(int row) {
     const CCaseDeletion::Result deleted =
         CCaseDeletion::Delete(m_appPath.GetSysDBPath(), patient.GUID, reason);
     if (deleted == CCaseDeletion::Result::BeingRecorded) {
-        m_sink.Ask(CStudyMessages::CaseBeingRecorded());
+        TellBeingRecorded(patient, place.recordFolder);
         return ChooseResult::BeingRecorded;
     }
     if (deleted != CCaseDeletion::Result::Deleted) {
-        m_sink.Ask(CStudyMessages::CaseNotDeleted());
+        m_sink.Ask(CStudyMessages::CaseNotDeleted(reason));
         return ChooseResult::DeleteFailed;
     }
     m_cases.erase(m_cases.begin() + static_cast<std::ptrdiff_t>(index));
     m_chosen = -1;
     List();
     return ChooseResult::Deleted;
+}
+
+void CCaseList::TellBeingRecorded(const Patient& patient, const fs::path& recordFolder) {
+    using Buffer::CRecordingLock;
+    const CRecordingLock::Holder holder = CRecordingLock::HolderOf(recordFolder, &m_lockProblem);
+    if (holder == CRecordingLock::Holder::Unreadable || holder == CRecordingLock::Holder::NoPlainFile) {
+        QEL_LOG_WARN("Case %s: its %s cannot be read; not opened", patient.GUID.c_str(),
+                     CRecordingLock::kFileName);
+        m_sink.Ask(CStudyMessages::CaseLockUnreadable(m_lockProblem));
+        return;
+    }
+    m_lockProblem = "its night is being recorded";
+    QEL_LOG_INFO("Case %s is being recorded; not opened", patient.GUID.c_str());
+    m_sink.Ask(CStudyMessages::CaseBeingRecorded());
 }
 
 bool CCaseList::Repair(const Patient& patient, const fs::path& recording) {

@@ -84,6 +84,9 @@ public:
     ChooseResult Choose(int row);
     // The chosen case after Chosen; null before. Valid while the list lives.
     const Entity::Patient* GetChosen() const;
+    // After BeingRecorded: why, in words (a night being recorded, or a lock
+    // file this user cannot read, named).
+    const std::string& GetLockProblem() const { return m_lockProblem; }
 
     // A patient row as the program lists and opens its case: its first 2 s
     // left out of start and duration, the start of a recording made here
@@ -93,6 +96,8 @@ public:
 private:
     void MarkAnalysed(Entity::Patient& patient);
     void RepairDuration(Entity::Patient& patient);
+    // Tells the user why a case counted as being recorded is not opened.
+    void TellBeingRecorded(const Entity::Patient& patient, const std::filesystem::path& recordFolder);
     // Offers the repair of the recording; true when it was repaired.
     bool Repair(const Entity::Patient& patient, const std::filesystem::path& recording);
     void List();
@@ -109,6 +114,7 @@ private:
     bool m_notEvaluated = true;
     bool m_evaluated = true;
     int m_chosen = -1;
+    std::string m_lockProblem;
 };
 
 } // namespace QEL::VY7::Analysis

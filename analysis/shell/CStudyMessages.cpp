@@ -65,6 +65,12 @@ StudyMessage CStudyMessages::CaseBeingRecorded() {
     return Tip("ANALYSIS_CASE_BEING_RECORDED");
 }
 
+StudyMessage CStudyMessages::CaseLockUnreadable(const std::string& why) {
+    StudyMessage message = Failure("ANALYSIS_CASE_LOCK_UNREADABLE");
+    message.subject = why;
+    return message;
+}
+
 StudyMessage CStudyMessages::CaseInAnotherDataFolder(const std::string& where) {
     StudyMessage message = Tip("ANALYSIS_CASE_IN_ANOTHER_DATA_FOLDER");
     message.subject = where;
@@ -109,8 +115,10 @@ StudyMessage CStudyMessages::CaseListUnreadable() {
     return Failure("ANALYSIS_CASE_LIST_READ_FAILED");
 }
 
-StudyMessage CStudyMessages::CaseNotDeleted() {
-    return Failure("ANALYSIS_CASE_DELETE_FAILED");
+StudyMessage CStudyMessages::CaseNotDeleted(const std::string& reason) {
+    StudyMessage message = Failure("ANALYSIS_CASE_DELETE_FAILED");
+    message.subject = reason;
+    return message;
 }
 
 StudyMessage CStudyMessages::AnalysisListUnreadable() {

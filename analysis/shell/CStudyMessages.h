@@ -28,6 +28,10 @@ public:
     static StudyMessage CaseDeleteQuestion();
     // The chosen case's night is being recorded: it is neither opened nor deleted.
     static StudyMessage CaseBeingRecorded();
+    // The chosen case's lock file cannot be read by this user (`why` names it):
+    // whether its night is being recorded cannot be told, so it is neither
+    // opened nor deleted.
+    static StudyMessage CaseLockUnreadable(const std::string& why);
     // The chosen case's folder lies in another data folder (`where` names it):
     // it is neither opened nor deleted.
     static StudyMessage CaseInAnotherDataFolder(const std::string& where);
@@ -49,7 +53,8 @@ public:
     static StudyMessage NameExists(const std::string& name);
     // Failures of the data access, never shown as success.
     static StudyMessage CaseListUnreadable();
-    static StudyMessage CaseNotDeleted();
+    // The deletion failed (`reason` says what could not be removed); the case stays listed.
+    static StudyMessage CaseNotDeleted(const std::string& reason);
     static StudyMessage AnalysisListUnreadable();
     static StudyMessage AnalysisNotDeleted();
     static StudyMessage AnalysisNotCreated();

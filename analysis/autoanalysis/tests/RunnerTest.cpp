@@ -24,6 +24,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -154,6 +155,42 @@ TEST_F(RunnerTest, ASecondAnalysisOfTheSameAnalysisIsRefusedWhileTheFirstRuns) {
     EXPECT_EQ(m_auto.Events(4), std::vector<std::string>{"4|1|30000|12000|2|21|0|97|88|9"});
     EXPECT_FALSE(
         std::filesystem::exists(m_auto.study.Files().AnalysisFolder() / CAutoAnalysisRunner::kLockFileName));
+}
+
+// The lock file removed while the passes run: the analysis takes its lock
+// again at once, so a second analysis started then is still refused; the lock
+// ends with the run.
+TEST_F(RunnerTest, ALockFileRemovedWhileThePassesRunIsTakenAgain) {
+    Record({21});
+    AutoTest::FakeDetectors::spo2 = {{1, 97, 88, 9, 0, 30000, 40000, 12000}};
+    AutoAnalysisJob job;
+    job.bSpO2 = 1;
+    const std::filesystem::path lockFile =
+        m_auto.study.Files().AnalysisFolder() / CAutoAnalysisRunner::kLockFileName;
+    // At the start of the SpO2 pass: the file goes, and once it is back a second analysis tries.
+    struct SecondAnalysis : AutoTest::ProgressRecorder {
+        void ShowText(const std::string& textKey) override {
+            ProgressRecorder::ShowText(textKey);
+            std::filesystem::remove(lockFile);
+            for (int i = 0; i < 500 && !std::filesystem::exists(lockFile); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            QEL::VY7::Buffer::CRecordingLock second(CAutoAnalysisRunner::kLockFileName);
+            took = second.Acquire(lockFile.parent_path());
+            refusal = second.GetRefusal();
+        }
+        std::filesystem::path lockFile;
+        bool took = true;
+        QEL::VY7::Buffer::CRecordingLock::Refusal refusal = QEL::VY7::Buffer::CRecordingLock::Refusal::None;
+    } progress;
+    progress.lockFile = lockFile;
+    LogCapture log;
+    PassResults results;
+    EXPECT_EQ(CAutoAnalysisRunner::AutoAnalysisThreadFunc(job, m_auto.Context(), progress, results), 1);
+    EXPECT_FALSE(progress.took) << "a second analysis started while the first ran";
+    EXPECT_EQ(progress.refusal, QEL::VY7::Buffer::CRecordingLock::Refusal::Busy);
+    EXPECT_EQ(log.CountWarnings("was moved or removed while the analysis ran"), 1) << log.Dump();
+    EXPECT_EQ(m_auto.Events(4), std::vector<std::string>{"4|1|30000|12000|2|21|0|97|88|9"});
+    EXPECT_FALSE(std::filesystem::exists(lockFile)) << "the lock taken again ends with the run";
 }
 
 // A shared lab folder: the lock file a killed analysis of another user left

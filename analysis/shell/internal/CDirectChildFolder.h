@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace QEL::VY7::Analysis::internal {
 
@@ -18,8 +19,18 @@ public:
     // existing absolute folder. A child that is itself a link is refused.
     static bool IsDirectChild(const std::filesystem::path& parent, const std::string& name);
     // Removes parent/name with everything in it after the check above. 1 when
-    // removed or not there; 0 when refused or a removal failed (`reason` says which).
+    // removed or not there; 0 when refused or a removal failed (`reason` says
+    // which, naming what stayed).
     static int Remove(const std::filesystem::path& parent, const std::string& name, std::string& reason);
+    // What of parent/name this user cannot remove, as far as the folders'
+    // modes and mounts tell (a folder whose entries this user may not remove,
+    // one it cannot list, an entry whose name begins with a dot, which a
+    // removal keeps), each in words naming it relative to parent/name ("the
+    // folder" for itself); empty when all of it can go or it is not there.
+    static std::vector<std::string> WhatCannotBeRemoved(const std::filesystem::path& parent,
+                                                        const std::string& name);
+    // The first few of `items` joined for a message.
+    static std::string Listed(const std::vector<std::string>& items);
 };
 
 } // namespace QEL::VY7::Analysis::internal

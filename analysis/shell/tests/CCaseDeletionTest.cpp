@@ -1,6 +1,6 @@
 // Deleting a broken case: its system row, record folder and cloud transfer
 // rows go together; a crafted GUID or a folder outside its data root deletes
-// nothing.
+// nothing, and a folder that cannot be removed completely keeps the rows.
 
 #include "analysis/shell/CCaseDeletion.h"
 
@@ -11,8 +11,13 @@
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CPatientDao.h"
 #include "buffer/CRecordingLock.h"
+#include "buffer/tests/AnotherUser.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace QEL::VY7::Analysis;
 using QEL::VY7::Entity::Patient;
@@ -212,4 +217,132 @@ TEST(CaseDeletionTest, ACopiedDataFolderDeletesOnlyItsOwnFolders) {
         }
     }
     EXPECT_EQ(Count(root, "PatientBasicInfo"), "2") << "the refused studies keep their rows";
+}
+
+// A data root shared by the users of a lab: a case whose record folder holds
+// what this user cannot remove stays listed with every file and row, and the
+// reason names what stays. Run as root, this user is nobody (CAnotherUser);
+// else the folders are made read-only.
+struct KeptFolderCase {
+    const char* name;
+    enum class Setup { AnotherUsersAnalysisFolder, AnotherUsersRecordFolder, NameBeginningWithADot } setup;
+    const char* named;
+};
+
+class CaseDeletionOfAFolderThatStays : public ::testing::TestWithParam<KeptFolderCase> {};
+
+TEST_P(CaseDeletionOfAFolderThatStays, KeepsTheCaseListedWithItsFilesAndRows) {
+    const KeptFolderCase& c = GetParam();
+    CaseRoot root;
+    CaseSpec spec;
+    spec.only = {21};
+    const Patient p = root.AddCase(spec);
+    AddTransfers(root, p.GUID.substr(1, 36));
+    const fs::path record = CaseRoot::RecordFolder(p);
+    BufferTest::CAnotherUser::Own(root.Root());
+    const bool asRoot = ::geteuid() == 0;
+    fs::path unwritable;
+    if (c.setup == KeptFolderCase::Setup::AnotherUsersAnalysisFolder) {
+        // The first user's second analysis: its folder is that user's, 0755.
+        fs::create_directories(record / "Second");
+        StudyFiles::Exec((record / "Second" / "SingleAnalysis").string(), "CREATE TABLE t (a)");
+        unwritable = record / "Second";
+    } else if (c.setup == KeptFolderCase::Setup::AnotherUsersRecordFolder) {
+        unwritable = record;
+    } else {
+        std::ofstream(record / ".nfs0001") << "kept";
+    }
+    if (!unwritable.empty()) {
+        if (asRoot) {
+            ASSERT_EQ(::chown(unwritable.c_str(), 0, 0), 0);
+        }
+        ::chmod(unwritable.c_str(), asRoot ? 0755 : 0555);
+    }
+    std::string reason;
+    CCaseDeletion::Result result;
+    {
+        BufferTest::CAnotherUser user;
+        result = CCaseDeletion::Delete(root.SysDb(), p.GUID, reason);
+    }
+    if (!unwritable.empty())
+        ::chmod(unwritable.c_str(), 0755);
+    EXPECT_EQ(result, CCaseDeletion::Result::Failed);
+    EXPECT_EQ(reason.rfind("its record folder cannot be removed completely, so nothing was deleted: ", 0), 0u)
+        << reason;
+    EXPECT_NE(reason.find(c.named), std::string::npos) << reason;
+    EXPECT_EQ(StudyFiles::Rows(root.SysDb(), "SELECT GUID FROM PatientBasicInfo"),
+              std::vector<std::string>{p.GUID});
+    EXPECT_EQ(Count(root, "DownloadPatientFile"), "1");
+    EXPECT_EQ(Count(root, "UploadPatientFile"), "1");
+    EXPECT_TRUE(fs::exists(record / "PersonalDB"));
+    EXPECT_TRUE(fs::exists(CaseRoot::RecordingFolder(p) / "Signal.time"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SharedDataRoot, CaseDeletionOfAFolderThatStays,
+    ::testing::Values(KeptFolderCase{"AnotherUsersAnalysisFolder",
+                                     KeptFolderCase::Setup::AnotherUsersAnalysisFolder,
+                                     "what lies in Second cannot be removed (Permission denied)"},
+                      KeptFolderCase{"AnotherUsersRecordFolder",
+                                     KeptFolderCase::Setup::AnotherUsersRecordFolder,
+                                     "what lies in the folder cannot be removed (Permission denied)"},
+                      KeptFolderCase{"NameBeginningWithADot", KeptFolderCase::Setup::NameBeginningWithADot,
+                                     ".nfs0001 (a name beginning with a dot is kept)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the modes do not tell: a folder every user may write, with the sticky
+// bit, holding another user's file. The removal stops part way; the case keeps
+// its rows and the reason names what stayed.
+TEST(CaseDeletionTest, ARemovalThatStopsPartWayKeepsTheRowsAndNamesWhatStayed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's file needs root to be made";
+    CaseRoot root;
+    CaseSpec spec;
+    spec.only = {21};
+    const Patient p = root.AddCase(spec);
+    const fs::path record = CaseRoot::RecordFolder(p);
+    BufferTest::CAnotherUser::Own(root.Root());
+    fs::create_directories(record / "Exchange");
+    std::ofstream(record / "Exchange" / "root.txt") << "root's";
+    ::chmod((record / "Exchange").c_str(), 01777);
+    std::string reason;
+    CCaseDeletion::Result result;
+    {
+        BufferTest::CAnotherUser user;
+        result = CCaseDeletion::Delete(root.SysDb(), p.GUID, reason);
+    }
+    EXPECT_EQ(result, CCaseDeletion::Result::Failed);
+    EXPECT_NE(reason.find("what stayed in it: "), std::string::npos) << reason;
+    EXPECT_NE(reason.find("Exchange"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("the case stays listed"), std::string::npos) << reason;
+    EXPECT_EQ(StudyFiles::Rows(root.SysDb(), "SELECT GUID FROM PatientBasicInfo"),
+              std::vector<std::string>{p.GUID});
+    EXPECT_TRUE(fs::exists(record / "Exchange" / "root.txt"));
+}
+
+// A lock file this user cannot read (another user's, 0600): whether the night
+// is being recorded cannot be told, so nothing is deleted, and the reason says
+// so rather than that the night is being recorded.
+TEST(CaseDeletionTest, AnUnreadableLockIsToldAsSuchAndDeletesNothing) {
+    CaseRoot root;
+    CaseSpec spec;
+    spec.only = {21};
+    const Patient p = root.AddCase(spec);
+    const fs::path lock = CaseRoot::RecordFolder(p) / QEL::VY7::Buffer::CRecordingLock::kFileName;
+    std::ofstream(lock) << "";
+    BufferTest::CAnotherUser::Own(root.Root());
+    BufferTest::CAnotherUser::LeaveUnreadable(lock);
+    std::string reason;
+    CCaseDeletion::Result result;
+    {
+        BufferTest::CAnotherUser user;
+        result = CCaseDeletion::Delete(root.SysDb(), p.GUID, reason);
+    }
+    ::chmod(lock.c_str(), 0644);
+    EXPECT_EQ(result, CCaseDeletion::Result::BeingRecorded);
+    EXPECT_EQ(reason,
+              "its Recording.lock cannot be read, so whether its night is being recorded cannot be told; "
+              "nothing deleted");
+    EXPECT_EQ(Count(root, "PatientBasicInfo"), "1");
+    EXPECT_TRUE(fs::exists(CaseRoot::RecordFolder(p) / "PersonalDB"));
 }

@@ -12,6 +12,7 @@
 #include "platform/langpack/CQelLangPack.h"
 #include "studystore/CAnalysisDataDao.h"
 #include "buffer/CRecordingLock.h"
+#include "buffer/tests/AnotherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
 
 using namespace QEL::VY7::Analysis;
 using QEL::VY7::Entity::Patient;
@@ -344,6 +346,33 @@ TEST(CaseListTest, TheDeletionQuestionSaysThatTheRecordingFilesAreDeleted) {
     EXPECT_NE(repair.find("nothing is deleted"), std::string::npos) << repair;
 }
 
+// A lock file another user left that this user cannot read: whether the night
+// is being recorded cannot be told, and the user is told that, naming the file.
+TEST(CaseListTest, AnUnreadableLockIsToldAsSuchAndTheCaseIsNotOpened) {
+    CaseRoot root;
+    CaseSpec spec;
+    spec.only = {21};
+    const Patient p = root.AddCase(spec);
+    const fs::path lock = CaseRoot::RecordFolder(p) / QEL::VY7::Buffer::CRecordingLock::kFileName;
+    std::ofstream(lock) << "";
+    BufferTest::CAnotherUser::Own(root.Root());
+    BufferTest::CAnotherUser::LeaveUnreadable(lock);
+    ScriptedSink sink;
+    CCaseList::ChooseResult chosen;
+    {
+        BufferTest::CAnotherUser user;
+        CCaseList list(root.AppPath(), sink, Keys());
+        ASSERT_EQ(list.Load(), 1);
+        chosen = list.Choose(list.FindRow(p.GUID));
+        EXPECT_EQ(list.GetLockProblem(), lock.string() +
+                                             " cannot be read (Permission denied): whether the night "
+                                             "is being recorded cannot be told");
+    }
+    ::chmod(lock.c_str(), 0644);
+    EXPECT_EQ(chosen, CCaseList::ChooseResult::BeingRecorded);
+    EXPECT_EQ(sink.Keys(), std::vector<std::string>{"ANALYSIS_CASE_LOCK_UNREADABLE"});
+}
+
 TEST(CaseListTest, AFailedDeletionIsReportedAndTheCaseStaysListed) {
     CaseRoot root;
     CaseSpec spec;
@@ -359,6 +388,9 @@ TEST(CaseListTest, AFailedDeletionIsReportedAndTheCaseStaysListed) {
     ASSERT_EQ(list.Load(), 1);
     EXPECT_EQ(list.Choose(0), CCaseList::ChooseResult::DeleteFailed);
     EXPECT_EQ(sink.Keys(), (std::vector<std::string>{kRepair, kDelete, "ANALYSIS_CASE_DELETE_FAILED"}));
+    // The message says why, below its text.
+    EXPECT_NE(sink.Asked().back().subject.find("not a direct child"), std::string::npos)
+        << sink.Asked().back().subject;
     EXPECT_TRUE(fs::exists(elsewhere / "PersonalDB"));
     EXPECT_EQ(StudyFiles::Rows(root.SysDb(), "SELECT COUNT(*) FROM PatientBasicInfo").at(0), "1");
     EXPECT_EQ(list.Rows().size(), 1u);

@@ -41,9 +41,17 @@ const EDF_ChannelInfo* CExportSession::GetAllChnInfo(int& count, ProgressCallBac
     m_texts.clear();
     // A night still being recorded has no settled end: it is exported once it ended.
     if (const fs::path recordFolder = BeingRecorded(m_folder); !recordFolder.empty()) {
-        QEL_LOG_ERROR("EDF export: %s is being recorded (%s is locked by the acquisition); it is exported "
-                      "once its night has ended",
-                      m_folder.c_str(), recordFolder.c_str());
+        using QEL::VY7::Buffer::CRecordingLock;
+        std::string why;
+        // A lock file this user cannot ask is told as such, not as a night being recorded.
+        const CRecordingLock::Holder holder = CRecordingLock::HolderOf(recordFolder, &why);
+        if (holder == CRecordingLock::Holder::Unreadable || holder == CRecordingLock::Holder::NoPlainFile)
+            QEL_LOG_ERROR("EDF export: %s is not exported: %s", m_folder.c_str(), why.c_str());
+        else
+            QEL_LOG_ERROR(
+                "EDF export: %s is being recorded (%s is locked by the acquisition); it is exported "
+                "once its night has ended",
+                m_folder.c_str(), recordFolder.c_str());
         m_reporter.Error(kPluginCannotOpen);
         return nullptr;
     }

@@ -4,6 +4,7 @@
 #include "foundation/uitoolkit/CEncoding.h"
 #include "platform/log/CQelLog.h"
 #include "plugins/common/CChannelHeadBuilder.h"
+#include "plugins/common/CConversionFolder.h"
 #include "plugins/common/CPluginText.h"
 #include "plugins/edf/core/CEdfImportRules.h"
 #include "plugins/edf/core/CEdfRecordingWriter.h"
@@ -253,17 +254,40 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
         heads.push_back(
             builder.Build(CEdfImportRules::HeadValues(signal, channel.index, channel.rate, m_info.start)));
     }
+    // A disk that cannot take the recording refuses the file before anything is written.
+    const QEL::VY7::Plugins::CConversionFolder made(folder);
+    const std::int64_t need = RecordingBytes(seconds - gapSeconds);
+    if (const std::int64_t free = made.FreeBytes(); free >= 0 && need > free) {
+        QEL_LOG_ERROR("EDF import: %s cannot be imported into %s: its recording takes %lld bytes (%.1f MB), "
+                      "the disk has %lld bytes (%.1f MB) free",
+                      m_path.c_str(), folder.c_str(), static_cast<long long>(need),
+                      static_cast<double>(need) / 1e6, static_cast<long long>(free),
+                      static_cast<double>(free) / 1e6);
+        m_reader.Close();
+        m_reporter.Error(kPluginFileError);
+        return 0;
+    }
+    // A failed import leaves nothing: a part of a recording would read as a shorter night.
+    const auto fail = [&](int code) {
+        m_reader.Close();
+        m_recording->Close();
+        if (made.RemoveWhatWasWritten())
+            QEL_LOG_WARN("EDF import: what the failed import of %s wrote in %s is removed", m_path.c_str(),
+                         folder.c_str());
+        else
+            QEL_LOG_ERROR("EDF import: what the failed import of %s wrote in %s cannot be removed completely",
+                          m_path.c_str(), folder.c_str());
+        m_reporter.Error(code);
+        return 0;
+    };
     // A minute of write buffer per channel: the bytes reach the file while they are still in the
     // processor's cache, where an hour's buffer per channel made the copy several times slower.
     m_recording = std::make_unique<CKXBuffer>(0, kBlockSeconds, 0);
     if (!m_recording->Open(folder, CKXBuffer::kModeCreate, heads.data(),
                            static_cast<unsigned>(heads.size()))) {
-        QEL_LOG_ERROR("EDF import: cannot create a recording in %s (the folder must not hold one)",
-                      folder.c_str());
-        m_reader.Close();
-        m_recording->Close();
-        m_reporter.Error(kPluginCannotOpen);
-        return 0;
+        QEL_LOG_ERROR("EDF import: cannot create a recording in %s (the folder must not hold one): %s",
+                      folder.c_str(), m_recording->GetErrorText().c_str());
+        return fail(kPluginCannotOpen);
     }
     if (gapSeconds > 0)
         QEL_LOG_WARN("EDF import: %lld s of %s lie under \"Data gap\" annotations: indexed as gaps",
@@ -272,11 +296,8 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
     for (long long b = 0; b < blocks; ++b) {
         const long long end = std::min(seconds, (b + 1) * kBlockSeconds);
         if (!ReadUpTo(end) || !WriteSeconds(end)) {
-            m_reader.Close();
-            m_recording->Close();
             m_edf.Close();
-            m_reporter.Error(kPluginFileError);
-            return 0;
+            return fail(kPluginFileError);
         }
         if (!m_reporter.Progress(kPluginPercent, static_cast<long>(100 * b / (blocks + 1)))) {
             QEL_LOG_WARN("EDF import: stopped on request after %lld of %lld s", end, seconds);
@@ -293,11 +314,22 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
     // The store reports a failed final flush only to its error hook: read back what reached the disk.
     if (!IsComplete(folder, seconds - gapSeconds)) {
         QEL_LOG_ERROR("EDF import: the recording in %s is incomplete on disk", folder.c_str());
-        m_reporter.Error(kPluginFileError);
-        return 0;
+        return fail(kPluginFileError);
     }
     m_reporter.Finished();
     return 1;
+}
+
+std::int64_t CImportSession::RecordingBytes(long long dataSeconds) const {
+    // A block per file for its last part, and the channel list and settings files.
+    constexpr std::int64_t kFileSlack = 4096;
+    constexpr std::int64_t kFolderSlack = 64 * 1024;
+    std::int64_t bytes =
+        kFolderSlack + static_cast<std::int64_t>(m_channels.size() + 1) * (FileDataHead::kSize + kFileSlack);
+    bytes += dataSeconds * 8; // the time index
+    for (const Channel& channel : m_channels)
+        bytes += dataSeconds * channel.rate * 2;
+    return bytes;
 }
 
 std::string CImportSession::SignalFault(int index, long long seconds, int& rate) const {

@@ -25,15 +25,19 @@
 // Nothing is written for a file the store cannot hold: one longer than a
 // recording's time index holds (CKXBuffer::kMaxSeconds), or one whose "Data
 // gap" annotations cover every second, which holds as little to import as an
-// annotation-only file.
+// annotation-only file; nor for a file whose recording the disk has no room
+// for. An import that fails once the recording is made (a full disk, a read
+// error) leaves nothing of it: the folder it made, or the files it added to a
+// folder that was there, are removed. A stop keeps the minutes done.
 //
 // Reports: (1031, 2, 0) file unreadable, shorter than its header declares or
 // with a header field as above, BDF, longer than a recording holds, none of
 // the chosen signals can be stored, or the recording cannot be created;
-// (1031, 3, 0) a read or write error while copying; (1031, 5, 0) no signal
-// chosen, no whole second, or every second a gap; (1030, 100, 100 x b /
-// (blocks + 1)) after minute b, where 0 stops the job with (1031, 4, 0);
-// (1030, 100, 100) when the recording is complete.
+// (1031, 3, 0) no room on the disk for the recording, or a read or write error
+// while copying; (1031, 5, 0) no signal chosen, no whole second, or every
+// second a gap; (1030, 100, 100 x b / (blocks + 1)) after minute b, where 0
+// stops the job with (1031, 4, 0); (1030, 100, 100) when the recording is
+// complete.
 
 #include "plugins/common/CProgressReporter.h"
 #include "plugins/edf/EdfTypes.h"
@@ -93,6 +97,8 @@ private:
     bool ReadUpTo(long long end);
     // Writes seconds [m_firstPending, end) and indexes each one that is no gap; 0 on a write error.
     int WriteSeconds(long long end);
+    // Bytes the recording of the chosen channels takes on disk with `dataSeconds` indexed seconds.
+    std::int64_t RecordingBytes(long long dataSeconds) const;
     // Whether the closed recording holds every second that is no gap, in every channel.
     bool IsComplete(const std::filesystem::path& folder, long long indexedSeconds) const;
 

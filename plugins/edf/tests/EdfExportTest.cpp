@@ -6,6 +6,7 @@
 #include "plugins/edf/tests/CEdfTestSupport.h"
 
 #include "buffer/CRecordingLock.h"
+#include "buffer/tests/AnotherUser.h"
 #include "foundation/devicemodels/DeviceModels.h"
 #include "platform/log/testing/LogCapture.h"
 
@@ -108,6 +109,31 @@ TEST_F(EdfExport, ANightBeingRecordedIsRefusedUntilItEnded) {
     m_host.calls.clear();
     EXPECT_EQ(Export(), 1);
     EXPECT_TRUE(fs::exists(Out()));
+}
+
+// A lock file another user left that this user cannot read: refused, and told
+// as a lock that cannot be read, not as a night the acquisition records.
+TEST_F(EdfExport, AnUnreadableLockIsToldAsSuch) {
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{21, 1}}, SecondsFromTo(0, 10), SecondMarker));
+    const fs::path lock = m_dir / QEL::VY7::Buffer::CRecordingLock::kFileName;
+    std::ofstream(lock) << "";
+    BufferTest::CAnotherUser::Own(m_dir);
+    BufferTest::CAnotherUser::LeaveUnreadable(lock);
+    LogCapture log;
+    {
+        BufferTest::CAnotherUser user;
+        CEDFExport job(Folder().wstring().c_str());
+        int count = -1;
+        EXPECT_EQ(job.Export_GetAllChnInfo(count, &HostCallbacks::Callback, &m_host), nullptr);
+    }
+    ::chmod(lock.c_str(), 0644);
+    EXPECT_EQ(m_host.calls, (std::vector<HostCallbacks::Call>{{1031, 2, 0}}));
+    EXPECT_NE(log.Dump().find(lock.string() +
+                              " cannot be read (Permission denied): whether the night is being "
+                              "recorded cannot be told"),
+              std::string::npos)
+        << log.Dump();
+    EXPECT_EQ(log.Dump().find("locked by the acquisition"), std::string::npos) << log.Dump();
 }
 
 TEST_F(EdfExport, HourLongRecordingIsWrittenInMinuteBlocksFromItsThirdSecond) {

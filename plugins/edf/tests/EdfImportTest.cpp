@@ -7,14 +7,17 @@
 #include "plugins/edf/core/CEdfImportRules.h"
 #include "plugins/edf/tests/CEdfTestSupport.h"
 
+#include "buffer/CSmallDisk.h"
 #include "foundation/devicemodels/DeviceModels.h"
 #include "foundation/utility/COleDate.h"
+#include "platform/log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace QEL::VY7::EDF::Test {
@@ -591,6 +594,65 @@ TEST_F(EdfImport, FolderHoldingARecordingIsNotOverwritten) {
     EXPECT_EQ(recording.HasChannel(60002), 1);
     EXPECT_EQ(recording.HasChannel(60000), 0);
 }
+
+// A disk without room for the recording: refused before anything is written.
+// A disk that fills while the file is copied (another program took the room):
+// the import fails and leaves nothing of the recording, neither the folders it
+// made nor the files it added to a folder that was there.
+struct FullDiskCase {
+    const char* name;
+    bool folderThere;       // the target folder was there, holding a file of the user's
+    bool fillsWhileCopying; // room for the recording at the start, none after its first minute
+};
+
+class EdfImportOntoAFullDisk : public EdfImport, public ::testing::WithParamInterface<FullDiskCase> {
+protected:
+    // Takes the disk's room away at the first progress report.
+    static int FillingDisk(void* user, int code, int sub, long value) {
+        if (code == 1030 && sub == 100 && value < 100)
+            QEL::VY7::Buffer::CSmallDisk::Limit(0);
+        return HostCallbacks::Callback(user, code, sub, value);
+    }
+};
+
+TEST_P(EdfImportOntoAFullDisk, FailsAndLeavesNothing) {
+    const FullDiskCase& c = GetParam();
+    const fs::path target = c.folderThere ? Folder() : m_dir / "made" / "rec";
+    if (c.folderThere) {
+        fs::create_directories(target);
+        std::ofstream(target / "notes.txt") << "the user's";
+    }
+    // long-150s.edf takes about 77 kB as a recording (its 3 kB of samples and the store's files).
+    QEL::VY7::Buffer::CSmallDisk::Scope disk(c.fillsWhileCopying ? 1 << 20 : 40000);
+    CEDFImport job((s_fixtures / "long-150s.edf").wstring().c_str());
+    ASSERT_NE(job.Import_GetEDFInfo(c.fillsWhileCopying ? &FillingDisk : &HostCallbacks::Callback, &m_host),
+              nullptr);
+    LogCapture log;
+    EXPECT_EQ(job.Import_EDFFile(target.wstring().c_str(), 0, nullptr, 0), 0);
+    EXPECT_EQ(m_host.Last(), (HostCallbacks::Call{1031, 3, 0}));
+    if (c.fillsWhileCopying) {
+        EXPECT_TRUE(m_host.Has(1030, 100, 0)) << "the copy did not start";
+        EXPECT_NE(log.Dump().find("is removed"), std::string::npos) << log.Dump();
+    } else {
+        EXPECT_EQ(m_host.calls.size(), 1u);
+        EXPECT_NE(log.Dump().find("the disk has 40000 bytes (0.0 MB) free"), std::string::npos) << log.Dump();
+    }
+    if (c.folderThere) {
+        std::vector<std::string> left;
+        for (const fs::directory_entry& entry : fs::directory_iterator(target))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"notes.txt"});
+    } else {
+        EXPECT_FALSE(fs::exists(m_dir / "made")) << "a folder of the failed import is left";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Import, EdfImportOntoAFullDisk,
+                         ::testing::Values(FullDiskCase{"NoRoomForANewFolder", false, false},
+                                           FullDiskCase{"NoRoomInAFolderThatWasThere", true, false},
+                                           FullDiskCase{"DiskFillsInANewFolder", false, true},
+                                           FullDiskCase{"DiskFillsInAFolderThatWasThere", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EdfImport, ImportWithoutReadHeaderIsRefused) {
     CEDFImport job((s_fixtures / "plain-5sig.edf").wstring().c_str());

@@ -60,8 +60,10 @@ const char* CAutoCommand::Usage() {
            "      runs the automatic analysis without a dialog; LIST: comma-separated pass names\n"
            "      (baddata, snore, spo2, respiration, sleepstage, arousal, ecg, leg, judgek, spindle,\n"
            "      hrv, ptt, st, eyemove), all, or none; prints each progress text, the text of each\n"
-           "      message, and log=FILE; exit 1 when a pass failed (named on standard error);\n"
-           "      --suite: the study lies in the data folders the suite's programs read\n"
+           "      message, and log=FILE (the log written: a user who cannot write the shared log\n"
+           "      writes one of its own, named on standard error); exit 1 when a pass failed\n"
+           "      (named on standard error); --suite: the study lies in the data folders the\n"
+           "      suite's programs read\n"
            "  range --root OUT --case GUID --name NAME\n"
            "      prints the analysed range: start and end in device ms\n";
 }
@@ -97,12 +99,12 @@ int CAutoCommand::Auto(const CliArguments& args, std::string& output, std::strin
     CCaseSession& session = *opened;
     if (CStudyOpening::OpenExisting(args, session, error) != 0)
         return 1;
-    const std::filesystem::path logFile =
-        session.AppPath().GetLogDir() / Log::CQelLog::FileNameOf(Log::ProgramLog::Analysis);
     if (!Log::CQelLog::SetupProgram(Log::ProgramLog::Analysis, session.AppPath().GetLogDir())) {
         error = "the log cannot be written in " + session.AppPath().GetLogDir().string();
         return 1;
     }
+    // Another user's log in a shared folder: this run's own file.
+    const std::filesystem::path logFile = Log::CQelLog::FilePath();
     AnalysisContext& context = session.Context();
     ConsoleProgress progress(session);
     Auto::PassResults results;

@@ -49,7 +49,7 @@ std::optional<VY7::Entity::Patient> CCaseSession::ChooseCase(const std::string& 
     }
     const CCaseList::ChooseResult chosen = cases.Choose(row);
     if (chosen == CCaseList::ChooseResult::BeingRecorded) {
-        error = "refused: case " + guid + " is being recorded";
+        error = "refused: case " + guid + ": " + cases.GetLockProblem();
         return std::nullopt;
     }
     if (chosen == CCaseList::ChooseResult::OtherDataFolder) {

@@ -37,10 +37,12 @@ median=$(awk 'NR == FNR { t[n++] = $1; next }
 [ "$median" -lt 5000 ] || fail "median gap to the planted desaturations: $median ms"
 
 # A lab's shared folder (group-writable): one user's analysis was killed and
-# left its lock file (mode 0644, that user's); another user of the group
-# analyses the same analysis, and the lock file is no analysis running. Run
-# as root, the other user is nobody of the group nogroup; else the lock file
-# is read-only for this user.
+# left its lock file (mode 0644, that user's), and the first analysis made the
+# log (mode 0644, that user's); another user of the group analyses the same
+# analysis: the lock file is no analysis running, and its lines go to a log of
+# its own that it names, the shared log left as it was, with no word of
+# log4cplus on the terminal. Run as root, the other user is nobody of the group
+# nogroup; else the lock file and the log are read-only for this user.
 lock="$(dirname "$db")/AutoAnalysis.lock"
 touch "$lock"
 as_other=()
@@ -48,14 +50,24 @@ if [ "$(id -u)" = 0 ]; then
   chmod 0711 "$dir"
   chgrp -R nogroup "$dir/root"
   chmod -R g+rwX "$dir/root"
-  chmod 0644 "$lock"
+  chmod 0644 "$lock" "$log"
   as_other=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 else
-  chmod 0444 "$lock"
+  chmod 0444 "$lock" "$log"
 fi
-"${as_other[@]}" "$cli" auto --root "$dir/root" --case "$guid" --name Default --job spo2 >"$dir/shared.out" 2>&1 ||
-  fail "another user of the shared folder cannot analyse: $(cat "$dir/shared.out")"
+shared_log=$(sha1sum <"$log")
+"${as_other[@]}" "$cli" auto --root "$dir/root" --case "$guid" --name Default --job spo2 >"$dir/shared.out" \
+  2>"$dir/shared.err" || fail "another user of the shared folder cannot analyse: $(cat "$dir/shared.out" "$dir/shared.err")"
 [ ! -e "$lock" ] || fail "the left lock file stayed"
+! grep -qi log4cplus "$dir/shared.out" "$dir/shared.err" || fail "log4cplus on the terminal: $(cat "$dir/shared.err")"
+own=$(sed -n 's/^log=//p' "$dir/shared.out")
+[ -n "$own" ] && [ "$own" != "$log" ] || fail "the second user's run names the shared log: $own"
+[ "$(grep -c "^analysis-cli: the log $log cannot be written by this user (Permission denied); this run logs to $own\$" \
+  "$dir/shared.err")" = 1 ] || fail "the run's own log is not named once: $(cat "$dir/shared.err")"
+for text in "Pretime: " "SelectedModules: " "Spo2: "; do
+  grep -q -- "- $text[0-9.]* Second\$" "$own" || fail "no \"$text\" line in the run's own log $own"
+done
+[ "$(sha1sum <"$log")" = "$shared_log" ] || fail "the shared log changed"
 
 # The analysed range of the user's epochs 3 to 10.
 sqlite3 "$db" "update IniParametersTable set AnalysisRangeMarker=1, AnalysisRangeStartFrame=3, AnalysisRangeEndFrame=10"
@@ -108,10 +120,15 @@ progress=$(runn auto --job hrv 2>/dev/null)
 
 # Two analyses of one analysis at once: while the first runs the second is refused with a message
 # and exit 1 before any pass (or, had the first ended before the second began, both complete);
-# either way every pass's events are stored once, as one analysis alone stores them.
+# either way every pass's events are stored once, as one analysis alone stores them. The first's
+# lock file is removed before the second starts: the first takes it again at once.
 runn auto --job all >"$dir/first.out" 2>&1 &
 first_pid=$!
 for _ in $(seq 1200); do grep -q "^Analysing" "$dir/first.out" && break; sleep 0.05; done
+lock="$(dirname "$db")/AutoAnalysis.lock"
+rm -f "$lock"
+for _ in $(seq 250); do { [ -e "$lock" ] || ! kill -0 "$first_pid" 2>/dev/null; } && break; sleep 0.02; done
+[ -e "$lock" ] || ! kill -0 "$first_pid" 2>/dev/null || fail "the running analysis did not take its removed lock again"
 set +e
 runn auto --job all >"$dir/second.out" 2>&1
 second=$?

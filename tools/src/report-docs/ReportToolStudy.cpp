@@ -6,6 +6,7 @@
 #include "analysis/shell/CStudyTimes.h"
 #include "analysis/shell/ReportWindow.h"
 #include "analysis/view/CStageTables.h"
+#include "buffer/CRecordingLock.h"
 #include "studystore/CPatientDao.h"
 
 #include <algorithm>
@@ -111,16 +112,33 @@ bool LoadStudy(StudyOptions& options, QEL::VY7::Report::CReportInfo& info, const
         std::cerr << tool << ": no patient in " << (options.study / "PersonalDB").string() << "\n";
         return false;
     }
+    // A night still being recorded is neither prepared nor reported: the
+    // position runs of the part recorded so far would be kept for good.
+    using QEL::VY7::Buffer::CRecordingLock;
+    std::string held;
+    const CRecordingLock::Holder holder = CRecordingLock::HolderOf(options.study, &held);
+    if (holder == CRecordingLock::Holder::Program) {
+        std::cerr << tool << ": refused: the study " << options.study.string()
+                  << " is being recorded; it is reported once its night has ended\n";
+        return false;
+    }
+    if (holder != CRecordingLock::Holder::None) {
+        std::cerr << tool << ": refused: the study " << options.study.string() << " is not reported: " << held
+                  << "\n";
+        return false;
+    }
     if (!ChooseAnalysis(options, tool))
         return false;
     // The case's start and length as the program opens it.
     QEL::VY7::Entity::Patient patient = patients.back();
     QEL::VY7::Analysis::CCaseList::Trim(patient);
-    // The recording of the study's data source, as the review program takes it.
+    // The recording of the study's data source, as the review program takes
+    // it; the other folder only when that one is missing and the other is there.
     const bool pc = (patient.DataSource & 0xFFFF) == 1;
     fs::path raw = options.study / (pc ? "PC_RawData" : "SD_RawData");
-    if (!fs::is_directory(raw))
-        raw = options.study / (pc ? "SD_RawData" : "PC_RawData");
+    if (const fs::path other = options.study / (pc ? "SD_RawData" : "PC_RawData");
+        !fs::is_directory(raw) && fs::is_directory(other))
+        raw = other;
     namespace Analysis = QEL::VY7::Analysis;
     // The study as the review's load leaves it (body-position runs, first
     // sleep stages of an RQ-600A/B): a study never opened in the review

@@ -33,8 +33,9 @@ bool ParseStudyOption(int argc, char** argv, int& i, StudyOptions& options, bool
 // Prepares the study as the review program's load does (the shared
 // preparation of the signal view), then fills `info`, the analysis and the
 // window; false with a message on stderr when the folder holds no patient or
-// no such analysis, its recording cannot be read, or the window cannot be
-// determined.
+// no such analysis, its night is being recorded (or its lock file cannot be
+// read: nothing is written then), its recording cannot be read, or the window
+// cannot be determined.
 bool LoadStudy(StudyOptions& options, QEL::VY7::Report::CReportInfo& info, const char* tool);
 std::filesystem::path ProgramFolder();
 

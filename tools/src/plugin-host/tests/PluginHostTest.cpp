@@ -590,6 +590,33 @@ TEST_F(PluginHost, JobsWhoseFilesCannotReachTheDiskAreNoSuccess) {
                    Quoted(m_dir / "rec") + "\" 2>/dev/null");
     EXPECT_EQ(imported.status, 1);
     EXPECT_EQ(imported.LastLine(), "1031 3 0");
+    EXPECT_FALSE(fs::exists(m_dir / "rec")) << "the failed import left a part of a recording";
+}
+
+// The disk a lab imports onto: an EDF larger than its free space is refused
+// before anything is written and leaves no folder. A memory disk of 1 MB in a
+// mount namespace of its own (where the system lets this user mount one).
+TEST_F(PluginHost, AnEdfLargerThanTheFreeSpaceIsRefusedAndLeavesNoFolder) {
+    const fs::path disk = m_dir / "disk";
+    fs::create_directories(disk);
+    // $1 the disk's folder, $2 the host, $3 the EDF file.
+    const std::string mounted = "unshare -m sh -c 'mount -t tmpfs -o size=1m tmpfs \"$1\" 2>/dev/null && ";
+    if (RunCommand(mounted + "echo mounted' sh " + Quoted(disk)).out != "mounted\n")
+        GTEST_SKIP() << "no memory disk can be mounted here (a mount namespace needs CAP_SYS_ADMIN)";
+    const fs::path edf = SampleFile("generator-11-signals.edf"); // 2.7 MB
+    const RunResult result =
+        RunCommand(mounted + "{ \"$2\" edf-import \"$3\" \"$1/rec\" 2>/dev/null; echo \"status $?\"; " +
+                   "echo \"left $(ls -A \"$1\" | wc -l)\"; }' sh " + Quoted(disk) + " " + PLUGIN_HOST_TOOL +
+                   " " + Quoted(edf));
+    const std::vector<std::string> lines = result.Lines();
+    ASSERT_GE(lines.size(), 3u) << result.out;
+    EXPECT_EQ(lines[lines.size() - 3], "1031 3 0");
+    EXPECT_EQ(lines[lines.size() - 2], "status 1");
+    EXPECT_EQ(lines.back(), "left 0") << "the refused import left something on the disk";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.rfind("1030 ", 0) == 0; }),
+              0)
+        << "the import started copying: " << result.out;
 }
 
 TEST_F(PluginHost, ConverterWritesTheWholeNightThroughItsOwnCallback) {
