@@ -429,6 +429,8 @@ CVtltListener::Opened CVtltListener::OpenRecording(std::int64_t n, std::int64_t 
 }
 
 bool CVtltListener::RefuseForTheNights(const std::filesystem::path& folder) {
+    if (m_serial.empty())
+        return false;
     CKXBuffer reading(0, 0, 0);
     const FileDataHead* head =
         reading.Open(folder, CKXBuffer::kModeRead, nullptr, 0) != 0 ? reading.GetTimeFileHead() : nullptr;

@@ -47,8 +47,11 @@ struct Arrived {
     Index View() const { return {device.data(), local.data(), static_cast<int>(device.size())}; }
 };
 
+// Empty when no second was filled: the index serves as it is.
 Arrived ArrivedSeconds(const CKXBuffer& recording, const Index& index) {
     Arrived arrived;
+    if (recording.GetFilledStretches().empty())
+        return arrived;
     arrived.device.reserve(static_cast<std::size_t>(index.count));
     arrived.local.reserve(static_cast<std::size_t>(index.count));
     std::vector<CKXBuffer::FilledStretch> filled = recording.GetFilledStretches();
@@ -127,15 +130,16 @@ std::vector<CSecondRecording::Piece> CSecondRecording::Pieces(const CKXBuffer& r
     if (!IndexOf(recording, stored) || !IndexOf(second, own))
         return {};
     const Arrived arrived = ArrivedSeconds(recording, stored);
-    const Index night = arrived.View();
+    const Index night = recording.GetFilledStretches().empty() ? stored : arrived.View();
     if (night.count == 0)
         return {};
     const std::int64_t offset = LocalOffsetMs(recording, second);
     // How far each second arrived after its own clock says, on the recording's time line.
     CClockLine clock(night);
-    std::vector<std::int64_t> lead(static_cast<std::size_t>(own.count));
+    std::vector<std::int64_t> lead;
+    lead.reserve(static_cast<std::size_t>(own.count));
     for (int i = 0; i < own.count; ++i)
-        lead[static_cast<std::size_t>(i)] = clock.DeviceAt(own.local[i] + offset) - own.device[i];
+        lead.push_back(clock.DeviceAt(own.local[i] + offset) - own.device[i]);
     const auto follows = [&](int i) { return own.device[i] - own.device[i - 1] == 1000; };
 
     std::vector<Piece> pieces;
