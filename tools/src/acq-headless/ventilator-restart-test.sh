@@ -18,9 +18,9 @@
 #    to the continued night: one alarm naming both serials, its packets
 #    counted as not recorded (lostwrite), its link left open, nothing of it
 #    in the night's ventilator recording, acq-headless exits 3.
-# By hand, longer: SPEED=1 NIGHT=900 RESTARTS=4 (real time, a 15-minute
-# night, killed four times, each some seconds after the ventilator's
-# recording last reached the disk); KEEP_WORK=1 keeps the folder.
+# By hand, longer: SPEED=1 NIGHT=900 RESTARTS=4 (real time, a night of at
+# least 15 minutes, killed four times, each some seconds after the
+# ventilator's recording last reached the disk); KEEP_WORK=1 keeps the folder.
 # Usage: ventilator-restart-test.sh BIN_DIR KEY_DIR
 set -u
 bin=$1 keys=$2
@@ -77,21 +77,29 @@ for k in $(seq "$restarts"); do
   wait "$acq" 2>/dev/null
   held=$(size "$main/Vtlt_RawData/Signal.time")
   sleep 1
-  [ "$k" = "$restarts" ] && record run-$k --seconds "$night_end" || record run-$k --idle-exit 60000
+  record run-$k --idle-exit 60000
   acq=$!
   last=run-$k
 done
-# The night's ventilator leaves 20 s before the night's end (its own
-# stream stood still while it was away); then another one calls.
-sleep "$(python3 -c "print(max(0, ($night_end - 20 - $(night_now)) / $speed))")"
+# Each step waits for the one before, however long a loaded machine takes:
+# the night's ventilator rejoins and stays 24 s of the night (longer nights
+# until 20 s before their end), then leaves; another one calls and is
+# refused, and the night ends 12 s of the night later.
+wait_for() { # TEXT LOG
+  for _ in $(seq 1200); do grep -q "$1" "$work/$2.log" && return 0; sleep 0.05; done
+  fail "no \"$1\" in $2.log"
+}
+in_night() { sleep "$(python3 -c "print(max(0, ($1) / $speed))")"; }
+wait_for 'ventilator connected' "$last"
+in_night 24
+in_night "$night_end - 20 - $(night_now)"
 kill "$vent"
 wait "$vent" 2>/dev/null
-ventilator other ESIM00000002 20
+ventilator other ESIM00000002 120
 other=$!
-if [ "$last" != "run-$restarts" ]; then # fewer restarts: the last program ends by its idle time
-  sleep "$(python3 -c "print(($night_end - $(night_now)) / $speed + 1)")"
-  kill -INT "$acq"
-fi
+wait_for 'is not the expected' "$last"
+in_night 12
+kill -INT "$acq"
 wait "$acq"
 rc=$?
 kill "$rec" "$other" 2>/dev/null
@@ -122,7 +130,7 @@ echo "another ventilator: one alarm naming both serials, $lostwrite packets not 
 main="$(sed -n 's/^record=//p' "$work/$last.out")/PC_RawData"
 vent_dir="$main/Vtlt_RawData"
 python3 - "$main" "$vent_dir" "$kills" "$packets" >"$work/where.out" <<'PY' || fail "the ventilator's index: $(cat "$work/where.out")"
-import datetime, os, struct, sys
+import bisect, datetime, os, struct, sys
 main, vent, kills, packets = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 def read(folder):
     data = open(folder + '/Signal.time', 'rb').read()
@@ -138,12 +146,16 @@ if os.path.exists(main + '/Signal.fill'):
         filled.update(range(first, first + count))
 night = [(d, l) for d, l in night if d not in filled]
 shift = (vent_start - main_start).total_seconds() * 1000
+locals_ = [l for _, l in night]
 def on_night(local):
-    for (d0, l0), (d1, l1) in zip(night, night[1:]):
-        if l0 <= local <= l1 and d1 == d0 + 1 and l1 > l0:
+    # Between the two seconds that arrived around it, else on from the one before.
+    i = bisect.bisect_left(locals_, local)
+    if 0 < i < len(night):
+        (d0, l0), (d1, l1) = night[i - 1], night[i]
+        if d1 == d0 + 1 and l1 > l0:
             return d0 * 1000 + (local - l0) * 1000 / (l1 - l0)
-    before = max((e for e in night if e[1] <= local), key=lambda e: e[1])
-    return before[0] * 1000 + local - before[1]
+    d0, l0 = night[max(i - 1, 0)]
+    return d0 * 1000 + local - l0
 assert len(own) >= packets + 20, ('the index holds', len(own), 'seconds for', packets, 'after the last restart')
 lead = [on_night(l + shift) - d * 1000 for d, l in own]
 # The restarts: the largest gaps between two arrivals.
@@ -169,7 +181,8 @@ probe() { # OUT FROM TO
   "$bin/channel-probe" fill "$main" "$2" "$3" --code 65 --rate 25 --second "$vent_dir" --points >"$work/$1" ||
     fail "channel-probe: $(cat "$work/$1")"
 }
-probe probe-night.out 0 $(((night_end + 10) * 1000))
+recorded=$(sed -n 's/^recorder seconds=\([0-9]*\).*/\1/p' "$work/$last.out")
+probe probe-night.out 0 $(((recorded + 10) * 1000))
 k=0
 while read -r arrived pre_end lead_jump; do
   k=$((k + 1))
