@@ -60,6 +60,11 @@ QEL::VY7::Entity::StudyDateTime Now() {
 // 2000-01-01 00:00:00, the zero of the ventilator's packet clock.
 constexpr std::int64_t kPacketEpoch = 946684800;
 
+// Why a ventilator other than the night's is not recorded.
+std::string StrangerReason(const std::string& nights, const std::string& other) {
+    return "the night's ventilator recording is of ventilator " + nights + ", not of " + other;
+}
+
 } // namespace
 
 CVtltListener::CVtltListener(CDeviceHub& hub)
@@ -152,6 +157,23 @@ void CVtltListener::OnChallengeFailed(const std::string& peer, const std::string
     m_hub.TellAlarm(alarm);
 }
 
+void CVtltListener::OnStrangerRefused(const std::string& serial, const std::string& expected) {
+    QEL_LOG_ERROR("Ventilator %s is not recorded: %s", serial.c_str(),
+                  StrangerReason(expected, serial).c_str());
+    // A ventilator that keeps calling is told once.
+    if (!m_toldStrangers.insert(serial).second)
+        return;
+    std::string alarm =
+        QEL::LANGPACK::Tr("daq_alarm_ventilator_not_recorded") + "\n" + StrangerReason(expected, serial);
+    m_hub.TellAlarm(alarm);
+}
+
+void CVtltListener::OnStrangerRealtime() {
+    // The night is recorded, this ventilator is not.
+    if (IsTimeBaseFixed())
+        ++m_lostWrite;
+}
+
 int CVtltListener::StoreSnapshot() {
     const auto path = TitrationDb();
     if (path.empty() || m_serial.empty() || m_hub.GetVtlt().GetOriginalStruct() == nullptr)
@@ -187,6 +209,11 @@ void CVtltListener::OnGetRealTimingData(const QEL::Vtlt::Device::VtltRealtimeDat
                                         const QEL::Win32::SYSTEMTIME& receiveTime) {
     if (data == nullptr)
         return;
+    // Only the night's ventilator is recorded; another one's packets are counted.
+    if (!m_serial.empty() && Narrow(m_hub.GetVtlt().GetMacSerial()) != m_serial) {
+        OnStrangerRealtime();
+        return;
+    }
     if (m_dropped < kDroppedAfterConnect) {
         ++m_dropped;
         return;
@@ -376,6 +403,8 @@ CVtltListener::Opened CVtltListener::OpenRecording(std::int64_t n, std::int64_t 
     } else if (CKXBuffer::HoldsRecording(folder)) {
         if (!m_hub.GetListener().IsContinuedNight())
             why = "its folder " + folder.string() + " holds a ventilator recording of another night";
+        else if (RefuseForTheNights(folder))
+            return kNotOpened;
         else if (ContinueRecording(folder, n, why) != 0)
             opened = kContinued;
     } else if (CreateRecording(folder, OleFromSeconds(kPacketEpoch + n), OleFromSeconds(arrival), why) != 0) {
@@ -399,6 +428,24 @@ CVtltListener::Opened CVtltListener::OpenRecording(std::int64_t n, std::int64_t 
     return kNotOpened;
 }
 
+bool CVtltListener::RefuseForTheNights(const std::filesystem::path& folder) {
+    if (m_serial.empty())
+        return false;
+    CKXBuffer reading(0, 0, 0);
+    const FileDataHead* head =
+        reading.Open(folder, CKXBuffer::kModeRead, nullptr, 0) != 0 ? reading.GetTimeFileHead() : nullptr;
+    const std::string nights = head != nullptr ? head->GetDeviceId() : std::string();
+    if (nights.empty() || nights == m_serial)
+        return false;
+    // Only the ventilator the night's recording names goes on in it: the link
+    // now expects it, and refuses this one as it refuses any other.
+    const std::string stranger = m_serial;
+    m_serial = nights;
+    m_hub.GetVtlt().SetExpectedSerial(std::wstring(m_serial.begin(), m_serial.end()));
+    OnStrangerRefused(stranger, nights);
+    return true;
+}
+
 int CVtltListener::ContinueRecording(const std::filesystem::path& folder, std::int64_t n, std::string& why) {
     {
         // Whose recording it is, read before anything is written.
@@ -409,8 +456,7 @@ int CVtltListener::ContinueRecording(const std::filesystem::path& folder, std::i
         }
         const FileDataHead* head = reading.GetTimeFileHead();
         if (head == nullptr || head->GetDeviceId() != m_serial) {
-            why = "the night's ventilator recording is of ventilator " +
-                  (head != nullptr ? head->GetDeviceId() : std::string("?")) + ", not of " + m_serial;
+            why = StrangerReason(head != nullptr ? head->GetDeviceId() : std::string("?"), m_serial);
             return 0;
         }
     }

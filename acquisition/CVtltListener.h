@@ -13,7 +13,10 @@
 // one that comes back to a night the acquisition continued after a restart
 // (the recording is appended to, its start kept, the packets missed counted
 // lost). A recording that cannot be created or continued is an alarm, and
-// every packet of the recorded night it misses is counted. A write
+// every packet of the recorded night it misses is counted; so is a
+// ventilator other than the night's, whichever way it is refused (the link
+// keeps it from the recording, or the night's recording names another
+// serial): one alarm naming both serials, its packets counted. A write
 // the disk refuses is an alarm: the packets are not recorded (the index
 // keeps what every channel holds) until the disk takes the waiting bytes
 // again, tried every few packets; the index then goes on after a gap. A
@@ -69,6 +72,11 @@ public:
     void OnSaveSetup(int changeFrom, int changeStatus) override;
     // An alarm naming the device and the key file, once per address while the program runs.
     void OnChallengeFailed(const std::string& peer, const std::string& keyFile) override;
+    // A ventilator other than the night's: the alarm that it is not
+    // recorded, naming both serials, once per ventilator while the program
+    // runs; each of its packets of the recorded night counts as not written.
+    void OnStrangerRefused(const std::string& serial, const std::string& expected) override;
+    void OnStrangerRealtime() override;
 
     // The ventilator's device row (once per ventilator) and its current setup
     // in the night's titration database; 1 when stored, 0 without a ventilator
@@ -110,6 +118,10 @@ private:
     // The recording for packet n, once the night is recorded: a new one, or
     // the night's continued. One that cannot be opened is an alarm.
     Opened OpenRecording(std::int64_t n, std::int64_t arrival);
+    // The night's ventilator recording in `folder` names another ventilator
+    // than this one: the link is told to expect that one, this one is told
+    // not recorded (OnStrangerRefused). True when refused.
+    bool RefuseForTheNights(const std::filesystem::path& folder);
     // m_recording opened in `mode` with this ventilator's heads (OLE dates),
     // its series' files taken; 1 when open, else 0 and why not.
     int OpenFiles(const std::filesystem::path& folder, unsigned int mode, double created, double deviceStart,
@@ -151,6 +163,7 @@ private:
     std::int64_t m_lostWrite = 0;
     std::string m_writeAlarm; // told when the packet is handled
     std::set<std::string> m_refusedAddresses;
+    std::set<std::string> m_toldStrangers; // serials of the ventilators told not recorded
     TickSource m_ticks;
 };
 

@@ -29,6 +29,12 @@ public:
     // not read with the public key of `keyFile`, so it is no ventilator this
     // program trusts; its connection is closed.
     virtual void OnChallengeFailed(const std::string& /*peer*/, const std::string& /*keyFile*/) {}
+    // A ventilator with serial `serial` connected while the link expects
+    // `expected` (the night's ventilator): it is kept out of the model and
+    // from the listener, its link left open so its frames can be counted.
+    virtual void OnStrangerRefused(const std::string& /*serial*/, const std::string& /*expected*/) {}
+    // One realtime frame of such a ventilator, which nothing records.
+    virtual void OnStrangerRealtime() {}
 };
 
 } // namespace QEL::Titration

@@ -66,6 +66,10 @@ void CQelVtlt::SetListenAddress(const std::string& dottedIPv4) {
 void CQelVtlt::SetExpectedSerial(const std::wstring& serial) {
     m_wnd->SetExpectedSerial(serial);
 }
+
+const std::wstring& CQelVtlt::GetExpectedSerial() const {
+    return m_wnd->GetExpectedSerial();
+}
 void CQelVtlt::SetReceiveTimeout(int milliseconds) {
     m_wnd->SetReceiveTimeout(milliseconds);
 }

@@ -62,6 +62,7 @@ public:
     // the serial number the active ventilator must have (empty: any).
     void SetListenAddress(const std::string& dottedIPv4);
     void SetExpectedSerial(const std::wstring& serial);
+    const std::wstring& GetExpectedSerial() const;
     // The receive time-out of a connection (8000 ms); for tests.
     void SetReceiveTimeout(int milliseconds);
     int GetReceiveTimeout() const;

@@ -14,6 +14,7 @@
 #include "curve/CKXCurve.h"
 #include "foundation/devicemodels/DeviceModels.h"
 #include "suitecommon/channels/CVY7ChannelHistory.h"
+#include "titration/CVtltSetupModel.h"
 
 #include <gtest/gtest.h>
 
@@ -357,10 +358,10 @@ TEST(VentilatorListener, ADeviceThatFailsItsChallengeIsAnAlarmNamingItOncePerAdd
 namespace {
 
 // Seconds [from, to) of a recorded night with the ventilator's packet
-// `second + 10` just before each of the recorder's seconds.
-void NightWithVentilator(CHubFixture& f, int from, int to) {
+// `second + 10 - pause` just before each of the recorder's seconds.
+void NightWithVentilator(CHubFixture& f, int from, int to, int pause = 0) {
     for (int s = from; s < to; ++s) {
-        const VtltRealtimeData data = Packet(static_cast<std::uint32_t>(s + 10));
+        const VtltRealtimeData data = Packet(static_cast<std::uint32_t>(s + 10 - pause));
         f.Hub().GetVtltListener().OnGetRealTimingData(&data, NightArrival(s));
         f.Second(s);
     }
@@ -372,26 +373,40 @@ std::vector<int> Index(CVtltListener& listener) {
     return std::vector<int>(device, device + count);
 }
 
+// The ventilator that takes part in the night.
+void SetupOf(CHubFixture& f, const std::wstring& serial) {
+    f.Hub().GetVtlt().Model().SetDeviceInfo(2, serial);
+    f.Hub().GetVtltListener().OnGetSetup();
+}
+
+// What a kill leaves on the disk of a night with ventilator ESIM00000001
+// (nothing of the write buffers), copied into `left`.
+void KilledNightWithVentilator(CFakeRecorder& recorder, const fs::path& left) {
+    fs::remove_all(left);
+    CHubFixture killed;
+    killed.Hub().GetVtltListener().SetTickSource([] { return 7000u; });
+    SetupOf(killed, L"ESIM00000001");
+    killed.StartNight(recorder);
+    NightWithVentilator(killed, 1, 71);
+    ASSERT_GT(killed.Hub().GetVtltListener().GetPackets(), 60);
+    fs::copy(killed.Root() / "record", left, fs::copy_options::recursive);
+}
+
+class VentilatorRejoins : public testing::TestWithParam<int> {};
+
 } // namespace
 
 // The acquisition killed in a night with the ventilator connected and
 // started again: the night goes on in its folder, and so does the
 // ventilator's recording when the ventilator rejoins, its bytes kept, the
-// packets missed counted lost, the later ones where the review's model draws
-// them.
-TEST(VentilatorListener, AVentilatorThatRejoinsAContinuedNightGoesOnInTheNightsRecording) {
+// packets missed counted lost. Every packet is drawn where it arrived, in a
+// window from the part kept before the kill and in one after the restart,
+// whether the ventilator numbered on while away or (paused) not.
+TEST_P(VentilatorRejoins, AContinuedNightAndGoesOnInTheNightsRecordingDrawnWhereItArrived) {
+    const int pause = GetParam();
     CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
     const fs::path left = fs::path(testing::TempDir()) / ("acq-left-vent-" + std::to_string(::getpid()));
-    fs::remove_all(left);
-    {
-        // What a kill leaves on the disk: nothing of the write buffers.
-        CHubFixture killed;
-        killed.Hub().GetVtltListener().SetTickSource([] { return 7000u; });
-        killed.StartNight(recorder);
-        NightWithVentilator(killed, 1, 71);
-        ASSERT_GT(killed.Hub().GetVtltListener().GetPackets(), 60);
-        fs::copy(killed.Root() / "record", left, fs::copy_options::recursive);
-    }
+    KilledNightWithVentilator(recorder, left);
     CHubFixture f;
     const fs::path record = f.Root() / "record";
     const fs::path vent = record / "PC_RawData" / "Vtlt_RawData";
@@ -405,23 +420,26 @@ TEST(VentilatorListener, AVentilatorThatRejoinsAContinuedNightGoesOnInTheNightsR
 
     CVtltListener& listener = f.Hub().GetVtltListener();
     listener.SetTickSource([] { return 9000u; });
+    SetupOf(f, L"ESIM00000001");
     f.Configure(recorder);
     f.MakeReady();
     f.Status(100);
-    NightWithVentilator(f, 101, 121);
+    NightWithVentilator(f, 101, 121, pause);
     ASSERT_TRUE(f.Listener().IsContinuedNight());
     EXPECT_TRUE(f.Owner().alarms.empty()) << f.Owner().alarms.front();
     EXPECT_EQ(listener.GetLostWrite(), 0);
     // Three packets after the connection are dropped, the fourth fixes the
-    // time base: from packet 115 on each is stored after what the disk kept.
-    EXPECT_EQ(listener.GetPackets(), 130 - 115 + 1);
+    // time base: from packet 115 - pause on each is stored after what the disk kept.
+    const int firstAfter = 115 - pause;
+    EXPECT_EQ(listener.GetPackets(), 16);
     std::vector<int> expected;
     for (int p = 0; p < static_cast<int>(kept); ++p)
         expected.push_back(p * 1000);
-    for (int n = 115; n <= 130; ++n)
+    for (int n = firstAfter; n < firstAfter + 16; ++n)
         expected.push_back((n - 15) * 1000);
     EXPECT_EQ(Index(listener), expected) << "packets at their place, 15 the first one stored";
-    EXPECT_EQ(listener.GetLost(), 115 - (15 + static_cast<int>(kept))) << "the packets the restart lost";
+    EXPECT_EQ(listener.GetLost(), firstAfter - (15 + static_cast<int>(kept)))
+        << "the packets the restart lost";
 
     listener.GetRecording().Flush(1);
     f.Listener().GetRecording().Flush(1);
@@ -437,26 +455,114 @@ TEST(VentilatorListener, AVentilatorThatRejoinsAContinuedNightGoesOnInTheNightsR
             << name << " was written over";
     }
 
-    // The review's model draws the flow after the restart from the continued recording.
+    // The review's model draws the flow after the restart from the continued
+    // recording: packet n arrived 500 ms into the night's second
+    // n + pause - 10, 250 ms after that second's status packet.
     QEL::VY7::Buffer::CKXBuffer night(600, 0, 0);
     QEL::VY7::Buffer::CKXBuffer ventilator(600, 0, 0);
     ASSERT_EQ(night.Open(record / "PC_RawData", QEL::VY7::Buffer::CKXBuffer::kModeRead, nullptr, 0), 1);
     ASSERT_EQ(ventilator.Open(vent, QEL::VY7::Buffer::CKXBuffer::kModeRead, nullptr, 0), 1);
     CVY7ChannelHistory model;
     model.LoadChannels({AcqTest::Definition(65, 25, "Vtlt Flow", "L/min")});
-    QEL::VY7::Curve::CKXContainer window;
-    window.SetHAxisRange(104000, 121000);
-    QEL::VY7::Curve::CKXCurve* curve = window.AddCurve(0, QEL::VY7::Curve::CKXCurve::TypeWaveform, 1);
-    curve->SetUserData(reinterpret_cast<std::uintptr_t>(model.GetChannelInfo(65)));
-    model.FillData(104000, 121000, nullptr, curve, &night, &ventilator, 1);
-    ASSERT_GE(curve->GetPointCount(), 25 * 10);
-    for (const auto& point : curve->GetPoints()) {
-        const int n = (point.GetVAxisValue() - 50) / 100;
-        ASSERT_TRUE(n >= 115 && n <= 130)
-            << "value " << point.GetVAxisValue() << " at " << point.GetHAxisValue();
-        // Packet n arrived 500 ms into the night's second n - 10.
-        EXPECT_NEAR(point.GetHAxisValue(), (n - 10) * 1000 + 40 * ((point.GetVAxisValue() - 50) % 100), 1000);
+    const int keptUpTo = 15 + static_cast<int>(kept) - 1; // the last packet the disk kept
+    for (const int windowFrom : {104000, 10000}) {
+        QEL::VY7::Curve::CKXContainer window;
+        window.SetHAxisRange(windowFrom, 121000);
+        QEL::VY7::Curve::CKXCurve* curve = window.AddCurve(0, QEL::VY7::Curve::CKXCurve::TypeWaveform, 1);
+        curve->SetUserData(reinterpret_cast<std::uintptr_t>(model.GetChannelInfo(65)));
+        model.FillData(windowFrom, 121000, nullptr, curve, &night, &ventilator, 1);
+        ASSERT_GE(curve->GetPointCount(), 25 * 10);
+        int afterRestart = 0;
+        for (const auto& point : curve->GetPoints()) {
+            const int n = (point.GetVAxisValue() - 50) / 100;
+            const int i = (point.GetVAxisValue() - 50) % 100;
+            const bool later = n >= firstAfter;
+            ASSERT_TRUE(later ? n < firstAfter + 16 : n <= keptUpTo && windowFrom < 104000)
+                << "value " << point.GetVAxisValue() << " at " << point.GetHAxisValue();
+            afterRestart += later ? 1 : 0;
+            const int arrivedIn = n + (later ? pause : 0) - 10;
+            ASSERT_NEAR(point.GetHAxisValue(), arrivedIn * 1000 + 250 + 40 * i, 100)
+                << "packet " << n << " in the window from " << windowFrom;
+        }
+        EXPECT_GE(afterRestart, 25 * 10) << "the window from " << windowFrom;
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(VentilatorListener, VentilatorRejoins, testing::Values(0, 25),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("NumberingOnWhileAway")
+                                                    : std::string("NumberingPausedWhileAway");
+                         });
+
+// A ventilator other than the night's, told the same way whichever way it is
+// refused: by the link, which expects the night's ventilator, or by the
+// night's recording continued after a restart, which names the night's
+// ventilator when the other one connects first. One alarm naming both
+// serials, its packets counted as not recorded, nothing of it stored; the
+// night's ventilator goes on when it comes back.
+TEST(VentilatorListener, AnotherVentilatorIsToldNotRecordedWhicheverWayItIsRefused) {
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    const std::string expectedAlarm =
+        "daq_alarm_ventilator_not_recorded\nthe night's ventilator recording is of "
+        "ventilator ESIM00000001, not of ESIM00000002";
+    {
+        // The night's ventilator took part and left; the other one calls twice.
+        VentilatorFixture f;
+        SetupOf(f, L"ESIM00000001");
+        f.StartNight(recorder);
+        NightWithVentilator(f, 1, 21);
+        const std::int64_t stored = f.Vtlt().GetPackets();
+        ASSERT_GT(stored, 10);
+        f.Vtlt().OnDisconnected();
+        for (int call = 0; call < 2; ++call) {
+            f.Vtlt().OnStrangerRefused("ESIM00000002", "ESIM00000001");
+            for (int s = 21 + 10 * call; s < 31 + 10 * call; ++s) {
+                f.Vtlt().OnStrangerRealtime();
+                f.Second(s);
+            }
+        }
+        ASSERT_EQ(f.Owner().alarms.size(), 1u) << "one alarm for both calls";
+        EXPECT_EQ(f.Owner().alarms[0], expectedAlarm);
+        EXPECT_EQ(f.Vtlt().GetLostWrite(), 20) << "every packet of the other one";
+        EXPECT_EQ(f.Vtlt().GetPackets(), stored);
+    }
+    const fs::path left = fs::path(testing::TempDir()) / ("acq-left-other-" + std::to_string(::getpid()));
+    KilledNightWithVentilator(recorder, left);
+    CHubFixture f;
+    const fs::path vent = f.Root() / "record" / "PC_RawData" / "Vtlt_RawData";
+    fs::copy(left, f.Root() / "record", fs::copy_options::recursive);
+    fs::remove_all(left);
+    const std::vector<unsigned char> kept = ReadFile(vent / "Signal2.dat");
+    CVtltListener& listener = f.Hub().GetVtltListener();
+    // The other ventilator connects first to the continued night.
+    SetupOf(f, L"ESIM00000002");
+    EXPECT_EQ(f.Hub().GetVtlt().GetExpectedSerial(), L"ESIM00000002");
+    f.Configure(recorder);
+    f.MakeReady();
+    f.Status(100);
+    NightWithVentilator(f, 101, 121, 90);
+    ASSERT_TRUE(f.Listener().IsContinuedNight());
+    ASSERT_EQ(f.Owner().alarms.size(), 1u);
+    EXPECT_EQ(f.Owner().alarms[0], expectedAlarm);
+    EXPECT_EQ(f.Hub().GetVtlt().GetExpectedSerial(), L"ESIM00000001") << "the link expects the night's one";
+    EXPECT_EQ(listener.GetSerial(), "ESIM00000001");
+    EXPECT_EQ(listener.GetPackets(), 0);
+    EXPECT_EQ(listener.GetLostWrite(), 121 - 105) << "every packet of the recorded night after the time base";
+    EXPECT_EQ(ReadFile(vent / "Signal2.dat"), kept) << "nothing of it in the night's recording";
+
+    // The link refuses it from then on: told once, its packets counted.
+    listener.OnStrangerRefused("ESIM00000002", "ESIM00000001");
+    listener.OnStrangerRealtime();
+    EXPECT_EQ(f.Owner().alarms.size(), 1u);
+    EXPECT_EQ(listener.GetLostWrite(), 121 - 105 + 1);
+
+    // The night's ventilator comes back and goes on in its recording.
+    listener.OnDisconnected();
+    SetupOf(f, L"ESIM00000001");
+    NightWithVentilator(f, 121, 141);
+    EXPECT_EQ(f.Owner().alarms.size(), 1u);
+    EXPECT_EQ(listener.GetPackets(), 141 - 121 - 3);
+    EXPECT_EQ(listener.GetLostWrite(), 121 - 105 + 1);
 }
 
 namespace {

@@ -41,9 +41,6 @@ std::int16_t Clamp16(long long value) {
     return static_cast<std::int16_t>(std::clamp<long long>(value, -32768LL, 32767LL));
 }
 
-// The review's pages: epochs of 30 s from device second 2.
-constexpr long long kEpochMs = 30000;
-constexpr long long kFirstEpochMs = 2000;
 // At most this many stretches without the ventilator are logged one by one.
 constexpr int kLoggedStretches = 20;
 
@@ -54,9 +51,9 @@ long long FloorSecond(long long ms) {
 // The ventilator's recording on the recorder's night. It joins late, may
 // leave early and loses seconds of its own; its second 0 is the second it
 // joined. Each recorder second of the analysed range is given the
-// ventilator's time that lies there by the review's own mapping (an epoch
-// at a time, as the review's pages draw it), and whether the ventilator
-// holds that whole second.
+// ventilator's time that lies there by the review's own mapping (each part
+// of it where it arrived, as the review's pages draw it), and whether the
+// ventilator holds that whole second.
 class VentilatorOnNight {
 public:
     // One stretch of the range (device ms of the recorder) whose recorded
@@ -82,22 +79,26 @@ public:
             return index != nullptr && entries > 1 &&
                    std::binary_search(index, index + entries - 1, second) && !ventilatorLost.Contains(second);
         };
-        for (long long from = range.start; from < range.end;) {
-            const long long next = kFirstEpochMs + ((from - kFirstEpochMs) / kEpochMs + 1) * kEpochMs;
-            const long long to = std::min<long long>(next, range.end);
-            CVY7ChannelHistory::SecondSpan span;
-            if (CVY7ChannelHistory::MapSecond(recording, ventilator, static_cast<int>(from),
-                                              static_cast<int>(to), span)) {
-                const long long shift = static_cast<long long>(span.startMs) - span.from;
-                for (long long s = from; s < to; s += 1000) {
-                    const auto i = static_cast<std::size_t>((s - m_first) / 1000);
-                    const long long at = s - shift;
-                    const long long second = FloorSecond(at);
-                    m_at[i] = at;
-                    m_held[i] = stored(second) && (at == second || stored(second + 1000));
-                }
-            }
-            from = to;
+        // Each piece of the ventilator where it arrived: a recorder second lies
+        // in one piece, or in none (before it joined, while it was away).
+        const std::vector<CVY7ChannelHistory::SecondSpan> pieces =
+            CVY7ChannelHistory::MapSecond(recording, ventilator, range.start, range.end);
+        auto piece = pieces.begin();
+        for (long long s = range.start; s < range.end; s += 1000) {
+            while (piece != pieces.end() &&
+                   s >= static_cast<long long>(piece->startMs) + (piece->to - piece->from))
+                ++piece;
+            if (piece == pieces.end())
+                break;
+            if (s < piece->startMs)
+                continue;
+            const auto i = static_cast<std::size_t>((s - m_first) / 1000);
+            const long long at = s - (static_cast<long long>(piece->startMs) - piece->from);
+            const long long second = FloorSecond(at);
+            m_at[i] = at;
+            // A second that runs over the piece's end would take its rest from after the gap.
+            m_held[i] =
+                stored(second) && (at == second || (second + 1000 < piece->to && stored(second + 1000)));
         }
         for (std::size_t i = 0; i < m_held.size(); ++i) {
             const long long s = m_first + 1000LL * static_cast<long long>(i);

@@ -66,27 +66,28 @@ void AddVentilatorSeconds(CKXCurve& curve, CKXBuffer& main, CKXBuffer& vtlt,
     int lastValue = 0;
     for (long long start = span.first; start <= span.last; start += chunkMs) {
         const long long end = std::min(start + chunkMs, span.last + 1000LL);
-        CVY7ChannelHistory::SecondSpan piece;
-        if (end > 0x7FFFFFFF ||
-            !CVY7ChannelHistory::MapSecond(main, vtlt, static_cast<int>(start), static_cast<int>(end), piece))
+        if (end > 0x7FFFFFFF)
             continue;
-        int entries = 0;
-        const int* times = vtlt.GetDeviceTime(piece.from, entries);
-        int got = 0;
-        const std::uint16_t* samples = vtlt.GetData(series.channel, piece.from, piece.to, got);
-        if (times == nullptr || samples == nullptr)
-            continue;
-        const int shift = piece.startMs - piece.from;
-        for (int i = 0; i < entries && i < got / perSecond && times[i] < piece.to; ++i) {
-            const long long t = static_cast<long long>(times[i]) + shift;
-            // A piece's first second may be the one the piece before ended with.
-            if (t <= lastMs)
+        for (const CVY7ChannelHistory::SecondSpan& piece :
+             CVY7ChannelHistory::MapSecond(main, vtlt, static_cast<int>(start), static_cast<int>(end))) {
+            int entries = 0;
+            const int* times = vtlt.GetDeviceTime(piece.from, entries);
+            int got = 0;
+            const std::uint16_t* samples = vtlt.GetData(series.channel, piece.from, piece.to, got);
+            if (times == nullptr || samples == nullptr)
                 continue;
-            lastValue =
-                QEL::Vtlt::Device::VtltSampleValue(series, samples[static_cast<std::size_t>(i) * perSecond]);
-            curve.AddPoint(span.time.DeviceToX(static_cast<int>(t)), lastValue, started ? 1 : 0);
-            started = true;
-            lastMs = t;
+            const int shift = piece.startMs - piece.from;
+            for (int i = 0; i < entries && i < got / perSecond && times[i] < piece.to; ++i) {
+                const long long t = static_cast<long long>(times[i]) + shift;
+                // A piece's first second may be the one the piece before ended with.
+                if (t <= lastMs)
+                    continue;
+                lastValue = QEL::Vtlt::Device::VtltSampleValue(
+                    series, samples[static_cast<std::size_t>(i) * perSecond]);
+                curve.AddPoint(span.time.DeviceToX(static_cast<int>(t)), lastValue, started ? 1 : 0);
+                started = true;
+                lastMs = t;
+            }
         }
     }
     if (started)

@@ -207,13 +207,16 @@ void CCurveBuilders::AddCurveVtltPress(const ChannelInfoRow& row, int startMs, i
     curve->SetTitlePrecision(-1);
     curve->EnableAddEvent(0);
     CKXBuffer* vtlt = m_sources.vtltSignals;
-    CVY7ChannelHistory::SecondSpan span;
-    if (vtlt == nullptr || !vtlt->IsOpen() || !CPageLoader(m_sources).MapVentilator(startMs, endMs, span))
+    if (vtlt == nullptr || !vtlt->IsOpen())
+        return;
+    const std::vector<CVY7ChannelHistory::SecondSpan> pieces =
+        CPageLoader(m_sources).MapVentilator(startMs, endMs);
+    if (pieces.empty())
         return;
     // The 25 samples of a second are drawn as that second's first sample.
     const auto& pressure = QEL::Vtlt::Device::kVtltPressure;
-    if (CWaveFill::FillSeconds(*vtlt, static_cast<int>(pressure.channel), span.from, span.to, curve,
-                               SecondKind::Plain, span.startMs - span.from, pressure.isSigned) < 0)
+    if (CWaveFill::FillSeconds(*vtlt, static_cast<int>(pressure.channel), pieces.front().from,
+                               pieces.back().to, curve, SecondKind::Plain, pieces, pressure.isSigned) < 0)
         return;
     EndOneSecondBuilder(curve, row);
 }
@@ -401,9 +404,10 @@ int CCurveBuilders::GetChannelBaseValue(int startSeconds, int channelCode, int l
     int mean = 0;
     if (context.m_nVtltDataView == 1 && channelCode >= 65 && channelCode <= 67) {
         // The ventilator's samples of that time, on its own clock, as its record reads them.
-        CVY7ChannelHistory::SecondSpan span;
-        return CPageLoader(m_sources).MapVentilator(fromMs, toMs, span) &&
-                       MeanOf(m_sources.vtltSignals, channelCode, span.from, span.to, mean,
+        const std::vector<CVY7ChannelHistory::SecondSpan> pieces =
+            CPageLoader(m_sources).MapVentilator(fromMs, toMs);
+        return !pieces.empty() &&
+                       MeanOf(m_sources.vtltSignals, channelCode, pieces.front().from, pieces.back().to, mean,
                               QEL::Vtlt::Device::IsSignedVtltChannel(static_cast<std::uint32_t>(channelCode)))
                    ? mean
                    : 0;

@@ -38,25 +38,25 @@ void CPageLoader::FilterSingleWave(const std::string& /*label*/, const std::stri
     request.endMs = endMs;
     CKXCurve* curve = m_sources.container->GetCurveByID(curveId);
     if (&reader == m_sources.vtltSignals) {
-        CVY7ChannelHistory::SecondSpan span;
-        if (!MapVentilator(startMs, endMs, span)) {
+        request.pieces = MapVentilator(startMs, endMs);
+        if (request.pieces.empty()) {
             // Nothing of the ventilator lies on this page.
             if (curve != nullptr)
                 curve->RemoveAllPoints();
             return;
         }
-        request.startMs = span.from;
-        request.endMs = span.to;
-        request.shiftMs = span.startMs - span.from;
+        request.startMs = request.pieces.front().from;
+        request.endMs = request.pieces.back().to;
         request.signedSamples = QEL::Vtlt::Device::IsSignedVtltChannel(static_cast<std::uint32_t>(code));
     }
     CWaveFill::FillReduced(reader, request, curve, m_sources.screenSeconds, m_sources.screenWidth);
 }
 
-bool CPageLoader::MapVentilator(int startMs, int endMs, CVY7ChannelHistory::SecondSpan& span) const {
+std::vector<CVY7ChannelHistory::SecondSpan> CPageLoader::MapVentilator(int startMs, int endMs) const {
     const CKXBuffer* vtlt = m_sources.vtltSignals;
-    return m_sources.signals != nullptr && vtlt != nullptr &&
-           CVY7ChannelHistory::MapSecond(*m_sources.signals, *vtlt, startMs, endMs, span);
+    if (m_sources.signals == nullptr || vtlt == nullptr)
+        return {};
+    return CVY7ChannelHistory::MapSecond(*m_sources.signals, *vtlt, startMs, endMs);
 }
 
 void CPageLoader::UpdateWaveData(int startSecond, int lengthSeconds) {

@@ -8,6 +8,7 @@
 #include "suitecommon/channels/CVY7ChannelHistory.h"
 
 #include <string>
+#include <vector>
 
 namespace QEL::VY7::Curve {
 class CKXCurve;
@@ -31,9 +32,10 @@ public:
                           const std::string& highPass, const std::string& lowPass, int startMs, int endMs,
                           bool notch, unsigned curveId, Buffer::CKXBuffer& reader);
 
-    // The part of the ventilator's recording that lies in [startMs, endMs) of
-    // the recording's device time line; false when none does.
-    bool MapVentilator(int startMs, int endMs, CVY7ChannelHistory::SecondSpan& span) const;
+    // The parts of the ventilator's recording that lie in [startMs, endMs)
+    // of the recording's device time line, each where it arrived; empty when
+    // none does.
+    std::vector<CVY7ChannelHistory::SecondSpan> MapVentilator(int startMs, int endMs) const;
 
 private:
     ViewSources m_sources;

@@ -18,10 +18,33 @@ using Curve::CKXCurve;
 
 namespace {
 
+using Span = Buffer::CSecondRecording::Span;
+
 // A second stored after a hole in the time index starts a new line: nothing
 // was recorded in between to draw.
 int JoinFlag(const int* times, int second) {
     return second > 0 && times[second] - times[second - 1] > 1000 ? 0 : 1;
+}
+
+// The part of a second recording that holds its stored second `deviceMs`,
+// and what to add to the second's time to reach the review's recording; -1
+// when none does. Without parts the reader is the review's recording: part 0.
+int PieceOf(const std::vector<Span>& pieces, int deviceMs, int& shift) {
+    shift = 0;
+    if (pieces.empty())
+        return 0;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        if (deviceMs >= pieces[k].from && deviceMs < pieces[k].to) {
+            shift = pieces[k].startMs - pieces[k].from;
+            return static_cast<int>(k);
+        }
+    }
+    return -1;
+}
+
+// The first point of a second: a new line after a hole or where a new part begins.
+int FirstFlag(const int* times, int second, int piece, int lastPiece) {
+    return lastPiece >= 0 && piece != lastPiece ? 0 : JoinFlag(times, second);
 }
 
 // Reads the window with its lead-in and runs the chain; the filtered samples
@@ -99,10 +122,16 @@ FillResult CWaveFill::FillReduced(CKXBuffer& reader, const WaveRequest& request,
     curve->ReservePoints(seconds * columns * 2 + 1);
     int lastMax = 0;
     int lastTime = 0;
+    int lastPiece = -1;
     for (int s = 0; s < seconds; ++s) {
+        int shift = 0;
+        const int piece = PieceOf(request.pieces, times[s], shift);
+        if (piece < 0)
+            continue;
         const unsigned short* second = out + static_cast<long long>(s) * rate;
-        const int base = times[s] + request.shiftMs - kReviewAxisShiftMs;
-        int flag = JoinFlag(times, s);
+        const int base = times[s] + shift - kReviewAxisShiftMs;
+        int flag = FirstFlag(times, s, piece, lastPiece);
+        lastPiece = piece;
         for (int c = 0; c < columns; ++c) {
             const int from = c * perColumn;
             const int to = std::min(from + perColumn, rate);
@@ -133,7 +162,8 @@ FillResult CWaveFill::FillReduced(CKXBuffer& reader, const WaveRequest& request,
         }
     }
     // The line reaches the end of the last second.
-    curve->AddPoint(lastTime + 1000, lastMax, 1);
+    if (lastPiece >= 0)
+        curve->AddPoint(lastTime + 1000, lastMax, 1);
     return FillResult::Drawn;
 }
 
@@ -162,20 +192,31 @@ FillResult CWaveFill::FillFull(CKXBuffer& reader, const WaveRequest& request, CK
     const int step = 1000 / rate;
     const int zero = request.signedSamples ? QEL::Vtlt::Device::kVtltHeldZero : 0;
     curve->ReservePoints(seconds * rate + 1);
+    int lastPiece = -1;
+    int lastBase = 0;
+    int lastValue = 0;
     for (int s = 0; s < seconds; ++s) {
+        int shift = 0;
+        const int piece = PieceOf(request.pieces, times[s], shift);
+        if (piece < 0)
+            continue;
         const unsigned short* second = out + static_cast<long long>(s) * rate;
-        const int base = times[s] + request.shiftMs - kReviewAxisShiftMs;
+        const int base = times[s] + shift - kReviewAxisShiftMs;
+        const int flag = FirstFlag(times, s, piece, lastPiece);
         for (int j = 0; j < rate; ++j)
-            curve->AddPoint(base + j * step, second[j] - zero, j == 0 ? JoinFlag(times, s) : 1);
+            curve->AddPoint(base + j * step, second[j] - zero, j == 0 ? flag : 1);
+        lastPiece = piece;
+        lastBase = base;
+        lastValue = second[rate - 1] - zero;
     }
     // The last step drawn to the end of its second.
-    const int lastBase = times[seconds - 1] + request.shiftMs - kReviewAxisShiftMs;
-    curve->AddPoint(lastBase + 1000, out[static_cast<long long>(seconds) * rate - 1] - zero, 1);
+    if (lastPiece >= 0)
+        curve->AddPoint(lastBase + 1000, lastValue, 1);
     return FillResult::Drawn;
 }
 
 int CWaveFill::FillSeconds(CKXBuffer& reader, int channelCode, int startMs, int endMs, CKXCurve* curve,
-                           SecondKind kind, int shiftMs, bool signedSamples) {
+                           SecondKind kind, const std::vector<Span>& pieces, bool signedSamples) {
     if (curve == nullptr)
         return -1;
     curve->RemoveAllPoints();
@@ -194,16 +235,24 @@ int CWaveFill::FillSeconds(CKXBuffer& reader, int channelCode, int startMs, int 
     int flag = 1;
     bool lastDrawn = false;
     int lastValue = 0;
+    int lastPiece = -1;
+    int lastAt = 0; // where the last second read lies on the review's recording
     for (int i = 0; i < seconds; ++i) {
+        int shift = 0;
+        const int piece = PieceOf(pieces, times[i], shift);
+        if (piece < 0)
+            continue;
         const std::uint16_t raw = samples[static_cast<long long>(i) * perSecond];
         const int v = signedSamples ? static_cast<std::int16_t>(raw) : raw;
-        const int t = times[i] + shiftMs;
-        if (JoinFlag(times, i) == 0) {
+        const int t = times[i] + shift;
+        if (FirstFlag(times, i, piece, lastPiece) == 0) {
             // The last value before the hole is drawn to the end of its second.
             if (lastDrawn && kind != SecondKind::PositionBuilder)
-                curve->AddPoint(times[i - 1] + 1000 + shiftMs - kReviewAxisShiftMs, lastValue, 1);
+                curve->AddPoint(lastAt + 1000 - kReviewAxisShiftMs, lastValue, 1);
             flag = 0;
         }
+        lastPiece = piece;
+        lastAt = t;
         lastDrawn = false;
         if (spo2) {
             if (v > 100) {
@@ -239,8 +288,13 @@ int CWaveFill::FillSeconds(CKXBuffer& reader, int channelCode, int startMs, int 
             lastValue = v;
         }
     }
-    if (seconds > 0 && lastDrawn && kind != SecondKind::PositionBuilder) {
-        const int next = (seconds < entries ? times[seconds] : times[seconds - 1] + 1000) + shiftMs;
+    if (lastPiece >= 0 && lastDrawn && kind != SecondKind::PositionBuilder) {
+        // Up to the next stored second of the recording, or the end of the last one.
+        int shift = 0;
+        const bool nextInPiece =
+            pieces.empty() ? seconds < entries
+                           : seconds < entries && PieceOf(pieces, times[seconds], shift) == lastPiece;
+        const int next = nextInPiece ? times[seconds] + shift : lastAt + 1000;
         curve->AddPoint(next - kReviewAxisShiftMs, lastValue, 1);
     }
     return seconds;

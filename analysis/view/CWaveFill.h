@@ -6,8 +6,10 @@
 // the review axis: device ms - 2000.
 
 #include "analysis/view/analysisview_export.h"
+#include "buffer/CSecondRecording.h"
 
 #include <string>
+#include <vector>
 
 namespace QEL::VY7::Buffer {
 class CKXBuffer;
@@ -32,8 +34,10 @@ struct WaveRequest {
     int startMs = 0;
     int endMs = 0;
     // A second recording (the ventilator's) read on its own device time line:
-    // what to add to its times to reach the review's recording.
-    int shiftMs = 0;
+    // the parts of it the window holds, each where it lies on the review's
+    // recording (CSecondRecording::Map); its seconds outside them are not
+    // drawn, and each part starts a new line. Empty for the review's recording.
+    std::vector<Buffer::CSecondRecording::Span> pieces{};
     // Two's complement samples (the ventilator's series).
     bool signedSamples = false;
 };
@@ -75,11 +79,12 @@ public:
     // One value per second of [startMs, endMs + 1000] (the first sample of
     // each stored second); the curve's points are removed first. A closing
     // point after the recording's last second, and after the last second
-    // before a hole, lies 1000 ms after it. shiftMs and signedSamples as in
+    // before a hole, lies 1000 ms after it. pieces and signedSamples as in
     // WaveRequest.
-    // Returns the number of seconds drawn, -1 when no sample was read.
+    // Returns the number of seconds read, -1 when no sample was read.
     static int FillSeconds(Buffer::CKXBuffer& reader, int channelCode, int startMs, int endMs,
-                           Curve::CKXCurve* curve, SecondKind kind, int shiftMs = 0,
+                           Curve::CKXCurve* curve, SecondKind kind,
+                           const std::vector<Buffer::CSecondRecording::Span>& pieces = {},
                            bool signedSamples = false);
 };
 

@@ -11,9 +11,14 @@
 //   - BM_ReadPageWarm: a page served from the caches.
 //   - BM_StreamNightVsPlainRead: the whole night page by page, as the review
 //     scrolls, against a plain read of the same files. Target: ratio >= 0.8.
+//   - BM_PlaceVentilatorPage: where a ventilator recording restarted twice in
+//     the night lies on a 30-s page (CSecondRecording::Map, which reads both
+//     whole indexes on every call, so that no page places it otherwise),
+//     against a plain pass over both indexes. Target: under 5 ms a page.
 // Data lives in a folder under /tmp that is deleted at exit.
 
 #include "buffer/CKXBuffer.h"
+#include "buffer/CSecondRecording.h"
 
 #include <benchmark/benchmark.h>
 
@@ -297,5 +302,83 @@ void BM_StreamNightVsPlainRead(benchmark::State& state) {
     state.counters["ratio"] = plainBest / storeBest;
 }
 BENCHMARK(BM_StreamNightVsPlainRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
+// The night's index (its seconds arriving one a second) and a ventilator's
+// flow beside it that joined after 35 s and came back after two restarts,
+// having numbered nothing while away.
+const fs::path& VentilatorNight() {
+    static const fs::path dir = [] {
+        const fs::path root = TheScratch().root / "ventilator";
+        const int seconds = NightSeconds();
+        FileDataHead head = Heads().front();
+        head.frequency = 1;
+        CKXBuffer night(0, 32, 0);
+        if (!night.Open(root, CKXBuffer::kModeCreate, &head, 1))
+            std::abort();
+        const unsigned char sample[2] = {0, 0};
+        for (int s = 0; s < seconds; ++s) {
+            night.WriteTime(s, static_cast<std::int64_t>(s) * 1000 + 250);
+            night.WriteData(1, sample, 2);
+        }
+        night.Close();
+        head.dataID = 65;
+        head.frequency = 25;
+        CKXBuffer vent(0, 32, 0);
+        if (!vent.Open(root / "Vtlt_RawData", CKXBuffer::kModeCreate, &head, 1))
+            std::abort();
+        const std::vector<unsigned char> flow(50, 0x11);
+        int device = 0;
+        for (int s = 35; s < seconds - 1; ++s) {
+            if (s == seconds / 3 || s == 2 * seconds / 3) {
+                s += 40; // away, numbering nothing
+                device += 3;
+            }
+            vent.WriteTime(device++, static_cast<std::int64_t>(s) * 1000 + 500);
+            vent.WriteData(65, flow.data(), 50);
+        }
+        vent.Close();
+        return root;
+    }();
+    return dir;
+}
+
+void BM_PlaceVentilatorPage(benchmark::State& state) {
+    CKXBuffer night(0, 0, 0);
+    CKXBuffer vent(0, 0, 0);
+    if (!night.Open(VentilatorNight(), CKXBuffer::kModeRead, nullptr, 0) ||
+        !vent.Open(VentilatorNight() / "Vtlt_RawData", CKXBuffer::kModeRead, nullptr, 0))
+        std::abort();
+    const int pages = NightSeconds() / kPageSeconds - 2;
+    double placeBest = 1e9;
+    double plainBest = 1e9;
+    int page = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        for (int p = 0; p < 20; ++p, page = (page + 997) % pages)
+            benchmark::DoNotOptimize(QEL::VY7::Buffer::CSecondRecording::Map(night, vent, page * kPageSeconds,
+                                                                             (page + 1) * kPageSeconds));
+        const double placeTime = SecondsSince(start) / 20;
+        start = Clock::now();
+        for (int p = 0; p < 20; ++p) {
+            std::int64_t sum = 0;
+            for (const CKXBuffer* recording : {&night, &vent}) {
+                int count = 0;
+                const int* device = recording->GetDeviceTime(count);
+                const int* local = recording->GetLocalTime(count);
+                for (int i = 0; i < count; ++i)
+                    sum += device[i] ^ local[i];
+            }
+            benchmark::DoNotOptimize(sum);
+        }
+        const double plainTime = SecondsSince(start) / 20;
+        state.SetIterationTime(placeTime);
+        placeBest = std::min(placeBest, placeTime);
+        plainBest = std::min(plainBest, plainTime);
+    }
+    state.counters["place_us"] = placeBest * 1e6;
+    state.counters["plain_us"] = plainBest * 1e6;
+    state.counters["ratio"] = plainBest / placeBest;
+}
+BENCHMARK(BM_PlaceVentilatorPage)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(20);
 
 } // namespace

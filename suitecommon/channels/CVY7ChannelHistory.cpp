@@ -111,14 +111,15 @@ void CVY7ChannelHistory::FillData(int from, int to, CKXContainer* container, CKX
     if (recording == nullptr || !recording->IsOpen())
         return;
     FillData(from, from, to, container, curve, recording, 1, mode);
-    SecondSpan span;
-    if (second != nullptr && MapSecond(*recording, *second, from, to, span))
+    if (second == nullptr)
+        return;
+    for (const SecondSpan& span : MapSecond(*recording, *second, from, to))
         FillData(span.startMs, span.from, span.to, container, curve, second, 0, mode);
 }
 
-bool CVY7ChannelHistory::MapSecond(const CKXBuffer& recording, const CKXBuffer& second, int from, int to,
-                                   SecondSpan& span) {
-    return QEL::VY7::Buffer::CSecondRecording::Map(recording, second, from, to, span);
+std::vector<CVY7ChannelHistory::SecondSpan>
+CVY7ChannelHistory::MapSecond(const CKXBuffer& recording, const CKXBuffer& second, int from, int to) {
+    return QEL::VY7::Buffer::CSecondRecording::Map(recording, second, from, to);
 }
 
 int CVY7ChannelHistory::PieceLimitMs(const CKXBuffer* recording) const {

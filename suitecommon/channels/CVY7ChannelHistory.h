@@ -65,15 +65,14 @@ public:
     Buffer* GetChannelByID(std::uint32_t code) const;
 
     // Where a second recording of the study (the ventilator's) lies on
-    // `recording`'s device time line over [from, to): the two meet on the
-    // computer's clock, in whole seconds, less the second recording's time
-    // offset (its time-file head's, in ms). The store's rule
-    // (CSecondRecording::Map), which an export of the second recording dates
-    // it by too.
+    // `recording`'s device time line over [from, to): piece by piece, each
+    // where its seconds arrived by the computers' clock. The store's rule
+    // (CSecondRecording::Map), by which an export of the second recording
+    // dates it too.
     using SecondSpan = QEL::VY7::Buffer::CSecondRecording::Span;
-    // False when nothing of `second` lies there, or a recording keeps no local times.
-    static bool MapSecond(const CKXBuffer& recording, const CKXBuffer& second, int from, int to,
-                          SecondSpan& span);
+    // Empty when nothing of `second` lies there, or a recording keeps no local times.
+    static std::vector<SecondSpan> MapSecond(const CKXBuffer& recording, const CKXBuffer& second, int from,
+                                             int to);
 
     // Draws [from, to) of the recording's device time line into every curve
     // of `container` (when not null) or into `curve`. `second`: the second

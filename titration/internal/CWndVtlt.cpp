@@ -67,12 +67,14 @@ bool CWndVtlt::Open(int port) {
 void CWndVtlt::Close() {
     if (m_active != nullptr) {
         m_active = nullptr;
+        m_activeTold = false;
         if (m_listener != nullptr)
             m_listener->OnDisconnected();
     }
     // Exit destroys every client without a message; messages still queued
     // for this window must not reach them.
     m_refused.clear();
+    m_strangers.clear();
     m_connections.clear();
     m_manager.Exit();
     m_open = false;
@@ -112,15 +114,22 @@ std::string CWndVtlt::PeerText(CTcpClient* transport) {
 bool CWndVtlt::RefuseStranger(CIVtltClient* client) {
     if (m_expectedSerial.empty() || m_expectedSerial == client->GetSerail())
         return false;
-    CTcpClient* transport = TransportOf(client);
-    QEL_LOG_WARN("Titration: closed the ventilator at %s with serial %s, expected %s",
-                 PeerText(transport).c_str(), Narrow(client->GetSerail()).c_str(),
-                 Narrow(m_expectedSerial.c_str()).c_str());
-    if (client == m_active)
+    const std::string serial = Narrow(client->GetSerail());
+    const std::string expected = Narrow(m_expectedSerial.c_str());
+    QEL_LOG_WARN("Titration: the ventilator at %s with serial %s is not the expected %s; it is not recorded",
+                 PeerText(TransportOf(client)).c_str(), serial.c_str(), expected.c_str());
+    const bool told = client == m_active && m_activeTold;
+    if (client == m_active) {
         m_active = nullptr;
+        m_activeTold = false;
+    }
     m_refused.insert(client);
-    if (transport != nullptr)
-        transport->Close();
+    m_strangers.insert(client);
+    if (m_listener != nullptr) {
+        m_listener->OnStrangerRefused(serial, expected);
+        if (told)
+            m_listener->OnDisconnected();
+    }
     return true;
 }
 
@@ -158,8 +167,10 @@ LRESULT CWndVtlt::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
         case WM_VTLT_GET_STATE: {
             auto* client = reinterpret_cast<CIVtltClient*>(lParam);
-            if (m_active == nullptr && IsOpenConnection(client) && m_refused.count(client) == 0)
+            if (m_active == nullptr && IsOpenConnection(client) && m_refused.count(client) == 0) {
                 m_active = client;
+                m_activeTold = false;
+            }
             if (client == m_active)
                 m_runState = static_cast<int>(wParam & 0xFFFF);
             return 0;
@@ -186,6 +197,7 @@ LRESULT CWndVtlt::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             if (client != m_active || RefuseStranger(client))
                 return 0;
             OnSetupArrived(client);
+            m_activeTold = true;
             if (m_listener != nullptr) {
                 if (message == WM_VTLT_GET_SETUP)
                     m_listener->OnGetSetup();
@@ -198,9 +210,14 @@ LRESULT CWndVtlt::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             auto* record = reinterpret_cast<CQelRealtime*>(lParam);
             if (record == nullptr)
                 return 0;
-            if (m_active != nullptr && static_cast<CIVtltClient*>(record->client) == m_active &&
-                m_listener != nullptr)
-                m_listener->OnGetRealTimingData(&record->data, record->receiveTime);
+            auto* client = static_cast<CIVtltClient*>(record->client);
+            // The expected serial may have changed since it became active.
+            if (m_active != nullptr && client == m_active && !RefuseStranger(client)) {
+                if (m_listener != nullptr)
+                    m_listener->OnGetRealTimingData(&record->data, record->receiveTime);
+            } else if (m_strangers.count(client) != 0 && m_listener != nullptr) {
+                m_listener->OnStrangerRealtime();
+            }
             record->Release();
             return 0;
         }
@@ -259,8 +276,10 @@ LRESULT CWndVtlt::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             if (client != nullptr) {
                 m_connections.erase(client);
                 m_refused.erase(client);
+                m_strangers.erase(client);
                 if (m_active != nullptr && client == m_active) {
                     m_active = nullptr;
+                    m_activeTold = false;
                     if (m_listener != nullptr)
                         m_listener->OnDisconnected();
                 }

@@ -1,8 +1,10 @@
 #pragma once
 // The hidden window behind CQelVtlt: owns the TCP server for the ventilator
 // protocol, keeps one connected ventilator as the active one, mirrors its
-// blocks into the setup model and reports to the listener. Everything runs on
-// the thread of the message loop it was created on.
+// blocks into the setup model and reports to the listener. A ventilator whose
+// serial is not the expected one never becomes (or stays) the active one; the
+// listener hears of it and of each of its frames. Everything runs on the
+// thread of the message loop it was created on.
 
 #include "comm/devproto/vtlt/CIVtltClient.h"
 #include "comm/tcplink/CTcpManager.h"
@@ -55,7 +57,9 @@ public:
 
 private:
     void OnSetupArrived(QEL::Comm::Vtlt::CIVtltClient* client);
-    // A connection whose serial is not the expected one: closed and logged.
+    // A connection whose serial is not the expected one: never active again,
+    // logged and told to the listener; its link stays open and its realtime
+    // frames go to OnStrangerRealtime.
     bool RefuseStranger(QEL::Comm::Vtlt::CIVtltClient* client);
     // A frame that failed to decrypt or its check before the session key:
     // the device did not prove itself with our key; closed, logged, told.
@@ -74,7 +78,9 @@ private:
     // Open connections by their ventilator face, so a pointer in a late
     // message is only compared, never followed, once its connection is gone.
     std::map<QEL::Comm::Vtlt::CIVtltClient*, QEL::Comm::Tcp::CTcpClient*> m_connections;
-    std::set<QEL::Comm::Vtlt::CIVtltClient*> m_refused; // closed by us, never to become active
+    std::set<QEL::Comm::Vtlt::CIVtltClient*> m_refused;   // never to become active
+    std::set<QEL::Comm::Vtlt::CIVtltClient*> m_strangers; // refused for their serial, still open
+    bool m_activeTold = false;                            // the listener heard the active ventilator's setup
     std::string m_listenAddress;
     std::wstring m_expectedSerial;
     int m_timeoutMs = kReceiveTimeoutMs;

@@ -94,8 +94,14 @@ public:
     void OnChallengeFailed(const std::string& peer, const std::string& keyFile) override {
         refused.emplace_back(peer, keyFile);
     }
+    void OnStrangerRefused(const std::string& serial, const std::string& expected) override {
+        strangers.emplace_back(serial, expected);
+    }
+    void OnStrangerRealtime() override { ++strangerRealtime; }
     int getSetup = 0, setSetup = 0, standby = 0, disconnected = 0, realtime = 0, saveSetup = 0;
+    int strangerRealtime = 0;
     std::vector<std::pair<std::string, std::string>> refused;
+    std::vector<std::pair<std::string, std::string>> strangers;
 };
 
 class VtltLink : public ::testing::Test {
@@ -281,20 +287,48 @@ TEST_F(VtltLink, ASilentVentilatorIsDisconnectedAfterTheTimeout) {
     EXPECT_EQ(std::wstring(m_vtlt->GetMacSerial()), L"ESIM00000001");
 }
 
-TEST_F(VtltLink, AVentilatorWithAnotherSerialThanTheExpectedOneIsClosed) {
+// A ventilator other than the expected one never becomes the active one:
+// the listener hears of it once per connection and of each of its frames,
+// which nothing records; its link stays open. The expected one is taken
+// beside it.
+TEST_F(VtltLink, AVentilatorWithAnotherSerialThanTheExpectedOneIsToldAndItsFramesCounted) {
     m_vtlt->SetExpectedSerial(L"ESIM00000009");
-    {
-        CDevice stranger(m_port, "ESIM00000001");
-        ASSERT_TRUE(PumpUntil([&] { return stranger.Session().IsDone(); }));
-        m_loop.PumpFor(100ms);
-        EXPECT_EQ(m_listener.getSetup, 0);
-        EXPECT_EQ(m_listener.disconnected, 0);
-        EXPECT_FALSE(m_vtlt->IsActive());
-        EXPECT_EQ(std::wstring(m_vtlt->GetMacSerial()), L"");
-    }
+    CDevice stranger(m_port, "ESIM00000001");
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.strangerRealtime >= 3; }));
+    ASSERT_EQ(m_listener.strangers.size(), 1u);
+    EXPECT_EQ(m_listener.strangers[0],
+              std::make_pair(std::string("ESIM00000001"), std::string("ESIM00000009")));
+    EXPECT_EQ(m_listener.getSetup, 0);
+    EXPECT_EQ(m_listener.realtime, 0);
+    EXPECT_EQ(m_listener.disconnected, 0);
+    EXPECT_FALSE(m_vtlt->IsActive());
+    EXPECT_EQ(std::wstring(m_vtlt->GetMacSerial()), L"") << "its blocks reach no model";
+    EXPECT_FALSE(stranger.Session().IsDone()) << "its link stays open";
+
     CDevice expected(m_port, "ESIM00000009");
-    ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.realtime >= 3; }));
+    EXPECT_EQ(m_listener.getSetup, 1);
     EXPECT_EQ(std::wstring(m_vtlt->GetMacSerial()), L"ESIM00000009");
+    const int counted = m_listener.strangerRealtime;
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.strangerRealtime > counted; })) << "still counted";
+    EXPECT_EQ(m_listener.strangers.size(), 1u);
+}
+
+// The expected serial changed while a ventilator is active (the night's
+// recording names another one): its next frame makes it a stranger, the
+// listener hears it leave, and its frames are counted from then on.
+TEST_F(VtltLink, AnActiveVentilatorThatIsNoLongerExpectedIsRefusedAtItsNextFrame) {
+    CDevice device(m_port, "ESIM00000002");
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.realtime >= 2; }));
+    m_vtlt->SetExpectedSerial(L"ESIM00000001");
+    const int heard = m_listener.realtime;
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.strangerRealtime >= 2; }));
+    EXPECT_EQ(m_listener.realtime, heard);
+    EXPECT_EQ(m_listener.disconnected, 1);
+    ASSERT_EQ(m_listener.strangers.size(), 1u);
+    EXPECT_EQ(m_listener.strangers[0],
+              std::make_pair(std::string("ESIM00000002"), std::string("ESIM00000001")));
+    EXPECT_FALSE(m_vtlt->IsActive());
 }
 
 TEST_F(VtltLink, AVentilatorThatFailsItsChallengeIsClosedAndTold) {

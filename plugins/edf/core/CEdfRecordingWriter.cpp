@@ -10,7 +10,9 @@
 #include <edflib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 namespace QEL::VY7::EDF {
@@ -192,25 +194,46 @@ std::vector<FileDataHead> CEdfRecordingWriter::ChannelHeads(CKXBuffer& recording
 CEdfTimeline CEdfRecordingWriter::TimelineOf(const CKXBuffer& recording, int skipSeconds) {
     int count = 0;
     const int* index = recording.GetDeviceTime(count);
-    CEdfTimeline timeline(recording.GetDeviceStartTime(), recording.GetDeviceEndTime(), skipSeconds, index,
-                          count);
+    const CEdfTimeline own(recording.GetDeviceStartTime(), recording.GetDeviceEndTime(), skipSeconds, index,
+                           count);
     const FileDataHead* head = recording.GetTimeFileHead();
     if (head == nullptr || !IsVtlt(static_cast<unsigned>(head->deviceType)))
-        return timeline;
-    // The ventilator's own clock is not the night's: the file is dated where
-    // the review places its first second on the night.
+        return own;
+    // The ventilator's own clock is not the night's: each of its seconds goes
+    // where the review draws it on the night, the file dated at the first.
     const fs::path night = recording.GetFolder().parent_path();
     CKXBuffer nightRecording(0, 0, 0);
-    int placeMs = 0;
+    std::vector<int> placed;
     if (!night.empty() && CKXBuffer::HoldsRecording(night) &&
-        nightRecording.Open(night, CKXBuffer::kModeRead, nullptr, 0) != 0 &&
-        CSecondRecording::Place(nightRecording, recording, timeline.SkipSeconds() * 1000, placeMs)) {
-        timeline.StartAt(QEL::Util::COleDate::AddMs(nightRecording.GetDeviceStartTime(), placeMs));
-        return timeline;
+        nightRecording.Open(night, CKXBuffer::kModeRead, nullptr, 0) != 0)
+        placed = CSecondRecording::PlacedSeconds(nightRecording, recording);
+    const std::int64_t skipMs = std::int64_t{own.SkipSeconds()} * 1000;
+    const auto first = std::lower_bound(index, index + count, skipMs,
+                                        [](int entry, std::int64_t value) { return entry < value; });
+    if (placed.size() != static_cast<std::size_t>(count) || first == index + count) {
+        QEL_LOG_WARN("EDF export: the ventilator's recording %s does not meet a night's recording in %s; it "
+                     "is dated by the ventilator's own clock",
+                     recording.GetFolder().c_str(), night.c_str());
+        return own;
     }
-    QEL_LOG_WARN("EDF export: the ventilator's recording %s does not meet a night's recording in %s; it is "
-                 "dated by the ventilator's own clock",
-                 recording.GetFolder().c_str(), night.c_str());
+    // The file's second 0 is the device time skipMs of the first exported
+    // second's piece; a later piece keeps its place to the nearest second.
+    const auto p0 = static_cast<std::size_t>(first - index);
+    const std::int64_t startMs = placed[p0] - (index[p0] - skipMs);
+    std::vector<int> onNight(static_cast<std::size_t>(count));
+    for (std::size_t p = 0; p < onNight.size(); ++p) {
+        if (p < p0) {
+            onNight[p] = index[p];
+            continue;
+        }
+        const std::int64_t ms = placed[p] - startMs;
+        const std::int64_t second = ms >= 0 ? (ms + 500) / 1000 : -((-ms + 499) / 1000);
+        onNight[p] = static_cast<int>(std::clamp<std::int64_t>(skipMs + second * 1000, INT_MIN, INT_MAX));
+    }
+    const double start = recording.GetDeviceStartTime();
+    CEdfTimeline timeline(start, QEL::Util::COleDate::AddMs(start, onNight.back()), skipSeconds,
+                          onNight.data(), count);
+    timeline.StartAt(QEL::Util::COleDate::AddMs(nightRecording.GetDeviceStartTime(), startMs));
     return timeline;
 }
 

@@ -77,8 +77,11 @@ public:
 
     // The timeline of the open recording with `skipSeconds` left out at its
     // start. A ventilator's recording beside its night ("Vtlt_RawData" in the
-    // night's recording folder) starts where the review draws its first
-    // exported second, on the night's clock; without its night, on its own.
+    // night's recording folder) is laid out as the review draws it on the
+    // night: the file starts where its first exported second lies, on the
+    // night's clock, and each later part of it (after a restart or a lost
+    // link) lies where it arrived, to the nearest second, the seconds between
+    // a "Data gap"; without its night it keeps its own clock.
     static CEdfTimeline TimelineOf(const QEL::VY7::Buffer::CKXBuffer& recording, int skipSeconds);
 
     static EdfWriteResult Write(QEL::VY7::Buffer::CKXBuffer& recording, std::vector<ExportSignal> signals,

@@ -250,7 +250,11 @@ namespace {
 // clock (from 2000-01-01 00:00:07), its local start `localSecond` s into
 // the night's, each packet `arrivalMs` after the second of its arrival, and
 // the link's time offset in its head.
-int MakeVentilator(const fs::path& folder, int localSecond, int arrivalMs, int alignOffset, int seconds) {
+// A ventilator's recording whose stored seconds are `entries` (device second,
+// local ms on its clock, which starts at second `localSecond` of the night);
+// each second's pressure holds its device second in cmH2O.
+int MakeVentilator(const fs::path& folder, int localSecond, int alignOffset,
+                   const std::vector<std::pair<int, int>>& entries) {
     using QEL::VY7::Buffer::CKXBuffer;
     using QEL::VY7::Buffer::FileDataHead;
     std::vector<FileDataHead> heads;
@@ -272,15 +276,28 @@ int MakeVentilator(const fs::path& folder, int localSecond, int arrivalMs, int a
     CKXBuffer recording(0, 60, 0);
     if (!recording.Open(folder, CKXBuffer::kModeCreate, heads.data(), static_cast<unsigned>(heads.size())))
         return 0;
+    std::vector<unsigned char> pressure(50, 0);
     const std::vector<unsigned char> zeros(50, 0);
-    for (int s = 0; s < seconds; ++s) {
-        recording.WriteTime(s, std::int64_t{s} * 1000 + arrivalMs);
-        for (const auto& [code, bytes] : {std::pair{67u, 50}, std::pair{65u, 50}, std::pair{66u, 2}})
-            if (!recording.WriteData(code, zeros.data(), bytes))
-                return 0;
+    for (const auto& [second, localMs] : entries) {
+        recording.WriteTime(second, localMs);
+        for (int i = 0; i < 25; ++i) {
+            pressure[2 * static_cast<std::size_t>(i)] = static_cast<unsigned char>((second * 10) & 0xFF);
+            pressure[2 * static_cast<std::size_t>(i) + 1] = static_cast<unsigned char>((second * 10) >> 8);
+        }
+        if (!recording.WriteData(67, pressure.data(), 50) || !recording.WriteData(65, zeros.data(), 50) ||
+            !recording.WriteData(66, zeros.data(), 2))
+            return 0;
     }
     recording.Close();
     return 1;
+}
+
+// `count` seconds from device second `first`, the first arriving at `localMs`, one a second.
+std::vector<std::pair<int, int>> Arrivals(int first, int count, int localMs) {
+    std::vector<std::pair<int, int>> entries;
+    for (int i = 0; i < count; ++i)
+        entries.emplace_back(first + i, localMs + i * 1000);
+    return entries;
 }
 
 struct VentilatorDateCase {
@@ -297,16 +314,15 @@ class VentilatorExportDate : public EdfExport, public ::testing::WithParamInterf
 } // namespace
 
 // A ventilator's recording exported alone starts where the review draws its
-// first exported second on the night's clock: the night's recording beside
-// it says where (it met the ventilator at the next whole second of the
-// computers' clock after its arrival, less the link's time offset). Without
-// its night it has only its own clock.
+// first exported second on the night's clock: where it arrived by the
+// computers' clock, which the night's recording beside it turns into the
+// night's time. Without its night it has only its own clock.
 TEST_P(VentilatorExportDate, StartsWhereTheNightPlacesItsFirstExportedSecond) {
     const VentilatorDateCase& c = GetParam();
     ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{770, 16, 1, 1, "C3-M2", "uV"}}, SecondsFromTo(0, 119),
                               SecondMarker));
     const fs::path vent = c.besideItsNight ? Folder() / "Vtlt_RawData" : m_dir / "Vtlt_RawData";
-    ASSERT_TRUE(MakeVentilator(vent, c.localSecond, c.arrivalMs, c.alignOffset, 30));
+    ASSERT_TRUE(MakeVentilator(vent, c.localSecond, c.alignOffset, Arrivals(0, 30, c.arrivalMs)));
     CEDFExport job(vent.wstring().c_str());
     ASSERT_EQ(Export(job, {}, Out()), 1);
     auto edf = ReadEdf(Out());
@@ -323,11 +339,61 @@ TEST_P(VentilatorExportDate, StartsWhereTheNightPlacesItsFirstExportedSecond) {
 INSTANTIATE_TEST_SUITE_P(
     EdfExport, VentilatorExportDate,
     ::testing::Values(
-        // Arrived 40.2 s into the night: met at 41 s, less 300 ms; its third second 2 s on.
-        VentilatorDateCase{"BesideItsNight", true, 40, 200, 300, "2024-03-01 22:00:42.700"},
+        // Arrived 40.7 s into the night (300 ms before the night's second, as
+        // the link's offset says); its third second 2 s on.
+        VentilatorDateCase{"BesideItsNight", true, 40, 700, 300, "2024-03-01 22:00:42.700"},
         VentilatorDateCase{"ArrivedWithTheNightsSecond", true, 75, 0, 0, "2024-03-01 22:01:17.000"},
+        // Its arrivals are what count, not the link's offset at its first connection.
+        VentilatorDateCase{"ArrivedBetweenTheNightsSeconds", true, 40, 200, 0, "2024-03-01 22:00:42.200"},
         VentilatorDateCase{"WithoutItsNight", false, 40, 200, 300, "2000-01-01 00:00:09.000"}),
     [](const ::testing::TestParamInfo<VentilatorDateCase>& info) { return std::string(info.param.name); });
+
+// A ventilator that numbered nothing while the acquisition was killed and
+// started again: its index goes on three packets after the kill, but its
+// packets arrived 58.3 s after the last ones. The part after the restart
+// lies in the file where it arrived, to the nearest second, the seconds
+// between a "Data gap"; so does the part after a second restart.
+TEST_F(EdfExport, AVentilatorsPartAfterARestartLiesWhereItArrived) {
+    ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8Pro, {{770, 16, 1, 1, "C3-M2", "uV"}}, SecondsFromTo(0, 399),
+                              SecondMarker));
+    std::vector<std::pair<int, int>> entries = Arrivals(0, 60, 300); // night 40.3 s on
+    for (const auto& e : Arrivals(63, 80, 120600))                   // night 160.6 s on
+        entries.push_back(e);
+    for (const auto& e : Arrivals(146, 50, 240200)) // night 280.2 s on
+        entries.push_back(e);
+    const fs::path vent = Folder() / "Vtlt_RawData";
+    ASSERT_TRUE(MakeVentilator(vent, 40, 0, entries));
+    CEDFExport job(vent.wstring().c_str());
+    ASSERT_EQ(Export(job, {}, Out()), 1);
+    auto edf = ReadEdf(Out());
+    ASSERT_NE(edf, nullptr);
+    const edf_hdr_struct& h = edf->header;
+    EXPECT_EQ(h.starttime_second + 60 * h.starttime_minute, 42)
+        << "its third second, 40.3 s + 2 s into the night";
+    EXPECT_EQ(h.starttime_subsecond / 10000, 300);
+    // File second j lies at night 42.3 s + j: the part after the restart
+    // from 118 (160.3 s), the one after the second restart from 238 (280.3 s).
+    ASSERT_EQ(h.datarecords_in_file, 238 + 50);
+    const int pressure = 0;
+    ASSERT_EQ(Trimmed(h.signalparam[pressure].label), "CPAP-Press");
+    const auto secondAt = [&](int j) {
+        return edf->Physical(pressure, edf->digital[pressure][static_cast<std::size_t>(j) * 25]);
+    };
+    for (int j = 0; j < h.datarecords_in_file; ++j) {
+        const double expected = j < 58    ? j + 2
+                                : j < 118 ? 0
+                                : j < 198 ? 63 + (j - 118)
+                                : j < 238 ? 0
+                                          : 146 + (j - 238);
+        ASSERT_NEAR(secondAt(j), expected, 0.05) << "file second " << j;
+    }
+    ASSERT_EQ(edf->annotations.size(), 2u);
+    EXPECT_STREQ(edf->annotations[0].annotation, "Data gap");
+    EXPECT_EQ(edf->annotations[0].onset, 58 * EDFLIB_TIME_DIMENSION);
+    EXPECT_EQ(edf->annotations[0].duration_l, 60 * EDFLIB_TIME_DIMENSION);
+    EXPECT_EQ(edf->annotations[1].onset, 198 * EDFLIB_TIME_DIMENSION);
+    EXPECT_EQ(edf->annotations[1].duration_l, 40 * EDFLIB_TIME_DIMENSION);
+}
 
 // Whatever rate the store wrote a channel at, the export reads it back whole:
 // no channel of the recording becomes a data gap for its rate.

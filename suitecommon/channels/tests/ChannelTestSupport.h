@@ -82,11 +82,15 @@ inline FileDataHead Head(std::uint32_t code, int rate) {
 // Stored sample of a channel at sample index i of the recording.
 using SampleAt = std::function<std::uint16_t(std::int64_t i)>;
 
+// The local (arrival) ms of the stored second at index position i.
+using LocalAt = std::function<std::int64_t(std::size_t i)>;
+
 // A recording of one channel; `seconds` lists the device seconds stored (a
-// jump makes a gap in the time line).
+// jump makes a gap in the time line), each arriving at its device second's
+// local ms unless `local` says otherwise.
 inline void MakeRecording(const fs::path& folder, std::uint32_t code, int rate,
                           const std::vector<int>& seconds, const SampleAt& sample,
-                          const std::function<void(FileDataHead&)>& adjust = {}) {
+                          const std::function<void(FileDataHead&)>& adjust = {}, const LocalAt& local = {}) {
     FileDataHead head = Head(code, rate);
     if (adjust)
         adjust(head);
@@ -94,8 +98,9 @@ inline void MakeRecording(const fs::path& folder, std::uint32_t code, int rate,
     ASSERT_TRUE(recording.Open(folder, CKXBuffer::kModeCreate, &head, 1));
     std::vector<unsigned char> bytes(static_cast<std::size_t>(rate) * 2);
     std::int64_t index = 0;
-    for (int second : seconds) {
-        recording.WriteTime(second, static_cast<std::int64_t>(second) * 1000);
+    for (std::size_t position = 0; position < seconds.size(); ++position) {
+        const int second = seconds[position];
+        recording.WriteTime(second, local ? local(position) : static_cast<std::int64_t>(second) * 1000);
         for (int i = 0; i < rate; ++i, ++index) {
             const std::uint16_t v = sample(index);
             bytes[2 * static_cast<std::size_t>(i)] = static_cast<unsigned char>(v & 0xFF);

@@ -227,16 +227,18 @@ int VentFlow(std::int64_t i) {
     return static_cast<int>(std::lround(300 * std::sin(i * 0.05)));
 }
 
-TEST(RecordedChannelsTest, TheSecondRecordingIsDrawnOnTheComputersClockLessItsTimeOffsetWithItsSigns) {
+TEST(RecordedChannelsTest, TheSecondRecordingIsDrawnWhereItArrivedOnTheComputersClockWithItsSigns) {
     Scratch scratch;
     MakeRecording(scratch.Root() / "main", 1, 250, SecondsFrom(0, 120), Wave);
+    // Each of its seconds arrived 250 ms before the night's second of that time.
     MakeRecording(
         scratch.Root() / "vent", 65, 25, SecondsFrom(0, 100),
         [](std::int64_t i) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(VentFlow(i))); },
         [](FileDataHead& head) {
             head.localStartTime = {2024, 3, 1, 22, 0, 10, 5};
             head.alignOffset = 250;
-        });
+        },
+        [](std::size_t i) { return static_cast<std::int64_t>(i) * 1000 - 250; });
     CKXBuffer main(1806, 0, 0);
     CKXBuffer vent(1806, 0, 0);
     ASSERT_TRUE(main.Open(scratch.Root() / "main", CKXBuffer::kModeRead, nullptr, 0));
@@ -250,7 +252,7 @@ TEST(RecordedChannelsTest, TheSecondRecordingIsDrawnOnTheComputersClockLessItsTi
 
     EXPECT_EQ(signal->GetPointCount(), 7500);
     // The ventilator started 10 s later: its device range [50000, 80000) is
-    // drawn from the page start less its 250-ms offset.
+    // drawn from where it arrived, 250 ms before the page start.
     ASSERT_EQ(ventFlow->GetPointCount(), 30 * 25);
     ExpectEvenTimes(ventFlow, 60000 - 250, 40);
     const std::vector<int> drawn = Values(ventFlow);
@@ -268,11 +270,13 @@ TEST(RecordedChannelsTest, TheSecondRecordingIsDrawnOnTheComputersClockLessItsTi
     EXPECT_EQ(*std::max_element(extremes.begin(), extremes.end()), 300);
 
     // Nothing of the ventilator lies on a page before it started.
-    CVY7ChannelHistory::SecondSpan span;
-    EXPECT_FALSE(CVY7ChannelHistory::MapSecond(main, vent, 0, 8000, span));
-    ASSERT_TRUE(CVY7ChannelHistory::MapSecond(main, vent, 0, 30000, span));
+    EXPECT_TRUE(CVY7ChannelHistory::MapSecond(main, vent, 0, 8000).empty());
+    const std::vector<CVY7ChannelHistory::SecondSpan> spans =
+        CVY7ChannelHistory::MapSecond(main, vent, 0, 30000);
+    ASSERT_EQ(spans.size(), 1u);
+    const CVY7ChannelHistory::SecondSpan& span = spans.front();
     EXPECT_EQ(span.from, 0);
-    EXPECT_NEAR(span.startMs, 10000, 999) << "its first second within a second of when it arrived";
+    EXPECT_EQ(span.startMs, 10000 - 250) << "its first second where it arrived";
 
     // The page it joined on starts with its first sample, not one from two seconds on.
     Curves joined;
@@ -281,6 +285,60 @@ TEST(RecordedChannelsTest, TheSecondRecordingIsDrawnOnTheComputersClockLessItsTi
     ASSERT_GT(joinedFlow->GetPointCount(), 0);
     EXPECT_EQ(joinedFlow->GetPoints().front().GetHAxisValue(), span.startMs);
     EXPECT_EQ(joinedFlow->GetPoints().front().GetVAxisValue(), VentFlow(0));
+}
+
+// A ventilator that numbered nothing while the acquisition was killed and
+// started again: its index goes on three packets after the kill, its
+// packets arrive 46.5 s later than its numbers say. Each sample of it is
+// drawn where its second arrived, in a page that starts before the restart,
+// in one that starts after it and over the whole night.
+TEST(RecordedChannelsTest, TheVentilatorAfterARestartIsDrawnWhereItArrivedWhateverThePage) {
+    Scratch scratch;
+    MakeRecording(scratch.Root() / "main", 1, 250, SecondsFrom(0, 300), Wave);
+    std::vector<int> seconds = SecondsFrom(0, 60);
+    for (const int s : SecondsFrom(63, 80))
+        seconds.push_back(s);
+    // Its second at position p arrived at night ms arrival(p); its local clock starts 10 s later.
+    const auto arrival = [](std::size_t p) {
+        return p < 60 ? 20300 + static_cast<std::int64_t>(p) * 1000
+                      : 140500 + static_cast<std::int64_t>(p - 60) * 1000;
+    };
+    // Sample i of the recording holds i: it says which second it came with.
+    MakeRecording(
+        scratch.Root() / "vent", 65, 25, seconds,
+        [](std::int64_t i) { return static_cast<std::uint16_t>(i); },
+        [](FileDataHead& head) { head.localStartTime = {2024, 3, 1, 22, 0, 10, 5}; },
+        [&](std::size_t p) { return arrival(p) - 10000; });
+    CKXBuffer main(1806, 0, 0);
+    CKXBuffer vent(1806, 0, 0);
+    ASSERT_TRUE(main.Open(scratch.Root() / "main", CKXBuffer::kModeRead, nullptr, 0));
+    ASSERT_TRUE(vent.Open(scratch.Root() / "vent", CKXBuffer::kModeRead, nullptr, 0));
+    CVY7ChannelHistory set;
+    set.LoadChannels({Definition(65, 25)});
+    struct Page {
+        int from;
+        int to;
+    };
+    for (const Page page : {Page{60000, 160000}, Page{145000, 205000}, Page{0, 300000}}) {
+        Curves curves(page.to - page.from);
+        CKXCurve* flow = curves.Add(set.GetChannelInfo(65));
+        set.FillData(page.from, page.to, &curves.Window(), nullptr, &main, &vent, 1);
+        ASSERT_GT(flow->GetPointCount(), 0) << page.from;
+        int afterRestart = 0;
+        int lastTime = -1;
+        for (const auto& point : flow->GetPoints()) {
+            const auto p = static_cast<std::size_t>(point.GetVAxisValue() / 25);
+            const int i = point.GetVAxisValue() % 25;
+            ASSERT_EQ(point.GetHAxisValue(), arrival(p) + 40 * i)
+                << "sample " << point.GetVAxisValue() << " of the page from " << page.from;
+            if (p >= 60 && lastTime < arrival(60)) {
+                EXPECT_FALSE(point.IsJoined()) << "no line across the restart";
+                ++afterRestart;
+            }
+            lastTime = point.GetHAxisValue();
+        }
+        EXPECT_EQ(afterRestart, 1) << "the part after the restart is drawn in the page from " << page.from;
+    }
 }
 
 namespace {

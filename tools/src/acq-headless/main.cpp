@@ -8,9 +8,10 @@
 // holds any other night is left as it is and the night goes beside it. At the
 // end it prints the night's GUID and folder and one summary line per stream. Exit 0
 // when a night was recorded, 1 when none could be, 2 on bad usage, 3 when a
-// night was recorded but the disk refused part of it or the ventilator's
-// recording could not be created or continued (lostwrite= says how much;
-// alarms go to stderr as the technician would see them).
+// night was recorded but the disk refused part of it, the ventilator's
+// recording could not be created or continued, or a ventilator other than
+// the night's was refused (lostwrite= says how much; alarms go to stderr as
+// the technician would see them).
 //
 // The receive loop sleeps in the message queue until a link posts something
 // or the next deadline (start time-out, idle exit) is due; the recorder link

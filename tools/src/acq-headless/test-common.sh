@@ -20,3 +20,14 @@ free_port() { python3 "$(dirname "${BASH_SOURCE[0]}")/free-port.py" "${1:-1}"; }
 night_start() {
   "$bin/analysis-cli" cases --root "$1" | awk -F'|' '{ split($NF, t, /[ :]/); print (t[2] - 22) * 3600 + t[3] * 60 + t[4] }'
 }
+
+# Recording folder $2 exported as EDF by the plug-in (BIN: $bin) and read back
+# by EDFlib: $work/$1.edf, edflib-dump's lines in $work/$1.out (further
+# arguments go to edflib-dump).
+edf_export() {
+  local name=$1 folder=$2
+  shift 2
+  "$bin/plugin-host" edf-export "$folder" "$work/$name.edf" >/dev/null 2>"$work/$name-export.log" ||
+    fail "edf-export of $folder"
+  "$bin/edflib-dump" "$work/$name.edf" "$@" >"$work/$name.out" || fail "EDFlib: $(cat "$work/$name.out")"
+}

@@ -169,11 +169,8 @@ for code in (65, 67):
 PY
 
 # The EDF export of the ventilator's recording.
-"$bin/plugin-host" edf-export "$vent" "$work/vent.edf" >/dev/null 2>"$work/edf.log" || fail "edf-export"
-"$bin/edflib-dump" "$work/vent.edf" --physical CPAP-Press "$work/press.f64" --physical CPAP-Flow "$work/flow.f64" \
-  >"$work/edf.out" || fail "EDFlib: $(cat "$work/edf.out")"
-"$bin/plugin-host" edf-export "$main" "$work/night.edf" >/dev/null 2>"$work/edf-night.log" || fail "edf-export (night)"
-"$bin/edflib-dump" "$work/night.edf" >"$work/edf-night.out" || fail "EDFlib: $(cat "$work/edf-night.out")"
+edf_export edf "$vent" --physical CPAP-Press "$work/press.f64" --physical CPAP-Flow "$work/flow.f64"
+edf_export edf-night "$main"
 # Both files leave out their first 2 s: the ventilator's first exported second
 # lies where its first sample was drawn, from the night's EDF start on.
 python3 - "$work/edf-night.out" "$work/edf.out" "${drawn}" <<'PY' || fail "the ventilator's EDF start"

@@ -49,8 +49,9 @@ int Usage() {
         "live feeds COUNT raw samples, sample i being (i + 1) x 70001, negative for odd i,\n"
         "and prints \"ready R outputs N\" (N points drawn); with --record also \"raw ...\".\n"
         "fill prints \"read FROM TO in N out M first MS\" per piece read; with --second the channel\n"
-        "comes from the second recording DIR2 (a ventilator's), drawn on DIR's time line where the\n"
-        "computers' clock puts it, and \"values LOW HIGH\" of the points drawn follows. With --points\n"
+        "comes from the second recording DIR2 (a ventilator's), drawn on DIR's time line piece by\n"
+        "piece where the computers' clock puts it (a piece read per part of it: its first MS is\n"
+        "where that part arrived), and \"values LOW HIGH\" of the points drawn follows. With --points\n"
         "also \"range LOW HIGH\", the channel's row as the history pane sets it, and \"point MS VALUE\"\n"
         "per point drawn. Codes default to 1025 (C4-M1), or 21 (SpO2) for live channels slower\n"
         "than 50 Hz.\n");
