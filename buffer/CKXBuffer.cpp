@@ -105,8 +105,15 @@ int CKXBuffer::Open(const fs::path& folder, unsigned int mode, const FileDataHea
             return Fail(kErrorChannelCode, "channel code " + std::to_string(heads[i].dataID) +
                                                " is above 65535, the widest code a channel list keeps");
     }
-    if (!QEL::Util::CPathHelper::CreateDeepDirectory(folder))
+    // A reader never makes the folder it reads: a mistyped or removed path stays absent.
+    if (mode == kModeRead) {
+        std::error_code error;
+        if (!fs::is_directory(folder, error))
+            return Fail(kErrorFolder, folder.string() + " is no recording folder (" +
+                                          (error ? error.message() : std::string("not a folder")) + ")");
+    } else if (!QEL::Util::CPathHelper::CreateDeepDirectory(folder)) {
         return Fail(kErrorFolder, folder.string() + " cannot be made");
+    }
     m_isOpen = 0;
     ForgetLastQuery();
     int result = 0;

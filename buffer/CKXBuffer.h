@@ -58,7 +58,7 @@ public:
         kErrorNone = 0,
         kErrorArguments,       // heads without a count, an unknown mode, already open
         kErrorChannelCode,     // a channel code above 65535
-        kErrorFolder,          // the folder cannot be made
+        kErrorFolder,          // the folder cannot be made, or a reader's is missing
         kErrorRecordingExists, // creating where a recording lies already
         kErrorOldLayout,       // old-layout folders open for reading only
         kErrorChannelList,     // no readable channel list, and none could be rebuilt

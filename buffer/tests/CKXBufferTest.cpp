@@ -46,6 +46,15 @@ TEST_F(CKXBufferTest, HeadsAndCountMustComeTogether) {
     EXPECT_EQ(rec.Open(m_dir, 3, heads.data(), 3), 0);
 }
 
+TEST_F(CKXBufferTest, AReaderOfAMissingFolderMakesNothing) {
+    CKXBuffer rec(10, 1, 0);
+    const fs::path missing = m_dir / "removed" / "PC_RawData";
+    EXPECT_EQ(rec.Open(missing, 2, nullptr, 0), 0);
+    EXPECT_EQ(rec.GetError(), CKXBuffer::kErrorFolder);
+    EXPECT_NE(rec.GetErrorText().find(missing.string()), std::string::npos) << rec.GetErrorText();
+    EXPECT_FALSE(fs::exists(m_dir));
+}
+
 TEST_F(CKXBufferTest, CreateMakesChannelFilesTimeFileAndChannelList) {
     auto heads = ThreeHeads();
     CKXBuffer rec(10, 1, 0);
