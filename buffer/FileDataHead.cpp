@@ -204,6 +204,11 @@ int FileDataHead::StoredSampleShift(int rate) const {
     return std::clamp(shift, -rate, rate);
 }
 
+bool FileDataHead::IsAfterDcRemoval() const {
+    return liveMark == kLiveMark ||
+           (timeKind == kTimeKindCard && IsVY7(static_cast<unsigned int>(deviceType)));
+}
+
 void FileDataHead::StateSampleShift(int samples) {
     sampleShiftMark = kShiftStated;
     sampleShift = static_cast<std::int16_t>(std::clamp<int>(samples, INT16_MIN, INT16_MAX));

@@ -132,6 +132,10 @@ struct BUFFER_EXPORT FileDataHead {
     int StoredSampleShift(int rate) const;
     // The writer's statement: `samples` as StoredSampleShift gives it.
     void StateSampleShift(int samples);
+    // Whether the writer stored the samples as SignalPrep's DC removal
+    // (DataPrep_RemoveDCNew) gave them: the recorder's live recordings and
+    // the VY7 recorders' SD cards, read by the card reader.
+    bool IsAfterDcRemoval() const;
     // Takes what every head of one recording shares from `recording`: the
     // device, the kind and the start times.
     void TakeRecordingFields(const FileDataHead& recording);

@@ -117,6 +117,20 @@ SIGNALPREP_EXPORT bool DataPrep_RemoveDC(const int* in, int* out, int count, Dea
 SIGNALPREP_EXPORT bool DataPrep_RemoveDCNew(int channelCode, const int* in, int* out, int count,
                                             DealPara* state);
 
+// The inverse of DataPrep_RemoveDCNew, for readers of what it wrote: from
+// its baseline-free samples, the samples it was given, by the same windows
+// (the channel's zoom group and the ProductWork switch) and the same integer
+// steps of its running phase, in a state of its own (never one the removal
+// uses). A new state takes the baseline before the first sample as 0, so a
+// stream taken up anywhere comes back up to one constant, the baseline the
+// removal held there; where two samples give the same output the integer
+// steps cannot tell which came, so that constant moves by a raw step now and
+// then (a few steps in ten minutes). Samples the removal never wrote as they
+// come (a companded or saturated stored value) come back as near as it
+// allows. True (false only for a null state); `out` may not overlap `in`.
+SIGNALPREP_EXPORT bool DataPrep_RestoreDCNew(int channelCode, const int* in, int* out, int count,
+                                             DealPara* state);
+
 // Copies `in` to `out` and replaces the 15 samples around each R peak
 // (index - 5 .. index + 9) with noise between the samples at both ends.
 // False (nothing written) for null peaks or count < 1.

@@ -4,7 +4,9 @@
 #include "signalprep/internal/CProductWork.h"
 #include "signalprep/internal/CZoomGroups.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -42,6 +44,18 @@ Windows WindowsFor(int channelCode, bool productWork) {
     return Windows{64, 6, 64, 6};
 }
 
+// A state takes the windows of its channel's group once, at its first block.
+void TakeWindows(int channelCode, DealPara& p) {
+    if (p.window1 != 0) {
+        return;
+    }
+    const Windows w = WindowsFor(channelCode, CProductWork::IsOn());
+    p.window1 = w.window1;
+    p.shift1 = w.shift1;
+    p.window2 = w.window2;
+    p.shift2 = w.shift2;
+}
+
 unsigned short SaturateStored(double value) {
     if (value < 0.0) {
         return 0;
@@ -65,7 +79,8 @@ extern "C" int DataPrep_RemoveDCSetMethod(int method) {
 }
 
 extern "C" bool DataPrep_RemoveDCNew(int channelCode, const int* in, int* out, int count, DealPara* state) {
-    const bool productWork = CProductWork::IsOn();
+    // The first call reads the ProductWork switch, whatever it is given.
+    CProductWork::IsOn();
     if (state == nullptr) {
         return false;
     }
@@ -73,13 +88,7 @@ extern "C" bool DataPrep_RemoveDCNew(int channelCode, const int* in, int* out, i
         return true;
     }
     DealPara& p = *state;
-    if (p.window1 == 0) {
-        const Windows w = WindowsFor(channelCode, productWork);
-        p.window1 = w.window1;
-        p.shift1 = w.shift1;
-        p.window2 = w.window2;
-        p.shift2 = w.shift2;
-    }
+    TakeWindows(channelCode, p);
     if (p.phase != 2) {
         for (int i = 0; i < count; ++i) {
             if (p.taken >= p.window1) {
@@ -105,6 +114,37 @@ extern "C" bool DataPrep_RemoveDCNew(int channelCode, const int* in, int* out, i
             p.baseline2 = ((p.window2 - 1) * p.baseline2 + p.baseline1) >> p.shift2;
         }
         out[i] = static_cast<int>(x - p.baseline2);
+    }
+    return true;
+}
+
+extern "C" bool DataPrep_RestoreDCNew(int channelCode, const int* in, int* out, int count, DealPara* state) {
+    if (state == nullptr || count <= 0 || in == nullptr || out == nullptr) {
+        return state != nullptr;
+    }
+    DealPara& p = *state;
+    TakeWindows(channelCode, p);
+    p.phase = 2;
+    for (int i = 0; i < count; ++i) {
+        const int64_t y = in[i];
+        const int64_t rest = p.sum - p.baseline1;
+        // The removal's output x - baseline2(x) rises by 0 or 1 with each step
+        // of x, so it meets y, and each correction comes at it from one side.
+        const auto written = [&](int64_t x) {
+            return x - (((p.window2 - 1) * p.baseline2 + ((rest + x) >> p.shift1)) >> p.shift2);
+        };
+        int64_t x = y + p.baseline2;
+        for (int step = 0; step < 64; ++step) {
+            const int64_t gap = y - written(x);
+            if (gap == 0) {
+                break;
+            }
+            x += gap;
+        }
+        p.sum = rest + x;
+        p.baseline1 = p.sum >> p.shift1;
+        p.baseline2 = ((p.window2 - 1) * p.baseline2 + p.baseline1) >> p.shift2;
+        out[i] = static_cast<int>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
     }
     return true;
 }

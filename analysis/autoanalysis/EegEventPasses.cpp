@@ -5,9 +5,13 @@
 
 #include "buffer/CKXBuffer.h"
 #include "detection/arousal/ArousalStages.h"
+#include "signalprep/CDcRestorer.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace QEL::VY7::Analysis::Auto {
@@ -34,31 +38,51 @@ struct WavePass {
     const char* name;
     double low;
     double high;
+    // Kept in epochs scored R too. A K-complex is a wave of NREM sleep (the
+    // AASM scores an epoch that holds one N2): in R the frontal EEG's eye
+    // movements, a sharp swing and a slower one back, only look like one.
+    bool inRem;
 };
 
 constexpr WavePass kKComplex{
-    1, AutoPass::JudgeK, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_LEG_JUDGE_K", "K-complexes", 0.004, 0.016};
+    1,    AutoPass::JudgeK, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_LEG_JUDGE_K", "K-complexes", 0.004, 0.016,
+    false};
 constexpr WavePass kSpindle{
-    2, AutoPass::Spindle, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_SPINDLE", "Spindles", 0.004, 0.28};
+    2, AutoPass::Spindle, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_SPINDLE", "Spindles", 0.004, 0.28, true};
 
-// Feeds the range block by block in whole 30-s pieces; a rest shorter than
-// 30 s is not fed. After each block `afterBlock(block, pieces fed)`, which
-// returns false to stop (having told why). Failed (told) when a block cannot
-// be read or the detector refuses a piece.
+// Stored steps brought to the detectors' one step per microvolt around the
+// stored zero, in place.
+void ToMicrovoltSteps(double microvoltsPerStep, std::vector<std::uint16_t>& block) {
+    if (microvoltsPerStep == 1.0)
+        return;
+    for (std::uint16_t& s : block)
+        s = static_cast<std::uint16_t>(
+            std::clamp(std::nearbyint(32768.0 + (s - 32768.0) * microvoltsPerStep), 0.0, 65535.0));
+}
+
+// Feeds the range block by block in whole 30-s pieces, the EEG as the
+// recorder sent it (a recording's DC removal undone) in steps of one
+// microvolt; a rest shorter than 30 s is not fed. After each block
+// `afterBlock(block, pieces fed)`, which returns false to stop (having told
+// why). Failed (told) when a block cannot be read or the detector refuses a piece.
 template <typename Feed, typename AfterBlock>
 PassOutcome FeedPieces(const AnalysedRange& range, Buffer::CKXBuffer& recording, int channel, int rate,
                        PassFilter& filter, const PassContext& context, AutoPass pass, Feed feed,
                        AfterBlock afterBlock) {
     std::vector<std::uint16_t> block;
     const int piece = kPieceSeconds * rate;
+    const double microvolts = MicrovoltsPerStep(context, channel);
+    const std::unique_ptr<SignalPrep::CDcRestorer> restorer = DcRestorer(recording, channel);
     for (const AnalysedRange& b : RecordedBlocks(range, context.lost)) {
         bool unread = false;
-        if (!ReadRecordedBlock(recording, channel, rate, filter, b, context.lost, block, &unread)) {
+        if (!ReadRecordedBlock(recording, channel, rate, filter, b, context.lost, block, &unread, 0,
+                               restorer.get())) {
             if (!unread)
                 continue; // too short to filter: nothing to feed
             QEL_LOG_ERROR("%s: channel %d cannot be read at %d ms", PassName(pass), channel, b.start);
             return CannotRead(context, pass, channel);
         }
+        ToMicrovoltSteps(microvolts, block);
         const int pieces = (static_cast<int>(block.size()) / rate) / kPieceSeconds;
         for (int k = 0; k < pieces; ++k)
             if (feed(block.data() + static_cast<std::size_t>(piece) * k, piece) != 1) {
@@ -190,7 +214,8 @@ PassOutcome WaveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& reco
     std::vector<DetectedEvent> events;
     for (int i = 0; found != nullptr && i < count; ++i) {
         const DetectedEvent event = clock.Event(found[i].offset, found[i].duration, pass.subtype);
-        if (stages.InScoredSleep(event.startTime))
+        if (stages.InScoredSleep(event.startTime) &&
+            (pass.inRem || stages.Stage(event.startTime) != kRemStage))
             events.push_back(event);
     }
     const int subtype = pass.subtype;

@@ -6,12 +6,14 @@
 
 #include "buffer/CKXBuffer.h"
 #include "detection/analysiscore/CLevelRemover.h"
+#include "signalprep/CDcRestorer.h"
 
 #include <algorithm>
 #include <climits>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace QEL::VY7::Analysis::Auto {
@@ -30,11 +32,9 @@ constexpr int kDetectorRate = 250;
 // EEG and EOG converter, 0.0447 uV each (a 1000-step peak is 45 uV).
 constexpr double kDetectorMicrovoltsPerStep = 0.0447;
 
-// What one stored step of a channel is in detector steps: its row's K (uV per
-// step) over the detector's; 1 where the row names no scale.
+// What one stored step of a channel is in detector steps.
 double DetectorStepsPerStored(const PassContext& context, int channel) {
-    const ChannelInfoRow* row = ChannelRow(context, channel);
-    return row != nullptr && row->K > 0.0f ? row->K / kDetectorMicrovoltsPerStep : 1.0;
+    return MicrovoltsPerStep(context, channel) / kDetectorMicrovoltsPerStep;
 }
 
 // The library measures its peaks from zero: the EOG goes to it with its slow
@@ -129,10 +129,14 @@ PassOutcome EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& r
     std::array<int, 2> rates{};
     std::array<double, 2> gains{};
     std::array<PassFilter, 2> filters;
+    // A recording's DC removal takes most of a slow eye movement away: the
+    // EOG is read as the recorder sent it.
+    std::array<std::unique_ptr<SignalPrep::CDcRestorer>, 2> restorers;
     for (std::size_t c = 0; c < 2; ++c) {
         rates[c] = StoredSampleRate(recording, context, codes[c]);
         gains[c] = DetectorStepsPerStored(context, codes[c]);
         PreparePassFilter(context, codes[c], kDetectorRate, filters[c]);
+        restorers[c] = DcRestorer(recording, codes[c]);
     }
     if (!filters[0].plan.usable || !filters[1].plan.usable)
         return CannotAnalyse(context, AutoPass::EyeMove); // the read-ahead text is logged
@@ -175,9 +179,9 @@ PassOutcome EyeMoveAutoAnalysis(const AnalysedRange& range, Buffer::CKXBuffer& r
             bool unread1 = false;
             bool unread2 = false;
             const bool read1 = ReadRecordedBlock(recording, kEog1Channel, kDetectorRate, filters[0], b,
-                                                 context.lost, eog1, &unread1, rates[0]);
+                                                 context.lost, eog1, &unread1, rates[0], restorers[0].get());
             const bool read2 = ReadRecordedBlock(recording, kEog2Channel, kDetectorRate, filters[1], b,
-                                                 context.lost, eog2, &unread2, rates[1]);
+                                                 context.lost, eog2, &unread2, rates[1], restorers[1].get());
             if (unread1 || unread2) {
                 const int unread = unread1 ? kEog1Channel : kEog2Channel;
                 QEL_LOG_ERROR(

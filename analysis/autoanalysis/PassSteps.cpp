@@ -4,6 +4,7 @@
 #include "analysis/shell/CStudyDatabase.h"
 #include "buffer/CKXBuffer.h"
 #include "detection/analysiscore/CRateConverter.h"
+#include "signalprep/CDcRestorer.h"
 #include "platform/log/CQelLog.h"
 
 #include <algorithm>
@@ -31,6 +32,11 @@ const ChannelInfoRow* ChannelRow(const PassContext& context, int channelCode) {
             found = &row;
         }
     return found;
+}
+
+double MicrovoltsPerStep(const PassContext& context, int channelCode) {
+    const ChannelInfoRow* row = ChannelRow(context, channelCode);
+    return row != nullptr && row->K > 0.0f ? row->K : 1.0;
 }
 
 namespace {
@@ -233,7 +239,8 @@ namespace {
 
 // Filtered samples of [fromMs, toMs), the first one belonging to `fromMs`.
 bool ReadFiltered(Buffer::CKXBuffer& recording, int channelCode, int sampleRate, PassFilter& filter,
-                  int fromMs, int toMs, std::vector<std::uint16_t>& out, bool* nothingRead, int storedRate) {
+                  int fromMs, int toMs, std::vector<std::uint16_t>& out, bool* nothingRead, int storedRate,
+                  SignalPrep::CDcRestorer* restorer = nullptr) {
     out.clear();
     const int lead = filter.plan.leadMs;
     int count = 0;
@@ -244,6 +251,14 @@ bool ReadFiltered(Buffer::CKXBuffer& recording, int channelCode, int sampleRate,
         *nothingRead = samples == nullptr || count <= 0;
     if (samples == nullptr || count <= 0)
         return false;
+    std::vector<std::uint16_t> restored;
+    if (restorer != nullptr) {
+        // The read covers its time sample for sample from its first ms on.
+        const long long rate =
+            recording.GetChannelDataBytesPerSecond(static_cast<std::uint32_t>(channelCode)) / 2;
+        restorer->Restore(static_cast<long long>(fromMs - lead) * rate / 1000, samples, count, restored);
+        samples = restored.data();
+    }
     std::vector<std::uint16_t> converted;
     if (storedRate > 0 && storedRate != sampleRate) {
         AnalysisCore::CRateConverter(storedRate, sampleRate)
@@ -312,12 +327,22 @@ void LeaveOutLost(std::vector<std::uint16_t>& samples, int rate, int startMs, co
 
 bool ReadRecordedBlock(Buffer::CKXBuffer& recording, int channelCode, int sampleRate, PassFilter& filter,
                        const AnalysedRange& block, const Buffer::CLostTime& lost,
-                       std::vector<std::uint16_t>& out, bool* nothingRead, int storedRate) {
+                       std::vector<std::uint16_t>& out, bool* nothingRead, int storedRate,
+                       SignalPrep::CDcRestorer* restorer) {
     if (!ReadFiltered(recording, channelCode, sampleRate, filter, block.start, block.end, out, nothingRead,
-                      storedRate))
+                      storedRate, restorer))
         return false;
     LeaveOutLost(out, sampleRate, block.start, lost);
     return true;
+}
+
+std::unique_ptr<SignalPrep::CDcRestorer> DcRestorer(Buffer::CKXBuffer& recording, int channelCode) {
+    const auto code = static_cast<std::uint32_t>(channelCode);
+    const Buffer::FileDataHead* head = recording.GetChannelFileHead(code);
+    const int rate = recording.GetChannelDataBytesPerSecond(code) / 2;
+    if (head == nullptr || !head->IsAfterDcRemoval() || rate <= 0)
+        return nullptr;
+    return std::make_unique<SignalPrep::CDcRestorer>(channelCode, rate, head->zoom);
 }
 
 long long RecordedClock::DeviceTime(long long offsetMs) const {

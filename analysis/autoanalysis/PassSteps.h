@@ -18,11 +18,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace QEL::VY7::Buffer {
 class CKXBuffer;
+}
+namespace QEL::SignalPrep {
+class CDcRestorer;
 }
 namespace QEL::VY7::Analysis {
 class CStudyDatabase;
@@ -140,6 +144,9 @@ AUTOANALYSIS_EXPORT bool FindAnalysisChannelByName(const PassContext& context, c
                                                    int& channelCode, int& sampleRate);
 // The one row of the channel; null for none or several.
 AUTOANALYSIS_EXPORT const ChannelInfoRow* ChannelRow(const PassContext& context, int channelCode);
+// The microvolts one stored step of an EEG or EOG channel stands for: its
+// row's K; 1 where the row names no scale.
+AUTOANALYSIS_EXPORT double MicrovoltsPerStep(const PassContext& context, int channelCode);
 
 // The display filter of one channel as the review draws it.
 struct PassFilter {
@@ -190,11 +197,20 @@ AUTOANALYSIS_EXPORT bool ApplyPassFilter(PassFilter& filter, const std::uint16_t
 AUTOANALYSIS_EXPORT std::vector<AnalysedRange> RecordedBlocks(const AnalysedRange& range,
                                                               const Buffer::CLostTime& lost);
 // One filtered block of RecordedBlocks as ReadFilteredBlock reads it, the
-// samples of its lost seconds left out.
+// samples of its lost seconds left out. With a `restorer` (DcRestorer) the
+// stored samples are restored before anything else is done to them; one
+// restorer reads one channel's blocks in time order.
 AUTOANALYSIS_EXPORT bool ReadRecordedBlock(Buffer::CKXBuffer& recording, int channelCode, int sampleRate,
                                            PassFilter& filter, const AnalysedRange& block,
                                            const Buffer::CLostTime& lost, std::vector<std::uint16_t>& out,
-                                           bool* nothingRead = nullptr, int storedRate = 0);
+                                           bool* nothingRead = nullptr, int storedRate = 0,
+                                           SignalPrep::CDcRestorer* restorer = nullptr);
+// The restorer of a channel the recorder path stored after its DC removal
+// (its head says so), for the passes that measure slow waves on it: the
+// samples as the recorder sent them (SignalPrep's CDcRestorer). Null for
+// any other channel, which is read as stored.
+AUTOANALYSIS_EXPORT std::unique_ptr<SignalPrep::CDcRestorer> DcRestorer(Buffer::CKXBuffer& recording,
+                                                                        int channelCode);
 // Leaves out the samples of lost seconds: `samples` hold `rate` a second
 // from `startMs` (device ms, a whole second) on.
 AUTOANALYSIS_EXPORT void LeaveOutLost(std::vector<std::uint16_t>& samples, int rate, int startMs,

@@ -160,6 +160,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ShiftCase{"NoRate", Head(3, 3, kDeviceJ8Pro, 16), 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Which writers stored the samples as SignalPrep's DC removal gave them.
+struct DcRemovalCase {
+    const char* name;
+    FileDataHead head;
+    bool after;
+};
+
+class DcRemovalTest : public ::testing::TestWithParam<DcRemovalCase> {};
+
+TEST_P(DcRemovalTest, IsSaidOfTheAcquisitionsNightsAndTheRecordersSdCards) {
+    EXPECT_EQ(GetParam().head.IsAfterDcRemoval(), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, DcRemovalTest,
+                         ::testing::Values(DcRemovalCase{"Live", Head(3, 3, kDeviceJ8Pro), true},
+                                           DcRemovalCase{"SdCard", Head(2, 0, kDeviceJ8Elite), true},
+                                           DcRemovalCase{"TfCard", Head(2, 0, kDeviceRQ600A), false},
+                                           DcRemovalCase{"EdfImport", Head(5, 0, 0), false},
+                                           DcRemovalCase{"WrittenDirectly", Head(3, 0, kDeviceJ8Pro), false},
+                                           DcRemovalCase{"Ventilator", Head(3, 0, kDeviceVentilator), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct DateCase {
     const char* name;
     _DateTime date;

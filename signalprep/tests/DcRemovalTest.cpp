@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <climits>
+#include <cstdlib>
 #include <numbers>
 #include <numeric>
+#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,19 +57,114 @@ TEST_P(RemoveDcNewWindows, AreChosenByGroupAndProductWork) {
     EXPECT_EQ(state.get()->shift2, c.shift2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Groups, RemoveDcNewWindows,
-                         testing::Values(WindowCase{"Eeg", kEeg, ProductWork::NoFile, 64, 6, 32, 5},
-                                         WindowCase{"Emg", kEmg, ProductWork::Off, 64, 6, 32, 5},
-                                         WindowCase{"LegEmg", kLegEmg, ProductWork::Off, 64, 6, 32, 5},
-                                         WindowCase{"Eog", kEog, ProductWork::Off, 32, 5, 32, 5},
-                                         WindowCase{"Ecg", kEcg, ProductWork::Off, 64, 6, 64, 6},
-                                         WindowCase{"Other", kSensor, ProductWork::Off, 64, 6, 64, 6},
-                                         WindowCase{"EegProductWork", kEeg, ProductWork::On, 128, 7, 64, 6},
-                                         WindowCase{"EogProductWork", kEog, ProductWork::On, 128, 7, 64, 6},
-                                         WindowCase{"EcgProductWork", kEcg, ProductWork::On, 512, 9, 512, 9},
-                                         WindowCase{"OtherProductWork", kSensor, ProductWork::On, 64, 6, 64,
-                                                    6}),
-                         [](const testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
+const WindowCase kWindowCases[] = {
+    {"Eeg", kEeg, ProductWork::NoFile, 64, 6, 32, 5},
+    {"Emg", kEmg, ProductWork::Off, 64, 6, 32, 5},
+    {"LegEmg", kLegEmg, ProductWork::Off, 64, 6, 32, 5},
+    {"Eog", kEog, ProductWork::Off, 32, 5, 32, 5},
+    {"Ecg", kEcg, ProductWork::Off, 64, 6, 64, 6},
+    {"Other", kSensor, ProductWork::Off, 64, 6, 64, 6},
+    {"EegProductWork", kEeg, ProductWork::On, 128, 7, 64, 6},
+    {"EogProductWork", kEog, ProductWork::On, 128, 7, 64, 6},
+    {"EcgProductWork", kEcg, ProductWork::On, 512, 9, 512, 9},
+    {"OtherProductWork", kSensor, ProductWork::On, 64, 6, 64, 6},
+};
+
+std::string WindowCaseName(const testing::TestParamInfo<WindowCase>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, RemoveDcNewWindows, testing::ValuesIn(kWindowCases), WindowCaseName);
+
+// What a recorder sends: its large offset drifting, a wandering slow level,
+// a slow wave and noise, in whole raw steps.
+std::vector<int> RecorderStream(int count, double stepsPerMicrovolt) {
+    std::mt19937 random(5);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    std::vector<int> out(static_cast<std::size_t>(count));
+    double walk = 0.0;
+    for (int i = 0; i < count; ++i) {
+        walk += 0.15 * normal(random);
+        const double microvolts = walk + 40.0 * std::sin(i * 0.02) + 10.0 * normal(random);
+        out[static_cast<std::size_t>(i)] =
+            3000000 + i / 50 + static_cast<int>(std::lround(microvolts * stepsPerMicrovolt));
+    }
+    return out;
+}
+
+// Through the removal as the live channels run it: blocks of 0.6 s.
+std::vector<int> Removed(int code, const std::vector<int>& sent) {
+    CDealParaHandle state;
+    std::vector<int> out(sent.size());
+    for (std::size_t at = 0; at < sent.size(); at += 150) {
+        const int n = static_cast<int>(std::min<std::size_t>(150, sent.size() - at));
+        DataPrep_RemoveDCNew(code, sent.data() + at, out.data() + at, n, state.get());
+    }
+    return out;
+}
+
+class RestoreDcNew : public testing::TestWithParam<WindowCase> {
+protected:
+    CProgramFolderFixture m_folder;
+};
+
+// Ten minutes at 250 Hz, taken up at its start and in its middle, in reads
+// of any length: what the removal was given comes back up to one constant,
+// the baseline it held there. Where two samples give the same output the
+// integer steps cannot tell which came, so the constant moves by a raw step
+// now and then: by at most 4 within any 10 s, 16 over the ten minutes (at
+// 1 uV and at 0.0447 uV a step).
+TEST_P(RestoreDcNew, GivesBackWhatTheRemovalWasGivenUpToOneConstant) {
+    const WindowCase& c = GetParam();
+    m_folder.Use(c.productWork);
+    constexpr int kCount = 250 * 600;
+    constexpr int kSettle = 250 * 10;
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> length(1, 700);
+    for (const double stepsPerMicrovolt : {1.0, 1.0 / 0.0447}) {
+        const std::vector<int> sent = RecorderStream(kCount, stepsPerMicrovolt);
+        const std::vector<int> stored = Removed(c.code, sent);
+        for (const int takenUp : {0, 77777}) {
+            SCOPED_TRACE(testing::Message() << stepsPerMicrovolt << " steps a uV, from sample " << takenUp);
+            CDealParaHandle state;
+            std::vector<int> restored(stored.size());
+            for (int at = takenUp; at < kCount;) {
+                const int n = std::min(kCount - at, length(random));
+                ASSERT_TRUE(
+                    DataPrep_RestoreDCNew(c.code, stored.data() + at, restored.data() + at, n, state.get()));
+                at += n;
+            }
+            EXPECT_EQ(state.get()->window1, c.window1);
+            EXPECT_EQ(state.get()->window2, c.window2);
+            // Within every 10 s, and over the whole stream.
+            long long widest = 0, lowest = LLONG_MAX, highest = LLONG_MIN;
+            for (int from = takenUp + kSettle; from + kSettle <= kCount; from += kSettle / 2) {
+                long long low = LLONG_MAX, high = LLONG_MIN;
+                for (int i = from; i < from + kSettle; ++i) {
+                    const long long d = static_cast<long long>(restored[i]) - sent[i];
+                    low = std::min(low, d);
+                    high = std::max(high, d);
+                }
+                widest = std::max(widest, high - low);
+                lowest = std::min(lowest, low);
+                highest = std::max(highest, high);
+            }
+            EXPECT_LE(widest, 4);
+            EXPECT_LE(highest - lowest, 16);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, RestoreDcNew, testing::ValuesIn(kWindowCases), WindowCaseName);
+
+TEST(RestoreDcNewState, IsRefusedWhenNullAndTakesNothingFromAnEmptyBlock) {
+    const int in[1] = {1};
+    int out[1] = {-5};
+    EXPECT_FALSE(DataPrep_RestoreDCNew(kEeg, in, out, 1, nullptr));
+    CDealParaHandle state;
+    EXPECT_TRUE(DataPrep_RestoreDCNew(kEeg, in, out, 0, state.get()));
+    EXPECT_EQ(out[0], -5);
+}
 
 class RemoveDcNew : public testing::Test {
 protected:

@@ -12,10 +12,13 @@
 #include "analysis/autoanalysis/EyeMovePass.h"
 #include "analysis/autoanalysis/StagingPass.h"
 #include "analysis/shell/CStudyDatabase.h"
+#include "signalprep/CDealParaHandle.h"
+#include "signalprep/SignalPrep.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +64,8 @@ struct EegFakes {
     static inline bool eogMarks = false;
     static inline long long eogFed = 0;
     static inline std::vector<EogEvent> eogFound;
+    // Every sample fed to the K-complex or spindle library, and of EOG1 to the eye-movement one.
+    static inline std::vector<std::uint16_t> fed;
 
     static void Reset() {
         stageCodes.clear();
@@ -78,6 +83,7 @@ struct EegFakes {
         eogMarks = false;
         eogFed = 0;
         eogFound.clear();
+        fed.clear();
     }
 
     template <typename Detector, typename Event, std::vector<Event>* results>
@@ -88,8 +94,9 @@ struct EegFakes {
             setCalls.push_back({rate, taps});
             return 1;
         };
-        api.GoAnalyze = [](Detector*, const unsigned short*, int count) {
+        api.GoAnalyze = [](Detector*, const unsigned short* samples, int count) {
             fedCounts.push_back(count);
+            fed.insert(fed.end(), samples, samples + count);
             return 1;
         };
         api.GetResult = [](Detector*, int* n) -> const Event* {
@@ -158,6 +165,7 @@ struct EegFakes {
             if (eogMarks && eogFed + count > 15'000'000)
                 return 0;
             fedCounts.push_back(count);
+            fed.insert(fed.end(), eog1, eog1 + count);
             // A mark: the top of a spike far above the stored zero.
             for (int i = 0; eogMarks && i < count; ++i)
                 if (eog1[i] > 36000 && (i == 0 || eog1[i] >= eog1[i - 1]) &&
@@ -373,11 +381,12 @@ TEST_F(EegPassesTest, StagingAlignsChannelsOfDifferentDelays) {
     EXPECT_NEAR(peak(e.eeg), peak(e.eog1), 2);
 }
 
-TEST_F(EegPassesTest, KComplexesOnlyInScoredSleepAndRerunsReplaceEveryChannel) {
+TEST_F(EegPassesTest, KComplexesOnlyInScoredNonRemSleepAndRerunsReplaceEveryChannel) {
     Record(kAll, 200);
     Stage(1, 7);
     Stage(2, 2);
     Stage(4, 6);
+    Stage(5, 4);
     // Earlier automatic K-complexes on two channels go; the confirmed one and
     // the spindle stay.
     m_auto.Event(1, 10, 1, 1000, 800, 1537, 0);
@@ -385,10 +394,11 @@ TEST_F(EegPassesTest, KComplexesOnlyInScoredSleepAndRerunsReplaceEveryChannel) {
     m_auto.Event(3, 10, 1, 100000, 800, 1025, 1);
     m_auto.Event(4, 10, 2, 3000, 900, 1025, 0);
     // Offsets from the first sample fed (device 2000): stored as they are.
-    EegFakes::kComplexes = {{5000, 700},   // N2: stored
-                            {35000, 600},  // W: dropped
-                            {65000, 600},  // no stage row: dropped
-                            {95000, 900}}; // N1: stored
+    EegFakes::kComplexes = {{5000, 700},    // N2: stored
+                            {35000, 600},   // W: dropped
+                            {65000, 600},   // no stage row: dropped
+                            {95000, 900},   // N1: stored
+                            {125000, 800}}; // R: dropped
     PassResults results;
     // [2000, 179000): 177 s, fed as five 30-s pieces; the 27-s rest is not fed.
     JudgeKAutoAnalysis({2000, 179000}, m_auto.study.Signals(), m_db, Context(), results);
@@ -402,6 +412,84 @@ TEST_F(EegPassesTest, KComplexesOnlyInScoredSleepAndRerunsReplaceEveryChannel) {
     EXPECT_EQ(m_auto.study.Rows("SELECT WaveNameNumber FROM CharacteristicWaveToWaveNumber WHERE "
                                 "EventTypeSubNumber = 1 AND CurrentAnalysedMainWaveFlag = 1"),
               std::vector<std::string>{"1537"});
+}
+
+// A live recording's EEG and EOG went through the acquisition's DC removal, a
+// high-pass of about 0.5 Hz that leaves a slow wave of 0.2 Hz at under half
+// its size. The K-complex pass (F4-M1) and the eye-movement pass read them
+// as the recorder sent them: the slow wave of a night stored 0.0447 uV a
+// step comes to the library at the size it comes at from the same night
+// written directly, in the library's steps (1 uV; the EOG library's own
+// 0.0447 uV). A recording whose heads do not say so is read as stored.
+TEST_F(EegPassesTest, ALiveRecordingsEegAndEogComeToTheLibrariesAsTheRecorderSentThem) {
+    static constexpr int kRate = 250;
+    static constexpr int kSeconds = 400;
+    static constexpr double kStep = 0.0447;
+    std::vector<int> sent(static_cast<std::size_t>(kRate * kSeconds));
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        sent[i] = static_cast<int>(std::lround(100.0 / kStep * std::sin(2.0 * M_PI * 0.2 * i / kRate)));
+    // Stored as it was sent (a night written directly), or after the removal.
+    const auto stored = [&](bool removed, int code, int sign) {
+        std::vector<int> in(sent.size());
+        for (std::size_t i = 0; i < sent.size(); ++i)
+            in[i] = 900000 + sign * sent[i];
+        std::vector<int> out(in.size());
+        QEL::SignalPrep::CDealParaHandle state;
+        for (std::size_t at = 0; removed && at < in.size(); at += 150)
+            DataPrep_RemoveDCNew(code, in.data() + at, out.data() + at,
+                                 static_cast<int>(std::min<std::size_t>(150, in.size() - at)), state.get());
+        std::vector<std::uint16_t> samples(in.size());
+        for (std::size_t i = 0; i < in.size(); ++i)
+            samples[i] = static_cast<std::uint16_t>(32768 + (removed ? out[i] : in[i] - 900000));
+        return samples;
+    };
+    // The RMS of what each library was fed after its first minute, around the stored zero.
+    const auto fedRms = [&](bool removed, bool live) {
+        std::vector<std::vector<std::uint16_t>> samples{stored(removed, 1537, 1), stored(removed, 2306, 1),
+                                                        stored(removed, 2562, -1)};
+        const std::uint32_t codes[] = {1537, 2306, 2562};
+        std::vector<ViewTest::Channel> channels;
+        for (std::size_t c = 0; c < 3; ++c) {
+            ViewTest::Channel channel{codes[c], kRate, [&samples, c](int second, int k) {
+                                          return samples[c][static_cast<std::size_t>(second * kRate + k)];
+                                      }};
+            channel.live = live;
+            channels.push_back(channel);
+        }
+        AutoTest::AutoStudy study;
+        study.study.SetChannels({RecorderEog("F4-M1", 1537, 2, kRate), RecorderEog("EOG1-M2", 2306, 4, kRate),
+                                 RecorderEog("EOG2-M2", 2562, 5, kRate)});
+        study.study.Exec("DELETE FROM SleepStageLogTable");
+        study.study.Record(0, kSeconds, channels);
+        PassContext context = study.Context();
+        context.detectors.eeg = EegFakes::Apis();
+        std::vector<double> rms;
+        for (int pass = 0; pass < 2; ++pass) {
+            EegFakes::Reset();
+            PassResults results;
+            CStudyDatabase db;
+            if (pass == 0)
+                JudgeKAutoAnalysis(m_range, study.study.Signals(), db, context, results);
+            else
+                EyeMoveAutoAnalysis(m_range, study.study.Signals(), db, context);
+            double sum = 0.0;
+            for (std::size_t i = kRate * 60; i < EegFakes::fed.size(); ++i)
+                sum += (EegFakes::fed[i] - 32768.0) * (EegFakes::fed[i] - 32768.0);
+            rms.push_back(std::sqrt(sum / static_cast<double>(EegFakes::fed.size() - kRate * 60)));
+        }
+        return rms;
+    };
+    const std::vector<double> direct = fedRms(false, false);
+    const std::vector<double> restored = fedRms(true, true);
+    const std::vector<double> asStored = fedRms(true, false);
+    const char* names[] = {"K-complexes, 1 uV", "eye movements, 0.0447 uV"};
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(names[pass]);
+        // 100 uV peak: an RMS of 70.7 uV.
+        EXPECT_NEAR(direct[pass] / (pass == 0 ? 70.7 : 70.7 / kStep), 1.0, 0.03);
+        EXPECT_NEAR(restored[pass] / direct[pass], 1.0, 0.03);
+        EXPECT_LT(asStored[pass] / direct[pass], 0.6);
+    }
 }
 
 TEST_F(EegPassesTest, SpindlesUseTheirChannelAndBandAndARestIsNotFed) {

@@ -25,6 +25,7 @@ void WriteRecording(const fs::path& folder, int firstSecond, int seconds,
         h.bytesPerSample = 2;
         h.convertCoef = 1.0;
         h.zoom = 1.0;
+        h.liveMark = c.live ? FileDataHead::kLiveMark : 0;
         h.deviceStartTime = {2024, 3, 1, 23, 0, 0, 5};
         h.localStartTime = {2024,
                             3,

@@ -27,6 +27,8 @@ struct Channel {
     std::uint32_t code = 0;
     int rate = 1;
     std::function<std::uint16_t(int second, int sample)> value;
+    // Its head as the acquisition writes a live recording's (the live mark).
+    bool live = false;
 };
 
 // Writes a recording whose time index holds the device seconds

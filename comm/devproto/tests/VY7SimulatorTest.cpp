@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <cstring>
 #include <filesystem>
@@ -325,6 +326,8 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
         "Signal3.dat", 100, [](int i) { return 32768 + i - 50; }, 8.0, 2.0);
     writeChannel(
         "Signal4.dat", 50, [](int) { return 32768; }, 1.0, 0.75);
+    writeChannel(
+        "Signal5.dat", 100, [](int i) { return 32768 + i - 50; }, 1.0, 0.02);
     {
         std::ofstream list(folder / "SignalCfg.kxft");
         list << "<channels>\n"
@@ -335,6 +338,8 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
                 "  <channel dataID=\"771\" frequency=\"250\" fileName=\"../Signal1.dat\"/>\n"
                 "  <channel dataID=\"4370\" dataName=\"LA-RA\" frequency=\"250\" fileName=\"Signal3.dat\"/>\n"
                 "  <channel dataID=\"6\" dataName=\"Flow\" frequency=\"50\" fileName=\"Signal4.dat\"/>\n"
+                "  <channel dataID=\"2306\" dataName=\"EOG1-M2\" frequency=\"250\" "
+                "fileName=\"Signal5.dat\"/>\n"
                 "</channels>\n";
     }
     auto source = std::make_shared<CRecordingSource>();
@@ -343,7 +348,8 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
     const auto codes = source->FastChannelCodes();
     EXPECT_EQ(codes[0], 770);
     EXPECT_EQ(codes[1], 4370); // the entry that points outside the folder is not followed
-    EXPECT_EQ(codes[2], 0);
+    EXPECT_EQ(codes[2], 2306);
+    EXPECT_EQ(codes[3], 0);
     SimConfig config;
     std::copy(codes.begin(), codes.end(), config.channels.begin());
     config.recording = source;
@@ -356,8 +362,11 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
     owner.onRecord = [&](const QEL::Win32::MSG& m) {
         if (m.message == WM_VY7_EEG_ECG_DATA24) {
             const auto* r = reinterpret_cast<const CVY7EEGECGData24*>(m.lParam);
-            wrong += r->GetSample(0) == (eeg % 100) - 50 ? 0 : 1;
+            // The folder's EEG at 0.5 uV a step goes out at a recorder's 0.0447 uV.
+            wrong += r->GetSample(0) == std::lround(((eeg % 100) - 50) * 0.5 / 0.0447) ? 0 : 1;
             wrong += r->GetSample(1) == ((eeg % 100) - 50) * 8 ? 0 : 1;
+            // An EOG finer than a recorder's goes out at its own step.
+            wrong += r->GetSample(2) == (eeg % 100) - 50 ? 0 : 1;
             ++eeg;
         } else if (m.message == WM_VY7_OTHER_DATA_1HZ) {
             spo2 = reinterpret_cast<const CVY7OtherData1Hz*>(m.lParam)->GetSpO2();
@@ -371,11 +380,15 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
     EXPECT_EQ(spo2, 97);
     int count = 0;
     EXPECT_EQ(link.GetChannelConfig(count)[0], 770);
-    // The recorder reports the folder's scale for the groups it holds (EEG,
-    // ECG, flow), its own factors for the others.
+    // The recorder reports the folder's scale for the groups it holds (ECG,
+    // flow; the EEG at a recorder's resolution where the folder's is
+    // coarser), its own factors for the others.
     const auto* factors = link.GetChannelKValue();
     ASSERT_NE(factors, nullptr);
-    EXPECT_FLOAT_EQ(factors->factors[6], 0.5f);
+    EXPECT_FLOAT_EQ(factors->factors[6], 0.0447f);
+    EXPECT_FLOAT_EQ(factors->factors[7], 0.02f);
+    EXPECT_FLOAT_EQ(source->StepValue(770), 0.0447f);
+    EXPECT_DOUBLE_EQ(source->StepValue(4370), 16.0);
     EXPECT_FLOAT_EQ(factors->factors[10], 2.0f);
     EXPECT_FLOAT_EQ(factors->factors[2], 0.75f);
     EXPECT_FLOAT_EQ(factors->factors[3], 1.375f);

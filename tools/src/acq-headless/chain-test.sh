@@ -29,14 +29,18 @@
 #    EDFlib, every second of the night in it and the lost time annotated;
 #  - the clean night's R waves lie at the planted beats (median within 8 ms)
 #    and its mean pulse transit time is that of the same night written
-#    directly by make-study (within 10 ms); its K-complexes, on an EEG with
-#    the offset the DC removal leaves, match the planted ones with a
-#    sensitivity within 0.03 of that night's;
-#  - the clean recording keeps the night's physical value per step on every
-#    channel (ECG in uV as the played night), and its EDF export's C4-M1, ECG,
-#    Flow and SpO2, read by EDFlib, are the night after the recorder path's
-#    conversion (RMS and peak-to-peak within 1 %); its ECG and pleth lie at
-#    the night's times, so they line up with each other.
+#    directly by make-study (within 10 ms); its K-complexes and slow eye
+#    movements, on an EEG and EOG that went through the DC removal (a
+#    high-pass of about 0.5 Hz, which the passes undo), match the planted
+#    ones with a sensitivity within 0.03 of that night's, the K-complexes
+#    with a PPV of at least 0.95;
+#  - the clean recording holds its EEG and EOG at a recorder's 0.0447 uV a
+#    step (the simulator sends them so) and keeps the night's physical value
+#    per step on every other channel (ECG in uV as the played night), and
+#    its EDF export's C4-M1, EOG1-M2, ECG, Flow and SpO2, read by EDFlib, are
+#    the night after the recorder path's conversion (RMS and peak-to-peak
+#    within 1 %); its ECG and pleth lie at the night's times, so they line
+#    up with each other.
 # Usage: chain-test.sh BIN_DIR KEY_DIR
 set -u
 bin=$1 keys=$2
@@ -101,6 +105,21 @@ clean_rec=$(sed -n 's/^record=//p' "$work/clean.out")
 mkdir -p "$work/truth"
 "$bin/recorder-path-check" "$work/night" "$clean_rec/PC_RawData" --physical "$work/truth" >"$work/path-check.out" ||
   fail "the clean recording is not the night after the conversion: $(grep -vE 'mismatched 0 step [^ ]+$' "$work/path-check.out")"
+# Its EEG and EOG at a recorder's resolution: 0.0447 uV a step or finer.
+python3 - "$clean_rec/PC_RawData" <<'PY' || fail "the EEG and EOG are stored coarser than a recorder's 0.0447 uV"
+import glob, struct, sys
+codes = {770, 1025, 1282, 1537, 1794, 2049, 6402, 6913, 2306, 2562}
+steps = {}
+for name in glob.glob(sys.argv[1] + '/Signal*.dat'):
+    with open(name, 'rb') as f:
+        head = f.read(512)
+    code = struct.unpack_from('<I', head, 96)[0]
+    if code in codes:
+        coef, zoom = struct.unpack_from('<dd', head, 104)
+        steps[code] = coef * zoom
+assert len(steps) == len(codes) and all(0 < s <= 0.0447 + 1e-9 for s in steps.values()), steps
+print('EEG and EOG stored at', ', '.join('%g' % s for s in sorted(set(steps.values()))), 'uV a step')
+PY
 
 # Night second of each recording's first second.
 s0_clean=$(night_start "$work/clean")
@@ -148,22 +167,23 @@ clean_db=$(sed -n 's/^analysisdb=//p' "$work/clean-analysis.out")
   >"$work/clean-auto.out" 2>&1 || fail "analysis-cli auto of the clean night"
 # The clean night's R waves lie at the planted beats, and its pulse transit
 # time is that of the same night written directly (make-study); its
-# K-complexes, on an EEG with the offset the DC removal leaves, are found as
-# on the night written directly.
+# K-complexes and eye movements, on an EEG and EOG that went through the DC
+# removal, are found as on the night written directly.
 "$bin/make-study" --root "$work/direct" --model J8Pro --hours 0.6667 --seed 11 --ahi 40 --plmi 40 \
   --default-analysis >"$work/direct.out" 2>&1 || fail "make-study of the night"
 direct_guid=$(sed -n 's/^guid=//p' "$work/direct.out")
 direct_db=$(sed -n 's/^analysisdb=//p' "$work/direct.out")
-"$bin/analysis-cli" auto --root "$work/direct" --case "$direct_guid" --name Default --job ecg,ptt,sleepstage,judgek \
-  >"$work/direct-auto.out" 2>&1 || fail "analysis-cli auto of the night written directly"
+"$bin/analysis-cli" auto --root "$work/direct" --case "$direct_guid" --name Default \
+  --job ecg,ptt,sleepstage,judgek,eyemove >"$work/direct-auto.out" 2>&1 ||
+  fail "analysis-cli auto of the night written directly"
 python3 "$here/ecg-against-truth.py" "$clean_db" "$work/night/beats.csv" "$s0_clean" "$direct_db" \
   >"$work/ecg.out" || fail "the recorded ECG against the night: $(cat "$work/ecg.out")"
 cat "$work/ecg.out"
 clean_seconds=$(( ($(stat -c %s "$clean_rec/PC_RawData/Signal.time") - 512) / 8 ))
-python3 "$here/kcomplex-against-direct.py" "$clean_db" "$s0_clean" "$clean_seconds" "$direct_db" \
-  "$work/night/events.csv" >"$work/kcomplex.out" ||
-  fail "the recorded night's K-complexes against the night written directly: $(cat "$work/kcomplex.out")"
-cat "$work/kcomplex.out"
+python3 "$here/waves-against-direct.py" "$clean_db" "$s0_clean" "$clean_seconds" "$direct_db" \
+  "$work/night/events.csv" >"$work/waves.out" ||
+  fail "the recorded night's K-complexes and eye movements against the night written directly: $(cat "$work/waves.out")"
+cat "$work/waves.out"
 "$bin/report-stats" --study "$rec" --analysis Default all >"$work/stats-faulted.out" 2>&1 ||
   fail "report-stats of the faulted night"
 "$bin/report-stats" --study "$clean_rec" --analysis Default summary >"$work/stats-clean.out" 2>&1 ||
@@ -200,7 +220,7 @@ PY
 # path's conversion, in the night's units.
 "$bin/plugin-host" edf-export "$clean_rec/PC_RawData" "$work/clean.edf" >/dev/null 2>&1 || fail "edf-export (clean)"
 "$bin/edflib-dump" "$work/clean.edf" --physical C4-M1 "$work/C4-M1.f64" --physical LL-RA "$work/LL-RA.f64" \
-  --physical Flow "$work/Flow.f64" --physical SpO2 "$work/SpO2.f64" --physical Pulse "$work/Pulse.f64" \
+  --physical EOG1-M2 "$work/EOG1-M2.f64" --physical Flow "$work/Flow.f64" --physical SpO2 "$work/SpO2.f64" --physical Pulse "$work/Pulse.f64" \
   >/dev/null || fail "EDFlib: the signals"
 python3 "$here/values-against-truth.py" "$work/truth" "$work" >"$work/values.out" ||
   fail "the recorded night's values are not the night's: $(cat "$work/values.out")"

@@ -6,7 +6,7 @@ usage: values-against-truth.py TRUTH_DIR SIGNALS_DIR
 TRUTH_DIR holds the night the recorder played, after the recorder path's own
 conversion, in its physical units, sample k beside the recording's sample k
 (<code>.f64, little-endian doubles, as recorder-path-check --physical writes
-them); SIGNALS_DIR the export's C4-M1, LL-RA (ECG), Flow and SpO2 as EDFlib
+them); SIGNALS_DIR the export's C4-M1, EOG1-M2, LL-RA (ECG), Flow and SpO2 as EDFlib
 read them (<label>.f64), which start 2 s into the recording.
 
 After the first 10 s, in 30-s epochs each taken about its own mean (the DC
@@ -24,7 +24,7 @@ EXPORT_SKIP = 2  # the EDF export starts 2 s after the recording's start
 SETTLE = 10
 EPOCH = 30
 TOLERANCE = 0.01
-SIGNALS = [("C4-M1", 1025, 250), ("LL-RA", 4882, 250), ("Flow", 6, 50), ("SpO2", 21, 1)]
+SIGNALS = [("C4-M1", 1025, 250), ("EOG1-M2", 2306, 250), ("LL-RA", 4882, 250), ("Flow", 6, 50), ("SpO2", 21, 1)]
 
 
 def doubles(path):

@@ -67,6 +67,7 @@ int CEegFamilies::Run(const std::string& family, EvalContext& context, const std
         feed.noEog = options.noEog;
         feed.notchHz = context.options.notchHz;
         feed.keepFeatures = !options.featuresCsv.empty();
+        feed.truthShiftMs = context.truthShiftMs;
         return CStageFamily::Run(context, hypnogram, feed, options.epochsCsv, options.featuresCsv, report,
                                  error);
     }

@@ -18,7 +18,9 @@ bool CMappedSource::Map(std::uint32_t code, const std::string& label, std::strin
                 m_map.end());
     for (const SourceChannel& c : m_inner.Channels()) {
         if (c.code == target) {
-            m_channels.push_back({code, c.rate, c.label});
+            SourceChannel mapped = c;
+            mapped.code = code;
+            m_channels.push_back(mapped);
         }
     }
     m_map.emplace_back(code, target);

@@ -15,6 +15,17 @@ void CMemorySource::Add(std::uint32_t code, int rate, std::vector<std::uint16_t>
     m_samples.push_back(std::move(samples));
 }
 
+bool CMemorySource::MarkRecorded(std::uint32_t code, double stepValue) {
+    for (SourceChannel& c : m_channels) {
+        if (c.code == code) {
+            c.stepValue = stepValue;
+            c.afterDcRemoval = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CMemorySource::Read(std::uint32_t code, int fromMs, int toMs, std::vector<std::uint16_t>& out) {
     out.clear();
     for (std::size_t c = 0; c < m_channels.size(); ++c) {

@@ -13,6 +13,9 @@ public:
 
     // Whole seconds of samples, `rate` per second.
     void Add(std::uint32_t code, int rate, std::vector<std::uint16_t> samples, std::string label = {});
+    // A channel as the recorder path stores it: `stepValue` a step, after
+    // its DC removal. False when the channel is missing.
+    bool MarkRecorded(std::uint32_t code, double stepValue);
 
     unsigned int DeviceType() const override { return m_deviceType; }
     const std::vector<SourceChannel>& Channels() const override { return m_channels; }

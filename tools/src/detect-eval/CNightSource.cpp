@@ -10,12 +10,17 @@ bool CNightSource::Has(std::uint32_t code) const {
 }
 
 int CNightSource::RateOf(std::uint32_t code) const {
+    const SourceChannel* channel = Find(code);
+    return channel != nullptr ? channel->rate : 0;
+}
+
+const SourceChannel* CNightSource::Find(std::uint32_t code) const {
     for (const SourceChannel& c : Channels()) {
         if (c.code == code) {
-            return c.rate;
+            return &c;
         }
     }
-    return 0;
+    return nullptr;
 }
 
 namespace {

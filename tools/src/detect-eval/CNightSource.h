@@ -14,6 +14,14 @@ struct SourceChannel {
     int rate = 0;
     // The channel's label in the recording ("C4-M1", "EEG Fpz-Cz"); may be empty.
     std::string label;
+    // The physical value of one stored step in the channel's unit (its
+    // head's convertCoef x zoom); 1 where the head says nothing.
+    double stepValue = 1.0;
+    // The divisor of the recorder path's 16-bit conversion (the head's zoom).
+    double zoom = 1.0;
+    // Stored as the recorder path's DC removal gave it (a live recording, a
+    // VY7 SD card): its slow waves are read restored (SignalPrep's CDcRestorer).
+    bool afterDcRemoval = false;
 };
 
 class CNightSource {
@@ -32,6 +40,8 @@ public:
     bool Has(std::uint32_t code) const;
     // 0 when the channel is missing.
     int RateOf(std::uint32_t code) const;
+    // Null when the channel is missing.
+    const SourceChannel* Find(std::uint32_t code) const;
     // The channel labelled `label`, ignoring case and blanks at the ends;
     // failing that, the one channel whose label holds it. 0 for none or
     // several.

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace QEL::SignalPrep {
+class CDcRestorer;
+}
+
 namespace QEL::Tools::DetectEval {
 
 struct AnalysedRange {
@@ -31,13 +35,17 @@ public:
 
     // Raw samples of [fromMs, toMs); false (and none) when the block cannot be read.
     bool ReadRaw(std::uint32_t code, int fromMs, int toMs, std::vector<std::uint16_t>& out);
-    // Filtered samples of the block [fromMs, toMs), read with the filter's read-ahead.
+    // Filtered samples of the block [fromMs, toMs), read with the filter's
+    // read-ahead; with a `restorer` (one per channel, its blocks read in time
+    // order) the stored samples are restored first, as the passes restore a
+    // recording's EEG and EOG.
     bool ReadFiltered(std::uint32_t code, const CPassFilter& filter, int fromMs, int toMs,
-                      std::vector<std::uint16_t>& out);
+                      std::vector<std::uint16_t>& out, SignalPrep::CDcRestorer* restorer = nullptr);
 
 private:
     CNightSource& m_source;
     std::vector<std::uint16_t> m_read;
+    std::vector<std::uint16_t> m_restored;
 };
 
 } // namespace QEL::Tools::DetectEval

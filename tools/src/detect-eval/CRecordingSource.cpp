@@ -25,12 +25,20 @@ int CRecordingSource::Open(const std::filesystem::path& folder) {
         const int bytes = m_buffer->GetChannelDataBytesPerSecond(code);
         const auto* head = m_buffer->GetChannelFileHead(code);
         if (bytes >= 2) {
-            m_channels.push_back({code, bytes / 2, head != nullptr ? head->GetLabel() : std::string()});
+            SourceChannel channel{code, bytes / 2, head != nullptr ? head->GetLabel() : std::string()};
+            if (head != nullptr) {
+                const double step = head->convertCoef * (head->zoom > 0.0 ? head->zoom : 1.0);
+                channel.stepValue = step > 0.0 ? step : 1.0;
+                channel.zoom = head->zoom >= 1.0 ? head->zoom : 1.0;
+                channel.afterDcRemoval = head->IsAfterDcRemoval();
+            }
+            m_channels.push_back(channel);
         }
         if (head != nullptr && m_deviceType == 0) {
             m_deviceType = static_cast<unsigned int>(head->deviceType);
         }
     }
+    m_deviceStart = m_buffer->GetDeviceStartTime();
     int seconds = 0;
     const int* times = m_buffer->GetDeviceTime(seconds);
     m_times.assign(times, times + (times != nullptr ? seconds : 0));

@@ -21,6 +21,8 @@ public:
     int Open(const std::filesystem::path& folder);
 
     unsigned int DeviceType() const override { return m_deviceType; }
+    // The device date and time of the first stored second (an OLE date); 0 before Open.
+    double DeviceStart() const { return m_deviceStart; }
     const std::vector<SourceChannel>& Channels() const override { return m_channels; }
     const std::vector<int>& DeviceTimes() const override { return m_times; }
     bool Read(std::uint32_t code, int fromMs, int toMs, std::vector<std::uint16_t>& out) override;
@@ -28,6 +30,7 @@ public:
 private:
     std::unique_ptr<QEL::VY7::Buffer::CKXBuffer> m_buffer;
     unsigned int m_deviceType = 0;
+    double m_deviceStart = 0.0;
     std::vector<SourceChannel> m_channels;
     std::vector<int> m_times;
 };

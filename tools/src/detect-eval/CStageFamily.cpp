@@ -122,8 +122,8 @@ int CStageFamily::Feed(CNightSource& source, const CAnalysisTables& tables, cons
             const std::int64_t epochMs = epoch.eegCount * 1000LL / eegRate;
             feed.startMs.push_back(range.startMs + fedMs);
             feed.lengthMs.push_back(epochMs);
-            feed.truth.push_back(
-                ClassOfStage(CEegNight::StageAt(hypnogram, range.startMs + fedMs + epochMs / 2)));
+            feed.truth.push_back(ClassOfStage(
+                CEegNight::StageAt(hypnogram, options.truthShiftMs + range.startMs + fedMs + epochMs / 2)));
             fedMs += epochMs;
         }
     }

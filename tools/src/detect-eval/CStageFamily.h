@@ -25,6 +25,8 @@ struct StageFeedOptions {
     int notchHz = 50;
     // Also keep every epoch's features (the trainer).
     bool keepFeatures = false;
+    // The hypnogram's time of device time 0, ms (EvalContext::truthShiftMs).
+    std::int64_t truthShiftMs = 0;
 };
 
 struct StageFeed {

@@ -88,6 +88,12 @@ int CTruthSet::Load(const std::filesystem::path& folder, std::string& error) {
     return 1;
 }
 
+void CTruthSet::MoveEarlier(std::int64_t ms) {
+    for (TruthEvent& e : m_events) {
+        e.startMs -= ms;
+    }
+}
+
 std::vector<TruthEvent> CTruthSet::OfType(int type) const {
     std::vector<TruthEvent> out;
     for (const TruthEvent& e : m_events) {

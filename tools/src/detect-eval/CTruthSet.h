@@ -40,6 +40,9 @@ public:
     bool HasEvents() const { return m_hasEvents; }
 
     const std::vector<TruthEvent>& Events() const { return m_events; }
+    // Every event `ms` earlier: the truth of a night recorded elsewhere on
+    // that recording's time.
+    void MoveEarlier(std::int64_t ms);
     std::vector<TruthEvent> OfType(int type) const;
     // Epochs not scored W, in seconds; 0 without a hypnogram.
     double SleepSeconds() const { return m_sleepSeconds; }

@@ -5,6 +5,7 @@
 #include "detection/arousal/CArousalDetectorHandle.h"
 #include "detection/kcomplexdetect/CKComplexDetectorHandle.h"
 #include "detection/spindledetect/CSpindleDetectorHandle.h"
+#include "signalprep/CDcRestorer.h"
 #include "tools/src/detect-eval/CEegNight.h"
 #include "tools/src/detect-eval/CPassReader.h"
 #include "tools/src/synth-night/CBrainSource.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace QEL::Tools::DetectEval {
 
@@ -136,6 +138,18 @@ const char* RowName(WaveKind kind) {
     return kind == WaveKind::Spindle ? "spindle" : kind == WaveKind::KComplex ? "kcomplex" : "arousal";
 }
 
+// Stored steps brought to the libraries' one step per microvolt around the
+// stored zero, in place, as the passes feed them.
+void ToMicrovoltSteps(double microvoltsPerStep, std::vector<std::uint16_t>& block) {
+    if (microvoltsPerStep == 1.0) {
+        return;
+    }
+    for (std::uint16_t& s : block) {
+        s = static_cast<std::uint16_t>(
+            std::clamp(std::nearbyint(32768.0 + (s - 32768.0) * microvoltsPerStep), 0.0, 65535.0));
+    }
+}
+
 } // namespace
 
 int CWaveFamily::Detect(WaveKind kind, CNightSource& source, const CAnalysisTables& tables, std::uint32_t eeg,
@@ -196,13 +210,20 @@ int CWaveFamily::Detect(WaveKind kind, CNightSource& source, const CAnalysisTabl
     const AnalysedRange range = reader.DefaultRange();
     std::vector<std::uint16_t> block;
     std::vector<std::uint16_t> chinBlock;
+    // The EEG as the recorder sent it, in microvolts, as the passes read it.
+    const SourceChannel& channel = *source.Find(code);
+    std::unique_ptr<SignalPrep::CDcRestorer> restorer;
+    if (channel.afterDcRemoval) {
+        restorer = std::make_unique<SignalPrep::CDcRestorer>(static_cast<int>(code), rate, channel.zoom);
+    }
     int fed = 0;
     for (int cs : CPassReader::BlockStarts(range)) {
         const int ce = std::min(cs + CPassReader::kBlockMs, range.endMs);
-        if (!reader.ReadFiltered(code, filter, cs, ce, block)) {
+        if (!reader.ReadFiltered(code, filter, cs, ce, block, restorer.get())) {
             error = "a block of channel " + std::to_string(code) + " could not be read";
             return 0;
         }
+        ToMicrovoltSteps(channel.stepValue, block);
         const int piece = rate * 30;
         const int pieces = static_cast<int>(block.size()) / rate / 30;
         for (int p = 0; p < pieces; ++p) {
@@ -243,18 +264,23 @@ int CWaveFamily::Run(WaveKind kind, EvalContext& context, const std::vector<int>
     }
     CPassReader reader(context.source);
     const AnalysedRange range = reader.DefaultRange();
-    auto asleep = [&](std::int64_t deviceMs) {
-        return CEegNight::StageAt(hypnogram, deviceMs) != TruthStage::kWake;
+    auto stageAt = [&](std::int64_t deviceMs) {
+        return CEegNight::StageAt(hypnogram, deviceMs + context.truthShiftMs);
     };
+    auto asleep = [&](std::int64_t deviceMs) { return stageAt(deviceMs) != TruthStage::kWake; };
     std::vector<Interval> found;
     for (std::size_t i = 0; i < detected.size(); ++i) {
         const Interval& e = detected[i];
         if (!asleep(e.startMs)) {
             continue;
         }
+        // The K-complex pass keeps none in an epoch scored R.
+        if (kind == WaveKind::KComplex && stageAt(e.startMs) == TruthStage::kRem) {
+            continue;
+        }
         if (kind == WaveKind::Arousal) {
             const ArousalEvent event{0, 0, 0, i < chinRise.size() ? chinRise[i] : -1};
-            const bool rem = CEegNight::StageAt(hypnogram, e.startMs) == TruthStage::kRem;
+            const bool rem = stageAt(e.startMs) == TruthStage::kRem;
             if (!Arousal::KeptByStages(event, asleep(e.startMs - 10000), rem)) {
                 continue;
             }

@@ -35,6 +35,10 @@ struct EvalContext {
     const CTruthSet& truth;
     const CAnalysisTables& tables;
     EvalOptions options;
+    // The truth's time of the recording's device time 0, ms: a night
+    // recorded from the played one's second 2 on has 2000 (its truth events
+    // are moved onto the recording's time; its hypnogram is read this far on).
+    std::int64_t truthShiftMs = 0;
 };
 
 // Stored event times lie on the review axis, 2000 ms before device time;

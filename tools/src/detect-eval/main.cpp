@@ -16,6 +16,8 @@
 #include "tools/src/detect-eval/CSpo2Family.h"
 #include "tools/src/detect-eval/CTruthSet.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -84,6 +86,11 @@ constexpr const char* kHelp =
     "                     the recording's channel labelled LABEL (ignoring case; or the one\n"
     "                     label holding it) read as channel CODE, e.g. 1025=\"EEG Fpz-Cz\";\n"
     "                     several may be given\n"
+    "  --truth NIGHT      the truth of NIGHT, the night a recording was made of (events.csv\n"
+    "                     and hypnogram.csv there, e.g. a synth-night folder played by\n"
+    "                     vy7-recorder into acq-headless), put on the recording's time by\n"
+    "                     the times of day the two start at (the simulator's clock keeps\n"
+    "                     the night's time of day, not its date)\n"
     "  --list             also list every planted event missed and every false detection\n"
     "                     (\"missed KIND START_MS DURATION_MS\", \"false ...\"), times from the\n"
     "                     recording start, for every family (beats at their R peak with\n"
@@ -146,6 +153,7 @@ int main(int argc, char** argv) {
     EcgEvalOptions ecgOptions;
     std::string family;
     std::string night;
+    std::string truthNight;
     std::vector<std::pair<std::uint32_t, std::string>> channels;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -190,6 +198,8 @@ int main(int argc, char** argv) {
                 return Usage();
             }
             channels.emplace_back(static_cast<std::uint32_t>(value), mapping.substr(equals + 1));
+        } else if (arg == "--truth" && hasValue) {
+            truthNight = argv[++i];
         } else if (arg == "--list") {
             options.list = true;
         } else if (arg == "--no-spo2") {
@@ -212,6 +222,10 @@ int main(int argc, char** argv) {
     if (family.empty() || night.empty()) {
         return Usage();
     }
+    if (!truthNight.empty() && family == "ecg") {
+        std::fputs("detect-eval: the ecg family reads its beats from NIGHT; --truth is not for it\n", stderr);
+        return 2;
+    }
 
     CRecordingSource recording;
     if (!recording.Open(night)) {
@@ -233,9 +247,24 @@ int main(int argc, char** argv) {
     }
     CTruthSet truth;
     CAnalysisTables tables;
-    if (!truth.Load(night, error) || !tables.LoadOrDefault(source.DeviceType(), error)) {
+    const std::string truthFolder = truthNight.empty() ? night : truthNight;
+    if (!truth.Load(truthFolder, error) || !tables.LoadOrDefault(source.DeviceType(), error)) {
         std::fprintf(stderr, "detect-eval: %s\n", error.c_str());
         return 1;
+    }
+    std::int64_t truthShiftMs = 0;
+    if (!truthNight.empty()) {
+        CRecordingSource played;
+        if (!played.Open(truthNight)) {
+            std::fprintf(stderr, "detect-eval: %s holds no readable recording\n", truthNight.c_str());
+            return 1;
+        }
+        // The recorder simulator's clock keeps the night's time of day, not its date.
+        constexpr std::int64_t kDayMs = 86400000;
+        const std::int64_t apart = std::llround((recording.DeviceStart() - played.DeviceStart()) * kDayMs);
+        truthShiftMs = (apart % kDayMs + kDayMs) % kDayMs;
+        truth.MoveEarlier(truthShiftMs);
+        std::printf("truth of %s, %lld ms on\n", truthNight.c_str(), static_cast<long long>(truthShiftMs));
     }
     if (!tables.IsOwnModel()) {
         std::printf("model %#x has no default tables: those of the J8 Pro\n", source.DeviceType());
@@ -243,10 +272,10 @@ int main(int argc, char** argv) {
     if (!truth.HasEvents()) {
         std::printf("no events.csv: nothing planted to match\n");
     }
-    EvalContext context{source, truth, tables, options};
+    EvalContext context{source, truth, tables, options, truthShiftMs};
     FamilyReport report;
     if (CEegFamilies::Is(family)) {
-        return CEegFamilies::Main(family, context, night, eeg);
+        return CEegFamilies::Main(family, context, truthFolder, eeg);
     }
     ecgOptions.folder = night;
     const int done = family == "leg"     ? CLegFamily::Run(context, report, error)

@@ -2,6 +2,7 @@
 
 #include "comm/devproto/VY7DeviceBlocks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -76,6 +77,11 @@ bool IsFastCode(std::uint16_t code) {
     return code >= 256 || code == 1 || code == 2; // electrode pairs, ECG, EEG
 }
 
+// The groups a recorder sends at its own fine resolution: EEG and EOG.
+bool AtRecorderResolution(int group) {
+    return group == 6 || group == 7;
+}
+
 } // namespace
 
 bool CRecordingSource::Open(const std::filesystem::path& folder, std::string& error) {
@@ -145,15 +151,28 @@ bool CRecordingSource::Open(const std::filesystem::path& folder, std::string& er
 double CRecordingSource::GroupFactor(int group) const {
     for (std::uint16_t code : m_order) {
         const Channel& channel = m_channels.at(code);
-        if (QEL::VY7::Device::_IndexItemD::IndexOf(code) == group && channel.coef > 0.0)
-            return channel.coef;
+        if (QEL::VY7::Device::_IndexItemD::IndexOf(code) == group && channel.coef > 0.0) {
+            const double factor =
+                AtRecorderResolution(group) ? std::min(channel.coef, kRecorderFactor) : channel.coef;
+            // What the recorder reports: a 32-bit float.
+            return static_cast<float>(factor);
+        }
     }
     return 0.0;
 }
 
+double CRecordingSource::Refinement(std::uint16_t code, const Channel& channel) const {
+    const int group = QEL::VY7::Device::_IndexItemD::IndexOf(code);
+    const double factor = group >= 0 ? GroupFactor(group) : 0.0;
+    return factor > 0.0 && channel.coef > 0.0 ? channel.coef / factor : 1.0;
+}
+
 double CRecordingSource::StepValue(std::uint16_t code) const {
     const auto found = m_channels.find(code);
-    return found != m_channels.end() ? found->second.coef * found->second.zoom : 0.0;
+    if (found == m_channels.end())
+        return 0.0;
+    const Channel& channel = found->second;
+    return channel.coef * channel.zoom / Refinement(code, channel);
 }
 
 std::vector<std::uint16_t> CRecordingSource::FastChannelCodes() const {
@@ -188,7 +207,9 @@ std::int32_t CRecordingSource::Raw(std::uint16_t code, std::uint64_t index, int 
     const Channel* channel = Find(code, rateHz);
     if (channel == nullptr)
         return fallback;
-    return (Stored(code, index, rateHz, 32768) - 32768) * channel->zoom;
+    const std::int32_t raw = (Stored(code, index, rateHz, 32768) - 32768) * channel->zoom;
+    const double refinement = Refinement(code, *channel);
+    return refinement == 1.0 ? raw : static_cast<std::int32_t>(std::lround(raw * refinement));
 }
 
 } // namespace QEL::Tools::Vy7Sim

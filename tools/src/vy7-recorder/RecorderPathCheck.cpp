@@ -13,11 +13,12 @@
 // so the baseline depends on how the stream began. After a settling time,
 // expected minus recorded stays within 64 and steps by at most 1 from
 // sample to sample, which no fault of sign, offset, scale or packing passes.
-// Every channel a calibration factor scales must carry the night's physical
-// value per step in its head (convertCoef x zoom), so that the recording holds
-// the night in its units. With `--physical DIR` the night after the
-// conversion is written per channel to DIR/<code>.f64 in its physical units
-// (little-endian doubles, sample k beside recorded sample k).
+// Every channel a calibration factor scales must carry in its head
+// (convertCoef x zoom) the physical value per step it is sent at: the
+// night's own, for the EEG and EOG a recorder's 0.0447 uV or finer, so that
+// the recording holds the night in its units. With `--physical DIR` the
+// night after the conversion is written per channel to DIR/<code>.f64 in its
+// physical units (little-endian doubles, sample k beside recorded sample k).
 // Prints one line per channel and exits 0 when all match, 1 when one does
 // not, 2 on bad usage.
 
@@ -220,7 +221,7 @@ int main(int argc, char** argv) {
                 break;
         }
         bestWrong = mismatches(bestStart, from, channel.samples.size());
-        // The physical scale: what one step is worth in the night and in the recording.
+        // The physical scale: what one step is worth as sent and in the recording.
         const double nightStep = night.StepValue(static_cast<std::uint16_t>(channel.code));
         const bool scaled =
             QEL::VY7::Device::_IndexItemD::IndexOf(static_cast<std::uint32_t>(channel.code)) >= 0;
@@ -230,7 +231,7 @@ int main(int argc, char** argv) {
         failed += bestWrong != 0 || !scaleKept ? 1 : 0;
         std::printf("channel %d rate %d samples %zu start %.3f s mismatched %zu step %g%s\n", channel.code,
                     channel.rate, channel.samples.size(), static_cast<double>(bestStart) / channel.rate,
-                    bestWrong, channel.stepValue, scaleKept ? "" : " (the night's is other)");
+                    bestWrong, channel.stepValue, scaleKept ? "" : " (sent at another)");
         if (dump && !WritePhysical(fs::path(argv[4]) / (std::to_string(channel.code) + ".f64"), expected,
                                    bestStart, channel.samples.size(), status ? 0 : 32768, nightStep)) {
             std::fprintf(stderr, "recorder-path-check: cannot write into %s\n", argv[4]);

@@ -1,14 +1,17 @@
 // The EEG families on a night whose EEG and EOG carry a DC offset or a slow
-// drift, as a recorded night does (electrode potentials, the acquisition's
-// integer DC removal): the K-complexes, spindles, arousals and stages are
-// those of the same night without it. Two hours of a varied sleeper with the
-// rich background (--vary-subject --rich-background), fed as the passes feed
-// them.
+// drift, as a recorded night does (electrode potentials), or went through
+// the recorder path (sent at a recorder's 0.0447 uV a step, through the
+// acquisition's DC removal and 16-bit conversion): the K-complexes,
+// spindles, arousals and stages are those of the same night without it.
+// Two hours of a varied sleeper with the rich background (--vary-subject
+// --rich-background), fed as the passes feed them.
 #include "tools/src/detect-eval/CAnalysisTables.h"
 #include "tools/src/detect-eval/CEegNight.h"
 #include "tools/src/detect-eval/CMemorySource.h"
 #include "tools/src/detect-eval/CStageFamily.h"
 #include "tools/src/detect-eval/CWaveFamily.h"
+#include "signalprep/CDealParaHandle.h"
+#include "signalprep/SignalPrep.h"
 #include "tools/src/synth-night/SynthPlan.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +42,27 @@ struct Shift {
     double microvolts;
     // A drift on top: microvolts per 10 minutes, from 0 at the start.
     double driftPerTenMinutes;
+    // Then sent through the recorder path and stored as it stores them.
+    bool recorded = false;
 };
+
+// What a recording of the night holds of a channel (1 uV a stored step):
+// each sample sent at a recorder's 0.0447 uV a step on its offset, through
+// the DC removal in the live channels' 0.6-s blocks and the 16-bit
+// conversion, 0.0447 uV a stored step.
+void Record(std::uint32_t code, std::vector<std::uint16_t>& samples) {
+    constexpr double kStep = 0.0447;
+    std::vector<int> sent(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        sent[i] = 300000 + static_cast<int>(std::lround((samples[i] - 32768.0) / kStep));
+    std::vector<int> removed(sent.size());
+    SignalPrep::CDealParaHandle state;
+    for (std::size_t at = 0; at < sent.size(); at += 150) {
+        const int n = static_cast<int>(std::min<std::size_t>(150, sent.size() - at));
+        DataPrep_RemoveDCNew(static_cast<int>(code), sent.data() + at, removed.data() + at, n, state.get());
+        DataPrep_IntConvertUnShort(static_cast<int>(code), removed.data() + at, samples.data() + at, n);
+    }
+}
 
 struct Found {
     std::vector<Interval> events[3];
@@ -126,6 +149,10 @@ TEST_P(EegOffset, FindsTheEventsAndStagesOfTheNightWithoutIt) {
             const double v = samples[i] + shift.microvolts + shift.driftPerTenMinutes * seconds / 600.0;
             samples[i] = static_cast<std::uint16_t>(std::clamp(std::lround(v), 0L, 65535L));
         }
+        if (shift.recorded) {
+            Record(code, samples);
+            night.MarkRecorded(code, 0.0447);
+        }
     }
     const Found shifted = Analyse(night, *s_tables);
     for (std::size_t k = 0; k < 3; ++k) {
@@ -147,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Shifts, EegOffset,
                          testing::Values(Shift{"Minus50uV", -50.0, 0.0}, Shift{"Minus15uV", -15.0, 0.0},
                                          Shift{"None", 0.0, 0.0}, Shift{"Plus15uV", 15.0, 0.0},
                                          Shift{"Plus50uV", 50.0, 0.0},
-                                         Shift{"Drift20uVIn10Minutes", 0.0, 20.0}),
+                                         Shift{"Drift20uVIn10Minutes", 0.0, 20.0},
+                                         Shift{"ThroughTheRecorderPath", 0.0, 0.0, true}),
                          [](const testing::TestParamInfo<Shift>& info) { return info.param.name; });
 
 } // namespace
