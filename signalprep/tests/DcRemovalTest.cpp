@@ -103,10 +103,7 @@ std::vector<int> Removed(int code, const std::vector<int>& sent) {
     return out;
 }
 
-class RestoreDcNew : public testing::TestWithParam<WindowCase> {
-protected:
-    CProgramFolderFixture m_folder;
-};
+class RestoreDcNew : public RemoveDcNewWindows {};
 
 // Ten minutes at 250 Hz, taken up at its start and in its middle, in reads
 // of any length: what the removal was given comes back up to one constant,

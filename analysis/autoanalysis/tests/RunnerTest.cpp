@@ -61,6 +61,17 @@ protected:
     int Run(const AutoAnalysisJob& job, PassResults& results) {
         return CAutoAnalysisRunner::AutoAnalysisThreadFunc(job, m_auto.Context(), m_progress, results);
     }
+    // A recorded SpO2 channel with one desaturation, and a job of the SpO2 pass alone.
+    AutoAnalysisJob SpO2Job() {
+        Record({21});
+        AutoTest::FakeDetectors::spo2 = {{1, 97, 88, 9, 0, 30000, 40000, 12000}};
+        AutoAnalysisJob job;
+        job.bSpO2 = 1;
+        return job;
+    }
+    std::filesystem::path LockFile() {
+        return m_auto.study.Files().AnalysisFolder() / CAutoAnalysisRunner::kLockFileName;
+    }
     AutoTest::AutoStudy m_auto;
     AutoTest::ProgressRecorder m_progress;
 };
@@ -139,10 +150,7 @@ TEST_F(RunnerTest, AFailedPassIsToldAndListedAndTheNextPassesRun) {
 // While another program analyses the same analysis, a second analysis is
 // refused with a message before any pass; afterwards it runs.
 TEST_F(RunnerTest, ASecondAnalysisOfTheSameAnalysisIsRefusedWhileTheFirstRuns) {
-    Record({21});
-    AutoTest::FakeDetectors::spo2 = {{1, 97, 88, 9, 0, 30000, 40000, 12000}};
-    AutoAnalysisJob job;
-    job.bSpO2 = 1;
+    AutoAnalysisJob job = SpO2Job();
     QEL::VY7::Buffer::CRecordingLock first(CAutoAnalysisRunner::kLockFileName);
     ASSERT_TRUE(first.Acquire(m_auto.study.Files().AnalysisFolder()));
     PassResults results;
@@ -161,12 +169,8 @@ TEST_F(RunnerTest, ASecondAnalysisOfTheSameAnalysisIsRefusedWhileTheFirstRuns) {
 // again at once, so a second analysis started then is still refused; the lock
 // ends with the run.
 TEST_F(RunnerTest, ALockFileRemovedWhileThePassesRunIsTakenAgain) {
-    Record({21});
-    AutoTest::FakeDetectors::spo2 = {{1, 97, 88, 9, 0, 30000, 40000, 12000}};
-    AutoAnalysisJob job;
-    job.bSpO2 = 1;
-    const std::filesystem::path lockFile =
-        m_auto.study.Files().AnalysisFolder() / CAutoAnalysisRunner::kLockFileName;
+    AutoAnalysisJob job = SpO2Job();
+    const std::filesystem::path lockFile = LockFile();
     // At the start of the SpO2 pass: the file goes, and once it is back a second analysis tries.
     struct SecondAnalysis : AutoTest::ProgressRecorder {
         void ShowText(const std::string& textKey) override {
@@ -197,12 +201,8 @@ TEST_F(RunnerTest, ALockFileRemovedWhileThePassesRunIsTakenAgain) {
 // (or one this user may only read) is no analysis running. Held, through a
 // descriptor that only reads, it still refuses the second analysis.
 TEST_F(RunnerTest, ALockFileLeftByAnotherUserRefusesNothingUnlessItIsHeld) {
-    Record({21});
-    AutoTest::FakeDetectors::spo2 = {{1, 97, 88, 9, 0, 30000, 40000, 12000}};
-    AutoAnalysisJob job;
-    job.bSpO2 = 1;
-    const std::filesystem::path lockFile =
-        m_auto.study.Files().AnalysisFolder() / CAutoAnalysisRunner::kLockFileName;
+    AutoAnalysisJob job = SpO2Job();
+    const std::filesystem::path lockFile = LockFile();
     std::ofstream{lockFile};
     BufferTest::CAnotherUser::Own(m_auto.study.Files().Root());
     BufferTest::CAnotherUser::LeaveUnwritable(lockFile);
@@ -231,8 +231,7 @@ TEST_F(RunnerTest, ALockPathThatCannotBeOpenedIsToldAsSuch) {
     Record({21});
     AutoAnalysisJob job;
     job.bSpO2 = 1;
-    const std::filesystem::path lockFile =
-        m_auto.study.Files().AnalysisFolder() / CAutoAnalysisRunner::kLockFileName;
+    const std::filesystem::path lockFile = LockFile();
     std::filesystem::create_directory(lockFile);
     LogCapture log;
     PassResults results;
