@@ -403,9 +403,9 @@ CVtltListener::Opened CVtltListener::OpenRecording(std::int64_t n, std::int64_t 
     } else if (CKXBuffer::HoldsRecording(folder)) {
         if (!m_hub.GetListener().IsContinuedNight())
             why = "its folder " + folder.string() + " holds a ventilator recording of another night";
-        else if (RefuseForTheNights(folder))
+        else if (const int continued = ContinueRecording(folder, n, why); continued < 0)
             return kNotOpened;
-        else if (ContinueRecording(folder, n, why) != 0)
+        else if (continued > 0)
             opened = kContinued;
     } else if (CreateRecording(folder, OleFromSeconds(kPacketEpoch + n), OleFromSeconds(arrival), why) != 0) {
         opened = kCreated;
@@ -428,24 +428,6 @@ CVtltListener::Opened CVtltListener::OpenRecording(std::int64_t n, std::int64_t 
     return kNotOpened;
 }
 
-bool CVtltListener::RefuseForTheNights(const std::filesystem::path& folder) {
-    if (m_serial.empty())
-        return false;
-    CKXBuffer reading(0, 0, 0);
-    const FileDataHead* head =
-        reading.Open(folder, CKXBuffer::kModeRead, nullptr, 0) != 0 ? reading.GetTimeFileHead() : nullptr;
-    const std::string nights = head != nullptr ? head->GetDeviceId() : std::string();
-    if (nights.empty() || nights == m_serial)
-        return false;
-    // Only the ventilator the night's recording names goes on in it: the link
-    // now expects it, and refuses this one as it refuses any other.
-    const std::string stranger = m_serial;
-    m_serial = nights;
-    m_hub.GetVtlt().SetExpectedSerial(std::wstring(m_serial.begin(), m_serial.end()));
-    OnStrangerRefused(stranger, nights);
-    return true;
-}
-
 int CVtltListener::ContinueRecording(const std::filesystem::path& folder, std::int64_t n, std::string& why) {
     {
         // Whose recording it is, read before anything is written.
@@ -455,8 +437,18 @@ int CVtltListener::ContinueRecording(const std::filesystem::path& folder, std::i
             return 0;
         }
         const FileDataHead* head = reading.GetTimeFileHead();
-        if (head == nullptr || head->GetDeviceId() != m_serial) {
-            why = StrangerReason(head != nullptr ? head->GetDeviceId() : std::string("?"), m_serial);
+        const std::string nights = head != nullptr ? head->GetDeviceId() : std::string();
+        if (!m_serial.empty() && !nights.empty() && nights != m_serial) {
+            // Only the ventilator the night's recording names goes on in it: the
+            // link now expects it, and refuses this one as it refuses any other.
+            const std::string stranger = m_serial;
+            m_serial = nights;
+            m_hub.GetVtlt().SetExpectedSerial(std::wstring(m_serial.begin(), m_serial.end()));
+            OnStrangerRefused(stranger, nights);
+            return -1;
+        }
+        if (head == nullptr || nights != m_serial) {
+            why = StrangerReason(head != nullptr ? nights : std::string("?"), m_serial);
             return 0;
         }
     }

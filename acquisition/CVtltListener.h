@@ -95,7 +95,9 @@ public:
                         std::string& why);
     // The night's ventilator recording continued (append) from the packet it
     // holds last, when the recorder's night was continued; 1 when open, else
-    // 0 and why not.
+    // 0 and why not. A recording that names another ventilator than this one
+    // refuses it: the link is told to expect that one, this one is told not
+    // recorded (OnStrangerRefused), and the result is -1.
     int ContinueRecording(const std::filesystem::path& folder, std::int64_t n, std::string& why);
 
     void SetTickSource(TickSource ticks) { m_ticks = std::move(ticks); }
@@ -118,10 +120,6 @@ private:
     // The recording for packet n, once the night is recorded: a new one, or
     // the night's continued. One that cannot be opened is an alarm.
     Opened OpenRecording(std::int64_t n, std::int64_t arrival);
-    // The night's ventilator recording in `folder` names another ventilator
-    // than this one: the link is told to expect that one, this one is told
-    // not recorded (OnStrangerRefused). True when refused.
-    bool RefuseForTheNights(const std::filesystem::path& folder);
     // m_recording opened in `mode` with this ventilator's heads (OLE dates),
     // its series' files taken; 1 when open, else 0 and why not.
     int OpenFiles(const std::filesystem::path& folder, unsigned int mode, double created, double deviceStart,

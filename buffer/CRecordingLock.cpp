@@ -166,7 +166,7 @@ CRecordingLock::FileState CRecordingLock::StateOf(const std::filesystem::path& r
         return FileState::Held;
     };
     const auto unknown = [&](const char* what, int error) {
-        return held(Holder::Unreadable, std::string(" cannot be ") + what + " (" + std::strerror(error) +
+        return held(Holder::CannotTell, std::string(" cannot be ") + what + " (" + std::strerror(error) +
                                             "): whether the night is being recorded cannot be told");
     };
     if (holder != nullptr)
@@ -180,7 +180,7 @@ CRecordingLock::FileState CRecordingLock::StateOf(const std::filesystem::path& r
         return errno == ENOENT || errno == ENOTDIR ? FileState::Missing : unknown("read", errno);
     // Nobody can say that what is no plain file is free.
     const auto noPlainFile = [&] {
-        return held(Holder::NoPlainFile,
+        return held(Holder::CannotTell,
                     " is no plain file: whether the night is being recorded cannot be told");
     };
     if (!S_ISREG(named.st_mode))

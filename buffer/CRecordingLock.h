@@ -69,10 +69,9 @@ public:
 
     // Why IsBeingRecorded holds.
     enum class Holder {
-        None,        // it does not: no lock file, or one nobody holds
-        Program,     // a program holds the lock: the night is being recorded
-        Unreadable,  // this user cannot open or lock the file: whether it is held cannot be told
-        NoPlainFile, // a link, folder or FIFO stands at the lock's path
+        None,       // it does not: no lock file, or one nobody holds
+        Program,    // a program holds the lock: the night is being recorded
+        CannotTell, // this user cannot open or lock the file, or no plain file stands at its path
     };
     // The holder of the folder's lock; `why`, when given, gets it in words
     // naming the lock file (empty for None).

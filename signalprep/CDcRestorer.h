@@ -43,6 +43,7 @@ public:
         out.clear();
         if (in == nullptr || n <= 0)
             return;
+        out.reserve(static_cast<std::size_t>(n));
         const std::int64_t kept = static_cast<std::int64_t>(m_tail.size());
         if (!m_begun || first > m_next || m_next - first > kept)
             Restart(first);
@@ -74,7 +75,10 @@ public:
             const double stored = std::nearbyint(32768.0 + m_level / m_zoom);
             out.push_back(static_cast<std::uint16_t>(std::clamp(stored, 0.0, 65535.0)));
         }
-        m_tail.insert(m_tail.end(), out.begin() + again, out.end());
+        // Only the last kKeepSeconds can be asked again.
+        const auto fresh =
+            static_cast<std::ptrdiff_t>(std::min(out.size() - static_cast<std::size_t>(again), m_keep));
+        m_tail.insert(m_tail.end(), out.end() - fresh, out.end());
         if (m_tail.size() > m_keep)
             m_tail.erase(m_tail.begin(), m_tail.end() - static_cast<std::ptrdiff_t>(m_keep));
         m_next = first + n;
@@ -104,5 +108,15 @@ private:
     std::vector<int> m_raw;
     std::vector<int> m_sent;
 };
+
+// Stored steps (32768 for zero) scaled by `factor` about the stored zero, in
+// place: a channel's steps brought to the detectors' one step per microvolt.
+inline void ScaleStoredSteps(double factor, std::vector<std::uint16_t>& block) {
+    if (factor == 1.0)
+        return;
+    for (std::uint16_t& s : block)
+        s = static_cast<std::uint16_t>(
+            std::clamp(std::nearbyint(32768.0 + (s - 32768.0) * factor), 0.0, 65535.0));
+}
 
 } // namespace QEL::SignalPrep

@@ -50,16 +50,6 @@ constexpr WavePass kKComplex{
 constexpr WavePass kSpindle{
     2, AutoPass::Spindle, "ANALYSIS_NO_EEG_DATA_CAN_NOT_ANALYSE_SPINDLE", "Spindles", 0.004, 0.28, true};
 
-// Stored steps brought to the detectors' one step per microvolt around the
-// stored zero, in place.
-void ToMicrovoltSteps(double microvoltsPerStep, std::vector<std::uint16_t>& block) {
-    if (microvoltsPerStep == 1.0)
-        return;
-    for (std::uint16_t& s : block)
-        s = static_cast<std::uint16_t>(
-            std::clamp(std::nearbyint(32768.0 + (s - 32768.0) * microvoltsPerStep), 0.0, 65535.0));
-}
-
 // Feeds the range block by block in whole 30-s pieces, the EEG as the
 // recorder sent it (a recording's DC removal undone) in steps of one
 // microvolt; a rest shorter than 30 s is not fed. After each block
@@ -82,7 +72,7 @@ PassOutcome FeedPieces(const AnalysedRange& range, Buffer::CKXBuffer& recording,
             QEL_LOG_ERROR("%s: channel %d cannot be read at %d ms", PassName(pass), channel, b.start);
             return CannotRead(context, pass, channel);
         }
-        ToMicrovoltSteps(microvolts, block);
+        SignalPrep::ScaleStoredSteps(microvolts, block);
         const int pieces = (static_cast<int>(block.size()) / rate) / kPieceSeconds;
         for (int k = 0; k < pieces; ++k)
             if (feed(block.data() + static_cast<std::size_t>(piece) * k, piece) != 1) {

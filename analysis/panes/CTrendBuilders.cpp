@@ -64,24 +64,25 @@ void AddVentilatorSeconds(CKXCurve& curve, CKXBuffer& main, CKXBuffer& vtlt,
     bool started = false;
     long long lastMs = std::numeric_limits<long long>::min();
     int lastValue = 0;
-    for (long long start = span.first; start <= span.last; start += chunkMs) {
-        const long long end = std::min(start + chunkMs, span.last + 1000LL);
-        if (end > 0x7FFFFFFF)
-            continue;
-        for (const CVY7ChannelHistory::SecondSpan& piece :
-             CVY7ChannelHistory::MapSecond(main, vtlt, static_cast<int>(start), static_cast<int>(end))) {
+    const long long last = std::min<long long>(span.last + 1000LL, 0x7FFFFFFF);
+    if (span.first > last)
+        return;
+    // One mapping for the whole span; the reads go chunk by chunk within each piece.
+    for (const CVY7ChannelHistory::SecondSpan& piece :
+         CVY7ChannelHistory::MapSecond(main, vtlt, static_cast<int>(span.first), static_cast<int>(last))) {
+        const int shift = piece.startMs - piece.from;
+        for (long long from = piece.from; from < piece.to; from += chunkMs) {
+            const int to = static_cast<int>(std::min<long long>(from + chunkMs, piece.to));
             int entries = 0;
-            const int* times = vtlt.GetDeviceTime(piece.from, entries);
+            const int* times = vtlt.GetDeviceTime(static_cast<int>(from), entries);
             int got = 0;
-            const std::uint16_t* samples = vtlt.GetData(series.channel, piece.from, piece.to, got);
+            const std::uint16_t* samples = vtlt.GetData(series.channel, static_cast<int>(from), to, got);
             if (times == nullptr || samples == nullptr)
                 continue;
-            const int shift = piece.startMs - piece.from;
-            for (int i = 0; i < entries && i < got / perSecond && times[i] < piece.to; ++i) {
+            for (int i = 0; i < entries && i < got / perSecond && times[i] < to; ++i) {
                 const long long t = static_cast<long long>(times[i]) + shift;
-                // A piece's first second may be the one the piece before ended with.
                 if (t <= lastMs)
-                    continue;
+                    continue; // the line never goes back in time
                 lastValue = QEL::Vtlt::Device::VtltSampleValue(
                     series, samples[static_cast<std::size_t>(i) * perSecond]);
                 curve.AddPoint(span.time.DeviceToX(static_cast<int>(t)), lastValue, started ? 1 : 0);

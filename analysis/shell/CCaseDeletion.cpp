@@ -64,19 +64,16 @@ CCaseDeletion::Result CCaseDeletion::Delete(const fs::path& sysDbPath, const std
             case CRecordingLock::Holder::Program:
                 return Stop(Result::BeingRecorded, guid, reason,
                             "its night is being recorded; nothing deleted");
-            case CRecordingLock::Holder::Unreadable:
-            case CRecordingLock::Holder::NoPlainFile:
+            case CRecordingLock::Holder::CannotTell:
                 return Stop(Result::BeingRecorded, guid, reason,
                             std::string("its ") + CRecordingLock::kFileName +
                                 " cannot be read, so whether its night is being recorded cannot be told; "
                                 "nothing deleted");
         }
-    }
-    // The rows go only once the folder is gone: a case whose folder stays, in
-    // whole or in part, stays listed. What this user cannot remove (another
-    // user's folder in a shared data root, a read-only mount) refuses the
-    // deletion before anything is removed.
-    if (!rootGone) {
+        // The rows go only once the folder is gone: a case whose folder stays,
+        // in whole or in part, stays listed. What this user cannot remove
+        // (another user's folder in a shared data root, a read-only mount)
+        // refuses the deletion before anything is removed.
         const std::vector<std::string> kept = CDirectChildFolder::WhatCannotBeRemoved(dataRoot, guid);
         if (!kept.empty())
             return Stop(Result::Failed, guid, reason,

@@ -205,8 +205,10 @@ CCaseList::ChooseResult CCaseList::Choose(int row) {
         m_sink.Ask(CStudyMessages::CaseInAnotherDataFolder(place.refusal));
         return ChooseResult::OtherDataFolder;
     }
-    if (Buffer::CRecordingLock::IsBeingRecorded(place.recordFolder)) {
-        TellBeingRecorded(patient, place.recordFolder);
+    using Buffer::CRecordingLock;
+    if (const CRecordingLock::Holder holder = CRecordingLock::HolderOf(place.recordFolder, &m_lockProblem);
+        holder != CRecordingLock::Holder::None) {
+        TellBeingRecorded(patient, holder == CRecordingLock::Holder::CannotTell);
         return ChooseResult::BeingRecorded;
     }
     const fs::path recording = CCaseFolder::RecordingFolderIn(place.recordFolder, patient.DataSource);
@@ -226,7 +228,8 @@ CCaseList::ChooseResult CCaseList::Choose(int row) {
     const CCaseDeletion::Result deleted =
         CCaseDeletion::Delete(m_appPath.GetSysDBPath(), patient.GUID, reason);
     if (deleted == CCaseDeletion::Result::BeingRecorded) {
-        TellBeingRecorded(patient, place.recordFolder);
+        TellBeingRecorded(patient, CRecordingLock::HolderOf(place.recordFolder, &m_lockProblem) ==
+                                       CRecordingLock::Holder::CannotTell);
         return ChooseResult::BeingRecorded;
     }
     if (deleted != CCaseDeletion::Result::Deleted) {
@@ -239,12 +242,10 @@ CCaseList::ChooseResult CCaseList::Choose(int row) {
     return ChooseResult::Deleted;
 }
 
-void CCaseList::TellBeingRecorded(const Patient& patient, const fs::path& recordFolder) {
-    using Buffer::CRecordingLock;
-    const CRecordingLock::Holder holder = CRecordingLock::HolderOf(recordFolder, &m_lockProblem);
-    if (holder == CRecordingLock::Holder::Unreadable || holder == CRecordingLock::Holder::NoPlainFile) {
+void CCaseList::TellBeingRecorded(const Patient& patient, bool lockUnreadable) {
+    if (lockUnreadable) {
         QEL_LOG_WARN("Case %s: its %s cannot be read; not opened", patient.GUID.c_str(),
-                     CRecordingLock::kFileName);
+                     Buffer::CRecordingLock::kFileName);
         m_sink.Ask(CStudyMessages::CaseLockUnreadable(m_lockProblem));
         return;
     }

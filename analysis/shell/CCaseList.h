@@ -96,8 +96,9 @@ public:
 private:
     void MarkAnalysed(Entity::Patient& patient);
     void RepairDuration(Entity::Patient& patient);
-    // Tells the user why a case counted as being recorded is not opened.
-    void TellBeingRecorded(const Entity::Patient& patient, const std::filesystem::path& recordFolder);
+    // Tells the user why a case counted as being recorded is not opened
+    // (m_lockProblem holds the lock's words when it cannot be read).
+    void TellBeingRecorded(const Entity::Patient& patient, bool lockUnreadable);
     // Offers the repair of the recording; true when it was repaired.
     bool Repair(const Entity::Patient& patient, const std::filesystem::path& recording);
     void List();

@@ -56,7 +56,10 @@ std::vector<CVY7ChannelHistory::SecondSpan> CPageLoader::MapVentilator(int start
     const CKXBuffer* vtlt = m_sources.vtltSignals;
     if (m_sources.signals == nullptr || vtlt == nullptr)
         return {};
-    return CVY7ChannelHistory::MapSecond(*m_sources.signals, *vtlt, startMs, endMs);
+    if (!m_ventilatorPage || m_ventilatorPage->startMs != startMs || m_ventilatorPage->endMs != endMs)
+        m_ventilatorPage = VentilatorPage{
+            startMs, endMs, CVY7ChannelHistory::MapSecond(*m_sources.signals, *vtlt, startMs, endMs)};
+    return m_ventilatorPage->pieces;
 }
 
 void CPageLoader::UpdateWaveData(int startSecond, int lengthSeconds) {

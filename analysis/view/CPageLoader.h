@@ -7,6 +7,7 @@
 #include "analysis/view/analysisview_export.h"
 #include "suitecommon/channels/CVY7ChannelHistory.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,15 @@ public:
     std::vector<CVY7ChannelHistory::SecondSpan> MapVentilator(int startMs, int endMs) const;
 
 private:
+    struct VentilatorPage {
+        int startMs = 0;
+        int endMs = 0;
+        std::vector<CVY7ChannelHistory::SecondSpan> pieces;
+    };
+
     ViewSources m_sources;
+    // A loader serves one page: its ventilator channels share one mapping.
+    mutable std::optional<VentilatorPage> m_ventilatorPage;
 };
 
 } // namespace QEL::VY7::Analysis::View

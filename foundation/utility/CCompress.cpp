@@ -28,12 +28,9 @@ std::atomic<std::int64_t> freeSpaceLimit{-1};
 
 // Bytes free on the disk that holds `target`, or would hold it once made.
 std::uint64_t FreeBytesFor(const fs::path& target) {
-    std::error_code ec;
-    fs::path existing = target;
-    while (!existing.empty() && !fs::exists(existing, ec) && existing != existing.parent_path())
-        existing = existing.parent_path();
-    const fs::space_info space = fs::space(existing.empty() ? fs::path(".") : existing, ec);
-    std::uint64_t free = ec ? 0 : space.available;
+    std::uint64_t free = 0;
+    if (!CPathHelper::GetDiskFreeSpaceW(target, &free, nullptr, nullptr))
+        free = 0;
     const std::int64_t limit = freeSpaceLimit.load();
     if (limit >= 0)
         free = std::min<std::uint64_t>(free, static_cast<std::uint64_t>(limit));
@@ -47,20 +44,6 @@ bool MakeFreshFolder(const fs::path& parent, fs::path& fresh) {
         return false;
     fresh = pattern;
     return true;
-}
-
-// The first folder of `folder`'s path that does not exist yet (what
-// creating it makes), empty when it exists.
-fs::path FirstMissing(const fs::path& folder) {
-    std::error_code ec;
-    fs::path missing;
-    for (fs::path at = folder; !at.empty() && !fs::exists(fs::symlink_status(at, ec));
-         at = at.parent_path()) {
-        missing = at;
-        if (at == at.parent_path())
-            break;
-    }
-    return missing;
 }
 
 // Moves everything below `from` into `to`, merging folders and replacing files.
@@ -197,7 +180,7 @@ int CCompress::Decompress(const fs::path& archive, const fs::path& folder, int l
         Finish(owner, WM_DECOMPRESS_FINISHED, false, lParam);
         return 0;
     }
-    const fs::path made = FirstMissing(target);
+    const fs::path made = CPathHelper::OutermostMissing(target);
     fs::path fresh;
     if ((!fs::create_directories(target, ec) && ec) || !MakeFreshFolder(target, fresh)) {
         refused("the folder " + target.string() + " cannot be made");

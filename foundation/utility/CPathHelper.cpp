@@ -364,6 +364,18 @@ int CPathHelper::GetFileLength(const fs::path& path, std::uint64_t& length) {
     return ok;
 }
 
+fs::path CPathHelper::OutermostMissing(const fs::path& folder) {
+    std::error_code ec;
+    fs::path missing;
+    for (fs::path at = folder; !at.empty() && !fs::exists(fs::symlink_status(at, ec));
+         at = at.parent_path()) {
+        missing = at;
+        if (at == at.parent_path())
+            break;
+    }
+    return missing;
+}
+
 int CPathHelper::GetDiskFreeSpaceW(const fs::path& path, std::uint64_t* freeToCaller, std::uint64_t* total,
                                    std::uint64_t* free) {
     std::error_code ec;

@@ -73,6 +73,9 @@ public:
     static int CreateDeepDirectory(const std::filesystem::path& path, const void* attributes = nullptr);
     // Size in bytes of an existing file that can be opened for reading; length untouched on 0.
     static int GetFileLength(const std::filesystem::path& path, std::uint64_t& length);
+    // The outermost folder of `folder`'s path that does not exist yet (what
+    // creating it makes; a link counts as there); empty when it exists.
+    static std::filesystem::path OutermostMissing(const std::filesystem::path& folder);
     // Space of the file system holding the path (its nearest existing folder; the
     // current folder for an empty path). Each output may be null.
     static int GetDiskFreeSpaceW(const std::filesystem::path& path, std::uint64_t* freeToCaller,

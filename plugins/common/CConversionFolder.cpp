@@ -1,9 +1,9 @@
 #include "plugins/common/CConversionFolder.h"
 
 #include "buffer/CSmallDisk.h"
+#include "foundation/utility/CPathHelper.h"
 
 #include <algorithm>
-#include <sys/statvfs.h>
 #include <system_error>
 
 namespace QEL::VY7::Plugins {
@@ -31,14 +31,9 @@ CConversionFolder::CConversionFolder(fs::path folder) : m_folder(std::move(folde
     std::error_code ec;
     m_existed = fs::exists(m_folder, ec);
     m_before = EntriesOf(m_folder);
-    if (m_existed || m_folder.empty())
-        return;
     // A recording made deep makes every folder above it that is missing.
-    for (fs::path at = m_folder; !at.empty() && !IsThere(at); at = at.parent_path()) {
-        m_firstMissing = at;
-        if (at == at.parent_path())
-            break;
-    }
+    if (!m_existed && !m_folder.empty())
+        m_firstMissing = QEL::Util::CPathHelper::OutermostMissing(m_folder);
 }
 
 bool CConversionFolder::RemoveWhatWasWritten() const {
@@ -59,17 +54,10 @@ bool CConversionFolder::RemoveWhatWasWritten() const {
 }
 
 std::int64_t CConversionFolder::FreeBytes() const {
-    fs::path at = m_folder;
-    while (!at.empty() && !IsThere(at) && at != at.parent_path())
-        at = at.parent_path();
-    // A relative folder none of whose parts exist lies in the working folder.
-    if (at.empty())
-        at = ".";
-    struct statvfs disk {};
-    if (::statvfs(at.c_str(), &disk) != 0)
+    std::uint64_t bytes = 0;
+    if (!QEL::Util::CPathHelper::GetDiskFreeSpaceW(m_folder, &bytes, nullptr, nullptr))
         return -1;
-    const unsigned long long bytes = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
-    auto free = static_cast<std::int64_t>(std::min<unsigned long long>(bytes, INT64_MAX));
+    auto free = static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, INT64_MAX));
     if (const std::int64_t room = Buffer::CSmallDisk::Room(); room >= 0)
         free = std::min(free, room);
     return free;

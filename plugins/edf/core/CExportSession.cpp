@@ -18,18 +18,26 @@ CExportSession::CExportSession(fs::path recordingFolder)
 
 CExportSession::~CExportSession() = default;
 
-fs::path CExportSession::BeingRecorded(const fs::path& recordingFolder) {
+namespace {
+
+using QEL::VY7::Buffer::CRecordingLock;
+
+// The record folder whose night is being recorded, at or up to two levels
+// above the recording folder, with its lock's holder and why; empty when none is.
+fs::path BeingRecorded(const fs::path& recordingFolder, CRecordingLock::Holder& holder, std::string& why) {
     // The recorder's recording lies in its record folder's "PC_RawData", the
     // ventilator's one level deeper; the lock is the record folder's.
     fs::path folder = recordingFolder;
     for (int level = 0; level < 3 && !folder.empty(); ++level, folder = folder.parent_path()) {
-        if (QEL::VY7::Buffer::CRecordingLock::IsBeingRecorded(folder))
+        if ((holder = CRecordingLock::HolderOf(folder, &why)) != CRecordingLock::Holder::None)
             return folder;
         if (folder == folder.parent_path())
             break;
     }
     return {};
 }
+
+} // namespace
 
 const EDF_ChannelInfo* CExportSession::GetAllChnInfo(int& count, ProgressCallBack callback, void* user) {
     count = 0;
@@ -40,12 +48,11 @@ const EDF_ChannelInfo* CExportSession::GetAllChnInfo(int& count, ProgressCallBac
     m_infos.clear();
     m_texts.clear();
     // A night still being recorded has no settled end: it is exported once it ended.
-    if (const fs::path recordFolder = BeingRecorded(m_folder); !recordFolder.empty()) {
-        using QEL::VY7::Buffer::CRecordingLock;
-        std::string why;
+    CRecordingLock::Holder holder = CRecordingLock::Holder::None;
+    std::string why;
+    if (const fs::path recordFolder = BeingRecorded(m_folder, holder, why); !recordFolder.empty()) {
         // A lock file this user cannot ask is told as such, not as a night being recorded.
-        const CRecordingLock::Holder holder = CRecordingLock::HolderOf(recordFolder, &why);
-        if (holder == CRecordingLock::Holder::Unreadable || holder == CRecordingLock::Holder::NoPlainFile)
+        if (holder == CRecordingLock::Holder::CannotTell)
             QEL_LOG_ERROR("EDF export: %s is not exported: %s", m_folder.c_str(), why.c_str());
         else
             QEL_LOG_ERROR(

@@ -58,9 +58,6 @@ private:
     };
 
     void Mark(int selectByList, const int* codes, int count);
-    // The record folder whose night is being recorded, at or up to two
-    // levels above the recording folder; empty when none is.
-    static std::filesystem::path BeingRecorded(const std::filesystem::path& recordingFolder);
 
     std::filesystem::path m_folder;
     int m_open = 0;

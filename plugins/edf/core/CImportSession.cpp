@@ -26,6 +26,23 @@ using QEL::VY7::Plugins::CPluginText;
 using QEL::VY7::Plugins::ImporterKind;
 namespace fs = std::filesystem;
 
+namespace {
+
+// Bytes a recording of `heads` takes on disk with `dataSeconds` indexed seconds.
+std::int64_t RecordingBytes(const std::vector<FileDataHead>& heads, long long dataSeconds) {
+    // A block per file for its last part, and the channel list and settings files.
+    constexpr std::int64_t kFileSlack = 4096;
+    constexpr std::int64_t kFolderSlack = 64 * 1024;
+    std::int64_t bytes =
+        kFolderSlack + static_cast<std::int64_t>(heads.size() + 1) * (FileDataHead::kSize + kFileSlack);
+    bytes += dataSeconds * 8; // the time index
+    for (const FileDataHead& head : heads)
+        bytes += dataSeconds * head.GetBytesPerSecond();
+    return bytes;
+}
+
+} // namespace
+
 CImportSession::CImportSession(fs::path edfPath)
     : m_path(std::move(edfPath)), m_header(std::make_unique<edf_hdr_struct>()) {}
 
@@ -256,7 +273,7 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
     }
     // A disk that cannot take the recording refuses the file before anything is written.
     const QEL::VY7::Plugins::CConversionFolder made(folder);
-    const std::int64_t need = RecordingBytes(seconds - gapSeconds);
+    const std::int64_t need = RecordingBytes(heads, seconds - gapSeconds);
     if (const std::int64_t free = made.FreeBytes(); free >= 0 && need > free) {
         QEL_LOG_ERROR("EDF import: %s cannot be imported into %s: its recording takes %lld bytes (%.1f MB), "
                       "the disk has %lld bytes (%.1f MB) free",
@@ -318,18 +335,6 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
     }
     m_reporter.Finished();
     return 1;
-}
-
-std::int64_t CImportSession::RecordingBytes(long long dataSeconds) const {
-    // A block per file for its last part, and the channel list and settings files.
-    constexpr std::int64_t kFileSlack = 4096;
-    constexpr std::int64_t kFolderSlack = 64 * 1024;
-    std::int64_t bytes =
-        kFolderSlack + static_cast<std::int64_t>(m_channels.size() + 1) * (FileDataHead::kSize + kFileSlack);
-    bytes += dataSeconds * 8; // the time index
-    for (const Channel& channel : m_channels)
-        bytes += dataSeconds * channel.rate * 2;
-    return bytes;
 }
 
 std::string CImportSession::SignalFault(int index, long long seconds, int& rate) const {

@@ -97,8 +97,6 @@ private:
     bool ReadUpTo(long long end);
     // Writes seconds [m_firstPending, end) and indexes each one that is no gap; 0 on a write error.
     int WriteSeconds(long long end);
-    // Bytes the recording of the chosen channels takes on disk with `dataSeconds` indexed seconds.
-    std::int64_t RecordingBytes(long long dataSeconds) const;
     // Whether the closed recording holds every second that is no gap, in every channel.
     bool IsComplete(const std::filesystem::path& folder, long long indexedSeconds) const;
 

@@ -198,8 +198,7 @@ QT_QPA_PLATFORM=offscreen "$bin/report-pdf" --study "$rec" --analysis Default --
   >"$work/report.out" 2>&1 || fail "report-pdf"
 pdf=$(ls "$work/report/"*.pdf)
 pdftotext -layout "$pdf" - | grep -q 'Respiratory events' || fail "the report lacks its respiratory table"
-"$bin/plugin-host" edf-export "$rec/PC_RawData" "$work/night.edf" >/dev/null 2>&1 || fail "edf-export"
-"$bin/edflib-dump" "$work/night.edf" >"$work/edf.out" || fail "EDFlib: $(cat "$work/edf.out")"
+edf_export edf "$rec/PC_RawData"
 python3 - "$work/edf.out" "$rec/PC_RawData/Signal.fill" "$rec/PC_RawData/Signal.time" <<'PY' || fail "the EDF file"
 import sys, os
 lines = open(sys.argv[1]).read().split('\n')
@@ -218,10 +217,9 @@ PY
 # The night's values at the end of the road: the clean night's EDF export as
 # EDFlib reads it against the night the recorder played, after the recorder
 # path's conversion, in the night's units.
-"$bin/plugin-host" edf-export "$clean_rec/PC_RawData" "$work/clean.edf" >/dev/null 2>&1 || fail "edf-export (clean)"
-"$bin/edflib-dump" "$work/clean.edf" --physical C4-M1 "$work/C4-M1.f64" --physical LL-RA "$work/LL-RA.f64" \
-  --physical EOG1-M2 "$work/EOG1-M2.f64" --physical Flow "$work/Flow.f64" --physical SpO2 "$work/SpO2.f64" --physical Pulse "$work/Pulse.f64" \
-  >/dev/null || fail "EDFlib: the signals"
+edf_export clean-edf "$clean_rec/PC_RawData" --physical C4-M1 "$work/C4-M1.f64" --physical LL-RA "$work/LL-RA.f64" \
+  --physical EOG1-M2 "$work/EOG1-M2.f64" --physical Flow "$work/Flow.f64" --physical SpO2 "$work/SpO2.f64" \
+  --physical Pulse "$work/Pulse.f64"
 python3 "$here/values-against-truth.py" "$work/truth" "$work" >"$work/values.out" ||
   fail "the recorded night's values are not the night's: $(cat "$work/values.out")"
 cat "$work/values.out"

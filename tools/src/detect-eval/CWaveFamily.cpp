@@ -138,18 +138,6 @@ const char* RowName(WaveKind kind) {
     return kind == WaveKind::Spindle ? "spindle" : kind == WaveKind::KComplex ? "kcomplex" : "arousal";
 }
 
-// Stored steps brought to the libraries' one step per microvolt around the
-// stored zero, in place, as the passes feed them.
-void ToMicrovoltSteps(double microvoltsPerStep, std::vector<std::uint16_t>& block) {
-    if (microvoltsPerStep == 1.0) {
-        return;
-    }
-    for (std::uint16_t& s : block) {
-        s = static_cast<std::uint16_t>(
-            std::clamp(std::nearbyint(32768.0 + (s - 32768.0) * microvoltsPerStep), 0.0, 65535.0));
-    }
-}
-
 } // namespace
 
 int CWaveFamily::Detect(WaveKind kind, CNightSource& source, const CAnalysisTables& tables, std::uint32_t eeg,
@@ -223,7 +211,7 @@ int CWaveFamily::Detect(WaveKind kind, CNightSource& source, const CAnalysisTabl
             error = "a block of channel " + std::to_string(code) + " could not be read";
             return 0;
         }
-        ToMicrovoltSteps(channel.stepValue, block);
+        SignalPrep::ScaleStoredSteps(channel.stepValue, block);
         const int piece = rate * 30;
         const int pieces = static_cast<int>(block.size()) / rate / 30;
         for (int p = 0; p < pieces; ++p) {

@@ -145,6 +145,14 @@ bool CRecordingSource::Open(const std::filesystem::path& folder, std::string& er
         error = "no readable channel in " + folder.string();
         return false;
     }
+    // The folder's step of each channel over the step it is sent in, once: the
+    // samples are scaled by it one by one.
+    for (std::uint16_t code : m_order) {
+        Channel& channel = m_channels.at(code);
+        const int group = QEL::VY7::Device::_IndexItemD::IndexOf(code);
+        const double factor = group >= 0 ? GroupFactor(group) : 0.0;
+        channel.refinement = factor > 0.0 && channel.coef > 0.0 ? channel.coef / factor : 1.0;
+    }
     return true;
 }
 
@@ -161,18 +169,12 @@ double CRecordingSource::GroupFactor(int group) const {
     return 0.0;
 }
 
-double CRecordingSource::Refinement(std::uint16_t code, const Channel& channel) const {
-    const int group = QEL::VY7::Device::_IndexItemD::IndexOf(code);
-    const double factor = group >= 0 ? GroupFactor(group) : 0.0;
-    return factor > 0.0 && channel.coef > 0.0 ? channel.coef / factor : 1.0;
-}
-
 double CRecordingSource::StepValue(std::uint16_t code) const {
     const auto found = m_channels.find(code);
     if (found == m_channels.end())
         return 0.0;
     const Channel& channel = found->second;
-    return channel.coef * channel.zoom / Refinement(code, channel);
+    return channel.coef * channel.zoom / channel.refinement;
 }
 
 std::vector<std::uint16_t> CRecordingSource::FastChannelCodes() const {
@@ -208,8 +210,8 @@ std::int32_t CRecordingSource::Raw(std::uint16_t code, std::uint64_t index, int 
     if (channel == nullptr)
         return fallback;
     const std::int32_t raw = (Stored(code, index, rateHz, 32768) - 32768) * channel->zoom;
-    const double refinement = Refinement(code, *channel);
-    return refinement == 1.0 ? raw : static_cast<std::int32_t>(std::lround(raw * refinement));
+    return channel->refinement == 1.0 ? raw
+                                      : static_cast<std::int32_t>(std::lround(raw * channel->refinement));
 }
 
 } // namespace QEL::Tools::Vy7Sim

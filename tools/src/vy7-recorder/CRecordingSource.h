@@ -56,12 +56,12 @@ private:
         int frequencyHz = 0;
         int zoom = 1;
         double coef = 0.0;
+        // The folder's step over the step it is sent in: 1 but for the EEG
+        // and EOG of a folder stored coarser than a recorder's.
+        double refinement = 1.0;
         std::vector<std::uint16_t> samples;
     };
     const Channel* Find(std::uint16_t code, int rateHz) const;
-    // The folder's step of a channel over the step it is sent in: 1 but for
-    // the EEG and EOG of a folder stored coarser than a recorder's.
-    double Refinement(std::uint16_t code, const Channel& channel) const;
     std::map<std::uint16_t, Channel> m_channels;
     std::vector<std::uint16_t> m_order; // codes in file order
 };
