@@ -102,6 +102,26 @@ private:
     bool m_active;
 };
 
+// What one run of the analysis program leaves: whether its log started, the
+// file it names and what it said on standard error.
+struct ProgramRun {
+    bool started = false;
+    fs::path used;
+    std::string said;
+};
+
+ProgramRun RunProgram(const fs::path& logFolder, bool secondUser, const char* line) {
+    ProgramRun run;
+    CSecondUser user(secondUser);
+    testing::internal::CaptureStderr();
+    run.started = CQelLog::SetupProgram(ProgramLog::Analysis, logFolder);
+    run.used = CQelLog::FilePath();
+    QEL_LOG_INFO("%s", line);
+    CQelLog::Shutdown();
+    run.said = testing::internal::GetCapturedStderr();
+    return run;
+}
+
 } // namespace
 
 TEST(CQelLog, LogsWithoutSetupAndDoesNotCrash) {
@@ -196,18 +216,10 @@ TEST_P(CQelLogSharedFolder, AnotherUsersLogIsLeftAndEveryLineGoesToTheFileNamed)
     if (!c.folderWritable)
         CSecondUser::LeaveToTheFirstUser(dir / "Log", 0755);
     CEnvironment state("XDG_STATE_HOME", (dir / "state").string());
-    std::string said;
-    fs::path used;
-    {
-        CSecondUser user;
-        testing::internal::CaptureStderr();
-        const bool started = CQelLog::SetupProgram(ProgramLog::Analysis, dir / "Log");
-        used = CQelLog::FilePath();
-        QEL_LOG_INFO("a line of the second user's run");
-        CQelLog::Shutdown();
-        said = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(started) << said;
-    }
+    const ProgramRun run = RunProgram(dir / "Log", true, "a line of the second user's run");
+    ASSERT_TRUE(run.started) << run.said;
+    const fs::path& used = run.used;
+    const std::string& said = run.said;
     EXPECT_EQ(used.parent_path(), dir / c.expected) << used;
     EXPECT_NE(used, shared);
     EXPECT_EQ(said, std::string(program_invocation_short_name) + ": the log " + shared.string() +
@@ -300,18 +312,10 @@ TEST_P(CQelLogPlanted, NoLineGoesThroughWhatWasPlantedAndTheRunNamesItsLog) {
     if (c.secondUser)
         CSecondUser::Own(dir);
     CEnvironment state("XDG_STATE_HOME", (dir / "state").string());
-    std::string said;
-    fs::path used;
-    {
-        CSecondUser user(c.secondUser);
-        testing::internal::CaptureStderr();
-        const bool started = CQelLog::SetupProgram(ProgramLog::Analysis, logFolder);
-        used = CQelLog::FilePath();
-        QEL_LOG_INFO("a line of this run");
-        CQelLog::Shutdown();
-        said = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(started) << said;
-    }
+    const ProgramRun run = RunProgram(logFolder, c.secondUser, "a line of this run");
+    ASSERT_TRUE(run.started) << run.said;
+    const fs::path& used = run.used;
+    const std::string& said = run.said;
     EXPECT_EQ(used.parent_path(), dir / c.expected) << used;
     for (const fs::path& victim : victims) {
         if (c.shared == Planted::DanglingLink) {
