@@ -9,6 +9,7 @@
 #include "buffer/internal/CTimeIndex.h"
 #include "buffer/internal/ChannelFileCheck.h"
 #include "buffer/internal/ShiftedRead.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "foundation/utility/COleDate.h"
 #include "foundation/utility/CPathHelper.h"
 
@@ -16,8 +17,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <system_error>
+#include <unistd.h>
 
 namespace QEL::VY7::Buffer {
 
@@ -183,14 +186,15 @@ int CKXBuffer::MarkFilled(int firstSecond, int seconds) {
     if (!IsWritable() || firstSecond < 0 || seconds <= 0)
         return 0;
     m_filled.push_back({firstSecond, seconds});
-    std::error_code error;
-    const fs::path path = m_folder / kFillFileName;
-    if (fs::is_symlink(fs::symlink_status(path, error)))
+    // Never through a link put in the file's place.
+    std::string why;
+    const int fd = QEL::Util::CNoFollowFile::OpenPlain(m_folder / kFillFileName,
+                                                       O_WRONLY | O_CREAT | O_APPEND, 0644, why);
+    if (fd < 0)
         return 0;
-    std::ofstream out(path, std::ios::app);
-    out << firstSecond << ' ' << seconds << '\n';
-    out.flush();
-    return out ? 1 : 0;
+    const std::string line = std::to_string(firstSecond) + ' ' + std::to_string(seconds) + '\n';
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    return ::close(fd) == 0 && written ? 1 : 0;
 }
 
 int CKXBuffer::FillChannelsToIndex(std::uint16_t fill, int* firstFilledSecond) {

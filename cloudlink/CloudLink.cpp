@@ -6,12 +6,15 @@
 #include "cloudlink/internal/CReportForm.h"
 #include "cloudlink/internal/CTransferRegistry.h"
 #include "cloudlink/internal/CWideText.h"
+#include "foundation/utility/CNoFollowFile.h"
 
 #include <openssl/crypto.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -726,8 +729,16 @@ int DownloadReport(void* handle, std::uint64_t caseId, const wchar_t* path, HWND
         // Written beside the target and renamed over it only when complete.
         std::filesystem::path partial = target;
         partial += ".part";
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(partial.c_str(), "wb"), &std::fclose);
+        // Never through a link put in the partial file's place.
+        std::string why;
+        const int descriptor =
+            QEL::Util::CNoFollowFile::OpenPlain(partial, O_WRONLY | O_CREAT | O_TRUNC, 0644, why);
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(
+            descriptor >= 0 ? ::fdopen(descriptor, "wb") : nullptr, &std::fclose);
         if (!out) {
+            if (descriptor >= 0) {
+                ::close(descriptor);
+            }
             return kNoLocalFile;
         }
         CHttpRequest request;

@@ -1,8 +1,12 @@
 #include "curve/CBaseCurve.h"
 
 #include "curve/CKXNotifyEvent.h"
+#include "foundation/utility/CNoFollowFile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPaintEngine>
@@ -16,6 +20,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace QEL::VY7::Curve {
@@ -306,10 +312,24 @@ void CBaseCurve::CopyBitmap(const QImage& source, QImage& target) const {
     target = source.copy();
 }
 
+// The picture may go to a folder others can write in (a shared data root): it
+// is written under a fresh name and renamed into place, never through a link.
 int CBaseCurve::BitMapToFile(const QImage& image, const std::filesystem::path& path) const {
     if (image.isNull() || path.empty())
         return 0;
-    return image.save(QString::fromStdString(path.string())) ? 1 : 0;
+    const QByteArray format = QFileInfo(QString::fromStdString(path.string())).suffix().toLower().toLatin1();
+    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
+        return 0;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format.constData()))
+        return 0;
+    std::string why;
+    return QEL::Util::CNoFollowFile::Save(
+               path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+               QEL::Util::CNoFollowFile::Existing::Replace, why)
+               ? 1
+               : 0;
 }
 
 QPoint CBaseCurve::GetHandle(const CKXRect* rect, int number) const {

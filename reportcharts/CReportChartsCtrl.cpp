@@ -1,5 +1,6 @@
 #include "reportcharts/CReportChartsCtrl.h"
 
+#include "foundation/utility/CNoFollowFile.h"
 #include "foundation/utility/COleDate.h"
 #include "platform/log/CQelLog.h"
 #include "reportcharts/internal/CChartOptionMap.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractSeries>
 #include <QApplication>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -22,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace QEL::VY7::ReportCharts {
 
@@ -133,17 +137,25 @@ int CReportChartsCtrl::ExportChart(const std::filesystem::path& path) {
         return 0;
     }
     const QImage image = RenderChart();
-    const bool existed = QFileInfo::exists(fileName);
-    QImageWriter writer(fileName, format);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     if (format == "jpg" || format == "jpeg") {
         writer.setQuality(95);
     }
     if (!writer.write(image)) {
         QEL_LOG_ERROR("chart export to '%s' failed: %s", path.c_str(),
                       writer.errorString().toUtf8().constData());
-        if (!existed) {
-            QFile::remove(fileName);
-        }
+        return 0;
+    }
+    // The picture folder may be shared: written under a fresh name and
+    // renamed into place, never through a link put there.
+    std::string why;
+    if (!QEL::Util::CNoFollowFile::Save(
+            path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+            QEL::Util::CNoFollowFile::Existing::Replace, why)) {
+        QEL_LOG_ERROR("chart export failed: %s", why.c_str());
         return 0;
     }
     return 1;

@@ -3,6 +3,7 @@
 #include "buffer/CKXBuffer.h"
 #include "foundation/devicemodels/DeviceModels.h"
 #include "foundation/utility/COleDate.h"
+#include "platform/log/CQelLog.h"
 #include "reportcharts/CReportChartsBarCtrl.h"
 #include "reportcharts/CReportChartsHistogramEvtCtrl.h"
 #include "reportcharts/CReportChartsLineCtrl.h"
@@ -53,13 +54,29 @@ CExportCurves::CExportCurves(const CReportInfo& info, const fs::path& tmpDir, co
                              const std::string& startText)
     : m_pictureFolder(tmpDir / "TrendGraphCatche" / ""), m_xStart(RangeDate(startText)),
       m_xEnd(RangeDate(endText)), m_info(info) {
+    // The pictures' own folder: emptied, or made. Anything else in its place
+    // (a link another user of a shared data root put there) is removed
+    // itself, never followed; remove_all takes links themselves too.
+    const fs::path folder = tmpDir / "TrendGraphCatche";
     std::error_code error;
-    if (fs::is_directory(m_pictureFolder, error)) {
-        // remove_all takes links themselves, never what they point to.
-        for (const auto& entry : fs::directory_iterator(m_pictureFolder, error))
+    if (fs::is_symlink(fs::symlink_status(tmpDir, error))) {
+        QEL_LOG_ERROR("report: the temporary folder %s is a symbolic link, which is not followed",
+                      tmpDir.c_str());
+        m_pictureFolder.clear();
+        return;
+    }
+    const fs::file_status status = fs::symlink_status(folder, error);
+    if (fs::is_directory(status)) {
+        for (const auto& entry : fs::directory_iterator(folder, error))
             fs::remove_all(entry.path(), error);
-    } else {
-        fs::create_directories(m_pictureFolder, error);
+        return;
+    }
+    if (fs::exists(status))
+        fs::remove(folder, error);
+    fs::create_directories(folder, error);
+    if (!fs::is_directory(fs::symlink_status(folder, error))) {
+        QEL_LOG_ERROR("report: the picture folder %s cannot be made", folder.c_str());
+        m_pictureFolder.clear();
     }
 }
 
@@ -107,7 +124,7 @@ std::string CExportCurves::GetPictureName(int kind) const {
 }
 
 fs::path CExportCurves::GetPicturePath(int kind) const {
-    return m_pictureFolder / GetPictureName(kind);
+    return m_pictureFolder.empty() ? fs::path() : m_pictureFolder / GetPictureName(kind);
 }
 
 fs::path CExportCurves::AnalysisDbPath() const {

@@ -2,6 +2,7 @@
 
 #include "foundation/devicemodels/DeviceModels.h"
 #include "foundation/uitoolkit/CQelRegex.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "platform/log/CQelLog.h"
 #include "studystore/CAnalysisDataDao.h"
 #include "studystore/CBPIFragmentDao.h"
@@ -180,9 +181,10 @@ public:
                 QEL_LOG_ERROR("Cannot put back %s", it->database.c_str());
         }
         for (auto it = m_copied.rbegin(); it != m_copied.rend(); ++it) {
-            fs::copy_file(it->backup, it->database, fs::copy_options::overwrite_existing, error);
-            if (error)
-                QEL_LOG_ERROR("Cannot put back %s", it->database.c_str());
+            std::string why;
+            if (!QEL::Util::CNoFollowFile::Copy(it->backup, it->database,
+                                                QEL::Util::CNoFollowFile::Existing::Replace, why))
+                QEL_LOG_ERROR("Cannot put back %s: %s", it->database.c_str(), why.c_str());
             else
                 fs::remove(it->backup, error);
         }
@@ -459,8 +461,13 @@ CInitDatabase::ImportProblem CInitDatabase::UpgradeRecord(const fs::path& record
             return ImportProblem::UnknownVersion;
         CUpgradeRollback rollback;
         const fs::path backup = BackupPathOf(personalDB);
-        if (!fs::copy_file(personalDB, backup, fs::copy_options::overwrite_existing, error))
+        // Beside the database in a folder others may write in: never through a link put there.
+        std::string why;
+        if (!QEL::Util::CNoFollowFile::Copy(personalDB, backup, QEL::Util::CNoFollowFile::Existing::Replace,
+                                            why)) {
+            QEL_LOG_ERROR("Cannot back up %s: %s", personalDB.c_str(), why.c_str());
             return ImportProblem::CopyFailed;
+        }
         rollback.Copied(personalDB, backup);
         std::vector<Entity::AnalysisData> analyses;
         ImportProblem problem = ImportProblem::None;

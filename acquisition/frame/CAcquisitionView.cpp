@@ -7,6 +7,7 @@
 #include "curve/CKXCurve.h"
 #include "curve/CKXCurveControl.h"
 #include "foundation/devicemodels/DeviceModels.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/log/CQelLog.h"
 #include "studystore/CTechnicianMarkerLogDao.h"
@@ -193,10 +194,21 @@ int CAcquisitionView::Print(QPrinter& printer) {
 }
 
 int CAcquisitionView::PrintToPdf(const std::filesystem::path& path) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(path.string()));
-    return Print(printer);
+    // Printed into a fresh file beside the target, renamed into place once
+    // complete: a link put where the file goes is never written through.
+    QEL::Util::CNoFollowFile output;
+    std::string why;
+    if (!output.Begin(path, why))
+        return 0;
+    int printed = 0;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(
+            QString::fromStdString(QEL::Util::CNoFollowFile::DescriptorPath(output.Descriptor()).string()));
+        printed = Print(printer);
+    }
+    return printed == 1 && output.Commit(QEL::Util::CNoFollowFile::Existing::Replace, why) ? 1 : 0;
 }
 
 void CAcquisitionView::PrintWithDialog() {

@@ -11,6 +11,7 @@
 #include "acquisition/frame/FrameTables.h"
 #include "curve/CKXCurveControl.h"
 #include "foundation/devicemodels/DeviceModels.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "foundation/utility/COleDate.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/log/CQelLog.h"
@@ -30,6 +31,7 @@
 #include "suitecommon/panes/CMarkerListBar.h"
 #include "suitecommon/rules/CAnalysisRuleSheet.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDockWidget>
@@ -793,8 +795,18 @@ void CMainFrame::OnSaveImage() {
     // The picture's format follows the file's extension. A window not drawn
     // yet has no layers to save: its picture is drawn for the file.
     auto& curves = m_view->GetCurveWindow();
-    if (curves.SaveImage(path.toStdString()) != 1 && !curves.grab().save(path))
-        QEL_LOG_WARN("The live picture could not be saved to %s", path.toStdString().c_str());
+    if (curves.SaveImage(path.toStdString()) == 1)
+        return;
+    // Like every picture, never written through a link put where it goes.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    std::string why;
+    if (!buffer.open(QIODevice::WriteOnly) ||
+        !curves.grab().save(&buffer, QFileInfo(path).suffix().toLower().toLatin1().constData()) ||
+        !QEL::Util::CNoFollowFile::Save(
+            path.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+            QEL::Util::CNoFollowFile::Existing::Replace, why))
+        QEL_LOG_WARN("The live picture could not be saved to %s %s", path.toStdString().c_str(), why.c_str());
 }
 
 void CMainFrame::OnModuleRules() {

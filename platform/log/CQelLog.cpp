@@ -1,21 +1,18 @@
 #include "platform/log/CQelLog.h"
 
+#include "platform/log/internal/CLogFileAppender.h"
+
 #include <log4cplus/consoleappender.h>
-#include <log4cplus/fileappender.h>
 #include <log4cplus/helpers/loglog.h>
 #include <log4cplus/initializer.h>
 #include <log4cplus/layout.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <pwd.h>
 #include <string>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -32,11 +29,6 @@ constexpr const char* kFileName = "file";
 std::mutex& SetupMutex() {
     static std::mutex m;
     return m;
-}
-
-fs::path& CurrentFile() {
-    static fs::path file;
-    return file;
 }
 
 log4cplus::SharedAppenderPtr MakeConsole() {
@@ -69,42 +61,6 @@ void RemoveIfPresent(log4cplus::Logger& logger, const char* name) {
         logger.removeAppender(appender);
 }
 
-// The rolling file appender, telling whether its file is open.
-class CRollingFile : public log4cplus::RollingFileAppender {
-public:
-    using RollingFileAppender::RollingFileAppender;
-    bool IsOpen() const { return out.is_open() && out.good(); }
-};
-
-// The appender on `file`, or null with `why` saying why this user cannot write it.
-log4cplus::SharedAppenderPtr OpenFile(const fs::path& file, std::size_t maxFileBytes, int maxBackups,
-                                      std::string& why) {
-    std::error_code ec;
-    if (file.has_parent_path())
-        fs::create_directories(file.parent_path(), ec);
-    // The appender keeps the reason of a failed open to itself: ask first.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return log4cplus::SharedAppenderPtr();
-    }
-    ::close(fd);
-    try {
-        auto* rolling =
-            new CRollingFile(LOG4CPLUS_STRING_TO_TSTRING(file.string()), static_cast<long>(maxFileBytes),
-                             maxBackups, true /*immediate flush*/, true /*create dirs*/);
-        log4cplus::SharedAppenderPtr appender(rolling);
-        if (!rolling->IsOpen()) {
-            why = "it cannot be opened";
-            return log4cplus::SharedAppenderPtr();
-        }
-        return appender;
-    } catch (...) {
-        why = "it cannot be opened";
-        return log4cplus::SharedAppenderPtr();
-    }
-}
-
 std::string UserName() {
     std::vector<char> buffer(4096);
     passwd entry{};
@@ -115,25 +71,25 @@ std::string UserName() {
     return "uid" + std::to_string(::geteuid());
 }
 
-// Where a user who cannot write `logFile` logs instead, in the order tried.
-std::vector<fs::path> OwnFilesFor(const fs::path& logFile) {
-    std::vector<fs::path> files;
-    files.push_back(logFile.parent_path() /
-                    (logFile.stem().string() + "-" + UserName() + logFile.extension().string()));
+// The log file, then where a user who cannot use it logs instead, in the order tried.
+std::vector<CLogFileAppender::Place> PlacesFor(const fs::path& logFile) {
+    std::vector<CLogFileAppender::Place> places;
+    places.push_back({logFile, false});
+    places.push_back(
+        {logFile.parent_path() / (logFile.stem().string() + "-" + UserName() + logFile.extension().string()),
+         false});
     fs::path state;
     if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && *xdg == '/')
         state = xdg;
     else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
         state = fs::path(home) / ".local" / "state";
     if (!state.empty())
-        files.push_back(state / "Kestrov" / "Log" / logFile.filename());
-    return files;
+        places.push_back({state / "Kestrov" / "Log" / logFile.filename(), true});
+    return places;
 }
 
-const char* ProgramName() {
-    return program_invocation_short_name != nullptr && *program_invocation_short_name != '\0'
-               ? program_invocation_short_name
-               : "program";
+CLogFileAppender* FileAppenderOf(log4cplus::Logger& logger) {
+    return dynamic_cast<CLogFileAppender*>(logger.getAppender(LOG4CPLUS_TEXT(kFileName)).get());
 }
 
 } // namespace
@@ -145,39 +101,22 @@ log4cplus::Logger CQelLog::GetLogger() {
 bool CQelLog::Setup(const fs::path& logFile, std::size_t maxFileBytes, int maxBackups) {
     std::lock_guard lock(SetupMutex());
     log4cplus::Logger& logger = TheLogger();
-    std::string why;
-    fs::path used = logFile;
-    log4cplus::SharedAppenderPtr file = OpenFile(logFile, maxFileBytes, maxBackups, why);
-    if (!file) {
-        // Another user's log in a shared folder: this user's lines go to a file of its own.
-        for (const fs::path& own : OwnFilesFor(logFile)) {
-            std::string ownWhy;
-            file = OpenFile(own, maxFileBytes, maxBackups, ownWhy);
-            if (file) {
-                used = own;
-                break;
-            }
-        }
-        if (!file)
-            return false;
-        std::fprintf(stderr, "%s: the log %s cannot be written by this user (%s); this run logs to %s\n",
-                     ProgramName(), logFile.c_str(), why.c_str(), used.c_str());
-    }
-    file->setName(LOG4CPLUS_TEXT(kFileName));
-    file->setLayout(std::make_unique<log4cplus::PatternLayout>(LOG4CPLUS_TEXT(kPattern)));
+    auto* appender = new CLogFileAppender(PlacesFor(logFile), maxFileBytes, maxBackups);
+    log4cplus::SharedAppenderPtr file(appender);
+    appender->setName(LOG4CPLUS_TEXT(kFileName));
+    appender->setLayout(std::make_unique<log4cplus::PatternLayout>(LOG4CPLUS_TEXT(kPattern)));
+    if (!appender->Start())
+        return false;
     RemoveIfPresent(logger, kFileName);
     RemoveIfPresent(logger, kConsoleName);
     logger.addAppender(file);
-    CurrentFile() = used;
-    if (used != logFile)
-        LOG4CPLUS_WARN_FMT(logger, "The log %s cannot be written by this user (%s); this program logs here",
-                           logFile.c_str(), why.c_str());
     return true;
 }
 
 fs::path CQelLog::FilePath() {
     std::lock_guard lock(SetupMutex());
-    return CurrentFile();
+    const CLogFileAppender* file = FileAppenderOf(TheLogger());
+    return file != nullptr ? file->FilePath() : fs::path();
 }
 
 const char* CQelLog::FileNameOf(ProgramLog program) {
@@ -212,7 +151,6 @@ void CQelLog::Shutdown() {
         return;
     logger.removeAppender(file);
     file->close();
-    CurrentFile().clear();
     logger.addAppender(MakeConsole());
 }
 

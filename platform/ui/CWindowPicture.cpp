@@ -1,8 +1,10 @@
 #include "platform/ui/CWindowPicture.h"
 
+#include "foundation/utility/CNoFollowFile.h"
 #include "platform/log/CQelLog.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,8 +21,9 @@
 #include <QTextDocumentFragment>
 #include <QWidget>
 
-#include <fstream>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace QEL::UI {
 
@@ -31,8 +34,14 @@ int CWindowPicture::SavePng(QWidget* widget, const std::filesystem::path& file) 
     widget->ensurePolished();
     QCoreApplication::processEvents();
     const QPixmap picture = widget->grab();
-    if (picture.isNull() || !picture.save(QString::fromStdString(file.string()), "PNG")) {
-        QEL_LOG_WARN("cannot save the window picture %s", file.string().c_str());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    std::string why;
+    if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG") ||
+        !QEL::Util::CNoFollowFile::Save(
+            file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+            QEL::Util::CNoFollowFile::Existing::Replace, why)) {
+        QEL_LOG_WARN("cannot save the window picture %s %s", file.string().c_str(), why.c_str());
         return 0;
     }
     return 1;
@@ -112,12 +121,12 @@ std::vector<std::string> CWindowPicture::VisibleTexts(QWidget* widget) {
 }
 
 int CWindowPicture::SaveTexts(QWidget* widget, const std::filesystem::path& file) {
-    std::ofstream out(file, std::ios::trunc);
-    if (!out)
-        return 0;
+    std::string lines;
     for (const std::string& text : VisibleTexts(widget))
-        out << text << '\n';
-    return out.good() ? 1 : 0;
+        lines += text + '\n';
+    std::string why;
+    return QEL::Util::CNoFollowFile::Save(file, lines, QEL::Util::CNoFollowFile::Existing::Replace, why) ? 1
+                                                                                                         : 0;
 }
 
 } // namespace QEL::UI

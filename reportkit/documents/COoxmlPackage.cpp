@@ -1,11 +1,11 @@
 #include "reportkit/documents/COoxmlPackage.h"
 
+#include "foundation/utility/CNoFollowFile.h"
+
 #include <zip.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <system_error>
-#include <unistd.h>
+#include <string>
 
 namespace QEL::VY7::Report {
 
@@ -84,20 +84,23 @@ std::vector<std::string> COoxmlPackage::PartNames() const {
     return names;
 }
 
+// Packed in memory, then written under a fresh name and renamed into place:
+// a link put where the document goes is replaced, never written through.
 bool COoxmlPackage::Save(const std::filesystem::path& path) {
-    const std::filesystem::path temp =
-        path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    int code = 0;
-    zip_t* archive = zip_open(temp.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = memory != nullptr ? zip_open_from_source(memory, ZIP_TRUNCATE, &error) : nullptr;
     if (archive == nullptr) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        m_error = temp.string() + ": " + zip_error_strerror(&error);
+        m_error = path.string() + ": " + zip_error_strerror(&error);
         zip_error_fini(&error);
+        if (memory != nullptr)
+            zip_source_free(memory);
         return false;
     }
+    zip_error_fini(&error);
+    // Kept past zip_close, which writes the archive into it.
+    zip_source_keep(memory);
     bool ok = true;
     for (const Entry& entry : m_entries) {
         // The buffers stay alive until zip_close, which reads them.
@@ -110,18 +113,31 @@ bool COoxmlPackage::Save(const std::filesystem::path& path) {
         }
     }
     if (!ok || zip_close(archive) != 0) {
-        m_error = temp.string() + ": " + zip_strerror(archive);
+        m_error = path.string() + ": " + zip_strerror(archive);
         zip_discard(archive);
-        std::filesystem::remove(temp, ignored);
+        zip_source_free(memory);
         return false;
     }
-    std::filesystem::rename(temp, path, ignored);
-    if (ignored) {
-        m_error = path.string() + ": " + ignored.message();
-        std::filesystem::remove(temp, ignored);
-        return false;
+    std::string bytes;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    ok = zip_source_stat(memory, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0 &&
+         zip_source_open(memory) == 0;
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(stat.size));
+        ok = zip_source_read(memory, bytes.data(), stat.size) == static_cast<zip_int64_t>(stat.size);
+        zip_source_close(memory);
     }
-    return true;
+    if (!ok)
+        m_error = path.string() + ": " + zip_error_strerror(zip_source_error(memory));
+    zip_source_free(memory);
+    std::string why;
+    if (ok &&
+        !QEL::Util::CNoFollowFile::Save(path, bytes, QEL::Util::CNoFollowFile::Existing::Replace, why)) {
+        m_error = why;
+        ok = false;
+    }
+    return ok;
 }
 
 } // namespace QEL::VY7::Report

@@ -1,5 +1,6 @@
 #include "reportkit/documents/CPDFDocment.h"
 
+#include "foundation/utility/CNoFollowFile.h"
 #include "platform/log/CQelLog.h"
 #include "platform/ui/CMessageBox.h"
 
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <numeric>
-#include <unistd.h>
 
 namespace QEL::Report {
 
@@ -489,21 +489,34 @@ bool CPDFDocment::SaveToFile(const std::filesystem::path& path) {
                  kAlignCentre);
         }
     }
-    const std::filesystem::path temp =
-        path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
+    // Made in memory, then written under a fresh name and renamed into place:
+    // a link put where the report goes is replaced, never written through.
     const std::size_t errorsBefore = m_errors.size();
     HPDF_ResetError(m_impl->document);
-    if (HPDF_SaveToFile(m_impl->document, temp.c_str()) != HPDF_OK || m_errors.size() != errorsBefore) {
+    std::string bytes;
+    const bool saved = HPDF_SaveToStream(m_impl->document) == HPDF_OK && m_errors.size() == errorsBefore;
+    if (saved) {
+        bytes.resize(HPDF_GetStreamSize(m_impl->document));
+        auto size = static_cast<HPDF_UINT32>(bytes.size());
+        const HPDF_STATUS read =
+            HPDF_ReadFromStream(m_impl->document, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size);
+        // Reading up to the end may be told as an error; it is none.
+        if (read == HPDF_STREAM_EOF) {
+            m_errors.resize(errorsBefore);
+            HPDF_ResetError(m_impl->document);
+        } else if (read != HPDF_OK) {
+            size = 0;
+        }
+        bytes.resize(size);
+    }
+    HPDF_ResetStream(m_impl->document);
+    if (!saved || bytes.empty()) {
         HPDF_ResetError(m_impl->document);
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
         return false;
     }
-    std::error_code error;
-    std::filesystem::rename(temp, path, error);
-    if (error) {
-        m_errors.push_back(path.string() + ": " + error.message());
-        std::filesystem::remove(temp, error);
+    std::string why;
+    if (!QEL::Util::CNoFollowFile::Save(path, bytes, QEL::Util::CNoFollowFile::Existing::Replace, why)) {
+        m_errors.push_back(why);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "reportkit/documents/CReportExport.h"
 
 #include "buffer/CKXBuffer.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "platform/log/CQelLog.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/win32/PrivateProfile.h"
@@ -10,6 +11,7 @@
 #include "reportkit/documents/CmyWord.h"
 #include "reportkit/documents/WordMarkers.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -40,18 +42,21 @@ private:
     IReportProgress* m_progress;
 };
 
+// The output folder may be shared by a group: the copy is made under a fresh
+// name and renamed into place, so a link put there is never written through.
 bool CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(from, error))
         return false;
-    const bool copied = std::filesystem::copy_file(
-        from, to,
-        overwrite ? std::filesystem::copy_options::overwrite_existing : std::filesystem::copy_options::none,
-        error);
-    if (!copied || error)
+    std::string why;
+    const bool copied = QEL::Util::CNoFollowFile::Copy(from, to,
+                                                       overwrite ? QEL::Util::CNoFollowFile::Existing::Replace
+                                                                 : QEL::Util::CNoFollowFile::Existing::Keep,
+                                                       why);
+    if (!copied)
         QEL_LOG_WARN("report: cannot copy %s to %s: %s", from.string().c_str(), to.string().c_str(),
-                     error.message().c_str());
-    return copied && !error;
+                     why.c_str());
+    return copied;
 }
 
 void RemoveFile(const std::filesystem::path& path) {
@@ -87,7 +92,15 @@ void DrawTablePreview(const std::vector<std::vector<std::string>>& rows, const s
             }
         }
     painter.end();
-    image.save(QString::fromStdString(path.string()), "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    std::string why;
+    if (!QEL::Util::CNoFollowFile::Save(
+            path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+            QEL::Util::CNoFollowFile::Existing::Replace, why))
+        QEL_LOG_WARN("report: %s", why.c_str());
 }
 
 bool ContainsRq600(const CReportInfo* info) {

@@ -17,6 +17,7 @@
 #include "reportkit/documents/CmyWord.h"
 #include "reportkit/documents/WordMarkers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -66,15 +67,16 @@ std::string PdfNameComponent(const std::string& text) {
     return out;
 }
 
+// A name nothing holds yet; a link, even one leading nowhere, holds its name.
 std::filesystem::path UniquePdfPath(const std::filesystem::path& path) {
     std::error_code error;
-    if (!std::filesystem::exists(path, error))
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error)))
         return path;
     const std::string stem = path.stem().string();
     for (int n = 2;; ++n) {
         const std::filesystem::path candidate =
             path.parent_path() / (stem + "-" + std::to_string(n) + ".pdf");
-        if (!std::filesystem::exists(candidate, error))
+        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error)))
             return candidate;
     }
 }
@@ -121,9 +123,16 @@ std::filesystem::path CReportExport::ExportPDF() {
         std::int64_t snores = 0;
         statistics.GetSnoreCount(seconds, snores);
 
-        ExportReportPictures(*info, stages, m_fields.tmpDir);
+        // Only the pictures written now: a picture folder refused as a link is never read.
+        const std::vector<std::filesystem::path> written =
+            ExportReportPictures(*info, stages, m_fields.tmpDir);
         const std::filesystem::path pictures = m_fields.tmpDir / "TrendGraphCatche";
-        auto curve = [&](int kind) { return pictures / ("Curve-" + std::to_string(kind) + ".png"); };
+        auto curve = [&](int kind) {
+            const std::filesystem::path picture = pictures / ("Curve-" + std::to_string(kind) + ".png");
+            return std::find(written.begin(), written.end(), picture) != written.end()
+                       ? picture
+                       : std::filesystem::path();
+        };
 
         if (m_fields.pdfLangType <= 0) {
             CMessageBox::Show(m_owner, "REPORT_ID_TIP_REPORT_CREATE_FAILED", "", MessageButtons::Ok,

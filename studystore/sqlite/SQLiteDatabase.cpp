@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <system_error>
 
 namespace Kompex {
 
@@ -53,12 +54,27 @@ SQLiteDatabase::~SQLiteDatabase() {
 void SQLiteDatabase::Open(const std::filesystem::path& path) {
     if (m_handle)
         Close();
+    // SQLite refuses a link in place of its journal only at the first
+    // statement, in general words: said here, naming the file.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::filesystem::path companion = path;
+        companion += suffix;
+        std::error_code error;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(companion, error)))
+            KOMPEX_EXCEPT(companion.string() + " is a symbolic link, which is not followed", SQLITE_CANTOPEN);
+    }
     sqlite3* handle = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A database in a folder others may write in (a shared data root) is
+    // never reached through a link put in its place; SQLite itself opens its
+    // journal and write-ahead files without following links.
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
-        const std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
         const int code = handle ? sqlite3_extended_errcode(handle) : rc;
+        const std::string message = code == SQLITE_CANTOPEN_SYMLINK
+                                        ? path.string() + " is a symbolic link, which is not followed"
+                                    : handle ? sqlite3_errmsg(handle)
+                                             : sqlite3_errstr(rc);
         sqlite3_close(handle);
         KOMPEX_EXCEPT(message, code);
     }

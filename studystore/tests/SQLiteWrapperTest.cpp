@@ -9,6 +9,10 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <functional>
 #include <future>
 #include <thread>
@@ -139,6 +143,53 @@ const FailureCase kFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Messages, SQLiteWrapperFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A member of a shared data root puts a link where a database or its journal
+// lies: the connection is refused in words naming that file, and what the
+// link leads to keeps every byte.
+struct PlantedCase {
+    const char* name;
+    const char* suffix;
+    int code;
+};
+
+class SQLitePlantedLinkTest : public CDatabaseTestFixture,
+                              public ::testing::WithParamInterface<PlantedCase> {};
+
+std::string Bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_P(SQLitePlantedLinkTest, IsRefusedByNameAndItsTargetKeepsEveryByte) {
+    const PlantedCase& c = GetParam();
+    const std::filesystem::path database = DbPath("SingleAnalysis");
+    const std::filesystem::path target = DbPath("elsewhere.db");
+    Exec(target, "CREATE TABLE T (a INTEGER); INSERT INTO T VALUES (1);");
+    if (*c.suffix != '\0')
+        Exec(database, "CREATE TABLE T (a INTEGER);");
+    std::filesystem::path link = database;
+    link += c.suffix;
+    std::filesystem::create_symlink(target, link);
+    const std::string before = Bytes(target);
+    try {
+        SQLiteDatabase db(database);
+        SQLiteStatement(&db).ExecuteSql(std::string("INSERT INTO T VALUES (2);"));
+        FAIL() << "no exception";
+    } catch (const SQLiteException& e) {
+        EXPECT_EQ(e.GetErrorDescription(), link.string() + " is a symbolic link, which is not followed");
+        EXPECT_EQ(e.GetSqliteResultCode(), c.code);
+    }
+    EXPECT_EQ(Bytes(target), before);
+    std::filesystem::remove(link);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SQLitePlantedLinkTest,
+                         ::testing::Values(PlantedCase{"Database", "", SQLITE_CANTOPEN_SYMLINK},
+                                           PlantedCase{"Journal", "-journal", SQLITE_CANTOPEN},
+                                           PlantedCase{"WriteAheadLog", "-wal", SQLITE_CANTOPEN},
+                                           PlantedCase{"SharedMemory", "-shm", SQLITE_CANTOPEN}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SQLiteWrapperTest, StepsRowsAndReadsColumnsByIndexAndName) {

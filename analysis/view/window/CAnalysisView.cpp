@@ -21,6 +21,7 @@
 #include "curve/CKXCurveControl.h"
 #include "curve/CKXEvent.h"
 #include "curve/CKXLabel.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/log/CQelLog.h"
 #include "platform/ui/CMessageBox.h"
@@ -884,12 +885,30 @@ int CAnalysisView::Print(QPrinter& printer) {
 }
 
 int CAnalysisView::PrintToPdf(const std::filesystem::path& file) {
-    // 300 dpi: a half-page picture of about 1750 x 1240 pixels.
-    QPrinter printer(QPrinter::ScreenResolution);
-    printer.setResolution(300);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(file.string()));
-    return Print(printer);
+    // Printed into a fresh file beside the target, renamed into place once
+    // complete: a link put where the file goes is never written through.
+    QEL::Util::CNoFollowFile output;
+    std::string why;
+    if (!output.Begin(file, why)) {
+        QEL_LOG_ERROR("Printing to %s: %s", file.c_str(), why.c_str());
+        return 0;
+    }
+    int printed = 0;
+    {
+        // 300 dpi: a half-page picture of about 1750 x 1240 pixels.
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setResolution(300);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(
+            QString::fromStdString(QEL::Util::CNoFollowFile::DescriptorPath(output.Descriptor()).string()));
+        printed = Print(printer);
+    }
+    if (printed != 1 || !output.Commit(QEL::Util::CNoFollowFile::Existing::Replace, why)) {
+        if (printed == 1)
+            QEL_LOG_ERROR("Printing to %s: %s", file.c_str(), why.c_str());
+        return 0;
+    }
+    return 1;
 }
 
 void CAnalysisView::PrintPreview() {

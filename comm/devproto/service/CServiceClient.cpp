@@ -2,6 +2,7 @@
 
 #include "comm/devproto/service/ServiceMessages.h"
 #include "foundation/utility/CICipher.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "platform/log/CQelLog.h"
 
 #include <openssl/evp.h>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace QEL::Comm::Service {
@@ -97,7 +99,9 @@ std::FILE* CServiceClient::GetFile() {
         m_file = std::fopen(path.c_str(), "rbe");
     } else {
         // Created when missing; what is there stays, so a download resumes.
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // The download folder may be shared: never through a link put there.
+        std::string why;
+        const int fd = QEL::Util::CNoFollowFile::OpenPlain(path, O_RDWR | O_CREAT, 0644, why);
         if (fd >= 0) {
             m_file = ::fdopen(fd, "r+b");
             if (m_file == nullptr)

@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <pwd.h>
 #include <sstream>
 #include <string>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using QEL::Log::CQelLog;
@@ -66,14 +69,14 @@ private:
 class CSecondUser {
 public:
     static constexpr uid_t kNobody = 65534;
-    CSecondUser() {
-        if (::geteuid() != 0)
+    explicit CSecondUser(bool active = true) : m_active(active && ::geteuid() == 0) {
+        if (!m_active)
             return;
         ::setfsgid(kNobody);
         ::setfsuid(kNobody);
     }
     ~CSecondUser() {
-        if (::geteuid() != 0)
+        if (!m_active)
             return;
         ::setfsuid(0);
         ::setfsgid(0);
@@ -94,7 +97,30 @@ public:
             (void)!::chown(path.c_str(), 0, 0);
         ::chmod(path.c_str(), ::geteuid() == 0 ? mode : mode & 0555);
     }
+
+private:
+    bool m_active;
 };
+
+// What one run of the analysis program leaves: whether its log started, the
+// file it names and what it said on standard error.
+struct ProgramRun {
+    bool started = false;
+    fs::path used;
+    std::string said;
+};
+
+ProgramRun RunProgram(const fs::path& logFolder, bool secondUser, const char* line) {
+    ProgramRun run;
+    CSecondUser user(secondUser);
+    testing::internal::CaptureStderr();
+    run.started = CQelLog::SetupProgram(ProgramLog::Analysis, logFolder);
+    run.used = CQelLog::FilePath();
+    QEL_LOG_INFO("%s", line);
+    CQelLog::Shutdown();
+    run.said = testing::internal::GetCapturedStderr();
+    return run;
+}
 
 } // namespace
 
@@ -190,18 +216,10 @@ TEST_P(CQelLogSharedFolder, AnotherUsersLogIsLeftAndEveryLineGoesToTheFileNamed)
     if (!c.folderWritable)
         CSecondUser::LeaveToTheFirstUser(dir / "Log", 0755);
     CEnvironment state("XDG_STATE_HOME", (dir / "state").string());
-    std::string said;
-    fs::path used;
-    {
-        CSecondUser user;
-        testing::internal::CaptureStderr();
-        const bool started = CQelLog::SetupProgram(ProgramLog::Analysis, dir / "Log");
-        used = CQelLog::FilePath();
-        QEL_LOG_INFO("a line of the second user's run");
-        CQelLog::Shutdown();
-        said = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(started) << said;
-    }
+    const ProgramRun run = RunProgram(dir / "Log", true, "a line of the second user's run");
+    ASSERT_TRUE(run.started) << run.said;
+    const fs::path& used = run.used;
+    const std::string& said = run.said;
     EXPECT_EQ(used.parent_path(), dir / c.expected) << used;
     EXPECT_NE(used, shared);
     EXPECT_EQ(said, std::string(program_invocation_short_name) + ": the log " + shared.string() +
@@ -219,3 +237,148 @@ INSTANTIATE_TEST_SUITE_P(Log, CQelLogSharedFolder,
                          testing::Values(SharedLogCase{"FolderOfTheGroup", true, "Log"},
                                          SharedLogCase{"FolderOfTheFirstUser", false, "state/Kestrov/Log"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A member of the group puts links (or other files that are no plain file of
+// one name) where the log and the user's own log beside it lie. Whoever runs
+// the program, the first user with every right or another user of the group,
+// no line goes through them: each target stays as it was, the run's lines go
+// to the file the program names, and standard error says once why the shared
+// log was not used.
+enum class Planted { Link, DanglingLink, HardLink, Fifo };
+
+struct PlantedLogCase {
+    const char* name;
+    Planted shared;
+    // Also planted in place of the user's own log beside the shared one.
+    bool ownToo;
+    // The log folder itself is a link to another folder.
+    bool folderIsLink;
+    bool secondUser;
+    // Where the user's lines go, below the test folder, and why the shared log was passed over.
+    const char* expected;
+    const char* why;
+};
+
+void PrintTo(const PlantedLogCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CQelLogPlanted : public testing::TestWithParam<PlantedLogCase> {};
+
+TEST_P(CQelLogPlanted, NoLineGoesThroughWhatWasPlantedAndTheRunNamesItsLog) {
+    const PlantedLogCase& c = GetParam();
+    if (c.secondUser && ::geteuid() != 0)
+        GTEST_SKIP() << "another user needs root";
+    const fs::path dir = FreshDir(std::string("qel-log-planted-") + c.name);
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(dir / "state");
+    const fs::path logFolder = dir / "Log";
+    if (c.folderIsLink)
+        fs::create_directory_symlink(elsewhere, logFolder);
+    else
+        fs::create_directories(logFolder);
+    const fs::path shared = logFolder / "Analysis.log";
+    // The user's own log beside the shared one, named after the program's user.
+    const passwd* account = ::getpwuid(::geteuid());
+    ASSERT_NE(account, nullptr);
+    const fs::path own = logFolder / ("Analysis-" + std::string(account->pw_name) + ".log");
+    std::vector<fs::path> victims;
+    auto plant = [&](const fs::path& at, Planted kind) {
+        const fs::path victim = elsewhere / ("victim" + std::to_string(victims.size()) + ".txt");
+        switch (kind) {
+            case Planted::Link:
+                std::ofstream(victim) << "a file of the user's\n";
+                fs::create_symlink(victim, at);
+                break;
+            case Planted::DanglingLink:
+                fs::create_symlink(victim, at);
+                break;
+            case Planted::HardLink:
+                std::ofstream(victim) << "a file of the user's\n";
+                fs::create_hard_link(victim, at);
+                break;
+            case Planted::Fifo:
+                ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0);
+                break;
+        }
+        victims.push_back(victim);
+    };
+    if (!c.folderIsLink) {
+        plant(shared, c.shared);
+        if (c.ownToo)
+            plant(own, c.shared);
+    }
+    if (c.secondUser)
+        CSecondUser::Own(dir);
+    CEnvironment state("XDG_STATE_HOME", (dir / "state").string());
+    const ProgramRun run = RunProgram(logFolder, c.secondUser, "a line of this run");
+    ASSERT_TRUE(run.started) << run.said;
+    const fs::path& used = run.used;
+    const std::string& said = run.said;
+    EXPECT_EQ(used.parent_path(), dir / c.expected) << used;
+    for (const fs::path& victim : victims) {
+        if (c.shared == Planted::DanglingLink) {
+            EXPECT_FALSE(fs::exists(victim)) << victim;
+        } else if (c.shared != Planted::Fifo) {
+            EXPECT_EQ(ReadAll(victim), "a file of the user's\n") << victim;
+        }
+    }
+    if (c.folderIsLink) {
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+    }
+    const std::string line = std::string(program_invocation_short_name) + ": the log " + shared.string() +
+                             " " + c.why + "; this run logs to " + used.string();
+    EXPECT_EQ(said.rfind(line, 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    const std::string lines = ReadAll(used);
+    EXPECT_NE(lines.find(shared.string() + " " + c.why), std::string::npos) << lines;
+    EXPECT_NE(lines.find("a line of this run"), std::string::npos) << lines;
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Log, CQelLogPlanted,
+    testing::Values(PlantedLogCase{"SharedLink", Planted::Link, false, false, false, "Log",
+                                   "is a symbolic link, which is not followed"},
+                    PlantedLogCase{"SharedLinkOfTheSecondUser", Planted::Link, false, false, true, "Log",
+                                   "is a symbolic link, which is not followed"},
+                    PlantedLogCase{"BothLinks", Planted::Link, true, false, false, "state/Kestrov/Log",
+                                   "is a symbolic link, which is not followed"},
+                    PlantedLogCase{"BothLinksOfTheSecondUser", Planted::Link, true, false, true,
+                                   "state/Kestrov/Log", "is a symbolic link, which is not followed"},
+                    PlantedLogCase{"BothDanglingLinks", Planted::DanglingLink, true, false, true,
+                                   "state/Kestrov/Log", "is a symbolic link, which is not followed"},
+                    PlantedLogCase{"BothHardLinks", Planted::HardLink, true, false, false,
+                                   "state/Kestrov/Log", "has more than one name (a hard link)"},
+                    PlantedLogCase{"SharedFifo", Planted::Fifo, false, false, false, "Log",
+                                   "is not a plain file"},
+                    PlantedLogCase{"FolderLink", Planted::Link, false, true, true, "state/Kestrov/Log",
+                                   "lies in a folder that is a symbolic link, which is not followed"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The rollover renames the older files by name: links planted among them are
+// moved or removed themselves, and the files rolled over are plain files.
+TEST(CQelLog, RolloverMovesPlantedLinksWithoutWritingThroughThem) {
+    const fs::path dir = FreshDir("qel-log-roll-planted");
+    fs::create_directories(dir / "elsewhere");
+    std::vector<fs::path> victims;
+    for (const char* name : {"Small.log.1", "Small.log.2"}) {
+        const fs::path victim = dir / "elsewhere" / name;
+        std::ofstream(victim) << "a file of the user's\n";
+        fs::create_directories(dir / "Log");
+        fs::create_symlink(victim, dir / "Log" / name);
+        victims.push_back(victim);
+    }
+    ASSERT_TRUE(CQelLog::Setup(dir / "Log" / "Small.log", 200 * 1024, 2));
+    const std::string line(1000, 'x');
+    for (int i = 0; i < 500; ++i)
+        QEL_LOG_INFO("%s", line.c_str());
+    EXPECT_EQ(CQelLog::FilePath(), dir / "Log" / "Small.log");
+    CQelLog::Shutdown();
+    for (const fs::path& victim : victims)
+        EXPECT_EQ(ReadAll(victim), "a file of the user's\n") << victim;
+    for (const char* name : {"Small.log", "Small.log.1", "Small.log.2"})
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "Log" / name))) << name;
+    fs::remove_all(dir);
+}

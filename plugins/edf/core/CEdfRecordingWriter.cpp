@@ -4,6 +4,7 @@
 #include "buffer/CSecondRecording.h"
 #include "buffer/FileDataHead.h"
 #include "foundation/devicemodels/DeviceModels.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "platform/log/CQelLog.h"
 #include "plugins/edf/core/CEdfHandle.h"
 
@@ -13,7 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <system_error>
+#include <string>
 
 namespace QEL::VY7::EDF {
 
@@ -258,8 +259,19 @@ EdfWriteResult CEdfRecordingWriter::Write(CKXBuffer& recording, std::vector<Expo
         QEL_LOG_WARN("EDF export: the recording holds no second to export");
         return EdfWriteResult::NothingToWrite;
     }
+    // Written under a fresh name beside the file and renamed into place when
+    // complete: a link in the folder is never written through, and no half
+    // file is ever seen under the name. EDFlib opens by name: it gets the
+    // fresh file's descriptor name.
+    QEL::Util::CNoFollowFile output;
+    std::string why;
+    if (!output.Begin(file, why)) {
+        QEL_LOG_ERROR("EDF export: cannot create %s: %s", file.c_str(), why.c_str());
+        return EdfWriteResult::CannotCreate;
+    }
     const int opened =
-        edfopen_file_writeonly(file.c_str(), EDFLIB_FILETYPE_EDFPLUS, static_cast<int>(signals.size()));
+        edfopen_file_writeonly(QEL::Util::CNoFollowFile::DescriptorPath(output.Descriptor()).c_str(),
+                               EDFLIB_FILETYPE_EDFPLUS, static_cast<int>(signals.size()));
     if (opened < 0) {
         QEL_LOG_ERROR("EDF export: cannot create %s: %s", file.c_str(), CEdfHandle::ReasonOf(opened));
         return EdfWriteResult::CannotCreate;
@@ -267,8 +279,7 @@ EdfWriteResult CEdfRecordingWriter::Write(CKXBuffer& recording, std::vector<Expo
     CEdfHandle edf(opened);
     auto discard = [&](EdfWriteResult result) {
         edf.Close();
-        std::error_code ec;
-        fs::remove(file, ec);
+        output.Discard();
         return result;
     };
     if (!WriteHeader(edf.Get(), signals, timeline))
@@ -336,6 +347,10 @@ EdfWriteResult CEdfRecordingWriter::Write(CKXBuffer& recording, std::vector<Expo
     if (edf.Close() == 0) {
         QEL_LOG_ERROR("EDF export: closing %s failed", file.c_str());
         return discard(EdfWriteResult::WriteFailed);
+    }
+    if (!output.Commit(QEL::Util::CNoFollowFile::Existing::Replace, why)) {
+        QEL_LOG_ERROR("EDF export: %s", why.c_str());
+        return EdfWriteResult::WriteFailed;
     }
     return EdfWriteResult::Written;
 }

@@ -1,6 +1,7 @@
 #include "plugins/sdcardreader/core/CSdCard.h"
 
 #include "buffer/CKXBuffer.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "foundation/utility/COleDate.h"
 #include "foundation/utility/CPathHelper.h"
 #include "platform/log/CQelLog.h"
@@ -339,11 +340,12 @@ void CSdCard::Convert(const fs::path& destination, const int* codes, int count) 
     bool logCopied = true;
     const std::string cardLog = m_base + ".log";
     if (FileLength(cardLog) >= 0) {
-        std::error_code ec;
-        fs::copy_file(cardLog, destination / "DeviceSys.log", fs::copy_options::overwrite_existing, ec);
-        logCopied = !ec;
-        if (ec)
-            Log("Cannot copy the card log: " + ec.message());
+        // Into the record folder, never through a link put there.
+        std::string why;
+        logCopied = QEL::Util::CNoFollowFile::Copy(cardLog, destination / "DeviceSys.log",
+                                                   QEL::Util::CNoFollowFile::Existing::Replace, why);
+        if (!logCopied)
+            Log("Cannot copy the card log: " + why);
     } else {
         Log("The card holds no log file " + cardLog);
     }

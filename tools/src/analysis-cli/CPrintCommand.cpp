@@ -9,9 +9,9 @@
 #include "analysis/view/window/CAnalysisView.h"
 #include "foundation/utility/CPathHelper.h"
 #include "platform/langpack/CQelLangPack.h"
+#include "platform/ui/CWindowPicture.h"
 
 #include <QApplication>
-#include <QPixmap>
 
 #include <cstdlib>
 #include <filesystem>
@@ -105,7 +105,7 @@ int CPrintCommand::Print(const CliArguments& args, std::string& output, std::str
 
 int CPrintCommand::Shot(const CliArguments& args, std::string& output, std::string& error) {
     return WithView(args, output, error, [](View::CAnalysisView& view, const std::filesystem::path& out) {
-        return view.grab().save(QString::fromStdString(out.string()), "PNG");
+        return QEL::UI::CWindowPicture::SavePng(&view, out) == 1;
     });
 }
 

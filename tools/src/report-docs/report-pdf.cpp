@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
     fields.analysisDir = out;
     fields.appDir = programFolder;
     fields.tmpDir = out / ".report-pdf-tmp";
+    // The aid's own scratch folder: whatever is in its place (a link too) goes first.
+    fs::remove_all(fields.tmpDir, error);
     fields.startTime = options.start;
     fields.endTime = options.end;
     fields.reportInfo = &info;

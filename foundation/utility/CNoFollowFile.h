@@ -1,0 +1,73 @@
+#pragma once
+// Writing a file where other users may write too.
+//
+// A data root shared by a lab's group lets every member put a symbolic link
+// (or a hard link, a FIFO) where the suite is about to write, so a writer
+// never opens its output by a name that may lead elsewhere:
+//  - `OpenPlain` opens (or creates) a file with O_NOFOLLOW and keeps it only
+//    when it is a plain file of one name;
+//  - a whole file is written under a fresh name beside its place, created
+//    exclusively, and renamed into place: a link found there is replaced,
+//    never followed (`Save`, `Copy`, or an object of this
+//    class for writers that stream: `Begin`, write to `Descriptor`, `Commit`).
+// A library that opens its output by name only gets `DescriptorPath`, the
+// name of the descriptor itself, which reaches the file opened and no other.
+//
+// Every failure comes with a reason that names the file.
+
+#include "foundation/utility/utility_export.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace QEL::Util {
+
+class UTILITY_EXPORT CNoFollowFile {
+public:
+    // What `Commit` does with a file already at the target.
+    enum class Existing { Replace, Keep };
+
+    // open(2) `flags` (O_WRONLY, O_RDWR, O_CREAT, O_EXCL, O_APPEND, O_TRUNC)
+    // without following a link at `path`; the descriptor (close-on-exec) of a
+    // plain file with one name, emptied after the checks when O_TRUNC is
+    // given, or -1 with `why`.
+    static int OpenPlain(const std::filesystem::path& path, int flags, mode_t mode, std::string& why);
+    // `bytes` as the whole of `path`, written beside it and renamed into place.
+    static bool Save(const std::filesystem::path& path, std::string_view bytes, Existing existing,
+                     std::string& why);
+    // The whole of `from` as `to`, the same way.
+    static bool Copy(const std::filesystem::path& from, const std::filesystem::path& to, Existing existing,
+                     std::string& why);
+    // "/proc/self/fd/N": opening it opens the file of that descriptor.
+    static std::filesystem::path DescriptorPath(int descriptor);
+
+    CNoFollowFile() = default;
+    // Discards what was not committed.
+    ~CNoFollowFile();
+    CNoFollowFile(const CNoFollowFile&) = delete;
+    CNoFollowFile& operator=(const CNoFollowFile&) = delete;
+
+    // Creates the fresh hidden file ".<name>.XXXXXX" beside `target`, with
+    // the mode an ordinary new file gets.
+    bool Begin(const std::filesystem::path& target, std::string& why);
+    // The fresh file's descriptor while it is being written; -1 otherwise.
+    int Descriptor() const { return m_descriptor; }
+    const std::filesystem::path& Target() const { return m_target; }
+    // Writes all of `bytes` at the end; false with `why` on a failed write.
+    bool Write(std::string_view bytes, std::string& why);
+    // Syncs, closes and renames the file into place; false with `why` (and
+    // the fresh file removed) when any step failed or, with Keep, something
+    // is in place already.
+    bool Commit(Existing existing, std::string& why);
+    // Closes and removes the fresh file; the target stays as it was.
+    void Discard();
+
+private:
+    std::filesystem::path m_target;
+    std::filesystem::path m_temporary;
+    int m_descriptor = -1;
+};
+
+} // namespace QEL::Util

@@ -1,0 +1,200 @@
+#include "foundation/utility/CNoFollowFile.h"
+
+#include "foundation/utility/tests/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using QEL::Util::CNoFollowFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// What another user of the folder put where the writer is about to write.
+enum class Planted { Nothing, LinkToFile, DanglingLink, HardLink, Fifo, Folder };
+
+struct PlantCase {
+    const char* name;
+    Planted planted;
+    // Whether a whole-file write puts a plain file in place (else it is refused).
+    bool replaced;
+};
+
+void PrintTo(const PlantCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CNoFollowFilePlanted : public testing::TestWithParam<PlantCase> {
+protected:
+    // The other user's file that no writer may change, the target and where a dangling link leads.
+    void Plant() {
+        m_victim = m_temp.Write("elsewhere/precious.txt", "precious");
+        m_target = m_temp.Folder("shared") / "Report.pdf";
+        m_dangling = m_temp.Path() / "elsewhere" / "made.txt";
+        switch (GetParam().planted) {
+            case Planted::Nothing:
+                break;
+            case Planted::LinkToFile:
+                fs::create_symlink(m_victim, m_target);
+                break;
+            case Planted::DanglingLink:
+                fs::create_symlink(m_dangling, m_target);
+                break;
+            case Planted::HardLink:
+                fs::create_hard_link(m_victim, m_target);
+                break;
+            case Planted::Fifo:
+                ASSERT_EQ(::mkfifo(m_target.c_str(), 0666), 0);
+                break;
+            case Planted::Folder:
+                fs::create_directory(m_target);
+                m_temp.Write("shared/Report.pdf/inside", "kept");
+                break;
+        }
+    }
+    void ExpectNothingElsewhereChanged() const {
+        EXPECT_EQ(ReadAll(m_victim), "precious");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m_dangling)));
+        if (GetParam().planted == Planted::Folder) {
+            EXPECT_EQ(ReadAll(m_target / "inside"), "kept");
+        }
+        // No fresh file stays beside the target.
+        int entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_target.parent_path()))
+            ++entries;
+        EXPECT_EQ(entries, 1);
+    }
+
+    TempFolder m_temp;
+    fs::path m_victim;
+    fs::path m_target;
+    fs::path m_dangling;
+};
+
+TEST_P(CNoFollowFilePlanted, WholeFileIsAPlainFileInPlaceOrRefusedAndNothingElseChanges) {
+    Plant();
+    std::string why;
+    const bool written = CNoFollowFile::Save(m_target, "the report", CNoFollowFile::Existing::Replace, why);
+    EXPECT_EQ(written, GetParam().replaced) << why;
+    if (written) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_target)));
+        EXPECT_EQ(ReadAll(m_target), "the report");
+        EXPECT_EQ(fs::hard_link_count(m_target), 1u);
+    } else {
+        EXPECT_NE(why.find(m_target.string()), std::string::npos) << why;
+    }
+    ExpectNothingElsewhereChanged();
+}
+
+TEST_P(CNoFollowFilePlanted, OpenPlainTakesOnlyAPlainFileOfOneName) {
+    Plant();
+    std::string why;
+    const int fd = CNoFollowFile::OpenPlain(m_target, O_WRONLY | O_CREAT | O_APPEND | O_TRUNC, 0644, why);
+    const bool plain = GetParam().planted == Planted::Nothing;
+    EXPECT_EQ(fd >= 0, plain) << why;
+    if (fd >= 0) {
+        EXPECT_EQ(::write(fd, "line\n", 5), 5);
+        ::close(fd);
+        EXPECT_EQ(ReadAll(m_target), "line\n");
+    } else {
+        EXPECT_NE(why.find(m_target.string()), std::string::npos) << why;
+    }
+    ExpectNothingElsewhereChanged();
+}
+
+TEST_P(CNoFollowFilePlanted, KeepingCommitNeverReplacesWhatIsThere) {
+    Plant();
+    CNoFollowFile file;
+    std::string why;
+    ASSERT_TRUE(file.Begin(m_target, why)) << why;
+    ASSERT_TRUE(file.Write("new", why)) << why;
+    const bool committed = file.Commit(CNoFollowFile::Existing::Keep, why);
+    EXPECT_EQ(committed, GetParam().planted == Planted::Nothing) << why;
+    if (GetParam().planted == Planted::LinkToFile || GetParam().planted == Planted::DanglingLink) {
+        EXPECT_TRUE(fs::is_symlink(m_target));
+    }
+    ExpectNothingElsewhereChanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Utility, CNoFollowFilePlanted,
+                         testing::Values(PlantCase{"Nothing", Planted::Nothing, true},
+                                         PlantCase{"LinkToFile", Planted::LinkToFile, true},
+                                         PlantCase{"DanglingLink", Planted::DanglingLink, true},
+                                         PlantCase{"HardLink", Planted::HardLink, true},
+                                         PlantCase{"Fifo", Planted::Fifo, true},
+                                         PlantCase{"Folder", Planted::Folder, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Libraries that write by name (EDFlib, Qt's printer) reach the fresh file,
+// truncating it, through the descriptor's name even when a link has taken the
+// fresh file's name meanwhile.
+TEST(CNoFollowFile, DescriptorPathReachesTheFreshFileOnly) {
+    TempFolder temp;
+    const fs::path victim = temp.Write("precious.txt", "precious");
+    const fs::path target = temp.Folder("shared") / "night.edf";
+    CNoFollowFile file;
+    std::string why;
+    ASSERT_TRUE(file.Begin(target, why)) << why;
+    ASSERT_TRUE(file.Write("old bytes", why));
+    std::FILE* out = std::fopen(CNoFollowFile::DescriptorPath(file.Descriptor()).c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs("EDF", out);
+    ASSERT_EQ(std::fclose(out), 0);
+    ASSERT_TRUE(file.Commit(CNoFollowFile::Existing::Keep, why)) << why;
+    EXPECT_EQ(ReadAll(target), "EDF");
+    EXPECT_EQ(ReadAll(victim), "precious");
+}
+
+TEST(CNoFollowFile, NewFileGetsTheModeOfAnOrdinaryFile) {
+    TempFolder temp;
+    const mode_t old = ::umask(027);
+    std::string why;
+    const bool written =
+        CNoFollowFile::Save(temp.Path() / "Events.txt", "x", CNoFollowFile::Existing::Replace, why);
+    ::umask(old);
+    ASSERT_TRUE(written) << why;
+    EXPECT_EQ(fs::status(temp.Path() / "Events.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(CNoFollowFile, CopyReplacesALinkAndDiscardLeavesNothing) {
+    TempFolder temp;
+    const fs::path victim = temp.Write("precious.txt", "precious");
+    const fs::path from = temp.Write("template.docx", std::string(200000, 't'));
+    const fs::path to = temp.Folder("shared") / "report.docx";
+    fs::create_symlink(victim, to);
+    std::string why;
+    ASSERT_TRUE(CNoFollowFile::Copy(from, to, CNoFollowFile::Existing::Replace, why)) << why;
+    EXPECT_EQ(ReadAll(to), ReadAll(from));
+    EXPECT_EQ(ReadAll(victim), "precious");
+
+    EXPECT_FALSE(CNoFollowFile::Copy(temp.Path() / "missing", temp.Path() / "shared" / "x",
+                                     CNoFollowFile::Existing::Replace, why));
+    EXPECT_NE(why.find("missing"), std::string::npos) << why;
+    {
+        CNoFollowFile file;
+        ASSERT_TRUE(file.Begin(temp.Path() / "shared" / "left.pdf", why));
+        ASSERT_TRUE(file.Write("half", why));
+    }
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(temp.Path() / "shared"))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+} // namespace
