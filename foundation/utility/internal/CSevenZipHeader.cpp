@@ -300,20 +300,19 @@ public:
         }
     }
 
+    // When `id` opens `section`, reads it and gives the id after it; else `id`.
+    template <typename Read>
+    std::uint8_t Optional(std::uint8_t id, std::uint8_t section, Read read) {
+        if (id != section)
+            return id;
+        read();
+        return Byte();
+    }
+
     void Streams(StreamsInfo& info) {
-        std::uint8_t id = Byte();
-        if (id == kPackInfo) {
-            PackInfo(info);
-            id = Byte();
-        }
-        if (id == kUnpackInfo) {
-            UnpackInfo(info);
-            id = Byte();
-        }
-        if (id == kSubStreamsInfo) {
-            SubStreamsInfo(info.folders);
-            id = Byte();
-        }
+        std::uint8_t id = Optional(Byte(), kPackInfo, [&] { PackInfo(info); });
+        id = Optional(id, kUnpackInfo, [&] { UnpackInfo(info); });
+        id = Optional(id, kSubStreamsInfo, [&] { SubStreamsInfo(info.folders); });
         if (id != kEnd)
             Fail();
     }
@@ -325,25 +324,14 @@ public:
 
     // The unpacked header, after its first byte (kHeader).
     void Header() {
-        std::uint8_t id = Byte();
-        if (id == kArchiveProperties) {
-            Properties();
-            id = Byte();
-        }
         StreamsInfo streams;
-        if (id == kAdditionalStreamsInfo) {
-            Streams(streams);
-            id = Byte();
-        }
-        if (id == kMainStreamsInfo) {
-            Streams(streams);
-            id = Byte();
-        }
-        if (id == kFilesInfo) {
+        std::uint8_t id = Optional(Byte(), kArchiveProperties, [&] { Properties(); });
+        id = Optional(id, kAdditionalStreamsInfo, [&] { Streams(streams); });
+        id = Optional(id, kMainStreamsInfo, [&] { Streams(streams); });
+        id = Optional(id, kFilesInfo, [&] {
             Counted("entries", Number());
             Properties();
-            id = Byte();
-        }
+        });
         if (id != kEnd)
             Fail();
     }
