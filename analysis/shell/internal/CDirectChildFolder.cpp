@@ -185,7 +185,8 @@ public:
             }
             struct statx status {};
             if (!StatOf(it->path(), status)) {
-                m_items.push_back(entryPath + " cannot be read (" + std::strerror(errno) + ")");
+                const std::string why = std::strerror(errno);
+                m_items.push_back(entryPath + " cannot be read (" + why + ")");
                 continue;
             }
             // Another file system mounted here: what is in it is not removed with the folder.
@@ -282,7 +283,8 @@ int CDirectChildFolder::Remove(const fs::path& parent, const std::string& name, 
     if (stayed.empty()) {
         if (::rmdir(child.c_str()) == 0)
             return 1;
-        stayed.push_back(std::string("the folder itself (") + std::strerror(errno) + ")");
+        const std::string why = std::strerror(errno);
+        stayed.push_back("the folder itself (" + why + ")");
     }
     reason =
         "the folder cannot be removed completely; " +
@@ -300,7 +302,8 @@ std::vector<std::string> CDirectChildFolder::WhatCannotBeRemoved(const fs::path&
         return {};
     RemovalCheck check(child);
     if (!StatOf(parent, above)) {
-        check.Add("its parent folder cannot be read (" + std::string(std::strerror(errno)) + ")");
+        const std::string why = std::strerror(errno);
+        check.Add("its parent folder cannot be read (" + why + ")");
         return std::move(check).Items();
     }
     // The folder in its parent first, then what it holds.
@@ -309,9 +312,10 @@ std::vector<std::string> CDirectChildFolder::WhatCannotBeRemoved(const fs::path&
     check.Judge(child, {}, own, above);
     if (const std::string flag = FlagOf(parent, above); !flag.empty())
         check.Add("the folder cannot be removed from its parent folder (it is " + flag + ")");
-    if (::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        check.Add("the folder cannot be removed from its parent folder (" +
-                  std::string(std::strerror(errno)) + ")");
+    if (::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        const std::string why = std::strerror(errno);
+        check.Add("the folder cannot be removed from its parent folder (" + why + ")");
+    }
     check.Folder(child, {}, own);
     return std::move(check).Items();
 }
