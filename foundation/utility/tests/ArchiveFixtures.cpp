@@ -117,7 +117,7 @@ std::uint32_t Crc(const std::string& bytes) {
 // `plain` packed as a raw LZMA stream; `properties` its five property bytes.
 std::string Lzma(const std::string& plain, std::string& properties) {
     lzma_options_lzma options;
-    lzma_lzma_preset(&options, 6);
+    lzma_lzma_preset(&options, 1);
     options.dict_size = 1 << 20;
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     std::uint32_t size = 0;
@@ -261,8 +261,10 @@ std::string SevenZipDeclaring(std::uint64_t entries, bool named) {
         header += '\x11';
         PutNumber(header, 1 + 4 * entries);
         header += '\0'; // the names follow here
-        for (std::uint64_t i = 0; i < entries; ++i)
-            header.append("a\0\0\0", 4);
+        std::string names("a\0\0\0", 4);
+        while (names.size() < 4 * entries)
+            names += names;
+        header.append(names, 0, 4 * entries);
     }
     header.append(2, '\0'); // end of the files' properties, end of the header
     std::string properties;

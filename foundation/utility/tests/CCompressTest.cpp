@@ -82,6 +82,14 @@ fs::path Script(const TempFolder& folder, const std::string& name, const std::st
     return path;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The most this process has had resident so far, in KiB.
 std::uint64_t PeakResidentKiB() {
     std::ifstream status("/proc/self/status");
@@ -662,11 +670,13 @@ TEST_P(HugeDirectory, IsRefusedBeforeItsDirectoryTakesTheMemory) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(report[0]);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        // Should the header be trusted again, the child fails instead of taking the machine's memory.
-        const rlimit cap{1ul << 30, 1ul << 30};
-        ::setrlimit(RLIMIT_AS, &cap);
-#endif
+        // Should the header be trusted again, the child fails instead of
+        // taking the machine's memory (a sanitised build reserves its shadow
+        // memory up front: its address space is not capped).
+        if (!kSanitized) {
+            const rlimit cap{1ul << 30, 1ul << 30};
+            ::setrlimit(RLIMIT_AS, &cap);
+        }
         Owner owner;
         CCompress compress;
         const std::uint64_t before = PeakResidentKiB();
