@@ -51,7 +51,6 @@ fresh() { # NAME
   guid=$(printf '%s\n' "$out" | sed -n 's/^guid=//p')
   record=$(printf '%s\n' "$out" | sed -n 's/^record=//p')
   data=$(dirname "$record")
-  "$cli" new-analysis --root "$root" --case "$guid" --name Second >/dev/null
   if $as_root; then
     chgrp -R nogroup "$root"
     chmod -R g+rwX "$root"
@@ -120,8 +119,11 @@ deleted "a file held open"
 exec 3<&-
 
 fresh first-users-analysis
+# The first user's second analysis: its folder is that user's, 0755.
+"$cli" new-analysis --root "$root" --case "$guid" --name Second >/dev/null
 if $as_root; then
-  chgrp root "$record/Second" && chmod 0755 "$record/Second"
+  [ "$(stat -c %U:%a "$record/Second")" = root:755 ] ||
+    fail "the first user's analysis folder: $(stat -c %U:%a "$record/Second")"
 else
   chmod 0555 "$record/Second"
 fi
@@ -141,10 +143,9 @@ refused "a name beginning with a dot" ".nfs0001 (a name beginning with a dot is 
 
 if $as_root; then
   fresh deeper
-  mkdir -p "$record/Second/Reports/Pictures"
-  echo png >"$record/Second/Reports/Pictures/trend.png"
-  chmod 0755 "$record/Second/Reports/Pictures"
-  refused "another user's folder further down" "what lies in Second/Reports/Pictures cannot be removed"
+  mkdir -p "$record/Default/Reports/Pictures"
+  echo png >"$record/Default/Reports/Pictures/trend.png"
+  refused "another user's folder further down" "what lies in Default/Reports/Pictures cannot be removed"
 
   # The record folder root of a lab: 1775 and the first user's.
   fresh sticky-records
