@@ -201,6 +201,16 @@ CAnalysisChoice::OpenResult CAnalysisChoice::OpenExistedAnalaysis(int& row) {
     }
     if (m_sink.Ask(CStudyMessages::AnalysisDataIsBad()) != StudyMessageAnswer::Ok)
         return OpenResult::Nothing;
+    // A folder that cannot go whole keeps its row and every file.
+    if (const std::vector<std::string> kept =
+            internal::CDirectChildFolder::WhatCannotBeRemoved(patientFolder, name);
+        !kept.empty()) {
+        const std::string reason = "its folder cannot be removed completely, so nothing was deleted: " +
+                                   internal::CDirectChildFolder::Listed(kept);
+        QEL_LOG_ERROR("Analysis %s of case %s: %s", name.c_str(), m_case.GUID.c_str(), reason.c_str());
+        m_sink.Ask(CStudyMessages::AnalysisNotDeleted(reason));
+        return OpenResult::Nothing;
+    }
     DAL::CAnalysisDataDao list(m_appPath.GetUsrDBPath());
     if (!list.DeleteAnaData(name)) {
         QEL_LOG_ERROR("Analysis %s of case %s cannot be removed from the analysis list", name.c_str(),
@@ -212,7 +222,7 @@ CAnalysisChoice::OpenResult CAnalysisChoice::OpenExistedAnalaysis(int& row) {
     if (!internal::CDirectChildFolder::Remove(patientFolder, name, reason)) {
         QEL_LOG_ERROR("Analysis %s of case %s: its folder stays: %s", name.c_str(), m_case.GUID.c_str(),
                       reason.c_str());
-        m_sink.Ask(CStudyMessages::AnalysisNotDeleted());
+        m_sink.Ask(CStudyMessages::AnalysisNotDeleted(reason));
     } else {
         QEL_LOG_INFO("Deleted analysis %s of case %s", name.c_str(), m_case.GUID.c_str());
     }

@@ -20,6 +20,15 @@ using internal::CDirectChildFolder;
 
 namespace {
 
+// What a removal that stops part way keeps longest: the recording (in the
+// folder of either kind of data source) and then the personal database, so
+// that what stays still opens, or can be deleted again.
+std::vector<std::string> RemovedLast() {
+    const fs::path any("/");
+    return {CCaseFolder::RecordingFolderIn(any, 2).filename().string(),
+            CCaseFolder::RecordingFolderIn(any, 1).filename().string(), CCaseFolder::kPersonalDbName};
+}
+
 CCaseDeletion::Result Stop(CCaseDeletion::Result result, const std::string& guid, std::string& reason,
                            std::string why) {
     reason = std::move(why);
@@ -80,7 +89,7 @@ CCaseDeletion::Result CCaseDeletion::Delete(const fs::path& sysDbPath, const std
                         "its record folder cannot be removed completely, so nothing was deleted: " +
                             CDirectChildFolder::Listed(kept));
         std::string why;
-        if (!CDirectChildFolder::Remove(dataRoot, guid, why))
+        if (!CDirectChildFolder::Remove(dataRoot, guid, why, RemovedLast()))
             return Stop(Result::Failed, guid, reason,
                         "its record folder cannot be removed: " + why + "; the case stays listed");
     }

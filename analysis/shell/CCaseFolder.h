@@ -23,6 +23,9 @@ namespace QEL::VY7::Analysis {
 
 class ANALYSISSHELL_EXPORT CCaseFolder {
 public:
+    // The file name of the personal database in a record folder.
+    static constexpr const char* kPersonalDbName = "PersonalDB";
+
     // True for "{" + 36 hexadecimal digits and hyphens + "}".
     static bool IsValidGuid(std::string_view guid);
     // Where the case's record folder is, or why it is refused.

@@ -44,7 +44,7 @@ bool IsFolder(const fs::path& path) {
 
 // The personal database of a record folder; empty for an empty one.
 fs::path PersonalDbIn(const fs::path& record) {
-    return record.empty() ? record : record / "PersonalDB";
+    return record.empty() ? record : record / CCaseFolder::kPersonalDbName;
 }
 
 } // namespace

@@ -125,8 +125,10 @@ StudyMessage CStudyMessages::AnalysisListUnreadable() {
     return Failure("ANALYSIS_ANALYSIS_LIST_READ_FAILED");
 }
 
-StudyMessage CStudyMessages::AnalysisNotDeleted() {
-    return Failure("ANALYSIS_ANALYSIS_DELETE_FAILED");
+StudyMessage CStudyMessages::AnalysisNotDeleted(const std::string& reason) {
+    StudyMessage message = Failure("ANALYSIS_ANALYSIS_DELETE_FAILED");
+    message.subject = reason;
+    return message;
 }
 
 StudyMessage CStudyMessages::AnalysisNotOpened() {

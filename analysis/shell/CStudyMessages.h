@@ -56,7 +56,8 @@ public:
     // The deletion failed (`reason` says what could not be removed); the case stays listed.
     static StudyMessage CaseNotDeleted(const std::string& reason);
     static StudyMessage AnalysisListUnreadable();
-    static StudyMessage AnalysisNotDeleted();
+    // `reason`, when given, says what stays.
+    static StudyMessage AnalysisNotDeleted(const std::string& reason = {});
     static StudyMessage AnalysisNotCreated();
 
     // The whole text of a message in the loaded language.

@@ -23,18 +23,27 @@ bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// The test seam's free space; negative while off.
+// The test seams' free space and inodes; negative while off.
 std::atomic<std::int64_t> freeSpaceLimit{-1};
+std::atomic<std::int64_t> freeInodesLimit{-1};
 
-// Bytes free on the disk that holds `target`, or would hold it once made.
-std::uint64_t FreeBytesFor(const fs::path& target) {
-    std::uint64_t free = 0;
-    if (!CPathHelper::GetDiskFreeSpaceW(target, &free, nullptr, nullptr))
-        free = 0;
-    const std::int64_t limit = freeSpaceLimit.load();
-    if (limit >= 0)
-        free = std::min<std::uint64_t>(free, static_cast<std::uint64_t>(limit));
-    return free;
+std::uint64_t Limited(std::uint64_t free, const std::atomic<std::int64_t>& limit) {
+    const std::int64_t value = limit.load();
+    return value >= 0 ? std::min<std::uint64_t>(free, static_cast<std::uint64_t>(value)) : free;
+}
+
+// What the disk that holds `target` (or would hold it once made) has room for.
+CArchiveUnpacker::Room RoomFor(const fs::path& target) {
+    CPathHelper::DiskRoom disk;
+    if (!CPathHelper::GetDiskRoom(target, disk))
+        disk = {};
+    CArchiveUnpacker::Room room;
+    room.freeBytes = Limited(disk.freeBytes, freeSpaceLimit);
+    room.freeEntries = Limited(disk.freeInodes, freeInodesLimit);
+    room.blockBytes = std::max<std::uint64_t>(disk.blockBytes, 512);
+    room.ceilingBytes = CCompress::kMostUnpackedBytes;
+    room.ceilingEntries = CCompress::kMostUnpackedEntries;
+    return room;
 }
 
 // A fresh empty folder inside `parent`, made with mkdtemp so it cannot exist before.
@@ -148,6 +157,10 @@ void CCompress::LimitFreeSpace(std::int64_t bytes) {
     freeSpaceLimit = bytes;
 }
 
+void CCompress::LimitFreeInodes(std::int64_t inodes) {
+    freeInodesLimit = inodes;
+}
+
 int CCompress::Decompress(const fs::path& archive, const fs::path& folder, int lParam,
                           QEL::Win32::HWND owner) {
     m_endRequested = false;
@@ -166,12 +179,12 @@ int CCompress::Decompress(const fs::path& archive, const fs::path& folder, int l
         abandoned = !QEL::Win32::IsWindow(owner);
         return abandoned || m_endRequested;
     };
-    const std::uint64_t freeBytes = FreeBytesFor(target);
+    const CArchiveUnpacker::Room room = RoomFor(target);
     CArchiveUnpacker unpacker(archivePath);
     auto refused = [&](const std::string& why) {
         m_refusal = archivePath.filename().string() + " is not unpacked: " + why;
     };
-    const std::string fault = unpacker.Check({freeBytes, kMostUnpackedBytes}, stop);
+    const std::string fault = unpacker.Check(room, stop);
     m_unpackCount.declared = unpacker.GetDeclared();
     if (!fault.empty()) {
         if (abandoned)
@@ -189,7 +202,7 @@ int CCompress::Decompress(const fs::path& archive, const fs::path& folder, int l
         Finish(owner, WM_DECOMPRESS_FINISHED, false, lParam);
         return 0;
     }
-    const auto outcome = unpacker.Unpack(fresh, freeBytes, stop);
+    const auto outcome = unpacker.Unpack(fresh, room, stop);
     m_unpackCount = {unpacker.GetDeclared(), unpacker.GetWritten(), unpacker.GetDiskPeak()};
     if (outcome == CArchiveUnpacker::Outcome::Refused)
         refused(unpacker.GetRefusal());

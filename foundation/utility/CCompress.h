@@ -16,13 +16,19 @@
 // Unpacking takes 7z, zip and tar archives (a tar also compressed) and first
 // reads every entry's header without writing anything: it refuses any other
 // kind, encrypted archives, entries with absolute paths, ".." parts, links or
-// devices, and entries whose declared sizes add up to more than the target's
-// disk has free or than any study holds (kMostUnpackedBytes). Then it unpacks
-// into a fresh empty folder inside the target, counting every byte as it is
-// written: an entry that would write more than it declares, or an archive
-// that would write more than it declares in all or than the disk had free, is
-// refused at that block, before it is written; so is a damaged archive (a
-// checksum that fails among them). Only a whole unpacking is moved
+// devices, entries whose declared sizes add up to more than the target's disk
+// has free or than any study holds (kMostUnpackedBytes), and more entries
+// than the disk has inodes free or than any study holds (kMostUnpackedEntries;
+// a 7z's header is read in bounded memory before libarchive reads it). What an
+// entry takes is counted as the disk takes it: its bytes rounded up to the
+// disk's block, at least one block per file or folder. Then it unpacks into a
+// fresh empty folder inside the target, counting every byte as it is written:
+// an entry that would write more than it declares, or an archive that would
+// write more than it declares in all, or whose entries would take more of the
+// disk than it had free (the most they took at any moment, as the file system
+// tells after every write), is refused at that block, before it is written;
+// so is a damaged archive (a checksum that fails among them). Only a whole
+// unpacking is moved
 // into place (overwriting what is there); a refused or stopped one leaves the
 // target as it was (a target the call made is removed again).
 // One object runs one unpacking or one program at a time.
@@ -47,6 +53,9 @@ public:
     // video included): an archive declaring more is refused, whatever room
     // its target has.
     static constexpr std::uint64_t kMostUnpackedBytes = std::uint64_t{1} << 40;
+    // More files and folders than a study's archive holds (its channels,
+    // analyses and their reports): an archive with more is refused.
+    static constexpr std::uint64_t kMostUnpackedEntries = 50000;
 
     // `sevenZipPath` empty: the `7zz` beside the program, else the one on PATH.
     explicit CCompress(const std::filesystem::path& sevenZipPath = {});
@@ -62,7 +71,7 @@ public:
                  const std::filesystem::path& archive, int lParam, QEL::Win32::HWND owner);
 
     // Unpacks `archive` into `folder` (created when missing). 1 on success.
-    // The free space of the folder's disk is taken once, before unpacking.
+    // The free space and inodes of the folder's disk are taken once, before unpacking.
     int Decompress(const std::filesystem::path& archive, const std::filesystem::path& folder, int lParam,
                    QEL::Win32::HWND owner);
 
@@ -81,8 +90,9 @@ public:
     const std::string& GetRefusal() const { return m_refusal; }
 
     // What the last Decompress met: what the entries declare in all, the
-    // bytes it wrote (the budget's own count) and the most its files took on
-    // the disk at any moment, as the file system told after every write.
+    // bytes it wrote (the budget's own count) and the most its entries took on
+    // the disk at any moment, as the file system told after every write (each
+    // file and folder at least one block).
     struct UnpackCount {
         std::uint64_t declared = 0;
         std::uint64_t written = 0;
@@ -93,6 +103,9 @@ public:
     // Test seam: every target's disk is taken to have at most `bytes` free
     // (process-wide); a negative value ends it.
     static void LimitFreeSpace(std::int64_t bytes);
+    // Test seam: every target's disk is taken to have at most `inodes` free
+    // (process-wide); a negative value ends it.
+    static void LimitFreeInodes(std::int64_t inodes);
 
     // The `7zz` beside the running program when there is one, else "7zz" (to
     // be looked up in PATH).

@@ -376,24 +376,48 @@ fs::path CPathHelper::OutermostMissing(const fs::path& folder) {
     return missing;
 }
 
-int CPathHelper::GetDiskFreeSpaceW(const fs::path& path, std::uint64_t* freeToCaller, std::uint64_t* total,
-                                   std::uint64_t* free) {
+namespace {
+
+// statvfs of the path's nearest existing folder (the current folder for an empty path).
+bool DiskOf(const fs::path& path, struct statvfs& info) {
     std::error_code ec;
     fs::path probe = path.empty() ? fs::current_path(ec) : fs::absolute(path, ec);
     if (ec)
-        return 0;
+        return false;
     while (!fs::exists(probe, ec) && probe.has_relative_path())
         probe = probe.parent_path();
+    return statvfs(probe.c_str(), &info) == 0;
+}
+
+std::uint64_t BlockOf(const struct statvfs& info) {
+    return info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+}
+
+} // namespace
+
+int CPathHelper::GetDiskFreeSpaceW(const fs::path& path, std::uint64_t* freeToCaller, std::uint64_t* total,
+                                   std::uint64_t* free) {
     struct statvfs info {};
-    if (statvfs(probe.c_str(), &info) != 0)
+    if (!DiskOf(path, info))
         return 0;
-    const std::uint64_t unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+    const std::uint64_t unit = BlockOf(info);
     if (freeToCaller != nullptr)
         *freeToCaller = static_cast<std::uint64_t>(info.f_bavail) * unit;
     if (total != nullptr)
         *total = static_cast<std::uint64_t>(info.f_blocks) * unit;
     if (free != nullptr)
         *free = static_cast<std::uint64_t>(info.f_bfree) * unit;
+    return 1;
+}
+
+int CPathHelper::GetDiskRoom(const fs::path& path, DiskRoom& room) {
+    struct statvfs info {};
+    if (!DiskOf(path, info))
+        return 0;
+    room.blockBytes = BlockOf(info);
+    room.freeBytes = static_cast<std::uint64_t>(info.f_bavail) * room.blockBytes;
+    // A file system without a fixed number of inodes (btrfs) tells none.
+    room.freeInodes = info.f_files == 0 ? UINT64_MAX : static_cast<std::uint64_t>(info.f_favail);
     return 1;
 }
 

@@ -80,6 +80,15 @@ public:
     // current folder for an empty path). Each output may be null.
     static int GetDiskFreeSpaceW(const std::filesystem::path& path, std::uint64_t* freeToCaller,
                                  std::uint64_t* total, std::uint64_t* free);
+    // What a file takes at least and what is still free on the file system
+    // holding the path (found as above): its block, the bytes and the inodes
+    // free to this user (UINT64_MAX inodes when it does not count them).
+    struct DiskRoom {
+        std::uint64_t blockBytes = 0;
+        std::uint64_t freeBytes = 0;
+        std::uint64_t freeInodes = 0;
+    };
+    static int GetDiskRoom(const std::filesystem::path& path, DiskRoom& room);
 };
 
 } // namespace QEL::Util

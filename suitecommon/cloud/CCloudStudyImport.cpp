@@ -95,14 +95,15 @@ Patient RegisteredPatient(const _CloudPatientFile& file, const std::string& guid
 
 } // namespace
 
-bool CCloudStudyImport::RegisterRecord(const _CloudPatientFile& file, const std::string& guid) {
+CCloudStudyImport::Registration CCloudStudyImport::RegisterRecord(const _CloudPatientFile& file,
+                                                                  const std::string& guid) {
     const fs::path staging = m_recordDataDir / (".incoming-" + guid);
     const fs::path record = m_recordDataDir / Braced(guid);
     // Whatever is refused, nothing of the download stays in the data folder.
-    auto refuse = [&](const std::string& why) {
+    auto refuse = [&](const std::string& why, Registration registration = Registration::Failed) {
         m_problem(why);
         RemoveQuietly(staging);
-        return false;
+        return registration;
     };
     std::error_code error;
     std::vector<fs::path> entries;
@@ -120,7 +121,8 @@ bool CCloudStudyImport::RegisterRecord(const _CloudPatientFile& file, const std:
             return refuse("The downloaded study " + guid + " cannot be added to the system database");
         if (system.IsDataExistByGUID(Braced(guid)))
             return refuse("The downloaded study " + guid +
-                          " is registered here already; not registered again");
+                              " is registered here already; not registered again, and its download is done",
+                          Registration::RegisteredAlready);
     }
 
     Patient p;
@@ -140,15 +142,15 @@ bool CCloudStudyImport::RegisterRecord(const _CloudPatientFile& file, const std:
     if (error) {
         m_problem("The record folder of " + guid + " cannot be put in place");
         RemoveQuietly(record);
-        return false;
+        return Registration::Failed;
     }
     CPatientDao system;
     if (!system.Open(m_sysDBPath) || !system.AddPatient(p)) {
         m_problem("The downloaded study " + guid + " cannot be added to the system database");
         RemoveQuietly(record);
-        return false;
+        return Registration::Failed;
     }
-    return true;
+    return Registration::Registered;
 }
 
 bool CCloudStudyImport::MergeReport(const _CloudPatientFile& file, const std::string& guid,

@@ -19,9 +19,17 @@ public:
         : m_recordDataDir(std::move(recordDataDir)), m_sysDBPath(std::move(sysDBPath)),
           m_problem(std::move(problem)) {}
 
+    enum class Registration {
+        Registered,
+        // A study of that GUID is registered here already: it keeps its folder
+        // and its row, and the download is not registered.
+        RegisteredAlready,
+        Failed,
+    };
     // Moves the one record folder unpacked into ".incoming-GUID" into place
-    // and registers it; false (logged through `problem`) when it cannot.
-    bool RegisterRecord(const _CloudPatientFile& file, const std::string& guid);
+    // and registers it; otherwise (told through `problem`) the staging folder
+    // is removed.
+    Registration RegisterRecord(const _CloudPatientFile& file, const std::string& guid);
     // Merges the analyses unpacked at `merged` into the record at `local` and
     // marks the report received; false when the record is not here.
     bool MergeReport(const _CloudPatientFile& file, const std::string& guid,

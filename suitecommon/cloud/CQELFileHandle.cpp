@@ -199,11 +199,11 @@ fs::path CQELFileHandle::ArchiveOf(const std::string& guid) const {
     return m_folders.downloadDir / (Braced(guid) + ".7z");
 }
 
-fs::path CQELFileHandle::RecordFolderOf(const std::string& guid) const {
+fs::path CQELFileHandle::RecordFolderOf(const std::string& guid, StudyHere here) const {
     // Only this data folder's own study: a copied folder's rows name the original's.
     const QEL::VY7::Common::CStudyFolder::Place place =
         QEL::VY7::Common::CStudyFolder::LocateByGuid(m_folders.sysDBPath, Braced(guid));
-    if (!place.IsFound() && !place.refusal.empty())
+    if (!place.IsFound() && !place.refusal.empty() && here == StudyHere::Expected)
         QEL_LOG_WARN("Cloud: %s", place.refusal.c_str());
     return place.recordFolder;
 }
@@ -267,8 +267,8 @@ void CQELFileHandle::NotifyMain(UINT message, const std::string& guid, bool fail
     SendMessage(m_mainWnd, message, failed ? 1 : 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
-std::optional<CQELFileHandle::AcceptedCase> CQELFileHandle::AcceptTransfer(const _CloudPatientFile* file,
-                                                                           TransferResult& refusal) {
+std::optional<CQELFileHandle::AcceptedCase>
+CQELFileHandle::AcceptTransfer(const _CloudPatientFile* file, TransferResult& refusal, StudyHere here) {
     refusal = TransferResult::Refused;
     if (file == nullptr)
         return std::nullopt;
@@ -280,7 +280,7 @@ std::optional<CQELFileHandle::AcceptedCase> CQELFileHandle::AcceptTransfer(const
     if (RefuseWhenBusy(*guid))
         return std::nullopt;
     // A night being recorded here is neither sent in part nor replaced.
-    fs::path recordFolder = RecordFolderOf(*guid);
+    fs::path recordFolder = RecordFolderOf(*guid, here);
     if (QEL::VY7::Buffer::CRecordingLock::IsBeingRecorded(recordFolder)) {
         Problem("The study " + *guid + " is being recorded; its transfer is refused");
         refusal = TransferResult::BeingRecorded;
@@ -358,7 +358,7 @@ void CQELFileHandle::EndUploadFile(const _CloudPatientFile* file, int cancel) {
 
 TransferResult CQELFileHandle::DownloadFile(const _CloudPatientFile* file) {
     TransferResult refusal = TransferResult::Refused;
-    auto accepted = AcceptTransfer(file, refusal);
+    auto accepted = AcceptTransfer(file, refusal, StudyHere::NotExpected);
     if (!accepted)
         return refusal;
     const std::string& guid = accepted->guid;
@@ -627,19 +627,23 @@ void CQELFileHandle::OnRecordUnpacked(Job& job, bool succeeded) {
     const fs::path staging = job.GetPaths().empty() ? fs::path() : job.GetPaths().front();
     const std::string failed = FailedUnpacking(job);
     RemoveJob(&job);
-    bool registered = false;
+    using Registration = CCloudStudyImport::Registration;
+    Registration registration = Registration::Failed;
     if (succeeded)
-        registered = m_import.RegisterRecord(file, guid);
+        registration = m_import.RegisterRecord(file, guid);
     else
         Problem("Unpacking " + guid + failed + "; the study is not registered");
+    const bool registered = registration == Registration::Registered;
     // Either way the archive has served: a failed download leaves the folders
-    // as they were, and its row asks for it to be downloaded again.
+    // as they were, and its row asks for it to be downloaded again; a study
+    // registered here already has no need of it, and its row is done.
     RemoveQuietly(archive);
     if (!registered)
         RemoveQuietly(staging);
     CCloudPatientFileDao rows;
     if (rows.Open(m_folders.sysDBPath)) {
-        rows.UpdateDownloadRecordIntColumn("state", registered ? "2" : "0", Braced(guid), 0);
+        rows.UpdateDownloadRecordIntColumn("state", registration == Registration::Failed ? "0" : "2",
+                                           Braced(guid), 0);
         if (registered && m_user != nullptr && m_user->type == 1) {
             _CloudUpAndDownRecord row = RecordOf(file, m_user, guid, 1);
             row.endTime = FormatTime(file.createTime);

@@ -13,7 +13,9 @@
 // no study of that GUID is registered here. A download that fails at any step
 // (checking, unpacking, registering) leaves the data and download folders as
 // they were: no archive, no staging folder, no record folder, no patient row;
-// its row goes back to 0 (to be downloaded again).
+// its row goes back to 0 (to be downloaded again), unless its study was found
+// registered here already: then its row is done (2) and it is not downloaded
+// again.
 //
 // The main window gets WM_CLOUD_COMPRESS_DONE / WM_CLOUD_FILE_DECOMPRESS_DONE /
 // WM_CLOUD_REPORT_DECOMPRESS_DONE by SendMessage with wParam 0 on success and
@@ -93,8 +95,12 @@ public:
 
     bool HasJob(const std::string& guid) const;
     std::filesystem::path ArchiveOf(const std::string& guid) const;
-    // The local record folder of a GUID, empty when the study is not known.
-    std::filesystem::path RecordFolderOf(const std::string& guid) const;
+    // Whether a transfer's study is expected in this data folder: a download
+    // is always of a study not registered here yet.
+    enum class StudyHere { Expected, NotExpected };
+    // The local record folder of a GUID, empty when the study is not known
+    // (logged as a warning only when it was expected).
+    std::filesystem::path RecordFolderOf(const std::string& guid, StudyHere here = StudyHere::Expected) const;
     // Problems of the last operations (skipped analyses, refused archives...).
     const std::vector<std::string>& GetProblems() const { return m_problems; }
 
@@ -127,7 +133,8 @@ private:
     };
     // None when the request is refused (with `refusal`, the result to give):
     // no record, a bad GUID, a job of that GUID running, a night being recorded.
-    std::optional<AcceptedCase> AcceptTransfer(const _CloudPatientFile* file, TransferResult& refusal);
+    std::optional<AcceptedCase> AcceptTransfer(const _CloudPatientFile* file, TransferResult& refusal,
+                                               StudyHere here = StudyHere::Expected);
     void UpdateCurrent(const _CloudPatientFile& file);
     void NotifyMain(QEL::Win32::UINT message, const std::string& guid, bool failed) const;
     void Problem(std::string text);

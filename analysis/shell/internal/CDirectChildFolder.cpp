@@ -2,9 +2,19 @@
 
 #include "foundation/utility/CPathHelper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <set>
+#include <sstream>
+#include <sys/fsuid.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -34,7 +44,203 @@ bool CDirectChildFolder::IsDirectChild(const fs::path& parent, const std::string
     return !error && realChild.parent_path() == realParent && realChild.filename() == name;
 }
 
-int CDirectChildFolder::Remove(const fs::path& parent, const std::string& name, std::string& reason) {
+namespace {
+
+constexpr std::size_t kListedItems = 5;
+constexpr const char* kDotKept = " (a name beginning with a dot is kept)";
+
+bool IsDotName(const std::string& name) {
+    return !name.empty() && name.front() == '.';
+}
+
+// Removes one entry of a folder: a file or link, or a folder with all it holds.
+bool RemoveEntry(const fs::path& entry, std::string& why) {
+    struct stat status {};
+    if (::lstat(entry.c_str(), &status) != 0) {
+        const int code = errno;
+        why = std::strerror(code);
+        return code == ENOENT;
+    }
+    const bool removed = S_ISDIR(status.st_mode) ? QEL::Util::CPathHelper::ClearPath(entry, 1) == 1
+                                                 : ::unlink(entry.c_str()) == 0;
+    if (!removed)
+        why = std::strerror(errno);
+    return removed;
+}
+
+// The user the file system judges this thread as (its file-system user, the
+// effective one unless a program changed it), and whether it may remove what
+// others own from a sticky folder (CAP_FOWNER, which root loses with that user).
+struct Remover {
+    uid_t uid = 0;
+    bool passesStickyFolders = false;
+};
+
+Remover ThisRemover() {
+    Remover remover;
+    remover.uid = static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    remover.passesStickyFolders = ::syscall(SYS_capget, &header, data) == 0 &&
+                                  (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+    return remover;
+}
+
+bool StatOf(const fs::path& path, struct statx& status) {
+    return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID,
+                   &status) == 0;
+}
+
+bool SameDevice(const struct statx& a, const struct statx& b) {
+    return a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
+}
+
+// "immutable" or "append-only" when the entry carries that flag (no one may
+// remove it, nor anything from it when it is a folder); empty when neither.
+std::string FlagOf(const fs::path& path, const struct statx& status) {
+    constexpr std::uint64_t kFlags = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    std::uint64_t attributes = status.stx_attributes;
+    if ((status.stx_attributes_mask & kFlags) != kFlags &&
+        (S_ISREG(status.stx_mode) || S_ISDIR(status.stx_mode))) {
+        // A file system that does not tell them with its status is asked for its flags.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0)
+            attributes = ((flags & FS_IMMUTABLE_FL) != 0 ? STATX_ATTR_IMMUTABLE : 0) |
+                         ((flags & FS_APPEND_FL) != 0 ? STATX_ATTR_APPEND : 0);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if ((attributes & STATX_ATTR_IMMUTABLE) != 0)
+        return "immutable";
+    if ((attributes & STATX_ATTR_APPEND) != 0)
+        return "append-only";
+    return {};
+}
+
+// A field of /proc/self/mountinfo with its octal escapes (a space is "\040") undone.
+std::string Unescaped(const std::string& field) {
+    std::string text;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const std::string digits = field[i] == '\\' && i + 3 < field.size() ? field.substr(i + 1, 3) : "";
+        if (!digits.empty() && digits.find_first_not_of("01234567") == std::string::npos) {
+            text += static_cast<char>(std::stoi(digits, nullptr, 8));
+            i += 3;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
+
+// The mount points at `top` or below it, relative to it ("" for itself).
+std::set<std::string> MountPointsIn(const fs::path& top) {
+    std::set<std::string> points;
+    std::error_code error;
+    const std::string real = fs::canonical(top, error).string();
+    if (error)
+        return points;
+    std::ifstream table("/proc/self/mountinfo");
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string id, parentId, device, root, escaped;
+        if (!(fields >> id >> parentId >> device >> root >> escaped))
+            continue;
+        const std::string point = Unescaped(escaped);
+        if (point == real)
+            points.insert({});
+        else if (point.size() > real.size() && point.compare(0, real.size(), real) == 0 &&
+                 point[real.size()] == '/')
+            points.insert(point.substr(real.size() + 1));
+    }
+    return points;
+}
+
+// Collects what cannot be removed below the folder being removed.
+class RemovalCheck {
+public:
+    explicit RemovalCheck(const fs::path& top) : m_remover(ThisRemover()), m_mounts(MountPointsIn(top)) {}
+
+    // What of `folder` cannot be removed, the folder's own right first;
+    // `relative`: its path below the folder being removed, empty for that
+    // folder itself.
+    void Folder(const fs::path& folder, const std::string& relative, const struct statx& own) {
+        const std::string shown = Shown(relative);
+        std::error_code error;
+        const bool holdsEntries = fs::directory_iterator(folder, error) != fs::directory_iterator();
+        // Removing an entry takes the right to write and search its folder;
+        // below a read-only mount nothing more needs telling.
+        if (holdsEntries && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+            const int why = errno;
+            m_items.push_back("what lies in " + shown + " cannot be removed (" + std::strerror(why) + ")");
+            if (why == EROFS)
+                return;
+        }
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            const std::string entry = it->path().filename().string();
+            const std::string entryPath = relative.empty() ? entry : relative + "/" + entry;
+            if (IsDotName(entry)) {
+                m_items.push_back(entryPath + kDotKept);
+                continue;
+            }
+            struct statx status {};
+            if (!StatOf(it->path(), status)) {
+                const std::string why = std::strerror(errno);
+                m_items.push_back(entryPath + " cannot be read (" + why + ")");
+                continue;
+            }
+            // Another file system mounted here: what is in it is not removed with the folder.
+            if (!SameDevice(status, own) || IsMountPoint(entryPath, status)) {
+                m_items.push_back(entryPath + " cannot be removed (a mount point)");
+                continue;
+            }
+            Judge(it->path(), entryPath, status, own);
+            if (S_ISDIR(status.stx_mode))
+                Folder(it->path(), entryPath, status);
+        }
+        if (error)
+            m_items.push_back(shown + " cannot be listed (" + error.message() + ")");
+    }
+
+    // What keeps the entry at `path` in its folder (of status `folder`).
+    void Judge(const fs::path& path, const std::string& relative, const struct statx& status,
+               const struct statx& folder) {
+        const std::string shown = Shown(relative);
+        if (const std::string flag = FlagOf(path, status); !flag.empty())
+            m_items.push_back(shown + " cannot be removed (" + flag + ")");
+        // In a sticky folder only the entry's owner, the folder's or an administrator removes it.
+        if ((folder.stx_mode & S_ISVTX) != 0 && !m_remover.passesStickyFolders &&
+            status.stx_uid != m_remover.uid && folder.stx_uid != m_remover.uid)
+            m_items.push_back(
+                shown +
+                (relative.empty() ? " cannot be removed from its parent folder" : " cannot be removed") +
+                " (another user's, in a folder with the sticky bit)");
+    }
+
+    bool IsMountPoint(const std::string& relative, const struct statx& status) const {
+        return IsMountRoot(status) || m_mounts.count(relative) != 0;
+    }
+    void Add(std::string item) { m_items.push_back(std::move(item)); }
+    std::vector<std::string> Items() && { return std::move(m_items); }
+
+private:
+    static std::string Shown(const std::string& relative) {
+        return relative.empty() ? "the folder" : relative;
+    }
+    static bool IsMountRoot(const struct statx& status) {
+        return (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+               (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    }
+
+    Remover m_remover;
+    std::set<std::string> m_mounts;
+    std::vector<std::string> m_items;
+};
+
+} // namespace
+
+int CDirectChildFolder::Remove(const fs::path& parent, const std::string& name, std::string& reason,
+                               const std::vector<std::string>& last) {
     if (!IsDirectChild(parent, name)) {
         reason = "the folder is not a direct child of its parent folder";
         return 0;
@@ -43,67 +249,75 @@ int CDirectChildFolder::Remove(const fs::path& parent, const std::string& name, 
     const fs::path child = parent / name;
     if (fs::symlink_status(child, error).type() == fs::file_type::not_found)
         return 1;
-    if (!fs::is_directory(child, error)) {
+    if (!fs::is_directory(fs::symlink_status(child, error))) {
         reason = "the path is no folder";
         return 0;
     }
-    if (!QEL::Util::CPathHelper::ClearPath(child, 1)) {
-        std::vector<std::string> stayed;
-        for (fs::directory_iterator it(child, error), end; !error && it != end; it.increment(error))
-            stayed.push_back(it->path().filename().string());
-        reason = "the folder cannot be removed completely" +
-                 (stayed.empty() ? std::string() : "; what stayed in it: " + Listed(stayed));
-        return 0;
-    }
-    return 1;
-}
-
-namespace {
-
-constexpr std::size_t kListedItems = 5;
-
-// What of `folder` cannot be removed, its sub-folders first; `relative`: its
-// path below the folder being removed, empty for that folder itself.
-void CollectUnremovable(const fs::path& folder, const std::string& relative,
-                        std::vector<std::string>& items) {
-    const std::string shown = relative.empty() ? "the folder" : relative;
-    std::error_code error;
-    bool holdsEntries = false;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        holdsEntries = true;
+    // Entries in readdir's order, those named last after them in the order given.
+    std::vector<std::string> entries;
+    std::vector<std::string> stayed;
+    for (fs::directory_iterator it(child, error), end; !error && it != end; it.increment(error)) {
         const std::string entry = it->path().filename().string();
-        const std::string entryPath = relative.empty() ? entry : relative + "/" + entry;
-        if (entry.front() == '.') {
-            items.push_back(entryPath + " (a name beginning with a dot is kept)");
-            continue;
-        }
-        std::error_code kind;
-        if (it->symlink_status(kind).type() == fs::file_type::directory)
-            CollectUnremovable(it->path(), entryPath, items);
+        if (IsDotName(entry))
+            stayed.push_back(entry + kDotKept);
+        else if (std::find(last.begin(), last.end(), entry) == last.end())
+            entries.push_back(entry);
     }
     if (error) {
-        items.push_back(shown + " cannot be listed (" + error.message() + ")");
-        return;
+        reason = "the folder cannot be listed (" + error.message() + ")";
+        return 0;
     }
-    // Removing an entry takes the right to write and search its folder.
-    if (holdsEntries && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        items.push_back("what lies in " + shown + " cannot be removed (" + std::strerror(errno) + ")");
+    for (const std::string& entry : last)
+        if (IsPlainName(entry) && fs::exists(fs::symlink_status(child / entry, error)))
+            entries.push_back(entry);
+    std::vector<std::string> removed;
+    for (const std::string& entry : entries) {
+        std::string why;
+        if (!stayed.empty())
+            stayed.push_back(entry);
+        else if (RemoveEntry(child / entry, why))
+            removed.push_back(entry);
+        else
+            stayed.push_back(entry + " (" + why + ")");
+    }
+    if (stayed.empty()) {
+        if (::rmdir(child.c_str()) == 0)
+            return 1;
+        const std::string why = std::strerror(errno);
+        stayed.push_back("the folder itself (" + why + ")");
+    }
+    reason =
+        "the folder cannot be removed completely; " +
+        (removed.empty() ? std::string("nothing in it was removed") : "removed from it: " + Listed(removed)) +
+        "; what stayed in it: " + Listed(stayed);
+    return 0;
 }
-
-} // namespace
 
 std::vector<std::string> CDirectChildFolder::WhatCannotBeRemoved(const fs::path& parent,
                                                                  const std::string& name) {
-    std::vector<std::string> items;
-    std::error_code error;
     const fs::path child = parent / name;
-    if (!fs::is_directory(fs::symlink_status(child, error)))
-        return items;
-    CollectUnremovable(child, {}, items);
-    if (::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        items.push_back("the folder cannot be removed from its parent folder (" +
-                        std::string(std::strerror(errno)) + ")");
-    return items;
+    struct statx own {};
+    struct statx above {};
+    if (!StatOf(child, own) || !S_ISDIR(own.stx_mode))
+        return {};
+    RemovalCheck check(child);
+    if (!StatOf(parent, above)) {
+        const std::string why = std::strerror(errno);
+        check.Add("its parent folder cannot be read (" + why + ")");
+        return std::move(check).Items();
+    }
+    // The folder in its parent first, then what it holds.
+    if (!SameDevice(own, above) || check.IsMountPoint({}, own))
+        check.Add("the folder cannot be removed (a mount point)");
+    check.Judge(child, {}, own, above);
+    if (const std::string flag = FlagOf(parent, above); !flag.empty())
+        check.Add("the folder cannot be removed from its parent folder (it is " + flag + ")");
+    if (::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        const std::string why = std::strerror(errno);
+        check.Add("the folder cannot be removed from its parent folder (" + why + ")");
+    }
+    check.Folder(child, {}, own);
+    return std::move(check).Items();
 }
 
 std::string CDirectChildFolder::Listed(const std::vector<std::string>& items) {

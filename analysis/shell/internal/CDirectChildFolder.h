@@ -18,15 +18,23 @@ public:
     // under that name; the child need not exist, the parent must be an
     // existing absolute folder. A child that is itself a link is refused.
     static bool IsDirectChild(const std::filesystem::path& parent, const std::string& name);
-    // Removes parent/name with everything in it after the check above. 1 when
-    // removed or not there; 0 when refused or a removal failed (`reason` says
-    // which, naming what stayed).
-    static int Remove(const std::filesystem::path& parent, const std::string& name, std::string& reason);
-    // What of parent/name this user cannot remove, as far as the folders'
-    // modes and mounts tell (a folder whose entries this user may not remove,
-    // one it cannot list, an entry whose name begins with a dot, which a
-    // removal keeps), each in words naming it relative to parent/name ("the
-    // folder" for itself); empty when all of it can go or it is not there.
+    // Removes parent/name with everything in it after the check above. The
+    // entries named in `last` go after all others, in that order, and an
+    // entry goes only while everything before it went: should a removal stop
+    // part way (what the check below could not foresee), what was named last
+    // stays. 1 when removed or not there; 0 when refused or a removal failed
+    // (`reason` says which, naming what was removed and what stayed).
+    static int Remove(const std::filesystem::path& parent, const std::string& name, std::string& reason,
+                      const std::vector<std::string>& last = {});
+    // What of parent/name this user cannot remove, as far as the file system
+    // tells before anything is removed: a folder whose entries this user may
+    // not remove (no right to write and search it, a read-only mount), an
+    // entry of a sticky folder that is neither this user's nor the folder
+    // owner's, an immutable or append-only entry or folder, a mount point, a
+    // folder it cannot list, an entry whose name begins with a dot (which a
+    // removal keeps); the same of parent/name itself in its parent. Each in
+    // words naming it relative to parent/name ("the folder" for itself);
+    // empty when all of it can go or it is not there.
     static std::vector<std::string> WhatCannotBeRemoved(const std::filesystem::path& parent,
                                                         const std::string& name);
     // The first few of `items` joined for a message.

@@ -6,6 +6,7 @@
 #include "analysis/shell/CAnalysisChoice.h"
 
 #include "CaseRoot.h"
+#include "FileFlags.h"
 #include "ScriptedSink.h"
 #include "StudyFiles.h"
 
@@ -15,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace QEL::VY7::Analysis;
 using QEL::VY7::Entity::Patient;
@@ -407,6 +410,38 @@ INSTANTIATE_TEST_SUITE_P(Answers, MissingAnalysisDatabase,
                                                            false,
                                                            true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An analysis whose folder cannot go whole (a file in it no one may remove)
+// keeps its row and every file, and the message says what stays.
+TEST(AnalysisChoiceTest, AMissingDatabaseWhoseFolderCannotGoWholeDeletesNothing) {
+    CaseRoot root;
+    const FileFlags::Cleared flagsCleared(root.Root());
+    const Patient p = root.AddCase({});
+    root.AddDefaultAnalysis(p, kDeviceJ8);
+    const fs::path folder = CaseRoot::RecordFolder(p) / "Default";
+    fs::remove(folder / "SingleAnalysis");
+    std::ofstream(folder / "Events.txt") << "kept";
+    const bool immutable = ::geteuid() == 0 && FileFlags::Set(folder / "Events.txt", FS_IMMUTABLE_FL);
+    if (!immutable)
+        ::chmod(folder.c_str(), 0555);
+    AnalysisContext context;
+    ScriptedSink sink({ScriptedSink::Answer::Ok});
+    CAnalysisChoice choice(context, root.AppPath(), sink, Keys(), root.Chosen(p.GUID));
+    ASSERT_EQ(choice.Init(), 1);
+    choice.ClickAnalysisList(0);
+    int row = 7;
+    EXPECT_EQ(choice.OpenExistedAnalaysis(row), CAnalysisChoice::OpenResult::Nothing);
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(row, -1);
+    EXPECT_EQ(sink.Keys(), (std::vector<std::string>{"ANALYSIS_ANALYSIS_DELETE_QUESTION",
+                                                     "ANALYSIS_ANALYSIS_DELETE_FAILED"}));
+    const std::string named = immutable ? "Events.txt cannot be removed (immutable)"
+                                        : "what lies in the folder cannot be removed (Permission denied)";
+    EXPECT_NE(sink.Asked().back().subject.find(named), std::string::npos) << sink.Asked().back().subject;
+    EXPECT_TRUE(fs::is_regular_file(folder / "Events.txt"));
+    EXPECT_EQ(One(CaseRoot::RecordFolder(p) / "PersonalDB", "SELECT COUNT(*) FROM AnalysisDataTable"), "1");
+    EXPECT_EQ(choice.Analyses().size(), 1u);
+}
 
 TEST(AnalysisChoiceTest, AnUnreadableAnalysisListIsReported) {
     CaseRoot root;

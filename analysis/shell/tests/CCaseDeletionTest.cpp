@@ -1,10 +1,13 @@
 // Deleting a broken case: its system row, record folder and cloud transfer
 // rows go together; a crafted GUID or a folder outside its data root deletes
-// nothing, and a folder that cannot be removed completely keeps the rows.
+// nothing, and a folder that cannot be removed completely keeps every file
+// and row.
 
 #include "analysis/shell/CCaseDeletion.h"
+#include "analysis/shell/internal/CDirectChildFolder.h"
 
 #include "CaseRoot.h"
+#include "FileFlags.h"
 #include "platform/log/testing/LogCapture.h"
 #include "StudyFiles.h"
 
@@ -15,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,105 +224,225 @@ TEST(CaseDeletionTest, ACopiedDataFolderDeletesOnlyItsOwnFolders) {
     EXPECT_EQ(Count(root, "PatientBasicInfo"), "2") << "the refused studies keep their rows";
 }
 
-// A data root shared by the users of a lab: a case whose record folder holds
-// what this user cannot remove stays listed with every file and row, and the
-// reason names what stays. Run as root, this user is nobody (CAnotherUser);
-// else the folders are made read-only.
-struct KeptFolderCase {
+// Every file and folder below `folder` with its size ("/" for a folder).
+std::map<std::string, std::string> Tree(const fs::path& folder) {
+    std::map<std::string, std::string> tree;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string path = fs::relative(it->path(), folder).string();
+        tree[path] =
+            it->is_directory(error) && !it->is_symlink(error) ? "/" : std::to_string(it->file_size(error));
+    }
+    return tree;
+}
+
+// The case's folders as a lab shares them: run as root, every folder and
+// file of the first user (root) and writable by the group nogroup (65534),
+// which the second user (CAnotherUser) is in.
+void ShareWithTheGroup(const fs::path& root) {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        (void)!::lchown(entry.path().c_str(), 0, BufferTest::CAnotherUser::kNobody);
+        ::chmod(entry.path().c_str(), entry.is_directory() ? 0775 : 0664);
+    }
+    (void)!::lchown(root.c_str(), 0, BufferTest::CAnotherUser::kNobody);
+    ::chmod(root.c_str(), 0775);
+}
+
+// What a test left unwritable becomes this user's to remove again.
+void Writable(const fs::path& folder) {
+    std::error_code error;
+    ::chmod(folder.c_str(), 0755);
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_directory(error) && !it->is_symlink(error))
+            ::chmod(it->path().c_str(), 0755);
+}
+
+void OwnedByRoot(const fs::path& path, mode_t mode) {
+    (void)!::lchown(path.c_str(), 0, 0);
+    ::chmod(path.c_str(), mode);
+}
+
+// How a layout of a shared data root is made; `record` the case's record
+// folder, `dataRoot` the folder holding it. False when this machine cannot
+// make it (the test then skips, saying why).
+struct SharedLayout {
     const char* name;
-    enum class Setup { AnotherUsersAnalysisFolder, AnotherUsersRecordFolder, NameBeginningWithADot } setup;
+    // Made as root with the folders shared with the group; else by this user with its own modes.
+    bool needsRoot;
+    bool (*make)(const fs::path& record, const fs::path& dataRoot);
+    // Empty: the case goes whole. Else what the refusal names.
     const char* named;
+    // A file of the record folder held open while it is deleted.
+    const char* heldOpen = nullptr;
 };
 
-class CaseDeletionOfAFolderThatStays : public ::testing::TestWithParam<KeptFolderCase> {};
+class CaseDeletionInASharedDataRoot : public ::testing::TestWithParam<SharedLayout> {};
 
-TEST_P(CaseDeletionOfAFolderThatStays, KeepsTheCaseListedWithItsFilesAndRows) {
-    const KeptFolderCase& c = GetParam();
+// A data root shared by the users of a lab, deleted from by a second user:
+// each case goes whole, or is refused before anything is removed, with every
+// file and row kept and what stays named. Run as root, the second user is
+// nobody of the folders' group (CAnotherUser); the layouts that need another
+// user's files or the immutable flags skip otherwise.
+TEST_P(CaseDeletionInASharedDataRoot, DeletesTheCaseWholeOrNothingOfIt) {
+    const SharedLayout& c = GetParam();
+    const bool asRoot = ::geteuid() == 0;
+    if (c.needsRoot && !asRoot)
+        GTEST_SKIP() << "another user's files and the immutable flag need root";
     CaseRoot root;
+    const FileFlags::Cleared flagsCleared(root.Root());
     CaseSpec spec;
-    spec.only = {21};
+    spec.only = {21, 6};
     const Patient p = root.AddCase(spec);
     AddTransfers(root, p.GUID.substr(1, 36));
     const fs::path record = CaseRoot::RecordFolder(p);
-    BufferTest::CAnotherUser::Own(root.Root());
-    const bool asRoot = ::geteuid() == 0;
-    fs::path unwritable;
-    if (c.setup == KeptFolderCase::Setup::AnotherUsersAnalysisFolder) {
-        // The first user's second analysis: its folder is that user's, 0755.
-        fs::create_directories(record / "Second");
-        StudyFiles::Exec((record / "Second" / "SingleAnalysis").string(), "CREATE TABLE t (a)");
-        unwritable = record / "Second";
-    } else if (c.setup == KeptFolderCase::Setup::AnotherUsersRecordFolder) {
-        unwritable = record;
-    } else {
-        std::ofstream(record / ".nfs0001") << "kept";
-    }
-    if (!unwritable.empty()) {
-        if (asRoot) {
-            ASSERT_EQ(::chown(unwritable.c_str(), 0, 0), 0);
-        }
-        ::chmod(unwritable.c_str(), asRoot ? 0755 : 0555);
-    }
+    fs::create_directories(record / "Second");
+    StudyFiles::Exec((record / "Second" / "SingleAnalysis").string(), "CREATE TABLE t (a)");
+    if (asRoot)
+        ShareWithTheGroup(root.Root());
+    if (!c.make(record, root.DataRoot()))
+        GTEST_SKIP() << "this machine cannot make the layout " << c.name
+                     << " (the immutable flag needs a file system that keeps it)";
+    const auto before = Tree(record);
+    const int held = c.heldOpen != nullptr ? ::open((record / c.heldOpen).c_str(), O_RDONLY | O_CLOEXEC) : -1;
     std::string reason;
     CCaseDeletion::Result result;
     {
         BufferTest::CAnotherUser user;
         result = CCaseDeletion::Delete(root.SysDb(), p.GUID, reason);
     }
-    if (!unwritable.empty())
-        ::chmod(unwritable.c_str(), 0755);
+    if (held >= 0)
+        ::close(held);
+    Writable(root.Root());
+    if (std::string(c.named).empty()) {
+        EXPECT_EQ(result, CCaseDeletion::Result::Deleted) << reason;
+        EXPECT_FALSE(fs::exists(record));
+        EXPECT_EQ(Count(root, "PatientBasicInfo"), "0");
+        EXPECT_EQ(Count(root, "DownloadPatientFile"), "0");
+        return;
+    }
     EXPECT_EQ(result, CCaseDeletion::Result::Failed);
     EXPECT_EQ(reason.rfind("its record folder cannot be removed completely, so nothing was deleted: ", 0), 0u)
         << reason;
     EXPECT_NE(reason.find(c.named), std::string::npos) << reason;
+    EXPECT_EQ(Tree(record), before) << "a refused deletion removed files";
     EXPECT_EQ(StudyFiles::Rows(root.SysDb(), "SELECT GUID FROM PatientBasicInfo"),
               std::vector<std::string>{p.GUID});
     EXPECT_EQ(Count(root, "DownloadPatientFile"), "1");
     EXPECT_EQ(Count(root, "UploadPatientFile"), "1");
-    EXPECT_TRUE(fs::exists(record / "PersonalDB"));
-    EXPECT_TRUE(fs::exists(CaseRoot::RecordingFolder(p) / "Signal.time"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SharedDataRoot, CaseDeletionOfAFolderThatStays,
-    ::testing::Values(KeptFolderCase{"AnotherUsersAnalysisFolder",
-                                     KeptFolderCase::Setup::AnotherUsersAnalysisFolder,
-                                     "what lies in Second cannot be removed (Permission denied)"},
-                      KeptFolderCase{"AnotherUsersRecordFolder",
-                                     KeptFolderCase::Setup::AnotherUsersRecordFolder,
-                                     "what lies in the folder cannot be removed (Permission denied)"},
-                      KeptFolderCase{"NameBeginningWithADot", KeptFolderCase::Setup::NameBeginningWithADot,
-                                     ".nfs0001 (a name beginning with a dot is kept)"}),
+    Layouts, CaseDeletionInASharedDataRoot,
+    ::testing::Values(
+        SharedLayout{"EveryFolderSharedWithTheGroup", true,
+                     [](const fs::path&, const fs::path&) { return true; }, ""},
+        // A night's file may be held open by a viewer: it goes all the same.
+        SharedLayout{"AFileHeldOpen", false, [](const fs::path&, const fs::path&) { return true; }, "",
+                     "PC_RawData/Signal.time"},
+        SharedLayout{"AnotherUsersAnalysisFolder", false,
+                     [](const fs::path& record, const fs::path&) {
+                         OwnedByRoot(record / "Second", ::geteuid() == 0 ? 0755 : 0555);
+                         return true;
+                     },
+                     "what lies in Second cannot be removed (Permission denied)"},
+        SharedLayout{"AnotherUsersFolderDeeperDown", true,
+                     [](const fs::path& record, const fs::path&) {
+                         fs::create_directories(record / "Second" / "Reports" / "Pictures");
+                         std::ofstream(record / "Second" / "Reports" / "Pictures" / "trend.png") << "png";
+                         OwnedByRoot(record / "Second" / "Reports" / "Pictures", 0755);
+                         return true;
+                     },
+                     "what lies in Second/Reports/Pictures cannot be removed (Permission denied)"},
+        SharedLayout{"AnotherUsersRecordFolder", false,
+                     [](const fs::path& record, const fs::path&) {
+                         OwnedByRoot(record, ::geteuid() == 0 ? 0755 : 0555);
+                         return true;
+                     },
+                     "what lies in the folder cannot be removed (Permission denied)"},
+        SharedLayout{"NameBeginningWithADot", false,
+                     [](const fs::path& record, const fs::path&) {
+                         std::ofstream(record / ".nfs0001") << "kept";
+                         return true;
+                     },
+                     ".nfs0001 (a name beginning with a dot is kept)"},
+        // The record folder root of a lab, 1775 and root's: the folders in it
+        // are removed only by their owners.
+        SharedLayout{
+            "StickyDataRoot", true,
+            [](const fs::path&, const fs::path& dataRoot) {
+                ::chmod(dataRoot.c_str(), 01775);
+                return true;
+            },
+            "the folder cannot be removed from its parent folder (another user's, in a folder with the "
+            "sticky bit)"},
+        SharedLayout{
+            "StickyRecordingFolderWithAnotherUsersFile", true,
+            [](const fs::path& record, const fs::path&) {
+                // The recording is the second user's; a note in it is root's.
+                for (const auto& entry : fs::directory_iterator(record / "PC_RawData"))
+                    (void)!::lchown(entry.path().c_str(), BufferTest::CAnotherUser::kNobody,
+                                    BufferTest::CAnotherUser::kNobody);
+                OwnedByRoot(record / "PC_RawData", 01777);
+                std::ofstream(record / "PC_RawData" / "Notes.txt") << "root's";
+                OwnedByRoot(record / "PC_RawData" / "Notes.txt", 0666);
+                return true;
+            },
+            "PC_RawData/Notes.txt cannot be removed (another user's, in a folder with the sticky bit)"},
+        SharedLayout{"ImmutableFile", true,
+                     [](const fs::path& record, const fs::path&) {
+                         return FileFlags::Set(record / "PC_RawData" / "Signal.time", FS_IMMUTABLE_FL);
+                     },
+                     "PC_RawData/Signal.time cannot be removed (immutable)"},
+        SharedLayout{"AppendOnlyAnalysisFolder", true,
+                     [](const fs::path& record, const fs::path&) {
+                         return FileFlags::Set(record / "Second", FS_APPEND_FL);
+                     },
+                     "Second cannot be removed (append-only)"},
+        SharedLayout{"ImmutableDataRoot", true,
+                     [](const fs::path&, const fs::path& dataRoot) {
+                         return FileFlags::Set(dataRoot, FS_IMMUTABLE_FL);
+                     },
+                     "the folder cannot be removed from its parent folder (it is immutable)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// What the modes do not tell: a folder every user may write, with the sticky
-// bit, holding another user's file. The removal stops part way; the case keeps
-// its rows and the reason names what stayed.
-TEST(CaseDeletionTest, ARemovalThatStopsPartWayKeepsTheRowsAndNamesWhatStayed) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another user's file needs root to be made";
+// Should a removal still stop part way (something changed after the check:
+// here an analysis folder listed before the recording holds a file no one may
+// remove), the recording and the personal database are the last to go, so
+// they stay; the reason names what was removed and what stayed.
+TEST(CaseDeletionTest, ARemovalThatStopsPartWayKeepsTheRecordingAndThePersonalDatabase) {
     CaseRoot root;
+    const FileFlags::Cleared flagsCleared(root.Root());
     CaseSpec spec;
     spec.only = {21};
     const Patient p = root.AddCase(spec);
     const fs::path record = CaseRoot::RecordFolder(p);
-    BufferTest::CAnotherUser::Own(root.Root());
-    fs::create_directories(record / "Exchange");
-    std::ofstream(record / "Exchange" / "root.txt") << "root's";
-    ::chmod((record / "Exchange").c_str(), 01777);
-    std::string reason;
-    CCaseDeletion::Result result;
-    {
-        BufferTest::CAnotherUser user;
-        result = CCaseDeletion::Delete(root.SysDb(), p.GUID, reason);
+    for (const char* analysis : {"Default", "Second", "Zzz"}) {
+        fs::create_directories(record / analysis);
+        std::ofstream(record / analysis / "SingleAnalysis") << "analysis";
     }
-    EXPECT_EQ(result, CCaseDeletion::Result::Failed);
-    EXPECT_NE(reason.find("what stayed in it: "), std::string::npos) << reason;
-    EXPECT_NE(reason.find("Exchange"), std::string::npos) << reason;
-    EXPECT_NE(reason.find("the case stays listed"), std::string::npos) << reason;
-    EXPECT_EQ(StudyFiles::Rows(root.SysDb(), "SELECT GUID FROM PatientBasicInfo"),
-              std::vector<std::string>{p.GUID});
-    EXPECT_TRUE(fs::exists(record / "Exchange" / "root.txt"));
+    // As root an immutable file; else a folder this user may not remove from.
+    if (::geteuid() != 0 || !FileFlags::Set(record / "Second" / "SingleAnalysis", FS_IMMUTABLE_FL))
+        ::chmod((record / "Second").c_str(), 0555);
+    const auto recording = Tree(CaseRoot::RecordingFolder(p));
+    std::string reason;
+    EXPECT_EQ(internal::CDirectChildFolder::Remove(root.DataRoot(), p.GUID, reason,
+                                                   {"SD_RawData", "PC_RawData", "PersonalDB"}),
+              0);
+    ::chmod((record / "Second").c_str(), 0755);
+    EXPECT_EQ(Tree(CaseRoot::RecordingFolder(p)), recording);
+    EXPECT_TRUE(fs::is_regular_file(record / "PersonalDB"));
+    EXPECT_TRUE(fs::is_regular_file(record / "Second" / "SingleAnalysis"));
+    const std::size_t stayedAt = reason.find("what stayed in it: ");
+    ASSERT_NE(stayedAt, std::string::npos) << reason;
+    const std::string stayed = reason.substr(stayedAt);
+    EXPECT_EQ(stayed.rfind("what stayed in it: Second (", 0), 0u) << reason;
+    EXPECT_NE(stayed.find("PC_RawData; PersonalDB"), std::string::npos) << reason;
+    // Whatever readdir listed before the folder that stayed went, and is named.
+    for (const char* analysis : {"Default", "Zzz"}) {
+        const bool gone = !fs::exists(record / analysis);
+        EXPECT_EQ(reason.substr(0, stayedAt).find(analysis) != std::string::npos, gone) << reason;
+        EXPECT_EQ(stayed.find(analysis) != std::string::npos, !gone) << reason;
+    }
 }
 
 // A lock file this user cannot read (another user's, 0600): whether the night

@@ -6,6 +6,7 @@
 #include "analysis/shell/CStudyMessages.h"
 
 #include "CaseRoot.h"
+#include "FileFlags.h"
 #include "ScriptedSink.h"
 #include "StudyFiles.h"
 
@@ -392,6 +393,43 @@ TEST(CaseListTest, AFailedDeletionIsReportedAndTheCaseStaysListed) {
     EXPECT_NE(sink.Asked().back().subject.find("not a direct child"), std::string::npos)
         << sink.Asked().back().subject;
     EXPECT_TRUE(fs::exists(elsewhere / "PersonalDB"));
+    EXPECT_EQ(StudyFiles::Rows(root.SysDb(), "SELECT COUNT(*) FROM PatientBasicInfo").at(0), "1");
+    EXPECT_EQ(list.Rows().size(), 1u);
+}
+
+// An analysis folder readdir may list last holds a file no one may remove:
+// the deletion is refused before anything goes, the recording among them,
+// and the message names what stays.
+TEST(CaseListTest, ACaseThatCannotGoWholeIsNotDeletedAtAll) {
+    CaseRoot root;
+    const FileFlags::Cleared flagsCleared(root.Root());
+    CaseSpec spec;
+    spec.only = {21};
+    spec.timeFile = false;
+    const Patient p = root.AddCase(spec);
+    const fs::path extra = CaseRoot::RecordFolder(p) / "Zzz";
+    fs::create_directories(extra);
+    std::ofstream(extra / "SingleAnalysis") << "analysis";
+    // As root an immutable file; else a folder this user may not remove from.
+    const bool immutable = ::geteuid() == 0 && FileFlags::Set(extra / "SingleAnalysis", FS_IMMUTABLE_FL);
+    if (!immutable)
+        ::chmod(extra.c_str(), 0555);
+    std::vector<std::string> before;
+    for (const auto& entry : fs::recursive_directory_iterator(CaseRoot::RecordFolder(p)))
+        before.push_back(entry.path().string());
+    ScriptedSink sink({Answer::Cancel, Answer::Ok});
+    CCaseList list(root.AppPath(), sink, Keys());
+    ASSERT_EQ(list.Load(), 1);
+    EXPECT_EQ(list.Choose(0), CCaseList::ChooseResult::DeleteFailed);
+    ::chmod(extra.c_str(), 0755);
+    EXPECT_EQ(sink.Keys(), (std::vector<std::string>{kRepair, kDelete, "ANALYSIS_CASE_DELETE_FAILED"}));
+    const std::string named = immutable ? "Zzz/SingleAnalysis cannot be removed (immutable)"
+                                        : "what lies in Zzz cannot be removed (Permission denied)";
+    EXPECT_NE(sink.Asked().back().subject.find(named), std::string::npos) << sink.Asked().back().subject;
+    std::vector<std::string> after;
+    for (const auto& entry : fs::recursive_directory_iterator(CaseRoot::RecordFolder(p)))
+        after.push_back(entry.path().string());
+    EXPECT_EQ(after, before) << "nothing of the case was removed";
     EXPECT_EQ(StudyFiles::Rows(root.SysDb(), "SELECT COUNT(*) FROM PatientBasicInfo").at(0), "1");
     EXPECT_EQ(list.Rows().size(), 1u);
 }

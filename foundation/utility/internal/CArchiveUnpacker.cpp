@@ -1,5 +1,7 @@
 #include "foundation/utility/internal/CArchiveUnpacker.h"
 
+#include "foundation/utility/internal/CSevenZipHeader.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
+#include <memory>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -44,21 +47,46 @@ private:
     locale_t m_previous = static_cast<locale_t>(nullptr);
 };
 
+// Which readers an archive gets: a 7z only when it begins with the 7z
+// signature (its header read first by CSevenZipHeader), a compressed stream
+// only as a tar, anything else as a zip or a tar.
+enum class Kind { SevenZip, Plain, Compressed };
+
 class Reader {
 public:
-    explicit Reader(const fs::path& file) : m_archive(archive_read_new()) {
-        archive_read_support_format_7zip(m_archive);
-        archive_read_support_format_zip(m_archive);
-        archive_read_support_format_tar(m_archive);
-        archive_read_support_filter_gzip(m_archive);
-        archive_read_support_filter_bzip2(m_archive);
-        archive_read_support_filter_xz(m_archive);
-        archive_read_support_filter_lzma(m_archive);
+    Reader(const fs::path& file, Kind kind) : m_archive(archive_read_new()) {
+        switch (kind) {
+            case Kind::SevenZip:
+                archive_read_support_format_7zip(m_archive);
+                break;
+            case Kind::Plain:
+                archive_read_support_format_zip(m_archive);
+                archive_read_support_format_tar(m_archive);
+                break;
+            case Kind::Compressed:
+                archive_read_support_format_tar(m_archive);
+                archive_read_support_filter_gzip(m_archive);
+                archive_read_support_filter_bzip2(m_archive);
+                archive_read_support_filter_xz(m_archive);
+                archive_read_support_filter_lzma(m_archive);
+                break;
+        }
         m_open = archive_read_open_filename(m_archive, file.c_str(), kReadBlockBytes) == ARCHIVE_OK;
     }
     ~Reader() { archive_read_free(m_archive); }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
+
+    // The reader of `file`'s kind.
+    static std::unique_ptr<Reader> Of(const fs::path& file) {
+        if (CSevenZipHeader::IsSevenZip(file))
+            return std::make_unique<Reader>(file, Kind::SevenZip);
+        auto compressed = std::make_unique<Reader>(file, Kind::Compressed);
+        // Told by its filters, even when no format took what they give.
+        if (compressed->IsCompressedStream())
+            return compressed;
+        return std::make_unique<Reader>(file, Kind::Plain);
+    }
 
     archive* Get() const { return m_archive; }
     bool IsOpen() const { return m_open; }
@@ -170,13 +198,26 @@ std::uint64_t Add(std::uint64_t a, std::uint64_t b) {
     return b > UINT64_MAX - a ? UINT64_MAX : a + b;
 }
 
+// `bytes` rounded up to whole blocks, and at least one block: what a file or
+// folder of that length takes on the disk (an empty one still takes an inode).
+std::uint64_t Blocks(std::uint64_t bytes, std::uint64_t blockBytes) {
+    const std::uint64_t blocks = bytes / blockBytes + (bytes % blockBytes != 0 ? 1 : 0);
+    return std::max<std::uint64_t>(blocks, 1) * blockBytes;
+}
+
+std::uint64_t EntryCost(archive_entry* entry, std::uint64_t blockBytes) {
+    return Blocks(DeclaredSize(entry), blockBytes);
+}
+
 // What the file takes on the disk: its allocated blocks, or its length when that is more.
-std::uint64_t DiskUse(int fd) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        return 0;
+std::uint64_t DiskUse(const struct stat& status) {
     return std::max(static_cast<std::uint64_t>(status.st_blocks) * 512,
                     static_cast<std::uint64_t>(status.st_size));
+}
+
+std::uint64_t DiskUse(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? DiskUse(status) : 0;
 }
 
 bool WriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
@@ -198,6 +239,84 @@ std::string CannotWrite(const std::string& name, const std::string& why) {
     return "\"" + name + "\" cannot be written (" + why + ")";
 }
 
+std::uint64_t EntryLimit(const CArchiveUnpacker::Room& room) {
+    return std::min(room.ceilingEntries, room.freeEntries);
+}
+
+// "more than the N entries ..." for a count above the room's entry limit.
+std::string MoreEntriesThan(const CArchiveUnpacker::Room& room, std::uint64_t count) {
+    if (count > room.ceilingEntries)
+        return "more than the " + std::to_string(room.ceilingEntries) +
+               " entries any study of the suite holds";
+    return "more than the " + std::to_string(room.freeEntries) +
+           " files and folders the disk where it is unpacked can still make";
+}
+
+// What the entries take on the disk, held against its free bytes and the
+// room's entries while they are made.
+class DiskCharge {
+public:
+    explicit DiskCharge(const CArchiveUnpacker::Room& room) : m_room(room) {}
+
+    // Why one more entry taking at least `bytes` may not be made; empty when it may.
+    std::string RefuseEntry(std::uint64_t bytes) const {
+        if (m_made + 1 > EntryLimit(m_room))
+            return "it would make more than " + std::to_string(m_made) + " entries, " +
+                   MoreEntriesThan(m_room, m_made + 1);
+        return RefuseTaking(bytes);
+    }
+    // Why the open entry may not grow to take `bytes`; empty when it may.
+    std::string RefuseTaking(std::uint64_t bytes) const {
+        const std::uint64_t would = Add(m_closed, Blocks(bytes, m_room.blockBytes));
+        if (would <= m_room.freeBytes)
+            return {};
+        return "its entries would take at least " + std::to_string(would) +
+               " bytes on the disk, more than the " + std::to_string(m_room.freeBytes) +
+               " bytes free where it is unpacked";
+    }
+    // The open entry takes `bytes` now, as far as the file system or its length tell.
+    void Taking(std::uint64_t bytes) {
+        m_open = std::max(m_open, Blocks(bytes, m_room.blockBytes));
+        m_peak = std::max(m_peak, Add(m_closed, m_open));
+    }
+    void Closed() {
+        m_closed = Add(m_closed, m_open);
+        m_open = 0;
+        ++m_made;
+    }
+    std::uint64_t Peak() const { return m_peak; }
+
+private:
+    const CArchiveUnpacker::Room& m_room;
+    std::uint64_t m_closed = 0;
+    std::uint64_t m_open = 0;
+    std::uint64_t m_made = 0;
+    std::uint64_t m_peak = 0;
+};
+
+// Makes the first `count` folders of `parts` below `into` that are missing,
+// each charged; empty when done, else why not.
+std::string MakeFolders(const fs::path& into, const std::vector<std::string>& parts, std::size_t count,
+                        const char* name, DiskCharge& charge) {
+    fs::path path = into;
+    for (std::size_t i = 0; i < count; ++i) {
+        path /= parts[i];
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) == 0) {
+            if (!S_ISDIR(status.st_mode))
+                return CannotWrite(name, "a part of its path is not a folder");
+            continue;
+        }
+        if (std::string refusal = charge.RefuseEntry(0); !refusal.empty())
+            return refusal;
+        if (::mkdir(path.c_str(), 0777) != 0)
+            return CannotWrite(name, std::strerror(errno));
+        charge.Taking(::lstat(path.c_str(), &status) == 0 ? DiskUse(status) : 0);
+        charge.Closed();
+    }
+    return {};
+}
+
 } // namespace
 
 std::string CArchiveUnpacker::Refuse(std::string why) {
@@ -205,18 +324,38 @@ std::string CArchiveUnpacker::Refuse(std::string why) {
     return m_refusal;
 }
 
+std::string CArchiveUnpacker::HeaderFault(const Room& room) {
+    if (!CSevenZipHeader::IsSevenZip(m_archive))
+        return {};
+    CSevenZipHeader header;
+    switch (header.Read(m_archive, EntryLimit(room))) {
+        case CSevenZipHeader::Outcome::Taken:
+            return {};
+        case CSevenZipHeader::Outcome::TooMany:
+            return Refuse("its header declares " + std::to_string(header.GetCount()) + " " +
+                          header.GetCounted() + ", " + MoreEntriesThan(room, header.GetCount()));
+        case CSevenZipHeader::Outcome::Refused:
+            break;
+    }
+    return Refuse(header.GetRefusal());
+}
+
 std::string CArchiveUnpacker::Check(const Room& room, const std::function<bool()>& stop) {
     m_refusal.clear();
     m_declared = 0;
+    if (std::string fault = HeaderFault(room); !fault.empty())
+        return fault;
     Utf8Names names;
-    Reader reader(m_archive);
+    const std::unique_ptr<Reader> opened = Reader::Of(m_archive);
+    const Reader& reader = *opened;
     if (!reader.IsOpen())
         return Refuse(archive_format(reader.Get()) == 0 ? reader.KindNotTaken()
                                                         : "it cannot be read" + reader.Reason());
-    bool any = false;
     bool over = false;
     bool complete = true;
     std::uint64_t total = 0;
+    std::uint64_t entries = 0;
+    std::uint64_t cost = 0;
     std::vector<std::string> parts;
     for (;;) {
         if (stop())
@@ -227,15 +366,22 @@ std::string CArchiveUnpacker::Check(const Room& room, const std::function<bool()
             break;
         // A warning is no less a fault: a name that cannot be read, a part ignored.
         if (read != ARCHIVE_OK) {
-            if (read < ARCHIVE_WARN && !any && archive_format(reader.Get()) == 0)
+            if (read < ARCHIVE_WARN && entries == 0 && archive_format(reader.Get()) == 0)
                 return Refuse(reader.KindNotTaken());
             return Refuse("it is damaged" + reader.Reason());
         }
         if (std::string fault = EntryFault(entry, parts); !fault.empty())
             return Refuse(std::move(fault));
-        any = true;
+        ++entries;
         total = Add(total, DeclaredSize(entry));
-        if (total > room.ceilingBytes || total > room.freeBytes) {
+        cost = Add(cost, EntryCost(entry, room.blockBytes));
+        // More entries than the disk or a study holds: no need to read the rest.
+        if (entries > EntryLimit(room)) {
+            over = true;
+            complete = false;
+            break;
+        }
+        if (total > room.ceilingBytes || total > room.freeBytes || cost > room.freeBytes) {
             over = true;
             // The rest of the headers would cost decompressing everything.
             if (reader.IsCompressedStream()) {
@@ -247,26 +393,39 @@ std::string CArchiveUnpacker::Check(const Room& room, const std::function<bool()
             return Refuse("it is damaged" + reader.Reason());
     }
     m_declared = total;
-    if (!any)
+    if (entries == 0)
         return Refuse("it holds no entries");
     if (!over)
         return {};
-    const std::string declared = (complete ? "" : "at least ") + std::to_string(total);
+    const std::string atLeast = complete ? "" : "at least ";
+    const std::string declared = atLeast + std::to_string(total);
     if (total > room.ceilingBytes)
         return Refuse("its entries declare " + declared + " bytes, more than the " +
                       std::to_string(room.ceilingBytes) + " bytes any study of the suite holds");
-    return Refuse("its entries declare " + declared + " bytes, more than the " +
+    if (total > room.freeBytes)
+        return Refuse("its entries declare " + declared + " bytes, more than the " +
+                      std::to_string(room.freeBytes) + " bytes free where it is unpacked");
+    if (entries > EntryLimit(room))
+        return Refuse("it holds " + atLeast + std::to_string(entries) + " entries, " +
+                      MoreEntriesThan(room, entries));
+    return Refuse("its " + atLeast + std::to_string(entries) + " entries take at least " +
+                  std::to_string(cost) + " bytes on the disk (each file and folder at least one " +
+                  std::to_string(room.blockBytes) + "-byte block), more than the " +
                   std::to_string(room.freeBytes) + " bytes free where it is unpacked");
 }
 
-CArchiveUnpacker::Outcome CArchiveUnpacker::Unpack(const fs::path& into, std::uint64_t budget,
+CArchiveUnpacker::Outcome CArchiveUnpacker::Unpack(const fs::path& into, const Room& room,
                                                    const std::function<bool()>& stop) {
     m_refusal.clear();
     m_written = 0;
     m_diskPeak = 0;
-    budget = std::min(budget, m_declared);
+    const std::uint64_t budget = std::min(room.freeBytes, m_declared);
+    // The archive may have changed since its Check: its header is read again first.
+    if (!HeaderFault(room).empty())
+        return Outcome::Refused;
     Utf8Names names;
-    Reader reader(m_archive);
+    const std::unique_ptr<Reader> opened = Reader::Of(m_archive);
+    const Reader& reader = *opened;
     if (!reader.IsOpen()) {
         Refuse("it cannot be read" + reader.Reason());
         return Outcome::Refused;
@@ -283,47 +442,46 @@ CArchiveUnpacker::Outcome CArchiveUnpacker::Unpack(const fs::path& into, std::ui
             Refuse(start + ", more than the " + std::to_string(budget) + " bytes it may write here");
         return !m_refusal.empty();
     };
-    std::uint64_t diskOfClosed = 0;
+    DiskCharge charge(room);
+    auto refused = [&](std::string why) {
+        m_diskPeak = charge.Peak();
+        Refuse(std::move(why));
+        return Outcome::Refused;
+    };
     std::vector<std::string> parts;
     for (;;) {
+        m_diskPeak = charge.Peak();
         if (stop())
             return Outcome::Stopped;
         archive_entry* entry = nullptr;
         const int read = archive_read_next_header(reader.Get(), &entry);
         if (read == ARCHIVE_EOF)
             break;
-        if (read != ARCHIVE_OK) {
-            Refuse("it is damaged" + reader.Reason());
-            return Outcome::Refused;
-        }
-        if (std::string fault = EntryFault(entry, parts); !fault.empty()) {
-            Refuse(std::move(fault));
-            return Outcome::Refused;
-        }
+        if (read != ARCHIVE_OK)
+            return refused("it is damaged" + reader.Reason());
+        if (std::string fault = EntryFault(entry, parts); !fault.empty())
+            return refused(std::move(fault));
         const char* name = archive_entry_pathname(entry);
+        const bool folder = archive_entry_filetype(entry) == AE_IFDIR;
+        if (std::string fault =
+                MakeFolders(into, parts, folder ? parts.size() : parts.size() - 1, name, charge);
+            !fault.empty())
+            return refused(std::move(fault));
+        if (folder)
+            continue;
+        const std::uint64_t entryDeclared = DeclaredSize(entry);
+        if (std::string fault = charge.RefuseEntry(entryDeclared); !fault.empty())
+            return refused(std::move(fault));
         fs::path path = into;
         for (const std::string& part : parts)
             path /= part;
-        std::error_code error;
-        if (archive_entry_filetype(entry) == AE_IFDIR) {
-            if (!fs::create_directories(path, error) && !fs::is_directory(fs::symlink_status(path))) {
-                Refuse(CannotWrite(name, error ? error.message() : "not a folder"));
-                return Outcome::Refused;
-            }
-            continue;
-        }
-        if (!fs::create_directories(path.parent_path(), error) && error) {
-            Refuse(CannotWrite(name, error.message()));
-            return Outcome::Refused;
-        }
         File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (file.Get() < 0) {
-            Refuse(CannotWrite(name, std::strerror(errno)));
-            return Outcome::Refused;
-        }
-        const std::uint64_t entryDeclared = DeclaredSize(entry);
+        if (file.Get() < 0)
+            return refused(CannotWrite(name, std::strerror(errno)));
+        charge.Taking(DiskUse(file.Get()));
         std::uint64_t entryEnd = 0;
         for (;;) {
+            m_diskPeak = charge.Peak();
             if (stop())
                 return Outcome::Stopped;
             const void* block = nullptr;
@@ -333,38 +491,37 @@ CArchiveUnpacker::Outcome CArchiveUnpacker::Unpack(const fs::path& into, std::ui
             if (got == ARCHIVE_EOF)
                 break;
             // libarchive tells a bad checksum as a warning: the data is wrong all the same.
-            if (got != ARCHIVE_OK || offset < 0) {
-                Refuse("it is damaged" + reader.Reason());
-                return Outcome::Refused;
-            }
+            if (got != ARCHIVE_OK || offset < 0)
+                return refused("it is damaged" + reader.Reason());
             const std::uint64_t end = Add(static_cast<std::uint64_t>(offset), size);
             if (refuseWhenTooMuch(name, end, entryDeclared, Add(m_written, size)))
-                return Outcome::Refused;
-            if (!WriteAt(file.Get(), block, size, static_cast<std::uint64_t>(offset))) {
-                Refuse(CannotWrite(name, std::strerror(errno)));
-                return Outcome::Refused;
-            }
+                return refused(m_refusal);
+            if (std::string fault = charge.RefuseTaking(std::max(entryEnd, end)); !fault.empty())
+                return refused(std::move(fault));
+            if (!WriteAt(file.Get(), block, size, static_cast<std::uint64_t>(offset)))
+                return refused(CannotWrite(name, std::strerror(errno)));
             m_written += size;
             entryEnd = std::max(entryEnd, end);
-            m_diskPeak = std::max(m_diskPeak, diskOfClosed + DiskUse(file.Get()));
+            // The disk's own count may be more than the length (its blocks): it is held to the budget too.
+            const std::uint64_t taken = DiskUse(file.Get());
+            charge.Taking(taken);
+            if (std::string fault = charge.RefuseTaking(taken); !fault.empty())
+                return refused(std::move(fault));
         }
         // A sparse entry may end in a hole.
-        if (entryEnd < entryDeclared && ::ftruncate(file.Get(), static_cast<off_t>(entryDeclared)) != 0) {
-            Refuse(CannotWrite(name, std::strerror(errno)));
-            return Outcome::Refused;
-        }
+        if (entryEnd < entryDeclared && ::ftruncate(file.Get(), static_cast<off_t>(entryDeclared)) != 0)
+            return refused(CannotWrite(name, std::strerror(errno)));
         if (archive_entry_mtime_is_set(entry)) {
             const timespec times[2] = {{0, UTIME_OMIT},
                                        {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}};
             ::futimens(file.Get(), times);
         }
-        diskOfClosed += DiskUse(file.Get());
-        m_diskPeak = std::max(m_diskPeak, diskOfClosed);
-        if (!file.Close()) {
-            Refuse(CannotWrite(name, std::strerror(errno)));
-            return Outcome::Refused;
-        }
+        charge.Taking(DiskUse(file.Get()));
+        charge.Closed();
+        if (!file.Close())
+            return refused(CannotWrite(name, std::strerror(errno)));
     }
+    m_diskPeak = charge.Peak();
     return Outcome::Unpacked;
 }
 

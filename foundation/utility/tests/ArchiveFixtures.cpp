@@ -1,5 +1,8 @@
 #include "foundation/utility/tests/ArchiveFixtures.h"
 
+#include <archive.h>
+#include <archive_entry.h>
+#include <lzma.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -90,6 +93,58 @@ std::string ZerosStream(std::uint64_t bytes, const std::string& prefix, std::uin
     return out;
 }
 
+// The 7z NUMBER: as many bytes follow the first as it has leading one bits.
+void PutNumber(std::string& out, std::uint64_t value) {
+    int extra = 0;
+    while (extra < 8 && value >= (std::uint64_t{1} << (7 * (extra + 1))))
+        ++extra;
+    const auto high = extra < 8 ? static_cast<unsigned>(value >> (8 * extra)) : 0u;
+    out += static_cast<char>(((0xFF00u >> extra) & 0xFF) | high);
+    for (int i = 0; i < extra; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void Put64(std::string& out, std::uint64_t value) {
+    Put32(out, static_cast<std::uint32_t>(value));
+    Put32(out, static_cast<std::uint32_t>(value >> 32));
+}
+
+std::uint32_t Crc(const std::string& bytes) {
+    return static_cast<std::uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+// `plain` packed as a raw LZMA stream; `properties` its five property bytes.
+std::string Lzma(const std::string& plain, std::string& properties) {
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 1);
+    options.dict_size = 1 << 20;
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    std::uint32_t size = 0;
+    properties.assign(5, '\0');
+    if (lzma_properties_size(&size, &filters[0]) != LZMA_OK || size != 5 ||
+        lzma_properties_encode(&filters[0], reinterpret_cast<std::uint8_t*>(properties.data())) != LZMA_OK)
+        throw std::runtime_error("LZMA properties");
+    lzma_stream stream = LZMA_STREAM_INIT;
+    if (lzma_raw_encoder(&stream, filters) != LZMA_OK)
+        throw std::runtime_error("lzma_raw_encoder failed");
+    std::string packed;
+    stream.next_in = reinterpret_cast<const std::uint8_t*>(plain.data());
+    stream.avail_in = plain.size();
+    std::uint8_t block[1 << 16];
+    lzma_ret result = LZMA_OK;
+    while (result == LZMA_OK) {
+        stream.next_out = block;
+        stream.avail_out = sizeof block;
+        result = lzma_code(&stream, LZMA_FINISH);
+        packed.append(reinterpret_cast<const char*>(block), sizeof block - stream.avail_out);
+    }
+    lzma_end(&stream);
+    if (result != LZMA_STREAM_END)
+        throw std::runtime_error("lzma_code failed");
+    return packed;
+}
+
 } // namespace
 
 std::string Tar(const std::vector<TarEntry>& entries) {
@@ -163,6 +218,77 @@ std::string ZipOfZerosWithDescriptor(const std::string& name, std::uint64_t byte
     Put32(zip, directoryAt);
     Put16(zip, 0);
     return zip;
+}
+
+std::string SevenZip(const std::vector<TarEntry>& entries) {
+    archive* writer = archive_write_new();
+    std::string out;
+    // libarchive asks for a block at a time; a study-sized archive is kept whole.
+    const auto write = [](archive*, void* data, const void* buffer, std::size_t length) -> la_ssize_t {
+        static_cast<std::string*>(data)->append(static_cast<const char*>(buffer), length);
+        return static_cast<la_ssize_t>(length);
+    };
+    if (archive_write_set_format_7zip(writer) != ARCHIVE_OK ||
+        archive_write_set_format_option(writer, "7zip", "compression", "store") != ARCHIVE_OK ||
+        archive_write_open(writer, &out, nullptr, write, nullptr) != ARCHIVE_OK)
+        throw std::runtime_error("7z writer");
+    archive_entry* entry = archive_entry_new();
+    for (const TarEntry& e : entries) {
+        archive_entry_clear(entry);
+        archive_entry_set_pathname(entry, e.name.c_str());
+        archive_entry_set_filetype(entry, e.type == '5' ? AE_IFDIR : AE_IFREG);
+        archive_entry_set_perm(entry, e.type == '5' ? 0755 : 0644);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size()));
+        if (archive_write_header(writer, entry) != ARCHIVE_OK ||
+            (!e.content.empty() && archive_write_data(writer, e.content.data(), e.content.size()) < 0))
+            throw std::runtime_error(std::string("7z writer: ") + archive_error_string(writer));
+    }
+    archive_entry_free(entry);
+    if (archive_write_close(writer) != ARCHIVE_OK)
+        throw std::runtime_error("7z writer close");
+    archive_write_free(writer);
+    return out;
+}
+
+std::string SevenZipDeclaring(std::uint64_t entries, bool named) {
+    std::string header("\x01\x05", 2); // the header, its files
+    PutNumber(header, entries);
+    header += '\x0E'; // every entry an empty stream: a folder
+    const std::uint64_t bits = (entries + 7) / 8;
+    PutNumber(header, bits);
+    header.append(bits, '\xFF');
+    if (named) {
+        header += '\x11';
+        PutNumber(header, 1 + 4 * entries);
+        header += '\0'; // the names follow here
+        std::string names("a\0\0\0", 4);
+        while (names.size() < 4 * entries)
+            names += names;
+        header.append(names, 0, 4 * entries);
+    }
+    header.append(2, '\0'); // end of the files' properties, end of the header
+    std::string properties;
+    const std::string packed = Lzma(header, properties);
+
+    std::string encoded("\x17\x06", 2); // packed header: where its stream lies
+    PutNumber(encoded, 0);
+    PutNumber(encoded, 1);
+    encoded += '\x09';
+    PutNumber(encoded, packed.size());
+    encoded += std::string("\x00\x07\x0B\x01\x00\x01\x23\x03\x01\x01\x05", 11) + properties;
+    encoded += '\x0C';
+    PutNumber(encoded, header.size());
+    encoded += std::string("\x0A\x01", 2);
+    Put32(encoded, Crc(header));
+    encoded.append(2, '\0');
+
+    std::string next;
+    Put64(next, packed.size());
+    Put64(next, encoded.size());
+    Put32(next, Crc(encoded));
+    std::string archive("7z\xBC\xAF\x27\x1C\x00\x04", 8);
+    Put32(archive, Crc(next));
+    return archive + next + packed + encoded;
 }
 
 } // namespace ArchiveFixtures

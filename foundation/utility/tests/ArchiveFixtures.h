@@ -1,7 +1,8 @@
 #pragma once
 // Archives written byte by byte, so that they can hold what no archiver
-// writes: entries that leave their folder, links and devices, and sizes that
-// lie. Gigabytes of zeros cost about a megabyte and a few milliseconds.
+// writes: entries that leave their folder, links and devices, sizes that lie,
+// and 7z headers declaring millions of entries. Gigabytes of zeros cost about
+// a megabyte and a few milliseconds.
 
 #include <cstdint>
 #include <string>
@@ -40,5 +41,14 @@ std::string GzipOfZeros(std::uint64_t bytes, std::uint32_t trailerSize, const st
 // the data descriptor and the central directory with `declaredSize`.
 std::string ZipOfZerosWithDescriptor(const std::string& name, std::uint64_t bytes,
                                      std::uint32_t declaredSize);
+
+// A 7z of the entries ('0' file, '5' folder; names and contents only),
+// written by libarchive with the data stored.
+std::string SevenZip(const std::vector<TarEntry>& entries);
+
+// A 7z whose header, packed with LZMA as 7-Zip packs it, declares `entries`
+// empty entries (folders) and nothing else: a few kilobytes of download for
+// millions of entries. `named` adds a one-letter name for each.
+std::string SevenZipDeclaring(std::uint64_t entries, bool named = false);
 
 } // namespace ArchiveFixtures

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using QEL::Util::CDriveTable;
@@ -365,4 +366,14 @@ TEST(CPathHelper, DiskSpaceOfTheFileSystemHoldingThePath) {
     ASSERT_EQ(CPathHelper::GetDiskFreeSpaceW(temp.Path() / "not" / "yet", nullptr, &totalBelow, nullptr), 1);
     EXPECT_EQ(totalBelow, total);
     EXPECT_EQ(CPathHelper::GetDiskFreeSpaceW("", nullptr, nullptr, nullptr), 1);
+
+    // The block and the inodes of the same disk, as a folder not yet made finds them.
+    CPathHelper::DiskRoom room;
+    ASSERT_EQ(CPathHelper::GetDiskRoom(temp.Path() / "not" / "yet", room), 1);
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs(temp.Path().c_str(), &disk), 0);
+    EXPECT_EQ(room.blockBytes, disk.f_frsize);
+    EXPECT_GT(room.freeInodes, 0u);
+    EXPECT_EQ(room.freeBytes % room.blockBytes, 0u);
+    EXPECT_LE(room.freeBytes, free);
 }

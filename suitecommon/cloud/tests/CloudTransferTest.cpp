@@ -10,6 +10,7 @@
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CPatientDao.h"
 #include "buffer/CRecordingLock.h"
+#include "platform/log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -450,6 +451,7 @@ TEST_F(CloudTransferTest, SecondJobForARunningGuidIsRefusedAndEndingJobsCleansUp
 }
 
 TEST_F(CloudTransferTest, DownloadedRecordIsCheckedUnpackedAndRegistered) {
+    LogCapture log;
     m_user.type = 1;
     MakeRecordArchive({Braced(kGuid)});
     const _CloudPatientFile file = DescribedCase(91);
@@ -484,6 +486,8 @@ TEST_F(CloudTransferTest, DownloadedRecordIsCheckedUnpackedAndRegistered) {
     EXPECT_EQ(patients[0].DataSource, 0x10002);
     EXPECT_EQ(patients[0].DeviceNumber, "J8-0042");
     EXPECT_EQ(fs::path(patients[0].FilePath), m_folders.recordDataDir);
+    // A download is of a study not registered here yet: no warning that it is not.
+    EXPECT_EQ(log.Count(log4cplus::WARN_LOG_LEVEL), 0) << log.Dump();
 
     // Already in the system database: nothing.
     m_client.calls.clear();
@@ -535,7 +539,8 @@ protected:
 
 // A download that fails at any step leaves the data and download folders as
 // they were: no archive, no staging or record folder, no patient row; its row
-// asks for it again.
+// asks for it again, unless its study is registered here already: then its
+// row is done, and a later start downloads nothing.
 TEST_P(FailedDownload, LeavesNothingBehind) {
     const FailedDownloadCase& c = GetParam();
     const fs::path archive = MakeRecordArchive(c.tops, c.withPatient);
@@ -563,10 +568,16 @@ TEST_P(FailedDownload, LeavesNothingBehind) {
     std::vector<Patient> all;
     ASSERT_TRUE(system.GetAllPatient(all));
     EXPECT_EQ(all.size(), registeredBefore ? 1u : 0u) << "no patient row added";
-    EXPECT_EQ(DownloadState(kGuid), 0);
+    EXPECT_EQ(DownloadState(kGuid), c.registeredHere ? 2 : 0);
     EXPECT_FALSE(Handle().HasJob(kGuid));
     ASSERT_FALSE(Handle().GetProblems().empty());
     std::printf("%s\n", Handle().GetProblems().back().c_str());
+    if (c.registeredHere) {
+        EXPECT_NE(Handle().GetProblems().back().find("is registered here already"), std::string::npos);
+        m_client.calls.clear();
+        EXPECT_EQ(Handle().DownloadFile(&file), TransferResult::Nothing);
+        EXPECT_TRUE(m_client.calls.empty()) << "downloaded again";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,7 @@
 #include "tools/src/make-study/CStudyRoot.h"
 
 #include "analysis/shell/CCaseDeletion.h"
+#include "platform/log/CQelLog.h"
 
 #include <filesystem>
 
@@ -14,8 +15,9 @@ using VY7::Analysis::CCaseDeletion;
 const char* CDeleteCaseCommand::Usage() {
     return "  delete-case --root OUT --guid GUID\n"
            "      deletes a case: its system row, record folder and cloud transfer rows; refuses a\n"
-           "      malformed GUID, a record folder outside its data root or a night being recorded;\n"
-           "      prints deleted=GUID\n";
+           "      malformed GUID, a record folder outside its data root or a night being recorded,\n"
+           "      and a case that cannot go whole (every file and row kept); prints deleted=GUID;\n"
+           "      logs to the data root's Analysis.log (or this user's own beside it)\n";
 }
 
 const std::set<std::string>& CDeleteCaseCommand::Options() {
@@ -28,12 +30,18 @@ int CDeleteCaseCommand::Run(const CliArguments& args, std::string& output, std::
         error = "delete-case takes --root OUT --guid GUID";
         return 2;
     }
-    const fs::path sysDb = MakeStudy::CStudyRoot::AppPathOf(args.Get("root")).GetSysDBPath();
+    const VY7::Common::CAppPath appPath = MakeStudy::CStudyRoot::AppPathOf(args.Get("root"));
+    const fs::path sysDb = appPath.GetSysDBPath();
     std::error_code code;
     if (!fs::is_regular_file(sysDb, code)) {
         error = "no system database in " + args.Get("root");
         return 1;
     }
+    // The deletion logs where the review program's does (a second user who
+    // cannot write that log gets a file of its own): the terminal gets this
+    // command's own words only. Without any log file it keeps no log.
+    if (!Log::CQelLog::SetupProgram(Log::ProgramLog::Analysis, appPath.GetLogDir()))
+        Log::CQelLog::GetLogger().setLogLevel(log4cplus::OFF_LOG_LEVEL);
     std::string reason;
     const CCaseDeletion::Result result = CCaseDeletion::Delete(sysDb, args.Get("guid"), reason);
     if (result != CCaseDeletion::Result::Deleted) {

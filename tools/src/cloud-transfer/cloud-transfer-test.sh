@@ -5,8 +5,11 @@
 # damaged one is not, nor one declaring more than the disk has free (refused
 # from its headers: nothing written, little memory taken), nor a gibibyte of
 # zeros whose gzip trailer or zip data descriptor lies (refused with at most the
-# 64 KiB allowed ever on the disk, as a watch on the data folder sees it), nor a
-# study without its patient; a refused download leaves nothing behind.
+# 64 KiB allowed ever on the disk, as a watch on the data folder sees it), nor
+# thousands of tiny files or empty folders that take more blocks than the disk
+# has free, nor a study without its patient; a refused download leaves nothing behind. A
+# successful unpack prints no warning; one of a study registered here already
+# is refused and its row is done.
 #   cloud-transfer-test.sh CLOUD_TRANSFER MAKE_STUDY
 set -euo pipefail
 tool=$1
@@ -175,6 +178,32 @@ done
 grep -q "its entries declare 1024 bytes in all but it would write at least" "$dir/refused.out" ||
   fail "the zip's refusal: $(cat "$dir/refused.out")"
 
+# Entries of a byte, or none, each take a block and an inode: 2,000 one-byte
+# files, or 2,000 empty folders, declare next to nothing but take 8 MB of the
+# disk. With 1 MiB free: refused before anything is written.
+for kind in files folders; do
+  rm -rf "$dir/zeros" && mkdir -p "$dir/zeros/{$guid}/PC_RawData"
+  python3 - "$dir/zeros/{$guid}/PC_RawData" "$kind" <<'PY'
+import os, sys
+folder, kind = sys.argv[1:]
+for i in range(2000):
+    if kind == "files":
+        open(os.path.join(folder, str(i)), "wb").write(b"x")
+    else:
+        os.mkdir(os.path.join(folder, str(i)))
+PY
+  rm -f "$zeros"
+  (cd "$dir/zeros" && 7zz a -t7z -mx1 -mmt1 -bso0 -bsp0 "$zeros" "{$guid}")
+  case_json "$(sha1sum "$zeros" | cut -d' ' -f1 | tr a-f A-F)" "$(stat -c %s "$zeros")"
+  read -r rc peak_mb grown <<<"$(unpack_watched $((1 << 20)))"
+  [ "$rc" != 0 ] || fail "2,000 $kind: registered"
+  grep -q "its 2002 entries take at least .* bytes on the disk (each file and folder at least one" \
+    "$dir/refused.out" || fail "2,000 $kind: the refusal: $(cat "$dir/refused.out")"
+  [ "$grown" = 0 ] || fail "2,000 $kind: the data folder grew by $grown bytes"
+  nothing_left "2,000 $kind"
+  echo "2,000 $kind refused with 1 MiB free: $(grep -o 'is not unpacked: .*' "$dir/refused.out" | head -1)"
+done
+
 # A study whose personal database lost its patient cannot be registered: nothing stays.
 cp -r "$dir/rec/{$guid}" "$dir/nopatient"
 sqlite3 "$dir/nopatient/PersonalDB" "delete from PatientBasicInfo"
@@ -192,10 +221,33 @@ echo "a study without its patient: not registered, nothing left"
 cp "$archive" "$dir/site-down/"
 case_json "$sha1"
 out=$("$tool" unpack --sysdb "$dir/SiteDB" --records "$dir/site" --download-dir "$dir/site-down" \
-  --case "$dir/case.json")
+  --case "$dir/case.json" 2>"$dir/unpack.err")
 [ "$out" = "state=2" ] || fail "unpack: $out"
 [ -d "$dir/site/{$guid}/Auto" ] || fail "unpacked study"
+# A download is of a study not registered here yet: no warning says it is not.
+[ ! -s "$dir/unpack.err" ] || fail "a successful unpack printed: $(cat "$dir/unpack.err")"
 row=$(sqlite3 "$dir/SiteDB" "select Age, BMI, FilePath from PatientBasicInfo where GUID = '{$guid}'")
 # Without birth date and height: age -1, BMI not given.
 [ "$row" = "-1||$dir/site" ] || fail "registered patient: $row"
+
+# Received once more (its row put back to "received"): the study is registered
+# here already, so it is refused, the study keeps its folder, and its row is
+# done (2) so that no later start downloads it again.
+study_before=$(cd "$dir/site/{$guid}" && find . -printf '%p %s\n' | sort)
+sqlite3 "$dir/SiteDB" "update DownloadPatientFile set state = 1 where guid = '{$guid}'"
+cp "$archive" "$dir/site-down/"
+set +e
+out=$("$tool" unpack --sysdb "$dir/SiteDB" --records "$dir/site" --download-dir "$dir/site-down" \
+  --case "$dir/case.json" 2>&1)
+rc=$?
+set -e
+[ "$rc" != 0 ] || fail "a study registered here was registered again"
+grep -q "is registered here already" <<<"$out" || fail "registered again: no reason: $out"
+grep -qx 'state=2' <<<"$out" || fail "registered again: the row is not done: $out"
+[ -z "$(ls -A "$dir/site-down")" ] || fail "registered again: the download folder holds $(ls -A "$dir/site-down")"
+[ "$(cd "$dir/site/{$guid}" && find . -printf '%p %s\n' | sort)" = "$study_before" ] ||
+  fail "registered again: the study's folder changed"
+[ "$(sqlite3 "$dir/SiteDB" "select count(*) from PatientBasicInfo where GUID = '{$guid}'")" = 1 ] ||
+  fail "registered again: a second patient row"
+echo "registered here already: refused, its row done"
 echo ok
