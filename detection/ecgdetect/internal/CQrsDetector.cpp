@@ -64,6 +64,19 @@ constexpr double kKeepMs = kRelearnMs + 1000.0;
 constexpr std::size_t kMostKept = 256;
 constexpr std::size_t kHeightsKept = 16;
 
+// The median of the last `most` values (the upper one of an even count), 0 for none.
+double MedianOfLast(const std::deque<double>& values, std::size_t most) {
+    constexpr std::size_t kLongest = std::max(kHeightsKept, kRrsKept);
+    if (values.empty()) {
+        return 0.0;
+    }
+    double sorted[kLongest];
+    const std::size_t n = std::min({values.size(), most, kLongest});
+    std::copy(values.end() - static_cast<std::ptrdiff_t>(n), values.end(), sorted);
+    std::nth_element(sorted, sorted + n / 2, sorted + n);
+    return sorted[n / 2];
+}
+
 double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
     const std::size_t n = std::min(a.size(), b.size());
     if (n < 2) {
@@ -151,25 +164,11 @@ double CQrsDetector::RrAverage() const {
 }
 
 double CQrsDetector::Pace() const {
-    if (m_rrs.empty()) {
-        return 0.0;
-    }
-    double sorted[kRrsKept];
-    const std::size_t n = std::min(m_rrs.size(), kRrsKept);
-    std::copy(m_rrs.end() - static_cast<std::ptrdiff_t>(n), m_rrs.end(), sorted);
-    std::sort(sorted, sorted + n);
-    return n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+    return MedianOfLast(m_rrs, kRrsKept);
 }
 
 double CQrsDetector::Typical() const {
-    if (m_heights.empty()) {
-        return 0.0;
-    }
-    double sorted[kHeightsKept];
-    const std::size_t n = std::min(m_heights.size(), kHeightsKept);
-    std::copy(m_heights.end() - static_cast<std::ptrdiff_t>(n), m_heights.end(), sorted);
-    std::nth_element(sorted, sorted + n / 2, sorted + n);
-    return sorted[n / 2];
+    return MedianOfLast(m_heights, kHeightsKept);
 }
 
 void CQrsDetector::MarkNoise(const std::vector<double>& x, const std::vector<double>* integ) {
