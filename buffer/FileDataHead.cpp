@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -207,6 +208,15 @@ int FileDataHead::StoredSampleShift(int rate) const {
 bool FileDataHead::IsAfterDcRemoval() const {
     return liveMark == kLiveMark ||
            (timeKind == kTimeKindCard && IsVY7(static_cast<unsigned int>(deviceType)));
+}
+
+double FileDataHead::PhysicalStep() const {
+    const double factor = convertCoef * (zoom > 0.0 ? zoom : 1.0);
+    if (timeKind == kTimeKindEdfImport) {
+        const double step = factor != 0.0 ? 1.0 / factor : 0.0;
+        return std::isfinite(step) ? step : 0.0;
+    }
+    return std::isfinite(factor) && factor > 0.0 ? factor : 0.0;
 }
 
 void FileDataHead::StateSampleShift(int samples) {

@@ -58,6 +58,8 @@ struct BUFFER_EXPORT FileDataHead {
     static constexpr int kMaxFrequency = 0xFFFF;
     // timeKind of a live recording on the computer: device and local time.
     static constexpr std::int32_t kTimeKindLive = 3;
+    // timeKind of a recording the EDF import made.
+    static constexpr std::int32_t kTimeKindEdfImport = 5;
     // liveMark of the recorder's live recordings.
     static constexpr std::uint8_t kLiveMark = 3;
     // sampleShiftMark of a head whose writer states sampleShift.
@@ -136,6 +138,13 @@ struct BUFFER_EXPORT FileDataHead {
     // (DataPrep_RemoveDCNew) gave them: the recorder's live recordings and
     // the VY7 recorders' SD cards, read by the card reader.
     bool IsAfterDcRemoval() const;
+    // The physical value of one stored step in the channel's unit, for every
+    // reader that turns samples into units: zoom x convertCoef, the head's
+    // scale factor; but an EDF import's convertCoef counts the other way, its
+    // file's digital steps per physical unit (digital span over physical
+    // span), so there it is the inverse, negative for a physical range that
+    // runs downwards. 0 when the head gives no usable scale.
+    double PhysicalStep() const;
     // Takes what every head of one recording shares from `recording`: the
     // device, the kind and the start times.
     void TakeRecordingFields(const FileDataHead& recording);

@@ -182,6 +182,36 @@ INSTANTIATE_TEST_SUITE_P(Writers, DcRemovalTest,
                                            DcRemovalCase{"Ventilator", Head(3, 0, kDeviceVentilator), false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The physical value of a stored step: the scale factor zoom x convertCoef,
+// the inverse of it for an EDF import, whose coefficient counts steps per unit.
+struct StepCase {
+    const char* name;
+    std::int32_t timeKind;
+    double convertCoef;
+    double zoom;
+    double step;
+};
+
+class PhysicalStepTest : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(PhysicalStepTest, ReadsTheCoefficientAsItsWriterMeantIt) {
+    const StepCase& c = GetParam();
+    FileDataHead h = Head(c.timeKind, 0, 0);
+    h.convertCoef = c.convertCoef;
+    h.zoom = c.zoom;
+    EXPECT_DOUBLE_EQ(h.PhysicalStep(), c.step);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, PhysicalStepTest,
+                         ::testing::Values(StepCase{"LiveEcg", 3, 0.0447 / 8.0, 8.0, 0.0447},
+                                           StepCase{"CardNoZoom", 2, 0.25, 0.0, 0.25},
+                                           StepCase{"CardWithoutScale", 2, 0.0, 1.0, 0.0},
+                                           StepCase{"EdfImportOneStepPerUnit", 5, 1.0, 1.0, 1.0},
+                                           StepCase{"EdfImportFortyStepsPerUnit", 5, 40.0, 1.0, 0.025},
+                                           StepCase{"EdfImportRangeRunningDown", 5, -4.0, 1.0, -0.25},
+                                           StepCase{"EdfImportWithoutScale", 5, 0.0, 1.0, 0.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct DateCase {
     const char* name;
     _DateTime date;

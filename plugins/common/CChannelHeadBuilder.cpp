@@ -23,7 +23,7 @@ int TimeKindOf(ImporterKind kind) {
         case ImporterKind::TfCard:
             return 2;
         case ImporterKind::EdfImport:
-            return 5;
+            return FileDataHead::kTimeKindEdfImport;
         case ImporterKind::LegacyImport:
             return 4;
     }

@@ -395,6 +395,42 @@ TEST(VY7Simulator, PlaysTheChannelsOfARecordingFolder) {
     std::filesystem::remove_all(folder);
 }
 
+// A folder the EDF import made keeps its file's digital steps per unit as the
+// coefficient (here 40 per uV): played at its own step of 0.025 uV, a channel
+// of the EEG group as well as one of the import's own codes.
+TEST(VY7Simulator, PlaysAnImportedEdfFolderAtItsOwnStep) {
+    const auto folder = std::filesystem::temp_directory_path() / ("vy7-sim-edf-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"Signal1.dat", "Signal2.dat"}) {
+        std::ofstream out(folder / name, std::ios::binary);
+        std::string head(512, '\0');
+        const std::int32_t edfImport = 5;
+        const double coef = 40.0;
+        const double zoom = 1.0;
+        std::memcpy(head.data() + 92, &edfImport, sizeof(edfImport));
+        std::memcpy(head.data() + 104, &coef, sizeof(coef));
+        std::memcpy(head.data() + 112, &zoom, sizeof(zoom));
+        out.write(head.data(), 512);
+        const std::string samples(2 * 250, '\x80');
+        out.write(samples.data(), static_cast<std::streamsize>(samples.size()));
+    }
+    {
+        std::ofstream list(folder / "SignalCfg.kxft");
+        list << "<channels>\n"
+                "  <channel dataID=\"770\" dataName=\"C3-M2\" frequency=\"250\" fileName=\"Signal1.dat\"/>\n"
+                "  <channel dataID=\"60001\" dataName=\"EEG Pz-Oz\" frequency=\"250\" "
+                "fileName=\"Signal2.dat\"/>\n"
+                "</channels>\n";
+    }
+    CRecordingSource source;
+    std::string error;
+    ASSERT_TRUE(source.Open(folder, error)) << error;
+    EXPECT_FLOAT_EQ(static_cast<float>(source.GroupFactor(6)), 0.025f);
+    EXPECT_FLOAT_EQ(static_cast<float>(source.StepValue(770)), 0.025f);
+    EXPECT_DOUBLE_EQ(source.StepValue(60001), 0.025);
+    std::filesystem::remove_all(folder);
+}
+
 // As a recorder does, the simulator samples on while its link is down: the
 // frames of that time are lost, its clock and counters run on; a recorder
 // started in the middle of a night begins at that second of its clock.

@@ -35,6 +35,14 @@ constexpr std::size_t kTemplates = 8;
 // one the recent rhythm matches.
 constexpr double kTemplateHalfLife = 64.0;
 constexpr double kTemplateFade = 1.0 - 0.6931471805599453 / kTemplateHalfLife;
+// The morphology filter's 0.5-Hz high-pass rings after a step for about this
+// long (its envelope falls to 1 % in 2 s), and a zero-phase filter as long
+// before it: a beat this close to an artefact may be reshaped by it.
+constexpr double kRingingMs = 2000.0;
+// Intervals kept: the search-back's mean and the rhythm's pace, their
+// median; a beat shorter than this share of the pace is early.
+constexpr std::size_t kRrsKept = 8;
+constexpr double kEarly = 0.85;
 // Stored values this close to 0 or 65535 are an amplifier on its rails.
 constexpr double kRail = 2.0;
 // A peak this many times the typical QRS peak of the integrated signal is
@@ -55,6 +63,19 @@ constexpr double kRelearnFloor = 1.0 / 25.0;
 constexpr double kKeepMs = kRelearnMs + 1000.0;
 constexpr std::size_t kMostKept = 256;
 constexpr std::size_t kHeightsKept = 16;
+
+// The median of the last `most` values (the upper one of an even count), 0 for none.
+double MedianOfLast(const std::deque<double>& values, std::size_t most) {
+    constexpr std::size_t kLongest = std::max(kHeightsKept, kRrsKept);
+    if (values.empty()) {
+        return 0.0;
+    }
+    double sorted[kLongest];
+    const std::size_t n = std::min({values.size(), most, kLongest});
+    std::copy(values.end() - static_cast<std::ptrdiff_t>(n), values.end(), sorted);
+    std::nth_element(sorted, sorted + n / 2, sorted + n);
+    return sorted[n / 2];
+}
 
 double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
     const std::size_t n = std::min(a.size(), b.size());
@@ -110,17 +131,29 @@ CQrsDetector::CQrsDetector(int rate)
       m_segmentAfter(static_cast<int>(std::lround(kShapeAfterMs * rate / 1000.0))) {}
 
 void CQrsDetector::Gap() {
-    m_afterGap = true;
-    m_rejected.clear();
-    m_haveLast = false;
+    NoiseBreak(m_processedToMs);
     m_learned = false;
     m_inNoise = false;
+    m_restarting = true;
 }
 
-void CQrsDetector::NoiseBreak() {
+void CQrsDetector::NoiseBreak(double startMs) {
+    // The beats within the ringing before it were shaped by it too.
+    TrainUntil(startMs - kRingingMs);
+    m_pending.clear();
+    for (auto it = m_beats.rbegin(); it != m_beats.rend() && it->ms >= startMs - kRingingMs; ++it) {
+        it->unsure = true;
+    }
     m_afterGap = true;
     m_rejected.clear();
     m_haveLast = false;
+}
+
+void CQrsDetector::TrainUntil(double untilMs) {
+    while (!m_pending.empty() && m_pending.front().ms <= untilMs) {
+        Train(m_pending.front().shape, m_pending.front().atPace);
+        m_pending.pop_front();
+    }
 }
 
 double CQrsDetector::RrAverage() const {
@@ -130,15 +163,12 @@ double CQrsDetector::RrAverage() const {
     return std::accumulate(m_rrs.begin(), m_rrs.end(), 0.0) / static_cast<double>(m_rrs.size());
 }
 
+double CQrsDetector::Pace() const {
+    return MedianOfLast(m_rrs, kRrsKept);
+}
+
 double CQrsDetector::Typical() const {
-    if (m_heights.empty()) {
-        return 0.0;
-    }
-    double sorted[kHeightsKept];
-    const std::size_t n = std::min(m_heights.size(), kHeightsKept);
-    std::copy(m_heights.end() - static_cast<std::ptrdiff_t>(n), m_heights.end(), sorted);
-    std::nth_element(sorted, sorted + n / 2, sorted + n);
-    return sorted[n / 2];
+    return MedianOfLast(m_heights, kHeightsKept);
 }
 
 void CQrsDetector::MarkNoise(const std::vector<double>& x, const std::vector<double>* integ) {
@@ -276,11 +306,13 @@ CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t 
     }
     const double edge = kEdgeShare * steepest;
     const long quiet = std::max(2L, std::lround(kQuietMs * m_rate / 1000.0));
+    bool edgeFound = false;
     long onset = std::max(1L, r - std::lround(kOnsetLimitMs * m_rate / 1000.0));
     for (long i = r - 1, run = 0; i >= onset; --i) {
         run = slope[static_cast<std::size_t>(i)] < edge ? run + 1 : 0;
         if (run >= quiet) {
             onset = i + run - 1;
+            edgeFound = true;
             break;
         }
     }
@@ -289,9 +321,12 @@ CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t 
         run = slope[static_cast<std::size_t>(i)] < edge ? run + 1 : 0;
         if (run >= quiet) {
             offset = i - run + 1;
+            edgeFound = true;
             break;
         }
     }
+    // Mains hum or muscle noise as steep as a tenth of the QRS all around it.
+    c.beat.unsure = !edgeFound;
     c.beat.onsetMs = std::min(0.0, (static_cast<double>(onset) - r) * 1000.0 / m_rate);
     c.beat.offsetMs = std::max(0.0, (static_cast<double>(offset) - r) * 1000.0 / m_rate);
 
@@ -345,6 +380,11 @@ void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {
     const auto first = static_cast<std::size_t>(std::max(0.0, std::ceil(window.IndexOf(coreFromMs))));
     const auto last =
         std::min(n, static_cast<std::size_t>(std::max(0.0, std::ceil(window.IndexOf(coreToMs)))));
+    if (m_restarting) {
+        m_usableSinceMs = window.MsOf(static_cast<double>(first));
+        m_restarting = false;
+    }
+    m_processedToMs = coreToMs;
     if (!m_learned) {
         Learn(first, last, window.MsOf(static_cast<double>(first)));
     }
@@ -353,7 +393,7 @@ void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {
     for (std::size_t i = std::max<std::size_t>(first, 1); i < last && i + 1 < n; ++i) {
         if (m_noise[i] != 0) {
             if (!m_inNoise) {
-                NoiseBreak();
+                NoiseBreak(window.MsOf(static_cast<double>(i)));
                 m_inNoise = true;
             }
             continue;
@@ -361,6 +401,7 @@ void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {
         if (m_inNoise) {
             m_inNoise = false;
             m_quietSinceMs = window.MsOf(static_cast<double>(i));
+            m_usableSinceMs = m_quietSinceMs;
         }
         const double h = m_integ[i];
         if (!m_learned || h <= 0.0 || h < m_integ[i - 1] || h <= m_integ[i + 1]) {
@@ -483,10 +524,12 @@ void CQrsDetector::Decide(Candidate& c) {
 
 void CQrsDetector::Accept(Candidate& c) {
     Beat beat = c.beat;
+    // A beat well before the rhythm's pace is not at it.
+    const double pace = Pace();
     if (m_haveLast && !m_afterGap) {
         beat.rr = beat.ms - m_lastMs;
         m_rrs.push_back(beat.rr);
-        if (m_rrs.size() > 8) {
+        if (m_rrs.size() > kRrsKept) {
             m_rrs.pop_front();
         }
         if (!m_beats.empty()) {
@@ -497,19 +540,14 @@ void CQrsDetector::Accept(Candidate& c) {
     if (m_heights.size() > kHeightsKept) {
         m_heights.pop_front();
     }
-    // The normal interval so far: a beat well before it is not at the rhythm's pace.
-    double normal = 0.0;
-    for (double r : m_normalRrs) {
-        normal += r;
-    }
-    normal = m_normalRrs.empty() ? 0.0 : normal / static_cast<double>(m_normalRrs.size());
-    const bool early = beat.rr > 0.0 && normal > 0.0 && beat.rr < 0.85 * normal;
-    beat.similarity = MatchTemplate(c.segment, !early);
-    if (beat.rr > 0.0 && !early && beat.similarity >= 0.9 && (normal == 0.0 || beat.rr < 1.5 * normal)) {
-        m_normalRrs.push_back(beat.rr);
-        if (m_normalRrs.size() > 8) {
-            m_normalRrs.pop_front();
-        }
+    // Usable ECG up to this beat: the beats the ringing of an artefact
+    // here would not reach train now.
+    TrainUntil(beat.ms - kRingingMs);
+    beat.unsure = beat.unsure || beat.ms - m_usableSinceMs < kRingingMs;
+    beat.similarity = Similarity(c.segment);
+    if (!beat.unsure) {
+        const bool early = beat.rr > 0.0 && pace > 0.0 && beat.rr < kEarly * pace;
+        m_pending.push_back({beat.ms, std::move(c.segment), !early});
     }
     m_beats.push_back(beat);
     m_haveLast = true;
@@ -519,7 +557,11 @@ void CQrsDetector::Accept(Candidate& c) {
     m_quietSinceMs = beat.ms;
 }
 
-double CQrsDetector::MatchTemplate(const std::vector<double>& shape, bool atPace) {
+double CQrsDetector::Similarity(const std::vector<double>& shape) const {
+    return m_templates.empty() ? 1.0 : Correlation(shape, m_templates[m_dominant].shape);
+}
+
+void CQrsDetector::Train(const std::vector<double>& shape, bool atPace) {
     // As the dominant-beat classifiers do (Hamilton 2002, "Open source ECG
     // analysis", Computers in Cardiology 29:101-104): no single beat, the
     // first one or an odd one, sets what is normal for the rest of the night.
@@ -564,7 +606,6 @@ double CQrsDetector::MatchTemplate(const std::vector<double>& shape, bool atPace
             m_dominant = i;
         }
     }
-    return Correlation(shape, m_templates[m_dominant].shape);
 }
 
 void LabelBeats(std::vector<Beat>& beats) {
@@ -619,7 +660,10 @@ void LabelBeats(std::vector<Beat>& beats) {
         const bool runEarly = b.rr < kRunShare * reference && b.rr < kRunLongestMs;
         const bool standsOut = (earlier && (runEarly || b.rrAfter == 0.0 || b.rrAfter > kReturn * b.rr)) ||
                                (previousLabel == 1 && runEarly);
-        if (b.premature && (wide || unlike)) {
+        if (b.unsure && (wide || unlike)) {
+            // As likely reshaped by an artefact as ectopic: not classed.
+            b.label = 3;
+        } else if (b.premature && (wide || unlike)) {
             b.label = 2;
         } else if (b.premature && standsOut) {
             b.label = 1;

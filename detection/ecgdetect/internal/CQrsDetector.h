@@ -9,6 +9,11 @@
 // its peaks, so that no artefact or change of amplitude stops the detection
 // for the rest of the night. The peaks kept for the search-back cover the last
 // seconds only: memory and time per night do not grow with artefacts.
+// No artefact decides what a clean beat is: the beats within the filters'
+// ringing of an artefact, a gap or the start, and those whose QRS edges are
+// lost in noise, are measured but train no template, and the dominant
+// template is the one most beats at the rhythm's pace (the median of the last
+// intervals, which follows a change of rate) matched lately.
 
 #include "detection/analysiscore/CIirFilter.h"
 #include "detection/ecgdetect/internal/EcgSignal.h"
@@ -29,6 +34,11 @@ struct Beat {
     double rrAfter = 0.0;
     int label = 0;
     bool premature = false;
+    // Its shape says little: it lies within the filters' ringing of a
+    // stretch without usable ECG (an artefact, a gap, the start), or
+    // neither edge of its QRS stands out from the noise (no width was
+    // measured). It trains no template.
+    bool unsure = false;
     double Width() const { return offsetMs - onsetMs; }
 };
 
@@ -38,7 +48,8 @@ public:
 
     // The core [coreFromMs, coreToMs) of a window read with margins.
     void Process(const Window& window, int coreFromMs, int coreToMs);
-    // A stretch without samples: no interval is measured across it.
+    // A stretch without samples after what was processed: no interval is
+    // measured across it.
     void Gap();
 
     std::vector<Beat>& Beats() { return m_beats; }
@@ -73,8 +84,8 @@ private:
     // The thresholds' verdict on a peak after the search-back: a beat, a T
     // wave or noise.
     void Decide(Candidate& c);
-    // An artefact: the rhythm is not followed across it.
-    void NoiseBreak();
+    // An artefact from `startMs` on: the rhythm is not followed across it.
+    void NoiseBreak(double startMs);
     double Threshold1() const { return m_npk + 0.25 * (m_spk - m_npk); }
     double RrAverage() const;
     // The median height of the last beats (0 before the first).
@@ -110,12 +121,32 @@ private:
         double weight = 0.0;
         int count = 0;
     };
-    // Adds the beat's shape to its template (or a new one) and returns its
-    // correlation with the dominant template.
-    double MatchTemplate(const std::vector<double>& shape, bool atPace);
+    // The beat's correlation with the dominant template (1 before there is one).
+    double Similarity(const std::vector<double>& shape) const;
+    // Adds the shape to its template (or a new one) and weighs it when the
+    // beat came at the rhythm's pace.
+    void Train(const std::vector<double>& shape, bool atPace);
+    // The median of the last intervals (0 before the first): the rhythm's
+    // pace, which follows a change of rate within a few beats and is not
+    // moved by an isolated early or late beat.
+    double Pace() const;
     std::vector<BeatTemplate> m_templates;
     std::size_t m_dominant = 0;
-    std::deque<double> m_normalRrs;
+    // A beat trains the templates only once the ECG has stayed usable for
+    // the filters' ringing time after it: one next to an artefact never does.
+    struct PendingShape {
+        double ms = 0.0;
+        std::vector<double> shape;
+        bool atPace = false;
+    };
+    // Trains with the waiting beats up to `untilMs`.
+    void TrainUntil(double untilMs);
+    std::deque<PendingShape> m_pending;
+    // Where the ECG became usable again (the start, the end of an artefact
+    // or a gap), and the end of what was processed.
+    double m_usableSinceMs = 0.0;
+    bool m_restarting = true;
+    double m_processedToMs = 0.0;
 
     // Work buffers of one window, kept from window to window.
     Window m_morphWindow;

@@ -1,5 +1,7 @@
 #include "detection/ecgdetect/tests/CSyntheticEcg.h"
 
+#include "detection/analysiscore/AnalysisCore.h"
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -47,6 +49,27 @@ double PulseWave(double u) {
 
 std::uint16_t Stored(double steps) {
     return static_cast<std::uint16_t>(std::clamp(std::lround(32768.0 + steps), 0L, 65535L));
+}
+
+// The default ECG filter of the channel table (0.3-70 Hz), a linear-phase
+// FIR as long in time as 101 taps at 250 Hz, each output at its centre.
+std::vector<std::uint16_t> PassFiltered(const std::vector<std::uint16_t>& stored, int rate) {
+    const int taps = 2 * (101 * rate / 250 / 2) + 1;
+    std::vector<double> h(static_cast<std::size_t>(taps));
+    const double nyquist = rate / 2.0;
+    AnalysisCore_DesignFir(0.3 / nyquist, 70.0 / nyquist, taps, h.data(), 0);
+    const long n = static_cast<long>(stored.size());
+    const long half = taps / 2;
+    std::vector<std::uint16_t> out(stored.size());
+    for (long i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (long k = 0; k < taps; ++k) {
+            const long j = std::clamp(i + half - k, 0L, n - 1);
+            sum += h[static_cast<std::size_t>(k)] * (stored[static_cast<std::size_t>(j)] - 32768.0);
+        }
+        out[static_cast<std::size_t>(i)] = Stored(sum);
+    }
+    return out;
 }
 
 } // namespace
@@ -97,6 +120,9 @@ CSyntheticEcg::CSyntheticEcg(const std::vector<PlannedBeat>& beats, const EcgSha
             uv[i] = 0.0;
         }
         m_ecg[i] = Stored(uv[i] / kMicrovoltsPerStep);
+    }
+    if (shape.passFilter) {
+        m_ecg = PassFiltered(m_ecg, shape.rate);
     }
 
     const auto p = static_cast<std::size_t>(shape.seconds * shape.pulseRate);

@@ -34,6 +34,10 @@ struct EcgShape {
     double artefactFromMs = 0.0;
     double artefactToMs = 0.0;
     double gainAfter = 1.0;
+    // The ECG served as the R-wave pass serves it: the stored samples through
+    // the channel's 0.3-70 Hz band-pass FIR (101 taps at 250 Hz), centred. A
+    // clip then reaches the object off the rails and rings on both sides.
+    bool passFilter = false;
 };
 
 // Beats every rrMs from fromMs while before toMs; returns the next beat time.

@@ -297,6 +297,71 @@ INSTANTIATE_TEST_SUITE_P(
                     ArtefactCase{"qrs_grows_threefold", EcgShape::Artefact::Gain, 100000, 100000, 3.0, 0, 0}),
     [](const testing::TestParamInfo<ArtefactCase>& info) { return info.param.name; });
 
+// A stretch of bad ECG never decides what the clean beats after it are: the
+// ECG served through the pass's filter (a clip then rings into the beats
+// beside it), in a steady rhythm and long after the sinus rate has risen (as
+// after an apnea: every beat since is early against the rate before).
+struct RecoveryCase {
+    std::string name;
+    EcgShape::Artefact artefact;
+    double fromMs;
+    double toMs;
+    std::vector<PlannedBeat> beats;
+};
+
+void PrintTo(const RecoveryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LabelsAfterBadEcg : public testing::TestWithParam<RecoveryCase> {};
+
+TEST_P(LabelsAfterBadEcg, NormalBeatsAreNAgainWithinTenBeats) {
+    constexpr std::size_t kBeatsToRecover = 10;
+    const RecoveryCase& c = GetParam();
+    EcgShape shape;
+    shape.seconds = 600;
+    shape.passFilter = true;
+    shape.artefact = c.artefact;
+    shape.artefactFromMs = c.fromMs;
+    shape.artefactToMs = c.toMs;
+    CSyntheticEcg ecg(c.beats, shape);
+    CEcgDetectorHandle detector;
+    const std::vector<EcgRWave> found = Detect(ecg, detector);
+    auto labelAt = [&](double ms) {
+        const auto near = std::find_if(found.begin(), found.end(),
+                                       [&](const EcgRWave& w) { return std::fabs(w.position - ms) <= 10.0; });
+        return near == found.end() ? -1 : near->type;
+    };
+    std::size_t after = 0;
+    for (const PlannedBeat& b : c.beats) {
+        if (b.ms >= c.toMs && after++ >= kBeatsToRecover) {
+            EXPECT_EQ(labelAt(b.ms), 0) << "beat at " << b.ms << ", " << after << " after the stretch";
+        }
+    }
+    for (const EcgRWave& w : found) {
+        EXPECT_TRUE(w.type == 0 || w.type == 3)
+            << "a normal beat at " << w.position << " called " << (w.type == 1 ? 'S' : 'V');
+    }
+}
+
+// The sinus rate rising from 57 to 75 per minute half a minute in.
+std::vector<PlannedBeat> RateRise() {
+    return Planner(500.0, 1050.0).Sinus(30000.0).Rate(800.0).Sinus(599000.0).Beats();
+}
+
+std::vector<PlannedBeat> Steady() {
+    return Planner(500.0, 850.0).Sinus(599000.0).Beats();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EcgDetect, LabelsAfterBadEcg,
+    testing::Values(
+        RecoveryCase{"clip_20s", EcgShape::Artefact::Clip, 480000, 500000, Steady()},
+        RecoveryCase{"clip_20s_after_a_rate_rise", EcgShape::Artefact::Clip, 480000, 500000, RateRise()},
+        RecoveryCase{"flat_30s", EcgShape::Artefact::Flat, 480000, 510000, Steady()},
+        RecoveryCase{"flat_30s_after_a_rate_rise", EcgShape::Artefact::Flat, 480000, 510000, RateRise()}),
+    [](const testing::TestParamInfo<RecoveryCase>& info) { return info.param.name; });
+
 // --- the arrhythmia rules on R waves built here ---
 
 class Rhythm {

@@ -15,8 +15,6 @@ namespace {
 constexpr int kMaxPhysicalLimit = 9999999; // widest negative integer of an 8-character header field
 constexpr double kMinPhysicalWidth = 1e-6; // the finest step 8 characters write ("0.000001")
 
-constexpr int kEdfImportTimeKind = 5;
-
 void SetTexts(edf_Set_Para& para, const std::string& label, const std::string& unit) {
     std::memcpy(para.label, label.data(), std::min(label.size(), sizeof(para.label) - 1));
     std::memcpy(para.unit, unit.data(), std::min(unit.size(), sizeof(para.unit) - 1));
@@ -175,8 +173,9 @@ void ImportedLimits(const QEL::VY7::Buffer::FileDataHead& head, double& lo, doub
 bool CEdfSignalRules::IsFromEdfImport(const QEL::VY7::Buffer::FileDataHead& head) {
     double lo = 0.0, hi = 0.0;
     ImportedLimits(head, lo, hi);
-    return head.timeKind == kEdfImportTimeKind && head.digitalMin >= -32768 && head.digitalMax <= 32767 &&
-           head.digitalMax > head.digitalMin && PhysicalRangeFault(lo, hi).empty();
+    return head.timeKind == QEL::VY7::Buffer::FileDataHead::kTimeKindEdfImport && head.digitalMin >= -32768 &&
+           head.digitalMax <= 32767 && head.digitalMax > head.digitalMin &&
+           PhysicalRangeFault(lo, hi).empty();
 }
 
 edf_Set_Para CEdfSignalRules::ImportedPara(const QEL::VY7::Buffer::FileDataHead& head) {

@@ -15,7 +15,8 @@ struct SourceChannel {
     // The channel's label in the recording ("C4-M1", "EEG Fpz-Cz"); may be empty.
     std::string label;
     // The physical value of one stored step in the channel's unit (its
-    // head's convertCoef x zoom); 1 where the head says nothing.
+    // head's FileDataHead::PhysicalStep: convertCoef x zoom, the inverse for
+    // an EDF import); 1 where the head says nothing.
     double stepValue = 1.0;
     // The divisor of the recorder path's 16-bit conversion (the head's zoom).
     double zoom = 1.0;

@@ -27,8 +27,9 @@ int CRecordingSource::Open(const std::filesystem::path& folder) {
         if (bytes >= 2) {
             SourceChannel channel{code, bytes / 2, head != nullptr ? head->GetLabel() : std::string()};
             if (head != nullptr) {
-                const double step = head->convertCoef * (head->zoom > 0.0 ? head->zoom : 1.0);
-                channel.stepValue = step > 0.0 ? step : 1.0;
+                // An EDF import's head counts steps per unit: read by its own meaning.
+                const double step = head->PhysicalStep();
+                channel.stepValue = step != 0.0 ? step : 1.0;
                 channel.zoom = head->zoom >= 1.0 ? head->zoom : 1.0;
                 channel.afterDcRemoval = head->IsAfterDcRemoval();
             }

@@ -22,14 +22,20 @@ if(BUILD_TESTING)
     LABELS tools/detect-eval SKIP_RETURN_CODE 77 TIMEOUT 600)
 endif()
 
-# The public Sleep-EDF excerpt through the EDF import and the stager (plugin-host
-# is declared after this folder: the test is added once all is read).
+# The public Sleep-EDF excerpt through the EDF import and the stager, and one
+# night's EDF at two digital steps through the import and the K-complex and
+# spindle families (plugin-host is declared after this folder: the tests are
+# added once all is read).
 function(_detect_eval_sleep_edf_check)
   if(TARGET plugin-host AND TARGET detect-eval)
     add_test(NAME detect-eval-sleep-edf-wake
       COMMAND ${CMAKE_SOURCE_DIR}/tools/src/detect-eval/tests/sleep-edf-check.sh
         $<TARGET_FILE:plugin-host> $<TARGET_FILE:detect-eval> ${CMAKE_SOURCE_DIR}/testdata/edf)
     set_tests_properties(detect-eval-sleep-edf-wake PROPERTIES LABELS tools/detect-eval TIMEOUT 120)
+    add_test(NAME detect-eval-edf-scale
+      COMMAND ${CMAKE_SOURCE_DIR}/tools/src/detect-eval/tests/edf-scale-check.sh
+        $<TARGET_FILE:synth-night> $<TARGET_FILE:plugin-host> $<TARGET_FILE:detect-eval>)
+    set_tests_properties(detect-eval-edf-scale PROPERTIES LABELS tools/detect-eval TIMEOUT 300)
   endif()
 endfunction()
 if(BUILD_TESTING)

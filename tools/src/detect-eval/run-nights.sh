@@ -3,14 +3,15 @@
 # targets (seeds 1, 2, 3 at AHI 30 with bad data, and one RQ600A night) into
 # DIR (default: a new temporary folder), the leg and heart nights (PLMI 25
 # with cardiac events, seeds 1 to 3) and the heart nights of other sleepers
-# (varied traits and background, AHI 20, seeds 91 to 94), and prints every
+# (varied traits and background, AHI 20, seeds 91 to 94) and the hard heart
+# nights (bad data, AHI 40, PLMI 30, seeds 141 to 147), and prints every
 # family's table for each. Takes a few minutes; not part of the CI test run.
 #   tools/src/detect-eval/run-nights.sh [DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 case "${1:-}" in
-  -h|--help) sed -n '2,7p' "$0"; exit 0 ;;
-  -*) sed -n '2,7p' "$0" >&2; exit 2 ;;
+  -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+  -*) sed -n '2,9p' "$0" >&2; exit 2 ;;
 esac
 dir=${1:-$(mktemp -d)}
 mkdir -p "$dir"
@@ -45,6 +46,17 @@ for seed in 91 92 93 94; do
   if [ ! -d "$dir/$name" ]; then
     "$root/tools/synth-night" --hours 8 --seed "$seed" --vary-subject --rich-background --cardiac-events \
       --ahi 20 --plmi 15 "$dir/$name"
+  fi
+  echo "== $name ecg"
+  "$root/tools/detect-eval" ecg "$dir/$name" || true
+done
+# Hard heart nights: clipped, flat and humming ECG stretches among the bad
+# data, more apneas and leg movements, seeds 141 to 147.
+for seed in 141 142 143 144 145 146 147; do
+  name=hard$seed
+  if [ ! -d "$dir/$name" ]; then
+    "$root/tools/synth-night" --hours 8 --seed "$seed" --vary-subject --rich-background --cardiac-events \
+      --bad-data --ahi 40 --plmi 30 "$dir/$name"
   fi
   echo "== $name ecg"
   "$root/tools/detect-eval" ecg "$dir/$name" || true

@@ -1,5 +1,6 @@
 #include "tools/src/synth-night/CEdfWriter.h"
 
+#include "tools/src/synth-night/CSignalRenderer.h"
 #include "tools/src/synth-night/CTruthWriter.h"
 
 #include "plugins/edf/core/CEdfSignalRules.h"
@@ -41,17 +42,23 @@ int CEdfWriter::Open(const std::filesystem::path& file, const std::vector<SynthC
     m_plan = &plan;
     int ok = 1;
     m_offsets.clear();
+    m_scales.clear();
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const SynthChannel& c = channels[i];
         const int s = static_cast<int>(i);
         // Stored 0..65535 becomes digital -32768..32767; physical follows the channel's K and zero.
+        // At another step the digital values are scaled and the physical range by the inverse,
+        // so every value reads as before (those beyond the range clip).
         const int base = c.IsLevelChannel() ? 0 : c.baseValue;
+        const bool rescaled = options.edfEegStepsPerMicrovolt > 0.0 && CSignalRenderer::IsEegOrEog(c.code);
+        const double scale = rescaled ? options.edfEegStepsPerMicrovolt * c.k : 1.0;
         m_offsets.push_back(32768);
+        m_scales.push_back(scale);
         ok &= edf_set_samplefrequency(m_handle, s, c.rateHz) == 0;
         ok &= edf_set_digital_minimum(m_handle, s, -32768) == 0;
         ok &= edf_set_digital_maximum(m_handle, s, 32767) == 0;
-        ok &= edf_set_physical_minimum(m_handle, s, (0 - base) * c.k) == 0;
-        ok &= edf_set_physical_maximum(m_handle, s, (65535 - base) * c.k) == 0;
+        ok &= edf_set_physical_minimum(m_handle, s, (0 - base) * c.k / scale) == 0;
+        ok &= edf_set_physical_maximum(m_handle, s, (65535 - base) * c.k / scale) == 0;
         ok &= edf_set_label(m_handle, s, c.name.c_str()) == 0;
         // The units the suite's EDF export declares, so outside readers see one scale for both;
         // a channel without a physical unit declares arbitrary units rather than nothing.
@@ -75,8 +82,10 @@ int CEdfWriter::WriteSecond(const std::vector<std::vector<std::uint16_t>>& sampl
         return 0;
     for (std::size_t c = 0; c < samples.size(); ++c) {
         m_record.resize(samples[c].size());
-        for (std::size_t i = 0; i < samples[c].size(); ++i)
-            m_record[i] = static_cast<short>(static_cast<int>(samples[c][i]) - m_offsets[c]);
+        for (std::size_t i = 0; i < samples[c].size(); ++i) {
+            const double digital = (static_cast<int>(samples[c][i]) - m_offsets[c]) * m_scales[c];
+            m_record[i] = static_cast<short>(std::clamp(std::nearbyint(digital), -32768.0, 32767.0));
+        }
         if (edfwrite_digital_short_samples(m_handle, m_record.data()) != 0)
             return 0;
     }

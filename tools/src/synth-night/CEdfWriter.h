@@ -32,7 +32,8 @@ public:
 private:
     int m_handle = -1;
     const SynthPlan* m_plan = nullptr;
-    std::vector<int> m_offsets; // stored value of digital 0, per channel
+    std::vector<int> m_offsets;   // stored value of digital 0, per channel
+    std::vector<double> m_scales; // digital steps per stored step, per channel
     std::vector<short> m_record;
 };
 

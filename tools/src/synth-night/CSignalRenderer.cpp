@@ -236,6 +236,11 @@ CSignalRenderer::CSignalRenderer(const SynthPlan& plan, const std::vector<SynthC
 
 CSignalRenderer::~CSignalRenderer() = default;
 
+bool CSignalRenderer::IsEegOrEog(std::uint32_t code) {
+    const Kind kind = RoleOf(code).kind;
+    return kind == Kind::Eeg || kind == Kind::EogLeft || kind == Kind::EogRight;
+}
+
 void CSignalRenderer::RenderSecond(int second, std::vector<std::vector<std::uint16_t>>& out) {
     State& st = *m_state;
     const SynthPlan& plan = st.plan;

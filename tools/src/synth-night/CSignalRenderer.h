@@ -24,6 +24,9 @@ public:
     // out[c] receives channels[c].rateHz samples.
     void RenderSecond(int second, std::vector<std::vector<std::uint16_t>>& out);
 
+    // Whether channel `code` is drawn as EEG or EOG (a scalp or eye electrode's derivation).
+    static bool IsEegOrEog(std::uint32_t code);
+
 private:
     struct State;
     static void AddEyes(State& st, int second, int n, double gain, double side, float* v);

@@ -53,6 +53,9 @@ struct SynthOptions {
     bool richBackground = false;
     // Lost seconds, in any order, none overlapping another (LossesFit).
     std::vector<SynthLoss> losses;
+    // The EDF file's EEG and EOG at this many digital steps per microvolt
+    // (0: one step per stored step), the same signal at another step.
+    double edfEegStepsPerMicrovolt = 0.0;
     // Wall-clock start of the recording; fixed so that output never depends on today.
     int startYear = 2024;
     int startMonth = 3;

@@ -74,6 +74,10 @@ constexpr const char* kHelp =
     "                   within 50-78 bpm outside them. Off by default: nights without it\n"
     "                   are unchanged\n"
     "  --edf FILE       also write the night as EDF+ with the truth as annotations\n"
+    "  --edf-steps-per-uv N  the EDF file's EEG and EOG at N digital steps per uV, 0.1 to\n"
+    "                   100 (default 1): digital values x N, physical range / N, the same\n"
+    "                   signal at another step, as other recorders write it (values beyond\n"
+    "                   +-32767/N uV clip)\n"
     "  --help           this text\n"
     "\n"
     "ground truth in OUT:\n"
@@ -185,6 +189,9 @@ int main(int argc, char** argv) {
             options.losses.push_back(loss);
         } else if (arg == "--edf" && hasValue) {
             edf = argv[++i];
+        } else if (arg == "--edf-steps-per-uv" && hasValue) {
+            if (!ParseNumber(argv[++i], 0.1, 100, options.edfEegStepsPerMicrovolt))
+                return Usage();
         } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
             folder = arg;
         } else {

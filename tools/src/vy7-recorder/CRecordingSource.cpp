@@ -64,6 +64,17 @@ double HeadDouble(const unsigned char* head, int offset) {
     return value;
 }
 
+// A little-endian signed 32-bit field of a channel head.
+std::int32_t HeadInt32(const unsigned char* head, int offset) {
+    std::uint32_t bits = 0;
+    for (int i = 3; i >= 0; --i)
+        bits = bits << 8 | head[offset + i];
+    return static_cast<std::int32_t>(bits);
+}
+
+// The time kind (byte 92) of a recording the EDF import made.
+constexpr std::int32_t kEdfImportTimeKind = 5;
+
 // The zoom field of a channel head (byte 112); 1 when it is missing or not a
 // whole number from 1 to 64.
 int HeadZoom(const unsigned char* head) {
@@ -129,8 +140,11 @@ bool CRecordingSource::Open(const std::filesystem::path& folder, std::string& er
                 continue;
             channel.zoom = HeadZoom(bytes.data());
             // The conversion coefficient (byte 104): K over the zoom, what the
-            // recorder reports as its calibration factor.
-            const double coef = HeadDouble(bytes.data(), 104);
+            // recorder reports as its calibration factor. An EDF import's
+            // counts the other way, its file's digital steps per unit.
+            double coef = HeadDouble(bytes.data(), 104);
+            if (HeadInt32(bytes.data(), 92) == kEdfImportTimeKind && coef != 0.0)
+                coef = 1.0 / (coef * channel.zoom) / channel.zoom;
             channel.coef = std::isfinite(coef) && coef > 0.0 && coef < 1.0e6 ? coef : 0.0;
             for (std::size_t at = 512; at + 1 < bytes.size(); at += 2)
                 channel.samples.push_back(static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8)));

@@ -40,7 +40,8 @@ public:
     double GroupFactor(int group) const;
     // The physical value of one step of channel `code` as the recording of
     // what it sends stores it: its group's factor times the head's zoom (the
-    // head's convertCoef times its zoom for a channel no factor scales); 0
+    // head's convertCoef times its zoom for a channel no factor scales; an
+    // EDF import's coefficient, steps per unit, read as its inverse); 0
     // when the folder lacks the channel or its head does not say.
     double StepValue(std::uint16_t code) const;
     // Stored sample number `index` at `rateHz` of channel `code` as the file

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -245,6 +246,43 @@ TEST_F(OutputFiles, EdfPlusReadsBackWithEdflibAndBiosig) {
     }
 }
 
+// The EEG and EOG at 40 digital steps per microvolt read as the same signal
+// in microvolts (as the stored steps of one microvolt give it); the other
+// channels keep their step.
+TEST_F(OutputFiles, EdfAtAnotherStepReadsAsTheSameSignal) {
+    const fs::path edf = m_dir / "fine.edf";
+    ASSERT_EQ(RunTool("--hours 0.05 --seed 2 --edf-steps-per-uv 40 --edf " + Quoted(edf) + " " +
+                      Quoted(m_dir / "rec")),
+              0);
+    std::vector<SynthChannel> channels;
+    ASSERT_EQ(CSynthChannelSet::Load(kDeviceJ8Pro, channels), 1);
+    edf_hdr_struct header{};
+    ASSERT_EQ(edfopen_file_readonly(edf.c_str(), &header, EDFLIB_DO_NOT_READ_ANNOTATIONS), 0);
+    CKXBuffer rec(20, 0, 0);
+    ASSERT_EQ(rec.Open(m_dir / "rec", CKXBuffer::kModeRead, nullptr, 0), 1);
+    // C4-M1 and EOG1-M2 at 40 steps per uV; the ECG at its own step of 8 uV.
+    for (const auto& [code, stepsPerStored] : {std::pair{1025u, 40.0}, {2306u, 40.0}, {4882u, 1.0}}) {
+        const auto it = std::find_if(channels.begin(), channels.end(),
+                                     [code = code](const SynthChannel& c) { return c.code == code; });
+        ASSERT_NE(it, channels.end()) << code;
+        const int s = static_cast<int>(it - channels.begin());
+        EXPECT_NEAR(header.signalparam[s].phys_max, 32767.0 * it->k / stepsPerStored, 1e-3) << it->name;
+        int n = 0;
+        const std::uint16_t* stored = rec.GetData(code, 0, 3000, n);
+        ASSERT_EQ(n, 3 * it->rateHz);
+        std::vector<int> digital(static_cast<std::size_t>(n));
+        std::vector<double> physical(static_cast<std::size_t>(n));
+        ASSERT_EQ(edfread_digital_samples(header.handle, s, n, digital.data()), n);
+        edfrewind(header.handle, s);
+        ASSERT_EQ(edfread_physical_samples(header.handle, s, n, physical.data()), n);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(digital[i], std::lround((stored[i] - 32768) * stepsPerStored)) << it->name << " " << i;
+            ASSERT_NEAR(physical[i], (stored[i] - 32768) * it->k, 1e-3) << it->name << " " << i;
+        }
+    }
+    edfclose_file(header.handle);
+}
+
 // The same night lost as a live recording loses it: seconds 20 to 29 of a
 // dropped link filled (a wave with the stored zero from halfway through
 // second 20 on, SpO2 held at its last value) and marked, seconds 60 to 64 of
@@ -301,6 +339,8 @@ TEST_F(OutputFiles, RefusesBadUsageAndAnExistingRecording) {
                           {"--rate LL-RA out", 2},
                           {"--rate =250 out", 2},
                           {"--rate LL-RA=5000 out", 2},
+                          {"--edf-steps-per-uv 0 --edf x.edf", 2},
+                          {"--edf-steps-per-uv 1000 --edf x.edf", 2},
                           {"--rate XX=250 out", 1},
                           {"--hours 0.05 --lose 10 out", 2},
                           {"--hours 0.05 --hole 10+0 out", 2},
