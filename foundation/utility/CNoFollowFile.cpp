@@ -153,9 +153,21 @@ bool CNoFollowFile::MakeFolder(const fs::path& folder, std::string& why) {
 }
 
 bool CNoFollowFile::EmptyFolder(const fs::path& folder, std::string& why) {
-    CNoFollowFolder emptied;
-    return emptied.Open(folder, CNoFollowFolder::Missing::Create, why) &&
-           emptied.Empty(".", CNoFollowFolder::Names::All, why);
+    const fs::path target = folder.has_filename() ? folder : folder.parent_path();
+    CNoFollowFolder parent;
+    if (target.filename().empty() || target.filename() == "." || target.filename() == "..") {
+        why = folder.string() + ": no folder name";
+        return false;
+    }
+    if (!parent.Open(target.parent_path(), CNoFollowFolder::Missing::Create, why))
+        return false;
+    // A link in the folder's place is refused by Empty, never followed.
+    const std::string name = target.filename().string();
+    if (::mkdirat(parent.Descriptor(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+        why = Reason(target, errno);
+        return false;
+    }
+    return parent.Empty(name, CNoFollowFolder::Names::All, why);
 }
 
 bool CNoFollowFile::Remove(const fs::path& path, std::string& why) {

@@ -53,8 +53,9 @@ public:
     static std::filesystem::path DescriptorPath(int descriptor);
     // `folder` and its missing parents, made as create_directories does.
     static bool MakeFolder(const std::filesystem::path& folder, std::string& why);
-    // `folder` made as MakeFolder does, or emptied of all it holds (links
-    // removed themselves); the folder stays.
+    // `folder` emptied of all it holds (links removed themselves), the folder
+    // staying, or made with its missing parents; a link or a file in its
+    // place is refused.
     static bool EmptyFolder(const std::filesystem::path& folder, std::string& why);
     // The file, link or folder (with all it holds) at `path` removed, never
     // what a link leads to; true when nothing is there afterwards.

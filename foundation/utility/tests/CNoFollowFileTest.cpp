@@ -239,6 +239,32 @@ INSTANTIATE_TEST_SUITE_P(
                     FolderLinkCase{"FolderOnlyItsOwnerWrites", "home/Documents", 0755, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A scratch folder (the report's pictures) is emptied or made, links in it
+// removed themselves; a link or a file in its place is refused: nothing of the
+// link's folder is removed.
+TEST(CNoFollowFile, EmptyFolderEmptiesItOrMakesItAndRefusesALinkInItsPlace) {
+    TempFolder temp;
+    temp.Write("elsewhere/SpO2.bmp", "another study's picture");
+    const std::string before = Tree(temp.Path() / "elsewhere");
+    temp.Write("tmp/TrendGraphCatche/old/Curve-0.png");
+    temp.Write("tmp/TrendGraphCatche/.hidden");
+    fs::create_directory_symlink(temp.Path() / "elsewhere",
+                                 temp.Path() / "tmp" / "TrendGraphCatche" / "Linked");
+    fs::create_directory_symlink(temp.Path() / "elsewhere", temp.Path() / "tmp" / "Pictures");
+    temp.Write("tmp/Charts", "a file in the folder's place");
+    std::string why;
+    for (const char* folder : {"tmp/TrendGraphCatche", "tmp/new/Trends/"}) {
+        ASSERT_TRUE(CNoFollowFile::EmptyFolder(temp.Path() / folder, why)) << why;
+        EXPECT_TRUE(fs::is_empty(temp.Path() / folder)) << folder;
+    }
+    EXPECT_FALSE(CNoFollowFile::EmptyFolder(temp.Path() / "tmp" / "Pictures", why));
+    EXPECT_EQ(why,
+              (temp.Path() / "tmp" / "Pictures").string() + " is a symbolic link, which is not followed");
+    EXPECT_FALSE(CNoFollowFile::EmptyFolder(temp.Path() / "tmp" / "Charts", why));
+    EXPECT_EQ(why, (temp.Path() / "tmp" / "Charts").string() + " is not a folder");
+    EXPECT_EQ(Tree(temp.Path() / "elsewhere"), before);
+}
+
 // Libraries that write by name (EDFlib, Qt's printer) reach the fresh file,
 // truncating it, through the descriptor's name even when a link has taken the
 // fresh file's name meanwhile.
