@@ -170,6 +170,19 @@ bool CNoFollowFile::EmptyFolder(const fs::path& folder, std::string& why) {
     return parent.Empty(name, CNoFollowFolder::Names::All, why);
 }
 
+bool CNoFollowFile::Rename(const fs::path& from, const fs::path& to, std::string& why) {
+    CNoFollowFolder fromFolder;
+    CNoFollowFolder toFolder;
+    if (!OpenFolderOf(from, fromFolder, why) || !OpenFolderOf(to, toFolder, why))
+        return false;
+    if (::renameat(fromFolder.Descriptor(), from.filename().c_str(), toFolder.Descriptor(),
+                   to.filename().c_str()) != 0) {
+        why = Reason(to, errno);
+        return false;
+    }
+    return true;
+}
+
 bool CNoFollowFile::Remove(const fs::path& path, std::string& why) {
     CNoFollowFolder folder;
     if (!OpenFolderOf(path, folder, why))

@@ -15,8 +15,8 @@
 //    exclusively, and renamed into place: a link found there is replaced,
 //    never followed (`Save`, `Copy`, or an object of this
 //    class for writers that stream: `Begin`, write to `Descriptor`, `Commit`);
-//  - folders are made, emptied and removed the same way (`MakeFolder`,
-//    `EmptyFolder`, `Remove`).
+//  - folders are made, emptied and removed, and files renamed, the same way
+//    (`MakeFolder`, `EmptyFolder`, `Remove`, `Rename`).
 // A library that opens its output by name only gets `DescriptorPath`, the
 // name of the descriptor itself, which reaches the file opened and no other.
 //
@@ -60,6 +60,9 @@ public:
     // The file, link or folder (with all it holds) at `path` removed, never
     // what a link leads to; true when nothing is there afterwards.
     static bool Remove(const std::filesystem::path& path, std::string& why);
+    // `from` renamed to `to` (replacing what is there, a link itself), both
+    // folders reached as above.
+    static bool Rename(const std::filesystem::path& from, const std::filesystem::path& to, std::string& why);
 
     CNoFollowFile() = default;
     // Discards what was not committed.

@@ -206,6 +206,7 @@ TEST_P(CNoFollowFileFolderLink, EveryWriterRefusesALinkOthersMayHavePutOnTheWay)
     }
     record("MakeFolder", CNoFollowFile::MakeFolder(link / "Titration" / "WM5", why));
     record("EmptyFolder", CNoFollowFile::EmptyFolder(link / "Trends", why));
+    record("Rename", CNoFollowFile::Rename(link / "Events.txt", link / "Events.bak", why));
     if (!c.followed)
         record("Remove", CNoFollowFile::Remove(link / "Events.txt", why));
     const std::string refused =
@@ -220,7 +221,8 @@ TEST_P(CNoFollowFileFolderLink, EveryWriterRefusesALinkOthersMayHavePutOnTheWay)
         EXPECT_EQ(Tree(elsewhere), before);
         return;
     }
-    EXPECT_EQ(ReadAll(elsewhere / "Events.txt"), "the events");
+    EXPECT_EQ(ReadAll(elsewhere / "Events.bak"), "the events");
+    EXPECT_FALSE(fs::exists(elsewhere / "Events.txt"));
     EXPECT_EQ(ReadAll(elsewhere / "report.docx"), "template");
     EXPECT_TRUE(fs::is_regular_file(elsewhere / "DeviceSys.log"));
     EXPECT_TRUE(fs::is_regular_file(elsewhere / "night.edf"));
