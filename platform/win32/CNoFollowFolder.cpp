@@ -19,7 +19,7 @@ namespace {
 
 // As the kernel, which gives up after 40 links in one path.
 constexpr int kMostLinks = 40;
-// Times a folder made now may vanish again before its path is given up.
+// Times one folder made now may vanish again before its path is given up.
 constexpr int kMostMakes = 8;
 
 std::string Reason(const fs::path& path, int error) {
@@ -195,6 +195,7 @@ bool CNoFollowFolder::Open(const fs::path& folder, Missing missing, std::string&
             current = next;
             shown = at;
             rest.pop_front();
+            makes = 0;
             continue;
         }
         const int openError = errno;
