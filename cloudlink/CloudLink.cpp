@@ -749,17 +749,15 @@ int DownloadReport(void* handle, std::uint64_t caseId, const wchar_t* path, HWND
         std::string ignored;
         const int failure = cloud->http.Perform(request, status, ignored);
         const bool flushed = std::fclose(out.release()) == 0;
-        std::error_code error;
         if (failure != 0 || status < 200 || status > 299 || !flushed) {
-            std::filesystem::remove(partial, error);
+            QEL::Util::CNoFollowFile::Remove(partial, why);
             if (failure != 0) {
                 return failure;
             }
             return flushed ? static_cast<int>(status) : kNoLocalFile;
         }
-        std::filesystem::rename(partial, target, error);
-        if (error) {
-            std::filesystem::remove(partial, error);
+        if (!QEL::Util::CNoFollowFile::Rename(partial, target, why)) {
+            QEL::Util::CNoFollowFile::Remove(partial, why);
             return kNoLocalFile;
         }
         return kOk;

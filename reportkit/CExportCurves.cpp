@@ -2,6 +2,7 @@
 
 #include "buffer/CKXBuffer.h"
 #include "foundation/devicemodels/DeviceModels.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "foundation/utility/COleDate.h"
 #include "platform/log/CQelLog.h"
 #include "reportcharts/CReportChartsBarCtrl.h"
@@ -56,26 +57,13 @@ CExportCurves::CExportCurves(const CReportInfo& info, const fs::path& tmpDir, co
       m_xEnd(RangeDate(endText)), m_info(info) {
     // The pictures' own folder: emptied, or made. Anything else in its place
     // (a link another user of a shared data root put there) is removed
-    // itself, never followed; remove_all takes links themselves too.
+    // itself, never followed, and a link such a user may have put on the way
+    // to it is refused.
     const fs::path folder = tmpDir / "TrendGraphCatche";
-    std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(tmpDir, error))) {
-        QEL_LOG_ERROR("report: the temporary folder %s is a symbolic link, which is not followed",
-                      tmpDir.c_str());
-        m_pictureFolder.clear();
-        return;
-    }
-    const fs::file_status status = fs::symlink_status(folder, error);
-    if (fs::is_directory(status)) {
-        for (const auto& entry : fs::directory_iterator(folder, error))
-            fs::remove_all(entry.path(), error);
-        return;
-    }
-    if (fs::exists(status))
-        fs::remove(folder, error);
-    fs::create_directories(folder, error);
-    if (!fs::is_directory(fs::symlink_status(folder, error))) {
-        QEL_LOG_ERROR("report: the picture folder %s cannot be made", folder.c_str());
+    std::string why;
+    if (!QEL::Util::CNoFollowFile::Remove(folder, why) ||
+        !QEL::Util::CNoFollowFile::MakeFolder(folder, why)) {
+        QEL_LOG_ERROR("report: the picture folder cannot be made: %s", why.c_str());
         m_pictureFolder.clear();
     }
 }

@@ -7,6 +7,7 @@
 #include "analysis/shell/CCaseList.h"
 #include "analysis/shell/CStartupLanguage.h"
 #include "foundation/uitoolkit/CUpdateUIManager.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "foundation/utility/CPathHelper.h"
 #include "platform/log/CQelLog.h"
 #include "platform/ui/CQtMessageLoop.h"
@@ -65,15 +66,17 @@ CAnalysisApp::Start CAnalysisApp::InitInstance(std::string& error) {
             return Start::Failed;
         }
     }
-    std::error_code code;
-    for (const fs::directory_entry& entry : fs::directory_iterator(m_appPath.GetTmpDir(), code))
-        fs::remove_all(entry.path(), code);
+    // Emptied without following a link another user may have put on the way.
+    std::string why;
+    if (!Util::CNoFollowFile::EmptyFolder(m_appPath.GetTmpDir(), why))
+        QEL_LOG_WARN("The temporary folder cannot be emptied: %s", why.c_str());
 
     if (Common::CInitDatabase::InitSysDB(m_appPath.GetSysDBPath()) != 1) {
         error = "the system database " + m_appPath.GetSysDBPath().string() + " cannot be created or upgraded";
         return Start::Failed;
     }
     const fs::path languageDir = m_appPath.GetLanguageDir();
+    std::error_code code;
     if (!fs::is_directory(languageDir, code)) {
         error = "the language folder " + languageDir.string() + " is missing";
         return Start::Failed;

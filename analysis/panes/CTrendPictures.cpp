@@ -3,9 +3,10 @@
 #include "analysis/panes/TrendRules.h"
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "platform/log/CQelLog.h"
 
-#include <system_error>
+#include <string>
 
 namespace QEL::VY7::Analysis::Panes {
 
@@ -19,37 +20,13 @@ void Fail(TrendPictureResult& result, std::string line) {
     result.failures.push_back(std::move(line));
 }
 
-// Empties the folder (the folder stays) or makes it; never follows a link
-// out of it.
+// Empties the folder (the folder stays) or makes it; a link on the way that
+// another user may have put there is refused, one in the folder's place is
+// removed itself.
 bool PrepareFolder(const fs::path& folder, TrendPictureResult& result) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(folder, ec);
-    if (fs::is_symlink(status)) {
-        Fail(result, "the picture folder is a link: " + folder.string());
-        return false;
-    }
-    if (!fs::exists(status)) {
-        if (!fs::create_directories(folder, ec) || ec) {
-            Fail(result, "cannot make the picture folder " + folder.string() + ": " + ec.message());
-            return false;
-        }
-        return true;
-    }
-    if (!fs::is_directory(status)) {
-        Fail(result, "the picture folder is not a folder: " + folder.string());
-        return false;
-    }
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code removeError;
-        fs::remove_all(it->path(), removeError);
-        if (removeError) {
-            Fail(result,
-                 "cannot empty the picture folder: " + it->path().string() + ": " + removeError.message());
-            return false;
-        }
-    }
-    if (ec) {
-        Fail(result, "cannot read the picture folder " + folder.string() + ": " + ec.message());
+    std::string why;
+    if (!QEL::Util::CNoFollowFile::EmptyFolder(folder, why)) {
+        Fail(result, "cannot empty or make the picture folder: " + why);
         return false;
     }
     return true;
@@ -57,11 +34,10 @@ bool PrepareFolder(const fs::path& folder, TrendPictureResult& result) {
 
 void SaveOne(Curve::CKXCurve& curve, const fs::path& folder, TrendPictureResult& result) {
     const fs::path file = folder / (SafePictureName(curve.GetMainTitleText()) + ".bmp");
-    std::error_code ec;
+    std::string why;
     // A picture of an earlier trend under the same name never stays behind.
-    fs::remove(file, ec);
-    if (ec) {
-        Fail(result, "cannot delete " + file.string() + ": " + ec.message());
+    if (!QEL::Util::CNoFollowFile::Remove(file, why)) {
+        Fail(result, "cannot delete " + why);
         return;
     }
     if (curve.SaveImage(file, kTrendPictureWidth, kTrendPictureHeight) != 1) {

@@ -2,32 +2,21 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace QEL::Util {
 
 namespace fs = std::filesystem;
+using Win32::CNoFollowFolder;
 
 namespace {
 
 std::string Reason(const fs::path& path, int error) {
     return path.string() + ": " + std::strerror(error);
-}
-
-// The process's umask, read without changing it (umask(2) would, for every thread).
-mode_t CurrentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
-    }
-    return 022;
 }
 
 bool WriteAll(int descriptor, const char* data, std::size_t size) {
@@ -46,25 +35,48 @@ bool WriteAll(int descriptor, const char* data, std::size_t size) {
     return true;
 }
 
-// Moves `from` to `to` unless something is there: 0, or the errno.
-int RenameNoReplace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+// Moves `from` to `to` in `folder` unless something is there: 0, or the errno.
+int RenameNoReplace(int folder, const std::string& from, const std::string& to) {
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // File systems without the flag: a hard link fails on an existing name.
-    if (::link(from.c_str(), to.c_str()) != 0)
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0)
         return errno;
-    ::unlink(from.c_str());
+    ::unlinkat(folder, from.c_str(), 0);
     return 0;
+}
+
+// The folder a file of `path` goes into; false with `why` and errno kept.
+bool OpenFolderOf(const fs::path& path, CNoFollowFolder& folder, std::string& why) {
+    if (path.filename().empty()) {
+        why = path.string() + ": no file name";
+        errno = EISDIR;
+        return false;
+    }
+    return folder.Open(path.parent_path(), CNoFollowFolder::Missing::Refuse, why);
+}
+
+// ".<name>.XXXXXX" with six random letters or digits, as mkstemp names it.
+std::string FreshName(const std::string& name) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string fresh = "." + name + ".";
+    for (int i = 0; i < 6; ++i)
+        fresh += kLetters[random() % (sizeof kLetters - 1)];
+    return fresh;
 }
 
 } // namespace
 
 int CNoFollowFile::OpenPlain(const fs::path& path, int flags, mode_t mode, std::string& why) {
+    CNoFollowFolder folder;
+    if (!OpenFolderOf(path, folder, why))
+        return -1;
     // Not blocking on the open itself: a FIFO in the file's place must not hang the writer.
-    const int descriptor =
-        ::open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+    const int descriptor = ::openat(folder.Descriptor(), path.filename().c_str(),
+                                    (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
     if (descriptor < 0) {
         const int error = errno;
         if (error == ELOOP)
@@ -135,27 +147,77 @@ fs::path CNoFollowFile::DescriptorPath(int descriptor) {
     return fs::path("/proc/self/fd") / std::to_string(descriptor);
 }
 
+bool CNoFollowFile::MakeFolder(const fs::path& folder, std::string& why) {
+    CNoFollowFolder made;
+    return made.Open(folder, CNoFollowFolder::Missing::Create, why);
+}
+
+bool CNoFollowFile::EmptyFolder(const fs::path& folder, std::string& why) {
+    const fs::path target = folder.has_filename() ? folder : folder.parent_path();
+    CNoFollowFolder parent;
+    if (target.filename().empty() || target.filename() == "." || target.filename() == "..") {
+        why = folder.string() + ": no folder name";
+        return false;
+    }
+    if (!parent.Open(target.parent_path(), CNoFollowFolder::Missing::Create, why))
+        return false;
+    // A link in the folder's place is refused by Empty, never followed.
+    const std::string name = target.filename().string();
+    if (::mkdirat(parent.Descriptor(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+        why = Reason(target, errno);
+        return false;
+    }
+    return parent.Empty(name, CNoFollowFolder::Names::All, why);
+}
+
+bool CNoFollowFile::Rename(const fs::path& from, const fs::path& to, std::string& why) {
+    CNoFollowFolder fromFolder;
+    CNoFollowFolder toFolder;
+    if (!OpenFolderOf(from, fromFolder, why) || !OpenFolderOf(to, toFolder, why))
+        return false;
+    if (::renameat(fromFolder.Descriptor(), from.filename().c_str(), toFolder.Descriptor(),
+                   to.filename().c_str()) != 0) {
+        why = Reason(to, errno);
+        return false;
+    }
+    return true;
+}
+
+bool CNoFollowFile::Remove(const fs::path& path, std::string& why) {
+    CNoFollowFolder folder;
+    if (!OpenFolderOf(path, folder, why))
+        return errno == ENOENT;
+    return folder.Remove(path.filename().string(), CNoFollowFolder::Names::All, why);
+}
+
 CNoFollowFile::~CNoFollowFile() {
     Discard();
 }
 
 bool CNoFollowFile::Begin(const fs::path& target, std::string& why) {
     Discard();
-    if (target.filename().empty()) {
-        why = target.string() + ": no file name";
+    if (!OpenFolderOf(target, m_folder, why))
         return false;
+    // Created exclusively: a link planted under the fresh name fails it. The
+    // mode is that of an ordinary new file, the umask applied.
+    int descriptor = -1;
+    std::string name;
+    for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
+        name = FreshName(target.filename().string());
+        descriptor = ::openat(m_folder.Descriptor(), name.c_str(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST)
+            break;
     }
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    // mkostemp creates exclusively: a link planted under the fresh name fails it.
-    const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0) {
-        why = Reason(target.parent_path().empty() ? fs::path(".") : target.parent_path(), errno);
+        const int error = errno;
+        why = Reason(target.parent_path().empty() ? fs::path(".") : target.parent_path(), error);
+        m_folder.Close();
+        errno = error;
         return false;
     }
-    // mkostemp makes the file private; the output is an ordinary file.
-    ::fchmod(descriptor, 0666 & ~CurrentUmask());
     m_descriptor = descriptor;
-    m_temporary = pattern;
+    m_temporary = name;
     m_target = target;
     return true;
 }
@@ -182,10 +244,12 @@ bool CNoFollowFile::Commit(Existing existing, std::string& why) {
         error = errno;
     m_descriptor = -1;
     if (error == 0) {
+        const int folder = m_folder.Descriptor();
+        const std::string name = m_target.filename().string();
         if (existing == Existing::Replace)
-            error = ::rename(m_temporary.c_str(), m_target.c_str()) == 0 ? 0 : errno;
+            error = ::renameat(folder, m_temporary.c_str(), folder, name.c_str()) == 0 ? 0 : errno;
         else
-            error = RenameNoReplace(m_temporary, m_target);
+            error = RenameNoReplace(folder, m_temporary, name);
     }
     if (error != 0) {
         why = error == EEXIST ? m_target.string() + " exists already" : Reason(m_target, error);
@@ -193,6 +257,7 @@ bool CNoFollowFile::Commit(Existing existing, std::string& why) {
         return false;
     }
     m_temporary.clear();
+    m_folder.Close();
     return true;
 }
 
@@ -201,8 +266,9 @@ void CNoFollowFile::Discard() {
         ::close(m_descriptor);
     m_descriptor = -1;
     if (!m_temporary.empty())
-        ::unlink(m_temporary.c_str());
+        ::unlinkat(m_folder.Descriptor(), m_temporary.c_str(), 0);
     m_temporary.clear();
+    m_folder.Close();
 }
 
 } // namespace QEL::Util

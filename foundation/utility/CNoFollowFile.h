@@ -2,20 +2,29 @@
 // Writing a file where other users may write too.
 //
 // A data root shared by a lab's group lets every member put a symbolic link
-// (or a hard link, a FIFO) where the suite is about to write, so a writer
-// never opens its output by a name that may lead elsewhere:
+// (or a hard link, a FIFO) where the suite is about to write, or replace a
+// folder on the way by a link, so a writer never opens its output by a name
+// that may lead elsewhere:
+//  - the folder a file goes into is opened first, one component at a time,
+//    following a link only where no other user could have put it
+//    (`QEL::Win32::CNoFollowFolder`); the file is then created, renamed or
+//    removed relative to that folder, so nothing can be swapped meanwhile;
 //  - `OpenPlain` opens (or creates) a file with O_NOFOLLOW and keeps it only
 //    when it is a plain file of one name;
 //  - a whole file is written under a fresh name beside its place, created
 //    exclusively, and renamed into place: a link found there is replaced,
 //    never followed (`Save`, `Copy`, or an object of this
-//    class for writers that stream: `Begin`, write to `Descriptor`, `Commit`).
+//    class for writers that stream: `Begin`, write to `Descriptor`, `Commit`);
+//  - folders are made, emptied and removed, and files renamed, the same way
+//    (`MakeFolder`, `EmptyFolder`, `Remove`, `Rename`).
 // A library that opens its output by name only gets `DescriptorPath`, the
 // name of the descriptor itself, which reaches the file opened and no other.
 //
-// Every failure comes with a reason that names the file.
+// Every failure comes with a reason that names the file, or the link or
+// folder on the way that was refused.
 
 #include "foundation/utility/utility_export.h"
+#include "platform/win32/CNoFollowFolder.h"
 
 #include <filesystem>
 #include <string>
@@ -42,6 +51,18 @@ public:
                      std::string& why);
     // "/proc/self/fd/N": opening it opens the file of that descriptor.
     static std::filesystem::path DescriptorPath(int descriptor);
+    // `folder` and its missing parents, made as create_directories does.
+    static bool MakeFolder(const std::filesystem::path& folder, std::string& why);
+    // `folder` emptied of all it holds (links removed themselves), the folder
+    // staying, or made with its missing parents; a link or a file in its
+    // place is refused.
+    static bool EmptyFolder(const std::filesystem::path& folder, std::string& why);
+    // The file, link or folder (with all it holds) at `path` removed, never
+    // what a link leads to; true when nothing is there afterwards.
+    static bool Remove(const std::filesystem::path& path, std::string& why);
+    // `from` renamed to `to` (replacing what is there, a link itself), both
+    // folders reached as above.
+    static bool Rename(const std::filesystem::path& from, const std::filesystem::path& to, std::string& why);
 
     CNoFollowFile() = default;
     // Discards what was not committed.
@@ -66,7 +87,9 @@ public:
 
 private:
     std::filesystem::path m_target;
-    std::filesystem::path m_temporary;
+    // The target's folder while a fresh file is open in it, and that file's name.
+    Win32::CNoFollowFolder m_folder;
+    std::string m_temporary;
     int m_descriptor = -1;
 };
 

@@ -1,5 +1,7 @@
 #include "foundation/utility/CPathHelper.h"
 
+#include "platform/win32/CNoFollowFolder.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -10,7 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <pwd.h>
@@ -100,42 +101,6 @@ bool HasWildcard(const std::string& name) {
 
 bool StartsWithDot(const std::string& name) {
     return !name.empty() && name[0] == '.';
-}
-
-// Clears the folder open as dirFd without ever following a link: entries are
-// looked at and opened relative to their folder with O_NOFOLLOW.
-int ClearFolderAt(int dirFd) {
-    int scanFd = dup(dirFd);
-    if (scanFd < 0)
-        return 0;
-    DIR* dir = fdopendir(scanFd);
-    if (dir == nullptr) {
-        close(scanFd);
-        return 0;
-    }
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) {
-        if (!StartsWithDot(entry->d_name))
-            names.emplace_back(entry->d_name);
-    }
-    closedir(dir);
-    for (const std::string& name : names) {
-        struct stat st {};
-        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return 0;
-        if (S_ISDIR(st.st_mode)) {
-            int sub = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub < 0)
-                return 0;
-            int cleared = ClearFolderAt(sub);
-            close(sub);
-            if (!cleared || unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0)
-                return 0;
-        } else if (unlinkat(dirFd, name.c_str(), 0) != 0) {
-            return 0;
-        }
-    }
-    return 1;
 }
 
 bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
@@ -305,19 +270,21 @@ int CPathHelper::IsFileExist(const fs::path& path) {
 }
 
 int CPathHelper::ClearPath(const fs::path& folder, int removeFolder) {
-    const std::string target = TrimTrailingSlashes(folder.string());
+    const fs::path target = TrimTrailingSlashes(folder.string());
     if (target.empty())
         return 0;
-    int dirFd = open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dirFd < 0)
+    // Reached without following a link another user may have put on the
+    // way; the folder itself is never a link.
+    Win32::CNoFollowFolder parent;
+    std::string why;
+    if (!parent.Open(target.parent_path(), Win32::CNoFollowFolder::Missing::Refuse, why))
         return 0;
-    int cleared = ClearFolderAt(dirFd);
-    close(dirFd);
-    if (!cleared)
+    const std::string name = target.filename().string();
+    struct stat st {};
+    if (fstatat(parent.Descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
         return 0;
-    if (removeFolder != 0)
-        return rmdir(target.c_str()) == 0 ? 1 : 0;
-    return 1;
+    constexpr auto kNames = Win32::CNoFollowFolder::Names::KeepDotNames;
+    return (removeFolder != 0 ? parent.Remove(name, kNames, why) : parent.Empty(name, kNames, why)) ? 1 : 0;
 }
 
 int CPathHelper::CopyDirectory(const fs::path& from, const fs::path& to) {
@@ -345,10 +312,11 @@ int CPathHelper::CopyDirectory(const fs::path& from, const fs::path& to) {
 int CPathHelper::CreateDeepDirectory(const fs::path& path, const void* /*attributes*/) {
     if (path.empty())
         return 0;
-    std::error_code ec;
-    fs::create_directories(path, ec);
-    // A file in the way is a failure, not "already there".
-    return fs::is_directory(path, ec) ? 1 : 0;
+    // Made without following a link another user may have put on the way; a
+    // file in the way is a failure, not "already there".
+    Win32::CNoFollowFolder folder;
+    std::string why;
+    return folder.Open(path, Win32::CNoFollowFolder::Missing::Create, why) ? 1 : 0;
 }
 
 int CPathHelper::GetFileLength(const fs::path& path, std::uint64_t& length) {

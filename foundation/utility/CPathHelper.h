@@ -61,15 +61,18 @@ public:
     static int IsFileExist(const std::filesystem::path& path);
     // Deletes the folder's contents (and the folder itself when removeFolder is
     // non-zero). Entries beginning with '.' stay. Symbolic links are removed as
-    // links, never followed; a folder that is itself a link is refused. Stops at
-    // the first failure with 0.
+    // links, never followed; a folder that is itself a link is refused, and so
+    // is a link on the way that another user may have put there
+    // (Win32::CNoFollowFolder). Stops at the first failure with 0.
     static int ClearPath(const std::filesystem::path& folder, int removeFolder);
     // Copies a file or folder with its contents, overwriting, links copied as links:
     // into `to` when `to` is an existing folder, else as `to`. 0 for empty or too
     // long paths, a missing source, or a target inside the source.
     static int CopyDirectory(const std::filesystem::path& from, const std::filesystem::path& to);
     // Creates the folder and its missing parents; 1 when done or already a folder.
-    // `attributes` (security attributes elsewhere) is accepted and ignored.
+    // A link on the way that another user may have put there is refused
+    // (Win32::CNoFollowFolder). `attributes` (security attributes elsewhere) is
+    // accepted and ignored.
     static int CreateDeepDirectory(const std::filesystem::path& path, const void* attributes = nullptr);
     // Size in bytes of an existing file that can be opened for reading; length untouched on 0.
     static int GetFileLength(const std::filesystem::path& path, std::uint64_t& length);

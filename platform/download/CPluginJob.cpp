@@ -2,6 +2,7 @@
 
 #include "platform/download/CPluginLibrary.h"
 #include "platform/download/PluginAbi.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "platform/download/internal/WideText.h"
 #include "platform/log/CQelLog.h"
 
@@ -42,9 +43,11 @@ JobOutcome Failure(std::string key, std::string detail = {}) {
     return outcome;
 }
 
+// Removed from its folder as the writers reach it, never through a link
+// another user of a shared folder may have put on the way.
 void RemoveQuietly(const fs::path& file) {
-    std::error_code error;
-    fs::remove(file, error);
+    std::string ignored;
+    QEL::Util::CNoFollowFile::Remove(file, ignored);
 }
 
 // One CEDFExport in the host's storage, destroyed through the bound destructor.
@@ -197,8 +200,8 @@ JobOutcome CEdfExportJob::Work() {
         }
     }
     if (result == 1 && !m_progress.StopAsked()) {
-        fs::rename(partial, m_edf, error);
-        if (!error) {
+        std::string why;
+        if (QEL::Util::CNoFollowFile::Rename(partial, m_edf, why)) {
             QEL_LOG_INFO("EDF output of %s written to %s", m_recording.string().c_str(),
                          m_edf.string().c_str());
             JobOutcome done;
@@ -208,7 +211,7 @@ JobOutcome CEdfExportJob::Work() {
             return done;
         }
         RemoveQuietly(partial);
-        return Failure("download_edf_write_failed", m_edf.string() + ": " + error.message());
+        return Failure("download_edf_write_failed", why);
     }
     RemoveQuietly(partial);
     if (m_progress.StopAsked() || m_progress.LastError() == Abi::kStopped) {

@@ -72,19 +72,18 @@ std::string UserName() {
 }
 
 // The log file, then where a user who cannot use it logs instead, in the order tried.
-std::vector<CLogFileAppender::Place> PlacesFor(const fs::path& logFile) {
-    std::vector<CLogFileAppender::Place> places;
-    places.push_back({logFile, false});
-    places.push_back(
-        {logFile.parent_path() / (logFile.stem().string() + "-" + UserName() + logFile.extension().string()),
-         false});
+std::vector<fs::path> PlacesFor(const fs::path& logFile) {
+    std::vector<fs::path> places;
+    places.push_back(logFile);
+    places.push_back(logFile.parent_path() /
+                     (logFile.stem().string() + "-" + UserName() + logFile.extension().string()));
     fs::path state;
     if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && *xdg == '/')
         state = xdg;
     else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
         state = fs::path(home) / ".local" / "state";
     if (!state.empty())
-        places.push_back({state / "Kestrov" / "Log" / logFile.filename(), true});
+        places.push_back(state / "Kestrov" / "Log" / logFile.filename());
     return places;
 }
 

@@ -59,9 +59,12 @@ bool CopyFile(const std::filesystem::path& from, const std::filesystem::path& to
     return copied;
 }
 
+// Removed from its folder as reached by the writers, never through a link
+// another user may have put on the way.
 void RemoveFile(const std::filesystem::path& path) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    std::string why;
+    if (!QEL::Util::CNoFollowFile::Remove(path, why))
+        QEL_LOG_WARN("report: cannot remove %s", why.c_str());
 }
 
 // A picture of the table for the embedded workbook's preview.
@@ -295,8 +298,9 @@ void CReportExport::ExportVtltReport(const std::string& fileName, const std::str
     const std::string language = m_fields.reportInfo != nullptr ? m_fields.reportInfo->GetLang() : "English";
     const std::filesystem::path output = m_fields.analysisDir / kind;
     const std::filesystem::path templates = m_fields.reportTempletDir / language / kind;
-    std::error_code error;
-    std::filesystem::create_directories(output, error);
+    std::string why;
+    if (!QEL::Util::CNoFollowFile::MakeFolder(output, why))
+        QEL_LOG_ERROR("report: cannot make the report folder: %s", why.c_str());
     const std::string workbookName = "CPAP." + m_fields.excelExt;
     if (!CopyFile(templates / workbookName, output / workbookName, true)) {
         Message("REPORT_ID_TIP_WRONG_TEMPLATE");

@@ -5,6 +5,7 @@
 #include "buffer/CKXBuffer.h"
 #include "foundation/devicemodels/DeviceModels.h"
 #include "foundation/utility/COleDate.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "platform/log/CQelLog.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/win32/PrivateProfile.h"
@@ -383,7 +384,8 @@ std::filesystem::path CReportExport::ExportPDF() {
         }
         m_lastDocument = path;
         ShowDocument(m_owner, path);
-        std::filesystem::remove(m_fields.analysisDir / ("CPAP." + m_fields.excelExt), error);
+        std::string why;
+        QEL::Util::CNoFollowFile::Remove(m_fields.analysisDir / ("CPAP." + m_fields.excelExt), why);
         return path;
     } catch (const CReportStatisticsError& failure) {
         QEL_LOG_ERROR("report: %s", failure.what());

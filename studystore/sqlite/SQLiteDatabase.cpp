@@ -2,11 +2,15 @@
 
 #include "studystore/sqlite/SQLiteException.h"
 
+#include "platform/win32/CNoFollowFolder.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
+#include <string>
 #include <system_error>
 
 namespace Kompex {
@@ -17,6 +21,29 @@ std::atomic<long long> g_busyTimeoutMs{SQLiteDatabase::kDefaultBusyTimeout.count
 
 int ClampedMs(std::chrono::milliseconds timeout) {
     return static_cast<int>(std::clamp<long long>(timeout.count(), 0, INT_MAX));
+}
+
+// SQLite refuses a database path with any link in it. The folder is reached
+// as every writer reaches its own instead: a link on the way is followed
+// only where no other user could have put it (a user's own, /home being
+// one) and refused by name otherwise. SQLite then gets the folder's own path,
+// free of links, and refuses one put on it meanwhile.
+std::filesystem::path LinkFreePath(const std::filesystem::path& path) {
+    const std::string text = path.string();
+    if (!path.has_filename() || text == ":memory:" || text.rfind("file:", 0) == 0)
+        return path;
+    QEL::Win32::CNoFollowFolder folder;
+    std::string why;
+    if (!folder.Open(path.parent_path(), QEL::Win32::CNoFollowFolder::Missing::Refuse, why)) {
+        if (errno == ELOOP)
+            KOMPEX_EXCEPT(why, SQLITE_CANTOPEN_SYMLINK);
+        // SQLite names any other failure in its own words.
+        return path;
+    }
+    std::error_code error;
+    const std::filesystem::path at =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(folder.Descriptor()), error);
+    return !error && at.is_absolute() ? at / path.filename() : path;
 }
 
 } // namespace
@@ -67,8 +94,9 @@ void SQLiteDatabase::Open(const std::filesystem::path& path) {
     // A database in a folder others may write in (a shared data root) is
     // never reached through a link put in its place; SQLite itself opens its
     // journal and write-ahead files without following links.
-    const int rc = sqlite3_open_v2(
-        path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const int rc =
+        sqlite3_open_v2(LinkFreePath(path).c_str(), &handle,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         const int code = handle ? sqlite3_extended_errcode(handle) : rc;
         const std::string message = code == SQLITE_CANTOPEN_SYMLINK

@@ -6,7 +6,9 @@
 #include "studystore/CConfigDao.h"
 
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -190,6 +192,49 @@ INSTANTIATE_TEST_SUITE_P(Links, SQLitePlantedLinkTest,
                                            PlantedCase{"Journal", "-journal", SQLITE_CANTOPEN},
                                            PlantedCase{"WriteAheadLog", "-wal", SQLITE_CANTOPEN},
                                            PlantedCase{"SharedMemory", "-shm", SQLITE_CANTOPEN}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A member puts a link in the place of the database's folder (the record
+// folder in the group's records folder): it is refused in words naming the
+// link and nothing is made where it leads. A link in a folder only its owner
+// may write (the user's own, a data root reached through it) is followed.
+struct FolderLinkCase {
+    const char* name;
+    mode_t holderMode;
+    bool followed;
+};
+
+class SQLiteFolderLinkTest : public CDatabaseTestFixture,
+                             public ::testing::WithParamInterface<FolderLinkCase> {};
+
+TEST_P(SQLiteFolderLinkTest, IsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
+    const FolderLinkCase& c = GetParam();
+    const std::filesystem::path holder = DbPath("records");
+    const std::filesystem::path elsewhere = DbPath("elsewhere");
+    std::filesystem::create_directories(holder);
+    std::filesystem::create_directories(elsewhere);
+    const std::filesystem::path link = holder / "{GUID}";
+    std::filesystem::create_directory_symlink(elsewhere, link);
+    ASSERT_EQ(::chmod(holder.c_str(), c.holderMode), 0);
+    try {
+        SQLiteDatabase db(link / "PersonalDB");
+        SQLiteStatement(&db).ExecuteSql(std::string("CREATE TABLE T (a INTEGER);"));
+        EXPECT_TRUE(c.followed);
+        EXPECT_TRUE(std::filesystem::is_regular_file(elsewhere / "PersonalDB"));
+    } catch (const SQLiteException& e) {
+        EXPECT_FALSE(c.followed) << e.GetErrorDescription();
+        EXPECT_EQ(e.GetErrorDescription(),
+                  link.string() +
+                      " is a symbolic link in a folder other users may write, which is not followed");
+        EXPECT_EQ(e.GetSqliteResultCode(), SQLITE_CANTOPEN_SYMLINK);
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    }
+    ::chmod(holder.c_str(), 0755);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SQLiteFolderLinkTest,
+                         ::testing::Values(FolderLinkCase{"InAFolderOfTheGroup", 02775, false},
+                                           FolderLinkCase{"InAFolderOnlyItsOwnerWrites", 0755, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SQLiteWrapperTest, StepsRowsAndReadsColumnsByIndexAndName) {

@@ -2,15 +2,6 @@
 
 #include "foundation/uitoolkit/CEncoding.h"
 
-#include <cerrno>
-#include <cstring>
-#include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 namespace QEL::VY7::Common {
 
 namespace fs = std::filesystem;
@@ -22,10 +13,6 @@ void AppendLittleEndian(std::string& bytes, const std::u16string& text) {
         bytes.push_back(static_cast<char>(unit & 0xFF));
         bytes.push_back(static_cast<char>((unit >> 8) & 0xFF));
     }
-}
-
-std::string Reason(const std::string& what, int code) {
-    return what + ": " + std::strerror(code);
 }
 
 } // namespace
@@ -56,24 +43,8 @@ bool CEventsTxtWriter::Begin(const fs::path& target, const Fields& header, std::
     m_unwritten = 0;
     m_failed = false;
     m_failure.clear();
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0) {
-        error = Reason("cannot create a file in " + target.parent_path().string(), errno);
+    if (!m_output.Begin(target, error))
         return false;
-    }
-    // mkstemp makes the file private; an export is an ordinary document.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(descriptor, 0666 & ~mask);
-    m_temporary = pattern;
-    m_file = ::fdopen(descriptor, "wb");
-    if (m_file == nullptr) {
-        error = Reason("cannot write " + m_temporary.string(), errno);
-        ::close(descriptor);
-        Abort();
-        return false;
-    }
     m_pending = "\xFF\xFE";
     AppendLittleEndian(m_pending, FormatLine(header));
     if (!Flush()) {
@@ -85,7 +56,7 @@ bool CEventsTxtWriter::Begin(const fs::path& target, const Fields& header, std::
 }
 
 bool CEventsTxtWriter::AddLine(const Fields& fields) {
-    if (m_file == nullptr || m_failed)
+    if (m_output.Descriptor() < 0 || m_failed)
         return false;
     AppendLittleEndian(m_pending, FormatLine(fields));
     ++m_lines;
@@ -98,10 +69,9 @@ bool CEventsTxtWriter::AddLine(const Fields& fields) {
 bool CEventsTxtWriter::Flush() {
     if (m_failed)
         return false;
-    if (!m_pending.empty() &&
-        std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) != m_pending.size()) {
+    if (!m_pending.empty() && !m_output.Write(m_pending, m_failure)) {
         m_failed = true;
-        m_failure = Reason("cannot write " + m_target.string(), errno);
+        m_failure = "cannot write " + m_failure;
         return false;
     }
     m_pending.clear();
@@ -110,46 +80,20 @@ bool CEventsTxtWriter::Flush() {
 }
 
 bool CEventsTxtWriter::Commit(std::string& error) {
-    if (m_file == nullptr) {
+    if (m_output.Descriptor() < 0) {
         error = "no export was begun";
         return false;
     }
-    bool written = Flush() && std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
-    if (!written && !m_failed)
-        m_failure = Reason("cannot write " + m_target.string(), errno);
-    const int closed = std::fclose(m_file);
-    m_file = nullptr;
-    if (written && closed != 0) {
-        written = false;
-        m_failure = Reason("cannot write " + m_target.string(), errno);
-    }
-    if (written) {
-        std::error_code code;
-        fs::rename(m_temporary, m_target, code);
-        if (code) {
-            written = false;
-            m_failure = "cannot replace " + m_target.string() + ": " + code.message();
-        } else {
-            m_temporary.clear();
-        }
-    }
-    if (!written) {
+    if (!Flush() || !m_output.Commit(Util::CNoFollowFile::Existing::Replace, m_failure)) {
         error = m_failure;
         Abort();
+        return false;
     }
-    return written;
+    return true;
 }
 
 void CEventsTxtWriter::Abort() {
-    if (m_file != nullptr) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
-    if (!m_temporary.empty()) {
-        std::error_code ignored;
-        fs::remove(m_temporary, ignored);
-        m_temporary.clear();
-    }
+    m_output.Discard();
     m_pending.clear();
 }
 

@@ -4,19 +4,21 @@
 // space, then six fields left-justified to at least 10, 16, 24, 14, 14 and 14
 // UTF-16 units, each followed by a TAB, and CR LF.
 //
-// The lines go to a temporary file beside the target, which replaces the
-// target only when every byte was written: a failed export leaves no partial
-// file and an older export untouched. One writer writes one file.
+// The lines go to a fresh file beside the target (Util::CNoFollowFile, so
+// neither a link in the target's place nor one another user put on the way
+// is written through), which replaces the target only when every byte was
+// written: a failed export leaves no partial file and an older export
+// untouched. One writer writes one file.
 //
 //   CEventsTxtWriter writer;
 //   if (!writer.Begin(dir / "Events.txt", header, error)) ...
 //   for (...) writer.AddLine(fields);
 //   if (!writer.Commit(error)) ...
 
+#include "foundation/utility/CNoFollowFile.h"
 #include "suitecommon/suitecommon_export.h"
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,8 +62,7 @@ private:
     bool Flush();
 
     std::filesystem::path m_target;
-    std::filesystem::path m_temporary;
-    std::FILE* m_file = nullptr;
+    Util::CNoFollowFile m_output;
     std::string m_pending;
     int m_lines = 0;
     int m_unwritten = 0;

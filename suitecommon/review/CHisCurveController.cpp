@@ -4,6 +4,7 @@
 #include "curve/CKXContainer.h"
 #include "curve/CKXCurve.h"
 #include "curve/CKXCurveStage.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "platform/log/CQelLog.h"
 #include "studystore/CChannelInfoDao.h"
 #include "studystore/CSleepStageDefineDao.h"
@@ -185,13 +186,18 @@ int CHisCurveController::CreateAnalysis(const std::string& name, unsigned model)
     }
     appPath->SetAnalysisName(name);
     const fs::path dir = appPath->GetAnalysisDir();
-    if (fs::exists(fs::symlink_status(dir, error)) || !fs::create_directories(dir, error) || error) {
+    // Made, and removed again, without following a link another user of a
+    // shared data root may have put on the way.
+    std::string why;
+    if (fs::exists(fs::symlink_status(dir, error)) || !QEL::Util::CNoFollowFile::MakeFolder(dir, why)) {
+        if (!why.empty())
+            QEL_LOG_ERROR("Analysis folder of %s could not be created: %s", name.c_str(), why.c_str());
         appPath->SetAnalysisName({});
         return 0;
     }
     if (!CInitDatabase::InitSingleAnalysisDB(appPath->GetAnalysisDBPath(), model)) {
         QEL_LOG_ERROR("Analysis database of %s could not be created", name.c_str());
-        fs::remove_all(dir, error);
+        QEL::Util::CNoFollowFile::Remove(dir, why);
         appPath->SetAnalysisName({});
         return 0;
     }

@@ -347,15 +347,16 @@ void CServiceClient::TakeDownloadChunk(std::uint32_t offset, const unsigned char
         CloseFile();
         const std::string path = m_task->GetLocalPathUtf8();
         QEL_LOG_WARN("File service: %s does not have the announced SHA-1; removed", path.c_str());
-        ::unlink(path.c_str());
+        std::string why;
+        QEL::Util::CNoFollowFile::Remove(path, why);
         m_sNotifier.OnFileError(this);
         return;
     }
     CloseFile();
     const std::string& finished = m_task->GetFinishedPath();
-    if (!finished.empty() && std::rename(m_task->GetLocalPathUtf8().c_str(), finished.c_str()) != 0) {
-        QEL_LOG_WARN("File service: cannot move the download to %s (%s)", finished.c_str(),
-                     std::strerror(errno));
+    std::string why;
+    if (!finished.empty() && !QEL::Util::CNoFollowFile::Rename(m_task->GetLocalPathUtf8(), finished, why)) {
+        QEL_LOG_WARN("File service: cannot move the download: %s", why.c_str());
         m_sNotifier.OnFileError(this);
         return;
     }

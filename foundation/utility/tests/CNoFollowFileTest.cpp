@@ -12,6 +12,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <tuple>
+#include <vector>
 
 using QEL::Util::CNoFollowFile;
 namespace fs = std::filesystem;
@@ -139,6 +141,131 @@ INSTANTIATE_TEST_SUITE_P(Utility, CNoFollowFilePlanted,
                                          PlantCase{"Fifo", Planted::Fifo, true},
                                          PlantCase{"Folder", Planted::Folder, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every name below `folder` with the bytes of each file: what a writer may
+// have changed or made there.
+std::string Tree(const fs::path& folder) {
+    std::string text;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        text += entry.path().lexically_relative(folder).string() + "\n" +
+                (entry.is_regular_file() ? ReadAll(entry.path()) + "\n" : std::string());
+    return text;
+}
+
+// Another user of the group replaces a folder on the writer's way by a link to
+// a folder of its choosing: the record folder in the group's records folder,
+// or the analysis folder in a record folder the group may write. Every writer
+// refuses, naming the link, and leaves the link's folder as it was, nothing
+// made in it; a link in a folder only its owner may write (the user's own)
+// is followed.
+struct FolderLinkCase {
+    const char* name;
+    // The link, below the test folder; the folder holding it gets `holderMode`.
+    const char* link;
+    mode_t holderMode;
+    bool followed;
+};
+
+void PrintTo(const FolderLinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CNoFollowFileFolderLink : public testing::TestWithParam<FolderLinkCase> {};
+
+TEST_P(CNoFollowFileFolderLink, EveryWriterRefusesALinkOthersMayHavePutOnTheWay) {
+    const FolderLinkCase& c = GetParam();
+    TempFolder temp;
+    const fs::path elsewhere = temp.Folder("elsewhere");
+    temp.Write("elsewhere/Events.txt", "another study's events");
+    temp.Write("elsewhere/Trends/SpO2.bmp", "another study's picture");
+    const fs::path from = temp.Write("template.docx", "template");
+    const fs::path link = temp.Path() / c.link;
+    fs::create_directories(link.parent_path());
+    fs::create_directory_symlink(elsewhere, link);
+    ASSERT_EQ(::chmod(link.parent_path().c_str(), c.holderMode), 0);
+    const std::string before = Tree(elsewhere);
+
+    std::string why;
+    // Each writer with whether it wrote and why not.
+    std::vector<std::tuple<const char*, bool, std::string>> writes;
+    auto record = [&](const char* writer, bool written) {
+        writes.emplace_back(writer, written, why);
+        why.clear();
+    };
+    record("Save",
+           CNoFollowFile::Save(link / "Events.txt", "the events", CNoFollowFile::Existing::Replace, why));
+    record("Copy", CNoFollowFile::Copy(from, link / "report.docx", CNoFollowFile::Existing::Keep, why));
+    const int fd = CNoFollowFile::OpenPlain(link / "DeviceSys.log", O_WRONLY | O_CREAT | O_APPEND, 0644, why);
+    record("OpenPlain", fd >= 0);
+    if (fd >= 0)
+        ::close(fd);
+    {
+        CNoFollowFile stream;
+        record("Begin",
+               stream.Begin(link / "night.edf", why) && stream.Commit(CNoFollowFile::Existing::Keep, why));
+    }
+    record("MakeFolder", CNoFollowFile::MakeFolder(link / "Titration" / "WM5", why));
+    record("EmptyFolder", CNoFollowFile::EmptyFolder(link / "Trends", why));
+    record("Rename", CNoFollowFile::Rename(link / "Events.txt", link / "Events.bak", why));
+    if (!c.followed)
+        record("Remove", CNoFollowFile::Remove(link / "Events.txt", why));
+    const std::string refused =
+        link.string() + " is a symbolic link in a folder other users may write, which is not followed";
+    for (const auto& [writer, written, reason] : writes) {
+        EXPECT_EQ(written, c.followed) << writer << ": " << reason;
+        if (!c.followed) {
+            EXPECT_EQ(reason, refused) << writer;
+        }
+    }
+    if (!c.followed) {
+        EXPECT_EQ(Tree(elsewhere), before);
+        return;
+    }
+    EXPECT_EQ(ReadAll(elsewhere / "Events.bak"), "the events");
+    EXPECT_FALSE(fs::exists(elsewhere / "Events.txt"));
+    EXPECT_EQ(ReadAll(elsewhere / "report.docx"), "template");
+    EXPECT_TRUE(fs::is_regular_file(elsewhere / "DeviceSys.log"));
+    EXPECT_TRUE(fs::is_regular_file(elsewhere / "night.edf"));
+    EXPECT_TRUE(fs::is_directory(elsewhere / "Titration" / "WM5"));
+    EXPECT_TRUE(fs::is_empty(elsewhere / "Trends"));
+    EXPECT_TRUE(CNoFollowFile::Remove(link / "Titration", why)) << why;
+    EXPECT_FALSE(fs::exists(elsewhere / "Titration"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Utility, CNoFollowFileFolderLink,
+    testing::Values(FolderLinkCase{"RecordFolderInTheGroupsRecords", "records/{GUID}", 02775, false},
+                    FolderLinkCase{"AnalysisFolderInARecordFolderOfTheGroup", "records/{GUID}/Default", 0775,
+                                   false},
+                    FolderLinkCase{"WorldWritableFolder", "tmp/Exports", 0777, false},
+                    FolderLinkCase{"FolderOnlyItsOwnerWrites", "home/Documents", 0755, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A scratch folder (the report's pictures) is emptied or made, links in it
+// removed themselves; a link or a file in its place is refused: nothing of the
+// link's folder is removed.
+TEST(CNoFollowFile, EmptyFolderEmptiesItOrMakesItAndRefusesALinkInItsPlace) {
+    TempFolder temp;
+    temp.Write("elsewhere/SpO2.bmp", "another study's picture");
+    const std::string before = Tree(temp.Path() / "elsewhere");
+    temp.Write("tmp/TrendGraphCatche/old/Curve-0.png");
+    temp.Write("tmp/TrendGraphCatche/.hidden");
+    fs::create_directory_symlink(temp.Path() / "elsewhere",
+                                 temp.Path() / "tmp" / "TrendGraphCatche" / "Linked");
+    fs::create_directory_symlink(temp.Path() / "elsewhere", temp.Path() / "tmp" / "Pictures");
+    temp.Write("tmp/Charts", "a file in the folder's place");
+    std::string why;
+    for (const char* folder : {"tmp/TrendGraphCatche", "tmp/new/Trends/"}) {
+        ASSERT_TRUE(CNoFollowFile::EmptyFolder(temp.Path() / folder, why)) << why;
+        EXPECT_TRUE(fs::is_empty(temp.Path() / folder)) << folder;
+    }
+    EXPECT_FALSE(CNoFollowFile::EmptyFolder(temp.Path() / "tmp" / "Pictures", why));
+    EXPECT_EQ(why,
+              (temp.Path() / "tmp" / "Pictures").string() + " is a symbolic link, which is not followed");
+    EXPECT_FALSE(CNoFollowFile::EmptyFolder(temp.Path() / "tmp" / "Charts", why));
+    EXPECT_EQ(why, (temp.Path() / "tmp" / "Charts").string() + " is not a folder");
+    EXPECT_EQ(Tree(temp.Path() / "elsewhere"), before);
+}
 
 // Libraries that write by name (EDFlib, Qt's printer) reach the fresh file,
 // truncating it, through the descriptor's name even when a link has taken the

@@ -326,6 +326,10 @@ TEST(CPathHelper, CreateDeepDirectoryMakesEveryMissingLevel) {
     EXPECT_EQ(CPathHelper::CreateDeepDirectory(deep, nullptr), 1);
     EXPECT_TRUE(fs::is_directory(deep));
     EXPECT_EQ(CPathHelper::CreateDeepDirectory(deep), 1);
+    // A study's folders lie many levels below a fresh data root.
+    const fs::path deeper = temp.Path() / "a/b/c/d/e/f/g/h/i/j/k/l";
+    EXPECT_EQ(CPathHelper::CreateDeepDirectory(deeper), 1);
+    EXPECT_TRUE(fs::is_directory(deeper));
     fs::path file = temp.Write("blocker");
     EXPECT_EQ(CPathHelper::CreateDeepDirectory(file), 0);
     EXPECT_EQ(CPathHelper::CreateDeepDirectory(file / "below"), 0);

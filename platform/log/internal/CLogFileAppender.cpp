@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace QEL::Log {
@@ -26,18 +25,13 @@ std::string CannotWrite(int error) {
     return std::string("cannot be written by this user (") + std::strerror(error) + ")";
 }
 
-bool IsLink(const fs::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 fs::path Numbered(const std::string& name, int number) {
     return name + "." + std::to_string(number);
 }
 
 } // namespace
 
-CLogFileAppender::CLogFileAppender(std::vector<Place> places, std::size_t maxFileBytes, int maxBackups)
+CLogFileAppender::CLogFileAppender(std::vector<fs::path> places, std::size_t maxFileBytes, int maxBackups)
     : m_places(std::move(places)), m_maxFileBytes(maxFileBytes),
       m_maxBackups(maxBackups < 0 ? 0 : maxBackups) {}
 
@@ -64,32 +58,24 @@ void CLogFileAppender::close() {
 void CLogFileAppender::CloseFile() {
     if (m_file >= 0)
         ::close(m_file);
-    if (m_folder >= 0)
-        ::close(m_folder);
     m_file = -1;
-    m_folder = -1;
+    m_folder.Close();
 }
 
-bool CLogFileAppender::OpenPlace(const Place& place, std::string& why) {
-    const fs::path folder = place.file.has_parent_path() ? place.file.parent_path() : fs::path(".");
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
-    // O_PATH: a folder this user may only pass through still takes renames by its descriptor.
-    const int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC | (place.folderMayBeLink ? 0 : O_NOFOLLOW);
-    const int dir = ::open(folder.c_str(), folderFlags);
-    if (dir < 0) {
+bool CLogFileAppender::OpenPlace(const fs::path& file, std::string& why) {
+    Win32::CNoFollowFolder folder;
+    std::string refused;
+    if (!folder.Open(file.parent_path(), Win32::CNoFollowFolder::Missing::Create, refused)) {
         const int error = errno;
-        why = !place.folderMayBeLink && IsLink(folder)
-                  ? "lies in a folder that is a symbolic link, which is not followed"
-                  : CannotWrite(error);
+        why = error == ELOOP || error == ENOTDIR ? "cannot be reached: " + refused : CannotWrite(error);
         return false;
     }
     // Not blocking on the open: a FIFO put in the log's place must not hang the program.
-    const int file = ::openat(dir, place.file.filename().c_str(),
-                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (file < 0) {
+    const int descriptor =
+        ::openat(folder.Descriptor(), file.filename().c_str(),
+                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
         const int error = errno;
-        ::close(dir);
         if (error == ELOOP)
             why = "is a symbolic link, which is not followed";
         else if (error == ENXIO || error == EISDIR)
@@ -99,16 +85,15 @@ bool CLogFileAppender::OpenPlace(const Place& place, std::string& why) {
         return false;
     }
     struct stat st {};
-    if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    if (::fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
         why = S_ISREG(st.st_mode) ? "has more than one name (a hard link)" : "is not a plain file";
-        ::close(file);
-        ::close(dir);
+        ::close(descriptor);
         return false;
     }
-    ::fcntl(file, F_SETFL, ::fcntl(file, F_GETFL) & ~O_NONBLOCK);
-    m_folder = dir;
-    m_file = file;
-    m_path = place.file;
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    m_folder = std::move(folder);
+    m_file = descriptor;
+    m_path = file;
     return true;
 }
 
@@ -122,7 +107,7 @@ bool CLogFileAppender::OpenFrom(std::size_t first, std::vector<Refusal> refused)
                 Report(refused);
             return true;
         }
-        refused.push_back({m_places[i].file, why});
+        refused.push_back({m_places[i], why});
     }
     return false;
 }
@@ -167,21 +152,22 @@ void CLogFileAppender::append(const log4cplus::spi::InternalLoggingEvent& event)
 // moved or removed itself, never what it points to.
 void CLogFileAppender::Rollover() {
     const std::string name = m_path.filename().string();
+    const int folder = m_folder.Descriptor();
     if (m_maxBackups == 0) {
-        ::unlinkat(m_folder, name.c_str(), 0);
+        ::unlinkat(folder, name.c_str(), 0);
     } else {
-        ::unlinkat(m_folder, Numbered(name, m_maxBackups).c_str(), 0);
+        ::unlinkat(folder, Numbered(name, m_maxBackups).c_str(), 0);
         for (int i = m_maxBackups - 1; i >= 1; --i)
-            ::renameat(m_folder, Numbered(name, i).c_str(), m_folder, Numbered(name, i + 1).c_str());
-        ::renameat(m_folder, name.c_str(), m_folder, Numbered(name, 1).c_str());
+            ::renameat(folder, Numbered(name, i).c_str(), folder, Numbered(name, i + 1).c_str());
+        ::renameat(folder, name.c_str(), folder, Numbered(name, 1).c_str());
     }
     std::string why;
-    const Place place = m_places[m_current];
+    const fs::path place = m_places[m_current];
     CloseFile();
-    if (OpenPlace(place, why) || OpenFrom(m_current + 1, {{place.file, why}}))
+    if (OpenPlace(place, why) || OpenFrom(m_current + 1, {{place, why}}))
         return;
     std::fprintf(stderr, "%s: the log %s %s; no file takes this run's log from now on\n", ProgramName(),
-                 place.file.c_str(), why.c_str());
+                 place.c_str(), why.c_str());
 }
 
 } // namespace QEL::Log

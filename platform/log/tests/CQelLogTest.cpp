@@ -239,22 +239,30 @@ INSTANTIATE_TEST_SUITE_P(Log, CQelLogSharedFolder,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A member of the group puts links (or other files that are no plain file of
-// one name) where the log and the user's own log beside it lie. Whoever runs
-// the program, the first user with every right or another user of the group,
-// no line goes through them: each target stays as it was, the run's lines go
-// to the file the program names, and standard error says once why the shared
-// log was not used.
-enum class Planted { Link, DanglingLink, HardLink, Fifo };
+// one name) where the log and the user's own log beside it lie, or a link in
+// the place of the log folder or of the folder above it. Whoever runs the
+// program, the first user with every right or another user of the group, no
+// line goes through them and no folder is made where a link leads: each
+// target stays as it was, the run's lines go to the file the program names,
+// and standard error says once why the shared log was not used. A folder link
+// in a folder only its owner may write (the user's own, or root's) is
+// followed: the ordinary set-up keeps its log.
+enum class Planted { Nothing, Link, DanglingLink, HardLink, Fifo };
+enum class LinkedFolder { None, Log, Parent };
 
 struct PlantedLogCase {
     const char* name;
     Planted shared;
     // Also planted in place of the user's own log beside the shared one.
     bool ownToo;
-    // The log folder itself is a link to another folder.
-    bool folderIsLink;
+    // A link to another folder in the place of the log folder or of its parent.
+    LinkedFolder linked;
+    // The folder holding that link is writable by the group too.
+    bool holderShared;
     bool secondUser;
-    // Where the user's lines go, below the test folder, and why the shared log was passed over.
+    // Where the user's lines go, below the test folder, and why the shared
+    // log was passed over ("{link}" standing for the folder link); null for
+    // the shared log itself.
     const char* expected;
     const char* why;
 };
@@ -273,11 +281,12 @@ TEST_P(CQelLogPlanted, NoLineGoesThroughWhatWasPlantedAndTheRunNamesItsLog) {
     const fs::path elsewhere = dir / "elsewhere";
     fs::create_directories(elsewhere);
     fs::create_directories(dir / "state");
-    const fs::path logFolder = dir / "Log";
-    if (c.folderIsLink)
-        fs::create_directory_symlink(elsewhere, logFolder);
-    else
+    const fs::path link = dir / (c.linked == LinkedFolder::Parent ? "Documents" : "Log");
+    const fs::path logFolder = c.linked == LinkedFolder::Parent ? link / "Log" : link;
+    if (c.linked == LinkedFolder::None)
         fs::create_directories(logFolder);
+    else
+        fs::create_directory_symlink(elsewhere, link);
     const fs::path shared = logFolder / "Analysis.log";
     // The user's own log beside the shared one, named after the program's user.
     const passwd* account = ::getpwuid(::geteuid());
@@ -287,6 +296,8 @@ TEST_P(CQelLogPlanted, NoLineGoesThroughWhatWasPlantedAndTheRunNamesItsLog) {
     auto plant = [&](const fs::path& at, Planted kind) {
         const fs::path victim = elsewhere / ("victim" + std::to_string(victims.size()) + ".txt");
         switch (kind) {
+            case Planted::Nothing:
+                return;
             case Planted::Link:
                 std::ofstream(victim) << "a file of the user's\n";
                 fs::create_symlink(victim, at);
@@ -304,18 +315,26 @@ TEST_P(CQelLogPlanted, NoLineGoesThroughWhatWasPlantedAndTheRunNamesItsLog) {
         }
         victims.push_back(victim);
     };
-    if (!c.folderIsLink) {
-        plant(shared, c.shared);
-        if (c.ownToo)
-            plant(own, c.shared);
-    }
+    plant(shared, c.shared);
+    if (c.ownToo)
+        plant(own, c.shared);
     if (c.secondUser)
         CSecondUser::Own(dir);
+    ::chmod(dir.c_str(), c.holderShared ? 0775 : 0755);
     CEnvironment state("XDG_STATE_HOME", (dir / "state").string());
     const ProgramRun run = RunProgram(logFolder, c.secondUser, "a line of this run");
     ASSERT_TRUE(run.started) << run.said;
     const fs::path& used = run.used;
     const std::string& said = run.said;
+    const std::string lines = ReadAll(used);
+    EXPECT_NE(lines.find("a line of this run"), std::string::npos) << lines;
+    if (c.why == nullptr) {
+        EXPECT_EQ(used, shared);
+        EXPECT_EQ(said, "");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(elsewhere / shared.lexically_relative(link))));
+        fs::remove_all(dir);
+        return;
+    }
     EXPECT_EQ(used.parent_path(), dir / c.expected) << used;
     for (const fs::path& victim : victims) {
         if (c.shared == Planted::DanglingLink) {
@@ -324,37 +343,52 @@ TEST_P(CQelLogPlanted, NoLineGoesThroughWhatWasPlantedAndTheRunNamesItsLog) {
             EXPECT_EQ(ReadAll(victim), "a file of the user's\n") << victim;
         }
     }
-    if (c.folderIsLink) {
+    if (c.linked != LinkedFolder::None) {
         EXPECT_TRUE(fs::is_empty(elsewhere));
     }
+    std::string why = c.why;
+    if (const std::size_t at = why.find("{link}"); at != std::string::npos)
+        why.replace(at, 6, link.string());
     const std::string line = std::string(program_invocation_short_name) + ": the log " + shared.string() +
-                             " " + c.why + "; this run logs to " + used.string();
+                             " " + why + "; this run logs to " + used.string();
     EXPECT_EQ(said.rfind(line, 0), 0u) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    const std::string lines = ReadAll(used);
-    EXPECT_NE(lines.find(shared.string() + " " + c.why), std::string::npos) << lines;
-    EXPECT_NE(lines.find("a line of this run"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(shared.string() + " " + why), std::string::npos) << lines;
     fs::remove_all(dir);
 }
 
+constexpr const char* kFolderLinkRefused =
+    "cannot be reached: {link} is a symbolic link in a folder other users may write, which is not followed";
+
 INSTANTIATE_TEST_SUITE_P(
     Log, CQelLogPlanted,
-    testing::Values(PlantedLogCase{"SharedLink", Planted::Link, false, false, false, "Log",
-                                   "is a symbolic link, which is not followed"},
-                    PlantedLogCase{"SharedLinkOfTheSecondUser", Planted::Link, false, false, true, "Log",
-                                   "is a symbolic link, which is not followed"},
-                    PlantedLogCase{"BothLinks", Planted::Link, true, false, false, "state/Kestrov/Log",
-                                   "is a symbolic link, which is not followed"},
-                    PlantedLogCase{"BothLinksOfTheSecondUser", Planted::Link, true, false, true,
+    testing::Values(PlantedLogCase{"SharedLink", Planted::Link, false, LinkedFolder::None, false, false,
+                                   "Log", "is a symbolic link, which is not followed"},
+                    PlantedLogCase{"SharedLinkOfTheSecondUser", Planted::Link, false, LinkedFolder::None,
+                                   false, true, "Log", "is a symbolic link, which is not followed"},
+                    PlantedLogCase{"BothLinks", Planted::Link, true, LinkedFolder::None, false, false,
                                    "state/Kestrov/Log", "is a symbolic link, which is not followed"},
-                    PlantedLogCase{"BothDanglingLinks", Planted::DanglingLink, true, false, true,
-                                   "state/Kestrov/Log", "is a symbolic link, which is not followed"},
-                    PlantedLogCase{"BothHardLinks", Planted::HardLink, true, false, false,
+                    PlantedLogCase{"BothLinksOfTheSecondUser", Planted::Link, true, LinkedFolder::None, false,
+                                   true, "state/Kestrov/Log", "is a symbolic link, which is not followed"},
+                    PlantedLogCase{"BothDanglingLinks", Planted::DanglingLink, true, LinkedFolder::None,
+                                   false, true, "state/Kestrov/Log",
+                                   "is a symbolic link, which is not followed"},
+                    PlantedLogCase{"BothHardLinks", Planted::HardLink, true, LinkedFolder::None, false, false,
                                    "state/Kestrov/Log", "has more than one name (a hard link)"},
-                    PlantedLogCase{"SharedFifo", Planted::Fifo, false, false, false, "Log",
-                                   "is not a plain file"},
-                    PlantedLogCase{"FolderLink", Planted::Link, false, true, true, "state/Kestrov/Log",
-                                   "lies in a folder that is a symbolic link, which is not followed"}),
+                    PlantedLogCase{"SharedFifo", Planted::Fifo, false, LinkedFolder::None, false, false,
+                                   "Log", "is not a plain file"},
+                    PlantedLogCase{"FolderLinkInASharedFolder", Planted::Nothing, false, LinkedFolder::Log,
+                                   true, false, "state/Kestrov/Log", kFolderLinkRefused},
+                    PlantedLogCase{"FolderLinkInASharedFolderOfTheSecondUser", Planted::Nothing, false,
+                                   LinkedFolder::Log, true, true, "state/Kestrov/Log", kFolderLinkRefused},
+                    PlantedLogCase{"ParentLinkInASharedFolder", Planted::Nothing, false, LinkedFolder::Parent,
+                                   true, false, "state/Kestrov/Log", kFolderLinkRefused},
+                    PlantedLogCase{"ParentLinkInASharedFolderOfTheSecondUser", Planted::Nothing, false,
+                                   LinkedFolder::Parent, true, true, "state/Kestrov/Log", kFolderLinkRefused},
+                    PlantedLogCase{"FolderLinkOfTheOwner", Planted::Nothing, false, LinkedFolder::Log, false,
+                                   false, nullptr, nullptr},
+                    PlantedLogCase{"ParentLinkOfTheSecondUserAsOwner", Planted::Nothing, false,
+                                   LinkedFolder::Parent, false, true, nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The rollover renames the older files by name: links planted among them are

@@ -33,9 +33,10 @@ not_followed="is a symbolic link, which is not followed"
 
 # One analysis as $1 ("first" or "other") with the given state folder; the
 # targets of the links planted before it keep their SHA-1; the lines of the
-# run are in the file it names, which lies in $2.
+# run are in the file it names, which lies in $2; standard error says why the
+# shared log was not used ($5, by default that it is a link).
 run_case() {
-  local who=$1 expected_folder=$2 state=$3 name=$4
+  local who=$1 expected_folder=$2 state=$3 name=$4 why=${5:-$not_followed}
   local runner=()
   [ "$who" = other ] && runner=("${as_other[@]}")
   local before
@@ -55,7 +56,7 @@ run_case() {
   for text in "Pretime: " "SelectedModules: " "Spo2: "; do
     grep -q -- "- $text[0-9.]* Second\$" "$used" || fail "$name: no \"$text\" line in $used"
   done
-  [ "$(grep -c "^analysis-cli: the log $shared $not_followed; this run logs to $used" "$dir/$name.err")" = 1 ] &&
+  [ "$(grep -cF "analysis-cli: the log $shared $why; this run logs to $used" "$dir/$name.err")" = 1 ] &&
     [ "$(grep -c "^analysis-cli: the log " "$dir/$name.err")" = 1 ] ||
     fail "$name: the terminal is not told once why the shared log was not used: $(cat "$dir/$name.err")"
   ! grep -qi log4cplus "$dir/$name.out" "$dir/$name.err" || fail "$name: log4cplus on the terminal"
@@ -88,4 +89,18 @@ ln -s "$dir/elsewhere/made.log" "$shared"
 ln -s "$dir/elsewhere/made-own.log" "$logdir/Analysis-$other.log"
 run_case other "$state/Kestrov/Log" "$state" dangling
 [ ! -e "$dir/elsewhere/made.log" ] && [ ! -e "$dir/elsewhere/made-own.log" ] || fail "a dangling link's file was made"
+
+# The log folder itself replaced by a link in the group's documents folder,
+# to a folder the running user could write: nothing is made there, whoever
+# runs, and the lines go to the user's state folder.
+rm "$shared" "$logdir/Analysis-$other.log"
+mkdir -p "$dir/elsewhere/logs"
+[ "$(id -u)" = 0 ] && chown nobody:nogroup "$dir/elsewhere/logs" || chmod g+w "$(dirname "$logdir")"
+mv "$logdir" "$logdir.real"
+ln -s "$dir/elsewhere/logs" "$logdir"
+folder_refused="cannot be reached: $logdir is a symbolic link in a folder other users may write, which is not followed"
+mkdir -p "$dir/state-first"
+run_case first "$dir/state-first/Kestrov/Log" "$dir/state-first" folder-first "$folder_refused"
+run_case other "$state/Kestrov/Log" "$state" folder-other "$folder_refused"
+[ -z "$(ls -A "$dir/elsewhere/logs")" ] || fail "a file was made in the folder the log folder's link leads to"
 echo "analysis-cli-log-links-test: ok"

@@ -139,4 +139,77 @@ plain "$dir/t/Auto/Titration/CPAP.xlsx" titration
 [ ! -e "$dir/t/Auto/Titration/.CPAP-preview.png" ] || fail "titration: the preview stayed"
 [ "$(untouched)" = "$before" ] || fail "a link's target changed: $(diff <(echo "$before") <(untouched))"
 [ -z "$(ls "$elsewhere" | grep '^none-')" ] || fail "a file was made where a link led nowhere"
+
+# A folder on the way replaced by a link, the data root shared by a group
+# (folders group-writable): a folder of the analysis folder that takes the
+# event list, a printed page, a view picture, trend pictures and an EDF
+# export, a folder of the record folder that takes the Word and PDF reports,
+# the titration report's folder, and the record folder itself for a new
+# analysis. Whoever writes, the first user with every right (root where the
+# test runs as root) or another user of the group (nobody of nogroup through
+# setpriv), is refused (in words naming the link, or the study is not opened)
+# and nothing is made or changed in the folder the link leads to, though that
+# user could write there (SHA-1). The user's own link, in a folder only that
+# user may write, is followed: a data root and an output folder reached
+# through it are written.
+runners=(first)
+as_other=()
+if [ "$(id -u)" = 0 ]; then
+  chmod 0711 "$dir"
+  chgrp -R nogroup "$dir/root" "$dir/t"
+  chmod -R g+rwX "$dir/root" "$dir/t"
+  as_other=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  runners+=(other)
+else
+  chmod -R g+w "$dir/root" "$dir/t"
+fi
+rm -rf "$dir/t/Auto/Titration"
+not_followed="is a symbolic link in a folder other users may write, which is not followed"
+in_case=(--root "$dir/root" --case "$guid" --name Default)
+tree_of() { (cd "$1" && find . | sort && find . -type f -exec sha1sum {} + | sort); }
+for who in "${runners[@]}"; do
+  runner=()
+  [ "$who" = other ] && runner=("${as_other[@]}")
+  to=$dir/linked-$who
+  mkdir -p "$to"
+  echo "a file of the user's" >"$to/Events.txt"
+  [ "$who" = other ] && chown -R nobody:nogroup "$to"
+  ln -sfn "$to" "$analysis/Exports"
+  ln -sfn "$to" "$record/Reports"
+  ln -sfn "$to" "$dir/t/Auto/Titration"
+  before=$(tree_of "$to")
+  linked() { # name, the link named, command...
+    local name=$1 link=$2
+    shift 2
+    run "$name" "${runner[@]}" "$@"
+    refused "$(rc "$name")" "$name" "$link $not_followed"
+  }
+  linked "$who-events" "$analysis/Exports" "$cli" events-txt "${in_case[@]}" "$analysis/Exports/Events.txt"
+  linked "$who-print" "$analysis/Exports" "$cli" print "${in_case[@]}" --out "$analysis/Exports/page.pdf"
+  linked "$who-shot" "$analysis/Exports" "$cli" view-shot "${in_case[@]}" --out "$analysis/Exports/view.png"
+  linked "$who-trends" "$analysis/Exports" "$cli" trend-pictures "${in_case[@]}" "$analysis/Exports/Trends"
+  linked "$who-edf" "$analysis/Exports" "$pluginhost" edf-export "$recording" "$analysis/Exports/night.edf"
+  linked "$who-word" "$record/Reports" "$reportword" --study "$record" --analysis Default \
+    --template "$templates/all-markers.docx" --out "$record/Reports"
+  linked "$who-pdf" "$record/Reports" "$reportpdf" --study "$record" --analysis Default --out "$record/Reports"
+  linked "$who-titration" "$dir/t/Auto/Titration" "$reportword" --study "$dir/t" \
+    --template "$templates/Titration/Titration.docx" --family VY7Titration --start 0 --end 3600000 --out "$dir/t/Auto"
+  mv "$record" "$record.real"
+  ln -s "$to" "$record"
+  run "$who-new" "${runner[@]}" "$cli" new-analysis --root "$dir/root" --case "$guid" --name Third
+  rm "$record"
+  mv "$record.real" "$record"
+  [ "$(rc "$who-new")" != 0 ] || fail "$who-new: a record folder that is a link was taken"
+  [ "$(tree_of "$to")" = "$before" ] || fail "$who: the linked folder changed: $(diff <(echo "$before") <(tree_of "$to"))"
+
+  home=$dir/home-$who
+  mkdir -p "$home"
+  ln -sfn "$dir/root" "$home/Lab"
+  ln -sfn "$analysis" "$home/Documents"
+  [ "$who" = other ] && chown -hR nobody:nogroup "$home"
+  run "$who-own" "${runner[@]}" "$cli" events-txt --root "$home/Lab" --case "$guid" --name Default \
+    "$home/Documents/Events-$who.txt"
+  [ "$(rc "$who-own")" = 0 ] || fail "$who-own: the user's own links are not followed: $(cat "$dir/$who-own.err")"
+  plain "$analysis/Events-$who.txt" "$who-own"
+done
 echo "analysis-cli-record-links-test: ok"

@@ -1,6 +1,7 @@
 // Plays the report dialog's part for the PDF report of one study (test aid,
 // not shipped): runs the export and prints the PDF's path.
 
+#include "foundation/utility/CNoFollowFile.h"
 #include "platform/langpack/CLangPackHelper.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CMessageBox.h"
@@ -86,21 +87,26 @@ int main(int argc, char** argv) {
     CReportInfo info;
     if (!ReportTool::LoadStudy(options, info, "report-pdf"))
         return 1;
-    std::error_code error;
-    fs::create_directories(out, error);
     ReportExportFields fields;
     fields.analysisDir = out;
     fields.appDir = programFolder;
     fields.tmpDir = out / ".report-pdf-tmp";
-    // The aid's own scratch folder: whatever is in its place (a link too) goes first.
-    fs::remove_all(fields.tmpDir, error);
+    // The output folder and the aid's own scratch folder in it, reached
+    // without following a link another user may have put on the way; whatever
+    // is in the scratch folder's place (a link too) goes first.
+    std::string why;
+    if (!QEL::Util::CNoFollowFile::MakeFolder(out, why) ||
+        !QEL::Util::CNoFollowFile::Remove(fields.tmpDir, why)) {
+        std::cerr << "report-pdf: " << why << "\n";
+        return 1;
+    }
     fields.startTime = options.start;
     fields.endTime = options.end;
     fields.reportInfo = &info;
     fields.pdfLangType = loaded ? chosen->m_nOrder : 0;
     CReportExport exporter(fields, nullptr, nullptr);
     const fs::path pdf = exporter.ExportPDF();
-    fs::remove_all(fields.tmpDir, error);
+    QEL::Util::CNoFollowFile::Remove(fields.tmpDir, why);
     if (pdf.empty())
         return 1;
     std::cout << pdf.string() << "\n";

@@ -3,6 +3,7 @@
 // with a trend window that writes one small picture per trend name, and
 // prints the written document's path.
 
+#include "foundation/utility/CNoFollowFile.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CMessageBox.h"
 #include "reportkit/ReportModule.h"
@@ -13,6 +14,7 @@
 #include "tools/src/report-docs/ReportToolStudy.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 
 #include <iostream>
@@ -32,12 +34,19 @@ class TrendWindow : public ITrendPictureSource {
 public:
     explicit TrendWindow(fs::path folder) : m_folder(std::move(folder)) {}
     void SaveTrendGraphs(int /*set*/) override {
-        fs::create_directories(m_folder);
+        std::string why;
+        if (!QEL::Util::CNoFollowFile::MakeFolder(m_folder, why))
+            std::cerr << "report-word: " << why << "\n";
         int n = 0;
         for (const std::string& name : TrendPictureNames()) {
             QImage image(320, 60, QImage::Format_RGB32);
             image.fill(QColor::fromHsv((n++ * 37) % 360, 90, 230));
-            image.save(QString::fromStdString((m_folder / (name + ".bmp")).string()), "BMP");
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "BMP");
+            QEL::Util::CNoFollowFile::Save(m_folder / (name + ".bmp"), bytes.toStdString(),
+                                           QEL::Util::CNoFollowFile::Existing::Replace, why);
         }
     }
 
@@ -100,11 +109,16 @@ int main(int argc, char** argv) {
     CReportInfo info;
     if (!ReportTool::LoadStudy(options, info, "report-word"))
         return 1;
-    std::error_code error;
-    fs::create_directories(out, error);
+    // The output folder and the aid's own scratch folder in it, reached
+    // without following a link another user may have put on the way; whatever
+    // is in the scratch folder's place (a link too) goes first.
     const fs::path work = out / ".report-word";
-    fs::remove_all(work, error);
-    fs::create_directories(work / "templates", error);
+    std::string why;
+    if (!QEL::Util::CNoFollowFile::MakeFolder(out, why) || !QEL::Util::CNoFollowFile::Remove(work, why) ||
+        !QEL::Util::CNoFollowFile::MakeFolder(work / "templates", why)) {
+        std::cerr << "report-word: " << why << "\n";
+        return 1;
+    }
 
     // Answers and shows nothing; messages go to stderr.
     QEL::UI::CMessageBox::SetAnswerHook([](const QEL::UI::MessageBoxRequest& request) {
@@ -129,9 +143,11 @@ int main(int argc, char** argv) {
         fields.reportTempletDir = work / "templets";
         const fs::path kindFolder = fields.reportTempletDir / info.GetLang() /
                                     (family == "WM5Titration" ? "WM5Titration" : "Titration");
-        fs::create_directories(kindFolder, error);
-        fs::copy_file(templateFile, kindFolder / fileName, fs::copy_options::overwrite_existing, error);
-        fs::copy_file(workbook, kindFolder / "CPAP.xlsx", fs::copy_options::overwrite_existing, error);
+        constexpr auto kReplace = QEL::Util::CNoFollowFile::Existing::Replace;
+        if (!QEL::Util::CNoFollowFile::MakeFolder(kindFolder, why) ||
+            !QEL::Util::CNoFollowFile::Copy(templateFile, kindFolder / fileName, kReplace, why) ||
+            !QEL::Util::CNoFollowFile::Copy(workbook, kindFolder / "CPAP.xlsx", kReplace, why))
+            std::cerr << "report-word: " << why << "\n";
     }
     Progress progress;
     TrendWindow trend(fields.tmpDir / "TrendGraphCatche");
@@ -140,7 +156,7 @@ int main(int argc, char** argv) {
         exporter.ExportReport(fileName, family);
     else
         exporter.ExportVtltReport(fileName, family);
-    fs::remove_all(work, error);
+    QEL::Util::CNoFollowFile::Remove(work, why);
     if (exporter.LastDocument().empty())
         return 1;
     std::cout << exporter.LastDocument().string() << "\n";
