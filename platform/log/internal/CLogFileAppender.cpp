@@ -41,7 +41,15 @@ CLogFileAppender::~CLogFileAppender() {
 
 bool CLogFileAppender::Start() {
     log4cplus::thread::MutexGuard guard(access_mutex);
-    return OpenFrom(0, {});
+    std::vector<Refusal> refused;
+    if (OpenFrom(0, refused))
+        return true;
+    // No place takes the log: say why for each, or the caller's refusal names none.
+    std::string text;
+    for (const Refusal& r : refused)
+        text += (text.empty() ? "" : "; ") + r.file.string() + " " + r.why;
+    std::fprintf(stderr, "%s: no log file can be written: %s\n", ProgramName(), text.c_str());
+    return false;
 }
 
 fs::path CLogFileAppender::FilePath() const {
@@ -97,7 +105,7 @@ bool CLogFileAppender::OpenPlace(const fs::path& file, std::string& why) {
     return true;
 }
 
-bool CLogFileAppender::OpenFrom(std::size_t first, std::vector<Refusal> refused) {
+bool CLogFileAppender::OpenFrom(std::size_t first, std::vector<Refusal>& refused) {
     CloseFile();
     for (std::size_t i = first; i < m_places.size(); ++i) {
         std::string why;
@@ -164,7 +172,10 @@ void CLogFileAppender::Rollover() {
     std::string why;
     const fs::path place = m_places[m_current];
     CloseFile();
-    if (OpenPlace(place, why) || OpenFrom(m_current + 1, {{place, why}}))
+    if (OpenPlace(place, why))
+        return;
+    std::vector<Refusal> refused{{place, why}};
+    if (OpenFrom(m_current + 1, refused))
         return;
     std::fprintf(stderr, "%s: the log %s %s; no file takes this run's log from now on\n", ProgramName(),
                  place.c_str(), why.c_str());

@@ -51,7 +51,7 @@ private:
     };
 
     // Opens the first usable place from `first` on; `refused` names those passed over before.
-    bool OpenFrom(std::size_t first, std::vector<Refusal> refused);
+    bool OpenFrom(std::size_t first, std::vector<Refusal>& refused);
     bool OpenPlace(const std::filesystem::path& file, std::string& why);
     void Rollover();
     void Report(const std::vector<Refusal>& refused);

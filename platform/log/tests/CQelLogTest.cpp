@@ -185,8 +185,13 @@ TEST(CQelLog, UnwritableFolderFailsCleanly) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(CQelLog::Setup("/proc/no-such-place/x.log", 1024, 1));
     EXPECT_EQ(CQelLog::FilePath(), fs::path());
+    // One line says why no place took the log; no text of log4cplus.
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "");
+    EXPECT_NE(
+        said.find("no log file can be written: /proc/no-such-place/x.log cannot be written by this user ("),
+        std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     QEL_LOG_WARN("still logging after a failed set-up");
 }
 
