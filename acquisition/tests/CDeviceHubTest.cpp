@@ -1,14 +1,19 @@
 // The hub's link window against simulated recorders on loopback and a
 // pseudo-terminal: which recorder becomes active, which connections are
 // closed, which link events reach the listener, and a foreign recorder after
-// a lost link.
+// a lost link; the hub's links closed beside the ventilator simulator.
 
 #include "acquisition/tests/AcqTestSupport.h"
 #include "comm/devproto/CVY7Client.h"
+#include "comm/devproto/vtlt/CIVtltClient.h"
+#include "comm/devproto/vtlt/tests/VtltTestSupport.h"
 #include "comm/tcplink/CTcpClient.h"
+#include "comm/tcplink/TcpMessages.h"
 #include "comm/tcplink/tests/TcpTestSupport.h"
 #include "platform/log/testing/LogCapture.h"
+#include "titration/CQelVtlt.h"
 
+#include "tools/src/ventilator/CLoopbackVentilator.h"
 #include "tools/src/vy7-recorder/CRecorderSession.h"
 
 #include <gtest/gtest.h>
@@ -276,3 +281,74 @@ TEST(DeviceHub, TimeOutsAndClosesReachTheListenerByTheirRules) {
     f.Hub().GetWnd().SetListener(&f.Listener());
     close(master);
 }
+
+namespace {
+
+// The acquisition's links closed in either order (as the program's exit and
+// the gallery's session do), with the recorder connected and the ventilator
+// streaming, or gone with its close not yet handled: what the links reported
+// before the closes is handled after them without touching anything the
+// closes released (the AddressSanitizer build tells).
+struct LinksClose {
+    const char* name;
+    bool ventilatorFirst;
+    bool ventilatorLeaves;
+};
+
+class DeviceHubLinks : public testing::TestWithParam<LinksClose> {};
+
+} // namespace
+
+TEST_P(DeviceHubLinks, CloseInEitherOrder) {
+    const QEL::Comm::Vtlt::Test::CTestSettings keys;
+    CHubFixture f;
+    const std::uint16_t port = FreePort();
+    f.Hub().GetWnd().SetListenAddress("127.0.0.1");
+    ASSERT_EQ(f.Hub().GetWnd().ListenTcp(port), 1);
+    ASSERT_TRUE(WaitListening(port));
+    CSimRecorder recorder(port, "J8P-CLOSING", 1.0);
+    QEL::Titration::CQelVtlt& vtlt = f.Hub().GetVtlt();
+    vtlt.SetListenAddress("127.0.0.1");
+    vtlt.Open(0);
+    ASSERT_TRUE(PumpUntil(
+        f, [&] { return vtlt.GetListenPort() != 0; }, 60s));
+    auto ventilator = std::make_unique<QEL::Tools::VentilatorSim::CLoopbackVentilator>(
+        static_cast<std::uint16_t>(vtlt.GetListenPort()), QEL::Comm::Vtlt::Test::TestDevice());
+    ASSERT_TRUE(PumpUntil(
+        f, [&] { return f.Hub().GetWnd().GetActiveSN() == "J8P-CLOSING" && f.Hub().GetVtltCode() != 0; },
+        60s));
+
+    QEL::Win32::MSG held{};
+    if (GetParam().ventilatorLeaves) {
+        ventilator.reset();
+        held = QEL::Comm::Test::HoldNext(
+            f.Loop(),
+            [](const QEL::Win32::MSG& m) {
+                return m.message == QEL::Comm::Tcp::WM_TCP_CONN_CLOSE && m.lParam != 0 &&
+                       dynamic_cast<QEL::Comm::Vtlt::CIVtltClient*>(
+                           reinterpret_cast<QEL::Comm::Tcp::CTcpClient*>(m.lParam)) != nullptr;
+            },
+            60s);
+        ASSERT_EQ(held.message, QEL::Comm::Tcp::WM_TCP_CONN_CLOSE) << "the ventilator's close";
+    }
+    if (GetParam().ventilatorFirst)
+        vtlt.Close();
+    f.Hub().GetWnd().Close();
+    if (!GetParam().ventilatorFirst)
+        vtlt.Close();
+    if (held.message != 0)
+        QEL::Win32::DispatchMessage(held);
+    f.Loop().PumpAll();
+    EXPECT_EQ(f.Hub().GetVtltCode(), 0u) << "the ventilator left the hub";
+    EXPECT_FALSE(vtlt.IsActive());
+    EXPECT_EQ(f.Hub().GetWnd().GetActiveSN(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceHub, DeviceHubLinks,
+                         testing::Values(LinksClose{"VentilatorFirstWhileItStreams", true, false},
+                                         LinksClose{"RecorderFirstWhileItStreams", false, false},
+                                         LinksClose{"VentilatorFirstAfterItLeft", true, true},
+                                         LinksClose{"RecorderFirstAfterItLeft", false, true}),
+                         [](const testing::TestParamInfo<LinksClose>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -24,7 +24,7 @@
 #include "suitecommon/CAppConfig.h"
 #include "suitecommon/dialogs/CPatientInfoDlg.h"
 #include "titration/CQelVtlt.h"
-#include "tools/src/ventilator/CVentilatorSession.h"
+#include "tools/src/ventilator/CLoopbackVentilator.h"
 
 #include <QLineEdit>
 #include <QMainWindow>
@@ -208,38 +208,13 @@ TEST_F(MainFrameTest, TheRecordButtonFollowsTheRecordersStateAndAConfirmedStopEn
     EXPECT_EQ(duration, Sql(DataDir() / guid / "PersonalDB", "SELECT Duration " + where));
 }
 
-// A ventilator simulator on its own thread, connecting to 127.0.0.1:port.
-class CSimVentilator {
-public:
-    explicit CSimVentilator(std::uint16_t port)
-        : m_session(QEL::Comm::Vtlt::Test::TestDevice(), QEL::Tools::VentilatorSim::FaultConfig{}, Fast(),
-                    [port] {
-                        using QEL::Tools::VentilatorSim::CVentilatorSession;
-                        const std::string target = "127.0.0.1:" + std::to_string(port);
-                        for (int i = 0; i < 1000; ++i) {
-                            const int fd = CVentilatorSession::ConnectTcp(target);
-                            if (fd >= 0)
-                                return fd;
-                            std::this_thread::sleep_for(5ms);
-                        }
-                        return -1;
-                    }) {
-        m_thread = std::thread([this] { m_session.Run(); });
-    }
-    ~CSimVentilator() {
-        m_session.Stop();
-        m_thread.join();
-    }
-
-private:
-    static QEL::Tools::VentilatorSim::SessionConfig Fast() {
-        QEL::Tools::VentilatorSim::SessionConfig session;
-        session.speed = 10;
-        return session;
-    }
-    QEL::Tools::VentilatorSim::CVentilatorSession m_session;
-    std::thread m_thread;
-};
+// A ventilator simulator on its own thread, connecting to 127.0.0.1:port at ten times real time.
+std::unique_ptr<QEL::Tools::VentilatorSim::CLoopbackVentilator> SimVentilator(std::uint16_t port) {
+    QEL::Tools::VentilatorSim::SessionConfig session;
+    session.speed = 10;
+    return std::make_unique<QEL::Tools::VentilatorSim::CLoopbackVentilator>(
+        port, QEL::Comm::Vtlt::Test::TestDevice(), QEL::Tools::VentilatorSim::FaultConfig{}, session);
+}
 
 TEST_F(MainFrameTest, TheTitrationCategoryComesWithTheVentilatorShowsItsModeAndGoesWithIt) {
     const QEL::Comm::Vtlt::Test::CTestSettings keys;
@@ -262,7 +237,7 @@ TEST_F(MainFrameTest, TheTitrationCategoryComesWithTheVentilatorShowsItsModeAndG
     };
     EXPECT_EQ(category(), nullptr) << "no ventilator yet";
 
-    auto ventilator = std::make_unique<CSimVentilator>(ventilatorPort);
+    auto ventilator = SimVentilator(ventilatorPort);
     ASSERT_TRUE(PumpUntil([&] { return category() != nullptr; }, 30s)) << "the category with the ventilator";
     EXPECT_EQ(frame->GetRibbon().GetCategoryIndex(category()),
               QEL::DAq::Bars::CTitrationRibbon::kTabPosition);

@@ -472,6 +472,26 @@ TEST(TcpClient, ThePeerClosingReportsTheClient) {
     manager.Exit();
 }
 
+// The owner hands back a closed client only after the manager's Exit (its
+// close was still queued when the link closed): the client goes at once,
+// reaching nothing of the stopped worker and posting nothing.
+TEST(TcpClient, AClientReleasedAfterItsManagersExitGoesAtOnce) {
+    CTestOwner owner;
+    CTcpManager manager;
+    const std::uint16_t port = FreePort();
+    CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd(), 4000);
+    ASSERT_EQ(manager.Init(&p), 1);
+    auto device = std::make_unique<Peer>(port);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 60s), 1);
+    device.reset();
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 1, 60s), 1);
+    CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONN_CLOSE)[0]);
+    manager.Exit();
+    EXPECT_EQ(client->IsConnected(), 0);
+    EXPECT_EQ(client->Release(), 1) << "deleted by this release";
+    EXPECT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 2, 0ms), 1) << "nothing more reported";
+}
+
 TEST(TcpClient, ReleasingAnOpenClientClosesItWithoutNamingIt) {
     CTestOwner owner;
     CTcpManager manager;
