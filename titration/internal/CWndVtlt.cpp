@@ -331,6 +331,9 @@ LRESULT CWndVtlt::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                     client = face;
             }
             if (client != nullptr) {
+                if (m_strangers.count(client) != 0)
+                    QEL_LOG_WARN("Titration: the ventilator %s, not recorded, left",
+                                 m_serials[client].c_str());
                 m_connections.erase(client);
                 m_refused.erase(client);
                 m_strangers.erase(client);
