@@ -251,9 +251,10 @@ TEST(RecordedChannelsTest, TheSecondRecordingIsDrawnWhereItArrivedOnTheComputers
     set.FillData(60000, 90000, &curves.Window(), nullptr, &main, &vent, 1);
 
     EXPECT_EQ(signal->GetPointCount(), 7500);
-    // The ventilator started 10 s later: its device range [50000, 80000) is
-    // drawn from where it arrived, 250 ms before the page start.
-    ASSERT_EQ(ventFlow->GetPointCount(), 30 * 25);
+    // The ventilator started 10 s later: its device range [50000, 80250) is
+    // drawn from where it arrived, 250 ms before the page start, up to the
+    // page's end.
+    ASSERT_EQ(ventFlow->GetPointCount(), (30250 + 39) / 40);
     ExpectEvenTimes(ventFlow, 60000 - 250, 40);
     const std::vector<int> drawn = Values(ventFlow);
     for (std::size_t i = 0; i < drawn.size(); ++i)
@@ -340,6 +341,102 @@ TEST(RecordedChannelsTest, TheVentilatorAfterARestartIsDrawnWhereItArrivedWhatev
         EXPECT_EQ(afterRestart, 1) << "the part after the restart is drawn in the page from " << page.from;
     }
 }
+
+namespace {
+
+// A ventilator recorded in three parts (two restarts): part k holds
+// kPartSeconds[k] stored seconds whose first arrived at kPartArrival[k] ms
+// of the night; numbered on while away (a jump in its index) or not (its
+// index runs on). Sample i holds i, so it says which second it came with.
+constexpr int kPartSeconds[] = {60, 80, 40};
+constexpr std::int64_t kPartArrival[] = {20300, 140500, 260700};
+
+struct VentilatorNight {
+    std::vector<int> seconds;
+    std::vector<std::int64_t> arrival; // night ms of each stored second
+    std::vector<int> lastOfPart;       // index position of each part's last second
+};
+
+VentilatorNight PartsOfAVentilator(bool numberedWhileAway) {
+    VentilatorNight night;
+    int second = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0 && numberedWhileAway)
+            second += 3 + 4 * k;
+        for (int j = 0; j < kPartSeconds[k]; ++j) {
+            night.seconds.push_back(second++);
+            night.arrival.push_back(kPartArrival[k] + 1000 * j);
+        }
+        night.lastOfPart.push_back(static_cast<int>(night.seconds.size()) - 1);
+    }
+    return night;
+}
+
+// The windows that end in, start in and span the last second of a part (at `last` ms).
+struct Window {
+    const char* what;
+    int from;
+    int to;
+};
+
+std::vector<Window> AroundTheLastSecond(std::int64_t last) {
+    const int at = static_cast<int>(last) + 500;
+    return {
+        {"ending in", at - 20000, at}, {"starting in", at, at + 20000}, {"spanning", at - 10000, at + 10000}};
+}
+
+class VentilatorPartEnds : public testing::TestWithParam<bool> {};
+
+} // namespace
+
+// Every stored second of each part of a ventilator's recording is drawn, at
+// the time it arrived, in every window that holds it: those that end in,
+// start in and span the last second of a part, the recording's last one
+// among them.
+TEST_P(VentilatorPartEnds, EveryStoredSecondOfAPartIsDrawnInEveryWindowThatHoldsIt) {
+    Scratch scratch;
+    const VentilatorNight night = PartsOfAVentilator(GetParam());
+    MakeRecording(scratch.Root() / "main", 1, 250, SecondsFrom(0, 320), Wave);
+    MakeRecording(
+        scratch.Root() / "vent", 65, 25, night.seconds,
+        [](std::int64_t i) { return static_cast<std::uint16_t>(i); },
+        [](FileDataHead& head) { head.localStartTime = {2024, 3, 1, 22, 0, 10, 5}; },
+        [&](std::size_t p) { return night.arrival[p] - 10000; });
+    CKXBuffer main(1806, 0, 0);
+    CKXBuffer vent(1806, 0, 0);
+    ASSERT_TRUE(main.Open(scratch.Root() / "main", CKXBuffer::kModeRead, nullptr, 0));
+    ASSERT_TRUE(vent.Open(scratch.Root() / "vent", CKXBuffer::kModeRead, nullptr, 0));
+    CVY7ChannelHistory set;
+    set.LoadChannels({Definition(65, 25)});
+    for (const int last : night.lastOfPart) {
+        for (const Window& window : AroundTheLastSecond(night.arrival[static_cast<std::size_t>(last)])) {
+            Curves curves(window.to - window.from);
+            CKXCurve* flow = curves.Add(set.GetChannelInfo(65));
+            set.FillData(window.from, window.to, &curves.Window(), nullptr, &main, &vent, 1);
+            std::vector<bool> drawn(night.seconds.size() * 25);
+            for (const auto& point : flow->GetPoints()) {
+                const auto i = static_cast<std::size_t>(point.GetVAxisValue());
+                ASSERT_LT(i, drawn.size());
+                ASSERT_EQ(point.GetHAxisValue(), night.arrival[i / 25] + 40 * static_cast<int>(i % 25))
+                    << "sample " << i << " in the window " << window.what << " second " << last;
+                drawn[i] = true;
+            }
+            for (std::size_t i = 0; i < drawn.size(); ++i) {
+                const std::int64_t at = night.arrival[i / 25] + 40 * static_cast<std::int64_t>(i % 25);
+                if (at >= window.from && at < window.to)
+                    EXPECT_TRUE(drawn[i])
+                        << "sample " << i % 25 << " of stored second " << i / 25 << " in the window "
+                        << window.what << " the last second of a part (" << last << ")";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordedChannelsTest, VentilatorPartEnds, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "NumberedWhileAway"
+                                                           : "NumberingPausedWhileAway");
+                         });
 
 namespace {
 
