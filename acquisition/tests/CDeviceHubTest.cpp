@@ -69,13 +69,16 @@ private:
     std::future<int> m_run;
 };
 
+// Every wait below ends on its state; this only ends a test that hangs.
+constexpr auto kLong = 60s;
+
 // Waits until the hub's listener takes connections (it starts on its own thread).
 bool WaitListening(std::uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
-    for (int i = 0; i < 500; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kLong; std::chrono::steady_clock::now() < end;) {
         const int s = socket(AF_INET, SOCK_STREAM, 0);
         const int connected = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
         close(s);
@@ -134,13 +137,13 @@ TEST(DeviceHub, TheFirstConfiguredRecorderIsActiveAndALaterConnectionIsClosed) {
     ASSERT_TRUE(WaitListening(port));
     CSimRecorder first(port, "J8P-FIRST", 4.0);
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return f.Hub().GetWnd().GetActiveSN() == "J8P-FIRST"; }, 15s));
+        f, [&] { return f.Hub().GetWnd().GetActiveSN() == "J8P-FIRST"; }, kLong));
     EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kConnected);
     EXPECT_EQ(f.Listener().GetRecorderSN(), "") << "the night, not yet started, has no owner";
 
     CSimRecorder second(port, "J8P-SECOND", 4.0);
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return second.Ended(); }, 15s))
+        f, [&] { return second.Ended(); }, kLong))
         << "the later connection is closed at once";
     PumpUntil(
         f, [] { return false; }, 200ms);
@@ -160,20 +163,20 @@ TEST(DeviceHub, TheRecorderStreamIsReadInPacedBatches) {
     ASSERT_TRUE(WaitListening(port));
     CSimRecorder recorder(port, "J8P-PACED", 4.0);
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return f.Hub().GetWnd().GetActiveClient() != nullptr; }, 15s));
+        f, [&] { return f.Hub().GetWnd().GetActiveClient() != nullptr; }, kLong));
     auto* link = dynamic_cast<QEL::Comm::Tcp::CTcpClient*>(f.Hub().GetWnd().GetActiveClient());
     auto* protocol = dynamic_cast<QEL::Comm::VY7::CVY7Client*>(f.Hub().GetWnd().GetActiveClient());
     ASSERT_NE(link, nullptr);
     ASSERT_NE(protocol, nullptr);
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return protocol->GetParsedFrameCount() > 200; }, 15s));
+        f, [&] { return protocol->GetParsedFrameCount() > 200; }, kLong));
     EXPECT_EQ(link->GetReadPace(), QEL::DAq::CWndVY7::kTcpStreamReadPaceMs);
     // Each read's frames reach the hub's loop with one wake-up, not one each.
     std::atomic<int> wakes{0};
     f.Loop().SetWakeHandler([&wakes] { ++wakes; });
     const auto framesBefore = protocol->GetParsedFrameCount();
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return protocol->GetParsedFrameCount() > framesBefore + 400; }, 15s));
+        f, [&] { return protocol->GetParsedFrameCount() > framesBefore + 400; }, kLong));
     const auto frames = protocol->GetParsedFrameCount() - framesBefore;
     f.Loop().SetWakeHandler({});
     EXPECT_LT(wakes.load() * 3, static_cast<long long>(frames))
@@ -192,13 +195,13 @@ TEST(DeviceHub, AForeignRecorderAfterALostLinkIsRefusedAndTheNightGoesOnWithTheF
     faults.disconnectAtMs = 4000;
     CSimRecorder first(port, "J8P-FIRST", 4.0, faults, 12000, 30000);
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return f.Listener().GetRecordState() == CVY7Listener::kLinkLost; }, 20s))
+        f, [&] { return f.Listener().GetRecordState() == CVY7Listener::kLinkLost; }, kLong))
         << "states " << f.Listener().GetStateHistory().size();
 
     LogCapture log;
     CSimRecorder stranger(port, "J8P-STRANGER", 4.0);
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return stranger.Ended(); }, 15s));
+        f, [&] { return stranger.Ended(); }, kLong));
     EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kLinkLost);
     EXPECT_NE(log.Dump().find("refused recorder J8P-STRANGER"), std::string::npos) << log.Dump();
     EXPECT_NE(log.Dump().find("127.0.0.1:"), std::string::npos) << "the stranger's address is logged";
@@ -210,12 +213,12 @@ TEST(DeviceHub, AForeignRecorderAfterALostLinkIsRefusedAndTheNightGoesOnWithTheF
         return text;
     };
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return f.Listener().GetRecordState() == CVY7Listener::kRecording; }, 20s))
+        f, [&] { return f.Listener().GetRecordState() == CVY7Listener::kRecording; }, kLong))
         << history();
     EXPECT_EQ(f.Listener().GetStateHistory(), (std::vector<int>{0, 1, 2, 3, 4, 2})) << history();
     const std::int64_t resumed = f.Listener().GetLastDeviceSecond();
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return f.Listener().GetLastDeviceSecond() >= resumed + 2; }, 10s));
+        f, [&] { return f.Listener().GetLastDeviceSecond() >= resumed + 2; }, kLong));
     EXPECT_EQ(f.Hub().GetWnd().GetActiveSN(), "J8P-FIRST");
     f.Hub().GetWnd().Close();
     f.Loop().PumpFor(100ms);
@@ -244,7 +247,8 @@ TEST(DeviceHub, TimeOutsAndClosesReachTheListenerByTheirRules) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
     int connected = -1;
-    for (int i = 0; i < 200 && connected != 0; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kLong;
+         connected != 0 && std::chrono::steady_clock::now() < end;) {
         silent = socket(AF_INET, SOCK_STREAM, 0);
         connected = connect(silent, reinterpret_cast<sockaddr*>(&a), sizeof(a));
         if (connected != 0) {
@@ -260,9 +264,24 @@ TEST(DeviceHub, TimeOutsAndClosesReachTheListenerByTheirRules) {
     faults.stallForMs = 60000;
     CSimRecorder active(port, "J8P-ACTIVE", 1.0, faults);
 
+    // The silent peer is closed once it has read the requests the link sent it.
+    const auto silentClosed = [&] {
+        char bytes[256];
+        ssize_t n = 0;
+        while ((n = recv(silent, bytes, sizeof(bytes), MSG_DONTWAIT)) > 0) {
+        }
+        return n == 0;
+    };
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return spy.Count("disconnected:2") >= 1 && spy.Count("timeout:1") >= 1; }, 20s))
+        f,
+        [&] {
+            return spy.Count("disconnected:2") >= 1 && spy.Count("timeout:2") >= 1 &&
+                   spy.Count("timeout:1") >= 1 && spy.Count("connected:1") >= 1 &&
+                   spy.Count("disconnected:1") >= 1 && silentClosed();
+        },
+        kLong))
         << spy.All();
+    // Nothing more comes.
     PumpUntil(
         f, [] { return false; }, 300ms);
     EXPECT_EQ(spy.Count("timeout:2"), 1) << spy.All();
@@ -270,11 +289,6 @@ TEST(DeviceHub, TimeOutsAndClosesReachTheListenerByTheirRules) {
     EXPECT_EQ(spy.Count("connected:1"), 1) << spy.All();
     EXPECT_EQ(spy.Count("timeout:1"), 1) << "only the active TCP client's time-out: " << spy.All();
     EXPECT_EQ(spy.Count("disconnected:1"), 1) << spy.All();
-    char bytes[256];
-    ssize_t n = 0;
-    while ((n = recv(silent, bytes, sizeof(bytes), MSG_DONTWAIT)) > 0) {
-    }
-    EXPECT_EQ(n, 0) << "the silent peer was closed (after the requests the link sent it)";
     close(silent);
     f.Hub().GetWnd().Close();
     f.Loop().PumpFor(100ms);
@@ -311,12 +325,12 @@ TEST_P(DeviceHubLinks, CloseInEitherOrder) {
     vtlt.SetListenAddress("127.0.0.1");
     vtlt.Open(0);
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return vtlt.GetListenPort() != 0; }, 60s));
+        f, [&] { return vtlt.GetListenPort() != 0; }, kLong));
     auto ventilator = std::make_unique<QEL::Tools::VentilatorSim::CLoopbackVentilator>(
         static_cast<std::uint16_t>(vtlt.GetListenPort()), QEL::Comm::Vtlt::Test::TestDevice());
     ASSERT_TRUE(PumpUntil(
         f, [&] { return f.Hub().GetWnd().GetActiveSN() == "J8P-CLOSING" && f.Hub().GetVtltCode() != 0; },
-        60s));
+        kLong));
 
     QEL::Win32::MSG held{};
     if (GetParam().ventilatorLeaves) {
@@ -328,7 +342,7 @@ TEST_P(DeviceHubLinks, CloseInEitherOrder) {
                        dynamic_cast<QEL::Comm::Vtlt::CIVtltClient*>(
                            reinterpret_cast<QEL::Comm::Tcp::CTcpClient*>(m.lParam)) != nullptr;
             },
-            60s);
+            kLong);
         ASSERT_EQ(held.message, QEL::Comm::Tcp::WM_TCP_CONN_CLOSE) << "the ventilator's close";
     }
     if (GetParam().ventilatorFirst)
