@@ -118,7 +118,7 @@ TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
     // The recording is created through the frame: the program stores the patient.
     const std::string guid = app.Patient().GUID;
     const fs::path record = DataDir() / guid;
-    ASSERT_TRUE(PumpUntil([&] { return app.Hub()->GetListener().GetCounters().seconds >= 3; }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return app.Hub()->GetListener().GetCounters().seconds >= 3; }, kLong));
     const std::string where = "FROM PatientBasicInfo WHERE GUID='" + guid + "';";
     EXPECT_EQ(Sql(Paths().GetSysDBPath(), "SELECT COUNT(*) " + where), "1");
     EXPECT_EQ(Sql(record / "PersonalDB", "SELECT COUNT(*) " + where), "1");
@@ -182,10 +182,10 @@ TEST_F(MainFrameTest, TheRecordButtonFollowsTheRecordersStateAndAConfirmedStopEn
     auto* record = frame->GetRibbon().FindByID(QEL::DAq::Frame::ID_RECORD);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->GetCaptionKey(), "daq_ribbon_button_record_start");
-    ASSERT_TRUE(PumpUntil([&] { return app.Hub()->GetListener().GetCounters().seconds >= 3; }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return app.Hub()->GetListener().GetCounters().seconds >= 3; }, kLong));
 
     EXPECT_TRUE(frame->ExecuteCommand(QEL::DAq::Frame::ID_RECORD));
-    ASSERT_TRUE(PumpUntil([&] { return record->GetCaptionKey() == "daq_ribbon_button_record_stop"; }, 10s))
+    ASSERT_TRUE(PumpUntil([&] { return record->GetCaptionKey() == "daq_ribbon_button_record_stop"; }, kLong))
         << "the recorder's new state reached the button";
     EXPECT_EQ(record->GetCaption(), "Stop Recording");
     EXPECT_EQ(frame->GetRecorderState(), 3);
@@ -198,7 +198,8 @@ TEST_F(MainFrameTest, TheRecordButtonFollowsTheRecordersStateAndAConfirmedStopEn
     EXPECT_FALSE(frame->isVisible()) << "closed without a second question";
     auto* client = app.Hub()->GetWnd().GetActiveClient();
     ASSERT_NE(client, nullptr);
-    EXPECT_TRUE(PumpUntil([&] { return client->GetState() == 2; }, 10s)) << "the recorder stopped recording";
+    EXPECT_TRUE(PumpUntil([&] { return client->GetState() == 2; }, kLong))
+        << "the recorder stopped recording";
 
     const std::string guid = app.Patient().GUID;
     app.ExitInstance();
@@ -238,7 +239,8 @@ TEST_F(MainFrameTest, TheTitrationCategoryComesWithTheVentilatorShowsItsModeAndG
     EXPECT_EQ(category(), nullptr) << "no ventilator yet";
 
     auto ventilator = SimVentilator(ventilatorPort);
-    ASSERT_TRUE(PumpUntil([&] { return category() != nullptr; }, 30s)) << "the category with the ventilator";
+    ASSERT_TRUE(PumpUntil([&] { return category() != nullptr; }, kLong))
+        << "the category with the ventilator";
     EXPECT_EQ(frame->GetRibbon().GetCategoryIndex(category()),
               QEL::DAq::Bars::CTitrationRibbon::kTabPosition);
 
@@ -278,13 +280,13 @@ TEST_F(MainFrameTest, TheTitrationCategoryComesWithTheVentilatorShowsItsModeAndG
             frame->GetRibbon().UpdateCommands();
             return modeS->IsRadio();
         },
-        30s))
+        kLong))
         << "the ventilator's answer reached the ribbon";
     EXPECT_EQ(fields(), fieldsOf(4)) << "S's fields, none of CPAP's left";
 
     // The ventilator leaves: the category goes, and the frame closes cleanly after.
     ventilator.reset();
-    EXPECT_TRUE(PumpUntil([&] { return category() == nullptr; }, 30s)) << "the category goes with it";
+    EXPECT_TRUE(PumpUntil([&] { return category() == nullptr; }, kLong)) << "the category goes with it";
     // Another program's code 1: the window closes without the question.
     frame->show();
     app.Messages().OnCopyData(QEL::DAq::CAcqMessages::kExit, "");
