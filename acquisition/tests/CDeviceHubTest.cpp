@@ -89,6 +89,12 @@ bool WaitListening(std::uint16_t port) {
     return false;
 }
 
+// The hub's recorder link listening on 127.0.0.1:port.
+bool ListenOnLoopback(CHubFixture& f, std::uint16_t port) {
+    f.Hub().GetWnd().SetListenAddress("127.0.0.1");
+    return f.Hub().GetWnd().ListenTcp(port) == 1 && WaitListening(port);
+}
+
 bool PumpUntil(CHubFixture& f, const std::function<bool()>& done, std::chrono::milliseconds within) {
     const auto end = std::chrono::steady_clock::now() + within;
     while (!done() && std::chrono::steady_clock::now() < end) {
@@ -132,9 +138,7 @@ public:
 TEST(DeviceHub, TheFirstConfiguredRecorderIsActiveAndALaterConnectionIsClosed) {
     CHubFixture f;
     const std::uint16_t port = FreePort();
-    f.Hub().GetWnd().SetListenAddress("127.0.0.1");
-    ASSERT_EQ(f.Hub().GetWnd().ListenTcp(port), 1);
-    ASSERT_TRUE(WaitListening(port));
+    ASSERT_TRUE(ListenOnLoopback(f, port));
     CSimRecorder first(port, "J8P-FIRST", 4.0);
     ASSERT_TRUE(PumpUntil(
         f, [&] { return f.Hub().GetWnd().GetActiveSN() == "J8P-FIRST"; }, kLong));
@@ -158,9 +162,7 @@ TEST(DeviceHub, TheFirstConfiguredRecorderIsActiveAndALaterConnectionIsClosed) {
 TEST(DeviceHub, TheRecorderStreamIsReadInPacedBatches) {
     CHubFixture f;
     const std::uint16_t port = FreePort();
-    f.Hub().GetWnd().SetListenAddress("127.0.0.1");
-    ASSERT_EQ(f.Hub().GetWnd().ListenTcp(port), 1);
-    ASSERT_TRUE(WaitListening(port));
+    ASSERT_TRUE(ListenOnLoopback(f, port));
     CSimRecorder recorder(port, "J8P-PACED", 4.0);
     ASSERT_TRUE(PumpUntil(
         f, [&] { return f.Hub().GetWnd().GetActiveClient() != nullptr; }, kLong));
@@ -188,9 +190,7 @@ TEST(DeviceHub, TheRecorderStreamIsReadInPacedBatches) {
 TEST(DeviceHub, AForeignRecorderAfterALostLinkIsRefusedAndTheNightGoesOnWithTheFirst) {
     CHubFixture f;
     const std::uint16_t port = FreePort();
-    f.Hub().GetWnd().SetListenAddress("127.0.0.1");
-    ASSERT_EQ(f.Hub().GetWnd().ListenTcp(port), 1);
-    ASSERT_TRUE(WaitListening(port));
+    ASSERT_TRUE(ListenOnLoopback(f, port));
     FaultConfig faults;
     faults.disconnectAtMs = 4000;
     CSimRecorder first(port, "J8P-FIRST", 4.0, faults, 12000, 30000);
@@ -317,9 +317,7 @@ TEST_P(DeviceHubLinks, CloseInEitherOrder) {
     const QEL::Comm::Vtlt::Test::CTestSettings keys;
     CHubFixture f;
     const std::uint16_t port = FreePort();
-    f.Hub().GetWnd().SetListenAddress("127.0.0.1");
-    ASSERT_EQ(f.Hub().GetWnd().ListenTcp(port), 1);
-    ASSERT_TRUE(WaitListening(port));
+    ASSERT_TRUE(ListenOnLoopback(f, port));
     CSimRecorder recorder(port, "J8P-CLOSING", 1.0);
     QEL::Titration::CQelVtlt& vtlt = f.Hub().GetVtlt();
     vtlt.SetListenAddress("127.0.0.1");

@@ -8,6 +8,7 @@
 
 #include "analysis/view/CPageLoader.h"
 #include "analysis/view/CWaveFill.h"
+#include "buffer/tests/VentilatorParts.h"
 #include "curve/CKXCurve.h"
 #include "curve/CKXCurveHeart.h"
 
@@ -176,34 +177,6 @@ TEST_F(PageLoadTest, VentilatorIsDrawnWhereTheComputersClockPutsItWithItsSigns) 
 
 namespace {
 
-// A ventilator recorded in three parts (two restarts), numbered on while
-// away (a jump in its index) or not: part k holds kPartSeconds[k] stored
-// seconds, the first arriving at kPartArrival[k] ms of the night. Sample k
-// of stored second s holds 25 s + k, so it says where it came from.
-constexpr int kPartSeconds[] = {60, 80, 40};
-constexpr std::int64_t kPartArrival[] = {20300, 140500, 260700};
-
-struct VentilatorParts {
-    std::vector<ViewTest::StoredSecond> stored; // on its own clock, which starts 10 s after the night's
-    std::vector<std::int64_t> arrival;          // night ms of each stored second
-    std::vector<int> lastOfPart;                // index position of each part's last second
-};
-
-VentilatorParts PartsOfAVentilator(bool numberedWhileAway) {
-    VentilatorParts parts;
-    int second = 0;
-    for (int k = 0; k < 3; ++k) {
-        if (k > 0 && numberedWhileAway)
-            second += 3 + 4 * k;
-        for (int j = 0; j < kPartSeconds[k]; ++j) {
-            parts.arrival.push_back(kPartArrival[k] + 1000 * j);
-            parts.stored.push_back({second++, parts.arrival.back() - 10000});
-        }
-        parts.lastOfPart.push_back(static_cast<int>(parts.arrival.size()) - 1);
-    }
-    return parts;
-}
-
 class VentilatorPageEnds : public testing::TestWithParam<bool> {
 protected:
     ViewTest::ViewStudy m_study;
@@ -216,16 +189,17 @@ protected:
 // start in and span the last second of a part, the recording's last one
 // among them.
 TEST_P(VentilatorPageEnds, EveryStoredSecondOfAPartIsDrawnInEveryPageThatHoldsIt) {
-    const VentilatorParts parts = PartsOfAVentilator(GetParam());
+    const BufferTest::VentilatorParts parts = BufferTest::VentilatorParts::Make(GetParam());
+    // On its own clock, which starts 10 s after the night's.
+    std::vector<ViewTest::StoredSecond> stored;
+    for (std::size_t p = 0; p < parts.seconds.size(); ++p)
+        stored.push_back({parts.seconds[p], parts.arrival[p] - 10000});
     m_study.Record(0, 320, {{770, 250, [](int, int) { return std::uint16_t{32768}; }}});
     m_study.RecordVentilator(
-        parts.stored, {{65, 25, [](int s, int k) { return static_cast<std::uint16_t>(25 * s + k); }}}, 10);
+        stored, {{65, 25, [](int s, int k) { return static_cast<std::uint16_t>(25 * s + k); }}}, 10);
     m_study.SetChannels({VentilatorRow(65, 20)});
     m_study.Context().m_nVtltDataView = 1;
     CKXCurve* flow = m_study.Container().AddCurve(20, CKXCurve::TypeWaveform, 1);
-    const auto sampleAt = [&](std::size_t i) {
-        return parts.arrival[i / 25] + 40 * static_cast<std::int64_t>(i % 25);
-    };
     struct Page {
         const char* what;
         int fromSecond; // the page on the night's device time line
@@ -236,25 +210,12 @@ TEST_P(VentilatorPageEnds, EveryStoredSecondOfAPartIsDrawnInEveryPageThatHoldsIt
         for (const Page page :
              {Page{"ending in", in - 20}, Page{"starting in", in}, Page{"spanning", in - 10}}) {
             CPageLoader(m_study.Sources(20)).UpdateWaveData(page.fromSecond, 20);
-            std::vector<bool> drawn(parts.stored.size() * 25);
-            const auto& points = flow->GetPoints();
-            for (std::size_t p = 0; p < points.size(); ++p) {
-                const auto i = static_cast<std::size_t>(points[p].GetVAxisValue());
-                ASSERT_LT(i, drawn.size());
-                const std::int64_t at = points[p].GetHAxisValue() + kReviewAxisShiftMs;
-                // The line's closing point lies at the end of its last second.
-                if (p + 1 == points.size() && at == parts.arrival[i / 25] + 1000)
-                    continue;
-                ASSERT_EQ(at, sampleAt(i))
-                    << "sample " << i << " in the page " << page.what << " second " << last;
-                drawn[i] = true;
-            }
-            for (std::size_t i = 0; i < drawn.size(); ++i) {
-                if (sampleAt(i) >= page.fromSecond * 1000 && sampleAt(i) < (page.fromSecond + 20) * 1000)
-                    EXPECT_TRUE(drawn[i])
-                        << "sample " << i % 25 << " of stored second " << i / 25 << " in the page "
-                        << page.what << " the last second of a part (" << last << ")";
-            }
+            std::vector<std::pair<std::int64_t, int>> points;
+            for (const auto& point : flow->GetPoints())
+                points.emplace_back(point.GetHAxisValue() + kReviewAxisShiftMs, point.GetVAxisValue());
+            EXPECT_EQ(parts.DrawnWrongly(points, page.fromSecond * 1000LL, (page.fromSecond + 20) * 1000LL),
+                      "")
+                << "the page " << page.what << " the last second of a part (" << last << ")";
         }
     }
 }

@@ -462,7 +462,14 @@ TEST(TcpClient, CloseReportsTheClientOnceAndTheOwnerThenReleasesIt) {
     manager.Exit();
 }
 
-TEST(TcpClient, ThePeerClosingReportsTheClient) {
+// The peer closing reports the client, which its owner hands back then or
+// only after the manager's Exit (its close was still queued when the link
+// closed): then it goes at once, reaching nothing of the stopped worker and
+// posting nothing.
+class TcpPeerClose : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TcpPeerClose, ReportsTheClientForItsOwnerToRelease) {
+    const bool afterExit = GetParam();
     CTestOwner owner;
     CTcpManager manager;
     const std::uint16_t port = FreePort();
@@ -474,29 +481,19 @@ TEST(TcpClient, ThePeerClosingReportsTheClient) {
     ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 1, kLong), 1);
     CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONN_CLOSE)[0]);
     EXPECT_EQ(client, ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]));
-    client->Release();
-    manager.Exit();
-}
-
-// The owner hands back a closed client only after the manager's Exit (its
-// close was still queued when the link closed): the client goes at once,
-// reaching nothing of the stopped worker and posting nothing.
-TEST(TcpClient, AClientReleasedAfterItsManagersExitGoesAtOnce) {
-    CTestOwner owner;
-    CTcpManager manager;
-    const std::uint16_t port = FreePort();
-    CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd(), 4000);
-    ASSERT_EQ(manager.Init(&p), 1);
-    auto device = std::make_unique<Peer>(port);
-    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
-    device.reset();
-    ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 1, kLong), 1);
-    CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONN_CLOSE)[0]);
-    manager.Exit();
+    if (afterExit)
+        manager.Exit();
     EXPECT_EQ(client->IsConnected(), 0);
     EXPECT_EQ(client->Release(), 1) << "deleted by this release";
+    manager.Exit();
     EXPECT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 2, 0ms), 1) << "nothing more reported";
 }
+
+INSTANTIATE_TEST_SUITE_P(TcpClient, TcpPeerClose, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ReleasedAfterTheManagersExit"
+                                                           : "ReleasedWhileTheManagerRuns");
+                         });
 
 TEST(TcpClient, ReleasingAnOpenClientClosesItWithoutNamingIt) {
     CTestOwner owner;
