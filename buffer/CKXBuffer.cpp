@@ -791,6 +791,17 @@ const std::uint16_t* CKXBuffer::GetData(std::uint32_t dataID, int startMs, int e
                                        count);
 }
 
+const std::uint16_t* CKXBuffer::GetSecondsIn(std::uint32_t dataID, int startMs, int endMs, int& count) {
+    count = 0;
+    if (!m_isOpen)
+        return nullptr;
+    const std::vector<std::int32_t>& device = m_index->Device();
+    const auto first = std::lower_bound(device.begin(), device.end(), startMs);
+    const auto end = std::lower_bound(first, device.end(), endMs);
+    return GetStoredSeconds(dataID, static_cast<int>(first - device.begin()), static_cast<int>(end - first),
+                            count);
+}
+
 const std::uint16_t* CKXBuffer::GetStoredSeconds(std::uint32_t dataID, int first, int seconds, int& count) {
     count = 0;
     CKXChannel* channel = GetChannelByID(dataID);
@@ -866,8 +877,9 @@ void CKXBuffer::GetTimeContinuums(int startMs, int endMs, std::vector<Continuum>
             }
             pieces.swap(next);
         }
+        // A stretch holds its last second (from c.end) too.
         for (const Continuum& c : pieces) {
-            if (c.end > startMs && c.start < endMs)
+            if (std::int64_t{c.end} + 1000 > startMs && c.start < endMs)
                 continuums.push_back(c);
         }
     }

@@ -181,6 +181,10 @@ public:
     // gap-free stretch of the index, whose first or last sample stands in
     // for the few the filters held at its edges.
     const std::uint16_t* GetData(std::uint32_t dataID, int startMs, int endMs, int& count);
+    // Samples of every stored second whose device time lies in [startMs,
+    // endMs), read as GetData reads them: unlike a GetData range, this takes
+    // the last second before a gap in the index or at the recording's end.
+    const std::uint16_t* GetSecondsIn(std::uint32_t dataID, int startMs, int endMs, int& count);
     // Samples of `seconds` stored seconds from index position `first`, read
     // as GetData reads them. Unlike a GetData range, which ends at an index
     // entry, this reaches the last stored second of a closed recording.
@@ -194,6 +198,7 @@ public:
     const int* GetLocalTime(int startMs, int& count) const;
     int GetLocalTimeByDeviceTime(int deviceStartMs, int deviceEndMs, int& localStart, int& localEnd) const;
     int GetDeviceTimeByLocalTime(int localStartMs, int localEndMs, int& deviceStart, int& deviceEnd) const;
+    // The gap-free stretches holding a second of [startMs, endMs), its last second's too.
     void GetTimeContinuums(int startMs, int endMs, std::vector<Continuum>& continuums) const;
     void UpdateTimeContinuum();
 

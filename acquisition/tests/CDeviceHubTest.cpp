@@ -1,14 +1,19 @@
 // The hub's link window against simulated recorders on loopback and a
 // pseudo-terminal: which recorder becomes active, which connections are
 // closed, which link events reach the listener, and a foreign recorder after
-// a lost link.
+// a lost link; the hub's links closed beside the ventilator simulator.
 
 #include "acquisition/tests/AcqTestSupport.h"
 #include "comm/devproto/CVY7Client.h"
+#include "comm/devproto/vtlt/CIVtltClient.h"
+#include "comm/devproto/vtlt/tests/VtltTestSupport.h"
 #include "comm/tcplink/CTcpClient.h"
+#include "comm/tcplink/TcpMessages.h"
 #include "comm/tcplink/tests/TcpTestSupport.h"
 #include "platform/log/testing/LogCapture.h"
+#include "titration/CQelVtlt.h"
 
+#include "tools/src/ventilator/CLoopbackVentilator.h"
 #include "tools/src/vy7-recorder/CRecorderSession.h"
 
 #include <gtest/gtest.h>
@@ -64,13 +69,16 @@ private:
     std::future<int> m_run;
 };
 
+// Every wait below ends on its state; this only ends a test that hangs.
+constexpr auto kLong = 60s;
+
 // Waits until the hub's listener takes connections (it starts on its own thread).
 bool WaitListening(std::uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
-    for (int i = 0; i < 500; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kLong; std::chrono::steady_clock::now() < end;) {
         const int s = socket(AF_INET, SOCK_STREAM, 0);
         const int connected = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
         close(s);
@@ -79,6 +87,12 @@ bool WaitListening(std::uint16_t port) {
         std::this_thread::sleep_for(10ms);
     }
     return false;
+}
+
+// The hub's recorder link listening on 127.0.0.1:port.
+bool ListenOnLoopback(CHubFixture& f, std::uint16_t port) {
+    f.Hub().GetWnd().SetListenAddress("127.0.0.1");
+    return f.Hub().GetWnd().ListenTcp(port) == 1 && WaitListening(port);
 }
 
 bool PumpUntil(CHubFixture& f, const std::function<bool()>& done, std::chrono::milliseconds within) {
@@ -124,18 +138,16 @@ public:
 TEST(DeviceHub, TheFirstConfiguredRecorderIsActiveAndALaterConnectionIsClosed) {
     CHubFixture f;
     const std::uint16_t port = FreePort();
-    f.Hub().GetWnd().SetListenAddress("127.0.0.1");
-    ASSERT_EQ(f.Hub().GetWnd().ListenTcp(port), 1);
-    ASSERT_TRUE(WaitListening(port));
+    ASSERT_TRUE(ListenOnLoopback(f, port));
     CSimRecorder first(port, "J8P-FIRST", 4.0);
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return f.Hub().GetWnd().GetActiveSN() == "J8P-FIRST"; }, 15s));
+        f, [&] { return f.Hub().GetWnd().GetActiveSN() == "J8P-FIRST"; }, kLong));
     EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kConnected);
     EXPECT_EQ(f.Listener().GetRecorderSN(), "") << "the night, not yet started, has no owner";
 
     CSimRecorder second(port, "J8P-SECOND", 4.0);
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return second.Ended(); }, 15s))
+        f, [&] { return second.Ended(); }, kLong))
         << "the later connection is closed at once";
     PumpUntil(
         f, [] { return false; }, 200ms);
@@ -150,25 +162,23 @@ TEST(DeviceHub, TheFirstConfiguredRecorderIsActiveAndALaterConnectionIsClosed) {
 TEST(DeviceHub, TheRecorderStreamIsReadInPacedBatches) {
     CHubFixture f;
     const std::uint16_t port = FreePort();
-    f.Hub().GetWnd().SetListenAddress("127.0.0.1");
-    ASSERT_EQ(f.Hub().GetWnd().ListenTcp(port), 1);
-    ASSERT_TRUE(WaitListening(port));
+    ASSERT_TRUE(ListenOnLoopback(f, port));
     CSimRecorder recorder(port, "J8P-PACED", 4.0);
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return f.Hub().GetWnd().GetActiveClient() != nullptr; }, 15s));
+        f, [&] { return f.Hub().GetWnd().GetActiveClient() != nullptr; }, kLong));
     auto* link = dynamic_cast<QEL::Comm::Tcp::CTcpClient*>(f.Hub().GetWnd().GetActiveClient());
     auto* protocol = dynamic_cast<QEL::Comm::VY7::CVY7Client*>(f.Hub().GetWnd().GetActiveClient());
     ASSERT_NE(link, nullptr);
     ASSERT_NE(protocol, nullptr);
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return protocol->GetParsedFrameCount() > 200; }, 15s));
+        f, [&] { return protocol->GetParsedFrameCount() > 200; }, kLong));
     EXPECT_EQ(link->GetReadPace(), QEL::DAq::CWndVY7::kTcpStreamReadPaceMs);
     // Each read's frames reach the hub's loop with one wake-up, not one each.
     std::atomic<int> wakes{0};
     f.Loop().SetWakeHandler([&wakes] { ++wakes; });
     const auto framesBefore = protocol->GetParsedFrameCount();
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return protocol->GetParsedFrameCount() > framesBefore + 400; }, 15s));
+        f, [&] { return protocol->GetParsedFrameCount() > framesBefore + 400; }, kLong));
     const auto frames = protocol->GetParsedFrameCount() - framesBefore;
     f.Loop().SetWakeHandler({});
     EXPECT_LT(wakes.load() * 3, static_cast<long long>(frames))
@@ -180,20 +190,18 @@ TEST(DeviceHub, TheRecorderStreamIsReadInPacedBatches) {
 TEST(DeviceHub, AForeignRecorderAfterALostLinkIsRefusedAndTheNightGoesOnWithTheFirst) {
     CHubFixture f;
     const std::uint16_t port = FreePort();
-    f.Hub().GetWnd().SetListenAddress("127.0.0.1");
-    ASSERT_EQ(f.Hub().GetWnd().ListenTcp(port), 1);
-    ASSERT_TRUE(WaitListening(port));
+    ASSERT_TRUE(ListenOnLoopback(f, port));
     FaultConfig faults;
     faults.disconnectAtMs = 4000;
     CSimRecorder first(port, "J8P-FIRST", 4.0, faults, 12000, 30000);
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return f.Listener().GetRecordState() == CVY7Listener::kLinkLost; }, 20s))
+        f, [&] { return f.Listener().GetRecordState() == CVY7Listener::kLinkLost; }, kLong))
         << "states " << f.Listener().GetStateHistory().size();
 
     LogCapture log;
     CSimRecorder stranger(port, "J8P-STRANGER", 4.0);
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return stranger.Ended(); }, 15s));
+        f, [&] { return stranger.Ended(); }, kLong));
     EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kLinkLost);
     EXPECT_NE(log.Dump().find("refused recorder J8P-STRANGER"), std::string::npos) << log.Dump();
     EXPECT_NE(log.Dump().find("127.0.0.1:"), std::string::npos) << "the stranger's address is logged";
@@ -205,12 +213,12 @@ TEST(DeviceHub, AForeignRecorderAfterALostLinkIsRefusedAndTheNightGoesOnWithTheF
         return text;
     };
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return f.Listener().GetRecordState() == CVY7Listener::kRecording; }, 20s))
+        f, [&] { return f.Listener().GetRecordState() == CVY7Listener::kRecording; }, kLong))
         << history();
     EXPECT_EQ(f.Listener().GetStateHistory(), (std::vector<int>{0, 1, 2, 3, 4, 2})) << history();
     const std::int64_t resumed = f.Listener().GetLastDeviceSecond();
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return f.Listener().GetLastDeviceSecond() >= resumed + 2; }, 10s));
+        f, [&] { return f.Listener().GetLastDeviceSecond() >= resumed + 2; }, kLong));
     EXPECT_EQ(f.Hub().GetWnd().GetActiveSN(), "J8P-FIRST");
     f.Hub().GetWnd().Close();
     f.Loop().PumpFor(100ms);
@@ -239,7 +247,8 @@ TEST(DeviceHub, TimeOutsAndClosesReachTheListenerByTheirRules) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
     int connected = -1;
-    for (int i = 0; i < 200 && connected != 0; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kLong;
+         connected != 0 && std::chrono::steady_clock::now() < end;) {
         silent = socket(AF_INET, SOCK_STREAM, 0);
         connected = connect(silent, reinterpret_cast<sockaddr*>(&a), sizeof(a));
         if (connected != 0) {
@@ -255,9 +264,24 @@ TEST(DeviceHub, TimeOutsAndClosesReachTheListenerByTheirRules) {
     faults.stallForMs = 60000;
     CSimRecorder active(port, "J8P-ACTIVE", 1.0, faults);
 
+    // The silent peer is closed once it has read the requests the link sent it.
+    const auto silentClosed = [&] {
+        char bytes[256];
+        ssize_t n = 0;
+        while ((n = recv(silent, bytes, sizeof(bytes), MSG_DONTWAIT)) > 0) {
+        }
+        return n == 0;
+    };
     ASSERT_TRUE(PumpUntil(
-        f, [&] { return spy.Count("disconnected:2") >= 1 && spy.Count("timeout:1") >= 1; }, 20s))
+        f,
+        [&] {
+            return spy.Count("disconnected:2") >= 1 && spy.Count("timeout:2") >= 1 &&
+                   spy.Count("timeout:1") >= 1 && spy.Count("connected:1") >= 1 &&
+                   spy.Count("disconnected:1") >= 1 && silentClosed();
+        },
+        kLong))
         << spy.All();
+    // Nothing more comes.
     PumpUntil(
         f, [] { return false; }, 300ms);
     EXPECT_EQ(spy.Count("timeout:2"), 1) << spy.All();
@@ -265,14 +289,78 @@ TEST(DeviceHub, TimeOutsAndClosesReachTheListenerByTheirRules) {
     EXPECT_EQ(spy.Count("connected:1"), 1) << spy.All();
     EXPECT_EQ(spy.Count("timeout:1"), 1) << "only the active TCP client's time-out: " << spy.All();
     EXPECT_EQ(spy.Count("disconnected:1"), 1) << spy.All();
-    char bytes[256];
-    ssize_t n = 0;
-    while ((n = recv(silent, bytes, sizeof(bytes), MSG_DONTWAIT)) > 0) {
-    }
-    EXPECT_EQ(n, 0) << "the silent peer was closed (after the requests the link sent it)";
     close(silent);
     f.Hub().GetWnd().Close();
     f.Loop().PumpFor(100ms);
     f.Hub().GetWnd().SetListener(&f.Listener());
     close(master);
 }
+
+namespace {
+
+// The acquisition's links closed in either order (as the program's exit and
+// the gallery's session do), with the recorder connected and the ventilator
+// streaming, or gone with its close not yet handled: what the links reported
+// before the closes is handled after them without touching anything the
+// closes released (the AddressSanitizer build tells).
+struct LinksClose {
+    const char* name;
+    bool ventilatorFirst;
+    bool ventilatorLeaves;
+};
+
+class DeviceHubLinks : public testing::TestWithParam<LinksClose> {};
+
+} // namespace
+
+TEST_P(DeviceHubLinks, CloseInEitherOrder) {
+    const QEL::Comm::Vtlt::Test::CTestSettings keys;
+    CHubFixture f;
+    const std::uint16_t port = FreePort();
+    ASSERT_TRUE(ListenOnLoopback(f, port));
+    CSimRecorder recorder(port, "J8P-CLOSING", 1.0);
+    QEL::Titration::CQelVtlt& vtlt = f.Hub().GetVtlt();
+    vtlt.SetListenAddress("127.0.0.1");
+    vtlt.Open(0);
+    ASSERT_TRUE(PumpUntil(
+        f, [&] { return vtlt.GetListenPort() != 0; }, kLong));
+    auto ventilator = std::make_unique<QEL::Tools::VentilatorSim::CLoopbackVentilator>(
+        static_cast<std::uint16_t>(vtlt.GetListenPort()), QEL::Comm::Vtlt::Test::TestDevice());
+    ASSERT_TRUE(PumpUntil(
+        f, [&] { return f.Hub().GetWnd().GetActiveSN() == "J8P-CLOSING" && f.Hub().GetVtltCode() != 0; },
+        kLong));
+
+    QEL::Win32::MSG held{};
+    if (GetParam().ventilatorLeaves) {
+        ventilator.reset();
+        held = QEL::Comm::Test::HoldNext(
+            f.Loop(),
+            [](const QEL::Win32::MSG& m) {
+                return m.message == QEL::Comm::Tcp::WM_TCP_CONN_CLOSE && m.lParam != 0 &&
+                       dynamic_cast<QEL::Comm::Vtlt::CIVtltClient*>(
+                           reinterpret_cast<QEL::Comm::Tcp::CTcpClient*>(m.lParam)) != nullptr;
+            },
+            kLong);
+        ASSERT_EQ(held.message, QEL::Comm::Tcp::WM_TCP_CONN_CLOSE) << "the ventilator's close";
+    }
+    if (GetParam().ventilatorFirst)
+        vtlt.Close();
+    f.Hub().GetWnd().Close();
+    if (!GetParam().ventilatorFirst)
+        vtlt.Close();
+    if (held.message != 0)
+        QEL::Win32::DispatchMessage(held);
+    f.Loop().PumpAll();
+    EXPECT_EQ(f.Hub().GetVtltCode(), 0u) << "the ventilator left the hub";
+    EXPECT_FALSE(vtlt.IsActive());
+    EXPECT_EQ(f.Hub().GetWnd().GetActiveSN(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceHub, DeviceHubLinks,
+                         testing::Values(LinksClose{"VentilatorFirstWhileItStreams", true, false},
+                                         LinksClose{"RecorderFirstWhileItStreams", false, false},
+                                         LinksClose{"VentilatorFirstAfterItLeft", true, true},
+                                         LinksClose{"RecorderFirstAfterItLeft", false, true}),
+                         [](const testing::TestParamInfo<LinksClose>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -8,6 +8,7 @@
 #include "platform/log/CQelLog.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -50,28 +51,53 @@ int FirstFlag(const int* times, int second, int piece, int lastPiece) {
 // Reads the window with its lead-in and runs the chain; the filtered samples
 // start at the first stored second at or after the window start. Signed
 // samples go through the chain offset by half the range (into `offset`).
+// `heldSeconds`: how many stored seconds from the window start were read
+// (the filtered samples hold no more).
 FillResult ReadFiltered(CKXBuffer& reader, const WaveRequest& request, CDataHandler& handler,
-                        std::vector<unsigned short>& offset, const unsigned short*& out, int& outCount) {
+                        std::vector<unsigned short>& offset, const unsigned short*& out, int& outCount,
+                        int& heldSeconds) {
     out = nullptr;
     outCount = 0;
+    heldSeconds = INT_MAX;
     const ChainPlan plan = PrepareChain(handler, request.sampleRate, request.highPass, request.lowPass,
                                         request.notch, request.notchFrequency);
     if (!plan.usable)
         return FillResult::LeadInTooLong;
+    const auto code = static_cast<std::uint32_t>(request.channelCode);
+    const int readFrom = request.startMs - plan.leadMs;
+    const int readTo = request.endMs + 1000;
     int count = 0;
-    const std::uint16_t* samples = reader.GetData(static_cast<std::uint32_t>(request.channelCode),
-                                                  request.startMs - plan.leadMs, request.endMs + 1000, count);
+    // A part of a second recording may end before a gap or end the
+    // recording: its last stored second is read too, and as no second
+    // follows it, its last sample stands in for what the chain looks ahead to.
+    bool pad = false;
+    const std::uint16_t* samples = nullptr;
+    if (request.pieces.empty()) {
+        samples = reader.GetData(code, readFrom, readTo, count);
+    } else {
+        samples = reader.GetSecondsIn(code, readFrom, readTo, count);
+        int entries = 0;
+        const int* times = reader.GetDeviceTime(request.startMs, entries);
+        heldSeconds = 0;
+        while (heldSeconds < entries && times[heldSeconds] < readTo)
+            ++heldSeconds;
+        pad = heldSeconds == 0 || times[heldSeconds - 1] < request.endMs;
+    }
     const int skip = request.sampleRate * (plan.leadMs / 1000) - plan.delay;
     if (samples == nullptr || count <= skip) {
         QEL_LOG_WARN("No samples of channel %d from %d ms: the page of the channel stays empty",
                      request.channelCode, request.startMs);
         return FillResult::NoSamples;
     }
-    if (request.signedSamples) {
+    if (request.signedSamples || pad) {
         offset.assign(samples, samples + count);
-        for (unsigned short& v : offset)
-            v = QEL::Vtlt::Device::VtltHeldSample(v);
+        if (pad)
+            offset.resize(offset.size() + static_cast<std::size_t>(request.sampleRate), offset.back());
+        if (request.signedSamples)
+            for (unsigned short& v : offset)
+                v = QEL::Vtlt::Device::VtltHeldSample(v);
         samples = offset.data();
+        count = static_cast<int>(offset.size());
     }
     if (handler.Handle(samples + skip, count - skip, outCount) == 0) {
         outCount = 0;
@@ -100,7 +126,8 @@ FillResult CWaveFill::FillReduced(CKXBuffer& reader, const WaveRequest& request,
     std::vector<unsigned short> offset;
     const unsigned short* out = nullptr;
     int outCount = 0;
-    const FillResult read = ReadFiltered(reader, request, handler, offset, out, outCount);
+    int held = 0;
+    const FillResult read = ReadFiltered(reader, request, handler, offset, out, outCount, held);
     if (read != FillResult::Drawn)
         return read;
     const int bytesPerSecond =
@@ -111,7 +138,8 @@ FillResult CWaveFill::FillReduced(CKXBuffer& reader, const WaveRequest& request,
     const int* times = reader.GetDeviceTime(request.startMs, entries);
     const int rate = request.sampleRate;
     const int zero = request.signedSamples ? QEL::Vtlt::Device::kVtltHeldZero : 0;
-    int seconds = std::min(entries, static_cast<int>(static_cast<long long>(outCount) * 2 / bytesPerSecond));
+    int seconds =
+        std::min({entries, held, static_cast<int>(static_cast<long long>(outCount) * 2 / bytesPerSecond)});
     // Only the seconds of the page: the one read beyond it only feeds the filter.
     while (seconds > 0 && times[seconds - 1] >= request.endMs)
         --seconds;
@@ -175,7 +203,8 @@ FillResult CWaveFill::FillFull(CKXBuffer& reader, const WaveRequest& request, CK
     std::vector<unsigned short> offset;
     const unsigned short* out = nullptr;
     int outCount = 0;
-    const FillResult read = ReadFiltered(reader, request, handler, offset, out, outCount);
+    int held = 0;
+    const FillResult read = ReadFiltered(reader, request, handler, offset, out, outCount, held);
     if (read != FillResult::Drawn)
         return read;
     const int bytesPerSecond =
@@ -186,7 +215,7 @@ FillResult CWaveFill::FillFull(CKXBuffer& reader, const WaveRequest& request, CK
     const int* times = reader.GetDeviceTime(request.startMs, entries);
     const int rate = request.sampleRate;
     const int seconds =
-        std::min(entries, static_cast<int>(static_cast<long long>(outCount) * 2 / bytesPerSecond));
+        std::min({entries, held, static_cast<int>(static_cast<long long>(outCount) * 2 / bytesPerSecond)});
     if (seconds <= 0 || rate <= 0)
         return FillResult::Drawn;
     const int step = 1000 / rate;

@@ -433,6 +433,43 @@ TEST_F(CKXBufferTest, IncrementalContinuumsFollowTheRecording) {
     spans.clear();
     rec.GetTimeContinuums(5000, 9000, spans);
     EXPECT_TRUE(spans.empty());
+    spans.clear();
+    rec.GetTimeContinuums(4500, 5000, spans);
+    EXPECT_EQ(spans, (std::vector<Continuum>{{0, 4000}})) << "a stretch holds its last second";
+}
+
+// A range read up to the last second before a gap, and the recording's last
+// second: GetData stops before its last index entry, GetSecondsIn does not.
+TEST_F(CKXBufferTest, SecondsInARangeReachTheLastSecondBeforeAGapAndTheRecordingsLast) {
+    auto heads = ThreeHeads();
+    {
+        CKXBuffer rec(10, 1, 0);
+        ASSERT_EQ(rec.Open(m_dir, 1, heads.data(), 3), 1);
+        WriteSeconds(rec, heads, 0, 5);
+        WriteSeconds(rec, heads, 9, 3);
+    }
+    CKXBuffer rec(30, 1, 0);
+    ASSERT_EQ(rec.Open(m_dir, CKXBuffer::kModeRead, nullptr, 0), 1);
+    struct Range {
+        int from;
+        int to;
+        std::vector<std::uint16_t> seconds; // the stored seconds read
+        std::vector<std::uint16_t> byGetData;
+    };
+    for (const Range& r : {Range{2000, 6000, {2, 3, 4}, {2, 3}}, Range{2000, 9000, {2, 3, 4}, {2, 3, 4}},
+                           Range{2000, 10000, {2, 3, 4, 9}, {2, 3, 4, 9}}, Range{9500, 20000, {10, 11}, {10}},
+                           Range{11000, 11001, {11}, {}}}) {
+        for (const bool through : {true, false}) {
+            int count = 0;
+            const std::uint16_t* samples =
+                through ? rec.GetSecondsIn(3, r.from, r.to, count) : rec.GetData(3, r.from, r.to, count);
+            std::vector<std::uint16_t> read;
+            for (int i = 0; samples != nullptr && i < count; i += 10)
+                read.push_back(samples[i]);
+            EXPECT_EQ(read, through ? r.seconds : r.byGetData)
+                << (through ? "GetSecondsIn " : "GetData ") << r.from << " to " << r.to;
+        }
+    }
 }
 
 TEST_F(CKXBufferTest, RememberedRangeIsForgottenWhenTheIndexChanges) {

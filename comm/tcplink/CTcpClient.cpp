@@ -22,7 +22,7 @@
 namespace QEL::Comm::Tcp {
 
 CTcpClient::CTcpClient(CWorkerThread* w, int socket, const sockaddr* peerAddress, int timeoutMs)
-    : m_worker(w), m_timeout(timeoutMs) {
+    : m_worker(w->shared_from_this()), m_timeout(timeoutMs) {
     if (peerAddress != nullptr && peerAddress->sa_family == AF_INET)
         m_peer = *reinterpret_cast<const sockaddr_in*>(peerAddress);
     // Every protocol here is request and reply: a small write must leave at
@@ -112,6 +112,8 @@ void CTcpClient::Close() {
 
 void CTcpClient::Deallocate() {
     KillTimer();
+    // After the manager's Exit the worker is stopped (not ready) and every
+    // buffer detached: nothing reaches it, the client goes at once.
     if (IsConnected() && m_worker->IsReady() && m_worker->PostDrop(this, 1))
         return; // the worker closes, reports and deletes
     delete this;

@@ -20,6 +20,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <memory>
 
 struct bufferevent;
 struct event;
@@ -83,7 +84,9 @@ protected:
 private:
     void PauseReading(bufferevent* buffer, int milliseconds);
 
-    CWorkerThread* m_worker;
+    // Held, so the lock and the ready flag outlive the manager's Exit for a
+    // client its owner releases later.
+    std::shared_ptr<CWorkerThread> m_worker;
     bufferevent* m_buffer = nullptr; // guarded by the worker's lock
     event* m_pause = nullptr;        // guarded by the worker's lock
     std::atomic<int> m_readPace{0};

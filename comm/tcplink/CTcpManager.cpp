@@ -39,7 +39,7 @@ void UseLibeventThreads() {
 struct CTcpManager::State {
     CTcpCommParameter parameter;
     QEL::Win32::HWND owner = nullptr;
-    std::unique_ptr<CWorkerThread> worker;
+    std::shared_ptr<CWorkerThread> worker; // shared with its clients
     std::thread acceptThread;
     std::atomic<std::thread::id> acceptId{};
     std::atomic<QEL::Util::CReferenceCounted*> userData{nullptr};
@@ -229,7 +229,7 @@ int CTcpManager::Init(CICommParameter* parameter) {
     auto created = std::make_unique<State>();
     created->parameter = *tcp;
     created->owner = owner;
-    created->worker = std::make_unique<CWorkerThread>(*tcp, created->owner, m_factory);
+    created->worker = CWorkerThread::Create(*tcp, created->owner, m_factory);
     if (!created->worker->Start())
         return 0;
     State* s = created.get();

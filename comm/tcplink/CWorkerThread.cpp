@@ -44,6 +44,11 @@ CWorkerThread::CWorkerThread(const CTcpCommParameter& p, QEL::Win32::HWND ownerW
         m_factory = &CTcpClient::GetTcpClient;
 }
 
+std::shared_ptr<CWorkerThread> CWorkerThread::Create(const CTcpCommParameter& parameter,
+                                                     QEL::Win32::HWND owner, TcpClientFactory factory) {
+    return std::shared_ptr<CWorkerThread>(new CWorkerThread(parameter, owner, std::move(factory)));
+}
+
 CWorkerThread::~CWorkerThread() {
     Stop();
 }

@@ -7,6 +7,11 @@
 // lock (CCriticalSectionLock) guards every client's pointer to its socket
 // buffer: a sender holds it while writing, the worker while detaching a buffer
 // it is about to free.
+//
+// Shared: its manager and every client it made hold it, so a client released
+// after the manager's Exit (its owner's last reference, handed back late)
+// still finds the lock and sees the worker not ready; it then deletes itself
+// and never posts to the stopped loop.
 
 #include "comm/tcplink/CTcpCommParameter.h"
 #include "comm/tcplink/tcplink_export.h"
@@ -16,6 +21,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,9 +38,11 @@ class CTcpClient;
 using TcpClientFactory = std::function<CTcpClient*(
     class CWorkerThread* worker, int socket, const sockaddr* peer, QEL::Util::CReferenceCounted* userData)>;
 
-class TCPLINK_EXPORT CWorkerThread : public QEL::Util::CCriticalSectionLock {
+class TCPLINK_EXPORT CWorkerThread : public QEL::Util::CCriticalSectionLock,
+                                     public std::enable_shared_from_this<CWorkerThread> {
 public:
-    CWorkerThread(const CTcpCommParameter& parameter, QEL::Win32::HWND owner, TcpClientFactory factory);
+    static std::shared_ptr<CWorkerThread> Create(const CTcpCommParameter& parameter, QEL::Win32::HWND owner,
+                                                 TcpClientFactory factory);
     ~CWorkerThread() override;
     CWorkerThread(const CWorkerThread&) = delete;
     CWorkerThread& operator=(const CWorkerThread&) = delete;
@@ -59,6 +67,8 @@ public:
     long GetConnectionCount() const { return m_connections.load(); }
 
 private:
+    CWorkerThread(const CTcpCommParameter& parameter, QEL::Win32::HWND owner, TcpClientFactory factory);
+
     void Run();
     int PostCommand(const unsigned char* bytes, std::size_t length);
     static void CommandRead(bufferevent* end, void* self);

@@ -66,7 +66,7 @@ protected:
         Keep("LAUNCHER_STANDIN_LOG", (m_root / "log").string());
         Keep("QT_QPA_PLATFORM", "offscreen");
         Keep("LAUNCHER_STANDIN_IGNORE_EXIT", "");
-        m_control.SetCloseWait(CModuleControl::kCloseWait);
+        m_control.SetCloseWait(kCloseWait);
         m_control.SetTerminateGrace(2s);
         CMessageBox::SetAnswerHook([this](const MessageBoxRequest& request) {
             m_questions.push_back(request.text);
@@ -92,7 +92,10 @@ protected:
             n += word == what ? 1 : 0;
         return n;
     }
-    static bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds within = 15s) {
+    // A copy asked to close ends within this however loaded the machine (the
+    // program's own wait is shorter).
+    static constexpr std::chrono::milliseconds kCloseWait{120000};
+    static bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds within = 120s) {
         const auto end = std::chrono::steady_clock::now() + within;
         while (!done() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(20ms);
@@ -158,7 +161,7 @@ TEST_F(ModuleControl, ACopyThatIgnoresTheExitRequestEndsOnlyOnYes) {
     // It says it did not take the request, so the user is asked without the wait.
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(m_control.Close(Analysis()), 1U);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, CModuleControl::kCloseWait / 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kCloseWait / 2);
     EXPECT_EQ(CountLog("Analysis", "exit"), 1);
     ASSERT_EQ(m_questions.size(), 1U);
     EXPECT_EQ(m_control.Running(Analysis()).size(), 1U) << "no: it stays";

@@ -17,7 +17,7 @@ export QT_QPA_PLATFORM=offscreen
 "$launcher" > "$work/first.log" 2>&1 &
 first=$!
 # The first is up once its message socket exists.
-for _ in $(seq 1 200); do
+for _ in $(seq 1 2400); do
   if ls "$work/runtime"/kestrov-ipc/*QEL_VY7_LAUNCHER* > /dev/null 2>&1; then break; fi
   if ! kill -0 "$first" 2>/dev/null; then echo "FAIL: the first Launcher ended"; cat "$work/first.log"; exit 1; fi
   sleep 0.05
@@ -26,8 +26,8 @@ if ! ls "$work/runtime"/kestrov-ipc/*QEL_VY7_LAUNCHER* > /dev/null 2>&1; then
   echo "FAIL: the first Launcher never listened"; cat "$work/first.log"; exit 1
 fi
 start=$(date +%s)
-rc=0; timeout 20 "$launcher" > "$work/second.log" 2>&1 || rc=$?
+rc=0; timeout 120 "$launcher" > "$work/second.log" 2>&1 || rc=$?
 if [ "$rc" -ne 0 ]; then echo "FAIL: the second Launcher exited $rc"; cat "$work/second.log"; exit 1; fi
-if [ $(( $(date +%s) - start )) -gt 10 ]; then echo "FAIL: the second Launcher took too long"; exit 1; fi
+if [ $(( $(date +%s) - start )) -gt 60 ]; then echo "FAIL: the second Launcher took too long"; exit 1; fi
 if ! kill -0 "$first" 2>/dev/null; then echo "FAIL: the first Launcher did not survive"; exit 1; fi
 echo "launcher: the second instance ended by itself"

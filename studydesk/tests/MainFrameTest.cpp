@@ -208,7 +208,7 @@ TEST_F(MainFrameTest, ChoosingALanguageRetextsStoresAndTellsTheOtherPrograms) {
 
     QElapsedTimer waited;
     waited.start();
-    while (received.empty() && waited.elapsed() < 20000) {
+    while (received.empty() && waited.elapsed() < 120000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     ASSERT_EQ(received.size(), 1u);

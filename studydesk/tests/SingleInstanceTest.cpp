@@ -60,7 +60,7 @@ TEST(SingleInstance, ASecondStartEndsByItselfAndTheFirstKeepsRunning) {
     const pid_t first = Start(home);
     // The first holds the lock once its log says it started.
     bool started = false;
-    for (int i = 0; i < 600 && !started; ++i) {
+    for (int i = 0; i < 1200 && !started; ++i) {
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home)) {
             if (entry.path().filename() == "StudyDesk.log") {
                 std::ifstream in(entry.path());
@@ -76,7 +76,7 @@ TEST(SingleInstance, ASecondStartEndsByItselfAndTheFirstKeepsRunning) {
     ASSERT_TRUE(started);
 
     const pid_t second = Start(home);
-    const std::optional<int> status = WaitFor(second, 30);
+    const std::optional<int> status = WaitFor(second, 120);
     ASSERT_TRUE(status.has_value()) << "the second instance keeps running";
     EXPECT_EQ(*status, 0);
     EXPECT_FALSE(WaitFor(first, 0).has_value()) << "the first instance ended";

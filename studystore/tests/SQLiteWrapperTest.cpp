@@ -395,7 +395,7 @@ TEST_F(SQLiteBusyTest, ALockHeldLongerThanTheTimeoutFailsWithSQLitesBusyError) {
         EXPECT_EQ(e.GetErrorDescription(), "database is locked");
     }
     EXPECT_GE(steady_clock::now() - start, milliseconds(90));
-    EXPECT_LT(steady_clock::now() - start, seconds(3));
+    EXPECT_LT(steady_clock::now() - start, SQLiteDatabase::kDefaultBusyTimeout) << "not the default wait";
 
     // A table class reports it as a failure, with SQLite's text in its log entry.
     EXPECT_EQ(dao.CreateTable(), 0);

@@ -139,8 +139,9 @@ void CVY7ChannelHistory::FillData(int start, int from, int to, CKXContainer* con
     std::vector<Continuum> stretches;
     recording->GetTimeContinuums(from, to, stretches);
     for (const Continuum& stretch : stretches) {
+        // A stretch ends where its last second (stretch.end) ends.
         int g = std::max(stretch.start, from);
-        int f = stretch.end;
+        int f = stretch.end + 1000;
         if (margins) {
             g = std::max(stretch.start + kLeadMs, from);
             f = stretch.end - kTailMs;
@@ -206,8 +207,16 @@ void CVY7ChannelHistory::FillData(int start, int from, int to, CKXCurve* curve, 
         const int d = HalfPlusOne(handler.IsDisplayFilterOn(), handler.GetDisplayFilter().GetOrder());
         piece.readFrom = from - kLeadMs;
         piece.readTo = to + kTailMs;
+        // Every stored second before readTo, the recording's last one too (a
+        // GetData range stops before its last index entry, so a part of the
+        // second recording would lose its last second).
         int got = 0;
-        data = recording->GetData(code, piece.readFrom, piece.readTo, got);
+        data = recording->GetSecondsIn(code, piece.readFrom, piece.readTo, got);
+        int entries = 0;
+        const int* times = recording->GetDeviceTime(piece.readFrom, entries);
+        int inRange = 0; // the seconds read before `to`
+        while (inRange < entries && times[inRange] < to)
+            ++inRange;
         piece.got = got;
         int skip = 2 * rate - n - d;
         // A slow channel cannot give its filters the samples they need before the page.
@@ -220,17 +229,26 @@ void CVY7ChannelHistory::FillData(int start, int from, int to, CKXCurve* curve, 
         // what was read starts that many seconds later, and what the filters
         // cannot reach is left out at the page's start.
         int late = 0;
-        int entries = 0;
-        const int* times = recording->GetDeviceTime(piece.readFrom, entries);
         if (times != nullptr && entries > 0 && times[0] - piece.readFrom >= 1000) {
             skip -= (times[0] - piece.readFrom) / 1000 * rate;
             late = std::max(0, -skip);
             skip = std::max(0, skip);
         }
-        count = got - skip - (rate - (d > 0 ? d - 1 : 0) - (n > 0 ? n - 1 : 0));
-        if (data == nullptr || count <= 0)
+        // The filters look ahead this many samples past the range. Where no
+        // second follows it (the end of a part of the second recording, or
+        // of the recording) the last sample read stands in for them.
+        const int ahead = (d > 0 ? d - 1 : 0) + (n > 0 ? n - 1 : 0);
+        const int after = std::max(0, got - inRange * rate);
+        count = got - after + ahead - skip;
+        const int missing = std::min(std::max(0, ahead - after), count);
+        if (data == nullptr || count <= 0 || got - skip <= 0)
             return;
         data += skip;
+        if (missing > 0) {
+            m_paddedSamples.assign(data, data + (count - missing));
+            m_paddedSamples.resize(static_cast<std::size_t>(count), m_paddedSamples.back());
+            data = m_paddedSamples.data();
+        }
         piece.passed = count;
         offsetSigned(data, count);
         if (handler.IsNotchOn() || handler.IsDisplayFilterOn()) {
@@ -255,6 +273,9 @@ void CVY7ChannelHistory::FillData(int start, int from, int to, CKXCurve* curve, 
             return;
         offsetSigned(data, count);
     }
+    // The filters' look-ahead read past the range: only what lies before its end is drawn.
+    const std::int64_t before = (static_cast<std::int64_t>(to - from) * rate + 999) / 1000 - firstIndex;
+    count = static_cast<int>(std::clamp<std::int64_t>(before, 0, count));
     piece.drawn = std::max(count, 0);
     piece.firstMs = CSampleClock::TimeOf(start, firstIndex, rate);
     m_lastFill.push_back(piece);

@@ -106,6 +106,8 @@ private:
     // A signed series (the ventilator's) held offset by half the range, so
     // the filters and the min/max groups see it in order.
     std::vector<unsigned short> m_offsetSamples;
+    // A range read up to a part's end, its last sample repeated for the filters' look-ahead.
+    std::vector<unsigned short> m_paddedSamples;
     int m_screenWidth = 1920;
     std::vector<FillPiece> m_lastFill;
 };

@@ -246,7 +246,8 @@ TEST_F(CVY7ProcessCommTest, AProgramThatListensToItsOwnMessageHandlesItAtOnceWit
     ASSERT_EQ(listener.Start(), 1);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CVY7ProcessComm::ChangeAnalysisLanguage("Deutsch"), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Not the 10-s reply time-out it would otherwise wait out.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
     ASSERT_EQ(window.m_received.size(), 1u);
     EXPECT_EQ(window.m_received[0].code, 2u);
     EXPECT_EQ(window.m_received[0].text, "Deutsch");

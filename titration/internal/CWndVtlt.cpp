@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <vector>
 
 namespace QEL::Titration {
 
@@ -75,6 +76,7 @@ void CWndVtlt::Close() {
     // for this window must not reach them.
     m_refused.clear();
     m_strangers.clear();
+    m_serials.clear();
     m_connections.clear();
     m_manager.Exit();
     m_open = false;
@@ -114,8 +116,11 @@ std::string CWndVtlt::PeerText(CTcpClient* transport) {
 bool CWndVtlt::RefuseStranger(CIVtltClient* client) {
     if (m_expectedSerial.empty() || m_expectedSerial == client->GetSerail())
         return false;
-    const std::string serial = Narrow(client->GetSerail());
-    const std::string expected = Narrow(m_expectedSerial.c_str());
+    TellStranger(client, Narrow(client->GetSerail()), Narrow(m_expectedSerial.c_str()));
+    return true;
+}
+
+void CWndVtlt::TellStranger(CIVtltClient* client, const std::string& serial, const std::string& expected) {
     QEL_LOG_WARN("Titration: the ventilator at %s with serial %s is not the expected %s; it is not recorded",
                  PeerText(TransportOf(client)).c_str(), serial.c_str(), expected.c_str());
     const bool told = client == m_active && m_activeTold;
@@ -130,7 +135,41 @@ bool CWndVtlt::RefuseStranger(CIVtltClient* client) {
         if (told)
             m_listener->OnDisconnected();
     }
-    return true;
+}
+
+std::string CWndVtlt::NightSerial() const {
+    if (!m_expectedSerial.empty())
+        return Narrow(m_expectedSerial.c_str());
+    const auto active = m_serials.find(m_active);
+    return active != m_serials.end() ? active->second : std::string();
+}
+
+void CWndVtlt::DecideWaiting(CIVtltClient* client) {
+    if (client == m_active || m_refused.count(client) != 0)
+        return;
+    const auto known = m_serials.find(client);
+    const std::string night = NightSerial();
+    if (known == m_serials.end() || night.empty())
+        return;
+    if (known->second != night) {
+        TellStranger(client, known->second, night);
+    } else if (m_active != nullptr) {
+        // The night's ventilator calling again while its old link still
+        // counts as active: it is taken once that link is gone.
+        QEL_LOG_INFO("Titration: ventilator %s is active; closed its second connection from %s",
+                     night.c_str(), PeerText(TransportOf(client)).c_str());
+        m_refused.insert(client);
+        if (CTcpClient* transport = TransportOf(client))
+            transport->Close();
+    }
+}
+
+void CWndVtlt::DecideAllWaiting() {
+    std::vector<CIVtltClient*> waiting;
+    for (const auto& [client, serial] : m_serials)
+        waiting.push_back(client);
+    for (CIVtltClient* client : waiting)
+        DecideWaiting(client);
 }
 
 void CWndVtlt::RefuseUnproven(CIVtltClient* client) {
@@ -176,11 +215,23 @@ LRESULT CWndVtlt::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         case WM_VTLT_GET_FLAG: {
+            // The flag names the ventilator: a connection beside the active
+            // one is refused and told once its serial (and the night's) is known.
             auto* client = reinterpret_cast<CIVtltClient*>(lParam);
-            if (client != m_active || RefuseStranger(client))
+            if (!IsOpenConnection(client))
                 return 0;
+            m_serials[client] = Narrow(client->GetSerail());
+            if (client != m_active) {
+                DecideWaiting(client);
+                return 0;
+            }
+            if (RefuseStranger(client)) {
+                DecideAllWaiting();
+                return 0;
+            }
             if (const auto* flag = client->GetFlag())
                 m_model.SetBlocks(flag->bytes, nullptr, nullptr);
+            DecideAllWaiting();
             return 0;
         }
         case WM_VTLT_GET_CONFIG: {
@@ -211,6 +262,8 @@ LRESULT CWndVtlt::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             if (record == nullptr)
                 return 0;
             auto* client = static_cast<CIVtltClient*>(record->client);
+            if (client != m_active && IsOpenConnection(client))
+                DecideWaiting(client);
             // The expected serial may have changed since it became active.
             if (m_active != nullptr && client == m_active && !RefuseStranger(client)) {
                 if (m_listener != nullptr)
@@ -238,17 +291,20 @@ LRESULT CWndVtlt::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                           static_cast<unsigned>(wParam));
             return 0;
         case WM_TCP_CONNECTED: {
+            // After Close the manager's Exit destroyed the clients still open:
+            // a connection reported before it is not followed.
+            if (!m_open)
+                return 0;
             auto* transport = reinterpret_cast<CTcpClient*>(lParam);
             auto* client = dynamic_cast<CIVtltClient*>(transport);
             if (client == nullptr)
                 return 0;
             m_connections[client] = transport;
-            if (m_active != nullptr) {
-                QEL_LOG_INFO("Titration: a ventilator is active; closed the connection from %s",
+            // Beside an active ventilator a connection stays open until its
+            // flag names it: another ventilator is told, not closed unheard.
+            if (m_active != nullptr)
+                QEL_LOG_INFO("Titration: a ventilator is active; the connection from %s waits for its serial",
                              PeerText(transport).c_str());
-                m_refused.insert(client);
-                transport->Close();
-            }
             return 0;
         }
         case WM_TCP_TIMEOUT: {
@@ -264,7 +320,8 @@ LRESULT CWndVtlt::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         case WM_TCP_CONN_CLOSE: {
             // A close that names its client hands back the reference this window
             // holds, also when it arrives after Close (the manager's Exit only
-            // destroys the clients that were still open).
+            // destroys the clients that were still open; a client keeps its
+            // stopped worker, so this late release reaches nothing freed).
             auto* transport = reinterpret_cast<CTcpClient*>(lParam);
             if (transport == nullptr)
                 return 0;
@@ -274,9 +331,13 @@ LRESULT CWndVtlt::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                     client = face;
             }
             if (client != nullptr) {
+                if (m_strangers.count(client) != 0)
+                    QEL_LOG_WARN("Titration: the ventilator %s, not recorded, left",
+                                 m_serials[client].c_str());
                 m_connections.erase(client);
                 m_refused.erase(client);
                 m_strangers.erase(client);
+                m_serials.erase(client);
                 if (m_active != nullptr && client == m_active) {
                     m_active = nullptr;
                     m_activeTold = false;

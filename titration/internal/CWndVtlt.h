@@ -3,8 +3,13 @@
 // protocol, keeps one connected ventilator as the active one, mirrors its
 // blocks into the setup model and reports to the listener. A ventilator whose
 // serial is not the expected one never becomes (or stays) the active one; the
-// listener hears of it and of each of its frames. Everything runs on the
-// thread of the message loop it was created on.
+// listener hears of it and of each of its frames. So does one that calls
+// beside the active ventilator (a second one while the night's records, or
+// the one that reports second in a fresh night): once its flag names it and
+// the night's serial is known, it is told as a stranger, its link left open;
+// the active ventilator's own serial calling again is closed, as it is
+// taken once its old link is gone. Everything runs on the thread of the
+// message loop it was created on.
 
 #include "comm/devproto/vtlt/CIVtltClient.h"
 #include "comm/tcplink/CTcpManager.h"
@@ -61,6 +66,17 @@ private:
     // logged and told to the listener; its link stays open and its realtime
     // frames go to OnStrangerRealtime.
     bool RefuseStranger(QEL::Comm::Vtlt::CIVtltClient* client);
+    // Never active again, logged, told to the listener as not the expected
+    // `expected`; its link stays open.
+    void TellStranger(QEL::Comm::Vtlt::CIVtltClient* client, const std::string& serial,
+                      const std::string& expected);
+    // The night's ventilator: the expected serial, else the active one's as its flag told it.
+    std::string NightSerial() const;
+    // A connection beside the active one, once its serial and the night's
+    // are known: another ventilator is told (TellStranger), the night's own
+    // calling again closed.
+    void DecideWaiting(QEL::Comm::Vtlt::CIVtltClient* client);
+    void DecideAllWaiting();
     // A frame that failed to decrypt or its check before the session key:
     // the device did not prove itself with our key; closed, logged, told.
     void RefuseUnproven(QEL::Comm::Vtlt::CIVtltClient* client);
@@ -78,9 +94,10 @@ private:
     // Open connections by their ventilator face, so a pointer in a late
     // message is only compared, never followed, once its connection is gone.
     std::map<QEL::Comm::Vtlt::CIVtltClient*, QEL::Comm::Tcp::CTcpClient*> m_connections;
-    std::set<QEL::Comm::Vtlt::CIVtltClient*> m_refused;   // never to become active
-    std::set<QEL::Comm::Vtlt::CIVtltClient*> m_strangers; // refused for their serial, still open
-    bool m_activeTold = false;                            // the listener heard the active ventilator's setup
+    std::set<QEL::Comm::Vtlt::CIVtltClient*> m_refused;              // never to become active
+    std::set<QEL::Comm::Vtlt::CIVtltClient*> m_strangers;            // refused for their serial, still open
+    std::map<QEL::Comm::Vtlt::CIVtltClient*, std::string> m_serials; // as each one's flag told it
+    bool m_activeTold = false; // the listener heard the active ventilator's setup
     std::string m_listenAddress;
     std::wstring m_expectedSerial;
     int m_timeoutMs = kReceiveTimeoutMs;

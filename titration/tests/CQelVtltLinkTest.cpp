@@ -8,8 +8,11 @@
 #include "comm/devproto/vtlt/CVtltSettings.h"
 #include "comm/devproto/vtlt/VtltCommands.h"
 #include "comm/devproto/vtlt/tests/VtltTestSupport.h"
+#include "comm/tcplink/TcpMessages.h"
+#include "comm/tcplink/tests/TcpTestSupport.h"
 #include "platform/win32/CQueueMessageLoop.h"
-#include "tools/src/ventilator/CVentilatorSession.h"
+#include "platform/win32/WindowFunctions.h"
+#include "tools/src/ventilator/CLoopbackVentilator.h"
 
 #include <gtest/gtest.h>
 
@@ -27,41 +30,18 @@ namespace {
 using namespace std::chrono_literals;
 using QEL::Comm::Vtlt::Test::CTestSettings;
 using QEL::Comm::Vtlt::Test::TestDevice;
-using QEL::Tools::VentilatorSim::CVentilatorSession;
+using QEL::Tools::VentilatorSim::CLoopbackVentilator;
 using QEL::Tools::VentilatorSim::FaultConfig;
 using QEL::Tools::VentilatorSim::SessionConfig;
 using QEL::Tools::VentilatorSim::SimConfig;
 
-// The simulator on its own thread, connecting to 127.0.0.1:port.
-class CDevice {
+// The simulator on its own thread, connecting to 127.0.0.1:port at ten times real time.
+class CDevice : public CLoopbackVentilator {
 public:
     CDevice(std::uint16_t port, const std::string& serial, FaultConfig faults = {}, int generation = 2,
             int modeCode = 2, std::shared_future<void> gate = {})
-        : m_session(Config(serial, generation, modeCode), faults, FastSession(), [port, gate] {
-              if (gate.valid())
-                  gate.wait();
-              const std::string target = "127.0.0.1:" + std::to_string(port);
-              for (int i = 0; i < 400; ++i) {
-                  const int fd = CVentilatorSession::ConnectTcp(target);
-                  if (fd >= 0)
-                      return fd;
-                  std::this_thread::sleep_for(5ms);
-              }
-              return -1;
-          }) {
-        m_thread = std::thread([this] { m_session.Run(); });
-    }
-    ~CDevice() {
-        m_session.Stop();
-        m_thread.join();
-    }
-    CVentilatorSession& Session() { return m_session; }
-    int Count(std::uint16_t command) const {
-        int n = 0;
-        for (const auto& r : m_session.GetReceived())
-            n += r.command == command ? 1 : 0;
-        return n;
-    }
+        : CLoopbackVentilator(port, Config(serial, generation, modeCode), faults, FastSession(),
+                              std::move(gate)) {}
 
 private:
     static SimConfig Config(const std::string& serial, int generation, int mode) {
@@ -76,8 +56,6 @@ private:
         session.speed = 10;
         return session;
     }
-    CVentilatorSession m_session;
-    std::thread m_thread;
 };
 
 class CRecordingListener : public CIVtltListener {
@@ -124,13 +102,13 @@ protected:
         m_vtlt.reset();
         m_loop.PumpAll();
     }
-    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds within = 10s) {
+    // The deadline is only a safety net: each wait ends on its state.
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds within = 60s) {
         const auto end = std::chrono::steady_clock::now() + within;
         while (!done() && std::chrono::steady_clock::now() < end)
             m_loop.PumpFor(5ms);
         return done();
     }
-
     CTestSettings m_settings;
     QEL::Win32::CQueueMessageLoop m_loop;
     CRecordingListener m_listener;
@@ -160,23 +138,65 @@ TEST_F(VtltLink, FirstStateReplyMakesTheVentilatorActiveAndFillsTheModel) {
     EXPECT_EQ(m_listener.disconnected, 1) << "Close without an active ventilator tells nobody";
 }
 
-TEST_F(VtltLink, ASecondVentilatorIsClosedOnceOneIsActive) {
+// A ventilator that calls while one is active stays open until its flag
+// names it: another one is told once as not the night's (the active one's
+// serial, or the expected one), its frames counted, while the active one's
+// frames go on reaching the listener; the active one's own serial calling
+// again is closed, to be taken once its old link is gone.
+struct SecondCall {
+    const char* name;
+    const char* serial;
+    const wchar_t* expected; // the link's expected serial, empty: none yet
+    bool told;
+};
+
+class VtltSecondCall : public VtltLink, public ::testing::WithParamInterface<SecondCall> {};
+
+TEST_P(VtltSecondCall, WhileOneIsActive) {
+    m_vtlt->SetExpectedSerial(GetParam().expected);
     CDevice first(m_port, "ESIM00000001");
-    ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1; }));
-    CDevice second(m_port, "ESIM00000002");
-    ASSERT_TRUE(PumpUntil([&] { return second.Session().IsDone(); })) << "the second link was closed";
-    m_loop.PumpFor(100ms);
-    EXPECT_EQ(second.Count(QEL::Comm::Vtlt::Command::kRequestState), 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.realtime >= 1; }));
+    CDevice second(m_port, GetParam().serial);
+    if (GetParam().told) {
+        ASSERT_TRUE(PumpUntil([&] { return m_listener.strangerRealtime >= 3; }));
+        ASSERT_EQ(m_listener.strangers.size(), 1u);
+        EXPECT_EQ(m_listener.strangers[0],
+                  std::make_pair(std::string(GetParam().serial), std::string("ESIM00000001")));
+        EXPECT_FALSE(second.Session().IsDone()) << "its link stays open";
+        const int heard = m_listener.realtime;
+        const int counted = m_listener.strangerRealtime;
+        ASSERT_TRUE(PumpUntil([&] {
+            return m_listener.realtime >= heard + 3 && m_listener.strangerRealtime > counted;
+        })) << "both go on, each heard as what it is";
+        EXPECT_EQ(m_listener.strangers.size(), 1u) << "told once";
+    } else {
+        ASSERT_TRUE(PumpUntil([&] { return second.Session().IsDone(); })) << "the second link was closed";
+        EXPECT_TRUE(m_listener.strangers.empty());
+        EXPECT_EQ(m_listener.strangerRealtime, 0);
+    }
     EXPECT_EQ(m_listener.getSetup, 1);
     EXPECT_EQ(m_listener.disconnected, 0);
+    EXPECT_TRUE(m_vtlt->IsActive());
     EXPECT_EQ(std::wstring(m_vtlt->GetMacSerial()), L"ESIM00000001");
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    VtltLink, VtltSecondCall,
+    ::testing::Values(SecondCall{"AnotherVentilator", "ESIM00000002", L"", true},
+                      SecondCall{"AnotherVentilatorWhileTheExpectedOneIsActive", "ESIM00000002",
+                                 L"ESIM00000001", true},
+                      SecondCall{"TheActiveOnesSerialAgain", "ESIM00000001", L"", false}),
+    [](const ::testing::TestParamInfo<SecondCall>& info) { return std::string(info.param.name); });
+
+// Of two that call at once in a fresh night, the first to report its state
+// is the night's; the other one is told once as not it.
 TEST_F(VtltLink, OfTwoWaitingConnectionsTheFirstStateReplyDecides) {
     CDevice a(m_port, "ESIM0000000A");
     CDevice b(m_port, "ESIM0000000B");
-    ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1 && m_listener.strangers.size() == 1; }));
     const std::wstring chosen = m_vtlt->GetMacSerial();
+    const std::string other = chosen == L"ESIM0000000A" ? "ESIM0000000B" : "ESIM0000000A";
+    EXPECT_EQ(m_listener.strangers[0], std::make_pair(other, std::string(chosen.begin(), chosen.end())));
     const int streamedBefore = a.Session().GetRealtimeSent() + b.Session().GetRealtimeSent();
     m_loop.PumpFor(1500ms);
     EXPECT_EQ(m_listener.getSetup, 1);
@@ -188,7 +208,8 @@ TEST_F(VtltLink, OfTwoWaitingConnectionsTheFirstStateReplyDecides) {
 }
 
 // Both connect before either reports its state; the one that is not chosen
-// stays open, and what it sends reaches the listener only as a standby reply.
+// stays open, and what it sends reaches the listener only as a standby reply
+// and as frames counted of a ventilator not recorded.
 TEST_F(VtltLink, AWaitingConnectionIsHeardOnlyForItsStandbyReply) {
     std::promise<void> open;
     const std::shared_future<void> gate = open.get_future().share();
@@ -212,17 +233,17 @@ TEST_F(VtltLink, AWaitingConnectionIsHeardOnlyForItsStandbyReply) {
     ASSERT_TRUE(PumpUntil([&] { return m_listener.standby == 2; }));
     EXPECT_EQ(m_vtlt->GetState(), 5);
 
-    // With the chosen one gone, the waiting one keeps streaming to nobody.
+    // With the chosen one gone, the waiting one is still not taken: its
+    // frames are counted, none reaches the recording.
     active.reset();
     ASSERT_TRUE(PumpUntil([&] { return m_listener.disconnected == 1; }));
-    m_loop.PumpFor(50ms);
     const int heard = m_listener.realtime;
-    const int sent = waiting->Session().GetRealtimeSent();
-    ASSERT_TRUE(PumpUntil([&] { return waiting->Session().GetRealtimeSent() >= sent + 3; }));
-    m_loop.PumpFor(100ms);
+    const int counted = m_listener.strangerRealtime;
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.strangerRealtime >= counted + 3; }));
     EXPECT_EQ(m_listener.realtime, heard);
-    EXPECT_FALSE(m_vtlt->IsActive()) << "its state reply came while another was active";
+    EXPECT_FALSE(m_vtlt->IsActive()) << "it is not the night's ventilator";
     EXPECT_EQ(m_listener.getSetup, 1);
+    EXPECT_EQ(m_listener.strangers.size(), 1u);
 }
 
 TEST_F(VtltLink, UpdatesGoOutOnceAndTheModelMirrorsTheReply) {
@@ -354,6 +375,55 @@ TEST_F(VtltLink, AVentilatorThatFailsItsChallengeIsClosedAndTold) {
     ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1; }));
     EXPECT_EQ(m_listener.refused.size(), 1u);
 }
+
+// Closing the link whatever its connections are doing: a ventilator active
+// and streaming, one that left with its close not yet handled, one that just
+// called with its connection not yet handled. What the transport reported
+// before the close is handled after it without touching what the close
+// released, and the link takes a ventilator again once reopened.
+struct CloseCase {
+    const char* name;
+    QEL::Win32::UINT held; // the transport's report kept until after the close
+    bool leaves;           // the ventilator leaves before the close
+    int disconnected;      // what the listener hears of it
+};
+
+class VtltClose : public VtltLink, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(VtltClose, WithItsReportsStillQueued) {
+    auto device = std::make_unique<CDevice>(m_port, "ESIM00000001");
+    QEL::Win32::MSG held{};
+    if (GetParam().held != QEL::Comm::Tcp::WM_TCP_CONNECTED) {
+        ASSERT_TRUE(PumpUntil([&] { return m_listener.realtime >= 2; }));
+    }
+    if (GetParam().leaves)
+        device.reset();
+    if (GetParam().held != 0) {
+        held = QEL::Comm::Test::HoldNext(
+            m_loop, [](const QEL::Win32::MSG& m) { return m.message == GetParam().held; }, 60s);
+        ASSERT_EQ(held.message, GetParam().held);
+    }
+    m_vtlt->Close();
+    if (held.message != 0)
+        QEL::Win32::DispatchMessage(held);
+    m_loop.PumpAll();
+    device.reset();
+    m_loop.PumpAll();
+    EXPECT_EQ(m_listener.disconnected, GetParam().disconnected);
+    EXPECT_FALSE(m_vtlt->IsActive());
+
+    const int setups = m_listener.getSetup;
+    Listen();
+    CDevice again(m_port, "ESIM00000001");
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == setups + 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VtltLink, VtltClose,
+    ::testing::Values(CloseCase{"AVentilatorStreaming", 0, false, 1},
+                      CloseCase{"AVentilatorThatLeft", QEL::Comm::Tcp::WM_TCP_CONN_CLOSE, true, 1},
+                      CloseCase{"AVentilatorCalling", QEL::Comm::Tcp::WM_TCP_CONNECTED, false, 0}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace QEL::Titration::Test

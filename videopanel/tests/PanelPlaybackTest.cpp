@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QVideoWidget>
 
+#include <cmath>
 #include <filesystem>
 
 #include <unistd.h>
@@ -24,6 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kFrameMs = 40.0;
+// A state a loaded machine reaches late is waited for this long at most.
+constexpr int kLongMs = 60000;
 
 class PanelPlayback : public ::testing::Test {
 protected:
@@ -50,7 +53,23 @@ protected:
     }
     std::uint32_t Played() { return m_player.GetPlayedTimeEx(m_panel.GetPlayerPort()); }
     bool PlayedAtLeast(std::uint32_t ms) {
-        return QTest::qWaitFor([&] { return Played() >= ms; }, 5000);
+        return QTest::qWaitFor([&] { return Played() >= ms; }, kLongMs);
+    }
+    // Once the position stands still (a loaded machine's pipeline may be slow to settle).
+    std::uint32_t Settled() {
+        std::uint32_t at = Played();
+        (void)QTest::qWaitFor(
+            [&] {
+                const std::uint32_t before = at;
+                QTest::qWait(100);
+                at = Played();
+                return at == before;
+            },
+            kLongMs);
+        return at;
+    }
+    bool NearPlayed(double ms) {
+        return QTest::qWaitFor([&] { return std::abs(Played() - ms) <= kFrameMs; }, kLongMs);
     }
 
     static inline fs::path s_dir;
@@ -69,16 +88,15 @@ TEST_F(PanelPlayback, PlaysInThePanelAndFollowsRelativeSeeksWithinAFrame) {
     ASSERT_TRUE(m_panel.PausePlayVideoFile());
     // The player's pipeline may hand on the frame it was decoding when the
     // pause came: the position holds from then on.
-    QTest::qWait(150);
-    const std::uint32_t paused = Played();
+    const std::uint32_t paused = Settled();
     QTest::qWait(300);
     EXPECT_EQ(Played(), paused);
 
     ASSERT_TRUE(m_panel.SetPlayedTimeByView(1500, false));
-    QTest::qWait(200);
+    NearPlayed(paused + 1500.0);
     EXPECT_NEAR(Played(), paused + 1500.0, kFrameMs);
     ASSERT_TRUE(m_panel.SetPlayedTimeByView(700, true));
-    QTest::qWait(200);
+    NearPlayed(700.0);
     EXPECT_NEAR(Played(), 700.0, kFrameMs);
 
     ASSERT_TRUE(m_panel.StartPlayVideoFile(s_clip.string()));

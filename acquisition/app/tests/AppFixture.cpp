@@ -219,10 +219,10 @@ int AppFixture::AcceptPatient(QDialog& dialog, const fs::path& dataDir) {
 int AppFixture::AcceptFirstDevice(QDialog& dialog, std::uint16_t port, const std::string& serial,
                                   int refusedStarts) {
     auto* list = dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog);
-    if (list == nullptr || !PumpUntil([&] { return IsListening(port); }, 10s))
+    if (list == nullptr || !PumpUntil([&] { return IsListening(port); }, kLong))
         return QDialog::Rejected;
     m_recorder = std::make_unique<CSimRecorder>(port, serial, refusedStarts);
-    if (!PumpUntil([&] { return list->Grid().GetRowCount() > 0; }, 20s))
+    if (!PumpUntil([&] { return list->Grid().GetRowCount() > 0; }, kLong))
         return QDialog::Rejected;
     list->Grid().SetCurrentRow(0);
     QTest::mouseClick(list->OkButton(), Qt::LeftButton);

@@ -35,6 +35,10 @@ namespace AcqAppTest {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// How long a test waits for a state a loaded machine reaches late; only a
+// test that hangs meets it.
+inline constexpr std::chrono::seconds kLong{120};
+
 // True once something listens on 127.0.0.1:port.
 bool IsListening(std::uint16_t port);
 // `ss -ltn` (the listening TCP sockets) as text.
@@ -77,6 +81,7 @@ protected:
     void RegisterModules();
 
     void Pump(std::chrono::milliseconds span);
+    // Pumps until `done`; `within` only ends a test that hangs (kLong).
     bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds within);
 
     // Every dialog of the start-up goes to `answer` in turn (by object name).

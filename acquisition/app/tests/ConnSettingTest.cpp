@@ -311,18 +311,18 @@ TEST_F(ConnSettingSheetTest, AChangedRecorderPortDropsTheRecorderAndListensOnThe
     m_current.conn.TitrationEnabled = false;
     m_current.listenAddress = "127.0.0.1";
     CConnSettingModel::StartLinks(m_current, links);
-    ASSERT_TRUE(PumpUntil([&] { return IsListening(oldPort); }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return IsListening(oldPort); }, kLong));
     CSimRecorder recorder(oldPort, "J8P-PORT");
-    ASSERT_TRUE(PumpUntil([&] { return hub.GetWnd().GetActiveSN() == "J8P-PORT"; }, 15s));
+    ASSERT_TRUE(PumpUntil([&] { return hub.GetWnd().GetActiveSN() == "J8P-PORT"; }, kLong));
 
     ConnForm form = CConnSettingModel::ToForm(m_current);
     form.j8Port = std::to_string(newPort);
     ConnError error;
     ASSERT_EQ(CConnSettingModel::Apply(form, m_current, links, m_store, error),
               CConnSettingModel::ApplyResult::Applied);
-    EXPECT_TRUE(PumpUntil([&] { return hub.GetWnd().GetActiveClient() == nullptr; }, 5s))
+    EXPECT_TRUE(PumpUntil([&] { return hub.GetWnd().GetActiveClient() == nullptr; }, kLong))
         << "the recorder on the old port is reported lost";
-    ASSERT_TRUE(PumpUntil([&] { return IsListening(newPort); }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return IsListening(newPort); }, kLong));
     const std::string sockets = ListeningSockets();
     EXPECT_NE(sockets.find("127.0.0.1:" + std::to_string(newPort)), std::string::npos) << sockets;
     EXPECT_EQ(sockets.find("127.0.0.1:" + std::to_string(oldPort) + " "), std::string::npos) << sockets;

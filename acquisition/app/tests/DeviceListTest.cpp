@@ -106,9 +106,9 @@ TEST_F(DeviceListDialogTest, OkWithoutARowAsksForADeviceAndStaysOpen) {
 
 TEST_F(DeviceListDialogTest, RowsFollowTheLinksAndAReturningRecorderGetsANewRowAtTheEnd) {
     auto dialog = Open();
-    ASSERT_TRUE(PumpUntil([&] { return IsListening(m_port); }, 5s)) << "the dialog starts the links";
+    ASSERT_TRUE(PumpUntil([&] { return IsListening(m_port); }, kLong)) << "the dialog starts the links";
     auto recorder = std::make_unique<CSimRecorder>(m_port, "J8P-ROWS");
-    ASSERT_TRUE(PumpUntil([&] { return dialog->Grid().GetRowCount() == 1; }, 15s));
+    ASSERT_TRUE(PumpUntil([&] { return dialog->Grid().GetRowCount() == 1; }, kLong));
     EXPECT_EQ(dialog->Grid().GetText(0, 0), "J8P-ROWS");
     EXPECT_EQ(dialog->Grid().GetText(0, 1), "-");
     EXPECT_EQ(dialog->Grid().GetText(0, 2), "J8 Pro");
@@ -117,12 +117,12 @@ TEST_F(DeviceListDialogTest, RowsFollowTheLinksAndAReturningRecorderGetsANewRowA
     // The ventilator's listener call, as when it delivered its setup.
     dialog->AddVentilatorRow(&m_hub->GetVtlt());
     recorder.reset();
-    ASSERT_TRUE(PumpUntil([&] { return dialog->Grid().GetRowCount() == 1; }, 15s))
+    ASSERT_TRUE(PumpUntil([&] { return dialog->Grid().GetRowCount() == 1; }, kLong))
         << "the recorder's row goes";
     EXPECT_EQ(dialog->Grid().GetText(0, 2), "Ventilator");
 
     recorder = std::make_unique<CSimRecorder>(m_port, "J8P-BACK");
-    ASSERT_TRUE(PumpUntil([&] { return dialog->Grid().GetRowCount() == 2; }, 15s));
+    ASSERT_TRUE(PumpUntil([&] { return dialog->Grid().GetRowCount() == 2; }, kLong));
     EXPECT_EQ(dialog->Grid().GetText(1, 0), "J8P-BACK") << "a new row at the end";
 
     // The ventilator row with exactly one recorder accepts that recorder.

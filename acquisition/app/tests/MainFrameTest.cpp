@@ -24,7 +24,7 @@
 #include "suitecommon/CAppConfig.h"
 #include "suitecommon/dialogs/CPatientInfoDlg.h"
 #include "titration/CQelVtlt.h"
-#include "tools/src/ventilator/CVentilatorSession.h"
+#include "tools/src/ventilator/CLoopbackVentilator.h"
 
 #include <QLineEdit>
 #include <QMainWindow>
@@ -118,7 +118,7 @@ TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
     // The recording is created through the frame: the program stores the patient.
     const std::string guid = app.Patient().GUID;
     const fs::path record = DataDir() / guid;
-    ASSERT_TRUE(PumpUntil([&] { return app.Hub()->GetListener().GetCounters().seconds >= 3; }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return app.Hub()->GetListener().GetCounters().seconds >= 3; }, kLong));
     const std::string where = "FROM PatientBasicInfo WHERE GUID='" + guid + "';";
     EXPECT_EQ(Sql(Paths().GetSysDBPath(), "SELECT COUNT(*) " + where), "1");
     EXPECT_EQ(Sql(record / "PersonalDB", "SELECT COUNT(*) " + where), "1");
@@ -182,10 +182,10 @@ TEST_F(MainFrameTest, TheRecordButtonFollowsTheRecordersStateAndAConfirmedStopEn
     auto* record = frame->GetRibbon().FindByID(QEL::DAq::Frame::ID_RECORD);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->GetCaptionKey(), "daq_ribbon_button_record_start");
-    ASSERT_TRUE(PumpUntil([&] { return app.Hub()->GetListener().GetCounters().seconds >= 3; }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return app.Hub()->GetListener().GetCounters().seconds >= 3; }, kLong));
 
     EXPECT_TRUE(frame->ExecuteCommand(QEL::DAq::Frame::ID_RECORD));
-    ASSERT_TRUE(PumpUntil([&] { return record->GetCaptionKey() == "daq_ribbon_button_record_stop"; }, 10s))
+    ASSERT_TRUE(PumpUntil([&] { return record->GetCaptionKey() == "daq_ribbon_button_record_stop"; }, kLong))
         << "the recorder's new state reached the button";
     EXPECT_EQ(record->GetCaption(), "Stop Recording");
     EXPECT_EQ(frame->GetRecorderState(), 3);
@@ -198,7 +198,8 @@ TEST_F(MainFrameTest, TheRecordButtonFollowsTheRecordersStateAndAConfirmedStopEn
     EXPECT_FALSE(frame->isVisible()) << "closed without a second question";
     auto* client = app.Hub()->GetWnd().GetActiveClient();
     ASSERT_NE(client, nullptr);
-    EXPECT_TRUE(PumpUntil([&] { return client->GetState() == 2; }, 10s)) << "the recorder stopped recording";
+    EXPECT_TRUE(PumpUntil([&] { return client->GetState() == 2; }, kLong))
+        << "the recorder stopped recording";
 
     const std::string guid = app.Patient().GUID;
     app.ExitInstance();
@@ -208,38 +209,13 @@ TEST_F(MainFrameTest, TheRecordButtonFollowsTheRecordersStateAndAConfirmedStopEn
     EXPECT_EQ(duration, Sql(DataDir() / guid / "PersonalDB", "SELECT Duration " + where));
 }
 
-// A ventilator simulator on its own thread, connecting to 127.0.0.1:port.
-class CSimVentilator {
-public:
-    explicit CSimVentilator(std::uint16_t port)
-        : m_session(QEL::Comm::Vtlt::Test::TestDevice(), QEL::Tools::VentilatorSim::FaultConfig{}, Fast(),
-                    [port] {
-                        using QEL::Tools::VentilatorSim::CVentilatorSession;
-                        const std::string target = "127.0.0.1:" + std::to_string(port);
-                        for (int i = 0; i < 1000; ++i) {
-                            const int fd = CVentilatorSession::ConnectTcp(target);
-                            if (fd >= 0)
-                                return fd;
-                            std::this_thread::sleep_for(5ms);
-                        }
-                        return -1;
-                    }) {
-        m_thread = std::thread([this] { m_session.Run(); });
-    }
-    ~CSimVentilator() {
-        m_session.Stop();
-        m_thread.join();
-    }
-
-private:
-    static QEL::Tools::VentilatorSim::SessionConfig Fast() {
-        QEL::Tools::VentilatorSim::SessionConfig session;
-        session.speed = 10;
-        return session;
-    }
-    QEL::Tools::VentilatorSim::CVentilatorSession m_session;
-    std::thread m_thread;
-};
+// A ventilator simulator on its own thread, connecting to 127.0.0.1:port at ten times real time.
+std::unique_ptr<QEL::Tools::VentilatorSim::CLoopbackVentilator> SimVentilator(std::uint16_t port) {
+    QEL::Tools::VentilatorSim::SessionConfig session;
+    session.speed = 10;
+    return std::make_unique<QEL::Tools::VentilatorSim::CLoopbackVentilator>(
+        port, QEL::Comm::Vtlt::Test::TestDevice(), QEL::Tools::VentilatorSim::FaultConfig{}, session);
+}
 
 TEST_F(MainFrameTest, TheTitrationCategoryComesWithTheVentilatorShowsItsModeAndGoesWithIt) {
     const QEL::Comm::Vtlt::Test::CTestSettings keys;
@@ -262,8 +238,9 @@ TEST_F(MainFrameTest, TheTitrationCategoryComesWithTheVentilatorShowsItsModeAndG
     };
     EXPECT_EQ(category(), nullptr) << "no ventilator yet";
 
-    auto ventilator = std::make_unique<CSimVentilator>(ventilatorPort);
-    ASSERT_TRUE(PumpUntil([&] { return category() != nullptr; }, 30s)) << "the category with the ventilator";
+    auto ventilator = SimVentilator(ventilatorPort);
+    ASSERT_TRUE(PumpUntil([&] { return category() != nullptr; }, kLong))
+        << "the category with the ventilator";
     EXPECT_EQ(frame->GetRibbon().GetCategoryIndex(category()),
               QEL::DAq::Bars::CTitrationRibbon::kTabPosition);
 
@@ -303,13 +280,13 @@ TEST_F(MainFrameTest, TheTitrationCategoryComesWithTheVentilatorShowsItsModeAndG
             frame->GetRibbon().UpdateCommands();
             return modeS->IsRadio();
         },
-        30s))
+        kLong))
         << "the ventilator's answer reached the ribbon";
     EXPECT_EQ(fields(), fieldsOf(4)) << "S's fields, none of CPAP's left";
 
     // The ventilator leaves: the category goes, and the frame closes cleanly after.
     ventilator.reset();
-    EXPECT_TRUE(PumpUntil([&] { return category() == nullptr; }, 30s)) << "the category goes with it";
+    EXPECT_TRUE(PumpUntil([&] { return category() == nullptr; }, kLong)) << "the category goes with it";
     // Another program's code 1: the window closes without the question.
     frame->show();
     app.Messages().OnCopyData(QEL::DAq::CAcqMessages::kExit, "");

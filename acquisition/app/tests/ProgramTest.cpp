@@ -59,14 +59,16 @@ TEST(AcquisitionProgram, StartsToTheDeviceListAndAStopSignalEndsItWithTheExitLin
 
     const fs::path log = docs / "Log" / "Acquisition.log";
     bool atDeviceList = false;
-    for (int i = 0; i < 300 && !atDeviceList; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kLong;
+         !atDeviceList && std::chrono::steady_clock::now() < end;) {
         std::this_thread::sleep_for(50ms);
         atDeviceList = IsListening(recorderPort);
     }
     EXPECT_TRUE(atDeviceList) << "the device list listens for the recorder";
     ::kill(pid, SIGTERM);
     int status = 0;
-    for (int i = 0; i < 200 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+    for (const auto end = std::chrono::steady_clock::now() + kLong;
+         ::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(50ms);
     if (::waitpid(pid, &status, WNOHANG) == 0) {
         ::kill(pid, SIGKILL);

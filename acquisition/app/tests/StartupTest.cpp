@@ -54,7 +54,7 @@ TEST_F(StartupTest, CancellingTheDeviceListEndsBeforeAnyRecordAndTheLinksClose) 
     bool listening = false;
     AnswerDialogs([&](QDialog& dialog) {
         EXPECT_NE(dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog), nullptr);
-        listening = PumpUntil([&] { return IsListening(port); }, 5s);
+        listening = PumpUntil([&] { return IsListening(port); }, kLong);
         return int{QDialog::Rejected};
     });
     EXPECT_FALSE(app.InitInstance());
@@ -122,7 +122,7 @@ TEST_F(StartupTest, ARecorderLeavingDuringThePatientDialogEndsQuietlyAtTheMontag
         if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
             return AcceptFirstDevice(dialog, port, serial);
         m_recorder.reset();
-        EXPECT_TRUE(PumpUntil([&] { return app.Hub()->GetModelCode() == 0; }, 15s));
+        EXPECT_TRUE(PumpUntil([&] { return app.Hub()->GetModelCode() == 0; }, kLong));
         return AcceptPatient(dialog, DataDir());
     });
     EXPECT_FALSE(app.InitInstance());
@@ -215,7 +215,7 @@ TEST_F(StartupTest, ANormalExitAlignsTheRecordingAndWritesItsDuration) {
     auto& listener = app.Hub()->GetListener();
     // The samples of a second come after its status packet: the last indexed
     // second is not whole yet when the program stops.
-    ASSERT_TRUE(PumpUntil([&] { return listener.GetCounters().seconds >= 5; }, 30s))
+    ASSERT_TRUE(PumpUntil([&] { return listener.GetCounters().seconds >= 5; }, kLong))
         << "state " << listener.GetRecordState();
     // The patient joined both databases when the recording was created.
     const fs::path record = DataDir() / guid;

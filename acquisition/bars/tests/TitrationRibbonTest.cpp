@@ -19,7 +19,7 @@
 #include "titration/CSettingParamentDlgs.h"
 #include "titration/CTitrationDlg.h"
 #include "titration/CVtltSetupModel.h"
-#include "tools/src/ventilator/CVentilatorSession.h"
+#include "tools/src/ventilator/CLoopbackVentilator.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ namespace QEL::DAq::Bars::Test {
 namespace {
 
 using namespace std::chrono_literals;
-using QEL::Tools::VentilatorSim::CVentilatorSession;
+using QEL::Tools::VentilatorSim::CLoopbackVentilator;
 using QEL::Tools::VentilatorSim::FaultConfig;
 using QEL::Tools::VentilatorSim::SessionConfig;
 using QEL::Tools::VentilatorSim::SimConfig;
@@ -72,33 +72,12 @@ struct Device {
     bool vt = false;
 };
 
-// The simulator on its own thread, connecting to 127.0.0.1:port.
-class CDevice {
+// The simulator on its own thread, connecting to 127.0.0.1:port at ten times real time.
+class CDevice : public CLoopbackVentilator {
 public:
     CDevice(std::uint16_t port, const Device& device)
-        : m_session(Config(device), FaultConfig{}, Fast(), [port] {
-              const std::string target = "127.0.0.1:" + std::to_string(port);
-              for (int i = 0; i < 400; ++i) {
-                  const int fd = CVentilatorSession::ConnectTcp(target);
-                  if (fd >= 0)
-                      return fd;
-                  std::this_thread::sleep_for(5ms);
-              }
-              return -1;
-          }) {
-        m_thread = std::thread([this] { m_session.Run(); });
-    }
-    ~CDevice() {
-        m_session.Stop();
-        m_thread.join();
-    }
-    void Standby(int state) { m_session.SendUnaskedStandbyReply(state); }
-    int Count(std::uint16_t command) const {
-        int n = 0;
-        for (const auto& r : m_session.GetReceived())
-            n += r.command == command ? 1 : 0;
-        return n;
-    }
+        : CLoopbackVentilator(port, Config(device), {}, Fast()) {}
+    void Standby(int state) { Session().SendUnaskedStandbyReply(state); }
 
 private:
     static SimConfig Config(const Device& device) {
@@ -114,8 +93,6 @@ private:
         session.speed = 10;
         return session;
     }
-    CVentilatorSession m_session;
-    std::thread m_thread;
 };
 
 class CListener : public Titration::CIVtltListener {
@@ -167,7 +144,7 @@ protected:
         std::error_code error;
         fs::remove_all(m_folder, error);
     }
-    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds within = 10s) {
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds within = 120s) {
         const auto end = std::chrono::steady_clock::now() + within;
         while (!done() && std::chrono::steady_clock::now() < end) {
             m_loop.PumpFor(5ms);
@@ -571,7 +548,7 @@ TEST_F(TitrationRibbon, TheSettingsDialogOpensAfterTheCommandAndEndsWhenTheVenti
     });
     ASSERT_TRUE(m_bar->ExecuteCommand(TitrationId::kLaunchSettings));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "posted, not run inside the command";
-    ASSERT_TRUE(PumpUntil([&] { return m_ribbon == nullptr; }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return m_ribbon == nullptr; }));
     EXPECT_TRUE(sawDialog);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

@@ -16,7 +16,7 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); pr
 "$acq" --out "$work/night" --model j8pro --recorder-port "$port" --idle-exit 60000 \
   >"$work/acq.out" 2>"$work/acq.log" &
 acqpid=$!
-for _ in $(seq 300); do grep -q listening "$work/acq.log" && break; sleep 0.1; done
+for _ in $(seq 1200); do grep -q listening "$work/acq.log" && break; sleep 0.1; done
 grep -q listening "$work/acq.log" || fail "acq-headless does not listen"
 "$vy7" --model j8pro --speed 10 --duration 900 --tcp "127.0.0.1:$port" >/dev/null 2>"$work/rec.log" &
 

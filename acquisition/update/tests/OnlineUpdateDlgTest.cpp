@@ -30,7 +30,7 @@ protected:
         });
     }
     ~OnlineUpdateDlg() override { UI::CMessageBox::SetAnswerHook({}); }
-    bool Wait(const std::function<bool()>& done, std::chrono::seconds within = 20s) {
+    bool Wait(const std::function<bool()>& done, std::chrono::seconds within = 120s) {
         const auto end = std::chrono::steady_clock::now() + within;
         while (!done() && std::chrono::steady_clock::now() < end)
             QApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -218,7 +218,7 @@ TEST_F(OnlineUpdate, AClearedRunFlagStopsTheDownloadAndLeavesNoPartialFile) {
     ASSERT_EQ(m_sink.Results(), std::vector<int>{kVersionRead});
     std::thread worker([&] { work.RunDownload(); });
     // Half of the file is on its way: the partial file exists.
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
     while (Downloaded().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(Downloaded().empty());

@@ -248,12 +248,13 @@ TEST_F(WindowTest, AStudyOpensWholeWithNavigatorPaneSizesAndEdgeTabs) {
     frame->show();
     std::string error;
     ASSERT_TRUE(app.OpenStudy(m_guid, "Default", error)) << error;
-    // The layout settles over a few turns of the event loop.
-    QTest::qWait(100);
-
+    // The layout settles over a few turns of the event loop, the navigator
+    // once its set-up message came.
     auto* bar =
         dynamic_cast<QEL::VY7::Analysis::Panes::CSleepStageNavigationBar*>(frame->Navigator()->widget());
     ASSERT_NE(bar, nullptr);
+    (void)QTest::qWaitFor([&] { return !bar->Navigator().StageTypes().empty(); }, 60000);
+    QTest::qWait(100);
     EXPECT_TRUE(frame->Navigator()->isVisible());
     EXPECT_FALSE(bar->Navigator().StageTypes().empty()) << "the navigator got its set-up message";
     ASSERT_NE(bar->Navigator().StageCurve(), nullptr);

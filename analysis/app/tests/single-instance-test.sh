@@ -17,12 +17,12 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 first=$!
 # The first one holds its lock once its log is written.
 # A sanitised build on a busy machine can take many seconds to start.
-for _ in $(seq 1 400); do
+for _ in $(seq 1 1200); do
   if ls "$XDG_RUNTIME_DIR"/*.lock >/dev/null 2>&1 && find "$HOME" -name Analysis.log | grep -q .; then break; fi
   if ! kill -0 "$first" 2>/dev/null; then echo "FAIL: the first instance ended"; cat "$work/first.log"; exit 1; fi
   sleep 0.1
 done
-timeout 40 "$bin/Analysis" >"$work/second.log" 2>&1
+timeout 120 "$bin/Analysis" >"$work/second.log" 2>&1
 status=$?
 if [ "$status" -ne 0 ]; then echo "FAIL: the second instance ended with $status"; cat "$work/second.log"; exit 1; fi
 if ! kill -0 "$first" 2>/dev/null; then echo "FAIL: the first instance is gone"; exit 1; fi

@@ -176,7 +176,8 @@ TEST_F(RunnerTest, ALockFileRemovedWhileThePassesRunIsTakenAgain) {
         void ShowText(const std::string& textKey) override {
             ProgressRecorder::ShowText(textKey);
             std::filesystem::remove(lockFile);
-            for (int i = 0; i < 500 && !std::filesystem::exists(lockFile); ++i)
+            for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                 !std::filesystem::exists(lockFile) && std::chrono::steady_clock::now() < end;)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             QEL::VY7::Buffer::CRecordingLock second(CAutoAnalysisRunner::kLockFileName);
             took = second.Acquire(lockFile.parent_path());

@@ -8,6 +8,7 @@
 
 #include "analysis/view/CPageLoader.h"
 #include "analysis/view/CWaveFill.h"
+#include "buffer/tests/VentilatorParts.h"
 #include "curve/CKXCurve.h"
 #include "curve/CKXCurveHeart.h"
 
@@ -173,6 +174,57 @@ TEST_F(PageLoadTest, VentilatorIsDrawnWhereTheComputersClockPutsItWithItsSigns) 
     EXPECT_EQ(flowCurve->GetPointCount(), 0);
     EXPECT_EQ(pressureCurve->GetPointCount(), 0);
 }
+
+namespace {
+
+class VentilatorPageEnds : public testing::TestWithParam<bool> {
+protected:
+    ViewTest::ViewStudy m_study;
+};
+
+} // namespace
+
+// Every stored second of each part of a ventilator's recording is drawn, at
+// the time it arrived, in every page that holds it: those that end in,
+// start in and span the last second of a part, the recording's last one
+// among them.
+TEST_P(VentilatorPageEnds, EveryStoredSecondOfAPartIsDrawnInEveryPageThatHoldsIt) {
+    const BufferTest::VentilatorParts parts = BufferTest::VentilatorParts::Make(GetParam());
+    // On its own clock, which starts 10 s after the night's.
+    std::vector<ViewTest::StoredSecond> stored;
+    for (std::size_t p = 0; p < parts.seconds.size(); ++p)
+        stored.push_back({parts.seconds[p], parts.arrival[p] - 10000});
+    m_study.Record(0, 320, {{770, 250, [](int, int) { return std::uint16_t{32768}; }}});
+    m_study.RecordVentilator(
+        stored, {{65, 25, [](int s, int k) { return static_cast<std::uint16_t>(25 * s + k); }}}, 10);
+    m_study.SetChannels({VentilatorRow(65, 20)});
+    m_study.Context().m_nVtltDataView = 1;
+    CKXCurve* flow = m_study.Container().AddCurve(20, CKXCurve::TypeWaveform, 1);
+    struct Page {
+        const char* what;
+        int fromSecond; // the page on the night's device time line
+    };
+    for (const int last : parts.lastOfPart) {
+        // The first whole second after the part's last second began.
+        const int in = static_cast<int>(parts.arrival[static_cast<std::size_t>(last)] / 1000) + 1;
+        for (const Page page :
+             {Page{"ending in", in - 20}, Page{"starting in", in}, Page{"spanning", in - 10}}) {
+            CPageLoader(m_study.Sources(20)).UpdateWaveData(page.fromSecond, 20);
+            std::vector<std::pair<std::int64_t, int>> points;
+            for (const auto& point : flow->GetPoints())
+                points.emplace_back(point.GetHAxisValue() + kReviewAxisShiftMs, point.GetVAxisValue());
+            EXPECT_EQ(parts.DrawnWrongly(points, page.fromSecond * 1000LL, (page.fromSecond + 20) * 1000LL),
+                      "")
+                << "the page " << page.what << " the last second of a part (" << last << ")";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PageLoadTest, VentilatorPageEnds, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "NumberedWhileAway"
+                                                           : "NumberingPausedWhileAway");
+                         });
 
 TEST_F(PageLoadTest, PageBeyondTheRecordingOnlyMovesTheRange) {
     m_study.Record(0, 40, {{770, 250, [](int, int) { return std::uint16_t{32768}; }}});

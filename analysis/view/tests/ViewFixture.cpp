@@ -14,6 +14,16 @@ namespace ViewTest {
 void WriteRecording(const fs::path& folder, int firstSecond, int seconds,
                     const std::vector<Channel>& channels, const Filled& filled, int localStartSecond,
                     int holeAfter, int holeSeconds) {
+    std::vector<StoredSecond> stored;
+    for (int s = 0; s < seconds; ++s) {
+        const int deviceSecond = firstSecond + s + (holeAfter >= 0 && s >= holeAfter ? holeSeconds : 0);
+        stored.push_back({deviceSecond, static_cast<std::int64_t>(deviceSecond) * 1000});
+    }
+    WriteRecording(folder, stored, channels, filled, localStartSecond);
+}
+
+void WriteRecording(const fs::path& folder, const std::vector<StoredSecond>& stored,
+                    const std::vector<Channel>& channels, const Filled& filled, int localStartSecond) {
     std::vector<FileDataHead> heads;
     for (const Channel& c : channels) {
         FileDataHead h;
@@ -42,13 +52,12 @@ void WriteRecording(const fs::path& folder, int firstSecond, int seconds,
         recording.Open(folder, CKXBuffer::kModeCreate, heads.data(), static_cast<unsigned>(heads.size())), 1)
         << recording.GetErrorText();
     std::vector<std::uint16_t> second;
-    for (int s = 0; s < seconds; ++s) {
-        const int deviceSecond = firstSecond + s + (holeAfter >= 0 && s >= holeAfter ? holeSeconds : 0);
-        recording.WriteTime(deviceSecond, static_cast<std::int64_t>(deviceSecond) * 1000);
+    for (std::size_t s = 0; s < stored.size(); ++s) {
+        recording.WriteTime(stored[s].device, stored[s].localMs);
         for (const Channel& c : channels) {
             second.resize(static_cast<std::size_t>(c.rate));
             for (int k = 0; k < c.rate; ++k)
-                second[static_cast<std::size_t>(k)] = c.value(s, k);
+                second[static_cast<std::size_t>(k)] = c.value(static_cast<int>(s), k);
             ASSERT_EQ(recording.WriteData(c.code, second.data(), c.rate * 2), 1);
         }
     }
@@ -120,6 +129,13 @@ void ViewStudy::RecordVentilator(int firstSecond, int seconds, const std::vector
                                  int localStartSecond, int holeAfter, int holeSeconds) {
     WriteRecording(VentilatorFolder(), firstSecond, seconds, channels, {}, localStartSecond, holeAfter,
                    holeSeconds);
+    ASSERT_EQ(m_vtlt->Open(VentilatorFolder(), CKXBuffer::kModeRead, nullptr, 0), 1)
+        << m_vtlt->GetErrorText();
+}
+
+void ViewStudy::RecordVentilator(const std::vector<StoredSecond>& stored,
+                                 const std::vector<Channel>& channels, int localStartSecond) {
+    WriteRecording(VentilatorFolder(), stored, channels, {}, localStartSecond);
     ASSERT_EQ(m_vtlt->Open(VentilatorFolder(), CKXBuffer::kModeRead, nullptr, 0), 1)
         << m_vtlt->GetErrorText();
 }

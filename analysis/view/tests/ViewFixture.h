@@ -43,6 +43,18 @@ void WriteRecording(const std::filesystem::path& folder, int firstSecond, int se
                     const std::vector<Channel>& channels, const Filled& filled = {}, int localStartSecond = 0,
                     int holeAfter = -1, int holeSeconds = 0);
 
+// A stored second of a recording: its device second and when it arrived, in
+// ms of the recording's local clock.
+struct StoredSecond {
+    int device = 0;
+    std::int64_t localMs = 0;
+};
+// The same with each stored second where it is given (a ventilator that
+// rejoined after a restart arrives later than its numbers say).
+void WriteRecording(const std::filesystem::path& folder, const std::vector<StoredSecond>& stored,
+                    const std::vector<Channel>& channels, const Filled& filled = {},
+                    int localStartSecond = 0);
+
 // Per-second values of a one-sample-per-second channel.
 Channel SecondValues(std::uint32_t code, std::vector<std::uint16_t> values);
 
@@ -98,6 +110,8 @@ public:
     // (the seconds it lost).
     void RecordVentilator(int firstSecond, int seconds, const std::vector<Channel>& channels,
                           int localStartSecond = 0, int holeAfter = -1, int holeSeconds = 0);
+    void RecordVentilator(const std::vector<StoredSecond>& stored, const std::vector<Channel>& channels,
+                          int localStartSecond = 0);
     QEL::VY7::Buffer::CKXBuffer& Signals() { return *m_signals; }
 
     QEL::VY7::Analysis::View::ViewSources Sources(int screenSeconds = 30, int screenWidth = 1920);

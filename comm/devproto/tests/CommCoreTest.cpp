@@ -36,7 +36,8 @@ public:
 };
 
 template <typename Predicate>
-bool WaitFor(Predicate done, std::chrono::milliseconds limit = 2000ms) {
+// The limit only ends a test that hangs.
+bool WaitFor(Predicate done, std::chrono::milliseconds limit = 60000ms) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(1ms);

@@ -187,7 +187,8 @@ TEST_F(VY7Client, RefusedUploadIsRetriedAfterADelayABoundedNumberOfTimes) {
         if (refusal < 3) {
             // The retry comes from the worker after the delay, not at once.
             EXPECT_EQ(m_link.SentCommands().size(), before);
-            for (int wait = 0; wait < 200 && m_link.SentCommands().size() == before; ++wait)
+            for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                 m_link.SentCommands().size() == before && std::chrono::steady_clock::now() < end;)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             ASSERT_EQ(m_link.SentCommands().size(), before + 1) << refusal;
             EXPECT_EQ(m_link.SentFrames().back(), Frame(0x0343, {1}));

@@ -211,7 +211,7 @@ TEST(VY7RecorderTool, ReconnectsAfterADropAndStreamsOnTheNewLink) {
     first.OnConnected();
     std::vector<std::uint8_t> buffer(4096);
     bool closed = false;
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
          !closed && std::chrono::steady_clock::now() < end;) {
         pollfd p{first.fd, POLLIN, 0};
         if (poll(&p, 1, 50) <= 0)

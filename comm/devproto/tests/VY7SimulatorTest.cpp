@@ -217,7 +217,8 @@ TEST(VY7Simulator, RefusedStartIsRetriedUntilTheRecorderStreams) {
     link.SetUploadRetryPolicy(5, std::chrono::milliseconds(5));
     CRecorderSimulator sim(config);
     Connect(link, sim, owner);
-    for (int i = 0; i < 400 && !sim.IsStreaming(); ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !sim.IsStreaming() && std::chrono::steady_clock::now() < end;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         Exchange(link, sim, &owner);
     }

@@ -19,6 +19,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Every wait below ends on its state; this only ends a test that hangs.
+constexpr auto kLong = 60s;
+
 CSerialCommParameter Line(const std::string& device, unsigned short protocol, QEL::Win32::HWND owner,
                           int timeoutMs = 0) {
     CSerialCommParameter p;
@@ -74,13 +77,13 @@ TEST(SerialManager, OpensAVY7LinkAndStartsTheConnectChain) {
     CSerialManager manager;
     CSerialCommParameter p = Line(pty.slave, COMM_PROTOCOL_VY7, owner.Hwnd(), 3000);
     ASSERT_EQ(manager.Init(&p), 1);
-    ASSERT_EQ(owner.WaitFor(WM_SERIAL_OPEN, 1, 2s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_SERIAL_OPEN, 1, kLong), 1);
     CSerialClient* client = ClientOf(owner.Messages(WM_SERIAL_OPEN)[0]);
     EXPECT_EQ(client, manager.GetCurrentClient());
     EXPECT_NE(dynamic_cast<QEL::Comm::VY7::CIVY7Client*>(client), nullptr);
     EXPECT_EQ(client->GetCommType(), COMM_TYPE_SERIAL);
     EXPECT_EQ(client->IsConnected(), 1);
-    EXPECT_GT(pty.Read(1, 2s).size(), 0u) << "the first request of the chain";
+    EXPECT_GT(pty.Read(1, kLong).size(), 0u) << "the first request of the chain";
     EXPECT_NE(client->GetTimerId(), 0u);
     manager.Exit();
     EXPECT_EQ(manager.GetCurrentClient(), nullptr);
@@ -94,7 +97,7 @@ TEST(SerialManager, APortThatCannotOpenIsHandedToTheOwnerOrReleased) {
     EXPECT_EQ(manager.Init(&other), 0);
     CSerialCommParameter missing = Line("/dev/ttyNoSuchPort", COMM_PROTOCOL_VY7, owner.Hwnd());
     EXPECT_EQ(manager.Init(&missing), 0);
-    ASSERT_EQ(owner.WaitFor(WM_SERIAL_OPEN_FAIL, 1, 2s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_SERIAL_OPEN_FAIL, 1, kLong), 1);
     CSerialClient* failed = ClientOf(owner.Messages(WM_SERIAL_OPEN_FAIL)[0]);
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->IsConnected(), 0);
@@ -106,7 +109,7 @@ TEST(SerialManager, APortThatCannotOpenIsHandedToTheOwnerOrReleased) {
     // The ventilator's client is made and reported the same way.
     CSerialCommParameter ventilator = Line("/dev/ttyNoSuchPort", COMM_PROTOCOL_VTLT, owner.Hwnd());
     EXPECT_EQ(manager.Init(&ventilator), 0);
-    ASSERT_EQ(owner.WaitFor(WM_SERIAL_OPEN_FAIL, 2, 2s), 2);
+    ASSERT_EQ(owner.WaitFor(WM_SERIAL_OPEN_FAIL, 2, kLong), 2);
     CSerialClient* ventilatorClient = ClientOf(owner.Messages(WM_SERIAL_OPEN_FAIL)[1]);
     ASSERT_NE(dynamic_cast<QEL::Comm::Vtlt::CVtltClient*>(ventilatorClient), nullptr);
     EXPECT_EQ(ventilatorClient->Release(), 1);
@@ -118,7 +121,7 @@ TEST(SerialClient, AVY7LinkReportsSilenceOnce) {
     CSerialManager manager;
     CSerialCommParameter p = Line(pty.slave, COMM_PROTOCOL_VY7, owner.Hwnd(), 300);
     ASSERT_EQ(manager.Init(&p), 1);
-    ASSERT_EQ(owner.WaitFor(WM_SERIAL_TIMEOUT, 1, 3s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_SERIAL_TIMEOUT, 1, kLong), 1);
     owner.PumpFor(1500ms);
     EXPECT_EQ(owner.Count(WM_SERIAL_TIMEOUT), 1);
     EXPECT_EQ(ClientOf(owner.Messages(WM_SERIAL_TIMEOUT)[0]), manager.GetCurrentClient());
@@ -145,7 +148,7 @@ TEST(SerialClient, ATickingFamilyReportsSilenceAtEveryTick) {
     });
     CSerialCommParameter p = Line(pty.slave, COMM_PROTOCOL_RQ600, owner.Hwnd(), 0);
     ASSERT_EQ(manager.Init(&p), 1);
-    EXPECT_GE(owner.WaitFor(WM_SERIAL_TIMEOUT, 4, 3s), 4);
+    EXPECT_GE(owner.WaitFor(WM_SERIAL_TIMEOUT, 4, kLong), 4);
     manager.Exit();
 }
 
@@ -158,7 +161,7 @@ TEST(SerialClient, EchoProtocolWritesEveryBlockBackWithoutATimer) {
     CSerialClient* client = manager.GetCurrentClient();
     EXPECT_EQ(client->GetTimerId(), 0u);
     ASSERT_EQ(write(pty.master, "echo me", 7), 7);
-    EXPECT_EQ(pty.Read(7, 2s), "echo me");
+    EXPECT_EQ(pty.Read(7, kLong), "echo me");
     owner.PumpFor(300ms);
     EXPECT_EQ(owner.Count(WM_SERIAL_TIMEOUT), 0);
     EXPECT_EQ(client->GetRecvBytes(), 7u);
@@ -175,6 +178,7 @@ TEST(SerialClient, CloseIsReportedOnceWithTheClient) {
     CSerialClient* client = manager.GetCurrentClient();
     client->Close();
     client->Close();
+    ASSERT_EQ(owner.WaitFor(WM_SERIAL_CLOSE, 1, kLong), 1);
     owner.PumpFor(200ms);
     ASSERT_EQ(owner.Count(WM_SERIAL_CLOSE), 1);
     EXPECT_EQ(ClientOf(owner.Messages(WM_SERIAL_CLOSE)[0]), client);
@@ -193,7 +197,7 @@ TEST(SerialClient, TheLastReleaseOfAnOpenClientReportsTheCloseWithoutIt) {
     manager.GetCurrentClient()->Retain(); // another holder: Exit still destroys it
     manager.Exit();
     EXPECT_EQ(manager.GetCurrentClient(), nullptr);
-    ASSERT_EQ(owner.WaitFor(WM_SERIAL_CLOSE, 1, 2s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_SERIAL_CLOSE, 1, kLong), 1);
     EXPECT_EQ(owner.Messages(WM_SERIAL_CLOSE)[0].lParam, 0);
 }
 
@@ -209,7 +213,7 @@ TEST(SerialClient, ALongWriteCompletesOrReportsTheShortfall) {
         block[i] = static_cast<char>('a' + i % 23);
 
     std::string got;
-    std::thread reader([&] { got = pty.Read(block.size(), 10s); });
+    std::thread reader([&] { got = pty.Read(block.size(), kLong); });
     EXPECT_EQ(client->Send(block.data(), static_cast<int>(block.size())), 1);
     reader.join();
     EXPECT_EQ(got, block);

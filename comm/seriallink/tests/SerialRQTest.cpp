@@ -31,6 +31,9 @@ namespace P1000 = QEL::Comm::RQ1000;
 
 namespace {
 
+// Every wait below ends on its state; this only ends a test that hangs.
+constexpr auto kLong = 60s;
+
 CSerialCommParameter Line(const std::string& device, unsigned short protocol, QEL::Win32::HWND owner) {
     CSerialCommParameter p;
     p.SetName(device);
@@ -87,7 +90,7 @@ TEST(SerialRQ600, ReadsTheRecorderAndARecordOverAPseudoTerminal) {
     CSerialManager manager;
     CSerialCommParameter p = Line(pty.slave, COMM_PROTOCOL_RQ600, owner.Hwnd());
     ASSERT_EQ(manager.Init(&p), 1);
-    ASSERT_EQ(owner.WaitFor(P600::WM_RQ600_GET_INDEX, 1, 10s), 1);
+    ASSERT_EQ(owner.WaitFor(P600::WM_RQ600_GET_INDEX, 1, kLong), 1);
     auto* rq = FamilyOf<P600::CRQ600Client>(owner);
     ASSERT_NE(rq, nullptr);
     EXPECT_NE(manager.GetCurrentClient()->GetTimerId(), 0u) << "the idle timer always runs";
@@ -100,7 +103,7 @@ TEST(SerialRQ600, ReadsTheRecorderAndARecordOverAPseudoTerminal) {
     EXPECT_EQ(std::vector<std::uint8_t>(rq->GetFlag()->bytes, rq->GetFlag()->bytes + 136), image.flag);
 
     rq->DownloadDetailed(7);
-    ASSERT_EQ(owner.WaitFor(P600::WM_RQ600_GET_DETAILED, 4, 10s), 4);
+    ASSERT_EQ(owner.WaitFor(P600::WM_RQ600_GET_DETAILED, 4, kLong), 4);
     EXPECT_EQ(owner.Messages(P600::WM_RQ600_GET_DETAILED).back().wParam, 0x10200u);
     int length = 0;
     const unsigned char* data = rq->GetDetailed(length);
@@ -131,7 +134,7 @@ TEST(SerialRQ1000, RunsTheWholeExchangeWithThePasswordFromTheSetting) {
         });
     CSerialCommParameter p = Line(pty.slave, COMM_PROTOCOL_RQ1000, owner.Hwnd());
     ASSERT_EQ(manager.Init(&p), 1);
-    ASSERT_EQ(owner.WaitFor(P1000::WM_RQ1000_GET_PATIENT_INFO, 1, 10s), 1);
+    ASSERT_EQ(owner.WaitFor(P1000::WM_RQ1000_GET_PATIENT_INFO, 1, kLong), 1);
     std::filesystem::remove(settings);
     auto* rq = FamilyOf<P1000::CRQ1000Client>(owner);
     ASSERT_NE(rq, nullptr);
@@ -141,7 +144,7 @@ TEST(SerialRQ1000, RunsTheWholeExchangeWithThePasswordFromTheSetting) {
               image.Read(0x200, 448));
 
     rq->DownloadData();
-    ASSERT_EQ(owner.WaitFor(P1000::WM_RQ1000_GET_DATA, 14, 10s), 14);
+    ASSERT_EQ(owner.WaitFor(P1000::WM_RQ1000_GET_DATA, 14, kLong), 14);
     EXPECT_EQ(owner.Messages(P1000::WM_RQ1000_GET_DATA).back().wParam, 0x10064u);
     int length = 0;
     const unsigned char* data = rq->GetData(length);
@@ -152,9 +155,9 @@ TEST(SerialRQ1000, RunsTheWholeExchangeWithThePasswordFromTheSetting) {
     for (int i = 0; i < 644; ++i)
         block.bytes[i] = static_cast<unsigned char>(i * 5);
     rq->RegisterPatientInfo(&block);
-    EXPECT_EQ(owner.WaitFor(P1000::WM_RQ1000_REGISTER_PATIENT_INFO, 1, 5s), 1);
+    EXPECT_EQ(owner.WaitFor(P1000::WM_RQ1000_REGISTER_PATIENT_INFO, 1, kLong), 1);
     rq->SyncTime();
-    ASSERT_TRUE(WaitUntil([&] { return recorder.Session().GetClockSettings().size() == 2; }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Session().GetClockSettings().size() == 2; }, kLong));
     EXPECT_EQ(recorder.Session().GetImage().Read(64, 374),
               std::vector<std::uint8_t>(block.bytes, block.bytes + 374));
     manager.Exit();
@@ -171,7 +174,7 @@ TEST(SerialRQ1000, WithoutAPasswordTheLinkIsClosedAtOnce) {
     });
     CSerialCommParameter p = Line(pty.slave, COMM_PROTOCOL_RQ1000, owner.Hwnd());
     ASSERT_EQ(manager.Init(&p), 1);
-    ASSERT_EQ(owner.WaitFor(WM_SERIAL_CLOSE, 1, 2s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_SERIAL_CLOSE, 1, kLong), 1);
     CSerialClient* client = manager.GetCurrentClient();
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->IsConnected(), 0);

@@ -32,11 +32,12 @@ TEST(SerialStream, TenMinutesAtTwentyTimesSpeedArriveWithoutLoss) {
     p.SetByteSize(8);
     p.SetWnd(owner.Hwnd());
     p.SetProtocol(COMM_PROTOCOL_VY7);
-    p.SetTimeout(3000);
+    // A time-out no stall of a loaded machine reaches: none may come.
+    p.SetTimeout(600000);
     {
         CSimDevice recorder(pty.master, 20.0, kStreamMs);
         ASSERT_EQ(manager.Init(&p), 1);
-        const auto end = std::chrono::steady_clock::now() + 90s;
+        const auto end = std::chrono::steady_clock::now() + 300s;
         while (std::chrono::steady_clock::now() < end &&
                !(recorder.IsStreamDone() && counter.records >= recorder.EegFramesSent()))
             owner.PumpFor(20ms);

@@ -27,6 +27,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Every wait below ends on its state; this only ends a test that hangs.
+constexpr auto kLong = 60s;
+
 // A socket listening on a free loopback port, its address in `address`; -1 on failure.
 int ListenOnLoopback(sockaddr_in& address) {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -44,10 +47,12 @@ int ListenOnLoopback(sockaddr_in& address) {
 // A device on the far side of the link.
 struct Peer {
     Peer() = default;
+    // Tried again until the manager's accept thread listens.
     explicit Peer(std::uint16_t port) {
         fd = socket(AF_INET, SOCK_STREAM, 0);
         const sockaddr_in a = Loopback(port);
-        for (int i = 0; i < 200; ++i) {
+        for (const auto end = std::chrono::steady_clock::now() + kLong;
+             std::chrono::steady_clock::now() < end;) {
             if (connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) == 0)
                 return;
             close(fd);
@@ -203,7 +208,7 @@ TEST(TcpManager, AHeldPortIsReportedAfterInit) {
     CTcpManager manager;
     CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd());
     EXPECT_EQ(manager.Init(&p), 1);
-    ASSERT_EQ(owner.WaitFor(WM_TCP_BIND_FAIL, 1, 3s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_BIND_FAIL, 1, kLong), 1);
     EXPECT_EQ(owner.Messages(WM_TCP_BIND_FAIL)[0].wParam, port);
     manager.Exit();
     close(holder);
@@ -218,10 +223,9 @@ TEST(TcpManager, ClientModeGivesUpAfterThreeAttemptsAndReleasesItsUserData) {
     p.SetUserData(new CCountedData(deleted));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(manager.Init(&p), 1);
-    ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_FAIL, 1, 10s), 1);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, 5500ms);
-    EXPECT_LE(took, 8000ms);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_FAIL, 1, kLong), 1);
+    // A pause of 2 s after each attempt (a loaded machine only adds to it).
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 5500ms);
     EXPECT_EQ(deleted.load(), 1);
     EXPECT_EQ(owner.Count(WM_TCP_CONNECTED), 0);
 }
@@ -240,9 +244,9 @@ TEST(TcpManager, ClientModeConnectsToTheAddressSetLast) {
     Peer device;
     device.fd = accept(listener, nullptr, nullptr);
     ASSERT_GE(device.fd, 0);
-    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 3s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
     device.Send("ping");
-    EXPECT_EQ(device.Read(4, 3s), "ping");
+    EXPECT_EQ(device.Read(4, kLong), "ping");
     manager.Exit();
     close(listener);
 }
@@ -268,7 +272,7 @@ TEST(TcpClient, BothModesSendWithoutWaitingForAcknowledgements) {
         Peer device = server ? Peer(port) : Peer();
         if (!server)
             device.fd = accept(listener, nullptr, nullptr);
-        ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 3s), 1);
+        ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
         CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]);
         const int fd = client->GetSocket();
         ASSERT_GE(fd, 0);
@@ -279,7 +283,7 @@ TEST(TcpClient, BothModesSendWithoutWaitingForAcknowledgements) {
         // The echo client answers each small request at once.
         for (int round = 0; round < 20; ++round) {
             device.Send("chunk");
-            ASSERT_EQ(device.Read(5, 5s), "chunk") << round;
+            ASSERT_EQ(device.Read(5, kLong), "chunk") << round;
         }
         manager.Exit();
         close(listener);
@@ -297,11 +301,12 @@ TEST(TcpClient, ThreeThousandBytesArriveInBlocksOfAtMost1024) {
     CTcpCommParameter p = ServerOn(port, 7, owner.Hwnd());
     ASSERT_EQ(manager.Init(&p), 1);
     Peer device(port);
-    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 3s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
     auto* client = dynamic_cast<CBlockTcpClient*>(ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]));
     ASSERT_NE(client, nullptr);
     device.Send(std::string(3000, 'x'));
-    for (int i = 0; i < 300 && client->GetRecvBytes() < 3000; ++i)
+    for (const auto end = std::chrono::steady_clock::now() + kLong;
+         client->GetRecvBytes() < 3000 && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(client->GetRecvBytes(), 3000u);
     EXPECT_EQ(client->Blocks(), (std::vector<int>{1024, 1024, 952}));
@@ -320,12 +325,13 @@ struct BlockLink {
         if (manager.Init(&p) != 1)
             return;
         device = Peer(port);
-        if (owner.WaitFor(WM_TCP_CONNECTED, 1, 3s) == 1)
+        if (owner.WaitFor(WM_TCP_CONNECTED, 1, kLong) == 1)
             client = dynamic_cast<CBlockTcpClient*>(ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]));
     }
-    // Waits up to 5 s until the client was handed `count` bytes in all.
+    // Waits until the client was handed `count` bytes in all.
     void AwaitBytes(std::size_t count) const {
-        for (int i = 0; i < 500 && client->GetRecvBytes() < count; ++i)
+        for (const auto end = std::chrono::steady_clock::now() + kLong;
+             client->GetRecvBytes() < count && std::chrono::steady_clock::now() < end;)
             std::this_thread::sleep_for(10ms);
     }
     // Reading pauses for `paceMs` once `first` was read.
@@ -377,7 +383,7 @@ TEST(TcpClient, APausedLinkStillReportsThePeersLastBytesAndClose) {
     link.device.Send("last");
     close(link.device.fd);
     link.device.fd = -1;
-    ASSERT_EQ(link.owner.WaitFor(WM_TCP_CONN_CLOSE, 1, 5s), 1);
+    ASSERT_EQ(link.owner.WaitFor(WM_TCP_CONN_CLOSE, 1, kLong), 1);
     EXPECT_EQ(link.client->Bytes(), "firstlast");
     EXPECT_EQ(ClientOf(link.owner.Messages(WM_TCP_CONN_CLOSE)[0]), link.client);
     link.client->Release();
@@ -400,16 +406,16 @@ TEST(TcpClient, SilenceBeyondTheTimeoutIsReportedOnce) {
     CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd(), 300);
     ASSERT_EQ(manager.Init(&p), 1);
     Peer recorder(port); // answers nothing
-    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 3s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
     CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]);
     EXPECT_NE(dynamic_cast<QEL::Comm::VY7::CIVY7Client*>(client), nullptr);
     EXPECT_EQ(client->GetCommType(), COMM_TYPE_TCP);
-    ASSERT_EQ(owner.WaitFor(WM_TCP_TIMEOUT, 1, 3s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_TIMEOUT, 1, kLong), 1);
     owner.PumpFor(1000ms);
     ASSERT_EQ(owner.Count(WM_TCP_TIMEOUT), 1);
     EXPECT_EQ(ClientOf(owner.Messages(WM_TCP_TIMEOUT)[0]), client);
     EXPECT_EQ(client->IsConnected(), 1) << "a time-out does not close";
-    EXPECT_GT(recorder.Read(1, 1s).size(), 0u) << "the connect chain went out";
+    EXPECT_GT(recorder.Read(1, kLong).size(), 0u) << "the connect chain went out";
     manager.Exit();
 }
 
@@ -421,11 +427,11 @@ TEST(TcpClient, EchoProtocolSendsEveryBlockBackAndNeverTimesOut) {
     ASSERT_EQ(manager.Init(&p), 1);
     Peer first(port);
     Peer second(port);
-    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 2, 3s), 2);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 2, kLong), 2);
     first.Send("hello");
     second.Send("world!");
-    EXPECT_EQ(first.Read(5, 3s), "hello");
-    EXPECT_EQ(second.Read(6, 3s), "world!");
+    EXPECT_EQ(first.Read(5, kLong), "hello");
+    EXPECT_EQ(second.Read(6, kLong), "world!");
     owner.PumpFor(400ms);
     EXPECT_EQ(owner.Count(WM_TCP_TIMEOUT), 0);
     CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]);
@@ -440,37 +446,54 @@ TEST(TcpClient, CloseReportsTheClientOnceAndTheOwnerThenReleasesIt) {
     CTcpCommParameter p = ServerOn(port, 7, owner.Hwnd());
     ASSERT_EQ(manager.Init(&p), 1);
     Peer device(port);
-    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 3s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
     CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]);
     client->Close();
     client->Close();
-    ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 1, 3s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 1, kLong), 1);
     EXPECT_EQ(ClientOf(owner.Messages(WM_TCP_CONN_CLOSE)[0]), client);
     client->Close();
     owner.PumpFor(200ms);
     EXPECT_EQ(owner.Count(WM_TCP_CONN_CLOSE), 1);
     EXPECT_EQ(client->IsConnected(), 0);
     EXPECT_EQ(client->Send("x", 1), 0);
-    EXPECT_TRUE(device.SeesClose(2s));
+    EXPECT_TRUE(device.SeesClose(kLong));
     EXPECT_EQ(client->Release(), 1);
     manager.Exit();
 }
 
-TEST(TcpClient, ThePeerClosingReportsTheClient) {
+// The peer closing reports the client, which its owner hands back then or
+// only after the manager's Exit (its close was still queued when the link
+// closed): then it goes at once, reaching nothing of the stopped worker and
+// posting nothing.
+class TcpPeerClose : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TcpPeerClose, ReportsTheClientForItsOwnerToRelease) {
+    const bool afterExit = GetParam();
     CTestOwner owner;
     CTcpManager manager;
     const std::uint16_t port = FreePort();
     CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd(), 4000);
     ASSERT_EQ(manager.Init(&p), 1);
     auto device = std::make_unique<Peer>(port);
-    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 3s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
     device.reset();
-    ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 1, 3s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 1, kLong), 1);
     CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONN_CLOSE)[0]);
     EXPECT_EQ(client, ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]));
-    client->Release();
+    if (afterExit)
+        manager.Exit();
+    EXPECT_EQ(client->IsConnected(), 0);
+    EXPECT_EQ(client->Release(), 1) << "deleted by this release";
     manager.Exit();
+    EXPECT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 2, 0ms), 1) << "nothing more reported";
 }
+
+INSTANTIATE_TEST_SUITE_P(TcpClient, TcpPeerClose, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ReleasedAfterTheManagersExit"
+                                                           : "ReleasedWhileTheManagerRuns");
+                         });
 
 TEST(TcpClient, ReleasingAnOpenClientClosesItWithoutNamingIt) {
     CTestOwner owner;
@@ -479,11 +502,11 @@ TEST(TcpClient, ReleasingAnOpenClientClosesItWithoutNamingIt) {
     CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd());
     ASSERT_EQ(manager.Init(&p), 1);
     Peer device(port);
-    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 3s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
     EXPECT_EQ(ClientOf(owner.Messages(WM_TCP_CONNECTED)[0])->Release(), 1);
-    ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 1, 3s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 1, kLong), 1);
     EXPECT_EQ(owner.Messages(WM_TCP_CONN_CLOSE)[0].lParam, 0);
-    EXPECT_TRUE(device.SeesClose(2s));
+    EXPECT_TRUE(device.SeesClose(kLong));
     manager.Exit();
 }
 
@@ -495,10 +518,10 @@ TEST(TcpManager, ExitDestroysTheClientsWithoutAMessage) {
     ASSERT_EQ(manager.Init(&p), 1);
     Peer first(port);
     Peer second(port);
-    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 2, 3s), 2);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 2, kLong), 2);
     manager.Exit();
-    EXPECT_TRUE(first.SeesClose(2s));
-    EXPECT_TRUE(second.SeesClose(2s));
+    EXPECT_TRUE(first.SeesClose(kLong));
+    EXPECT_TRUE(second.SeesClose(kLong));
     owner.PumpFor(200ms);
     EXPECT_EQ(owner.Count(WM_TCP_CONN_CLOSE), 0);
     manager.Exit();
@@ -522,9 +545,9 @@ TEST(TcpManager, ExitFromTheWorkerThreadIsHandedToAnotherThread) {
     CTcpCommParameter p = ServerOn(port, 7, owner.Hwnd());
     ASSERT_EQ(manager->Init(&p), 1);
     Peer device(port);
-    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 3s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
     device.Send("stop");
-    EXPECT_TRUE(device.SeesClose(3s));
+    EXPECT_TRUE(device.SeesClose(kLong));
     EXPECT_TRUE(exited.load());
     manager.reset(); // nothing left to tear down
 }

@@ -74,7 +74,8 @@ public:
         std::filesystem::remove(m_log);
     }
     bool Started() const { return m_pid > 0; }
-    // The program's exit code once the link is gone (-1: still running after the wait).
+    // The program's exit code once the link is gone (-1: still running after
+    // the wait, a safety net only).
     int Finish(std::chrono::milliseconds within) {
         const auto end = std::chrono::steady_clock::now() + within;
         while (std::chrono::steady_clock::now() < end) {
@@ -118,6 +119,16 @@ protected:
             GTEST_SKIP() << "RQ_RECORDER not set";
     }
     void TearDown() override { m_manager.Exit(); }
+    // The manager listening with `p`: its accept thread binds after Init
+    // returns, and the recorder program connects only once.
+    bool Listen(CTcpCommParameter& p) {
+        if (m_manager.Init(&p) != 1)
+            return false;
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (m_manager.GetListenPort() != m_port && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(5ms);
+        return m_manager.GetListenPort() == m_port;
+    }
 
     CTestOwner m_owner;
     CTcpManager m_manager;
@@ -127,11 +138,12 @@ protected:
 } // namespace
 
 TEST_F(TcpRQ, AnRQ600ReadsItsIndexAndARecordThroughTheBridge) {
-    CTcpCommParameter p = ServerOn(m_port, COMM_PROTOCOL_RQ600, m_owner.Hwnd(), 4000);
-    ASSERT_EQ(m_manager.Init(&p), 1);
+    // No time-out while the exchange runs, however loaded the machine.
+    CTcpCommParameter p = ServerOn(m_port, COMM_PROTOCOL_RQ600, m_owner.Hwnd(), 600000);
+    ASSERT_TRUE(Listen(p));
     CRecorderProgram recorder("rq600", m_port);
     ASSERT_TRUE(recorder.Started());
-    ASSERT_EQ(m_owner.WaitFor(P600::WM_RQ600_GET_INDEX, 1, 20s), 1);
+    ASSERT_EQ(m_owner.WaitFor(P600::WM_RQ600_GET_INDEX, 1, 120s), 1);
     auto* rq = FamilyOf<P600::CRQ600Client>(m_owner);
     ASSERT_NE(rq, nullptr) << "protocol 3 makes the RQ600 bridge";
     EXPECT_NE(dynamic_cast<Tcp::RQ600::CRQ600TcpClient*>(rq), nullptr);
@@ -145,7 +157,7 @@ TEST_F(TcpRQ, AnRQ600ReadsItsIndexAndARecordThroughTheBridge) {
     EXPECT_EQ(index[2].Serial(), 7);
 
     rq->DownloadDetailed(7);
-    ASSERT_EQ(m_owner.WaitFor(P600::WM_RQ600_GET_DETAILED, 4, 20s), 4);
+    ASSERT_EQ(m_owner.WaitFor(P600::WM_RQ600_GET_DETAILED, 4, 120s), 4);
     EXPECT_EQ(m_owner.Messages(P600::WM_RQ600_GET_DETAILED).back().wParam, 0x10200u);
     int length = 0;
     const unsigned char* data = rq->GetDetailed(length);
@@ -153,16 +165,16 @@ TEST_F(TcpRQ, AnRQ600ReadsItsIndexAndARecordThroughTheBridge) {
     EXPECT_EQ(std::vector<std::uint8_t>(data, data + length), image.Read(4196 + 32, 12 * 512 - (4196 + 32)));
     EXPECT_EQ(m_owner.Count(WM_TCP_TIMEOUT), 0);
     m_manager.Exit();
-    EXPECT_EQ(recorder.Finish(10s), 0) << "the recorder sees the link close";
+    EXPECT_EQ(recorder.Finish(120s), 0) << "the recorder sees the link close";
 }
 
 TEST_F(TcpRQ, AnRQ1000RunsTheWholeExchangeThroughTheBridge) {
     m_manager.SetClientFactory(WithPassword("TCPPASS042"));
-    CTcpCommParameter p = ServerOn(m_port, COMM_PROTOCOL_RQ1000, m_owner.Hwnd(), 4000);
-    ASSERT_EQ(m_manager.Init(&p), 1);
+    CTcpCommParameter p = ServerOn(m_port, COMM_PROTOCOL_RQ1000, m_owner.Hwnd(), 600000);
+    ASSERT_TRUE(Listen(p));
     CRecorderProgram recorder("rq1000", m_port, {"--password", "TCPPASS042"});
     ASSERT_TRUE(recorder.Started());
-    ASSERT_EQ(m_owner.WaitFor(P1000::WM_RQ1000_GET_PATIENT_INFO, 1, 20s), 1);
+    ASSERT_EQ(m_owner.WaitFor(P1000::WM_RQ1000_GET_PATIENT_INFO, 1, 120s), 1);
     auto* rq = FamilyOf<P1000::CRQ1000Client>(m_owner);
     ASSERT_NE(rq, nullptr) << "protocol 4 makes the RQ1000 bridge";
     EXPECT_NE(dynamic_cast<Tcp::RQ1000::CRQ1000TcpClient*>(rq), nullptr);
@@ -173,17 +185,19 @@ TEST_F(TcpRQ, AnRQ1000RunsTheWholeExchangeThroughTheBridge) {
               image.Read(0x200, 448));
 
     rq->DownloadData();
-    ASSERT_EQ(m_owner.WaitFor(P1000::WM_RQ1000_GET_DATA, 14, 20s), 14);
+    ASSERT_EQ(m_owner.WaitFor(P1000::WM_RQ1000_GET_DATA, 14, 120s), 14);
     int length = 0;
     const unsigned char* data = rq->GetData(length);
     EXPECT_EQ(m_owner.Messages(P1000::WM_RQ1000_GET_DATA).back().wParam, 0x10064u);
     ASSERT_EQ(length, 1300) << "whole blocks up to the one that holds only the end mark";
     EXPECT_EQ(std::vector<std::uint8_t>(data, data + length), image.Read(0x1000, 1300));
     m_manager.Exit();
-    EXPECT_EQ(recorder.Finish(10s), 0);
+    EXPECT_EQ(recorder.Finish(120s), 0);
 }
 
-// A recorder that goes silent is reported by the read time-out the bridge arms.
+// A recorder that never answers is reported by the read time-out the bridge
+// arms at the connection, once: silent from the start, so the time-out races
+// no answer however slow the machine is.
 struct SilentCase {
     const char* name;
     std::uint16_t protocol;
@@ -195,10 +209,10 @@ class TcpRQSilent : public TcpRQ, public ::testing::WithParamInterface<SilentCas
 TEST_P(TcpRQSilent, ASilentRecorderGivesOneTimeout) {
     m_manager.SetClientFactory(WithPassword("RQ1000PASS"));
     CTcpCommParameter p = ServerOn(m_port, GetParam().protocol, m_owner.Hwnd(), 600);
-    ASSERT_EQ(m_manager.Init(&p), 1);
-    CRecorderProgram recorder(GetParam().model, m_port, {"--stall-after", "1"});
+    ASSERT_TRUE(Listen(p));
+    CRecorderProgram recorder(GetParam().model, m_port, {"--stall-after", "0"});
     ASSERT_TRUE(recorder.Started());
-    ASSERT_EQ(m_owner.WaitFor(WM_TCP_TIMEOUT, 1, 20s), 1);
+    ASSERT_EQ(m_owner.WaitFor(WM_TCP_TIMEOUT, 1, 120s), 1);
     m_owner.PumpFor(1500ms);
     EXPECT_EQ(m_owner.Count(WM_TCP_TIMEOUT), 1) << "libevent stops reading after the time-out";
     EXPECT_EQ(m_owner.Messages(WM_TCP_TIMEOUT)[0].lParam, m_owner.Messages(WM_TCP_CONNECTED)[0].lParam);

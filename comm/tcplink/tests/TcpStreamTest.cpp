@@ -48,13 +48,16 @@ void StreamTenMinutes(int streamReadPace, int& pacedWhileStreaming) {
     CTcpCommParameter p;
     p.SetWnd(owner.Hwnd());
     p.SetProtocol(COMM_PROTOCOL_VY7);
-    p.SetTimeout(4000);
+    // A time-out no stall of a loaded machine reaches: none may come.
+    p.SetTimeout(600000);
     p.SetStreamReadPace(streamReadPace);
     p.SetSockAddr(reinterpret_cast<const sockaddr*>(&address));
     ASSERT_EQ(manager.Init(&p), 1);
 
+    // Tried again until the manager's accept thread listens.
     int fd = -1;
-    for (int i = 0; i < 200 && fd < 0; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + 60s;
+         fd < 0 && std::chrono::steady_clock::now() < end;) {
         fd = socket(AF_INET, SOCK_STREAM, 0);
         if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
             close(fd);
@@ -65,7 +68,7 @@ void StreamTenMinutes(int streamReadPace, int& pacedWhileStreaming) {
     ASSERT_GE(fd, 0);
     {
         CSimDevice recorder(fd, 20.0, kStreamMs);
-        const auto end = std::chrono::steady_clock::now() + 90s;
+        const auto end = std::chrono::steady_clock::now() + 300s;
         while (std::chrono::steady_clock::now() < end &&
                !(recorder.IsStreamDone() && counter.records >= recorder.EegFramesSent())) {
             owner.PumpFor(20ms);

@@ -1,16 +1,21 @@
 #pragma once
-// Loopback addresses, free ports and listening parameters for the TCP tests.
+// Loopback addresses, free ports and listening parameters for the TCP tests,
+// and a report of a link held back from its window.
 
 #include "comm/tcplink/CTcpCommParameter.h"
+#include "platform/win32/CQueueMessageLoop.h"
 #include "platform/win32/Win32Types.h"
+#include "platform/win32/WindowFunctions.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 namespace QEL::Comm::Test {
@@ -65,6 +70,24 @@ inline Tcp::CTcpCommParameter ServerOn(std::uint16_t port, std::uint16_t protoco
     p.SetAddress("127.0.0.1");
     p.SetPort(port);
     return p;
+}
+
+// Dispatches what `loop` takes until a message `wanted` accepts, which is
+// returned undispatched (so a test can close a link while the link's report
+// still waits); message 0 when none came within the time.
+inline QEL::Win32::MSG HoldNext(QEL::Win32::CQueueMessageLoop& loop,
+                                const std::function<bool(const QEL::Win32::MSG&)>& wanted,
+                                std::chrono::milliseconds within) {
+    const auto end = std::chrono::steady_clock::now() + within;
+    QEL::Win32::MSG taken{};
+    while (std::chrono::steady_clock::now() < end) {
+        if (!loop.GetMessage(taken, std::chrono::milliseconds(5)))
+            continue;
+        if (wanted(taken))
+            return taken;
+        QEL::Win32::DispatchMessage(taken);
+    }
+    return {};
 }
 
 } // namespace QEL::Comm::Test

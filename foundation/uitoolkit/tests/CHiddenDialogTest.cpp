@@ -153,7 +153,7 @@ TEST(CHiddenDialogTest, PostedSentAndTimerMessagesArriveOnItsOwnThread) {
     EXPECT_TRUE(QEL::Win32::PostMessage(hwnd, WM_USER + 1, 0, 0));
     EXPECT_EQ(QEL::Win32::SendMessage(hwnd, WM_USER + 2, 21, 0), 42);
     EXPECT_EQ(QEL::Win32::SetTimer(hwnd, 9, 10), 9u);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     bool timerSeen = false;
     while (!timerSeen && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);

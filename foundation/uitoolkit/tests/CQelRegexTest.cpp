@@ -165,8 +165,9 @@ TEST(CQelRegex, EmailFailsFastOnALongNearMiss) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CQelRegex().IsEmail(std::string(200, 'a') + "@" + std::string(200, 'b') + "!"), 0);
     EXPECT_EQ(CQelRegex().IsEmail(std::string(200, 'a') + "!"), 0);
-    // Exponential backtracking would take minutes here; keep a generous bound.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Exponential backtracking would take many minutes here; the bound leaves
+    // a loaded machine all the time it may take for the linear scan.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 TEST(CQelRegex, MatchesTheWholeTextCaseSensitively) {

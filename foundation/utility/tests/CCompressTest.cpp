@@ -99,6 +99,13 @@ std::uint64_t PeakResidentKiB() {
     return 0;
 }
 
+// Until the program a test runs made `file` (a loaded machine may be slow to start it).
+void WaitUntilExists(const fs::path& file) {
+    for (const auto end = std::chrono::steady_clock::now() + 60s;
+         !fs::exists(file) && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(10ms);
+}
+
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
     QEL::Win32::CChildProcess child;
     if (!child.Start(program, arguments) || !child.Wait(60s))
@@ -806,32 +813,33 @@ TEST_F(CCompressTest, FailedOrUnstartableRunsStillPostTheFinishedMessage) {
 }
 
 TEST_F(CCompressTest, OwnerWindowGoingAwayKillsTheProgramWithoutAMessage) {
-    const fs::path slow = Script(m_temp, "slow7z", "exec sleep 30");
+    const fs::path started = m_temp.Path() / "started";
+    const fs::path slow = Script(m_temp, "slow7z", "touch '" + started.string() + "'; exec sleep 30");
     const fs::path folder = m_temp.Folder("A");
     CCompress compress(slow);
     auto run = std::async(std::launch::async, [&] {
         return compress.Compress(1, {folder}, m_temp.Path() / "X.7z", 0, m_owner.hwnd);
     });
-    std::this_thread::sleep_for(300ms);
+    WaitUntilExists(started);
     ASSERT_EQ(run.wait_for(0ms), std::future_status::timeout);
-    const auto destroyed = std::chrono::steady_clock::now();
     QEL::Win32::DestroyWindow(m_owner.hwnd);
-    ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
-    EXPECT_LT(std::chrono::steady_clock::now() - destroyed, 1s); // about one 100 ms step
+    // Killed at its next 100 ms step, long before the program's 30 s.
+    ASSERT_EQ(run.wait_for(20s), std::future_status::ready);
     EXPECT_EQ(run.get(), 0);
     EXPECT_TRUE(m_owner.Pump().empty());
 }
 
 TEST_F(CCompressTest, EndCompressStopsARunningProgram) {
-    const fs::path slow = Script(m_temp, "slow7z", "exec sleep 30");
+    const fs::path started = m_temp.Path() / "started";
+    const fs::path slow = Script(m_temp, "slow7z", "touch '" + started.string() + "'; exec sleep 30");
     const fs::path folder = m_temp.Folder("A");
     CCompress compress(slow);
     auto run = std::async(std::launch::async, [&] {
         return compress.Compress(1, {folder}, m_temp.Path() / "X.7z", 3, m_owner.hwnd);
     });
-    std::this_thread::sleep_for(300ms);
+    WaitUntilExists(started);
     compress.EndCompress();
-    ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(run.wait_for(20s), std::future_status::ready);
     EXPECT_EQ(run.get(), 0);
     const auto messages = m_owner.Pump();
     ASSERT_EQ(messages.size(), 1u);

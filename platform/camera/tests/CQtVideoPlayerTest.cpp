@@ -10,6 +10,7 @@
 #include <QVideoWidget>
 #include <QWidget>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint32_t kFrameMs = 40;
+// A state a loaded machine reaches late is waited for this long at most.
+constexpr int kLongMs = 60000;
 constexpr std::uint32_t kClipMs = 5000;
 
 class QtVideoPlayer : public ::testing::Test {
@@ -59,7 +62,7 @@ protected:
         return port;
     }
     bool PlayedAtLeast(long port, std::uint32_t ms) {
-        return QTest::qWaitFor([&] { return m_player.GetPlayedTimeEx(port) >= ms; }, 5000);
+        return QTest::qWaitFor([&] { return m_player.GetPlayedTimeEx(port) >= ms; }, kLongMs);
     }
 
     static inline fs::path s_dir;
@@ -87,7 +90,11 @@ TEST_F(QtVideoPlayer, ARelativeSeekLandsWithinOneFrameAndPauseHoldsTheTime) {
     ASSERT_TRUE(m_player.Pause(port, true));
     const std::uint32_t now = m_player.GetPlayedTimeEx(port);
     ASSERT_TRUE(m_player.SetPlayedTimeEx(port, now + 2000));
-    QTest::qWait(300);
+    (void)QTest::qWaitFor(
+        [&] {
+            return std::abs(static_cast<double>(m_player.GetPlayedTimeEx(port)) - (now + 2000.0)) <= kFrameMs;
+        },
+        kLongMs);
     const std::uint32_t landed = m_player.GetPlayedTimeEx(port);
     EXPECT_NEAR(static_cast<double>(landed), now + 2000.0, kFrameMs);
     QTest::qWait(200);
@@ -124,7 +131,7 @@ TEST_F(QtVideoPlayer, TheEndOfTheFileIsAnnounced) {
     ASSERT_TRUE(m_player.OpenFile(port, s_clip.string()));
     ASSERT_TRUE(m_player.Play(port, &m_window));
     ASSERT_TRUE(m_player.SetPlayedTimeEx(port, kClipMs - 300));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, kLongMs));
 }
 
 TEST_F(QtVideoPlayer, AMissingOrUnplayableFileDoesNotOpen) {

@@ -69,12 +69,12 @@ TEST(SerialPort, CarriesBytesBothWaysOnAPseudoTerminal) {
 
     const std::string in = "from the device";
     ASSERT_EQ(write(pty.master, in.data(), in.size()), static_cast<ssize_t>(in.size()));
-    const auto got = port.WaitFor(in.size(), 2000ms);
+    const auto got = port.WaitFor(in.size(), 60s);
     EXPECT_EQ(std::string(got.begin(), got.end()), in);
 
     const std::string out = "to the device";
     EXPECT_EQ(port.Write(out.data(), static_cast<int>(out.size())), static_cast<int>(out.size()));
-    EXPECT_EQ(pty.Read(out.size(), 2000ms), out);
+    EXPECT_EQ(pty.Read(out.size(), 60s), out);
 
     port.ClosePort();
     EXPECT_EQ(port.IsOpen(), 0);
@@ -158,7 +158,7 @@ TEST(SerialPort, ALongWriteCompletesWhileTheFarEndReads) {
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<unsigned char>(i * 7 + i / 251);
     std::string got;
-    std::thread reader([&] { got = pty.Read(block.size(), 10s); });
+    std::thread reader([&] { got = pty.Read(block.size(), 60s); });
     EXPECT_EQ(port.Write(block.data(), static_cast<int>(block.size())), static_cast<int>(block.size()));
     reader.join();
     EXPECT_EQ(std::vector<unsigned char>(got.begin(), got.end()), block);
@@ -170,8 +170,9 @@ TEST(SerialPort, TheWatchThreadMayCloseThePortItself) {
     ASSERT_EQ(port.Open(pty.slave, Line230400()), 1);
     port.closeInCallback = true;
     ASSERT_EQ(write(pty.master, "x", 1), 1);
-    port.WaitFor(1, 2000ms);
-    for (int i = 0; i < 200 && port.IsOpen(); ++i)
+    port.WaitFor(1, 60s);
+    for (const auto end = std::chrono::steady_clock::now() + 60s;
+         port.IsOpen() && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(port.IsOpen(), 0);
     ASSERT_EQ(port.Open(pty.slave, Line230400()), 1) << "the port can be opened again";

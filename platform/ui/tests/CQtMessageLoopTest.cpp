@@ -25,7 +25,7 @@ constexpr UINT kMsgValue = WM_USER + 1;
 
 // Spins the Qt loop until `done` holds or a generous limit passes.
 template <class Done>
-bool SpinUntil(Done done, int limitMs = 5000) {
+bool SpinUntil(Done done, int limitMs = 60000) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < limitMs)

@@ -94,7 +94,7 @@ TEST_F(CRibbonBarTest, RadioToolsExcludeEachOther) {
 TEST_F(CRibbonBarTest, IdleRefreshAppliesStateWithoutACall) {
     m_bar.SetIdleUpdatePeriod(std::chrono::milliseconds(10));
     m_openEnabled = false;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_bar.FindByID(kOpen)->IsEnabled(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_bar.FindByID(kOpen)->IsEnabled(); }, 60000));
 }
 
 TEST_F(CRibbonBarTest, UpdateHandlerCanReplaceTheCaption) {

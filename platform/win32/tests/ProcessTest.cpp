@@ -42,8 +42,10 @@ bool ProcessEnded(pid_t pid) {
            (text[close + 2] == 'Z' || text[close + 2] == 'X');
 }
 
+// Waits for the end, however loaded the machine; the deadline only ends a test that hangs.
 bool EventuallyEnded(pid_t pid) {
-    for (int i = 0; i < 500 && !ProcessEnded(pid); ++i)
+    for (const auto end = std::chrono::steady_clock::now() + 60s;
+         !ProcessEnded(pid) && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(10ms);
     return ProcessEnded(pid);
 }
@@ -61,7 +63,7 @@ protected:
 TEST_F(ChildProcessTest, ReportsTheExitCode) {
     CChildProcess child;
     ASSERT_TRUE(child.Start("/bin/sh", {"-c", "exit 3"}));
-    EXPECT_TRUE(child.Wait(10s));
+    EXPECT_TRUE(child.Wait(60s));
     EXPECT_FALSE(child.IsRunning());
     EXPECT_EQ(child.ExitCode(), 3);
     EXPECT_TRUE(child.Wait(0ms)) << "an ended child stays ended";
@@ -71,7 +73,7 @@ TEST_F(ChildProcessTest, PassesArgumentsLiterallyWithoutAShell) {
     const std::string tricky = "a b; touch injected $(touch injected2) \"q\" *";
     CChildProcess child;
     ASSERT_TRUE(child.Start("sh", {"-c", "printf '%s' \"$1\" > out.txt", "sh", tricky}, m_folder));
-    ASSERT_TRUE(child.Wait(10s));
+    ASSERT_TRUE(child.Wait(60s));
     EXPECT_EQ(child.ExitCode(), 0);
     EXPECT_EQ(ReadText(m_folder / "out.txt"), tricky);
     EXPECT_FALSE(std::filesystem::exists(m_folder / "injected"));
@@ -118,7 +120,7 @@ TEST_F(ChildProcessTest, ChildThatOutlivesItsOwnerProcessIsKilled) {
     const auto pidFile = m_folder / "child.pid";
     CChildProcess owner;
     ASSERT_TRUE(owner.Start(TestHelper::TestProgram(), TestHelper::Arguments("owner", pidFile.string())));
-    ASSERT_TRUE(owner.Wait(20s));
+    ASSERT_TRUE(owner.Wait(60s));
     EXPECT_EQ(owner.ExitCode(), 128 + SIGKILL) << "the owner died without cleaning up";
     const std::string pidText = ReadText(pidFile);
     ASSERT_FALSE(pidText.empty());
@@ -142,7 +144,7 @@ TEST(SingleInstanceLockTest, SecondHolderFailsUntilTheFirstReleases) {
 
     CChildProcess other;
     ASSERT_TRUE(other.Start(TestHelper::TestProgram(), TestHelper::Arguments("lock", name)));
-    ASSERT_TRUE(other.Wait(20s));
+    ASSERT_TRUE(other.Wait(60s));
     EXPECT_EQ(other.ExitCode(), 1) << "another process cannot take it";
     CSingleInstanceLock second(name);
     EXPECT_FALSE(second.Acquire());
@@ -150,7 +152,7 @@ TEST(SingleInstanceLockTest, SecondHolderFailsUntilTheFirstReleases) {
     first.Release();
     EXPECT_FALSE(first.IsHeld());
     ASSERT_TRUE(other.Start(TestHelper::TestProgram(), TestHelper::Arguments("lock", name)));
-    ASSERT_TRUE(other.Wait(20s));
+    ASSERT_TRUE(other.Wait(60s));
     EXPECT_EQ(other.ExitCode(), 0) << "free after release";
     std::filesystem::remove(first.LockFile());
 }
@@ -174,7 +176,7 @@ TEST(SharedMemoryTest, AnotherProcessSeesAndChangesTheContent) {
 
     CChildProcess other;
     ASSERT_TRUE(other.Start(TestHelper::TestProgram(), TestHelper::Arguments("shm", name)));
-    ASSERT_TRUE(other.Wait(20s));
+    ASSERT_TRUE(other.Wait(60s));
     EXPECT_EQ(other.ExitCode(), 0);
     EXPECT_EQ(std::memcmp(memory.Data(), "pong", 4), 0);
 }

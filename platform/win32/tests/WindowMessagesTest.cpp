@@ -80,7 +80,7 @@ TEST(WindowMessagesTest, PostingFromEightThreadsKeepsEachSendersOrder) {
                 ASSERT_TRUE(PostMessage(window.hwnd, WM_USER + 1, static_cast<WPARAM>(s), i));
         });
     }
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
     while (window.received.size() < kSenders * kPerSender && std::chrono::steady_clock::now() < deadline)
         loop.PumpFor(5ms);
     for (auto& t : senders)
@@ -267,7 +267,7 @@ TEST(WindowMessagesTest, WaitingSenderGetsZeroWhenTheWindowOrLoopGoesAway) {
             loop.reset();
         else
             DestroyWindow(hwnd);
-        ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
+        ASSERT_EQ(result.wait_for(60s), std::future_status::ready);
         EXPECT_EQ(result.get(), 0);
         EXPECT_EQ(calls, 0);
     }
@@ -282,7 +282,7 @@ TEST(WindowMessagesTest, TimersFireOnTheirLoopWithTheirIdUntilKilled) {
         RecordingWindow window(loop);
         // Set from a foreign thread: the ticks still arrive on the window's loop.
         std::thread([&window] { EXPECT_EQ(SetTimer(window.hwnd, 3, 10), 3u); }).join();
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (window.received.size() < 3 && std::chrono::steady_clock::now() < deadline)
             loop.PumpFor(5ms);
         EXPECT_TRUE(KillTimer(window.hwnd, 3));
@@ -308,7 +308,7 @@ TEST(WindowMessagesTest, SettingATimerAgainReplacesItsPeriod) {
     ASSERT_EQ(SetTimer(window.hwnd, 1, 60000), 1u);
     ASSERT_EQ(SetTimer(window.hwnd, 1, 10), 1u);
     ASSERT_EQ(SetTimer(window.hwnd, 0, 10), 0u) << "id 0 is refused";
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (window.received.empty() && std::chrono::steady_clock::now() < deadline)
         loop.PumpFor(5ms);
     ASSERT_FALSE(window.received.empty());

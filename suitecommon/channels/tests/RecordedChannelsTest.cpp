@@ -2,6 +2,7 @@
 
 #include "signalprep/SignalPrep.h"
 #include "suitecommon/channels/CVY7ChannelRealtime.h"
+#include "buffer/tests/VentilatorParts.h"
 #include "suitecommon/channels/tests/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -227,6 +229,37 @@ int VentFlow(std::int64_t i) {
     return static_cast<int>(std::lround(300 * std::sin(i * 0.05)));
 }
 
+namespace {
+
+// A night (channel 1 at 250 Hz, `nightSeconds` long) and beside it a
+// ventilator's flow recording whose stored second p arrived at night ms
+// arrival(p), its clock starting 10 s after the night's; sample i of it
+// holds i, so it says which second it came with.
+class VentilatorBeside {
+public:
+    VentilatorBeside(int nightSeconds, const std::vector<int>& seconds,
+                     const std::function<std::int64_t(std::size_t)>& arrival) {
+        MakeRecording(m_scratch.Root() / "main", 1, 250, SecondsFrom(0, nightSeconds), Wave);
+        MakeRecording(
+            m_scratch.Root() / "vent", 65, 25, seconds,
+            [](std::int64_t i) { return static_cast<std::uint16_t>(i); },
+            [](FileDataHead& head) { head.localStartTime = {2024, 3, 1, 22, 0, 10, 5}; },
+            [&](std::size_t p) { return arrival(p) - 10000; });
+        open = m_main.Open(m_scratch.Root() / "main", CKXBuffer::kModeRead, nullptr, 0) != 0 &&
+               m_vent.Open(m_scratch.Root() / "vent", CKXBuffer::kModeRead, nullptr, 0) != 0;
+    }
+    CKXBuffer* Main() const { return &m_main; }
+    CKXBuffer* Vent() const { return &m_vent; }
+    bool open = false;
+
+private:
+    Scratch m_scratch;
+    mutable CKXBuffer m_main{1806, 0, 0};
+    mutable CKXBuffer m_vent{1806, 0, 0};
+};
+
+} // namespace
+
 TEST(RecordedChannelsTest, TheSecondRecordingIsDrawnWhereItArrivedOnTheComputersClockWithItsSigns) {
     Scratch scratch;
     MakeRecording(scratch.Root() / "main", 1, 250, SecondsFrom(0, 120), Wave);
@@ -251,9 +284,10 @@ TEST(RecordedChannelsTest, TheSecondRecordingIsDrawnWhereItArrivedOnTheComputers
     set.FillData(60000, 90000, &curves.Window(), nullptr, &main, &vent, 1);
 
     EXPECT_EQ(signal->GetPointCount(), 7500);
-    // The ventilator started 10 s later: its device range [50000, 80000) is
-    // drawn from where it arrived, 250 ms before the page start.
-    ASSERT_EQ(ventFlow->GetPointCount(), 30 * 25);
+    // The ventilator started 10 s later: its device range [50000, 80250) is
+    // drawn from where it arrived, 250 ms before the page start, up to the
+    // page's end.
+    ASSERT_EQ(ventFlow->GetPointCount(), (30250 + 39) / 40);
     ExpectEvenTimes(ventFlow, 60000 - 250, 40);
     const std::vector<int> drawn = Values(ventFlow);
     for (std::size_t i = 0; i < drawn.size(); ++i)
@@ -293,26 +327,16 @@ TEST(RecordedChannelsTest, TheSecondRecordingIsDrawnWhereItArrivedOnTheComputers
 // drawn where its second arrived, in a page that starts before the restart,
 // in one that starts after it and over the whole night.
 TEST(RecordedChannelsTest, TheVentilatorAfterARestartIsDrawnWhereItArrivedWhateverThePage) {
-    Scratch scratch;
-    MakeRecording(scratch.Root() / "main", 1, 250, SecondsFrom(0, 300), Wave);
     std::vector<int> seconds = SecondsFrom(0, 60);
     for (const int s : SecondsFrom(63, 80))
         seconds.push_back(s);
-    // Its second at position p arrived at night ms arrival(p); its local clock starts 10 s later.
+    // Its second at position p arrived at night ms arrival(p).
     const auto arrival = [](std::size_t p) {
         return p < 60 ? 20300 + static_cast<std::int64_t>(p) * 1000
                       : 140500 + static_cast<std::int64_t>(p - 60) * 1000;
     };
-    // Sample i of the recording holds i: it says which second it came with.
-    MakeRecording(
-        scratch.Root() / "vent", 65, 25, seconds,
-        [](std::int64_t i) { return static_cast<std::uint16_t>(i); },
-        [](FileDataHead& head) { head.localStartTime = {2024, 3, 1, 22, 0, 10, 5}; },
-        [&](std::size_t p) { return arrival(p) - 10000; });
-    CKXBuffer main(1806, 0, 0);
-    CKXBuffer vent(1806, 0, 0);
-    ASSERT_TRUE(main.Open(scratch.Root() / "main", CKXBuffer::kModeRead, nullptr, 0));
-    ASSERT_TRUE(vent.Open(scratch.Root() / "vent", CKXBuffer::kModeRead, nullptr, 0));
+    const VentilatorBeside beside(300, seconds, arrival);
+    ASSERT_TRUE(beside.open);
     CVY7ChannelHistory set;
     set.LoadChannels({Definition(65, 25)});
     struct Page {
@@ -322,7 +346,7 @@ TEST(RecordedChannelsTest, TheVentilatorAfterARestartIsDrawnWhereItArrivedWhatev
     for (const Page page : {Page{60000, 160000}, Page{145000, 205000}, Page{0, 300000}}) {
         Curves curves(page.to - page.from);
         CKXCurve* flow = curves.Add(set.GetChannelInfo(65));
-        set.FillData(page.from, page.to, &curves.Window(), nullptr, &main, &vent, 1);
+        set.FillData(page.from, page.to, &curves.Window(), nullptr, beside.Main(), beside.Vent(), 1);
         ASSERT_GT(flow->GetPointCount(), 0) << page.from;
         int afterRestart = 0;
         int lastTime = -1;
@@ -340,6 +364,55 @@ TEST(RecordedChannelsTest, TheVentilatorAfterARestartIsDrawnWhereItArrivedWhatev
         EXPECT_EQ(afterRestart, 1) << "the part after the restart is drawn in the page from " << page.from;
     }
 }
+
+namespace {
+
+// The windows that end in, start in and span the last second of a part (at `last` ms).
+struct Window {
+    const char* what;
+    int from;
+    int to;
+};
+
+std::vector<Window> AroundTheLastSecond(std::int64_t last) {
+    const int at = static_cast<int>(last) + 500;
+    return {
+        {"ending in", at - 20000, at}, {"starting in", at, at + 20000}, {"spanning", at - 10000, at + 10000}};
+}
+
+class VentilatorPartEnds : public testing::TestWithParam<bool> {};
+
+} // namespace
+
+// Every stored second of each part of a ventilator's recording is drawn, at
+// the time it arrived, in every window that holds it: those that end in,
+// start in and span the last second of a part, the recording's last one
+// among them.
+TEST_P(VentilatorPartEnds, EveryStoredSecondOfAPartIsDrawnInEveryWindowThatHoldsIt) {
+    const BufferTest::VentilatorParts night = BufferTest::VentilatorParts::Make(GetParam());
+    const VentilatorBeside beside(320, night.seconds, [&](std::size_t p) { return night.arrival[p]; });
+    ASSERT_TRUE(beside.open);
+    CVY7ChannelHistory set;
+    set.LoadChannels({Definition(65, 25)});
+    for (const int last : night.lastOfPart) {
+        for (const Window& window : AroundTheLastSecond(night.arrival[static_cast<std::size_t>(last)])) {
+            Curves curves(window.to - window.from);
+            CKXCurve* flow = curves.Add(set.GetChannelInfo(65));
+            set.FillData(window.from, window.to, &curves.Window(), nullptr, beside.Main(), beside.Vent(), 1);
+            std::vector<std::pair<std::int64_t, int>> points;
+            for (const auto& point : flow->GetPoints())
+                points.emplace_back(point.GetHAxisValue(), point.GetVAxisValue());
+            EXPECT_EQ(night.DrawnWrongly(points, window.from, window.to), "")
+                << "the window " << window.what << " the last second of a part (" << last << ")";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordedChannelsTest, VentilatorPartEnds, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "NumberedWhileAway"
+                                                           : "NumberingPausedWhileAway");
+                         });
 
 namespace {
 

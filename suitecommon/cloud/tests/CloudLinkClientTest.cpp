@@ -240,7 +240,7 @@ protected:
 
     // Pumps the user-interface loop until `done` (or a generous deadline).
     void PumpWhileNot(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (!done() && std::chrono::steady_clock::now() < deadline)
             m_loop.PumpFor(5ms);
     }

@@ -63,7 +63,7 @@ record clean "${ports[0]}"
 acq_clean=$!
 record faulted "${ports[2]}" "${ports[3]}"
 acq_faulted=$!
-for _ in $(seq 600); do
+for _ in $(seq 1200); do
   grep -q listening "$work/clean.log" 2>/dev/null && grep -q listening "$work/faulted.log" 2>/dev/null && break
   sleep 0.1
 done

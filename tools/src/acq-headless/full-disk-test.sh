@@ -26,12 +26,12 @@ port=$(python3 "$(dirname "${BASH_SOURCE[0]}")/free-port.py")
 "$bin/acq-headless" --out "$work/root" --model j8pro --recorder-port "$port" --seconds $night \
   --disk-bytes 1200000 --disk-free 220:1200000 >"$work/acq.out" 2>"$work/acq.log" &
 acq=$!
-for _ in $(seq 300); do grep -q listening "$work/acq.log" && break; sleep 0.1; done
+for _ in $(seq 1200); do grep -q listening "$work/acq.log" && break; sleep 0.1; done
 grep -q listening "$work/acq.log" || fail "acq-headless does not listen"
 "$bin/vy7-recorder" --model j8pro --speed $speed --duration $((night + 20)) --tcp "127.0.0.1:$port" \
   >/dev/null 2>"$work/rec.log" &
 
-for _ in $(seq 300); do grep -q 'patient stored' "$work/acq.log" && break; sleep 0.1; done
+for _ in $(seq 1200); do grep -q 'patient stored' "$work/acq.log" && break; sleep 0.1; done
 grep -q 'patient stored' "$work/acq.log" || fail "the night did not start"
 guid=$("$bin/analysis-cli" cases --root "$work/root" | cut -d'|' -f1)
 [ -n "$guid" ] || fail "the night is not listed"

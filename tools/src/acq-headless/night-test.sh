@@ -29,7 +29,7 @@ acq1=$!
   >"$work/night2.out" 2>"$work/night2.log" &
 acq2=$!
 # Both listen once their system database is made.
-for _ in $(seq 300); do
+for _ in $(seq 1200); do
   grep -q listening "$work/night1.log" && grep -q listening "$work/night2.log" && break
   sleep 0.1
 done

@@ -15,7 +15,7 @@ port=$(python3 "$(dirname "${BASH_SOURCE[0]}")/free-port.py")
 "$bin/acq-headless" --out "$work/root" --model j8pro --recorder-port "$port" --seconds 170 \
   >"$work/acq.out" 2>"$work/acq.log" &
 acq=$!
-for _ in $(seq 300); do grep -q listening "$work/acq.log" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 1200); do grep -q listening "$work/acq.log" 2>/dev/null && break; sleep 0.1; done
 "$bin/vy7-recorder" --model j8pro --folder "$work/night" --speed 20 --duration 180 --tcp "127.0.0.1:$port" \
   >/dev/null 2>"$work/rec.log" &
 wait "$acq" || fail "acq-headless exit $?"

@@ -36,11 +36,11 @@ acq=$!
 "$bin/acq-headless" --out "$work/blocked" --model j8pro --recorder-port "$p2" --ventilator-port "$q2" \
   --seconds 20 --vtlt-key "$keys/test-public.pem" >"$work/blocked.out" 2>"$work/blocked.log" &
 blocked=$!
-for _ in $(seq 300); do grep -q listening "$work/acq.log" && grep -q listening "$work/blocked.log" && break; sleep 0.1; done
+for _ in $(seq 1200); do grep -q listening "$work/acq.log" && grep -q listening "$work/blocked.log" && break; sleep 0.1; done
 grep -q listening "$work/acq.log" && grep -q listening "$work/blocked.log" || fail "acq-headless does not listen"
 "$bin/vy7-recorder" --model j8pro --duration 40 --tcp "127.0.0.1:$p" >/dev/null 2>"$work/rec.log" &
 "$bin/vy7-recorder" --model j8pro --duration 28 --tcp "127.0.0.1:$p2" >/dev/null 2>"$work/rec2.log" &
-for _ in $(seq 300); do
+for _ in $(seq 1200); do
   grep -q 'recording started' "$work/acq.log" && grep -q 'recording started' "$work/blocked.log" && break
   sleep 0.1
 done
@@ -52,7 +52,9 @@ echo "not a folder" >"$work/blocked/PC_RawData/Vtlt_RawData"
   >/dev/null 2>"$work/vent2.log" &
 "$bin/ventilator" --tcp "127.0.0.1:$q" --key-file "$work/stranger.pem" --duration 5 --serial ESTRANGER01 \
   >/dev/null 2>"$work/stranger.log" &
+# The ventilator joins once the stranger was refused, and no sooner than 8 s into the night.
 sleep 8
+for _ in $(seq 1200); do grep -q 'failed its challenge' "$work/acq.log" && break; sleep 0.1; done
 "$bin/ventilator" --tcp "127.0.0.1:$q" --key-file "$keys/test-private.pem" --duration 14 \
   >/dev/null 2>"$work/vent.log" &
 wait "$acq" || fail "acq-headless exit $?"

@@ -14,6 +14,9 @@
 #    by the model over the whole night;
 #  - the ventilator's EDF export holds each such part from the second it
 #    arrived, within a second, on the night's clock, after a "Data gap";
+#  - every stored second of each part is drawn by both in every window that
+#    holds it: over the whole night, and in windows that end in, start in
+#    and span the last second of a part, the night's last among them;
 #  - once the ventilator left, another one (serial ESIM00000002) connects
 #    to the continued night: one alarm naming both serials, its packets
 #    counted as not recorded (lostwrite), its link left open, nothing of it
@@ -232,6 +235,63 @@ for name, what in (('probe', 'the recorded-channel model'), ('page', "the review
           ' windows' % (what, first, first - arrived, len(shared)))
 PY
 done <"$work/where.out"
+
+# Every stored second of each part drawn in every window that holds it:
+# over the whole night each part of the model's and of the review's drawing
+# holds 25 samples for each of its stored seconds, and windows that end in,
+# start in and span the last second of a part (the night's last among them)
+# draw every sample the whole night draws in them, at the same times.
+page page-night.out 2000 $(((recorded + 10) * 1000))
+python3 - "$work/probe-night.out" >"$work/ends.out" <<'PY' || fail "the parts' ends: $(cat "$work/ends.out")"
+import sys
+drawn = sorted((int(f[1]), int(f[2])) for f in (l.split() for l in open(sys.argv[1])) if f and f[0] == 'point')
+parts = []
+for t, v in drawn:
+    if not parts or t - parts[-1][-1] > 100:
+        parts.append([])
+    parts[-1].append(t)
+for part in parts:
+    # Its last second begins 960 ms before its last sample; the windows in whole seconds.
+    last = part[-1] - 960
+    end, start = last - last % 1000 + 1000, last + (-last) % 1000
+    print('ending', end - 20000, end)
+    print('starting', start, start + 20000)
+    print('spanning', end - 10000, end + 10000)
+PY
+n=0
+while read -r what from to; do
+  n=$((n + 1))
+  probe "end-$n.out" "$from" "$to"
+  page "end-$n-page.out" "$from" "$to"
+  echo "$what $from $to end-$n.out end-$n-page.out" >>"$work/ends-drawn.out"
+done <"$work/ends.out"
+python3 - "$work" "$vent_dir/Signal.time" <<'PY' || fail "a stored second of a part is not drawn"
+import os, sys
+work, index = sys.argv[1], sys.argv[2]
+stored = (os.path.getsize(index) - 512) // 8
+def points(name):
+    out = {}
+    for line in open('%s/%s' % (work, name)):
+        f = line.split()
+        if f and f[0] == 'point':
+            out[int(f[1])] = int(f[2])
+        elif len(f) == 3 and f[0].lstrip('-').isdigit():
+            out[int(f[0]) + 2000] = int(f[1])
+    return out
+night = {'probe': points('probe-night.out'), 'page': points('page-night.out')}
+# The review draws its last value on to the end of that second: no sample.
+night['page'].pop(max(night['page']))
+for kind, drawn in night.items():
+    assert len(drawn) == 25 * stored, (kind, len(drawn), 'samples over the night for', stored, 'stored seconds')
+for line in open(work + '/ends-drawn.out'):
+    what, start, end, probe, page = line.split()
+    for kind, name in (('probe', probe), ('page', page)):
+        window = points(name)
+        missing = [(t, v) for t, v in night[kind].items() if int(start) <= t < int(end) and window.get(t) != v]
+        assert not missing, (kind, 'window', what, start, end, 'misses', len(missing), missing[:3])
+print('every stored second drawn: %d samples over the night in both views, and in %d windows about the parts\' ends'
+      % (25 * stored, sum(1 for _ in open(work + '/ends-drawn.out'))))
+PY
 
 # The ventilator's EDF: each part after a restart from where it arrived.
 edf_export edf "$vent_dir"

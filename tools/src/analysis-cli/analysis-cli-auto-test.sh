@@ -127,7 +127,7 @@ first_pid=$!
 for _ in $(seq 1200); do grep -q "^Analysing" "$dir/first.out" && break; sleep 0.05; done
 lock="$(dirname "$db")/AutoAnalysis.lock"
 rm -f "$lock"
-for _ in $(seq 250); do { [ -e "$lock" ] || ! kill -0 "$first_pid" 2>/dev/null; } && break; sleep 0.02; done
+for _ in $(seq 3000); do { [ -e "$lock" ] || ! kill -0 "$first_pid" 2>/dev/null; } && break; sleep 0.02; done
 [ -e "$lock" ] || ! kill -0 "$first_pid" 2>/dev/null || fail "the running analysis did not take its removed lock again"
 set +e
 runn auto --job all >"$dir/second.out" 2>&1

@@ -27,7 +27,7 @@ server=$!
 tries=0
 while ! grep -q '^port ' "$work/port"; do
   tries=$((tries + 1))
-  [ $tries -lt 300 ] || fail "server did not start"
+  [ $tries -lt 1200 ] || fail "server did not start"
   sleep 0.1
 done
 port=$(sed -n 's/^port //p' "$work/port")

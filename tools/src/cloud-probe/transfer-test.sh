@@ -21,7 +21,7 @@ wait_line() { # file pattern
   tries=0
   while ! grep -q "$2" "$1"; do
     tries=$((tries + 1))
-    [ $tries -lt 300 ] || fail "no '$2' in $1"
+    [ $tries -lt 1200 ] || fail "no '$2' in $1"
     sleep 0.1
   done
 }

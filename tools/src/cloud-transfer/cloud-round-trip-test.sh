@@ -27,7 +27,7 @@ wait_line() { # file pattern
   local tries=0
   until grep -q "$2" "$1"; do
     tries=$((tries + 1))
-    [ $tries -lt 300 ] || fail "no '$2' in $1"
+    [ $tries -lt 1200 ] || fail "no '$2' in $1"
     sleep 0.1
   done
 }

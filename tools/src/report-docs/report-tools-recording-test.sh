@@ -58,7 +58,7 @@ fcntl.flock(f, fcntl.LOCK_EX)
 print("held", flush=True)
 time.sleep(600)' "$lock" >"$work/holder.out" &
 holder=$!
-for _ in $(seq 200); do grep -q held "$work/holder.out" && break; sleep 0.05; done
+for _ in $(seq 1200); do grep -q held "$work/holder.out" && break; sleep 0.05; done
 grep -q held "$work/holder.out" || fail "the lock was not taken"
 run_all
 refused_all "refused: the study $work/s is being recorded"

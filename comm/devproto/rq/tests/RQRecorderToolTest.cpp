@@ -175,7 +175,7 @@ TEST(RQRecorderTool, AnRQ600RecorderOverTcp) {
     link.OnConnected();
     // The patient reply fails its check: the chain waits there.
     EXPECT_TRUE(link.RunUntil([&] { return owner.Count(RQ600::WM_RQ600_MSG_CHECK_FAIL) == 1; }, owner,
-                              std::chrono::seconds(20)));
+                              std::chrono::seconds(120)));
     EXPECT_NE(link.GetFlag(), nullptr);
     EXPECT_EQ(link.GetPatientInfo(), nullptr);
     EXPECT_EQ(Finish(pid, fd), 0);
@@ -199,12 +199,12 @@ TEST(RQRecorderTool, AnRQ600RecorderWithGarbageOverAPseudoTerminal) {
     link.OnConnected();
     int count = 0;
     EXPECT_TRUE(
-        link.RunUntil([&] { return link.GetIndex(count) != nullptr; }, owner, std::chrono::seconds(20)));
+        link.RunUntil([&] { return link.GetIndex(count) != nullptr; }, owner, std::chrono::seconds(120)));
     EXPECT_EQ(count, 3);
     link.DownloadDetailed(5);
     int length = 0;
     EXPECT_TRUE(link.RunUntil([&] { return owner.Count(RQ600::WM_RQ600_GET_DETAILED) == 5; }, owner,
-                              std::chrono::seconds(20)));
+                              std::chrono::seconds(120)));
     const unsigned char* data = link.GetDetailed(length);
     const RqImage image = MakeRq600Image(DefaultRq600Records());
     // Serial 5: 12 bytes/s for 200 s from 16384 behind a 48-byte head, sectors 32 to 36.
@@ -239,11 +239,11 @@ TEST(RQRecorderTool, AnRQ1000RecorderWithOverLongTextsOverAPseudoTerminal) {
             return link.GetPatientInfo() != nullptr && link.GetState() == 6 &&
                    owner.Count(RQ1000::WM_RQ1000_GET_PATIENT_INFO) == 1;
         },
-        owner, std::chrono::seconds(20)));
+        owner, std::chrono::seconds(120)));
     EXPECT_EQ(std::wstring(link.GetSN()), std::wstring(127, L'S'));
     link.DownloadData();
     EXPECT_TRUE(link.RunUntil([&] { return owner.Count(RQ1000::WM_RQ1000_GET_DATA) == 14; }, owner,
-                              std::chrono::seconds(20)));
+                              std::chrono::seconds(120)));
     int length = 0;
     const unsigned char* data = link.GetData(length);
     ASSERT_NE(data, nullptr);

@@ -52,9 +52,9 @@ std::vector<Notice> TransferOverTcp(CServiceTask* task, std::uint16_t port, int 
     p.SetUserData(task);
     CTcpManager manager;
     EXPECT_EQ(manager.Init(&p), 1);
-    const bool ended = owner.WaitForResult(10s);
+    const bool ended = owner.WaitForResult(60s);
     EXPECT_TRUE(ended);
-    owner.WaitFor(WM_TCP_CONNECTED, 5s);
+    owner.WaitFor(WM_TCP_CONNECTED, 60s);
     for (const Notice& n : owner.Notices()) {
         if (n.message != WM_TCP_CONNECTED)
             continue;
@@ -70,7 +70,7 @@ std::vector<Notice> TransferOverTcp(CServiceTask* task, std::uint16_t port, int 
         }
         client->Close();
     }
-    owner.WaitFor(WM_TCP_CONN_CLOSE, 5s);
+    owner.WaitFor(WM_TCP_CONN_CLOSE, 60s);
     for (const Notice& n : owner.Notices()) {
         if (n.message == WM_TCP_CONN_CLOSE && n.lParam != 0)
             reinterpret_cast<CTcpClient*>(n.lParam)->Release();

@@ -42,7 +42,7 @@ TEST(VtltSerial, SimulatorOverAPseudoTerminalWalksTheChainAndStreams) {
     p.SetProtocol(COMM_PROTOCOL_VTLT);
     p.SetTimeout(8000);
     ASSERT_EQ(manager.Init(&p), 1);
-    ASSERT_EQ(owner.WaitFor(WM_SERIAL_OPEN, 1, 3s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_SERIAL_OPEN, 1, 60s), 1);
 
     SessionConfig session;
     session.speed = 10;
@@ -52,8 +52,10 @@ TEST(VtltSerial, SimulatorOverAPseudoTerminalWalksTheChainAndStreams) {
                               [&] { return opened.exchange(true) ? -1 : dup(pty.master); });
     int result = -1;
     std::thread run([&] { result = device.Run(); });
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (!device.IsDone() && std::chrono::steady_clock::now() < end)
+    // Done, and every record it sent handled.
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (!(device.IsDone() && static_cast<int>(packets.size()) >= device.GetRealtimeSent()) &&
+           std::chrono::steady_clock::now() < end)
         owner.PumpFor(20ms);
     owner.PumpFor(200ms);
     device.Stop();

@@ -9,7 +9,7 @@
 #include "comm/tcplink/CTcpClient.h"
 #include "comm/tcplink/CTcpManager.h"
 #include "comm/tcplink/TcpMessages.h"
-#include "tools/src/ventilator/CVentilatorSession.h"
+#include "tools/src/ventilator/CLoopbackVentilator.h"
 
 #include <gtest/gtest.h>
 
@@ -41,33 +41,15 @@ std::uint16_t FreePort() {
     return ntohs(address.sin_port);
 }
 
+// Every wait below ends on its state; this only ends a test that hangs.
+constexpr auto kLong = 60s;
+
 // The simulator on its own thread, connecting to 127.0.0.1:port (retrying
 // while the listener comes up).
-class CDevice {
+class CDevice : public CLoopbackVentilator {
 public:
     CDevice(std::uint16_t port, SessionConfig session, FaultConfig faults = {})
-        : m_session(TestDevice(), faults, session, [port] {
-              const std::string target = "127.0.0.1:" + std::to_string(port);
-              for (int i = 0; i < 400; ++i) {
-                  const int fd = CVentilatorSession::ConnectTcp(target);
-                  if (fd >= 0)
-                      return fd;
-                  std::this_thread::sleep_for(5ms);
-              }
-              return -1;
-          }) {
-        m_thread = std::thread([this] { m_result = m_session.Run(); });
-    }
-    ~CDevice() {
-        m_session.Stop();
-        m_thread.join();
-    }
-    CVentilatorSession& Session() { return m_session; }
-
-private:
-    CVentilatorSession m_session;
-    std::thread m_thread;
-    int m_result = -1;
+        : CLoopbackVentilator(port, TestDevice(), faults, session) {}
 };
 
 CTcpCommParameter Listener(std::uint16_t port, QEL::Win32::HWND owner) {
@@ -98,23 +80,26 @@ TEST(VtltTcp, SimulatorOverLoopbackWalksTheChainStreamsAndTakesCommands) {
     session.durationMs = 30000;
     {
         CDevice device(port, session);
-        ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, 5s), 1);
+        ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
         auto* transport = reinterpret_cast<CTcpClient*>(owner.Messages(WM_TCP_CONNECTED)[0].lParam);
         auto* client = dynamic_cast<CVtltClient*>(transport);
         ASSERT_NE(client, nullptr);
-        ASSERT_GE(owner.WaitFor(WM_VTLT_GET_REALTIME, 3, 10s), 3);
+        ASSERT_GE(owner.WaitFor(WM_VTLT_GET_REALTIME, 3, kLong), 3);
         // The owner's commands, from the owner's thread.
         EXPECT_EQ(client->Standby(1), 1);
-        ASSERT_EQ(owner.WaitFor(WM_VTLT_STANDBY, 1, 5s), 1);
+        ASSERT_EQ(owner.WaitFor(WM_VTLT_STANDBY, 1, kLong), 1);
         EXPECT_EQ(owner.Messages(WM_VTLT_STANDBY)[0].wParam, 0u);
         EXPECT_EQ(client->IsStandby(), 1);
         QEL::Vtlt::Device::_SysSetup setup{};
         setup.bytes[0] = 0x77;
         EXPECT_EQ(client->UpdateSetup(&setup, 1), 1);
-        ASSERT_EQ(owner.WaitFor(WM_VTLT_SET_SETUP, 1, 5s), 1);
+        ASSERT_EQ(owner.WaitFor(WM_VTLT_SET_SETUP, 1, kLong), 1);
         EXPECT_EQ(client->GetSetup()->bytes[0], 0x77);
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (!device.Session().IsDone() && std::chrono::steady_clock::now() < end)
+        // Done, and every record it sent handled.
+        const auto end = std::chrono::steady_clock::now() + 120s;
+        while (!(device.Session().IsDone() &&
+                 static_cast<int>(packets.size()) >= device.Session().GetRealtimeSent()) &&
+               std::chrono::steady_clock::now() < end)
             owner.PumpFor(20ms);
         owner.PumpFor(100ms);
         ASSERT_TRUE(device.Session().IsDone());
@@ -169,8 +154,10 @@ TEST_P(VtltTcpPeer, OnlyTheConfiguredPeerIsTaken) {
     session.durationMs = 5000;
     {
         CDevice device(port, session);
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (!device.Session().IsDone() && std::chrono::steady_clock::now() < end)
+        const auto end = std::chrono::steady_clock::now() + 120s;
+        while (!(device.Session().IsDone() &&
+                 (!GetParam().accepted || owner.Count(WM_VTLT_GET_REALTIME) >= 1)) &&
+               std::chrono::steady_clock::now() < end)
             owner.PumpFor(20ms);
         owner.PumpFor(100ms);
         EXPECT_TRUE(device.Session().IsDone());
@@ -224,8 +211,9 @@ TEST_P(VtltTcpFault, TheClientKeepsToTheHandshakeRules) {
     session.durationMs = 6000;
     {
         CDevice device(port, session, GetParam().faults);
-        const auto end = std::chrono::steady_clock::now() + 15s;
-        while (!device.Session().IsDone() && std::chrono::steady_clock::now() < end)
+        const auto end = std::chrono::steady_clock::now() + 120s;
+        while (!(device.Session().IsDone() && packets.size() >= GetParam().firstPackets.size()) &&
+               std::chrono::steady_clock::now() < end)
             owner.PumpFor(20ms);
         owner.PumpFor(100ms);
         ASSERT_TRUE(device.Session().IsDone());

@@ -111,7 +111,7 @@ std::vector<UINT> COwner::Order() const {
 }
 
 void ReleaseClosedLinks(COwner& owner, int count) {
-    owner.WaitFor(QEL::Comm::Tcp::WM_TCP_CONN_CLOSE, count, std::chrono::seconds(5));
+    owner.WaitFor(QEL::Comm::Tcp::WM_TCP_CONN_CLOSE, count, std::chrono::seconds(60));
     for (const MSG& m : owner.Messages(QEL::Comm::Tcp::WM_TCP_CONN_CLOSE)) {
         if (m.lParam != 0)
             reinterpret_cast<QEL::Comm::Tcp::CTcpClient*>(m.lParam)->Release();

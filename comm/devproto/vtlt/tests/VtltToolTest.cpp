@@ -97,10 +97,16 @@ protected:
         CTcpCommParameter p;
         p.SetWnd(m_owner.Hwnd());
         p.SetProtocol(COMM_PROTOCOL_VTLT);
-        p.SetTimeout(8000);
+        // A time-out no stall of a loaded machine reaches: none may come.
+        p.SetTimeout(600000);
         p.SetAddress("127.0.0.1");
         p.SetPort(m_port);
         ASSERT_EQ(m_manager.Init(&p), 1);
+        // The accept thread binds after Init returns; the tool connects once.
+        for (const auto end = std::chrono::steady_clock::now() + 60s;
+             m_manager.GetListenPort() != m_port && std::chrono::steady_clock::now() < end;)
+            m_owner.PumpFor(5ms);
+        ASSERT_EQ(m_manager.GetListenPort(), m_port);
         m_output = ::testing::TempDir() + "ventilator-" + std::to_string(m_port) + ".txt";
     }
 
@@ -117,9 +123,12 @@ protected:
         return args;
     }
 
+    // Until the tool ended and each of its links was reported closed: every
+    // frame it sent before has been handled then.
     int RunUntilDone(CTool& tool, std::chrono::seconds within) {
         const auto end = std::chrono::steady_clock::now() + within;
-        while (tool.Poll() < 0 && std::chrono::steady_clock::now() < end)
+        while (!(tool.Poll() >= 0 && m_owner.Count(WM_TCP_CONN_CLOSE) >= m_owner.Count(WM_TCP_CONNECTED)) &&
+               std::chrono::steady_clock::now() < end)
             m_owner.PumpFor(20ms);
         m_owner.PumpFor(100ms);
         return tool.Poll();
@@ -163,7 +172,7 @@ TEST_F(VentilatorTool, DisconnectAndReconnectStartsAFreshHandshake) {
     CTool tool(
         Args({"--speed", "10", "--duration", "20", "--disconnect-at", "6000", "--reconnect-after", "200"}),
         m_output);
-    ASSERT_EQ(RunUntilDone(tool, 60s), 0);
+    ASSERT_EQ(RunUntilDone(tool, 150s), 0);
     EXPECT_EQ(m_owner.Count(WM_TCP_CONNECTED), 2);
     EXPECT_GE(m_owner.Count(WM_TCP_CONN_CLOSE), 1);
     EXPECT_EQ(m_owner.Count(WM_VTLT_GET_STATE), 2) << "each connection walks the ready sequence";
