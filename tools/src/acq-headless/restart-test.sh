@@ -151,8 +151,13 @@ duration=$(sqlite3 "$work/faulted/documents/Kestrov Files/SysDB" "select Duratio
 grep -q 'ventilator connected' "$work/second.log" || fail "the ventilator did not rejoin"
 ! grep -q 'ALARM' "$work/second.log" || fail "an alarm: $(grep -A1 ALARM "$work/second.log")"
 read -r packets lost < <(sed -n 's/^ventilator packets=\([0-9]*\) lost=\([0-9]*\) lostwrite=0$/\1 \2/p' "$work/second.out")
-[ -n "${packets:-}" ] && [ "$packets" -ge 100 ] && [ "$lost" -ge 1 ] ||
-  fail "the rejoined ventilator: $(grep '^ventilator' "$work/second.out")"
+# The seconds the restarted program took from the recorder itself: how many
+# depends on how long a loaded machine took to start it while the recorder
+# played on. The ventilator, which calls again at once, covers most of them.
+read -r filled_from filled < "$record_dir/PC_RawData/Signal.fill"
+own=$((stored - filled_from - filled))
+[ -n "${packets:-}" ] && [ "$packets" -ge 1 ] && [ $((2 * packets)) -ge "$own" ] && [ "$lost" -ge 1 ] ||
+  fail "the rejoined ventilator: $(grep '^ventilator' "$work/second.out"), $own s recorded after the restart"
 python3 - "$work/at-kill/Vtlt_RawData" "$record_dir/PC_RawData/Vtlt_RawData" "$packets" <<'PY' || fail "the ventilator's recording"
 import os, struct, sys
 before, after, packets = sys.argv[1], sys.argv[2], int(sys.argv[3])
