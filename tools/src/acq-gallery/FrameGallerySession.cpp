@@ -3,6 +3,7 @@
 #include "acquisition/CFixedMontage.h"
 #include "acquisition/frame/CAcquisitionView.h"
 #include "acquisition/frame/CHistoryCurveBar.h"
+#include "curve/CKXCurveControl.h"
 #include "foundation/devicemodels/DeviceModels.h"
 #include "platform/ui/CWindowPicture.h"
 #include "suitecommon/CInitDatabase.h"
@@ -21,6 +22,13 @@
 namespace fs = std::filesystem;
 
 namespace AcqGallery {
+
+namespace {
+// How much of its page the sweep has behind it in a picture, and how far
+// from the page's end it stays.
+constexpr int kSweptMs = 10000;
+constexpr int kTurnMarginMs = 5000;
+} // namespace
 
 CFrameSession::CFrameSession() {
     char scratch[] = "/tmp/acq-gallery-XXXXXX";
@@ -136,7 +144,8 @@ bool CFrameSession::Record(int seconds, int historyAt) {
     m_recorder.setProgram(tool);
     m_recorder.setArguments({QStringLiteral("--model"), QStringLiteral("j8pro"), QStringLiteral("--speed"),
                              m_ventilator ? QStringLiteral("1") : QStringLiteral("4"),
-                             QStringLiteral("--duration"), QString::number(seconds + 30),
+                             // Streaming on past the picture, however long a loaded machine takes to reach it.
+                             QStringLiteral("--duration"), QString::number(seconds + 120),
                              QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)});
     m_recorder.setArguments(m_recorder.arguments() << QStringLiteral("--folder") << m_night);
     m_recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -226,6 +235,21 @@ bool CFrameSession::RecordUntil(int seconds, int historyAt) {
     }
     m_frame->UpdateRecordButton();
     Settle(300);
+    // The sweep runs on the wall clock while the recorder plays faster: on a
+    // machine too slow to keep up it reaches its page's end first and the page
+    // jumps to the newest data, empty beyond the sweep. The picture waits for
+    // a sweep with a stretch of its page behind it and not about to turn, then
+    // draws the page whole from what the view holds (a strip the sweep passed
+    // before its samples came stays blank until a repaint).
+    auto& curves = m_frame->GetView().GetCurveWindow();
+    const auto swept = [&curves] {
+        const int drawn = curves.GetRefreshLine() - curves.GetHAxisMin();
+        return drawn >= kSweptMs && drawn <= curves.GetHAxisSpan() - kTurnMarginMs;
+    };
+    for (clock.restart(); !swept() && clock.elapsed() < 60000;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    curves.DrawDynamic();
+    Settle(50);
     return true;
 }
 
