@@ -142,9 +142,9 @@ bool CFrameSession::Record(int seconds, int historyAt) {
     }
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/vy7-recorder");
     m_recorder.setProgram(tool);
+    // It streams on past the picture, however long a loaded machine takes to reach it.
     m_recorder.setArguments({QStringLiteral("--model"), QStringLiteral("j8pro"), QStringLiteral("--speed"),
                              m_ventilator ? QStringLiteral("1") : QStringLiteral("4"),
-                             // Streaming on past the picture, however long a loaded machine takes to reach it.
                              QStringLiteral("--duration"), QString::number(seconds + 120),
                              QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)});
     m_recorder.setArguments(m_recorder.arguments() << QStringLiteral("--folder") << m_night);
