@@ -134,7 +134,8 @@ TEST_F(CNoFollowFolderTest, JudgesEveryLinkOnTheWayByTheFolderHoldingIt) {
     fs::create_directories(m_root / "shared");
     ::chmod((m_root / "shared").c_str(), 0775);
     // The user's own link leads into the shared folder, where another link was put.
-    fs::create_directory_symlink("../../shared/Study", m_root / "home" / "user" / "Documents");
+    fs::create_directory_symlink(fs::relative(m_root / "shared" / "Study", m_root / "home" / "user"),
+                                 m_root / "home" / "user" / "Documents");
     fs::create_directory_symlink(m_root / "elsewhere", m_root / "shared" / "Study");
     CNoFollowFolder folder;
     std::string why;
