@@ -1,10 +1,11 @@
 #include "foundation/utility/CNoFollowFile.h"
 
+#include "platform/win32/CPartialFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,16 +57,6 @@ bool OpenFolderOf(const fs::path& path, CNoFollowFolder& folder, std::string& wh
         return false;
     }
     return folder.Open(path.parent_path(), CNoFollowFolder::Missing::Refuse, why);
-}
-
-// ".<name>.XXXXXX" with six random letters or digits, as mkstemp names it.
-std::string FreshName(const std::string& name) {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
-    std::string fresh = "." + name + ".";
-    for (int i = 0; i < 6; ++i)
-        fresh += kLetters[random() % (sizeof kLetters - 1)];
-    return fresh;
 }
 
 } // namespace
@@ -199,16 +190,12 @@ bool CNoFollowFile::Begin(const fs::path& target, std::string& why) {
     if (!OpenFolderOf(target, m_folder, why))
         return false;
     // Created exclusively: a link planted under the fresh name fails it. The
-    // mode is that of an ordinary new file, the umask applied.
-    int descriptor = -1;
+    // mode is that of an ordinary new file, the umask applied. What an
+    // earlier writer of the same file left when it died goes first.
+    Win32::CPartialFile::RemoveAbandoned(m_folder.Descriptor(), target.filename().string());
     std::string name;
-    for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
-        name = FreshName(target.filename().string());
-        descriptor = ::openat(m_folder.Descriptor(), name.c_str(),
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (descriptor < 0 && errno != EEXIST)
-            break;
-    }
+    const int descriptor =
+        Win32::CPartialFile::Create(m_folder.Descriptor(), target.filename().string(), 0666, name);
     if (descriptor < 0) {
         const int error = errno;
         why = Reason(target.parent_path().empty() ? fs::path(".") : target.parent_path(), error);
@@ -239,10 +226,9 @@ bool CNoFollowFile::Commit(Existing existing, std::string& why) {
         why = m_target.string() + ": not open for writing";
         return false;
     }
+    // Renamed before it is closed: closing drops the lock that tells a sweep
+    // the fresh file is still being written.
     int error = ::fsync(m_descriptor) == 0 ? 0 : errno;
-    if (::close(m_descriptor) != 0 && error == 0)
-        error = errno;
-    m_descriptor = -1;
     if (error == 0) {
         const int folder = m_folder.Descriptor();
         const std::string name = m_target.filename().string();
@@ -251,6 +237,11 @@ bool CNoFollowFile::Commit(Existing existing, std::string& why) {
         else
             error = RenameNoReplace(folder, m_temporary, name);
     }
+    if (error == 0)
+        m_temporary.clear();
+    // Synced already: a close that reports an error loses nothing.
+    ::close(m_descriptor);
+    m_descriptor = -1;
     if (error != 0) {
         why = error == EEXIST ? m_target.string() + " exists already" : Reason(m_target, error);
         Discard();
@@ -262,12 +253,13 @@ bool CNoFollowFile::Commit(Existing existing, std::string& why) {
 }
 
 void CNoFollowFile::Discard() {
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
-    m_descriptor = -1;
+    // Removed while still locked, so no sweep takes it meanwhile.
     if (!m_temporary.empty())
         ::unlinkat(m_folder.Descriptor(), m_temporary.c_str(), 0);
     m_temporary.clear();
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = -1;
     m_folder.Close();
 }
 

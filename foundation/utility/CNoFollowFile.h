@@ -12,7 +12,8 @@
 //  - `OpenPlain` opens (or creates) a file with O_NOFOLLOW and keeps it only
 //    when it is a plain file of one name;
 //  - a whole file is written under a fresh name beside its place, created
-//    exclusively, and renamed into place: a link found there is replaced,
+//    exclusively and locked while it is written (`Win32::CPartialFile`), and
+//    renamed into place: a link found there is replaced,
 //    never followed (`Save`, `Copy`, or an object of this
 //    class for writers that stream: `Begin`, write to `Descriptor`, `Commit`);
 //  - folders are made, emptied and removed, and files renamed, the same way
@@ -70,8 +71,9 @@ public:
     CNoFollowFile(const CNoFollowFile&) = delete;
     CNoFollowFile& operator=(const CNoFollowFile&) = delete;
 
-    // Creates the fresh hidden file ".<name>.XXXXXX" beside `target`, with
-    // the mode an ordinary new file gets.
+    // Creates the fresh partial file ".<name>.partial-XXXXXX" beside `target`
+    // (see `Win32::CPartialFile`), with the mode an ordinary new file gets,
+    // after removing what a writer of the same file that died left there.
     bool Begin(const std::filesystem::path& target, std::string& why);
     // The fresh file's descriptor while it is being written; -1 otherwise.
     int Descriptor() const { return m_descriptor; }

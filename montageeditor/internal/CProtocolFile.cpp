@@ -1,6 +1,7 @@
 #include "montageeditor/internal/CProtocolFile.h"
 
 #include "platform/log/CQelLog.h"
+#include "platform/win32/CPartialFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,37 +21,47 @@ namespace {
 constexpr unsigned int kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
                                      pugi::parse_pi | pugi::parse_doctype;
 
-// Closes the descriptor and removes the temporary file unless it was renamed.
+// The suite's partial file beside the target (locked while it is written),
+// closed and removed unless it was renamed.
 class CTemporaryFile {
 public:
     explicit CTemporaryFile(const fs::path& target) {
-        std::string pattern =
-            (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-        m_fd = ::mkstemp(pattern.data());
+        const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+        m_folder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (m_folder < 0)
+            return;
+        const std::string name = target.filename().string();
+        Win32::CPartialFile::RemoveAbandoned(m_folder, name);
+        std::string partial;
+        m_fd = Win32::CPartialFile::Create(m_folder, name, 0600, partial);
         if (m_fd >= 0)
-            m_path = pattern;
+            m_path = folder / partial;
     }
     ~CTemporaryFile() {
-        if (m_fd >= 0)
-            ::close(m_fd);
         if (!m_path.empty()) {
             std::error_code ignored;
             fs::remove(m_path, ignored);
         }
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_folder >= 0)
+            ::close(m_folder);
     }
     CTemporaryFile(const CTemporaryFile&) = delete;
     CTemporaryFile& operator=(const CTemporaryFile&) = delete;
 
     int Fd() const { return m_fd; }
     const fs::path& Path() const { return m_path; }
-    bool Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
+    // Renamed while still open, so no sweep takes it for an abandoned one.
+    bool RenameTo(const fs::path& target) {
+        if (::rename(m_path.c_str(), target.c_str()) != 0)
+            return false;
+        m_path.clear();
+        return true;
     }
-    void Keep() { m_path.clear(); }
 
 private:
+    int m_folder = -1;
     int m_fd = -1;
     fs::path m_path;
 };
@@ -110,15 +121,14 @@ int CProtocolFile::Save(const pugi::xml_document& document, const fs::path& path
         return 0;
     }
     CopyMode(temporary.Fd(), path);
-    if (!WriteAll(temporary.Fd(), bytes) || ::fsync(temporary.Fd()) != 0 || !temporary.Close()) {
+    if (!WriteAll(temporary.Fd(), bytes) || ::fsync(temporary.Fd()) != 0) {
         QEL_LOG_ERROR("cannot write the montage file %s: %s", path.string().c_str(), std::strerror(errno));
         return 0;
     }
-    if (::rename(temporary.Path().c_str(), path.c_str()) != 0) {
+    if (!temporary.RenameTo(path)) {
         QEL_LOG_ERROR("cannot replace the montage file %s: %s", path.string().c_str(), std::strerror(errno));
         return 0;
     }
-    temporary.Keep();
     SyncFolder(path.parent_path());
     return 1;
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <tuple>
 #include <vector>
@@ -320,6 +321,41 @@ TEST(CNoFollowFile, CopyReplacesALinkAndDiscardLeavesNothing) {
     }
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(temp.Path() / "shared"))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(CNoFollowFile, ALaterWriteRemovesWhatAKilledWriterLeftAndNotWhatIsBeingWritten) {
+    TempFolder temp;
+    const fs::path target = temp.Folder("Default") / "night.edf";
+    // A writer killed halfway: its partial file stays behind.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        CNoFollowFile file;
+        std::string why;
+        const bool begun = file.Begin(target, why) && file.Write(std::string(4096, 'e'), why);
+        ::_exit(begun ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(target.parent_path()))
+        left.push_back(entry.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".night.edf.partial-", 0), 0u) << left[0];
+
+    std::string why;
+    CNoFollowFile writing;
+    ASSERT_TRUE(writing.Begin(target, why)) << why;
+    EXPECT_FALSE(fs::exists(target.parent_path() / left[0])) << "the dead writer's file stays";
+    ASSERT_TRUE(CNoFollowFile::Save(target, "EDF", CNoFollowFile::Existing::Replace, why)) << why;
+    ASSERT_TRUE(writing.Write("second", why));
+    ASSERT_TRUE(writing.Commit(CNoFollowFile::Existing::Replace, why))
+        << why << ": a running writer's file was taken";
+    EXPECT_EQ(ReadAll(target), "second");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(target.parent_path()))
         ++entries;
     EXPECT_EQ(entries, 1);
 }
