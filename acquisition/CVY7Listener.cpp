@@ -3,6 +3,7 @@
 #include "acquisition/CDeviceHub.h"
 #include "acquisition/CIAcquisitionOwner.h"
 #include "acquisition/CIDeviceListRows.h"
+#include "acquisition/CNightFolder.h"
 #include "acquisition/internal/CCalendar.h"
 #include "acquisition/internal/CRecordHeads.h"
 #include "comm/devproto/CVY7EEGECGData24.h"
@@ -662,6 +663,9 @@ int CVY7Listener::CreateRecording(double deviceStart, double localStart) {
     auto* appPath = QEL::VY7::Common::GetCommonAppPath();
     if (appPath == nullptr || appPath->GetPCDataDir().empty())
         return 0;
+    // What another user put in the night's place is never entered: the night goes beside it.
+    if (!CNightFolder::EnterLive(*appPath, m_hub.GetOwner(), m_createProblem))
+        return 0;
     if (CKXBuffer::HoldsRecording(appPath->GetPCDataDir())) {
         // The record folder holds a night already: this recorder's night that
         // was interrupted goes on; any other is left as it is, and this night
@@ -681,11 +685,9 @@ int CVY7Listener::CreateRecording(double deviceStart, double localStart) {
                      appPath->GetUsrDataDir().c_str(), why.c_str(), beside.c_str());
         appPath->SetUsrDataDir(beside);
     }
-    const std::filesystem::path folder = appPath->GetPCDataDir();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
+    if (!CNightFolder::EnterLive(*appPath, m_hub.GetOwner(), m_createProblem))
         return 0;
+    const std::filesystem::path folder = appPath->GetPCDataDir();
     // The night is known as being recorded before anything of it is written.
     m_createProblem.clear();
     if (!m_folderLock.Acquire(appPath->GetUsrDataDir())) {

@@ -200,9 +200,8 @@ public:
             return;
         m_recorderGuid = recorder;
         m_guid = NightGuid(recorder);
+        // Made when the night starts, without following a link put in its place.
         const fs::path folder = m_paths.GetDefaultRecordDataDir() / m_guid;
-        std::error_code error;
-        fs::create_directories(folder, error);
         m_paths.SetUsrDataDir(folder);
         LinkSamples(folder);
     }
