@@ -5,8 +5,10 @@
 #include "plugins/common/CPluginText.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace QEL::VY7::EDF {
 
@@ -62,6 +64,14 @@ std::string CEdfSignalRules::ChannelLabel(std::uint32_t code) {
 double CEdfSignalRules::ChannelFactor(double zoom, double convertCoef) {
     const double factor = zoom * convertCoef;
     return factor > 1e-10 ? factor : 1.0;
+}
+
+double CEdfSignalRules::ChannelFactor(const QEL::VY7::Buffer::FileDataHead& head) {
+    if (head.timeKind != QEL::VY7::Buffer::FileDataHead::kTimeKindEdfImport)
+        return ChannelFactor(head.zoom, head.convertCoef);
+    // An import's convertCoef counts steps per unit: its step is the inverse.
+    const double step = head.PhysicalStep();
+    return std::abs(step) > 1e-10 ? step : 1.0;
 }
 
 edf_Set_Para CEdfSignalRules::ExportPara(std::uint32_t code, int rate, double factor) {
@@ -158,23 +168,93 @@ std::string CEdfSignalRules::PhysicalRangeFault(double physicalMin, double physi
 
 namespace {
 
-// The physical limits an imported channel goes back out with.
-void ImportedLimits(const QEL::VY7::Buffer::FileDataHead& head, double& lo, double& hi) {
-    lo = head.edfPhysicalMin;
-    hi = head.edfPhysicalMax;
-    if (lo == hi) { // imported before the head kept them
-        lo = head.physicalMin;
-        hi = head.physicalMax;
+using QEL::VY7::Buffer::FileDataHead;
+
+// Whether `limit` cut toward zero gives the head's whole number `cut`; a
+// limit within rounding of a whole number counts as that number.
+bool CutsTo(double limit, std::int32_t cut) {
+    const double whole = std::round(limit);
+    if (std::abs(limit - whole) <= 1e-12 * std::max(1.0, std::abs(limit)))
+        limit = whole;
+    return std::trunc(limit) == static_cast<double>(cut);
+}
+
+// The decimals `limit` is written with, as far as 8 header characters go (9: more).
+int Decimals(double limit) {
+    double scaled = limit;
+    for (int decimals = 0; decimals <= 8; ++decimals, scaled *= 10.0)
+        if (std::abs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, std::abs(scaled)))
+            return decimals;
+    return 9;
+}
+
+// The values whose cut toward zero is `cut`.
+void CutInterval(std::int32_t cut, double& low, double& high) {
+    low = cut > 0 ? cut : cut - 1.0;
+    high = cut < 0 ? cut : cut + 1.0;
+}
+
+// The physical limits of an imported channel by the import's own record: its
+// steps per unit (convertCoef, read by FileDataHead::PhysicalStep), its
+// digital range and its limits cut to whole numbers. The file's own limits
+// where the head keeps them at bytes 226-241 and they agree with that record;
+// else, of the limits that record allows, those written with the fewest
+// decimals, the forms EDF writers use first: symmetric about zero, digital 0
+// at physical 0, a whole minimum, a whole maximum. The step, and so every
+// amplitude, is exact either way. False for a head that is no import's.
+bool ImportedLimits(const FileDataHead& head, double& lo, double& hi) {
+    if (head.timeKind != FileDataHead::kTimeKindEdfImport || head.digitalMax <= head.digitalMin)
+        return false;
+    const double step = head.PhysicalStep();
+    const double span = step * (static_cast<double>(head.digitalMax) - head.digitalMin);
+    if (step == 0.0 || !std::isfinite(span))
+        return false;
+    const auto fits = [&](double min, double max) {
+        return std::isfinite(min) && std::isfinite(max) && CutsTo(min, head.physicalMin) &&
+               CutsTo(max, head.physicalMax);
+    };
+    const double keptMin = head.edfPhysicalMin;
+    const double keptMax = head.edfPhysicalMax;
+    if (keptMin != keptMax && fits(keptMin, keptMax) &&
+        std::abs((keptMax - keptMin) - span) <= 1e-9 * std::abs(span)) {
+        lo = keptMin;
+        hi = keptMax;
+        return true;
     }
+    const double wholeMin = head.physicalMin;
+    const double wholeMax = head.physicalMax;
+    const std::pair<double, double> forms[] = {{-span / 2, span / 2},
+                                               {step * head.digitalMin, step * head.digitalMax},
+                                               {wholeMin, wholeMin + span},
+                                               {wholeMax - span, wholeMax}};
+    int fewest = INT_MAX;
+    for (const auto& [min, max] : forms) {
+        const int decimals = std::max(Decimals(min), Decimals(max));
+        if (fits(min, max) && decimals < fewest) {
+            fewest = decimals;
+            lo = min;
+            hi = max;
+        }
+    }
+    if (fewest != INT_MAX)
+        return true;
+    // None of those forms: the middle of what the cut limits allow, or a
+    // whole minimum where they allow nothing at that step.
+    double lowA = 0.0, highA = 0.0, lowB = 0.0, highB = 0.0;
+    CutInterval(head.physicalMin, lowA, highA);
+    CutInterval(head.physicalMax, lowB, highB);
+    const double low = std::max(lowA, lowB - span);
+    const double high = std::min(highA, highB - span);
+    lo = low < high ? (low + high) / 2 : wholeMin;
+    hi = lo + span;
+    return true;
 }
 
 } // namespace
 
 bool CEdfSignalRules::IsFromEdfImport(const QEL::VY7::Buffer::FileDataHead& head) {
     double lo = 0.0, hi = 0.0;
-    ImportedLimits(head, lo, hi);
-    return head.timeKind == QEL::VY7::Buffer::FileDataHead::kTimeKindEdfImport && head.digitalMin >= -32768 &&
-           head.digitalMax <= 32767 && head.digitalMax > head.digitalMin &&
+    return ImportedLimits(head, lo, hi) && head.digitalMin >= -32768 && head.digitalMax <= 32767 &&
            PhysicalRangeFault(lo, hi).empty();
 }
 

@@ -43,6 +43,10 @@ public:
     static std::string ChannelLabel(std::uint32_t code);
     // zoom x convertCoef when above 1e-10, else 1.0.
     static double ChannelFactor(double zoom, double convertCoef);
+    // The channel's factor by its writer's meaning: as above, but an EDF
+    // import's step (FileDataHead::PhysicalStep), its convertCoef counting
+    // steps per unit.
+    static double ChannelFactor(const QEL::VY7::Buffer::FileDataHead& head);
 
     static edf_Set_Para ExportPara(std::uint32_t code, int rate, double factor);
     static edf_Set_Para ConverterPara(std::uint32_t code, int rate, double factor);
@@ -66,10 +70,15 @@ public:
     static std::string PhysicalRangeFault(double physicalMin, double physicalMax);
 
     // A channel the EDF import made (time kind 5) carries its file's digital
-    // and physical ranges, label and unit in its head: it goes back out with
-    // them, the stored value less 32768 as its digital value, so a file read
-    // in and written out again reads as it did. The physical limits are the
-    // file's own where the head keeps them, else its whole-number ones.
+    // range, steps per unit, label and unit in its head: it goes back out
+    // with them, the stored value less 32768 as its digital value, so a file
+    // read in and written out again reads as it did. The physical limits are
+    // the file's own where the head keeps them (bytes 226-241) in agreement
+    // with the rest of the head; else, in a head written before the import
+    // kept them or one as the store's format defines it (those bytes 0),
+    // those the head's whole-number limits and step allow (see the source):
+    // exact for limits symmetric about zero, whole, or with digital 0 at
+    // physical 0, and the step exact in every case.
     static bool IsFromEdfImport(const QEL::VY7::Buffer::FileDataHead& head);
     static edf_Set_Para ImportedPara(const QEL::VY7::Buffer::FileDataHead& head);
     static SampleTransform ImportedTransform(const QEL::VY7::Buffer::FileDataHead& head);

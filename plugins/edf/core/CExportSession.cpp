@@ -72,7 +72,7 @@ const EDF_ChannelInfo* CExportSession::GetAllChnInfo(int& count, ProgressCallBac
          CEdfRecordingWriter::ChannelHeads(*m_recording, {30, 32}, m_deviceType)) {
         ChnExInfo info;
         info.head = head;
-        info.factor = CEdfSignalRules::ChannelFactor(head.zoom, head.convertCoef);
+        info.factor = CEdfSignalRules::ChannelFactor(head);
         m_channels.push_back(info);
     }
     if (m_channels.empty())

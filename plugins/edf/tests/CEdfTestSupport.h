@@ -184,6 +184,25 @@ inline std::vector<std::vector<int>> RawDigital(const fs::path& file) {
     return data;
 }
 
+// Zeroes bytes 226-241 of the head of every channel file ("Signal<n>.dat")
+// in `folder`, as heads written before the import kept the file's exact
+// limits there and as the store's format defines them; the heads zeroed.
+inline int ZeroKeptLimits(const fs::path& folder) {
+    int zeroed = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Signal", 0) != 0 || entry.path().extension() != ".dat")
+            continue;
+        std::fstream file(entry.path(), std::ios::binary | std::ios::in | std::ios::out);
+        const char zeros[16] = {};
+        file.seekp(QEL::VY7::Buffer::FileDataHead::kOffEdfPhysicalMax);
+        file.write(zeros, sizeof zeros);
+        if (file)
+            ++zeroed;
+    }
+    return zeroed;
+}
+
 inline std::string Trimmed(const char* text) {
     std::string s(text);
     while (!s.empty() && s.back() == ' ')

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -242,14 +243,26 @@ TEST_F(EdfImport, ReExportOfAnImported512HzFileIsWellFormed) {
     }
 }
 
-class EdfImportRoundTrip : public EdfImport, public ::testing::WithParamInterface<const char*> {};
+struct RoundTripCase {
+    const char* name;
+    const char* file;
+    // The imported heads' bytes 226-241 zeroed before the export.
+    bool zeroedHeads;
+};
 
-// Imported and exported again, a file reads as it did: labels, units and
-// every sample within half a digital step, whatever its physical range
-// (fractions and exponent forms that whole-number limits would cut).
+class EdfImportRoundTrip : public EdfImport, public ::testing::WithParamInterface<RoundTripCase> {};
+
+// Imported and exported again, a file reads as it did: labels, units,
+// physical limits and every sample within half a digital step, whatever its
+// physical range (fractions and exponent forms that whole-number limits would
+// cut), and whatever the heads hold where the import keeps the exact limits.
 TEST_P(EdfImportRoundTrip, ReExportReadsAsTheOriginalWithinHalfADigitalStep) {
-    const fs::path file = s_fixtures / GetParam();
+    const RoundTripCase& c = GetParam();
+    const fs::path file = s_fixtures / c.file;
     ASSERT_EQ(Import(file), 1);
+    if (c.zeroedHeads) {
+        ASSERT_GT(ZeroKeptLimits(Folder()), 0);
+    }
     const fs::path out = m_dir / "again.edf";
     ASSERT_EQ(ExportAll(out), 1);
     auto original = ReadEdf(file);
@@ -259,8 +272,12 @@ TEST_P(EdfImportRoundTrip, ReExportReadsAsTheOriginalWithinHalfADigitalStep) {
     ASSERT_EQ(again->header.edfsignals, original->header.edfsignals);
     for (int s = 0; s < again->header.edfsignals; ++s) {
         const edf_param_struct& before = original->header.signalparam[s];
-        EXPECT_EQ(Trimmed(again->header.signalparam[s].label), Trimmed(before.label));
-        EXPECT_EQ(Trimmed(again->header.signalparam[s].physdimension), Trimmed(before.physdimension));
+        const edf_param_struct& after = again->header.signalparam[s];
+        const double step = std::abs(original->Step(s));
+        EXPECT_EQ(Trimmed(after.label), Trimmed(before.label));
+        EXPECT_EQ(Trimmed(after.physdimension), Trimmed(before.physdimension));
+        EXPECT_NEAR(after.phys_min, before.phys_min, step) << Trimmed(before.label);
+        EXPECT_NEAR(after.phys_max, before.phys_max, step) << Trimmed(before.label);
         // The export starts 2 s in.
         const auto skipped = 2u * static_cast<std::size_t>(before.smp_in_datarecord);
         const std::vector<int>& was = original->digital[static_cast<std::size_t>(s)];
@@ -268,21 +285,19 @@ TEST_P(EdfImportRoundTrip, ReExportReadsAsTheOriginalWithinHalfADigitalStep) {
         ASSERT_GE(was.size(), is.size() + skipped);
         ASSERT_FALSE(is.empty());
         for (std::size_t i = 0; i < is.size(); ++i)
-            ASSERT_NEAR(again->Physical(s, is[i]), original->Physical(s, was[i + skipped]),
-                        original->Step(s) / 2)
+            ASSERT_NEAR(again->Physical(s, is[i]), original->Physical(s, was[i + skipped]), step / 2)
                 << Trimmed(before.label) << " sample " << i;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EdfImport, EdfImportRoundTrip, ::testing::Values("edfplus-2sig.edf", "fractional-ranges.edf"),
-    [](const ::testing::TestParamInfo<const char*>& info) {
-        std::string name = info.param;
-        name.erase(std::remove_if(name.begin(), name.end(),
-                                  [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),
-                   name.end());
-        return name;
-    });
+    EdfImport, EdfImportRoundTrip,
+    ::testing::Values(RoundTripCase{"TwoSignals", "edfplus-2sig.edf", false},
+                      RoundTripCase{"FractionalRanges", "fractional-ranges.edf", false},
+                      RoundTripCase{"MillivoltSine", "millivolt-sine.edf", false},
+                      RoundTripCase{"TwoSignalsZeroedHeads", "edfplus-2sig.edf", true},
+                      RoundTripCase{"MillivoltSineZeroedHeads", "millivolt-sine.edf", true}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EdfImport, HalfSecondRecordsKeepTheirSamplesInOrder) {
     ASSERT_EQ(Import(s_fixtures / "half-second.edf"), 1);

@@ -5,6 +5,7 @@
 #include "plugins/edf/core/CEdfImportRules.h"
 #include "plugins/edf/core/CEdfSignalRules.h"
 #include "plugins/edf/core/CEdfTimeline.h"
+#include "plugins/common/CChannelHeadBuilder.h"
 
 #include "foundation/devicemodels/DeviceModels.h"
 #include "foundation/utility/COleDate.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,85 @@ TEST(EdfSignalRules, FactorIsZoomTimesCoefficientOrOne) {
     EXPECT_DOUBLE_EQ(CEdfSignalRules::ChannelFactor(0.0, 0.5), 1.0);
     EXPECT_DOUBLE_EQ(CEdfSignalRules::ChannelFactor(1e-12, 1.0), 1.0);
 }
+
+// What bytes 226-241 of an imported channel's head hold: the file's limits
+// as the import keeps them, zeros (heads written before it kept them, and the
+// store's format, which reserves them), or values of another writer.
+enum class KeptLimits { File, Zero, Other };
+
+struct ImportedCase {
+    const char* name;
+    double physicalMin, physicalMax;
+    int digitalMin, digitalMax;
+    KeptLimits kept;
+    // The limits come back as the file's; else only the step and the whole-number cut.
+    bool exact;
+};
+
+class ImportedHead : public ::testing::TestWithParam<ImportedCase> {};
+
+// An imported channel goes back out at the file's step whatever the head
+// holds at bytes 226-241, with the file's limits where its whole-number
+// limits and step tell them.
+TEST_P(ImportedHead, GoesOutAtTheFilesStepAndLimits) {
+    const ImportedCase& c = GetParam();
+    edf_param_struct signal{};
+    std::snprintf(signal.label, sizeof signal.label, "%s", "Sig");
+    std::snprintf(signal.physdimension, sizeof signal.physdimension, "%s", "mV");
+    signal.phys_min = c.physicalMin;
+    signal.phys_max = c.physicalMax;
+    signal.dig_min = c.digitalMin;
+    signal.dig_max = c.digitalMax;
+    const Plugins::CChannelHeadBuilder builder(Plugins::ImporterKind::EdfImport, 45000.0);
+    Buffer::FileDataHead head = builder.Build(CEdfImportRules::HeadValues(signal, 0, 8, {45000.0, 0}));
+    if (c.kept == KeptLimits::Zero)
+        head.edfPhysicalMin = head.edfPhysicalMax = 0.0;
+    if (c.kept == KeptLimits::Other) {
+        head.edfPhysicalMin = 1.5;
+        head.edfPhysicalMax = 2.5;
+    }
+    const double step = (c.physicalMax - c.physicalMin) / (c.digitalMax - c.digitalMin);
+    EXPECT_NEAR(CEdfSignalRules::ChannelFactor(head), step, std::abs(step) * 1e-12);
+    ASSERT_TRUE(CEdfSignalRules::IsFromEdfImport(head));
+    const edf_Set_Para para = CEdfSignalRules::ImportedPara(head);
+    EXPECT_STREQ(para.unit, "mV");
+    EXPECT_EQ(para.digitalMin, c.digitalMin);
+    EXPECT_EQ(para.digitalMax, c.digitalMax);
+    EXPECT_NEAR(CEdfSignalRules::Step(para), step, std::abs(step) * 1e-9);
+    if (c.exact) {
+        EXPECT_NEAR(para.physicalMin, c.physicalMin, std::abs(step) * 1e-6);
+        EXPECT_NEAR(para.physicalMax, c.physicalMax, std::abs(step) * 1e-6);
+    } else {
+        EXPECT_EQ(std::trunc(para.physicalMin), std::trunc(c.physicalMin));
+        EXPECT_EQ(std::trunc(para.physicalMax), std::trunc(c.physicalMax));
+    }
+    // A stored sample reads as the file's physical value of its digital value.
+    const SampleTransform transform = CEdfSignalRules::ImportedTransform(head);
+    for (const int digital : {c.digitalMin, (c.digitalMin + c.digitalMax) / 2, c.digitalMax}) {
+        const double physical = c.physicalMin + (digital - c.digitalMin) * step;
+        const double read = transform.PhysicalOf(CEdfImportRules::ToStored(digital));
+        if (c.exact)
+            EXPECT_NEAR(read, physical, std::abs(step) * 1e-6) << "digital " << digital;
+        else
+            EXPECT_NEAR(read, physical, 1.0) << "digital " << digital;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdfSignalRules, ImportedHead,
+    ::testing::Values(
+        ImportedCase{"FileLimitsKept", -0.00327, 0.003276, -32767, 32767, KeptLimits::File, true},
+        ImportedCase{"HalfMillivoltZeroed", -0.5, 0.5, -32768, 32767, KeptLimits::Zero, true},
+        ImportedCase{"HalfMillivoltAnotherWritersBytes", -0.5, 0.5, -32768, 32767, KeptLimits::Other, true},
+        ImportedCase{"TenthStepsZeroed", -3276.8, 3276.7, -32768, 32767, KeptLimits::Zero, true},
+        ImportedCase{"WholeAsymmetricZeroed", -197, 196, -2048, 2047, KeptLimits::Zero, true},
+        ImportedCase{"TemperatureZeroed", 34, 40, -2849, 2731, KeptLimits::Zero, true},
+        ImportedCase{"PercentZeroed", 0, 100, 0, 100, KeptLimits::Zero, true},
+        ImportedCase{"FromZeroBelowOneZeroed", 0, 9e-06, -32767, 32767, KeptLimits::Zero, true},
+        ImportedCase{"DownwardZeroed", 8711, -8711, -32768, 32767, KeptLimits::Zero, true},
+        // Below one unit and off centre: the cut limits cannot tell where the range lies.
+        ImportedCase{"OffCentreBelowOneZeroed", -0.00327, 0.003276, -32767, 32767, KeptLimits::Zero, false}),
+    [](const ::testing::TestParamInfo<ImportedCase>& info) { return std::string(info.param.name); });
 
 TEST(EdfSignalRules, OnlyVy7WaveformsLoseTheOffset) {
     const auto exportVy7 = CEdfSignalRules::ExportTransform(kDeviceJ8Pro, 256, 0.5);

@@ -56,7 +56,7 @@ std::vector<ExportSignal> CConvertSession::ChosenSignals() const {
     for (const ChnExInfo& c : m_channels)
         if (c.selected != 0)
             signals.push_back(CEdfRecordingWriter::SignalOf(deviceType, c.head, [&](ExportSignal& s) {
-                const double factor = CEdfSignalRules::ChannelFactor(c.head.zoom, c.head.convertCoef);
+                const double factor = CEdfSignalRules::ChannelFactor(c.head);
                 s.para = CEdfSignalRules::ConverterPara(c.head.dataID, c.head.frequency, factor);
                 s.transform = CEdfSignalRules::ConverterTransform(deviceType, c.head.frequency, factor);
             }));

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,14 +151,30 @@ TEST_F(EdfConverter, WaveformsLoseTheirOffsetUnclippedAndReadBackInTheirUnit) {
     }
 }
 
-// A file from elsewhere, imported and converted, reads as it did: its samples
-// outside the declared digital range (A1 holds -206 where 0 is declared) are
-// kept by a wider range at the same step.
-TEST_F(EdfConverter, AnImportedFileReadsAsItDidSamplesBeyondItsRangeIncluded) {
-    const fs::path file = fs::path(SUITE_TESTDATA_DIR) / "edf" / "many-channels-139.edf";
+struct ImportedCase {
+    const char* name;
+    const char* file;
+    // The imported heads' bytes 226-241 zeroed before the conversion.
+    bool zeroedHeads;
+    // A sample the file holds outside its declared digital range, kept by a wider range.
+    std::optional<int> beyond;
+};
+
+class EdfConverterOfAnImport : public EdfConverter, public ::testing::WithParamInterface<ImportedCase> {};
+
+// A file from elsewhere, imported and converted, reads as it did: the same
+// digital values, units and physical values within half a step, whatever the
+// heads hold where the import keeps the exact limits; samples outside the
+// declared digital range are kept by a wider range at the same step.
+TEST_P(EdfConverterOfAnImport, ReadsAsTheFileDid) {
+    const ImportedCase& c = GetParam();
+    const fs::path file = fs::path(SUITE_TESTDATA_DIR) / "edf" / c.file;
     CImportSession import(file);
     ASSERT_NE(import.GetEDFInfo(nullptr, nullptr), nullptr);
     ASSERT_EQ(import.ImportFile(Folder(), 0, nullptr, 0), 1);
+    if (c.zeroedHeads) {
+        ASSERT_GT(ZeroKeptLimits(Folder()), 0);
+    }
     CConvertEdfHandle obj;
     ASSERT_TRUE(SetPath(obj.Get(), Folder(), Out()));
     int count = 0;
@@ -167,16 +185,34 @@ TEST_F(EdfConverter, AnImportedFileReadsAsItDidSamplesBeyondItsRangeIncluded) {
         codes.push_back(offered[i].code);
     ASSERT_TRUE(Convert_EDF_Go(obj.Get(), codes.data(), count));
     const std::vector<std::vector<int>> was = RawDigital(file);
+    auto original = ReadEdf(file, EDFLIB_DO_NOT_READ_ANNOTATIONS);
     auto again = ReadEdf(Out());
+    ASSERT_NE(original, nullptr);
     ASSERT_NE(again, nullptr);
     ASSERT_EQ(static_cast<std::size_t>(again->header.edfsignals), was.size());
     bool beyond = false;
     for (std::size_t s = 0; s < was.size(); ++s) {
+        const int i = static_cast<int>(s);
+        const edf_param_struct& before = original->header.signalparam[s];
+        const double step = std::abs(original->Step(i));
         ASSERT_EQ(again->digital[s], was[s]) << "signal " << s;
-        beyond = beyond || std::find(was[s].begin(), was[s].end(), -206) != was[s].end();
+        EXPECT_EQ(Trimmed(again->header.signalparam[s].physdimension), Trimmed(before.physdimension));
+        EXPECT_NEAR(again->Step(i), original->Step(i), step * 1e-6) << "signal " << s;
+        // The file's limits read as they did, a wider range's included.
+        EXPECT_NEAR(again->Physical(i, before.dig_min), before.phys_min, step / 2) << "signal " << s;
+        EXPECT_NEAR(again->Physical(i, before.dig_max), before.phys_max, step / 2) << "signal " << s;
+        beyond = beyond || (c.beyond && std::find(was[s].begin(), was[s].end(), *c.beyond) != was[s].end());
     }
-    EXPECT_TRUE(beyond);
+    EXPECT_EQ(beyond, c.beyond.has_value());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EdfConverter, EdfConverterOfAnImport,
+    // A1 of the first holds -206 where 0 is declared; the second is Sleep-EDF's, whole-number
+    // limits on digital ranges not symmetric about zero.
+    ::testing::Values(ImportedCase{"SamplesBeyondItsRange", "many-channels-139.edf", false, -206},
+                      ImportedCase{"ZeroedHeads", "sleep-edf-SC4001-first5min.edf", true, std::nullopt}),
+    [](const ::testing::TestParamInfo<ImportedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EdfConverter, EachConversionWritesOnlyItsOwnChannels) {
     ASSERT_TRUE(MakeRecording(Folder(), kDeviceJ8, {{12, 4}, {6, 4}}, SecondsFromTo(0, 5), SampleOfChannel));
