@@ -4,12 +4,17 @@
 
 #include "platform/win32/CNoFollowFolder.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -46,7 +51,91 @@ std::filesystem::path LinkFreePath(const std::filesystem::path& path) {
     return !error && at.is_absolute() ? at / path.filename() : path;
 }
 
+// What keeps a file in a database's place from being taken: empty for a
+// plain file with one name.
+std::string NotPlain(const struct stat& st) {
+    if (S_ISREG(st.st_mode))
+        return st.st_nlink > 1 ? "has more than one name (a hard link)" : "";
+    if (S_ISLNK(st.st_mode))
+        return "is a symbolic link, which is not followed";
+    if (S_ISFIFO(st.st_mode))
+        return "is not a plain file (a FIFO)";
+    if (S_ISDIR(st.st_mode))
+        return "is not a plain file (a folder)";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "is not a plain file (a device)";
+    if (S_ISSOCK(st.st_mode))
+        return "is not a plain file (a socket)";
+    return "is not a plain file";
+}
+
+using OpenCall = int (*)(const char*, int, int);
+OpenCall g_systemOpen = nullptr;
+
+// What SQLite itself opens besides databases: the folder it syncs after
+// making a journal, and the devices it reads randomness from or fills a
+// low descriptor with.
+bool OwnUse(const char* path, const struct stat& st, int flags) {
+    if (S_ISDIR(st.st_mode))
+        return (flags & O_ACCMODE) == O_RDONLY && (flags & O_CREAT) == 0;
+    return S_ISCHR(st.st_mode) &&
+           (std::strcmp(path, "/dev/urandom") == 0 || std::strcmp(path, "/dev/null") == 0);
+}
+
+// Every file SQLite opens (database, journal, write-ahead log, shared
+// memory, written later as well) goes through here: what is no plain file
+// with one name is refused before it is opened (a FIFO would block the open,
+// a device would be touched), and checked again on the open descriptor, so
+// one swapped in between is refused too.
+int PlainFileOpen(const char* path, int flags, int mode) {
+    struct stat st {};
+    if (::lstat(path, &st) == 0 && !NotPlain(st).empty() && !OwnUse(path, st, flags)) {
+        errno = S_ISREG(st.st_mode) ? EMLINK : EINVAL;
+        return -1;
+    }
+    const int descriptor = g_systemOpen(path, flags | O_NONBLOCK | O_NOCTTY, mode);
+    if (descriptor < 0)
+        return descriptor;
+    if (::fstat(descriptor, &st) != 0 || (!NotPlain(st).empty() && !OwnUse(path, st, flags))) {
+        ::close(descriptor);
+        errno = S_ISREG(st.st_mode) ? EMLINK : EINVAL;
+        return -1;
+    }
+    if ((flags & O_NONBLOCK) == 0)
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
+}
+
+// The unix file system layer's open is the one place every SQLite file is
+// opened through, companions made long after the connection included.
+void InstallPlainFileOpen() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
+            return;
+        g_systemOpen = reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"));
+        if (g_systemOpen)
+            vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&PlainFileOpen));
+    });
+}
+
 } // namespace
+
+std::string SQLiteDatabase::WhyNotPlainFiles(const std::filesystem::path& path) {
+    const std::string text = path.string();
+    if (!path.has_filename() || text == ":memory:" || text.rfind("file:", 0) == 0)
+        return {};
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const std::string file = text + suffix;
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0)
+            continue;
+        if (std::string why = NotPlain(st); !why.empty())
+            return file + " " + why;
+    }
+    return {};
+}
 
 void SQLiteDatabase::SetBusyTimeoutSetting(std::chrono::milliseconds timeout) {
     g_busyTimeoutMs = ClampedMs(timeout);
@@ -81,14 +170,13 @@ SQLiteDatabase::~SQLiteDatabase() {
 void SQLiteDatabase::Open(const std::filesystem::path& path) {
     if (m_handle)
         Close();
-    // SQLite refuses a link in place of its journal only at the first
-    // statement, in general words: said here, naming the file.
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        std::filesystem::path companion = path;
-        companion += suffix;
-        std::error_code error;
-        if (std::filesystem::is_symlink(std::filesystem::symlink_status(companion, error)))
-            KOMPEX_EXCEPT(companion.string() + " is a symbolic link, which is not followed", SQLITE_CANTOPEN);
+    InstallPlainFileOpen();
+    // SQLite would meet a journal in the wrong shape only at the first
+    // statement, and a FIFO there would hang it: refused here, naming the
+    // file. The database itself is refused with SQLite's own code for a link.
+    if (const std::string why = WhyNotPlainFiles(path); !why.empty()) {
+        const std::string linked = path.string() + " is a symbolic link, which is not followed";
+        KOMPEX_EXCEPT(why, why == linked ? SQLITE_CANTOPEN_SYMLINK : SQLITE_CANTOPEN);
     }
     sqlite3* handle = nullptr;
     // A database in a folder others may write in (a shared data root) is
@@ -99,10 +187,12 @@ void SQLiteDatabase::Open(const std::filesystem::path& path) {
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         const int code = handle ? sqlite3_extended_errcode(handle) : rc;
-        const std::string message = code == SQLITE_CANTOPEN_SYMLINK
-                                        ? path.string() + " is a symbolic link, which is not followed"
-                                    : handle ? sqlite3_errmsg(handle)
-                                             : sqlite3_errstr(rc);
+        std::string message = WhyNotPlainFiles(path);
+        if (message.empty())
+            message = code == SQLITE_CANTOPEN_SYMLINK
+                          ? path.string() + " is a symbolic link, which is not followed"
+                      : handle ? sqlite3_errmsg(handle)
+                               : sqlite3_errstr(rc);
         sqlite3_close(handle);
         KOMPEX_EXCEPT(message, code);
     }

@@ -24,6 +24,9 @@ public:
 
     // Opens (read and write, created when missing) after closing any open
     // handle; switches extended result codes on and sets the busy timeout.
+    // The database and its journal, write-ahead log and shared memory are
+    // taken only as plain files with one name, now and whenever SQLite opens
+    // them later; anything else in their place is refused, naming it.
     void Open(const std::filesystem::path& path);
     void Open(const std::u16string& path);
 
@@ -33,6 +36,10 @@ public:
 
     bool IsOpen() const { return m_handle != nullptr; }
     sqlite3* GetDatabaseHandle() const { return m_handle; }
+    // Why the database at `path` or one of its companion files cannot be
+    // taken ("<file> is not a plain file (a FIFO)"); empty when they can.
+    static std::string WhyNotPlainFiles(const std::filesystem::path& path);
+
     // The path of the last successful Open; empty after Close.
     const std::filesystem::path& GetPath() const { return m_path; }
 

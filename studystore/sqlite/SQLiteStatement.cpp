@@ -18,7 +18,14 @@ void SQLiteStatement::ThrowConnectionError(int line) const {
     sqlite3* db = m_ownerDatabase ? m_ownerDatabase->GetDatabaseHandle() : nullptr;
     if (!db)
         throw SQLiteException(__FILE_NAME__, line, "database pointer invalid", -1);
-    throw SQLiteException(__FILE_NAME__, line, sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+    const int code = sqlite3_extended_errcode(db);
+    // A journal put in the wrong shape after the open is refused by SQLite
+    // in general words: named here.
+    if ((code & 0xff) == SQLITE_CANTOPEN || (code & 0xff) == SQLITE_IOERR) {
+        if (std::string why = SQLiteDatabase::WhyNotPlainFiles(m_ownerDatabase->GetPath()); !why.empty())
+            throw SQLiteException(__FILE_NAME__, line, why, code);
+    }
+    throw SQLiteException(__FILE_NAME__, line, sqlite3_errmsg(db), code);
 }
 
 void SQLiteStatement::CheckDatabase() const {

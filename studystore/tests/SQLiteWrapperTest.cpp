@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -192,6 +195,109 @@ INSTANTIATE_TEST_SUITE_P(Links, SQLitePlantedLinkTest,
                                            PlantedCase{"Journal", "-journal", SQLITE_CANTOPEN},
                                            PlantedCase{"WriteAheadLog", "-wal", SQLITE_CANTOPEN},
                                            PlantedCase{"SharedMemory", "-shm", SQLITE_CANTOPEN}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A member puts what is no plain file with one name where a database or one
+// of its companions lies, before the connection opens or after (a journal
+// is opened only when a statement needs it): SQLite's look for a leftover
+// journal would wait for ever on a FIFO and a second name would write into
+// another study's database. Each is refused at once, naming the file, and
+// the other study's database keeps every byte.
+enum class Plant { Fifo, Folder, Device, HardLink };
+
+struct NotPlainCase {
+    const char* name;
+    const char* suffix;
+    Plant plant;
+    bool afterOpen;
+    const char* why;
+};
+
+void PrintTo(const NotPlainCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SQLiteNotPlainFileTest : public CDatabaseTestFixture,
+                               public ::testing::WithParamInterface<NotPlainCase> {};
+
+TEST_P(SQLiteNotPlainFileTest, IsRefusedAtOnceByNameAndAnotherStudysDatabaseKeepsEveryByte) {
+    const NotPlainCase& c = GetParam();
+    const std::filesystem::path database = DbPath("SingleAnalysis");
+    const std::filesystem::path other = DbPath("other.db");
+    Exec(other, "CREATE TABLE T (a INTEGER); INSERT INTO T VALUES (1);");
+    if (*c.suffix != '\0')
+        Exec(database, "CREATE TABLE T (a INTEGER); INSERT INTO T VALUES (1);");
+    std::filesystem::path planted = database;
+    planted += c.suffix;
+    const auto plant = [&] {
+        switch (c.plant) {
+            case Plant::Fifo:
+                return ::mkfifo(planted.c_str(), 0666) == 0;
+            case Plant::Folder:
+                return std::filesystem::create_directory(planted);
+            case Plant::Device:
+                return ::mknod(planted.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+            case Plant::HardLink:
+                std::filesystem::create_hard_link(other, planted);
+                return true;
+        }
+        return false;
+    };
+    const std::string before = Bytes(other);
+
+    SQLiteDatabase db;
+    if (c.afterOpen)
+        db.Open(database);
+    if (!plant())
+        GTEST_SKIP() << "cannot make " << planted << " here (a device needs root)";
+    auto run = std::async(std::launch::async, [&]() -> std::string {
+        try {
+            if (!db.IsOpen())
+                db.Open(database);
+            SQLiteStatement(&db).ExecuteSql(std::string("INSERT INTO T VALUES (2);"));
+            return "no exception";
+        } catch (const SQLiteException& e) {
+            return e.GetErrorDescription();
+        }
+    });
+    // The wait only ends a hang: a writer on the FIFO frees the blocked open.
+    if (run.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "no answer: the open waits on " << planted;
+        ::close(::open(planted.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_EQ(run.get(), planted.string() + " " + c.why);
+    EXPECT_EQ(Bytes(other), before);
+
+    // Once it is gone the study's database is written (made, where it was
+    // missing) and its journal made as usual.
+    db.Close();
+    std::filesystem::remove(planted);
+    db.Open(database);
+    SQLiteStatement statement(&db);
+    statement.ExecuteSql(std::string("CREATE TABLE IF NOT EXISTS T (a INTEGER);"));
+    statement.ExecuteSql(std::string("INSERT INTO T VALUES (3);"));
+    db.Close();
+    EXPECT_EQ(Query(database, "SELECT COUNT(*) FROM T WHERE a = 3"), std::vector<std::string>{"1"});
+    EXPECT_EQ(Bytes(other), before);
+}
+
+const NotPlainCase kNotPlain[] = {
+    {"FifoAsJournal", "-journal", Plant::Fifo, false, "is not a plain file (a FIFO)"},
+    {"FifoAsJournalAfterOpen", "-journal", Plant::Fifo, true, "is not a plain file (a FIFO)"},
+    {"FifoAsDatabase", "", Plant::Fifo, false, "is not a plain file (a FIFO)"},
+    {"FifoAsWriteAheadLogAfterOpen", "-wal", Plant::Fifo, true, "is not a plain file (a FIFO)"},
+    {"FolderAsDatabase", "", Plant::Folder, false, "is not a plain file (a folder)"},
+    {"FolderAsJournalAfterOpen", "-journal", Plant::Folder, true, "is not a plain file (a folder)"},
+    {"DeviceAsJournal", "-journal", Plant::Device, false, "is not a plain file (a device)"},
+    {"DeviceAsSharedMemory", "-shm", Plant::Device, false, "is not a plain file (a device)"},
+    {"DeviceAsJournalAfterOpen", "-journal", Plant::Device, true, "is not a plain file (a device)"},
+    {"SecondNameAsDatabase", "", Plant::HardLink, false, "has more than one name (a hard link)"},
+    {"SecondNameAsJournal", "-journal", Plant::HardLink, false, "has more than one name (a hard link)"},
+    {"SecondNameAsJournalAfterOpen", "-journal", Plant::HardLink, true,
+     "has more than one name (a hard link)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Plants, SQLiteNotPlainFileTest, ::testing::ValuesIn(kNotPlain),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A member puts a link in the place of the database's folder (the record
