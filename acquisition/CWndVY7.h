@@ -47,8 +47,10 @@ public:
     // The listen address of the recorder port (dotted IPv4; empty: all interfaces).
     void SetListenAddress(const std::string& dottedIPv4) { m_listenAddress = dottedIPv4; }
 
-    // 1 when the listener (or the serial port) was set up.
+    // 1 when the listener (or the serial port) was set up; the recorder port
+    // listens once ListenTcp returns 1. GetListenError says why it did not.
     int ListenTcp(unsigned port);
+    std::string GetListenError() { return m_tcp.GetInitError(); }
     int OpenSerial(const std::string& device);
     void CloseTcp();
     void CloseSerial();

@@ -17,8 +17,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <string>
 #include <thread>
 
 namespace QEL::Comm::Tcp {
@@ -46,7 +49,8 @@ struct CTcpManager::State {
     std::mutex mutex;
     std::condition_variable wake;
     bool exiting = false;
-    event_base* acceptBase = nullptr;
+    event_base* acceptBase = nullptr; // set before the accept thread starts, freed by it
+    evconnlistener* listener = nullptr;
     std::atomic<std::uint16_t> listenPort{0};
 
     void Post(QEL::Win32::UINT message, QEL::Win32::WPARAM wParam, QEL::Win32::LPARAM lParam) const {
@@ -64,41 +68,67 @@ struct CTcpManager::State {
         return acceptId.load() == self || (worker && worker->GetThreadId() == self);
     }
 
-    void RunServer() {
-        event_base* base = event_base_new();
-        if (base == nullptr)
-            return;
-        evconnlistener* listener = evconnlistener_new_bind(
-            base, &State::Accepted, this, LEV_OPT_CLOSE_ON_FREE | LEV_OPT_REUSEABLE | LEV_OPT_CLOSE_ON_EXEC,
-            kListenBacklog, parameter.GetSockAddr(), sizeof(sockaddr_in));
-        if (listener == nullptr) {
-            QEL_LOG_ERROR("TCP: cannot listen on %s:%u", parameter.GetAddress().c_str(),
-                          static_cast<unsigned>(parameter.GetPort()));
-            Post(WM_TCP_BIND_FAIL, parameter.GetPort(), 0);
-            event_base_free(base);
-            return;
+    // Binds and listens on the caller's thread, so a connection made once Init
+    // returned 1 is queued by the system even before the loop runs; false with
+    // the reason in `error` when the port cannot be had.
+    bool Listen(std::string& error) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) {
+            error = std::string("no socket: ") + std::strerror(errno);
+            return false;
         }
-        evconnlistener_set_error_cb(listener, &State::AcceptFailed);
+        const int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+        const char* step = nullptr;
+        if (::bind(fd, parameter.GetSockAddr(), sizeof(sockaddr_in)) != 0)
+            step = "bind";
+        else if (::listen(fd, kListenBacklog) != 0)
+            step = "listen";
+        if (step != nullptr) {
+            error = std::string(step) + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
         sockaddr_in bound{};
         socklen_t length = sizeof(bound);
-        if (::getsockname(evconnlistener_get_fd(listener), reinterpret_cast<sockaddr*>(&bound), &length) == 0)
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
             listenPort.store(ntohs(bound.sin_port));
+        acceptBase = event_base_new();
+        // Backlog 0: the socket listens already.
+        listener = acceptBase == nullptr
+                       ? nullptr
+                       : evconnlistener_new(acceptBase, &State::Accepted, this,
+                                            LEV_OPT_CLOSE_ON_FREE | LEV_OPT_CLOSE_ON_EXEC, 0, fd);
+        if (listener == nullptr) {
+            error = "no event loop for the listener";
+            ::close(fd);
+            FreeListener();
+            return false;
+        }
+        evconnlistener_set_error_cb(listener, &State::AcceptFailed);
+        return true;
+    }
+
+    void FreeListener() {
+        if (listener != nullptr)
+            evconnlistener_free(listener);
+        listener = nullptr;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (acceptBase != nullptr)
+            event_base_free(acceptBase);
+        acceptBase = nullptr;
+        listenPort.store(0);
+    }
+
+    void RunServer() {
         bool run = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (!exiting) {
-                acceptBase = base;
-                run = true;
-            }
+            run = !exiting;
         }
         if (run)
-            event_base_dispatch(base);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            acceptBase = nullptr;
-        }
-        evconnlistener_free(listener);
-        event_base_free(base);
+            event_base_dispatch(acceptBase);
+        FreeListener();
     }
 
     static void Accepted(evconnlistener* /*listener*/, evutil_socket_t socket, sockaddr* peer, int /*length*/,
@@ -189,6 +219,7 @@ struct CTcpManager::State {
         wake.notify_all();
         if (acceptThread.joinable())
             acceptThread.join();
+        FreeListener(); // a listener whose thread never started
         if (worker)
             worker->Stop();
         worker.reset();
@@ -214,15 +245,20 @@ int CTcpManager::Init(CICommParameter* parameter) {
     // Asked before the manager's lock: the window registry is never entered under it.
     const QEL::Win32::HWND owner = QEL::Win32::IsWindow(tcp->GetWnd()) ? tcp->GetWnd() : nullptr;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_state)
+    if (m_state) {
+        m_error = "already open";
         return 0;
+    }
+    m_error.clear();
     const std::uint16_t protocol = tcp->GetProtocol();
     if (!m_factory && !CProtocolClientFactory::IsCarried<CTcpClientFor>(protocol, COMM_TYPE_TCP)) {
-        QEL_LOG_ERROR("TCP: protocol %u is not available in this build", static_cast<unsigned>(protocol));
+        m_error = "protocol " + std::to_string(protocol) + " is not available in this build";
+        QEL_LOG_ERROR("TCP: %s", m_error.c_str());
         return 0;
     }
     if (tcp->IsServer() && protocol == COMM_PROTOCOL_SERVICE) {
-        QEL_LOG_ERROR("TCP: the file service connects only as a client");
+        m_error = "the file service connects only as a client";
+        QEL_LOG_ERROR("TCP: %s", m_error.c_str());
         return 0;
     }
     UseLibeventThreads();
@@ -230,9 +266,22 @@ int CTcpManager::Init(CICommParameter* parameter) {
     created->parameter = *tcp;
     created->owner = owner;
     created->worker = CWorkerThread::Create(*tcp, created->owner, m_factory);
-    if (!created->worker->Start())
+    if (!created->worker->Start()) {
+        m_error = "no worker thread";
         return 0;
+    }
     State* s = created.get();
+    if (tcp->IsServer()) {
+        std::string error;
+        if (!s->Listen(error)) {
+            m_error = "cannot listen on " + tcp->GetAddress() + ":" + std::to_string(tcp->GetPort()) + " (" +
+                      error + ")";
+            QEL_LOG_ERROR("TCP: %s", m_error.c_str());
+            created->Post(WM_TCP_BIND_FAIL, tcp->GetPort(), 0);
+            created->Teardown();
+            return 0;
+        }
+    }
     try {
         if (tcp->IsServer())
             s->acceptThread = std::thread([s] { s->RunServer(); });
@@ -241,6 +290,7 @@ int CTcpManager::Init(CICommParameter* parameter) {
             s->acceptThread = std::thread([s] { s->RunClient(); });
         }
     } catch (...) {
+        m_error = "no accept thread";
         s->userData.store(nullptr);
         created->Teardown();
         return 0;
@@ -248,6 +298,11 @@ int CTcpManager::Init(CICommParameter* parameter) {
     s->acceptId.store(s->acceptThread.get_id());
     m_state = std::move(created);
     return 1;
+}
+
+std::string CTcpManager::GetInitError() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_error;
 }
 
 std::uint16_t CTcpManager::GetListenPort() {

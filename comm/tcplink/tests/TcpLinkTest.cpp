@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -195,7 +197,26 @@ TEST(TcpManager, InitRefusesWhatItCannotServe) {
     EXPECT_EQ(manager.Init(&echo), 1) << "Init again after Exit";
 }
 
-TEST(TcpManager, AHeldPortIsReportedAfterInit) {
+// A peer told of the port as Init returns connects at its first try: no
+// retry hides a listener that binds later. Several rounds, as a late bind
+// loses only a race.
+TEST(TcpManager, APortListensWhenInitReturns) {
+    for (int round = 0; round < 20; ++round) {
+        CTcpManager manager;
+        const std::uint16_t port = FreePort();
+        CTcpCommParameter p = ServerOn(port, 7, nullptr);
+        ASSERT_EQ(manager.Init(&p), 1) << manager.GetInitError();
+        EXPECT_EQ(manager.GetListenPort(), port);
+        const int peer = socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in a = Loopback(port);
+        EXPECT_EQ(connect(peer, reinterpret_cast<const sockaddr*>(&a), sizeof(a)), 0)
+            << "round " << round << ": " << std::strerror(errno);
+        close(peer);
+        manager.Exit();
+    }
+}
+
+TEST(TcpManager, AHeldPortFailsInitAtOnceNamingThePort) {
     const int holder = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a = Loopback(0);
     ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
@@ -207,11 +228,18 @@ TEST(TcpManager, AHeldPortIsReportedAfterInit) {
     CTestOwner owner;
     CTcpManager manager;
     CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd());
-    EXPECT_EQ(manager.Init(&p), 1);
+    EXPECT_EQ(manager.Init(&p), 0);
+    const std::string error = manager.GetInitError();
+    EXPECT_NE(error.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(EADDRINUSE)), std::string::npos) << error;
+    EXPECT_EQ(manager.GetListenPort(), 0);
+    // The owner hears it too, as before.
     ASSERT_EQ(owner.WaitFor(WM_TCP_BIND_FAIL, 1, kLong), 1);
     EXPECT_EQ(owner.Messages(WM_TCP_BIND_FAIL)[0].wParam, port);
-    manager.Exit();
     close(holder);
+    EXPECT_EQ(manager.Init(&p), 1) << "the port once free: " << manager.GetInitError();
+    EXPECT_EQ(manager.GetInitError(), "");
+    manager.Exit();
 }
 
 TEST(TcpManager, ClientModeGivesUpAfterThreeAttemptsAndReleasesItsUserData) {
@@ -405,12 +433,16 @@ TEST(TcpClient, SilenceBeyondTheTimeoutIsReportedOnce) {
     const std::uint16_t port = FreePort();
     CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd(), 300);
     ASSERT_EQ(manager.Init(&p), 1);
+    // Taken before the connection: the time-out is armed after it.
+    const auto connecting = std::chrono::steady_clock::now();
     Peer recorder(port); // answers nothing
     ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
     CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]);
     EXPECT_NE(dynamic_cast<QEL::Comm::VY7::CIVY7Client*>(client), nullptr);
     EXPECT_EQ(client->GetCommType(), COMM_TYPE_TCP);
     ASSERT_EQ(owner.WaitFor(WM_TCP_TIMEOUT, 1, kLong), 1);
+    // Not early: a timer's rounding is the only room (a loaded machine only adds).
+    EXPECT_GE(std::chrono::steady_clock::now() - connecting, 300ms - 20ms);
     owner.PumpFor(1000ms);
     ASSERT_EQ(owner.Count(WM_TCP_TIMEOUT), 1);
     EXPECT_EQ(ClientOf(owner.Messages(WM_TCP_TIMEOUT)[0]), client);

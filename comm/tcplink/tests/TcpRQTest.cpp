@@ -119,15 +119,10 @@ protected:
             GTEST_SKIP() << "RQ_RECORDER not set";
     }
     void TearDown() override { m_manager.Exit(); }
-    // The manager listening with `p`: its accept thread binds after Init
-    // returns, and the recorder program connects only once.
+    // The manager listening with `p` (the port listens once Init returns 1):
+    // the recorder program connects only once.
     bool Listen(CTcpCommParameter& p) {
-        if (m_manager.Init(&p) != 1)
-            return false;
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (m_manager.GetListenPort() != m_port && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(5ms);
-        return m_manager.GetListenPort() == m_port;
+        return m_manager.Init(&p) == 1 && m_manager.GetListenPort() == m_port;
     }
 
     CTestOwner m_owner;
@@ -210,9 +205,13 @@ TEST_P(TcpRQSilent, ASilentRecorderGivesOneTimeout) {
     m_manager.SetClientFactory(WithPassword("RQ1000PASS"));
     CTcpCommParameter p = ServerOn(m_port, GetParam().protocol, m_owner.Hwnd(), 600);
     ASSERT_TRUE(Listen(p));
+    // Taken before the recorder starts: the time-out is armed at its connection.
+    const auto started = std::chrono::steady_clock::now();
     CRecorderProgram recorder(GetParam().model, m_port, {"--stall-after", "0"});
     ASSERT_TRUE(recorder.Started());
     ASSERT_EQ(m_owner.WaitFor(WM_TCP_TIMEOUT, 1, 120s), 1);
+    // Not early: a timer's rounding is the only room (a loaded machine only adds).
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 600ms - 20ms);
     m_owner.PumpFor(1500ms);
     EXPECT_EQ(m_owner.Count(WM_TCP_TIMEOUT), 1) << "libevent stops reading after the time-out";
     EXPECT_EQ(m_owner.Messages(WM_TCP_TIMEOUT)[0].lParam, m_owner.Messages(WM_TCP_CONNECTED)[0].lParam);

@@ -339,13 +339,22 @@ int main(int argc, char** argv) {
         auto& listener = hub.GetListener();
         listener.SetFrameReady(1);
         hub.GetWnd().SetListenAddress(listen);
+        // Both ports listen before the line below: a peer started on it is never refused.
         if (hub.GetWnd().ListenTcp(static_cast<unsigned>(recorderPort)) != 1) {
-            std::fprintf(stderr, "acq-headless: cannot listen on %s:%lld\n", listen.c_str(), recorderPort);
+            std::fprintf(stderr, "acq-headless: for the recorder, %s\n",
+                         hub.GetWnd().GetListenError().c_str());
             return 1;
         }
         if (ventilatorPort > 0) {
             hub.GetVtlt().SetListenAddress(listen);
             hub.GetVtlt().Open(static_cast<int>(ventilatorPort));
+            if (hub.GetVtlt().GetListenPort() == 0) {
+                std::fprintf(
+                    stderr,
+                    "acq-headless: for the ventilator, cannot listen on %s:%lld (taken or not allowed)\n",
+                    listen.c_str(), ventilatorPort);
+                return 1;
+            }
         }
         if (diskBytes >= 0)
             QEL::VY7::Buffer::CSmallDisk::Limit(diskBytes);
