@@ -52,7 +52,14 @@ CAnalysisChoice::CAnalysisChoice(AnalysisContext& context, Common::CAppPath& app
     m_context.m_nHsSBP = static_cast<int>(m_case.HsSBP);
     m_context.SetDeviceModel(m_case.DeviceModel);
     m_context.m_nAdultMarker = m_case.AdultMarker;
-    m_context.SetPatientFolder(m_appPath, CCaseFolder::RecordFolder(m_appPath, m_case), m_case.DataSource);
+    const fs::path recordFolder = CCaseFolder::RecordFolder(m_appPath, m_case);
+    m_context.SetPatientFolder(m_appPath, recordFolder, m_case.DataSource);
+    // What a writer killed halfway left (an export, a report, a picture)
+    // goes when the study is opened; a file still being written stays.
+    if (const int removed =
+            CCaseFolder::SweepPartialFiles(recordFolder, CCaseFolder::kStudyFolderDepth).removed)
+        QEL_LOG_INFO("Case %s: %d partial files of writers no longer running removed", m_case.GUID.c_str(),
+                     removed);
     const CRecordingInfo recording =
         CRecordingInfo::Read(m_context.m_strRawDataPath, CRecordingInfo::kCaseListCacheSeconds);
     if (m_case.DeviceModel == GetDeviceName(kDeviceJ8Plus) && recording.IsOpen() &&

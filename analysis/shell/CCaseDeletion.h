@@ -1,9 +1,15 @@
 #pragma once
 // Deleting a case whose files are missing or damaged: its record folder, its
-// row of the system database and its cloud transfer rows, in this order, each
-// result checked; the first failure stops the deletion. A case whose folder
-// stays, in whole or in part, keeps its rows and stays listed; what this user
-// cannot remove is found before anything is removed and named.
+// row of the system database and its cloud transfer rows, all of them or
+// nothing. Before anything is removed it is asked whether everything can go:
+// what of the folder this user cannot remove is named, a file still being
+// written refuses too (what a killed writer left is removed), and the rows
+// are deleted inside a write transaction of the system database, which a
+// database this user may not change, or one another program keeps locked
+// past the busy time-out, refuses. The folder is then moved aside in one
+// step, the transaction committed (the folder moved back should that fail)
+// and the folder removed; should the removal still stop part way, what
+// stayed goes back in its place with its rows, and the case stays listed.
 //
 // Nothing is deleted unless the GUID has the form "{8-4-4-4-12}" and the
 // record folder, with every link resolved, is a direct child of the case's
@@ -26,8 +32,9 @@ public:
         // Malformed GUID, a data root that is not an absolute folder, or a
         // record folder outside the data root: nothing was touched.
         Refused,
-        // A step failed; the steps before it stay done. A record folder that
-        // cannot be removed completely leaves the rows as they were.
+        // The case cannot go whole (its folder, a file being written, its
+        // rows), or a removal stopped part way: the rows are kept, with what
+        // stayed of the folder.
         Failed,
         // The night is being recorded, or its lock cannot be asked
         // (CRecordingLock): nothing was touched.

@@ -13,7 +13,9 @@
 #include "suitecommon/CStudyFolder.h"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace QEL::VY7::Common {
 class CAppPath;
@@ -38,6 +40,23 @@ public:
     // The recording folder of a record folder found by Locate, by the case's
     // data source; empty for an empty record folder.
     static std::filesystem::path RecordingFolderIn(const std::filesystem::path& recordFolder, int dataSource);
+
+    // What a writer killed halfway left in a record folder: its partial files
+    // (see Win32::CPartialFile).
+    struct PartialFiles {
+        int removed = 0;
+        // Those a running writer still holds, relative to the record folder.
+        std::vector<std::string> beingWritten;
+    };
+    // Removes the abandoned partial files of the record folder and of its
+    // folders down to `depth` levels below it, reached without following a
+    // link and without entering another file system; those still being
+    // written stay and are named. Nothing when the folder cannot be opened.
+    static PartialFiles SweepPartialFiles(const std::filesystem::path& recordFolder, int depth);
+    // The depth of a study's own folders (analysis, reports, their pictures).
+    static constexpr int kStudyFolderDepth = 3;
+    // The depth a deletion looks down to.
+    static constexpr int kDeletionDepth = 32;
 };
 
 } // namespace QEL::VY7::Analysis

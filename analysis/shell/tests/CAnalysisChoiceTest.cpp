@@ -11,15 +11,18 @@
 #include "StudyFiles.h"
 
 #include "platform/langpack/CQelLangPack.h"
+#include "platform/win32/CPartialFile.h"
 #include "studystore/CAnalysisDataDao.h"
 #include "suitecommon/CAppConfig.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace QEL::VY7::Analysis;
 using QEL::VY7::Entity::Patient;
@@ -266,6 +269,52 @@ TEST(AnalysisChoiceTest, ListsTheAnalysesAndTheNewAnalysisEntryWithTheirTips) {
     EXPECT_EQ(choice.GetMode(), CAnalysisChoice::Mode::NewAnalysis);
     EXPECT_FALSE(choice.IsOkEnabled());
     EXPECT_TRUE(sink.Asked().empty());
+}
+
+// Opening a study removes what writers killed halfway left in its folders
+// (an export, a report's picture); a file still being written stays, and
+// nothing behind a link planted in the record folder is touched.
+TEST(AnalysisChoiceTest, OpeningTheStudyRemovesWhatKilledWritersLeft) {
+    CaseRoot root;
+    CaseSpec spec;
+    spec.only = {21};
+    const Patient p = root.AddCase(spec);
+    root.AddDefaultAnalysis(p, kDeviceJ8);
+    const fs::path record = CaseRoot::RecordFolder(p);
+    const fs::path outside = root.Root() / "outside";
+    fs::create_directories(record / "Default" / "Reports" / "Pictures");
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, record / "Default" / "Linked");
+    struct Partial {
+        fs::path folder;
+        const char* target;
+        bool alive;
+        std::string name;
+        int descriptor;
+    };
+    std::vector<Partial> partials = {
+        {record / "Default", "night.edf", false, {}, -1},
+        {record / "Default" / "Reports" / "Pictures", "trend.png", false, {}, -1},
+        {record, "PersonalDB", false, {}, -1},
+        {outside, "kept.txt", false, {}, -1},
+        {record / "Default", "Events.txt", true, {}, -1}};
+    for (Partial& partial : partials) {
+        const int folder = ::open(partial.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        partial.descriptor = QEL::Win32::CPartialFile::Create(folder, partial.target, 0644, partial.name);
+        ::close(folder);
+        ASSERT_GE(partial.descriptor, 0);
+        if (!partial.alive)
+            ::close(partial.descriptor);
+    }
+    AnalysisContext context;
+    ScriptedSink sink;
+    CAnalysisChoice choice(context, root.AppPath(), sink, Keys(), root.Chosen(p.GUID));
+    for (const Partial& partial : partials) {
+        const bool kept = partial.alive || partial.folder == outside;
+        EXPECT_EQ(fs::exists(partial.folder / partial.name), kept) << partial.folder / partial.name;
+        if (partial.alive)
+            ::close(partial.descriptor);
+    }
 }
 
 // A recording holding less than its patient row (a cut time index) or than

@@ -1,7 +1,7 @@
 // Deleting a broken case: its system row, record folder and cloud transfer
 // rows go together; a crafted GUID or a folder outside its data root deletes
-// nothing, and a folder that cannot be removed completely keeps every file
-// and row.
+// nothing, and a folder that cannot be removed completely, rows that cannot
+// be deleted or a file still being written keep every file and row.
 
 #include "analysis/shell/CCaseDeletion.h"
 #include "analysis/shell/internal/CDirectChildFolder.h"
@@ -13,15 +13,22 @@
 
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CPatientDao.h"
+#include "studystore/sqlite/SQLiteDatabase.h"
+#include "studystore/sqlite/SQLiteStatement.h"
 #include "buffer/CRecordingLock.h"
 #include "buffer/tests/AnotherUser.h"
+#include "platform/win32/CPartialFile.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <fstream>
+#include <algorithm>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace QEL::VY7::Analysis;
@@ -470,4 +477,213 @@ TEST(CaseDeletionTest, AnUnreadableLockIsToldAsSuchAndDeletesNothing) {
               "nothing deleted");
     EXPECT_EQ(Count(root, "PatientBasicInfo"), "1");
     EXPECT_TRUE(fs::exists(CaseRoot::RecordFolder(p) / "PersonalDB"));
+}
+
+namespace {
+
+// Another program holding the system database: a child process that opens it,
+// runs the statements of `sql` and keeps its transaction until Release.
+class DatabaseHolder {
+public:
+    DatabaseHolder(const fs::path& db, const std::string& sql) {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            char done = 'n';
+            try {
+                Kompex::SQLiteDatabase connection(db);
+                Kompex::SQLiteStatement statement(&connection);
+                // One statement at a time: a prepared text runs its first statement only.
+                for (std::size_t at = 0; at < sql.size();) {
+                    const std::size_t end = std::min(sql.find(';', at), sql.size());
+                    if (sql.find_first_not_of(' ', at) < end)
+                        statement.ExecuteSql(sql.substr(at, end - at));
+                    at = end + 1;
+                }
+                done = 'y';
+                (void)!::write(ready[1], &done, 1);
+                char ignored = 0;
+                (void)!::read(release[0], &ignored, 1);
+            } catch (...) {
+                (void)!::write(ready[1], &done, 1);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char answer = 0;
+        m_holding = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~DatabaseHolder() { Release(); }
+    DatabaseHolder(const DatabaseHolder&) = delete;
+    DatabaseHolder& operator=(const DatabaseHolder&) = delete;
+
+    bool IsHolding() const { return m_holding; }
+    void Release() {
+        if (m_release >= 0)
+            ::close(m_release);
+        m_release = -1;
+        if (m_child > 0)
+            ::waitpid(m_child, nullptr, 0);
+        m_child = -1;
+    }
+
+private:
+    pid_t m_child = -1;
+    int m_release = -1;
+    bool m_holding = false;
+};
+
+// A busy time-out short enough for a test, the setting restored afterwards.
+class ShortBusyTimeout {
+public:
+    ShortBusyTimeout() : m_kept(Kompex::SQLiteDatabase::GetBusyTimeoutSetting()) {
+        Kompex::SQLiteDatabase::SetBusyTimeoutSetting(std::chrono::milliseconds(300));
+    }
+    ~ShortBusyTimeout() { Kompex::SQLiteDatabase::SetBusyTimeoutSetting(m_kept); }
+    ShortBusyTimeout(const ShortBusyTimeout&) = delete;
+    ShortBusyTimeout& operator=(const ShortBusyTimeout&) = delete;
+
+private:
+    std::chrono::milliseconds m_kept;
+};
+
+} // namespace
+
+// What keeps the case's rows of the system database from going.
+struct RowLayout {
+    const char* name;
+    // As the second user of a shared data root (needs root).
+    bool asAnotherUser;
+    // Makes the layout before the deletion; the SQL another program holds.
+    void (*make)(const fs::path& sysDb);
+    const char* held;
+    // What the refusal names besides the database's path.
+    const char* named;
+};
+
+class CaseDeletionOfRows : public ::testing::TestWithParam<RowLayout> {};
+
+// The rows are asked before anything is removed: a system database this user
+// may not change, or one another program keeps locked or keeps reading past
+// the busy time-out (which lets the rows' deletion never become lasting),
+// refuses the deletion whole: every file in its place, every row kept. Once
+// the hold ends the case goes whole.
+TEST_P(CaseDeletionOfRows, RefusesTheCaseWholeUntilItsRowsCanGo) {
+    const RowLayout& c = GetParam();
+    if (c.asAnotherUser && ::geteuid() != 0)
+        GTEST_SKIP() << "another user's system database needs root";
+    const ShortBusyTimeout shortWait;
+    CaseRoot root;
+    CaseSpec spec;
+    spec.only = {21};
+    const Patient p = root.AddCase(spec);
+    AddTransfers(root, p.GUID.substr(1, 36));
+    const fs::path record = CaseRoot::RecordFolder(p);
+    if (c.asAnotherUser)
+        ShareWithTheGroup(root.Root());
+    if (c.make != nullptr)
+        c.make(root.SysDb());
+    const auto before = Tree(record);
+    std::optional<DatabaseHolder> holder;
+    if (c.held != nullptr) {
+        holder.emplace(root.SysDb(), c.held);
+        ASSERT_TRUE(holder->IsHolding());
+    }
+    std::string reason;
+    CCaseDeletion::Result result;
+    {
+        std::optional<BufferTest::CAnotherUser> user;
+        if (c.asAnotherUser)
+            user.emplace();
+        result = CCaseDeletion::Delete(root.SysDb(), p.GUID, reason);
+    }
+    if (holder)
+        holder->Release();
+    EXPECT_EQ(result, CCaseDeletion::Result::Failed);
+    EXPECT_NE(reason.find("nothing"), std::string::npos) << reason;
+    EXPECT_NE(reason.find(root.SysDb().string()), std::string::npos) << reason;
+    EXPECT_NE(reason.find(c.named), std::string::npos) << reason;
+    EXPECT_EQ(Tree(record), before) << "a refused deletion removed files";
+    EXPECT_EQ(StudyFiles::Rows(root.SysDb(), "SELECT GUID FROM PatientBasicInfo"),
+              std::vector<std::string>{p.GUID});
+    EXPECT_EQ(Count(root, "DownloadPatientFile"), "1");
+    EXPECT_EQ(Count(root, "UploadPatientFile"), "1");
+    for (const auto& entry : fs::directory_iterator(root.DataRoot()))
+        EXPECT_EQ(entry.path().filename(), p.GUID) << "left in the data root";
+
+    ::chmod(root.SysDb().c_str(), 0666);
+    ::chmod(root.SysDb().parent_path().c_str(), 0777);
+    EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::Deleted) << reason;
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_TRUE(fs::is_empty(root.DataRoot()));
+    EXPECT_EQ(Count(root, "PatientBasicInfo"), "0");
+    EXPECT_EQ(Count(root, "UploadPatientFile"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CaseDeletionOfRows,
+    ::testing::Values(
+        // A data root made with the usual umask: the second user may change
+        // the folders but not the system database.
+        RowLayout{"ReadOnlySystemDatabase", true, [](const fs::path& sysDb) { OwnedByRoot(sysDb, 0644); },
+                  nullptr, "is read-only for you"},
+        RowLayout{"SystemDatabaseFolderTakesNoJournal", true,
+                  [](const fs::path& sysDb) { OwnedByRoot(sysDb.parent_path(), 0755); }, nullptr,
+                  "takes no journal from you"},
+        RowLayout{"LockedByAnotherProgram", false, nullptr, "BEGIN EXCLUSIVE;",
+                  "is locked by another program"},
+        // Its reader keeps the commit from taking the file: the folder,
+        // already moved aside, goes back.
+        RowLayout{"ReadByAnotherProgram", false, nullptr, "BEGIN; SELECT count(*) FROM PatientBasicInfo;",
+                  "is locked by another program"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a writer killed halfway left is removed with the case; a file a
+// running writer still holds refuses the deletion, named, and the case stays.
+TEST(CaseDeletionTest, AbandonedPartialFilesGoAndOneBeingWrittenKeepsTheCase) {
+    CaseRoot root;
+    CaseSpec spec;
+    spec.only = {21};
+    const Patient p = root.AddCase(spec);
+    const fs::path record = CaseRoot::RecordFolder(p);
+    fs::create_directories(record / "Default" / "Reports");
+    // Returns the partial file's name, its descriptor kept open (its writer alive) or closed.
+    const auto partial = [](const fs::path& folder, const char* target, bool alive, int& held) {
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::string name;
+        const int descriptor = QEL::Win32::CPartialFile::Create(dir, target, 0644, name);
+        ::close(dir);
+        EXPECT_GE(descriptor, 0);
+        (void)!::write(descriptor, "half", 4);
+        if (alive)
+            held = descriptor;
+        else
+            ::close(descriptor);
+        return name;
+    };
+    int writer = -1;
+    const std::string deadExport = partial(record / "Default", "night.edf", false, writer);
+    const std::string deadReport = partial(record / "Default" / "Reports", "Report.pdf", false, writer);
+    const std::string running = partial(record / "Default", "Events.txt", true, writer);
+    std::string reason;
+    EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::Failed);
+    EXPECT_NE(reason.find("being written by a running program"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("Default/" + running), std::string::npos) << reason;
+    EXPECT_TRUE(fs::exists(record / "Default" / running));
+    EXPECT_TRUE(fs::exists(record / "PersonalDB"));
+    EXPECT_EQ(Count(root, "PatientBasicInfo"), "1");
+    EXPECT_FALSE(fs::exists(record / "Default" / deadExport));
+    EXPECT_FALSE(fs::exists(record / "Default" / "Reports" / deadReport));
+    ::close(writer);
+    EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::Deleted) << reason;
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_EQ(Count(root, "PatientBasicInfo"), "0");
 }
