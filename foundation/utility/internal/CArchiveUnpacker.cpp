@@ -332,8 +332,9 @@ std::string CArchiveUnpacker::HeaderFault(const Room& room) {
         case CSevenZipHeader::Outcome::Taken:
             return {};
         case CSevenZipHeader::Outcome::TooMany:
-            return Refuse("its header declares " + std::to_string(header.GetCount()) + " " +
-                          header.GetCounted() + ", " + MoreEntriesThan(room, header.GetCount()));
+            return Refuse("its header declares " + std::string(header.IsCountAtLeast() ? "at least " : "") +
+                          std::to_string(header.GetCount()) + " " + header.GetCounted() + ", " +
+                          MoreEntriesThan(room, header.GetCount()));
         case CSevenZipHeader::Outcome::Refused:
             break;
     }

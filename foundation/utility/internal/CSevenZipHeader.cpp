@@ -48,6 +48,56 @@ const std::vector<unsigned char> kLzma = {0x03, 0x01, 0x01};
 const std::vector<unsigned char> kLzma2 = {0x21};
 const std::vector<unsigned char> kAes = {0x06, 0xF1, 0x07, 0x01};
 
+// The methods the unpacker (libarchive) takes: Copy, Delta, the branch
+// filters x86 (BCJ and BCJ2), PowerPC, IA-64, ARM, ARM Thumb and SPARC, LZMA,
+// LZMA2, PPMd, Deflate and BZip2. Encryption (06 F1 ..) is told per entry.
+bool IsTaken(const std::vector<unsigned char>& method) {
+    static const std::vector<std::vector<unsigned char>> taken = {
+        kCopy,
+        {0x03},
+        {0x03, 0x03, 0x01, 0x03},
+        {0x03, 0x03, 0x01, 0x1B},
+        {0x03, 0x03, 0x02, 0x05},
+        {0x03, 0x03, 0x04, 0x01},
+        {0x03, 0x03, 0x05, 0x01},
+        {0x03, 0x03, 0x07, 0x01},
+        {0x03, 0x03, 0x08, 0x05},
+        kLzma,
+        kLzma2,
+        {0x03, 0x04, 0x01},
+        {0x04, 0x01, 0x08},
+        {0x04, 0x02, 0x02},
+    };
+    return std::find(taken.begin(), taken.end(), method) != taken.end() ||
+           (method.size() == 4 && method[0] == 0x06 && method[1] == 0xF1);
+}
+
+// What a method not taken is called: "a filter ... (ARM64)", "a method ... (Deflate64)".
+std::string MethodNotTaken(const std::vector<unsigned char>& method) {
+    struct Named {
+        std::vector<unsigned char> id;
+        const char* kind;
+        const char* name;
+    };
+    static const std::vector<Named> named = {
+        {{0x0A}, "filter", "ARM64"},
+        {{0x0B}, "filter", "RISC-V"},
+        {{0x02, 0x03, 0x02}, "filter", "Swap2"},
+        {{0x02, 0x03, 0x04}, "filter", "Swap4"},
+        {{0x04, 0x01, 0x09}, "method", "Deflate64"},
+    };
+    for (const Named& n : named)
+        if (n.id == method)
+            return std::string("a ") + n.kind + " the suite does not take (" + n.name + ")";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string id;
+    for (const unsigned char byte : method) {
+        id += kHex[byte >> 4];
+        id += kHex[byte & 0x0F];
+    }
+    return "a method the suite does not take (method id " + (id.empty() ? std::string("none") : id) + ")";
+}
+
 class Fd {
 public:
     explicit Fd(const fs::path& file) : m_fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
@@ -119,6 +169,10 @@ public:
     bool Damaged() const { return m_damaged; }
     const char* TooMany() const { return m_tooMany; }
     std::uint64_t Count() const { return m_count; }
+    // The count was not read to its end: it is at least Count().
+    bool CountIsLeast() const { return m_countIsLeast; }
+    // The first method of a folder the unpacker does not take; empty when none.
+    const std::vector<unsigned char>& MethodNotTaken() const { return m_methodNotTaken; }
     const std::string& Unsupported() const { return m_unsupported; }
 
     std::uint8_t Byte() {
@@ -221,6 +275,8 @@ public:
                 return NotTaken("alternative coders");
             Coder coder;
             coder.method = Bytes(flags & 0x0F);
+            if (Ok() && m_methodNotTaken.empty() && !IsTaken(coder.method))
+                m_methodNotTaken = coder.method;
             std::uint64_t in = 1;
             std::uint64_t out = 1;
             if ((flags & 0x10) != 0) {
@@ -275,10 +331,23 @@ public:
     void SubStreamsInfo(std::vector<Folder>& folders) {
         std::uint8_t id = Byte();
         if (id == kNumUnpackStream) {
+            // Every folder's count is read before the sum is held to the
+            // limit, so that the refusal tells the whole of it.
             std::uint64_t total = 0;
+            bool whole = true;
             for (Folder& folder : folders) {
                 folder.unpackStreams = Number();
-                total = Counted("files with data", total + std::min(folder.unpackStreams, m_mostCount + 1));
+                if (!Ok() || folder.unpackStreams > UINT64_MAX - total) {
+                    whole = false;
+                    break;
+                }
+                total += folder.unpackStreams;
+            }
+            if (total > m_mostCount && m_tooMany == nullptr) {
+                m_tooMany = "files with data";
+                m_count = total;
+                m_countIsLeast = !whole;
+                return;
             }
             id = Byte();
         }
@@ -345,7 +414,9 @@ private:
     bool m_damaged = false;
     const char* m_tooMany = nullptr;
     std::uint64_t m_count = 0;
+    bool m_countIsLeast = false;
     std::string m_unsupported;
+    std::vector<unsigned char> m_methodNotTaken;
 };
 
 // Unpacks a header packed by one coder (LZMA, LZMA2 or stored) into `out`.
@@ -413,6 +484,7 @@ CSevenZipHeader::Outcome CSevenZipHeader::Read(const fs::path& file, std::uint64
     m_refusal.clear();
     m_counted = "";
     m_count = 0;
+    m_countIsLeast = false;
     const std::string damaged = "it is damaged (its 7z header cannot be read)";
     const Fd fd(file);
     struct stat status {};
@@ -479,12 +551,16 @@ CSevenZipHeader::Outcome CSevenZipHeader::Read(const fs::path& file, std::uint64
     if (walk.TooMany() != nullptr) {
         m_counted = walk.TooMany();
         m_count = walk.Count();
+        m_countIsLeast = walk.CountIsLeast();
         return Outcome::TooMany;
     }
     if (!walk.Unsupported().empty())
         return Refuse("it holds " + walk.Unsupported() + ", which the suite does not take");
     if (walk.Damaged())
         return Refuse(damaged);
+    // libarchive meets such a method only when it reads the data, and calls it damage.
+    if (!walk.MethodNotTaken().empty())
+        return Refuse("it is packed with " + MethodNotTaken(walk.MethodNotTaken()));
     return Outcome::Taken;
 }
 

@@ -6,7 +6,8 @@
 // is read. This reader walks the same header (unpacking it first when it is
 // packed, with LZMA or LZMA2 as 7-Zip packs it, or stored) and stops at the
 // first count above the limit it is given, and at a header larger than
-// kMostHeaderBytes.
+// kMostHeaderBytes. It names a method libarchive does not take (a filter such
+// as ARM64), which libarchive would only meet reading the data, as damage.
 
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +39,9 @@ public:
     // What was counted above the limit ("entries", "packed blocks", ...) and how many were declared.
     const char* GetCounted() const { return m_counted; }
     std::uint64_t GetCount() const { return m_count; }
+    // The count was not read to its end (it overflows, or the header ends
+    // within it): the header declares at least GetCount().
+    bool IsCountAtLeast() const { return m_countIsLeast; }
 
 private:
     Outcome Refuse(std::string why);
@@ -45,6 +49,7 @@ private:
     std::string m_refusal;
     const char* m_counted = "";
     std::uint64_t m_count = 0;
+    bool m_countIsLeast = false;
 };
 
 } // namespace QEL::Util

@@ -291,4 +291,35 @@ std::string SevenZipDeclaring(std::uint64_t entries, bool named) {
     return archive + next + packed + encoded;
 }
 
+std::string SevenZipOfBlocks(const std::vector<std::uint64_t>& filesPerBlock) {
+    std::string header("\x01\x04\x06", 3); // the header, its streams, where they are packed
+    PutNumber(header, 0);
+    PutNumber(header, filesPerBlock.size());
+    header += '\x09';
+    for (std::size_t i = 0; i < filesPerBlock.size(); ++i)
+        PutNumber(header, 0);
+    header += '\x00';
+    header += "\x07\x0B"; // the blocks: each one stored (Copy)
+    PutNumber(header, filesPerBlock.size());
+    header += '\x00';
+    for (std::size_t i = 0; i < filesPerBlock.size(); ++i)
+        header += std::string("\x01\x01\x00", 3);
+    header += '\x0C';
+    for (std::size_t i = 0; i < filesPerBlock.size(); ++i)
+        PutNumber(header, 0);
+    header += '\x00';
+    header += "\x08\x0D"; // how many files each block holds
+    for (const std::uint64_t files : filesPerBlock)
+        PutNumber(header, files);
+    header.append(3, '\0'); // end of the counts' section, of the streams, of the header
+
+    std::string next;
+    Put64(next, 0);
+    Put64(next, header.size());
+    Put32(next, Crc(header));
+    std::string archive("7z\xBC\xAF\x27\x1C\x00\x04", 8);
+    Put32(archive, Crc(next));
+    return archive + next + header;
+}
+
 } // namespace ArchiveFixtures

@@ -51,4 +51,8 @@ std::string SevenZip(const std::vector<TarEntry>& entries);
 // millions of entries. `named` adds a one-letter name for each.
 std::string SevenZipDeclaring(std::uint64_t entries, bool named = false);
 
+// A 7z whose header declares blocks holding `filesPerBlock` files each (and
+// nothing more past those counts): a few bytes declaring any number of files.
+std::string SevenZipOfBlocks(const std::vector<std::uint64_t>& filesPerBlock);
+
 } // namespace ArchiveFixtures

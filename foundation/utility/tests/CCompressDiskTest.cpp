@@ -270,8 +270,7 @@ TEST_F(CCompressTest, TheUnpackingStopsAtTheEntryThatWouldPassTheFreeSpace) {
 
 struct HugeDirectoryCase {
     const char* name;
-    std::uint64_t entries;
-    bool named;
+    std::string (*make)();
     const char* fault;
 };
 
@@ -283,7 +282,7 @@ class HugeDirectory : public CCompressTest, public ::testing::WithParamInterface
 // unpacking runs in a child whose peak memory is measured.
 TEST_P(HugeDirectory, IsRefusedBeforeItsDirectoryTakesTheMemory) {
     const HugeDirectoryCase& c = GetParam();
-    const fs::path archive = m_temp.Write("huge.7z", ArchiveFixtures::SevenZipDeclaring(c.entries, c.named));
+    const fs::path archive = m_temp.Write("huge.7z", c.make());
     ASSERT_LT(fs::file_size(archive), 64u << 10) << "a few kilobytes";
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
@@ -332,12 +331,32 @@ TEST_P(HugeDirectory, IsRefusedBeforeItsDirectoryTakesTheMemory) {
 INSTANTIATE_TEST_SUITE_P(
     CCompress, HugeDirectory,
     ::testing::Values(
-        HugeDirectoryCase{"TwentyMillionEntries", 20000000, false,
+        HugeDirectoryCase{"TwentyMillionEntries", [] { return ArchiveFixtures::SevenZipDeclaring(20000000); },
                           "its header declares 20000000 entries, more than the 50000 entries any "
                           "study of the suite holds"},
-        HugeDirectoryCase{"TenMillionNames", 10000000, true,
+        HugeDirectoryCase{"TenMillionNames",
+                          [] { return ArchiveFixtures::SevenZipDeclaring(10000000, true); },
                           "its 7z header takes 41250018 bytes, more than the 33554432 bytes the "
-                          "header of any study's archive takes"}),
+                          "header of any study's archive takes"},
+        // The count of files told is the one declared, all its blocks read.
+        HugeDirectoryCase{"HundredThousandAndFiveFilesInOneBlock",
+                          [] { return ArchiveFixtures::SevenZipOfBlocks({100005}); },
+                          "its header declares 100005 files with data, more than the 50000 entries any "
+                          "study of the suite holds"},
+        HugeDirectoryCase{"FilesInThreeBlocks",
+                          [] {
+                              return ArchiveFixtures::SevenZipOfBlocks({30000, 30000, 40005});
+                          },
+                          "its header declares 100005 files with data, more than the 50000 entries any "
+                          "study of the suite holds"},
+        // Counts whose sum passes what a number holds: the part read is told as a least.
+        HugeDirectoryCase{
+            "FilesPastWhatANumberHolds",
+            [] {
+                return ArchiveFixtures::SevenZipOfBlocks({std::uint64_t{1} << 63, std::uint64_t{1} << 63, 5});
+            },
+            "its header declares at least 9223372036854775808 files with data, more than the "
+            "50000 entries any study of the suite holds"}),
     [](const ::testing::TestParamInfo<HugeDirectoryCase>& info) { return std::string(info.param.name); });
 
 } // namespace
