@@ -4,6 +4,17 @@
 // (libarchive, internal/CArchiveUnpacker); tells the owner window when it is
 // done.
 //
+// Packing never follows a link: what is packed is what the folders' own
+// plain files hold. The folders are walked without following a link (a
+// study's folder may be shared with a lab's group, whose members could plant
+// one), each plain file is opened here, and 7-Zip reads those open files
+// through links to them in a private folder beside the archive. A link, a
+// FIFO, a device or a socket among the entries refuses the packing, naming
+// the entry; the suite's own partial files (CPartialFile) are left out. A
+// file with a second name is packed when the kernel lets users link only
+// files they may read and write (fs.protected_hardlinks), refused otherwise.
+// The archive is renamed into place whole.
+//
 // Both calls block until the work has ended and are meant for a worker
 // thread. While it runs, the owner window is checked (every 100 ms while 7-Zip
 // packs, between every block while unpacking): when it is gone (or null) the
@@ -19,7 +30,9 @@
 // devices, entries whose declared sizes add up to more than the target's disk
 // has free or than any study holds (kMostUnpackedBytes), and more entries
 // than the disk has inodes free or than any study holds (kMostUnpackedEntries;
-// a 7z's header is read in bounded memory before libarchive reads it). What an
+// a 7z's header is read in bounded memory before libarchive reads it, and a
+// 7z packed with a filter or method libarchive does not take, such as ARM64,
+// is refused naming it). What an
 // entry takes is counted as the disk takes it: its bytes rounded up to the
 // disk's block, at least one block per file or folder. Then it unpacks into a
 // fresh empty folder inside the target, counting every byte as it is written:
@@ -64,9 +77,10 @@ public:
     CCompress(const CCompress&) = delete;
     CCompress& operator=(const CCompress&) = delete;
 
-    // Packs the first `count` folders (a path ending in "PersonalDB" may be a
-    // file) into `archive`, replacing an existing one. 1 when every run
-    // succeeded. A `count` outside the list is a failure.
+    // Packs the first `count` folders (or plain files) into `archive`, each as
+    // its own name at the archive's top, replacing an existing archive. 1 when
+    // everything was packed; else GetRefusal tells why. A `count` outside the
+    // list is a failure.
     int Compress(int count, const std::vector<std::filesystem::path>& folders,
                  const std::filesystem::path& archive, int lParam, QEL::Win32::HWND owner);
 
@@ -84,9 +98,10 @@ public:
     void EndCompress();
 
     const std::filesystem::path& GetSevenZipPath() const { return m_sevenZipPath; }
-    // Why the last Decompress refused its archive (the archive's name, then
-    // the reason: what it declared and what it would have written, when that
-    // was the reason); empty when it did not. Read once its message came.
+    // Why the last Compress or Decompress failed (the archive's name, then
+    // the reason: the entry not packed and what it is; what an archive
+    // declared and what it would have written); empty when it did not. Read
+    // once its message came.
     const std::string& GetRefusal() const { return m_refusal; }
 
     // What the last Decompress met: what the entries declare in all, the
@@ -114,12 +129,15 @@ public:
 private:
     enum class RunResult { Succeeded, Failed, Abandoned };
 
-    RunResult Run(const std::vector<std::string>& arguments, QEL::Win32::HWND owner);
+    RunResult Run(const std::vector<std::string>& arguments, QEL::Win32::HWND owner,
+                  const std::filesystem::path& workingDirectory = {});
     static void Finish(QEL::Win32::HWND owner, QEL::Win32::UINT message, bool succeeded, int lParam);
 
     std::filesystem::path m_sevenZipPath;
     std::atomic<bool> m_endRequested{false};
     std::string m_refusal;
+    // Why the last run of 7-Zip failed.
+    std::string m_runFailure;
     UnpackCount m_unpackCount;
 };
 

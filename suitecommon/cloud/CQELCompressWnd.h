@@ -53,8 +53,8 @@ public:
     // The GUID of the job's case, without braces.
     std::string GetGuid() const { return m_file.guid; }
     _CloudPatientFile& GetFile() { return m_file; }
-    // Why an unpacking refused its archive (CCompress::GetRefusal); empty
-    // when it did not. Read once the job reported.
+    // Why a packing or unpacking failed (CCompress::GetRefusal); empty when
+    // it did not. Read once the job reported.
     const std::string& GetRefusal() const { return m_compress.GetRefusal(); }
     bool IsPacking() const {
         return m_operation == Operation::PackRecord || m_operation == Operation::PackReport;

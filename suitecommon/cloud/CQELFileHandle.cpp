@@ -33,8 +33,8 @@ using namespace CloudFiles;
 
 namespace {
 
-// " failed", with the reason when the archive was refused before unpacking.
-std::string FailedUnpacking(const CQELCompressWnd& job) {
+// " failed", with the reason when the packing or unpacking was refused.
+std::string Failed(const CQELCompressWnd& job) {
     const std::string& refusal = job.GetRefusal();
     return refusal.empty() ? " failed" : " failed (" + refusal + ")";
 }
@@ -596,7 +596,7 @@ void CQELFileHandle::OnRecordPacked(Job& job, bool succeeded) {
     const fs::path archive = job.GetTarget();
     if (!succeeded) {
         // The row stays at -2: the next start packs again.
-        Problem("Packing " + guid + " failed; nothing is uploaded");
+        Problem("Packing " + guid + Failed(job) + "; nothing is uploaded");
         RemoveQuietly(archive);
         RemoveJob(&job);
         NotifyMain(WM_CLOUD_COMPRESS_DONE, guid, true);
@@ -625,7 +625,7 @@ void CQELFileHandle::OnRecordUnpacked(Job& job, bool succeeded) {
     const _CloudPatientFile file = job.GetFile();
     const fs::path archive = job.GetTarget();
     const fs::path staging = job.GetPaths().empty() ? fs::path() : job.GetPaths().front();
-    const std::string failed = FailedUnpacking(job);
+    const std::string failed = Failed(job);
     RemoveJob(&job);
     using Registration = CCloudStudyImport::Registration;
     Registration registration = Registration::Failed;
@@ -658,7 +658,7 @@ void CQELFileHandle::OnReportPacked(Job& job, bool succeeded) {
     const std::string guid = job.GetGuid();
     const fs::path archive = job.GetTarget();
     if (!succeeded) {
-        Problem("Packing the report of " + guid + " failed; nothing is uploaded");
+        Problem("Packing the report of " + guid + Failed(job) + "; nothing is uploaded");
         RemoveQuietly(archive);
         RemoveJob(&job);
         NotifyMain(WM_CLOUD_REPORT_COMPRESS_DONE, guid, true);
@@ -672,7 +672,7 @@ void CQELFileHandle::OnReportUnpacked(Job& job, bool succeeded) {
     const std::string guid = job.GetGuid();
     const _CloudPatientFile file = job.GetFile();
     const fs::path merged = job.GetTarget();
-    const std::string failed = FailedUnpacking(job);
+    const std::string failed = Failed(job);
     RemoveQuietly(job.GetPaths().empty() ? fs::path() : job.GetPaths().front());
     RemoveJob(&job);
     if (!succeeded) {

@@ -177,6 +177,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArchiveKindCase{"SevenZip", "x.7z", "7zz a -t7z -m0=BCJ -m1=LZMA2 -bso0 -bsp0 \"$A\" G", ""},
         ArchiveKindCase{"Zip", "x.zip", "7zz a -tzip -bso0 -bsp0 \"$A\" G", ""},
+        // The filters and methods libarchive takes unpack; one it does not is named.
+        ArchiveKindCase{"SevenZipWithTheArmFilter", "x.7z", "7zz a -t7z -mf=ARM -bso0 -bsp0 \"$A\" G", ""},
+        ArchiveKindCase{"SevenZipWithTheDeltaFilter", "x.7z", "7zz a -t7z -mf=Delta:4 -bso0 -bsp0 \"$A\" G",
+                        ""},
+        ArchiveKindCase{"SevenZipInBzip2", "x.7z", "7zz a -t7z -m0=BZip2 -bso0 -bsp0 \"$A\" G", ""},
+        ArchiveKindCase{"SevenZipWithTheArm64Filter", "x.7z", "7zz a -t7z -mf=ARM64 -bso0 -bsp0 \"$A\" G",
+                        "it is packed with a filter the suite does not take (ARM64)"},
+        ArchiveKindCase{"SevenZipWithTheRiscVFilter", "x.7z", "7zz a -t7z -mf=RISCV -bso0 -bsp0 \"$A\" G",
+                        "it is packed with a filter the suite does not take (RISC-V)"},
+        ArchiveKindCase{"SevenZipInDeflate64", "x.7z", "7zz a -t7z -m0=Deflate64 -bso0 -bsp0 \"$A\" G",
+                        "it is packed with a method the suite does not take (Deflate64)"},
         ArchiveKindCase{"Tar", "x.tar", "tar cf \"$A\" G", ""},
         ArchiveKindCase{"TarInGzip", "x.tgz", "tar czf \"$A\" G", ""},
         ArchiveKindCase{"TarInBzip2", "x.tbz", "tar cjf \"$A\" G", ""},
@@ -272,23 +283,22 @@ TEST_F(CCompressTest, AStoppedUnpackingLeavesNothing) {
     EXPECT_FALSE(fs::exists(target));
 }
 
-TEST_F(CCompressTest, PassesEachFolderAsOneArgumentAndKeepsPersonalDBWithoutSlash) {
-    const fs::path log = m_temp.Path() / "args.log";
-    const fs::path fake = Script(m_temp, "fake7z",
-                                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + log.string() +
-                                     "'; echo --- >> '" + log.string() + "'");
-    const fs::path spaced = m_temp.Folder("my folder");
-    const fs::path trailing = m_temp.Folder("trailing");
-    const fs::path db = m_temp.Write("PersonalDB", "db");
-    CCompress compress(fake);
-    ASSERT_EQ(
-        compress.Compress(3, {spaced, trailing.string() + "/", db}, m_temp.Path() / "X.7z", 1, m_owner.hwnd),
-        1);
-    const std::string archive = (m_temp.Path() / "X.7z").string();
-    const std::string tail = "-m0=BCJ\n-m1=LZMA2\n-bso0\n-bsp0\n---\n";
-    EXPECT_EQ(ReadFile(log), "a\n-t7z\n" + archive + "\n" + spaced.string() + "/\n" + tail + "a\n-t7z\n" +
-                                 archive + "\n" + trailing.string() + "/\n" + tail + "a\n-t7z\n" + archive +
-                                 "\n" + db.string() + "\n" + tail);
+// Each folder or file is packed under its own name, whatever it looks like:
+// a name beginning with '-' is never read as a switch, one with a space is
+// one name, a trailing slash changes nothing.
+TEST_F(CCompressTest, PacksEachFolderOrFileUnderItsOwnNameWhateverItLooksLike) {
+    const fs::path dashed = m_temp.Write("src/-r/one.txt", "dashed").parent_path();
+    const fs::path spaced = m_temp.Write("src/my folder/two.txt", "spaced").parent_path();
+    const fs::path trailing = m_temp.Write("src/trailing/three.txt", "trailing").parent_path();
+    const fs::path db = m_temp.Write("src/PersonalDB", "db");
+    const fs::path archive = m_temp.Path() / "X.7z";
+    CCompress compress;
+    ASSERT_EQ(compress.Compress(4, {dashed, spaced, trailing.string() + "/", db}, archive, 1, m_owner.hwnd),
+              1)
+        << compress.GetRefusal();
+    const fs::path unpacked = m_temp.Path() / "unpacked";
+    ASSERT_EQ(RunProgram("7zz", {"x", "-bso0", "-bsp0", "-o" + unpacked.string(), archive.string()}), 0);
+    EXPECT_EQ(Tree(unpacked), Tree(m_temp.Path() / "src"));
 }
 
 TEST_F(CCompressTest, FailedOrUnstartableRunsStillPostTheFinishedMessage) {
