@@ -163,8 +163,9 @@ void CVtltListener::OnStrangerRefused(const std::string& serial, const std::stri
     // A ventilator that keeps calling is told once.
     if (!m_toldStrangers.insert(serial).second)
         return;
-    std::string alarm =
-        QEL::LANGPACK::Tr("daq_alarm_ventilator_not_recorded") + "\n" + StrangerReason(expected, serial);
+    // Its own words: the night's ventilator recording is not touched by it.
+    std::string alarm = QEL::LANGPACK::Tr("daq_alarm_ventilator_second_not_recorded") + "\n" + serial +
+                        " (the night's ventilator: " + expected + ")";
     m_hub.TellAlarm(alarm);
 }
 

@@ -72,9 +72,10 @@ public:
     void OnSaveSetup(int changeFrom, int changeStatus) override;
     // An alarm naming the device and the key file, once per address while the program runs.
     void OnChallengeFailed(const std::string& peer, const std::string& keyFile) override;
-    // A ventilator other than the night's: the alarm that it is not
-    // recorded, naming both serials, once per ventilator while the program
-    // runs; each of its packets of the recorded night counts as not written.
+    // A ventilator other than the night's: the alarm that this second
+    // ventilator is not recorded while the night's one goes on, naming both
+    // serials, once per ventilator while the program runs; each of its
+    // packets of the recorded night counts as not written.
     void OnStrangerRefused(const std::string& serial, const std::string& expected) override;
     void OnStrangerRealtime() override;
 

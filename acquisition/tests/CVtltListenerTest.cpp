@@ -6,6 +6,7 @@
 // cannot be made.
 
 #include "acquisition/tests/AcqTestSupport.h"
+#include "platform/langpack/CQelLangPack.h"
 #include "platform/log/testing/LogCapture.h"
 
 #include "acquisition/CIDeviceListRows.h"
@@ -497,14 +498,25 @@ INSTANTIATE_TEST_SUITE_P(VentilatorListener, VentilatorRejoins, testing::Values(
 // A ventilator other than the night's, told the same way whichever way it is
 // refused: by the link, which expects the night's ventilator, or by the
 // night's recording continued after a restart, which names the night's
-// ventilator when the other one connects first. One alarm naming both
-// serials, its packets counted as not recorded, nothing of it stored; the
+// ventilator when the other one connects first. One alarm in its own words
+// naming both serials (never the words that the night's ventilator is not
+// recorded), its packets counted as not recorded, nothing of it stored; the
 // night's ventilator goes on when it comes back.
 TEST(VentilatorListener, AnotherVentilatorIsToldNotRecordedWhicheverWayItIsRefused) {
+    QEL::LANGPACK::CQelLangPack english;
+    ASSERT_EQ(english.LoadFile(fs::path(SUITE_SOURCE_DIR) / "resources" / "lang" / "English.lang"), 1);
+    QEL::LANGPACK::CQelLangPack* const before = QEL::LANGPACK::CQelLangPack::Current();
+    QEL::LANGPACK::CQelLangPack::SetCurrent(&english);
+    struct Restore {
+        QEL::LANGPACK::CQelLangPack* before;
+        ~Restore() { QEL::LANGPACK::CQelLangPack::SetCurrent(before); }
+    } restore{before};
+    const std::string secondText = english["daq_alarm_ventilator_second_not_recorded"];
+    const std::string nightNotRecorded = english["daq_alarm_ventilator_not_recorded"];
+    ASSERT_NE(secondText, "daq_alarm_ventilator_second_not_recorded") << "English has the text";
+    const std::string expectedAlarm = secondText + "\nESIM00000002 (the night's ventilator: ESIM00000001)";
+    ASSERT_EQ(expectedAlarm.find(nightNotRecorded), std::string::npos);
     CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
-    const std::string expectedAlarm =
-        "daq_alarm_ventilator_not_recorded\nthe night's ventilator recording is of "
-        "ventilator ESIM00000001, not of ESIM00000002";
     {
         // The night's ventilator took part and left; the other one calls twice.
         VentilatorFixture f;

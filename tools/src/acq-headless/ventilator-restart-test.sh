@@ -113,7 +113,7 @@ grep -q 'night continued' "$work/$last.log" || fail "the restarted acquisition d
 # Another ventilator: one alarm naming both serials, its packets counted, exit 3.
 [ "$rc" = 3 ] || fail "acq-headless exit $rc with another ventilator refused"
 [ "$(grep -c ALARM "$work/$last.log")" = 1 ] || fail "not one alarm: $(grep -A1 ALARM "$work/$last.log")"
-grep -A1 ALARM "$work/$last.log" | grep -q "The ventilator's curves are NOT being recorded" ||
+grep -A1 ALARM "$work/$last.log" | grep -q "A second ventilator called and is NOT recorded" ||
   fail "the alarm: $(grep -A1 ALARM "$work/$last.log")"
 grep -A1 ALARM "$work/$last.log" | tail -n 1 | grep 'ESIM00000001' | grep -q 'ESIM00000002' ||
   fail "the alarm does not name both serials: $(grep -A1 ALARM "$work/$last.log")"

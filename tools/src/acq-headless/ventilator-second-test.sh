@@ -80,7 +80,7 @@ check() { # NIGHT RC
   local name=$1 rc=$2
   [ "$rc" = 3 ] || fail "$name: acq-headless exit $rc with another ventilator refused"
   [ "$(grep -c ALARM "$work/$name.log")" = 1 ] || fail "$name: not one alarm: $(grep -A1 ALARM "$work/$name.log")"
-  grep -A1 ALARM "$work/$name.log" | grep -q "The ventilator's curves are NOT being recorded" ||
+  grep -A1 ALARM "$work/$name.log" | grep -q "A second ventilator called and is NOT recorded" ||
     fail "$name: the alarm: $(grep -A1 ALARM "$work/$name.log")"
   local told refused sent out
   told=$(grep -A1 ALARM "$work/$name.log" | tail -n 1)
