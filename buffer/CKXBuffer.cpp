@@ -12,6 +12,7 @@
 #include "foundation/utility/CNoFollowFile.h"
 #include "foundation/utility/COleDate.h"
 #include "foundation/utility/CPathHelper.h"
+#include "platform/log/CQelLog.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -47,6 +50,42 @@ std::uint32_t ConfigEntry(int frequency, std::uint32_t dataID) {
 
 std::string Reason(int error) {
     return error == ELOOP || error == EEXIST ? "it is a symbolic link" : std::strerror(error);
+}
+
+// Far more than the lines of every loss a night can have.
+constexpr off_t kMaxFillFileBytes = off_t{16} << 20;
+
+// The marks a fill file holds, read through its own name only: a symbolic
+// link there is not followed and a FIFO never waited on; a file with a
+// second name is read as it is.
+std::vector<CKXBuffer::FilledStretch> ReadFillFile(const fs::path& path) {
+    std::vector<CKXBuffer::FilledStretch> filled;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return filled;
+    struct stat st {};
+    std::string bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFillFileBytes) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        bytes.resize(done);
+    }
+    ::close(fd);
+    std::istringstream in(bytes);
+    long long first = 0, seconds = 0;
+    while (in >> first >> seconds) {
+        if (first >= 0 && seconds > 0 && first <= INT_MAX && seconds <= INT_MAX)
+            filled.push_back({static_cast<int>(first), static_cast<int>(seconds)});
+    }
+    return filled;
 }
 
 } // namespace
@@ -169,32 +208,109 @@ bool CKXBuffer::HoldsRecording(const fs::path& folder) {
 }
 
 void CKXBuffer::LoadFilled() {
-    m_filled.clear();
-    std::error_code error;
-    const fs::path path = m_folder / kFillFileName;
-    if (!fs::is_regular_file(fs::symlink_status(path, error)))
-        return;
-    std::ifstream in(path);
-    long long first = 0, seconds = 0;
-    while (in >> first >> seconds) {
-        if (first >= 0 && seconds > 0 && first <= INT_MAX && seconds <= INT_MAX)
-            m_filled.push_back({static_cast<int>(first), static_cast<int>(seconds)});
+    m_filled = ReadFillFile(m_folder / kFillFileName);
+    m_unstoredFilled.clear();
+    m_fillProblem.clear();
+    m_fillInTimeHead = false;
+    // Marks the file could not take while the night was recorded.
+    for (int i = 0; m_timeHead && i < m_timeHead->unmarkedFillCount; ++i) {
+        const FilledStretch kept{m_timeHead->unmarkedFills[i][0], m_timeHead->unmarkedFills[i][1]};
+        if (kept.firstSecond < 0 || kept.seconds <= 0 ||
+            std::find(m_filled.begin(), m_filled.end(), kept) != m_filled.end())
+            continue;
+        m_filled.push_back(kept);
+        m_unstoredFilled.push_back(kept);
     }
+    if (m_unstoredFilled.empty()) {
+        // The file took them after all; the head lets them go.
+        if (IsWritable() && m_timeHead && m_timeHead->unmarkedFillCount > 0)
+            KeepUnstoredFillInTimeHead();
+        return;
+    }
+    m_fillInTimeHead = true;
+    m_fillProblem = std::string(kFillFileName) + " lacks " + std::to_string(GetUnstoredFilledSeconds()) +
+                    " s filled while the recorder's link was down; the time file's head keeps them";
+    QEL_LOG_WARN("%s: %s", m_folder.string().c_str(), m_fillProblem.c_str());
+    if (IsWritable())
+        StoreFilled();
 }
 
 int CKXBuffer::MarkFilled(int firstSecond, int seconds) {
     if (!IsWritable() || firstSecond < 0 || seconds <= 0)
         return 0;
     m_filled.push_back({firstSecond, seconds});
-    // Never through a link put in the file's place.
-    std::string why;
-    const int fd = QEL::Util::CNoFollowFile::OpenPlain(m_folder / kFillFileName,
-                                                       O_WRONLY | O_CREAT | O_APPEND, 0644, why);
-    if (fd < 0)
+    m_unstoredFilled.push_back({firstSecond, seconds});
+    return StoreFilled();
+}
+
+int CKXBuffer::StoreFilled() {
+    if (m_unstoredFilled.empty())
+        return 1;
+    if (!IsWritable())
         return 0;
-    const std::string line = std::to_string(firstSecond) + ' ' + std::to_string(seconds) + '\n';
-    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    return ::close(fd) == 0 && written ? 1 : 0;
+    std::string lines;
+    for (const FilledStretch& filled : m_filled)
+        lines += std::to_string(filled.firstSecond) + ' ' + std::to_string(filled.seconds) + '\n';
+    // A whole file of its own: what stands at the name is replaced, and a
+    // second name of the old file keeps what it held.
+    std::string why;
+    if (QEL::Util::CNoFollowFile::Save(m_folder / kFillFileName, lines,
+                                       QEL::Util::CNoFollowFile::Existing::Replace, why)) {
+        m_unstoredFilled.clear();
+        m_fillProblem.clear();
+        KeepUnstoredFillInTimeHead();
+        return 1;
+    }
+    m_fillProblem = std::string(kFillFileName) + " cannot be written: " + why;
+    KeepUnstoredFillInTimeHead();
+    return 0;
+}
+
+int CKXBuffer::GetUnstoredFilledSeconds() const {
+    std::int64_t seconds = 0;
+    for (const FilledStretch& filled : m_unstoredFilled)
+        seconds += filled.seconds;
+    return static_cast<int>(std::min<std::int64_t>(seconds, INT_MAX));
+}
+
+bool CKXBuffer::IsUnstoredFillInTimeHead() const {
+    return !m_unstoredFilled.empty() && m_fillInTimeHead;
+}
+
+bool CKXBuffer::KeepUnstoredFillInTimeHead() {
+    m_fillInTimeHead = false;
+    if (!IsWritable() || !m_timeHead || !m_timeFile->IsOpen())
+        return false;
+    std::vector<FilledStretch> kept = m_unstoredFilled;
+    constexpr std::size_t most = FileDataHead::kMaxUnmarkedFills;
+    if (kept.size() > most) {
+        // The last stretch the head holds reaches over the rest: recorded
+        // seconds between them count as lost rather than filler as recorded.
+        std::int64_t first = kept[most - 1].firstSecond;
+        std::int64_t end = first;
+        for (std::size_t i = most - 1; i < kept.size(); ++i) {
+            first = std::min<std::int64_t>(first, kept[i].firstSecond);
+            end = std::max<std::int64_t>(end, std::int64_t{kept[i].firstSecond} + kept[i].seconds);
+        }
+        kept.resize(most - 1);
+        kept.push_back(
+            {static_cast<int>(first), static_cast<int>(std::min<std::int64_t>(end - first, INT_MAX))});
+    }
+    FileDataHead head = *m_timeHead;
+    head.unmarkedFillCount = static_cast<std::uint8_t>(kept.size());
+    std::memset(head.unmarkedFills, 0, sizeof head.unmarkedFills);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        head.unmarkedFills[i][0] = kept[i].firstSecond;
+        head.unmarkedFills[i][1] = kept[i].seconds;
+    }
+    const bool same =
+        head.unmarkedFillCount == m_timeHead->unmarkedFillCount &&
+        std::memcmp(head.unmarkedFills, m_timeHead->unmarkedFills, sizeof head.unmarkedFills) == 0;
+    if (!same && !m_timeFile->WriteHead(head))
+        return false;
+    *m_timeHead = head;
+    m_fillInTimeHead = !kept.empty();
+    return true;
 }
 
 int CKXBuffer::FillChannelsToIndex(std::uint16_t fill, int* firstFilledSecond) {
@@ -294,6 +410,7 @@ int CKXBuffer::OpenCreate(const fs::path& folder, const FileDataHead* heads, uns
     m_timeHead->bytesPerSample = 8;
     // A new night has not ended, whatever head it was made from.
     m_timeHead->endMark = 0;
+    m_timeHead->unmarkedFillCount = 0;
     m_deviceStartTime = GetOleDateTime(m_timeHead->deviceStartTime);
     m_localStartTime = GetOleDateTime(m_timeHead->localStartTime);
 
@@ -553,6 +670,12 @@ int CKXBuffer::Repair(const fs::path& folder) {
 void CKXBuffer::Close() {
     if (m_isOpen)
         Flush(1);
+    // The last chance for marks the fill file has not taken yet.
+    if (IsWritable() && !m_unstoredFilled.empty() && StoreFilled() == 0)
+        QEL_LOG_ERROR("%s: %d s filled while the recorder's link was down are not marked (%s)%s",
+                      m_folder.string().c_str(), GetUnstoredFilledSeconds(), m_fillProblem.c_str(),
+                      IsUnstoredFillInTimeHead() ? "; the time file's head keeps them"
+                                                 : "; they read as recorded data");
     m_timeFile->Close();
     m_channels.clear();
     m_channelFiles.clear();
@@ -562,6 +685,9 @@ void CKXBuffer::Close() {
     m_channelConfig.clear();
     m_rebuiltTimeIndex = false;
     m_filled.clear();
+    m_unstoredFilled.clear();
+    m_fillProblem.clear();
+    m_fillInTimeHead = false;
     m_isOpen = 0;
     ForgetLastQuery();
 }
@@ -701,6 +827,16 @@ std::vector<CKXBuffer::ShortFile> CKXBuffer::GetShortFiles() const {
                                   headRebuilt,
                                   {}});
         }
+    }
+    // Marks only the time head keeps: the seconds they name count as lost all the same.
+    if (!m_unstoredFilled.empty()) {
+        ShortFile fill{kFillFileName, 0, 0, GetUnstoredFilledSeconds(), false, {}};
+        fill.refusal = std::string(kFillFileName) + " lacks " + std::to_string(fill.missingSeconds) +
+                       " s filled while the recorder's link was down (" +
+                       (m_fillInTimeHead ? "the time file's head keeps them, and they count as lost time"
+                                         : "they cannot be stored") +
+                       ")";
+        shortFiles.push_back(std::move(fill));
     }
     if (m_rebuiltTimeIndex || longest > indexed)
         shortFiles.insert(

@@ -136,8 +136,25 @@ public:
         int seconds = 0;
         bool operator==(const FilledStretch&) const = default;
     };
-    // Notes a filled stretch (writing modes); 1 when it reached the file.
+    // Notes a filled stretch (writing modes) and stores every mark not
+    // stored yet (StoreFilled); 1 when all of them reached the file.
     int MarkFilled(int firstSecond, int seconds);
+    // Writes "Signal.fill" whole, every mark, under a fresh name renamed into
+    // place: whatever stands at its name (a symbolic link, a second name of
+    // a file, a FIFO) is replaced, never written through, so another name
+    // keeps its own content. While that fails the marks not stored are kept
+    // in the time head (FileDataHead::unmarkedFills, written through the
+    // open time file), which readers take as marks too, and GetFillProblem
+    // says why. 1 when no mark waits.
+    int StoreFilled();
+    // Seconds of the marks "Signal.fill" does not hold (yet): filled seconds
+    // known only from the time head, or not stored at all.
+    int GetUnstoredFilledSeconds() const;
+    // The time head keeps every mark "Signal.fill" lacks.
+    bool IsUnstoredFillInTimeHead() const;
+    const std::string& GetFillProblem() const { return m_fillProblem; }
+    // The marks, also those the time head keeps for a "Signal.fill" that
+    // could not take them.
     const std::vector<FilledStretch>& GetFilledStretches() const { return m_filled; }
     static constexpr const char* kFillFileName = "Signal.fill";
 
@@ -237,6 +254,8 @@ private:
     bool IsWritable() const { return m_isOpen != 0 && (m_mode == kModeCreate || m_mode == kModeAppend); }
     int Fail(Error error, std::string text);
     void LoadFilled();
+    // The time head keeps the unstored marks (none once they are stored).
+    bool KeepUnstoredFillInTimeHead();
 
     std::filesystem::path m_folder;
     std::unique_ptr<internal::CTimeFile> m_timeFile; // with the time records not yet written
@@ -263,6 +282,10 @@ private:
     Error m_error = kErrorNone;
     std::string m_errorText;
     std::vector<FilledStretch> m_filled;
+    // Marks "Signal.fill" lacks, and why the last store failed.
+    std::vector<FilledStretch> m_unstoredFilled;
+    std::string m_fillProblem;
+    bool m_fillInTimeHead = false;
 };
 
 } // namespace QEL::VY7::Buffer

@@ -55,7 +55,9 @@ static_assert(H::kOffEdfPhysicalMin == H::kOffEdfPhysicalMax + 8);
 static_assert(H::kOffSampleShiftMark == H::kOffEdfPhysicalMin + 8);
 static_assert(H::kOffSampleShift == H::kOffSampleShiftMark + 2);
 static_assert(H::kOffEndMark == H::kOffSampleShift + 2);
-static_assert(H::kOffReserved2 == H::kOffEndMark + 1);
+static_assert(H::kOffUnmarkedFillCount == H::kOffEndMark + 1);
+static_assert(H::kOffUnmarkedFills == H::kOffUnmarkedFillCount + 1);
+static_assert(H::kOffReserved2 == H::kOffUnmarkedFills + H::kMaxUnmarkedFills * 8);
 static_assert(H::kOffReserved2 + H::kReserved2Size == H::kSize);
 
 template <typename U>
@@ -150,6 +152,12 @@ void FileDataHead::Encode(unsigned char* out) const {
     out[kOffSampleShiftMark] = sampleShiftMark;
     Put<std::int16_t>(out + kOffSampleShift, sampleShift);
     out[kOffEndMark] = endMark;
+    const int fills = std::min<int>(unmarkedFillCount, kMaxUnmarkedFills);
+    out[kOffUnmarkedFillCount] = static_cast<unsigned char>(fills);
+    for (int i = 0; i < fills; ++i) {
+        Put<std::int32_t>(out + kOffUnmarkedFills + 8 * i, unmarkedFills[i][0]);
+        Put<std::int32_t>(out + kOffUnmarkedFills + 8 * i + 4, unmarkedFills[i][1]);
+    }
 }
 
 int FileDataHead::Decode(const unsigned char* in, int length, FileDataHead& head) {
@@ -187,6 +195,11 @@ int FileDataHead::Decode(const unsigned char* in, int length, FileDataHead& head
     h.sampleShiftMark = in[kOffSampleShiftMark];
     h.sampleShift = Get<std::int16_t>(in + kOffSampleShift);
     h.endMark = in[kOffEndMark];
+    h.unmarkedFillCount = std::min<std::uint8_t>(in[kOffUnmarkedFillCount], kMaxUnmarkedFills);
+    for (int i = 0; i < h.unmarkedFillCount; ++i) {
+        h.unmarkedFills[i][0] = Get<std::int32_t>(in + kOffUnmarkedFills + 8 * i);
+        h.unmarkedFills[i][1] = Get<std::int32_t>(in + kOffUnmarkedFills + 8 * i + 4);
+    }
     head = h;
     return 1;
 }

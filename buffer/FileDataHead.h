@@ -51,8 +51,13 @@ struct BUFFER_EXPORT FileDataHead {
     static constexpr int kOffSampleShiftMark = 242;
     static constexpr int kOffSampleShift = 244;
     static constexpr int kOffEndMark = 246;
-    static constexpr int kOffReserved2 = 247;
-    static constexpr int kReserved2Size = 265;
+    static constexpr int kOffUnmarkedFillCount = 247;
+    static constexpr int kOffUnmarkedFills = 248;
+    // The filled stretches a live recording's time head keeps while
+    // "Signal.fill" cannot take them (see CKXBuffer::StoreFilled).
+    static constexpr int kMaxUnmarkedFills = 32;
+    static constexpr int kOffReserved2 = kOffUnmarkedFills + kMaxUnmarkedFills * 8;
+    static constexpr int kReserved2Size = 8;
     // The highest sample rate a channel of this store has: what the head's
     // 16-bit rate field holds. Every rate from 1 to it is written and read back.
     static constexpr int kMaxFrequency = 0xFFFF;
@@ -106,6 +111,11 @@ struct BUFFER_EXPORT FileDataHead {
     // kEnded (see CKXBuffer::MarkEnded); 0 in every other head, and in the
     // time head of a night still recorded or cut off by a crash.
     std::uint8_t endMark = 0;
+    // The time head of a live recording: seconds filled while the recorder's
+    // link was down that "Signal.fill" could not take yet, as its lines
+    // (first device second, count); 0 stretches in every other head.
+    std::uint8_t unmarkedFillCount = 0;
+    std::int32_t unmarkedFills[kMaxUnmarkedFills][2] = {};
 
     // Writes the 512 bytes; `out` must hold kSize bytes.
     void Encode(unsigned char* out) const;

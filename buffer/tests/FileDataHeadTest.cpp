@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -35,6 +36,9 @@ TEST(FileDataHeadTest, EncodesEveryFieldAtItsOffsetLittleEndian) {
     h.deviceStartTime = {2024, 3, 1, 22, 5, 9, 5};
     h.StateSampleShift(-17);
     h.endMark = FileDataHead::kEnded;
+    h.unmarkedFillCount = 1;
+    h.unmarkedFills[0][0] = 0x01020304;
+    h.unmarkedFills[0][1] = 5;
     unsigned char raw[FileDataHead::kSize];
     std::memset(raw, 0xAA, sizeof(raw));
     h.Encode(raw);
@@ -63,8 +67,11 @@ TEST(FileDataHeadTest, EncodesEveryFieldAtItsOffsetLittleEndian) {
     EXPECT_EQ(raw[244], 0xEF); // -17
     EXPECT_EQ(raw[245], 0xFF);
     EXPECT_EQ(raw[246], 1);
+    EXPECT_EQ(raw[247], 1);
+    EXPECT_EQ(Le32(raw + 248), 0x01020304u);
+    EXPECT_EQ(Le32(raw + 252), 5u);
     for (int i = 226; i < 512; ++i)
-        ASSERT_EQ(raw[i], i == 242 || i == 244 || i == 245 || i == 246 ? raw[i] : 0) << i;
+        ASSERT_EQ(raw[i], i == 242 || (i >= 244 && i < 256) ? raw[i] : 0) << i;
     for (int i = 60; i < 92; ++i)
         ASSERT_EQ(raw[i], 0) << i;
 }
@@ -79,11 +86,24 @@ TEST(FileDataHeadTest, DecodeRoundTripsAndRefusesShortInput) {
     h.localStartTime = {2023, 12, 31, 23, 59, 59, 0};
     h.StateSampleShift(16);
     h.endMark = FileDataHead::kEnded;
+    h.unmarkedFillCount = FileDataHead::kMaxUnmarkedFills;
+    for (int i = 0; i < FileDataHead::kMaxUnmarkedFills; ++i) {
+        h.unmarkedFills[i][0] = 100 * i;
+        h.unmarkedFills[i][1] = i + 1;
+    }
     unsigned char raw[FileDataHead::kSize];
     h.Encode(raw);
     FileDataHead back;
     ASSERT_EQ(FileDataHead::Decode(raw, FileDataHead::kSize, back), 1);
     EXPECT_EQ(back.endMark, FileDataHead::kEnded);
+    ASSERT_EQ(back.unmarkedFillCount, FileDataHead::kMaxUnmarkedFills);
+    EXPECT_EQ(back.unmarkedFills[31][0], 3100);
+    EXPECT_EQ(back.unmarkedFills[31][1], 32);
+    EXPECT_EQ(std::count(raw + FileDataHead::kOffReserved2, raw + FileDataHead::kSize, 0),
+              FileDataHead::kReserved2Size);
+    raw[FileDataHead::kOffUnmarkedFillCount] = 200;
+    ASSERT_EQ(FileDataHead::Decode(raw, FileDataHead::kSize, back), 1);
+    EXPECT_EQ(back.unmarkedFillCount, FileDataHead::kMaxUnmarkedFills) << "no more than the head holds";
     EXPECT_EQ(back.sampleShiftMark, FileDataHead::kShiftStated);
     EXPECT_EQ(back.sampleShift, 16);
     EXPECT_EQ(back.dataID, 7u);
