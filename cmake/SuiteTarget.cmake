@@ -109,9 +109,15 @@ function(suite_add_tests name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
+  if(NOT TARGET SuiteTestMain)
+    # One main for every test program: a program whose cases passed but some
+    # were skipped ends with 77, reported by CTest as skipped.
+    add_library(SuiteTestMain STATIC ${SUITE_CMAKE_HELPERS_DIR}/testmain/SuiteTestMain.cpp)
+    target_link_libraries(SuiteTestMain PUBLIC GTest::gtest GTest::gmock)
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock SuiteTestMain)
   if(ENABLE_SANITIZERS OR ENABLE_TSAN)
     # Test code is mostly assertion macros: optimising it under the sanitizers
     # costs more than it runs; the libraries it drives keep their flags.
@@ -138,7 +144,8 @@ function(suite_add_tests name)
     math(EXPR whole_timeout "${A_TIMEOUT} * 8")
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${whole_timeout})
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${whole_timeout}
+      SKIP_RETURN_CODE 77)
   endif()
 endfunction()
 
