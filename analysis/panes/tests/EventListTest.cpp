@@ -7,6 +7,7 @@
 #include "analysis/panes/CEventListModel.h"
 #include "analysis/panes/PaneTexts.h"
 #include "analysis/shell/AnalysisMessages.h"
+#include "buffer/tests/AnotherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -319,15 +320,30 @@ TEST_F(EventList, ExportToAMissingFolderFails) {
     EXPECT_FALSE(std::filesystem::exists(result.path.parent_path()));
 }
 
+// Root writes into read-only folders: run as root, the export is made as
+// another user, who may pass to the folder but not write in it.
 TEST_F(EventList, ExportToAReadOnlyFolderFailsWithoutAFile) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders (the outside check runs this as another user)";
     m_study.AddEvents({Event(1, kResp, 1, 1000, 1000)});
     Open();
     const auto folder = m_study.Study().Files().AnalysisFolder();
+    std::vector<std::pair<std::filesystem::path, mode_t>> passable;
+    if (::geteuid() == 0)
+        for (auto up = folder.parent_path(); up != up.root_path(); up = up.parent_path()) {
+            struct stat st {};
+            if (::stat(up.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0) {
+                passable.emplace_back(up, st.st_mode & 07777);
+                ::chmod(up.c_str(), (st.st_mode & 07777) | S_IXOTH);
+            }
+        }
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
-    const auto result = m_model->Export();
+    Panes::EventsExportResult result;
+    {
+        BufferTest::CAnotherUser user;
+        result = m_model->Export();
+    }
     ::chmod(folder.c_str(), 0755);
+    for (const auto& [up, mode] : passable)
+        ::chmod(up.c_str(), mode);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(std::filesystem::exists(result.path));
     EXPECT_EQ(CEventListModel::ExportMessage(result), "ANALYSIS_OUTPUT_EVENTS_FAILED" + result.path.string());

@@ -72,13 +72,18 @@ rc=0
 export_to "$dir/taken/Events.txt" >/dev/null 2>"$dir/err" || rc=$?
 [ "$rc" = 1 ] || fail "a folder in the file's place: exit $rc"
 [ "$(ls -A "$dir/taken")" = Events.txt ] || fail "a failed export left files: $(ls -A "$dir/taken")"
-if [ "$(id -u)" -ne 0 ]; then
-  mkdir -p "$dir/ro" && chmod 555 "$dir/ro"
-  rc=0
-  export_to "$dir/ro/Events.txt" >/dev/null 2>"$dir/err" || rc=$?
-  [ "$rc" = 1 ] || fail "a read-only folder: exit $rc"
-  [ -z "$(ls -A "$dir/ro")" ] || fail "a read-only folder got files: $(ls -A "$dir/ro")"
-else
-  echo "note: read-only folder check skipped (root writes anywhere)"
+# A folder that takes no file. Root writes anywhere: as root the export runs
+# as another user, who may read the study but write nowhere in it.
+run=()
+if [ "$(id -u)" -eq 0 ]; then
+  run=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  chmod -R a+rX "$dir"
 fi
+mkdir -p "$dir/ro" && chmod 555 "$dir/ro"
+rc=0
+"${run[@]}" "$cli" events-txt --root "$dir/root" --case "$guid" --name Default "$dir/ro/Events.txt" \
+  >/dev/null 2>"$dir/err" || rc=$?
+[ "$rc" = 1 ] || fail "a read-only folder: exit $rc ($(cat "$dir/err"))"
+grep -qF "$dir/ro/Events.txt" "$dir/err" || fail "the error does not name the file: $(cat "$dir/err")"
+[ -z "$(ls -A "$dir/ro")" ] || fail "a read-only folder got files: $(ls -A "$dir/ro")"
 echo "analysis-cli-events-test: ok"
