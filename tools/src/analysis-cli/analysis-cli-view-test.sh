@@ -78,6 +78,27 @@ ws workspace-load W1 >/dev/null 2>&1 || fail "loading W1"
 [ "$(status ws workspace-delete J8ProDefault)" = 1 ] || fail "an unknown workspace deleted"
 ws workspace-delete W1 >/dev/null 2>&1 || fail "deleting W1"
 sqlite3 "$sysdb" ".tables" | tr -s ' ' '\n' | grep -qx J8ProWorkspacePropertyTable8 && fail "table 8 left behind"
+# Saves that fail on a read-only database: standard error holds the tool's own
+# words, the log lines go to the log (a user who cannot write the shared log
+# gets a file of its own beside it). Root writes anywhere: as root they run as
+# another user.
+as_other=()
+if [ "$(id -u)" = 0 ]; then
+  as_other=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  chmod -R a+rX "$dir"
+fi
+logdir="$(dirname "$sysdb")/Log"
+chmod 0777 "$logdir"
+chmod 0444 "$sysdb" "$db"
+for save in "workspace-save --workspace W9" "add-event --channel 6 --from 1000 --to 12000 --type 5 --sub 1"; do
+  rc=0
+  # shellcheck disable=SC2086
+  "${as_other[@]}" "$cli" $save --root "$dir/root" --case "$guid" --name Default >/dev/null 2>"$dir/err" || rc=$?
+  [ "$rc" = 1 ] || fail "$save on read-only databases: exit $rc"
+  if grep -E '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]+ \[[0-9]+\]' "$dir/err"; then fail "$save: log lines on standard error"; fi
+done
+grep -qs 'readonly database' "$logdir"/Analysis*.log || fail "the failures are not in the log: $(ls "$logdir")"
+chmod 0644 "$sysdb" "$db"
 
 # A page printed as one landscape A4 PDF page.
 QT_QPA_PLATFORM=offscreen "$cli" print --root "$dir/root" --case "$guid" --name Default --pos 60 --timebase 60 \

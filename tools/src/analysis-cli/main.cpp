@@ -21,8 +21,13 @@
 #include "tools/src/analysis-cli/CTrendPicturesCommand.h"
 #include "tools/src/analysis-cli/CPrintCommand.h"
 #include "tools/src/analysis-cli/CWorkspaceCommands.h"
+#include "tools/src/make-study/CStudyRoot.h"
+
+#include "platform/log/CQelLog.h"
+#include "suitecommon/CAppPath.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -52,6 +57,26 @@ struct Command {
     // Options that take no value; null for none.
     const std::set<std::string>& (*flags)() = nullptr;
 };
+
+// Log lines go to the data root's Analysis.log, as the review program writes
+// them (a user who cannot write it gets a file of its own beside it): the
+// terminal gets the command's own words only. Where no log can be written
+// none is kept. `auto` and `delete-case` set up and name their log themselves.
+void LogWhereTheReviewProgramDoes(const std::string& command, const CliArguments& args) {
+    namespace Log = QEL::Log;
+    if (command == "auto" || command == "delete-case")
+        return;
+    std::filesystem::path folder;
+    if (args.Has("root"))
+        folder = QEL::Tools::MakeStudy::CStudyRoot::AppPathOf(args.Get("root")).GetLogDir();
+    else if (args.Has("suite"))
+        folder = QEL::VY7::Common::CAppPath().GetLogDir();
+    std::error_code code;
+    if (!folder.empty() && std::filesystem::is_directory(folder, code) &&
+        Log::CQelLog::SetupProgram(Log::ProgramLog::Analysis, folder))
+        return;
+    Log::CQelLog::GetLogger().setLogLevel(log4cplus::OFF_LOG_LEVEL);
+}
 
 } // namespace
 
@@ -100,8 +125,10 @@ int main(int argc, char** argv) {
         int result = 2;
         const std::set<std::string> noFlags;
         if (CCliArguments::Parse(argc, argv, 2, command.options(), command.flags ? command.flags() : noFlags,
-                                 args, error))
+                                 args, error)) {
+            LogWhereTheReviewProgramDoes(command.name, args);
             result = command.run(args, output, error);
+        }
         if (result == 0) {
             std::fputs(output.c_str(), stdout);
             return 0;

@@ -23,6 +23,7 @@
 
 #include "cloudlink/CloudLink.h"
 #include "foundation/utility/CCompress.h"
+#include "platform/log/CQelLog.h"
 #include "platform/win32/CQueueMessageLoop.h"
 #include "platform/win32/WindowFunctions.h"
 #include "studystore/CCloudPatientFileDao.h"
@@ -386,6 +387,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cloud-transfer: unknown option %s\n%s", option.c_str(), kUsage);
             return 2;
         }
+    }
+    // Log lines go to the data root's StudyDesk.log, whose transfers these are
+    // (beside the system database, or this user's own file there): the
+    // terminal gets this tool's own words only. Where no log can be written
+    // none is kept.
+    {
+        namespace Log = QEL::Log;
+        const fs::path logFolder = fs::path(values["--sysdb"]).parent_path() / "Log";
+        std::error_code code;
+        if (!fs::is_directory(logFolder, code) ||
+            !Log::CQelLog::SetupProgram(Log::ProgramLog::StudyDesk, logFolder))
+            Log::CQelLog::GetLogger().setLogLevel(log4cplus::OFF_LOG_LEVEL);
     }
     CloudFolders folders;
     folders.sysDBPath = values["--sysdb"];
