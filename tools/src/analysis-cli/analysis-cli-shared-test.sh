@@ -7,14 +7,19 @@
 # folder shared; a file held open; the first user's analysis folder, and
 # another user's folder further down; a name beginning with a dot; the record
 # folder root sticky; a sticky recording folder holding another user's file;
-# an immutable file; a bind mount and a read-only mount in the case. Then the
-# first user deletes the case the second could not. Run as root, the second
+# an immutable file; a bind mount and a read-only mount in the case; a system
+# database the second user may not change, and one another program keeps
+# locked; a file a running writer still writes. Then the first user deletes
+# the case the second could not. What a writer killed halfway left (an EDF
+# export, with PLUGIN-HOST given) goes with the case, and at the study's open.
+# Run as root, the second
 # user is nobody of the group nogroup (setpriv) and every layout is tried;
 # else only those this user can make (its own read-only folder stands for
 # another user's), the rest are named as not tried.
 set -euo pipefail
 cli=$1
 makestudy=$2
+pluginhost=${3:-}
 dir=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 cleanup() {
   chattr -R -i -a "$dir" 2>/dev/null || true
@@ -49,6 +54,7 @@ fresh() { # NAME
   local out
   out=$("$makestudy" --root "$root" --model J8 --hours 0.05 --seed 7 --default-analysis)
   guid=$(printf '%s\n' "$out" | sed -n 's/^guid=//p')
+  sysdb=$(printf '%s\n' "$out" | sed -n 's/^sysdb=//p')
   record=$(printf '%s\n' "$out" | sed -n 's/^record=//p')
   data=$(dirname "$record")
   if $as_root; then
@@ -169,6 +175,118 @@ if $as_root; then
   fi
 else
   not_tried "another user's files, sticky folders and the immutable flag" "they need root"
+fi
+
+# Refused whole because of its rows or a file being written: the case listed
+# with every file and row, NAMED on the tool's own line.
+kept_whole() { # LAYOUT NAMED BEFORE ROWS_BEFORE
+  [ $status = 1 ] || fail "$1: exit $status: $(cat "$dir/out" "$dir/err")"
+  own_lines_only "$1"
+  grep -qF "$2" "$dir/err" || fail "$1: \"$2\" is not named: $(cat "$dir/err")"
+  [ "$(listed "$root")" = "$guid" ] || fail "$1: the case is no longer listed"
+  [ "$(tree "$record")" = "$3" ] || fail "$1: files changed: $(diff <(echo "$3") <(tree "$record"))"
+  [ "$(rows "$root")" = "$4" ] || fail "$1: the case's rows changed"
+  [ "$(ls -A "$data")" = "$guid" ] || fail "$1: left in the data root: $(ls -A "$data")"
+  echo "$1: refused, nothing removed: $(sed 's/^analysis-cli: failed: //' "$dir/err")"
+}
+
+if $as_root; then
+  # A data root made with the usual umask: the system database is the first user's, 0644.
+  fresh read-only-sysdb
+  chmod 0644 "$sysdb"
+  before=$(tree "$record") rows_before=$(rows "$root")
+  delete
+  kept_whole "a system database the second user may not change" \
+    "its row of the system database cannot be deleted, so nothing was deleted: the system database $sysdb is read-only for you" \
+    "$before" "$rows_before"
+else
+  not_tried "a system database the second user may not change" "another user needs root"
+fi
+
+# Another program holds the system database locked while the case is deleted.
+fresh locked-sysdb
+before=$(tree "$record") rows_before=$(rows "$root")
+coproc holder { sqlite3 "$sysdb"; }
+echo "BEGIN EXCLUSIVE; SELECT 'held';" >&"${holder[1]}"
+read -r held <&"${holder[0]}"
+[ "$held" = held ] || fail "the system database could not be locked for the test"
+delete
+eval "exec ${holder[1]}>&-"
+wait "$holder_PID"
+kept_whole "a system database another program keeps locked" "$sysdb is locked by another program" \
+  "$before" "$rows_before"
+deleted "the same case once the lock is gone"
+
+# A partial file whose writer still runs (a process holding its lock).
+fresh being-written
+partial="$record/Default/.night.edf.partial-Held01"
+(
+  exec 9>"$partial"
+  flock -x 9
+  : >"$dir/held"
+  exec sleep 600
+) &
+writer=$!
+while [ ! -e "$dir/held" ]; do sleep 0.05; done
+before=$(tree "$record") rows_before=$(rows "$root")
+delete
+kill "$writer"
+wait "$writer" 2>/dev/null || true
+rm -f "$dir/held"
+kept_whole "a file a running writer still writes" \
+  "being written by a running program, so nothing was deleted: Default/.night.edf.partial-Held01" \
+  "$before" "$rows_before"
+deleted "the same case once its writer is gone"
+
+# An EDF export killed halfway: its output's pipe is kept small and read no
+# further once its partial file is there, so the export stops in the middle
+# for sure, however fast the machine; then it is killed.
+killed_export() { # RECORDING TARGET
+  python3 - "$pluginhost" "$1" "$2" <<'PY'
+import fcntl, os, signal, subprocess, sys
+host, recording, target = sys.argv[1:4]
+folder, name = os.path.split(target)
+read_end, write_end = os.pipe()
+fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ
+export = subprocess.Popen([host, "edf-export", recording, target], stdout=write_end,
+                          stderr=subprocess.DEVNULL)
+os.close(write_end)
+while not any(f.startswith("." + name + ".partial-") for f in os.listdir(folder)):
+    if not os.read(read_end, 256):
+        sys.exit("the export ended before its partial file was seen")
+export.send_signal(signal.SIGKILL)
+export.wait()
+if os.path.exists(target):
+    sys.exit("the export finished before it was killed")
+PY
+}
+
+if [ -n "$pluginhost" ]; then
+  for step in delete open; do
+    root="$dir/killed-$step"
+    out=$("$makestudy" --root "$root" --model J8 --hours 16 --seed 7 --default-analysis)
+    guid=$(printf '%s\n' "$out" | sed -n 's/^guid=//p')
+    record=$(printf '%s\n' "$out" | sed -n 's/^record=//p')
+    data=$(dirname "$record")
+    killed_export "$record/PC_RawData" "$record/Default/night.edf" || fail "the export could not be killed halfway"
+    left=$(find "$record" -name '.night.edf.partial-*')
+    [ -n "$left" ] || fail "the killed export left nothing to try"
+    if $as_root; then
+      chgrp -R nogroup "$root"
+      chmod -R g+rwX "$root"
+    fi
+    if [ $step = delete ]; then
+      deleted "an EDF export killed halfway"
+      [ -z "$(ls -A "$data")" ] || fail "left in the data root: $(ls -A "$data")"
+    else
+      "$cli" open-analysis --root "$root" --case "$guid" --name Default >/dev/null ||
+        fail "the study with a killed export's leftover does not open"
+      [ ! -e "$left" ] || fail "the study's open left the killed export's partial file"
+      echo "an EDF export killed halfway: its partial file gone at the study's open"
+    fi
+  done
+else
+  not_tried "an EDF export killed halfway" "no plugin-host given"
 fi
 
 if $can_mount; then
