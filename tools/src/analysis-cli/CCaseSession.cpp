@@ -2,9 +2,11 @@
 
 #include "tools/src/make-study/CStudyRoot.h"
 
+#include "analysis/shell/CCaseFolder.h"
 #include "analysis/shell/CCaseList.h"
 #include "analysis/shell/CStudyMessages.h"
 #include "foundation/utility/CPathHelper.h"
+#include "studystore/sqlite/SQLiteDatabase.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,11 +31,22 @@ CCaseSession::CCaseSession(const VY7::Common::CAppPath& suitePaths)
 }
 
 bool CCaseSession::IsValid(std::string& error) const {
+    error = Kompex::SQLiteDatabase::WhyNotPlainFiles(m_appPath.GetSysDBPath());
+    if (!error.empty())
+        return false;
     std::error_code code;
     if (fs::is_regular_file(m_appPath.GetSysDBPath(), code))
         return true;
     error = "no system database in " + m_root.string();
     return false;
+}
+
+std::string CCaseSession::RefusedDatabase(const fs::path& recordFolder, const std::string& analysis) {
+    if (recordFolder.empty())
+        return {};
+    if (analysis.empty())
+        return Kompex::SQLiteDatabase::WhyNotPlainFiles(recordFolder / CCaseFolder::kPersonalDbName);
+    return Kompex::SQLiteDatabase::WhyNotPlainFiles(recordFolder / analysis / "SingleAnalysis");
 }
 
 std::optional<VY7::Entity::Patient> CCaseSession::ChooseCase(const std::string& guid, std::string& error) {
@@ -45,6 +58,11 @@ std::optional<VY7::Entity::Patient> CCaseSession::ChooseCase(const std::string& 
     const int row = cases.FindRow(guid);
     if (row < 0) {
         error = "no case " + guid + " is listed";
+        return std::nullopt;
+    }
+    const fs::path record = CCaseFolder::RecordFolder(m_appPath, cases.Cases()[cases.Rows()[row].caseIndex]);
+    if (std::string why = RefusedDatabase(record); !why.empty()) {
+        error = "refused: case " + guid + ": " + why;
         return std::nullopt;
     }
     const CCaseList::ChooseResult chosen = cases.Choose(row);

@@ -24,8 +24,15 @@ public:
     // beside this tool computes it).
     explicit CCaseSession(const VY7::Common::CAppPath& suitePaths);
 
-    // False (with `error`) when the root has no system database.
+    // False (with `error`) when the root has no system database, or when it
+    // or a companion of it is no plain file with one name.
     bool IsValid(std::string& error) const;
+    // Why the database of a case (its personal database, or the analysis
+    // database in its folder `analysis` when given) cannot be taken: the
+    // file named and why (a FIFO, a folder, a device, a link or a second
+    // name in its or a companion's place); empty when it can.
+    static std::string RefusedDatabase(const std::filesystem::path& recordFolder,
+                                       const std::string& analysis = {});
     VY7::Common::CAppPath& AppPath() { return m_appPath; }
     const LANGPACK::CQelLangPack& Lang() const { return m_lang; }
     VY7::Analysis::AnalysisContext& Context() { return m_context; }

@@ -2,7 +2,10 @@
 
 #include "tools/src/analysis-cli/CCaseSession.h"
 
+#include "analysis/shell/CCaseFolder.h"
 #include "analysis/shell/CCaseList.h"
+
+#include <cstdio>
 
 namespace QEL::Tools::AnalysisCli {
 
@@ -59,6 +62,14 @@ int CCasesCommand::Run(const CliArguments& args, std::string& output, std::strin
         const bool fromCloud = (static_cast<unsigned>(patient.DataSource) >> 16) == 1;
         if ((fromCloud && !cloud) || (!fromCloud && !local))
             continue;
+        // A case whose database cannot be taken is left out, said why; the others are listed.
+        if (const std::string why =
+                CCaseSession::RefusedDatabase(CCaseFolder::RecordFolder(session.AppPath(), patient));
+            !why.empty()) {
+            std::fprintf(stderr, "analysis-cli: case %s is not listed: %s\n", patient.GUID.c_str(),
+                         why.c_str());
+            continue;
+        }
         output += patient.GUID + "|" + mark(row.analysed) + "|" + mark(row.reported) + "|" + mark(row.edf) +
                   "|" + mark(row.video) + "|" + row.name + "|" + row.gender + "|" + row.startTime + "|" +
                   row.duration + "|" + row.medicalRecordNumber + "|" + row.watchKeeper + "|" +

@@ -4,6 +4,7 @@
 
 #include "analysis/shell/CAnalysisChoice.h"
 #include "analysis/shell/CAnalysisNameCheck.h"
+#include "analysis/shell/CCaseFolder.h"
 
 #include <cstdio>
 
@@ -21,6 +22,15 @@ std::string ContextText(const AnalysisContext& context) {
            "\nseconds=" + std::to_string(context.m_nDurationSeconds) +
            "\nepochs=" + std::to_string(context.m_fEpochCount) + "\nanalysis=" + context.m_strAnalysisName +
            "\nanalysisdb=" + context.m_strAnalysisDbPath.string() + "\n";
+}
+
+// The analysis database is refused before the analysis is opened, naming
+// the file: the program would go on without it.
+std::string RefusedAnalysisDatabase(CCaseSession& session, const VY7::Entity::Patient& patient,
+                                    const std::string& name) {
+    const std::string why =
+        CCaseSession::RefusedDatabase(CCaseFolder::RecordFolder(session.AppPath(), patient), name);
+    return why.empty() ? why : "refused: analysis " + name + ": " + why;
 }
 
 } // namespace
@@ -54,6 +64,10 @@ int CStudyOpening::Run(Way way, const CliArguments& args, std::string& output, s
         return 1;
     }
     const std::string& name = args.Get("name");
+    if (std::string why = RefusedAnalysisDatabase(session, *chosen, name); !why.empty()) {
+        error = why;
+        return 1;
+    }
     const int row = choice.FindAnalysis(name);
     if (way == Way::Open && row < 0) {
         error = "the case has no analysis " + name;
@@ -99,6 +113,10 @@ int CStudyOpening::OpenExisting(const CliArguments& args, CCaseSession& session,
         return 1;
     }
     const std::string& name = args.Get("name");
+    if (std::string why = RefusedAnalysisDatabase(session, *chosen, name); !why.empty()) {
+        error = why;
+        return 1;
+    }
     const int row = choice.FindAnalysis(name);
     if (row < 0) {
         error = "the case has no analysis " + name;
