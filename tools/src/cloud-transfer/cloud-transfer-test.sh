@@ -54,10 +54,12 @@ cp "$archive" "$dir/site-down/"
 case_json 0000000000000000000000000000000000000000
 set +e
 out=$("$tool" unpack --sysdb "$dir/SiteDB" --records "$dir/site" --download-dir "$dir/site-down" \
-  --case "$dir/case.json" 2>/dev/null)
+  --case "$dir/case.json" 2>"$dir/unpack.err")
 rc=$?
 set -e
 [ "$rc" != 0 ] && [ "$out" = "state=0" ] || fail "wrong sha1: $rc $out"
+# The tool's own words on standard error, not log lines.
+if grep -E '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]+ \[[0-9]+\]' "$dir/unpack.err"; then fail "log lines on standard error"; fi
 [ ! -e "$dir/site-down/{$guid}.7z" ] || fail "a wrong archive stays"
 [ ! -e "$dir/site/{$guid}" ] || fail "a wrong archive was unpacked"
 
