@@ -64,6 +64,28 @@ double PulseArrival(const Window& p, double rMs) {
     return ptt >= kShortestPttMs && ptt <= kLongestPttMs ? ptt : -1.0;
 }
 
+// Mains hum around the ST segment of the beat at `rMs`: what the notches
+// took out there (`calm` is `x` without the mains) is more than a small share
+// of the R wave. Elsewhere the levels are read as they are.
+bool Hummed(const Window& x, const Window& calm, double rMs, const StPoints& points) {
+    constexpr double kHumShare = 0.02;
+    if (calm.x.size() != x.x.size()) {
+        return false;
+    }
+    const long from = std::max(0L, std::lround(x.IndexOf(rMs + points.j)));
+    const long to = std::min(static_cast<long>(x.x.size()) - 1, std::lround(x.IndexOf(rMs + points.k)));
+    if (to <= from) {
+        return false;
+    }
+    double hum = 0.0;
+    for (long i = from; i <= to; ++i) {
+        hum += std::fabs(x.x[static_cast<std::size_t>(i)] - calm.x[static_cast<std::size_t>(i)]);
+    }
+    hum /= static_cast<double>(to - from + 1);
+    const double height = std::fabs(calm.At(rMs) - calm.At(rMs + points.i));
+    return hum > kHumShare * height;
+}
+
 } // namespace
 
 std::vector<EcgPttItem> AnalyzePttBlocks(const std::vector<EcgRWave>& waves, CSignalReader& pulse,
@@ -168,7 +190,10 @@ std::vector<EcgStItem> AnalyzeStBlocks(const std::vector<EcgRWave>& waves, CSign
         measured = false;
     };
     const auto lowPass = AnalysisCore::CIirFilter::ButterworthLowPass(2, std::min(40.0, rate * 0.4), rate);
+    // Mains hum is no ST level: beats read inside it are measured without it.
+    const std::vector<AnalysisCore::CIirFilter> mains = MainsNotches(rate);
     Window window;
+    Window calm;
     std::size_t next = 0;
     for (int step = 0; step < ecg.Steps(); ++step) {
         int coreFrom = 0;
@@ -176,6 +201,12 @@ std::vector<EcgStItem> AnalyzeStBlocks(const std::vector<EcgRWave>& waves, CSign
         const bool read = ecg.Read(step, window, coreFrom, coreTo);
         if (read) {
             ZeroPhase(lowPass, window.x);
+            calm.x = window.x;
+            calm.startMs = window.startMs;
+            calm.rate = window.rate;
+            for (const AnalysisCore::CIirFilter& notch : mains) {
+                ZeroPhase(notch, calm.x);
+            }
         }
         while (next < waves.size() && waves[next].position < coreTo) {
             const EcgRWave& r = waves[next++];
@@ -191,8 +222,9 @@ std::vector<EcgStItem> AnalyzeStBlocks(const std::vector<EcgRWave>& waves, CSign
                 block = b;
             }
             const double p = r.position;
-            last.push_back({window.At(p + points.i), window.At(p + points.j), window.At(p + points.st),
-                            window.At(p + points.k)});
+            const Window& read = Hummed(window, calm, p, points) ? calm : window;
+            last.push_back({read.At(p + points.i), read.At(p + points.j), read.At(p + points.st),
+                            read.At(p + points.k)});
             if (last.size() > static_cast<std::size_t>(points.qrsNum)) {
                 last.pop_front();
             }

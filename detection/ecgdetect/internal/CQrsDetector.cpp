@@ -128,7 +128,8 @@ CQrsDetector::CQrsDetector(int rate)
       m_morph(AnalysisCore::CIirFilter::ButterworthBandPass(2, 0.5, std::min(40.0, rate * 0.4), rate)),
       m_integrate(std::max(1, static_cast<int>(std::lround(0.150 * rate)))),
       m_segmentBefore(static_cast<int>(std::lround(kShapeBeforeMs * rate / 1000.0))),
-      m_segmentAfter(static_cast<int>(std::lround(kShapeAfterMs * rate / 1000.0))) {}
+      m_segmentAfter(static_cast<int>(std::lround(kShapeAfterMs * rate / 1000.0))),
+      m_mains(MainsNotches(rate)) {}
 
 void CQrsDetector::Gap() {
     NoiseBreak(m_processedToMs);
@@ -252,7 +253,7 @@ void CQrsDetector::Learn(std::size_t from, std::size_t to, double startMs) {
 }
 
 CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t peak, double height,
-                                               double maxSlope) const {
+                                               double maxSlope) {
     const std::vector<double>& slope = m_slope;
     Candidate c;
     c.height = height;
@@ -298,7 +299,33 @@ CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t 
     c.beat.ms = morph.MsOf(static_cast<double>(r) + shift);
     c.ms = c.beat.ms;
 
-    // QRS edges from the slope of the filtered ECG.
+    // QRS edges from the slope of the filtered ECG. Where mains hum keeps
+    // the slope up around the QRS, from the ECG without the mains: the hum
+    // hides no complex, and the R peak found says it was read.
+    long onset = 0;
+    long offset = 0;
+    const std::vector<double>* shape = &m;
+    bool edgeFound = Edges(slope, r, onset, offset);
+    if (!edgeFound && HasMains()) {
+        const std::vector<double>& calm = CalmWindow(morph);
+        edgeFound = Edges(m_calmSlope, r, onset, offset);
+        shape = edgeFound ? &calm : shape;
+    }
+    // Muscle noise as steep as a tenth of the QRS all around it.
+    c.beat.unsure = !edgeFound;
+    c.beat.onsetMs = std::min(0.0, (static_cast<double>(onset) - r) * 1000.0 / m_rate);
+    c.beat.offsetMs = std::max(0.0, (static_cast<double>(offset) - r) * 1000.0 / m_rate);
+
+    c.segment.reserve(static_cast<std::size_t>(m_segmentBefore + m_segmentAfter + 1));
+    for (long i = r - m_segmentBefore; i <= r + m_segmentAfter; ++i) {
+        c.segment.push_back((*shape)[static_cast<std::size_t>(std::clamp(i, 0L, n - 1))]);
+    }
+    RemoveBaseline(c.segment);
+    return c;
+}
+
+bool CQrsDetector::Edges(const std::vector<double>& slope, long r, long& onset, long& offset) const {
+    const long n = static_cast<long>(slope.size());
     const long span = std::lround(0.060 * m_rate);
     double steepest = 0.0;
     for (long i = std::max(1L, r - span); i <= std::min(n - 2, r + span); ++i) {
@@ -306,36 +333,42 @@ CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t 
     }
     const double edge = kEdgeShare * steepest;
     const long quiet = std::max(2L, std::lround(kQuietMs * m_rate / 1000.0));
-    bool edgeFound = false;
-    long onset = std::max(1L, r - std::lround(kOnsetLimitMs * m_rate / 1000.0));
+    bool found = false;
+    onset = std::max(1L, r - std::lround(kOnsetLimitMs * m_rate / 1000.0));
     for (long i = r - 1, run = 0; i >= onset; --i) {
         run = slope[static_cast<std::size_t>(i)] < edge ? run + 1 : 0;
         if (run >= quiet) {
             onset = i + run - 1;
-            edgeFound = true;
+            found = true;
             break;
         }
     }
-    long offset = std::min(n - 2, r + std::lround(kOffsetLimitMs * m_rate / 1000.0));
+    offset = std::min(n - 2, r + std::lround(kOffsetLimitMs * m_rate / 1000.0));
     for (long i = r + 1, run = 0; i <= offset; ++i) {
         run = slope[static_cast<std::size_t>(i)] < edge ? run + 1 : 0;
         if (run >= quiet) {
             offset = i - run + 1;
-            edgeFound = true;
+            found = true;
             break;
         }
     }
-    // Mains hum or muscle noise as steep as a tenth of the QRS all around it.
-    c.beat.unsure = !edgeFound;
-    c.beat.onsetMs = std::min(0.0, (static_cast<double>(onset) - r) * 1000.0 / m_rate);
-    c.beat.offsetMs = std::max(0.0, (static_cast<double>(offset) - r) * 1000.0 / m_rate);
+    return found;
+}
 
-    c.segment.reserve(static_cast<std::size_t>(m_segmentBefore + m_segmentAfter + 1));
-    for (long i = r - m_segmentBefore; i <= r + m_segmentAfter; ++i) {
-        c.segment.push_back(m[static_cast<std::size_t>(std::clamp(i, 0L, n - 1))]);
+const std::vector<double>& CQrsDetector::CalmWindow(const Window& morph) {
+    if (!m_calmReady) {
+        m_calm.assign(morph.x.begin(), morph.x.end());
+        for (const AnalysisCore::CIirFilter& notch : m_mains) {
+            ZeroPhase(notch, m_calm);
+        }
+        const std::size_t n = m_calm.size();
+        m_calmSlope.assign(n, 0.0);
+        for (std::size_t i = 1; i + 1 < n; ++i) {
+            m_calmSlope[i] = std::fabs(m_calm[i + 1] - m_calm[i - 1]) * m_rate / 2.0;
+        }
+        m_calmReady = true;
     }
-    RemoveBaseline(c.segment);
-    return c;
+    return m_calm;
 }
 
 void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {
@@ -349,6 +382,7 @@ void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {
     m_morphWindow.rate = window.rate;
     m_morphWindow.x.assign(window.x.begin(), window.x.end());
     CleanArtefacts(m_morphWindow.x);
+    m_calmReady = false;
     m_bandX.assign(m_morphWindow.x.begin(), m_morphWindow.x.end());
     ZeroPhase(m_morph, m_morphWindow.x);
     ZeroPhase(m_band, m_bandX);

@@ -11,7 +11,8 @@
 // seconds only: memory and time per night do not grow with artefacts.
 // No artefact decides what a clean beat is: the beats within the filters'
 // ringing of an artefact, a gap or the start, and those whose QRS edges are
-// lost in noise, are measured but train no template, and the dominant
+// lost in noise (mains hum hides none: the edges are read without it), are
+// measured but train no template, and the dominant
 // template is the one most beats at the rhythm's pace (the median of the last
 // intervals, which follows a change of rate) matched lately.
 
@@ -72,7 +73,14 @@ private:
     void CleanArtefacts(std::vector<double>& x) const;
     // Thresholds from the first seconds of clean samples in [from, to).
     void Learn(std::size_t from, std::size_t to, double startMs);
-    Candidate Describe(const Window& morph, std::size_t peak, double height, double maxSlope) const;
+    Candidate Describe(const Window& morph, std::size_t peak, double height, double maxSlope);
+    // The QRS edges about the R peak at sample `r` where the slope stays
+    // under a tenth of its steepest for a while; false when neither is found.
+    bool Edges(const std::vector<double>& slope, long r, long& onset, long& offset) const;
+    bool HasMains() const { return !m_mains.empty(); }
+    // The morphology window without mains hum, and its slope (m_calmSlope),
+    // made once per window on the first beat that needs it.
+    const std::vector<double>& CalmWindow(const Window& morph);
     void Consider(Candidate& c);
     // The largest peak passed over since the last beat that clears the
     // second threshold; false when there is none.
@@ -156,6 +164,10 @@ private:
     std::vector<double> m_integ;
     std::vector<double> m_slope;
     std::vector<unsigned char> m_noise;
+    std::vector<AnalysisCore::CIirFilter> m_mains;
+    std::vector<double> m_calm;
+    std::vector<double> m_calmSlope;
+    bool m_calmReady = false;
 
     std::vector<Beat> m_beats;
 };

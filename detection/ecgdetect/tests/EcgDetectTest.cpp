@@ -160,6 +160,8 @@ struct LabelCase {
     double stShiftUv;
     double stFromMs;
     double stToMs;
+    // 50-Hz hum through the whole recording, peak.
+    double humUv = 0.0;
 };
 
 void PrintTo(const LabelCase& c, std::ostream* os) {
@@ -178,6 +180,7 @@ TEST_P(LabelsHold, EveryBeatKeepsItsClass) {
     shape.stShiftUv = c.stShiftUv;
     shape.stShiftFromMs = c.stFromMs;
     shape.stShiftToMs = c.stToMs;
+    shape.humUv = c.humUv;
     CSyntheticEcg ecg(c.beats, shape);
     CEcgDetectorHandle detector;
     const std::vector<EcgRWave> found = Detect(ecg, detector);
@@ -229,7 +232,23 @@ INSTANTIATE_TEST_SUITE_P(
                       .Run('V', 6, 380.0)
                       .Sinus(238000.0)
                       .Beats(),
-                  0.0, 0.0, 0.0}),
+                  0.0, 0.0, 0.0},
+        // Mains hum as steep as the QRS edges: the complexes are still read.
+        LabelCase{"ectopics_and_runs_in_mains_hum",
+                  Planner(500.0)
+                      .Sinus(20000.0)
+                      .S()
+                      .Sinus(40000.0)
+                      .V()
+                      .Sinus(70000.0)
+                      .Run('V', 10, 380.0)
+                      .Sinus(120000.0)
+                      .Run('S', 12, 340.0)
+                      .Sinus(170000.0)
+                      .V()
+                      .Sinus(238000.0)
+                      .Beats(),
+                  0.0, 0.0, 0.0, 300.0}),
     [](const testing::TestParamInfo<LabelCase>& info) { return info.param.name; });
 
 // Artefacts and changes of the signal: beats before and after are found,
@@ -576,9 +595,13 @@ TEST_P(PttAtPulseRate, KnownDelayWithinTwoMilliseconds) {
 
 INSTANTIATE_TEST_SUITE_P(EcgDetect, PttAtPulseRate, testing::Values(50, 250));
 
-TEST(EcgDetectSt, KnownShiftWithinTenMicrovolts) {
+// Clean, and in mains hum as steep as the QRS edges (no ST level).
+class StInHum : public testing::TestWithParam<double> {};
+
+TEST_P(StInHum, KnownShiftWithinTenMicrovolts) {
     EcgShape shape;
     shape.seconds = 90;
+    shape.humUv = GetParam();
     shape.stShiftUv = -160.0;
     shape.stShiftFromMs = 30000;
     shape.stShiftToMs = 90000;
@@ -600,6 +623,8 @@ TEST(EcgDetectSt, KnownShiftWithinTenMicrovolts) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EcgDetectSt, StInHum, testing::Values(0.0, 300.0));
 
 // --- the contract of the calls ---
 
