@@ -58,6 +58,15 @@ void CVY7Listener::CloseRecording() {
         m_hub.EnableRecord(0);
         WriteChannelsToRecording(false);
         m_recording.Flush(1);
+        if (m_recording.GetUnstoredFilledSeconds() > 0 && m_recording.StoreFilled() == 0)
+            QEL_LOG_ERROR(
+                "The night ends with %d s of lost time (filled while the recorder's link was down) not "
+                "marked in %s (%s): %s",
+                m_recording.GetUnstoredFilledSeconds(), CKXBuffer::kFillFileName,
+                m_recording.GetFillProblem().c_str(),
+                m_recording.IsUnstoredFillInTimeHead()
+                    ? "the time file's head keeps them, and a reader counts them as lost time"
+                    : "a later analysis reads them as recorded data");
         // The night ended here: a lock file left beside it, or put there
         // later, never makes it continue.
         if (m_recording.MarkEnded() == 0)
@@ -66,6 +75,8 @@ void CVY7Listener::CloseRecording() {
     }
     m_folderLock.Release();
     m_lockLost = false;
+    m_fillAlarm.clear();
+    m_fillAlarmTold = false;
 }
 
 int CVY7Listener::SettleRecording() {
@@ -371,9 +382,38 @@ void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
     AppendStatus(record->content);
     std::copy(record->content, record->content + m_lastStatus.size(), m_lastStatus.begin());
     // The status values of this second are written now: the disk has had its say.
-    if (recorded && m_recording.IsOpen() != 0)
+    if (recorded && m_recording.IsOpen() != 0) {
         CheckWrites();
+        RetryFillMarks(m_lastDeviceSecond);
+    }
     m_hub.TellAlarm(m_writeAlarm);
+    m_hub.TellAlarm(m_fillAlarm);
+}
+
+void CVY7Listener::FillNotMarked() {
+    m_nextFillRetry = m_lastDeviceSecond + kWriteRetrySeconds;
+    if (m_fillAlarmTold)
+        return;
+    // Told once while the marks wait; every few seconds they are tried again.
+    m_fillAlarmTold = true;
+    const std::string& problem = m_recording.GetFillProblem();
+    QEL_LOG_ERROR(
+        "%d s filled while the recorder's link was down cannot be marked (%s)%s; tried again until the "
+        "night ends",
+        m_recording.GetUnstoredFilledSeconds(), problem.c_str(),
+        m_recording.IsUnstoredFillInTimeHead() ? ", the time file's head keeps them meanwhile" : "");
+    m_fillAlarm = QEL::LANGPACK::Tr("daq_alarm_fill_not_marked") + "\n" + problem;
+}
+
+void CVY7Listener::RetryFillMarks(std::int64_t second) {
+    if (m_recording.GetUnstoredFilledSeconds() == 0 || second < m_nextFillRetry)
+        return;
+    m_nextFillRetry = second + kWriteRetrySeconds;
+    if (m_recording.StoreFilled() == 0)
+        return;
+    m_fillAlarmTold = false;
+    QEL_LOG_WARN("The seconds filled while the recorder's link was down are marked in %s after all",
+                 CKXBuffer::kFillFileName);
 }
 
 void CVY7Listener::KeepFolderLock() {
@@ -472,8 +512,9 @@ int CVY7Listener::ContinueRecording(std::int64_t second, bool leaveGap) {
     if (m_recording.IsOpen() != 0) {
         int firstFilled = -1;
         m_recording.FillChannelsToIndex(kFillSample, &firstFilled);
-        if (firstFilled >= 0 && firstFilled <= m_lastDeviceSecond)
-            m_recording.MarkFilled(firstFilled, static_cast<int>(m_lastDeviceSecond) - firstFilled + 1);
+        if (firstFilled >= 0 && firstFilled <= m_lastDeviceSecond &&
+            m_recording.MarkFilled(firstFilled, static_cast<int>(m_lastDeviceSecond) - firstFilled + 1) == 0)
+            FillNotMarked();
     }
     if (gap) {
         // The missed seconds are accounted for: nothing fills them later.

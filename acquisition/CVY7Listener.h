@@ -23,7 +23,10 @@
 // once: recording stops, the index keeps only the seconds every channel holds,
 // the live curves go on, and every few seconds the waiting bytes are tried
 // again; once the disk takes them the night goes on after a gap in the time
-// index (filler would take the room the disk gave back). UI thread only.
+// index (filler would take the room the disk gave back). A fill mark the
+// recording cannot store is an alarm too and is tried again every few
+// seconds until it is stored or the night ends (then the log tells the lost
+// time left unmarked). UI thread only.
 
 #include "acquisition/CIVY7Listener.h"
 #include "acquisition/acquisition_export.h"
@@ -172,6 +175,10 @@ private:
     // While the disk refuses: every few seconds the waiting bytes are tried
     // again; true when they went and recording continues at `second`.
     bool RetryWrites(std::int64_t second);
+    // A fill mark the recording could not store: the alarm, once while marks wait.
+    void FillNotMarked();
+    // Every few seconds the marks that wait are stored again.
+    void RetryFillMarks(std::int64_t second);
     void ReadActiveClient();
     static int CounterStep(int last, int counter);
 
@@ -214,6 +221,11 @@ private:
     std::int64_t m_nextWriteRetry = 0;
     // An alarm of the disk, told when the packet is handled.
     std::string m_writeAlarm;
+    // Fill marks that wait: their alarm (told when the packet is handled),
+    // whether it was told, and when they are tried next.
+    std::string m_fillAlarm;
+    bool m_fillAlarmTold = false;
+    std::int64_t m_nextFillRetry = 0;
     std::set<std::string> m_toldRefused;
     std::vector<int> m_stateHistory{kIdle};
     Counters m_counters;
