@@ -1,5 +1,7 @@
 #include "foundation/uitoolkit/CUrlFileDownload.h"
 
+#include "platform/win32/CNoFollowFolder.h"
+#include "platform/win32/CPartialFile.h"
 #include "platform/win32/WindowFunctions.h"
 
 #include <curl/curl.h>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
 #include <vector>
@@ -246,31 +249,40 @@ int CUrlFileDownload::DownloadFile(const std::string& url, const fs::path& path)
         return 0;
     InitCurlOnce();
 
-    // The temporary file lies beside the target so that the rename stays on
-    // one file system and is atomic.
-    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    std::string temporary = (folder / ("." + path.filename().string() + ".part-XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
+    // Written as the suite's partial file beside the target (the rename
+    // stays on one file system; what a download killed halfway left is known
+    // and removed at the next download of the same file), in a folder reached
+    // without following a link another user may have put on the way.
+    Win32::CNoFollowFolder folder;
+    std::string why;
+    if (!folder.Open(path.parent_path(), Win32::CNoFollowFolder::Missing::Refuse, why))
+        return 0;
+    const std::string name = path.filename().string();
+    Win32::CPartialFile::RemoveAbandoned(folder.Descriptor(), name);
+    std::string temporary;
+    const int fd = Win32::CPartialFile::Create(folder.Descriptor(), name, 0600, temporary);
     if (fd < 0)
         return 0;
-    std::FILE* file = ::fdopen(fd, "wb");
+    // The stream gets a copy of the descriptor: the lock stays with `fd` until the rename.
+    const int streamed = ::dup(fd);
+    std::FILE* file = streamed >= 0 ? ::fdopen(streamed, "wb") : nullptr;
     if (file == nullptr) {
+        if (streamed >= 0)
+            ::close(streamed);
+        ::unlinkat(folder.Descriptor(), temporary.c_str(), 0);
         ::close(fd);
-        ::unlink(temporary.c_str());
         return 0;
     }
     Transfer transfer(*this, file, nullptr, 0, false);
     int result = transfer.Run(url, scheme);
     if (std::fclose(file) != 0)
         result = 0;
-    std::error_code ec;
-    if (result == 1) {
-        fs::rename(temporary, path, ec);
-        if (ec)
-            result = 0;
-    }
+    if (result == 1 &&
+        ::renameat(folder.Descriptor(), temporary.c_str(), folder.Descriptor(), name.c_str()) != 0)
+        result = 0;
     if (result != 1)
-        fs::remove(temporary, ec);
+        ::unlinkat(folder.Descriptor(), temporary.c_str(), 0);
+    ::close(fd);
     return result;
 }
 

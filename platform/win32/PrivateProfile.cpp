@@ -1,5 +1,8 @@
 #include "platform/win32/PrivateProfile.h"
 
+#include "platform/win32/CNoFollowFolder.h"
+#include "platform/win32/CPartialFile.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -134,11 +137,19 @@ bool HasLineBreak(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
 }
 
+// The whole file written as the suite's partial file beside it (see
+// CPartialFile: what a writer killed halfway leaves is known and removed at
+// the next write) and renamed into place; the folder is reached without
+// following a link another user may have put on the way.
 bool WriteAtomically(const std::filesystem::path& file, const std::string& content) {
-    std::filesystem::path tempPattern = file;
-    tempPattern += ".tmp.XXXXXX";
-    std::string tempName = tempPattern.string();
-    const int fd = ::mkstemp(tempName.data());
+    CNoFollowFolder folder;
+    std::string why;
+    if (!file.has_filename() || !folder.Open(file.parent_path(), CNoFollowFolder::Missing::Refuse, why))
+        return false;
+    const std::string name = file.filename().string();
+    CPartialFile::RemoveAbandoned(folder.Descriptor(), name);
+    std::string partial;
+    const int fd = CPartialFile::Create(folder.Descriptor(), name, 0600, partial);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -152,20 +163,22 @@ bool WriteAtomically(const std::filesystem::path& file, const std::string& conte
         else
             written += static_cast<std::size_t>(n);
     }
-    // Keep the permissions of a file that is replaced; mkstemp makes it 0600.
+    // Keep the permissions of a file that is replaced.
     struct stat existing {};
-    if (ok && ::stat(file.c_str(), &existing) == 0)
+    if (ok && ::fstatat(folder.Descriptor(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(existing.st_mode))
         ::fchmod(fd, existing.st_mode & 07777);
     else if (ok)
         ::fchmod(fd, 0644);
     if (ok && ::fsync(fd) != 0)
         ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && std::rename(tempName.c_str(), file.c_str()) != 0)
+    // Renamed while its lock is held, so no sweep takes it for an abandoned one.
+    if (ok && ::renameat(folder.Descriptor(), partial.c_str(), folder.Descriptor(), name.c_str()) != 0)
         ok = false;
     if (!ok)
-        ::unlink(tempName.c_str());
+        ::unlinkat(folder.Descriptor(), partial.c_str(), 0);
+    if (::close(fd) != 0)
+        ok = false;
     return ok;
 }
 

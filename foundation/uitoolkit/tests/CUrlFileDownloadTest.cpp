@@ -1,11 +1,13 @@
 #include "foundation/uitoolkit/CUrlFileDownload.h"
 
+#include "platform/win32/CPartialFile.h"
 #include "platform/win32/CQueueMessageLoop.h"
 #include "platform/win32/WindowFunctions.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -13,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -264,6 +267,27 @@ TEST_F(CUrlFileDownloadTest, DownloadsAFileInBlocksWithProgress) {
     const std::string request = m_server.Requests().at(0);
     EXPECT_EQ(request.rfind("GET /file HTTP/1.1\r\n", 0), 0u);
     EXPECT_NE(request.find("Cache-Control: no-cache"), std::string::npos);
+}
+
+// A download killed halfway left its partial file: the next download of the
+// same file removes it; one whose writer still runs stays.
+TEST_F(CUrlFileDownloadTest, RemovesWhatAKilledDownloadLeftAndKeepsARunningOnes) {
+    const int folder = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string dead;
+    std::string running;
+    ::close(QEL::Win32::CPartialFile::Create(folder, "update.bin", 0600, dead));
+    const int held = QEL::Win32::CPartialFile::Create(folder, "update.bin", 0600, running);
+    ::close(folder);
+    ASSERT_GE(held, 0);
+    CUrlFileDownload download(m_window, 0, 100, &m_run);
+    ASSERT_EQ(download.DownloadFile(m_server.Url("/file"), m_folder / "update.bin"), 1);
+    ::close(held);
+    auto entries = FolderEntries();
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::string> expected{running, "update.bin"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(ReadFile(m_folder / "update.bin"), LoopbackServer::kFile);
 }
 
 TEST_F(CUrlFileDownloadTest, ProgressRangeIsScaledAndComputedWithoutOverflow) {

@@ -1,8 +1,12 @@
 #include "platform/win32/PrivateProfile.h"
 
+#include "platform/win32/CPartialFile.h"
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -103,6 +107,25 @@ TEST_F(PrivateProfileTest, WriteKeepsCommentsOrderAndLineEnds) {
               "; settings\r\n[A]\r\nx=1 ; kept\r\n; about y\r\nY=20\r\nw=new\r\n\r\n[B]\r\nz=3\r\n");
     EXPECT_TRUE(std::filesystem::directory_iterator(m_folder)->path() == m_file)
         << "no temporary file is left";
+}
+
+// A writer killed halfway left its partial file: the next write removes it;
+// one whose writer still runs stays.
+TEST_F(PrivateProfileTest, WriteRemovesWhatAKilledWriterLeftAndKeepsARunningOnes) {
+    const int folder = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string dead;
+    std::string running;
+    ::close(CPartialFile::Create(folder, m_file.filename().string(), 0644, dead));
+    const int held = CPartialFile::Create(folder, m_file.filename().string(), 0644, running);
+    ::close(folder);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(WritePrivateProfileString("s", "k", "v", m_file));
+    ::close(held);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{m_file.filename().string(), running}));
+    EXPECT_EQ(ReadFile(), "[s]\nk=v\n");
 }
 
 TEST_F(PrivateProfileTest, WriteRejectsTextThatWouldInjectLines) {
