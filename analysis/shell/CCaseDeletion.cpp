@@ -10,8 +10,6 @@
 #include "buffer/CRecordingLock.h"
 #include "suitecommon/CStudyFolder.h"
 
-#include <sqlite3.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +45,12 @@ CCaseDeletion::Result Stop(CCaseDeletion::Result result, const std::string& guid
                   reason.c_str());
     return result;
 }
+
+// SQLite's primary result codes (the low byte of an extended one) that tell
+// why the rows cannot be changed.
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteReadOnly = 8;
 
 std::string ErrnoText() {
     return std::strerror(errno);
@@ -215,11 +219,11 @@ private:
     std::string Described(const Kompex::SQLiteException& e) const {
         const std::string database = "the system database " + m_sysDb.string();
         switch (e.GetSqliteResultCode() & 0xff) {
-            case SQLITE_BUSY:
-            case SQLITE_LOCKED:
+            case kSqliteBusy:
+            case kSqliteLocked:
                 return database + " is locked by another program, which did not let go within " +
                        std::to_string(Kompex::SQLiteDatabase::GetBusyTimeoutSetting().count()) + " ms";
-            case SQLITE_READONLY:
+            case kSqliteReadOnly:
                 return database + " is read-only for you";
             default:
                 return database + " cannot be changed: " + e.GetErrorDescription();
