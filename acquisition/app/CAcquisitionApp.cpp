@@ -2,6 +2,7 @@
 
 #include "acquisition/CDeviceHub.h"
 #include "acquisition/CFixedMontage.h"
+#include "acquisition/CNightFolder.h"
 #include "acquisition/CNightRecord.h"
 #include "acquisition/app/CDeviceListDlg.h"
 #include "acquisition/app/CDialogRunner.h"
@@ -12,6 +13,7 @@
 #include "foundation/utility/COleDate.h"
 #include "montageeditor/ProtocolModule.h"
 #include "platform/log/CQelLog.h"
+#include "platform/ui/CMessageBox.h"
 #include "platform/ui/CQtMessageLoop.h"
 #include "platform/win32/CChildProcess.h"
 #include "studystore/CBaseDao.h"
@@ -264,11 +266,27 @@ void CAcquisitionApp::SendPatientToRecorder() {
 }
 
 bool CAcquisitionApp::CreateRecordFolder() {
-    const fs::path folder = fs::path(m_patient.FilePath) / m_patient.GUID;
+    fs::path folder = fs::path(m_patient.FilePath) / m_patient.GUID;
     m_paths.SetUsrDataDir(folder);
-    std::error_code error;
-    fs::create_directories(folder, error);
-    return fs::is_directory(folder, error);
+    std::string told, why;
+    // Its PC_RawData is made when the recording starts.
+    switch (CNightFolder::Enter(folder, {}, told, why)) {
+        case CNightFolder::Result::Entered:
+            return true;
+        case CNightFolder::Result::Beside:
+            // What another user put in the night's place stays as it is; the
+            // night, and the patient the recorder holds, take the new folder.
+            QEL_LOG_WARN("%s", told.c_str());
+            UI::CMessageBox::ShowText(nullptr, told, "", UI::MessageButtons::Ok, UI::MessageIcon::Warning);
+            m_guid = m_patient.GUID = folder.filename().string();
+            m_paths.SetUsrDataDir(folder);
+            SendPatientToRecorder();
+            return true;
+        case CNightFolder::Result::Failed:
+            break;
+    }
+    QEL_LOG_ERROR("The record folder cannot be made: %s", why.c_str());
+    return false;
 }
 
 bool CAcquisitionApp::CreatePersonalDatabase() {

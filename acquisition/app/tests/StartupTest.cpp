@@ -237,6 +237,47 @@ TEST_F(StartupTest, ANormalExitAlignsTheRecordingAndWritesItsDuration) {
     EXPECT_EQ(duration, records - 1);
 }
 
+// A link another user put where the patient's record folder goes is left
+// as it is, with nothing behind it touched; the user is told, and the night
+// and its patient take a new folder beside it.
+TEST_F(StartupTest, ALinkInTheRecordFoldersPlaceIsLeftAndTheNightGoesBesideIt) {
+    const std::uint16_t port = FreePort();
+    PrepareSystemDatabase(port);
+    CAcquisitionApp& app = MakeApp();
+    const fs::path behind = Root() / "behind";
+    fs::create_directories(behind);
+    std::ofstream(behind / "Recording.lock") << "";
+    std::string planted;
+    AnswerDialogs([&](QDialog& dialog) {
+        if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
+            return AcceptFirstDevice(dialog, port, "J8P-LINKED");
+        const int answer = AcceptPatient(dialog, DataDir());
+        planted = dynamic_cast<QEL::VY7::Common::CPatientInfoDlg&>(dialog).GetGUID();
+        fs::create_directory_symlink(behind, DataDir() / planted);
+        return answer;
+    });
+    ASSERT_TRUE(app.InitInstance()) << app.GetStoppedAt();
+    const std::string guid = app.Patient().GUID;
+    ASSERT_EQ(guid.size(), 38u);
+    EXPECT_NE(guid, planted);
+    const fs::path record = DataDir() / guid;
+    EXPECT_EQ(app.Paths().GetUsrDataDir(), record);
+    ASSERT_TRUE(PumpUntil([&] { return app.Hub()->GetListener().GetCounters().seconds >= 2; }, kLong));
+    EXPECT_TRUE(fs::is_regular_file(record / "PC_RawData" / "Signal.time"));
+    EXPECT_EQ(Sql(Paths().GetSysDBPath(), "SELECT COUNT(*) FROM PatientBasicInfo WHERE GUID='" + guid + "';"),
+              "1");
+    app.ExitInstance();
+    EXPECT_TRUE(fs::is_symlink(DataDir() / planted));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(behind))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Recording.lock"}) << "nothing behind the link made or removed";
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].text.find(planted + " is a symbolic link"), std::string::npos)
+        << m_messages[0].text;
+    EXPECT_NE(m_messages[0].text.find(record.string()), std::string::npos) << m_messages[0].text;
+}
+
 TEST_F(StartupTest, TheUpdateProgramGetsItsParameterAsOneArgumentAndAMissingOneIsLogged) {
     CAcquisitionApp& app = MakeApp();
     const fs::path folder = Root() / "update";
