@@ -19,8 +19,10 @@
 #  - the ventilator, which rejoins the restarted program, goes on in the
 #    night's ventilator recording: its bytes at the kill kept, every packet
 #    of the second program stored after them, the packets the restart cost
-#    counted lost, and the recorded-channel model and the review's page draw
-#    its breaths at the end of the night;
+#    counted lost; it covers every second the restarted program recorded but
+#    those of its own reconnection (2 s of room) and of the night's end (1 s),
+#    and the recorded-channel model and the review's page draw its breaths
+#    at the end of the night;
 #  - a later night from a recorder that still reports the ended night's GUID
 #    goes into a study beside it, the ended night's files untouched (sha1),
 #    though a lock file nobody holds was put beside it.
@@ -151,16 +153,15 @@ duration=$(sqlite3 "$work/faulted/documents/Kestrov Files/SysDB" "select Duratio
 grep -q 'ventilator connected' "$work/second.log" || fail "the ventilator did not rejoin"
 ! grep -q 'ALARM' "$work/second.log" || fail "an alarm: $(grep -A1 ALARM "$work/second.log")"
 read -r packets lost < <(sed -n 's/^ventilator packets=\([0-9]*\) lost=\([0-9]*\) lostwrite=0$/\1 \2/p' "$work/second.out")
-# The seconds the restarted program took from the recorder itself: how many
-# depends on how long a loaded machine took to start it while the recorder
-# played on. The ventilator, which calls again at once, covers most of them.
+[ -n "${packets:-}" ] && [ "$packets" -ge 1 ] && [ "$lost" -ge 1 ] ||
+  fail "the rejoined ventilator: $(grep '^ventilator' "$work/second.out")"
+# The seconds the restarted program took from the recorder itself follow the
+# ones kept and filled.
 read -r filled_from filled < "$record_dir/PC_RawData/Signal.fill"
-own=$((stored - filled_from - filled))
-[ -n "${packets:-}" ] && [ "$packets" -ge 1 ] && [ $((2 * packets)) -ge "$own" ] && [ "$lost" -ge 1 ] ||
-  fail "the rejoined ventilator: $(grep '^ventilator' "$work/second.out"), $own s recorded after the restart"
-python3 - "$work/at-kill/Vtlt_RawData" "$record_dir/PC_RawData/Vtlt_RawData" "$packets" <<'PY' || fail "the ventilator's recording"
+python3 - "$work/at-kill/Vtlt_RawData" "$record_dir/PC_RawData/Vtlt_RawData" "$packets" \
+  "$record_dir/PC_RawData" $((filled_from + filled)) <<'PY' || fail "the ventilator's recording"
 import os, struct, sys
-before, after, packets = sys.argv[1], sys.argv[2], int(sys.argv[3])
+before, after, packets, recorder, restarted = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], int(sys.argv[5])
 def index(folder):
     data = open(folder + '/Signal.time', 'rb').read()[512:]
     return [struct.unpack_from('<ii', data, i) for i in range(0, len(data) - 7, 8)]
@@ -179,7 +180,34 @@ device = [d for d, _ in entries]
 assert device == sorted(set(device)), 'the device times do not rise'
 jumps = [(a, b) for a, b in zip(device, device[1:]) if b - a > 1]
 assert len(jumps) == 1 and jumps[0][0] == device[kept - 1], ('one gap, at the restart', jumps[:5], kept)
-print(f'the ventilator: {kept} packets kept at the kill, {packets} stored after them')
+# It covers what the restarted program recorded but for its own reconnection.
+# Both indexes carry the arrival times (ms after their own recording's local
+# start, whole seconds in their time heads): the seconds the restarted
+# program recorded before the ventilator's first packet after the restart,
+# or after its last, are what the ventilator missed. Its reconnection may
+# take its 300-ms pause before it calls again and its handshake, with room
+# for a loaded machine: 2 s. Its last packet comes with the recorder's last
+# seconds; 1 s of room. In between every recorded second has its packet (3 %
+# and 2 packets of room for the two simulators' own clocks).
+import datetime
+RECONNECT_MS, END_MS = 2000, 1000
+def local_start(folder):
+    head = open(folder + '/Signal.time', 'rb').read(512)
+    year = struct.unpack_from('<H', head, 216)[0]
+    return datetime.datetime(year, *head[218:223])
+shift = int((local_start(after) - local_start(recorder)).total_seconds() * 1000)
+own = [ms for _, ms in index(recorder)[restarted:]]
+vent = [ms + shift for _, ms in entries[kept:]]
+assert own and len(vent) == packets, ('the restarted program recorded nothing', len(own), len(vent))
+before_vent = sum(1 for ms in own if ms < vent[0])
+after_vent = sum(1 for ms in own if ms > vent[-1])
+covered = len(own) - before_vent - after_vent
+print(f'the ventilator: {kept} packets kept at the kill, {packets} stored after them for the {len(own)} s the '
+      f'restarted program recorded: {before_vent} s ({vent[0] - own[0]} ms) before it rejoined, {after_vent} s after '
+      f'its last')
+assert vent[0] - own[0] <= RECONNECT_MS, ('the ventilator rejoined late', vent[0] - own[0], 'ms')
+assert own[-1] - vent[-1] <= END_MS, ('the ventilator ended early', own[-1] - vent[-1], 'ms')
+assert packets >= 0.97 * covered - 2, ('packets missing while it was connected', packets, covered)
 PY
 from=$(( (night_end - 60) * 1000 )) to=$(( night_end * 1000 ))
 "$bin/channel-probe" fill "$record_dir/PC_RawData" "$from" "$to" --code 65 --rate 25 \
