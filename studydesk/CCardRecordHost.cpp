@@ -2,13 +2,19 @@
 
 #include "foundation/devicemodels/DeviceModels.h"
 #include "foundation/uitoolkit/CGUIDGenerator.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "foundation/utility/COleDate.h"
 #include "platform/log/CQelLog.h"
+#include "platform/win32/CNoFollowFolder.h"
 #include "studystore/CPatientDao.h"
 #include "studystore/entity/Patient.h"
 #include "suitecommon/CInitDatabase.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -51,8 +57,15 @@ CCardRecordHost::CCardRecordHost(fs::path recordDataDir, fs::path sysDB)
 
 fs::path CCardRecordHost::PrepareRecord(const Download::CardRecord&, const Download::CardIdentity& identity,
                                         std::string& error) {
-    std::error_code code;
-    fs::create_directories(m_recordDataDir, code);
+    // Reached and made without following a link another user of a shared
+    // data root may have put on the way: the record folder and its recording
+    // folder are made new, relative to the record-data folder held open.
+    Win32::CNoFollowFolder data;
+    std::string why;
+    if (!data.Open(m_recordDataDir, Win32::CNoFollowFolder::Missing::Create, why)) {
+        error = "cannot make a record folder: " + why;
+        return {};
+    }
     std::string guid;
     fs::path record;
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -64,20 +77,29 @@ fs::path CCardRecordHost::PrepareRecord(const Download::CardRecord&, const Downl
         if (guid.front() != '{') {
             guid = "{" + guid + "}";
         }
-        record = m_recordDataDir / guid;
-        // A new folder only: never one that exists already.
-        if (fs::create_directory(record, code) && !code) {
+        // A new folder only: never one that exists already, nor what stands in its place.
+        if (::mkdirat(data.Descriptor(), guid.c_str(), 0777) == 0) {
+            record = m_recordDataDir / guid;
             break;
         }
-        record.clear();
+        if (errno != EEXIST) {
+            break;
+        }
     }
     if (record.empty()) {
-        error = "cannot make a record folder in " + m_recordDataDir.string();
+        error = "cannot make a record folder in " + m_recordDataDir.string() + ": " + std::strerror(errno);
         return {};
     }
     {
         std::lock_guard lock(m_mutex);
         m_made.insert(record);
+    }
+    Win32::CNoFollowFolder made;
+    if (!made.Open(record, Win32::CNoFollowFolder::Missing::Refuse, why) ||
+        ::mkdirat(made.Descriptor(), kRecordingFolder, 0777) != 0) {
+        DiscardRecord(record / kRecordingFolder);
+        error = "cannot make the recording folder of " + record.string() + (why.empty() ? "" : ": " + why);
+        return {};
     }
     if (Common::CInitDatabase::InitPersonalDB(record / "PersonalDB",
                                               static_cast<unsigned>(identity.deviceCode)) != 1) {
@@ -129,10 +151,10 @@ void CCardRecordHost::DiscardRecord(const fs::path& recordingFolder) {
             return;
         }
     }
-    std::error_code error;
-    fs::remove_all(record, error);
-    if (error) {
-        QEL_LOG_WARN("%s could not be removed: %s", record.string().c_str(), error.message().c_str());
+    // Whatever took its place since is removed itself, never followed.
+    std::string why;
+    if (!Util::CNoFollowFile::Remove(record, why)) {
+        QEL_LOG_WARN("%s could not be removed: %s", record.string().c_str(), why.c_str());
     }
 }
 

@@ -82,6 +82,28 @@ TEST_F(CardRecordHostTest, AStoppedDownloadLeavesNoFolderAndNoRow) {
     host->DiscardRecord(m_records / "{00000000-0000-4000-8000-000000000000}" / "SD_RawData");
     EXPECT_EQ(Records().size(), 1u);
 }
+
+// A record-data folder another user of a shared data root replaced by a link
+// is not followed: the download is refused naming the link, and nothing is
+// made behind it.
+TEST_F(CardRecordHostTest, ARecordDataFolderLinkedByAnotherUserIsNotFollowed) {
+    const fs::path shared = m_scratch.Root() / "shared";
+    const fs::path behind = m_scratch.Root() / "behind";
+    fs::create_directories(shared);
+    fs::create_directories(behind);
+    fs::permissions(shared, fs::perms::group_write, fs::perm_options::add);
+    fs::create_directory_symlink(behind, shared / "Record");
+    auto host = std::make_shared<CCardRecordHost>(shared / "Record", m_sysDB);
+    CCardDownloadJob job(m_listing, m_listing.records.front(), host);
+    const auto outcome = job.Run();
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_EQ(outcome.messageKey, "download_card_register_failed");
+    EXPECT_NE(outcome.detail.find((shared / "Record").string() + " is a symbolic link"), std::string::npos)
+        << outcome.detail;
+    EXPECT_TRUE(fs::is_empty(behind));
+    EXPECT_TRUE(fs::is_symlink(shared / "Record"));
+    EXPECT_EQ(QueryText(m_sysDB, "select count(*) from PatientBasicInfo"), "0");
+}
 #endif
 
 std::string Id(std::uint64_t caseId) {

@@ -3,6 +3,7 @@
 #include "buffer/CKXBuffer.h"
 #include "foundation/uitoolkit/CEncoding.h"
 #include "platform/log/CQelLog.h"
+#include "platform/win32/CNoFollowFolder.h"
 #include "plugins/common/CChannelHeadBuilder.h"
 #include "plugins/common/CConversionFolder.h"
 #include "plugins/common/CPluginText.h"
@@ -273,6 +274,18 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
     }
     // A disk that cannot take the recording refuses the file before anything is written.
     const QEL::VY7::Plugins::CConversionFolder made(folder);
+    // The folder is made and reached without following a link another user of
+    // a shared data root may have put on the way: what such a link leads to is
+    // never written.
+    if (std::string why;
+        !QEL::Win32::CNoFollowFolder().Open(folder, QEL::Win32::CNoFollowFolder::Missing::Create, why)) {
+        QEL_LOG_ERROR("EDF import: %s cannot be imported into %s: %s", m_path.c_str(), folder.c_str(),
+                      why.c_str());
+        m_reader.Close();
+        made.RemoveWhatWasWritten();
+        m_reporter.Error(kPluginFileError);
+        return 0;
+    }
     const std::int64_t need = RecordingBytes(heads, seconds - gapSeconds);
     if (const std::int64_t free = made.FreeBytes(); free >= 0 && need > free) {
         QEL_LOG_ERROR("EDF import: %s cannot be imported into %s: its recording takes %lld bytes (%.1f MB), "

@@ -610,6 +610,29 @@ TEST_F(EdfImport, FolderHoldingARecordingIsNotOverwritten) {
     EXPECT_EQ(recording.HasChannel(60000), 0);
 }
 
+// A record folder another user of a shared data root replaced by a link (the
+// folder holding the link is group-writable) is not followed: the import is
+// refused naming the link, and nothing is made behind it.
+TEST_F(EdfImport, ALinkAnotherUserPutInTheFoldersPlaceIsNotFollowed) {
+    const fs::path shared = Folder().parent_path() / "shared";
+    const fs::path behind = Folder().parent_path() / "behind";
+    fs::create_directories(shared);
+    fs::create_directories(behind);
+    fs::permissions(shared, fs::perms::group_write, fs::perm_options::add);
+    fs::create_directory_symlink(behind, shared / "{GUID}");
+    CEDFImport job((s_fixtures / "plain-5sig.edf").wstring().c_str());
+    ASSERT_NE(job.Import_GetEDFInfo(&HostCallbacks::Callback, &m_host), nullptr);
+    ::testing::internal::CaptureStderr();
+    const int result =
+        job.Import_EDFFile((shared / "{GUID}" / "SD_RawData").wstring().c_str(), 0, nullptr, 0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(m_host.Last(), (HostCallbacks::Call{1031, 3, 0}));
+    EXPECT_NE(log.find((shared / "{GUID}").string() + " is a symbolic link"), std::string::npos) << log;
+    EXPECT_TRUE(fs::is_empty(behind)) << "nothing made behind the link";
+    EXPECT_TRUE(fs::is_symlink(shared / "{GUID}"));
+}
+
 // A disk without room for the recording: refused before anything is written.
 // A disk that fills while the file is copied (another program took the room):
 // the import fails and leaves nothing of the recording, neither the folders it
