@@ -13,7 +13,8 @@ makestudy=$2
 dir=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "analysis-cli-copy-test: $*"; exit 1; }
-sums() { (cd "$1" && find . -type f -exec sha1sum {} + | sort); }
+# Every file but the logs, which each run of a tool on the root adds to.
+sums() { (cd "$1" && find . -path '*/Kestrov Files/Log' -prune -o -type f -exec sha1sum {} + | sort); }
 
 out=$("$makestudy" --root "$dir/root" --model J8Pro --hours 0.25 --seed 5 --ahi 40 --default-analysis)
 guid=$(printf '%s\n' "$out" | sed -n 's/^guid=//p')
