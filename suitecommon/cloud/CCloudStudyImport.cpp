@@ -1,7 +1,9 @@
 #include "suitecommon/cloud/CCloudStudyImport.h"
 
 #include "foundation/devicemodels/DeviceModels.h"
+#include "foundation/utility/CNoFollowFile.h"
 #include "foundation/utility/CPathHelper.h"
+#include "platform/win32/CNoFollowFolder.h"
 #include "studystore/CAnalysisDataDao.h"
 #include "studystore/CCloudPatientFileDao.h"
 #include "studystore/CPatientDao.h"
@@ -10,7 +12,12 @@
 #include "suitecommon/cloud/internal/CloudFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -35,6 +42,38 @@ void ReplaceFolder(const fs::path& from, const fs::path& to) {
         return;
     fs::remove_all(to, error);
     QEL::Util::CPathHelper::CopyDirectory(from, to);
+}
+
+// Makes room for a study `name` in the record-data folder, reached without
+// following another user's link: a folder of root's or of this user left by
+// an earlier, unregistered import is removed; a link, anything that is no
+// folder, and another user's folder are left as they are, and false with `why`.
+bool ClearStudyPlace(const fs::path& recordDataDir, const std::string& name, std::string& why) {
+    QEL::Win32::CNoFollowFolder data;
+    if (!data.Open(recordDataDir, QEL::Win32::CNoFollowFolder::Missing::Refuse, why))
+        return false;
+    const fs::path place = recordDataDir / name;
+    struct stat entry {};
+    if (::fstatat(data.Descriptor(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return true;
+        why = place.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISLNK(entry.st_mode)) {
+        why = place.string() + " is a symbolic link, which is not followed";
+        return false;
+    }
+    if (!S_ISDIR(entry.st_mode)) {
+        why = place.string() + " is not a folder";
+        return false;
+    }
+    const uid_t me = static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
+    if (entry.st_uid != 0 && entry.st_uid != me) {
+        why = place.string() + " is a folder of another user (uid " + std::to_string(entry.st_uid) + ")";
+        return false;
+    }
+    return data.Remove(name, QEL::Win32::CNoFollowFolder::Names::All, why);
 }
 
 bool IsFromCloud(const std::string& dataSource) {
@@ -135,12 +174,15 @@ CCloudStudyImport::Registration CCloudStudyImport::RegisterRecord(const _CloudPa
         p = RegisteredPatient(file, guid, own.front(), m_recordDataDir);
         personal.UpdatePatient(p);
     }
-    // A folder left by an earlier, unregistered import is replaced as a whole.
-    RemoveQuietly(record);
-    fs::rename(unpacked, record, error);
+    // A folder left by an earlier, unregistered import is replaced as a whole;
+    // what another user put in the study's place is left as it is.
+    if (std::string why; !ClearStudyPlace(m_recordDataDir, Braced(guid), why))
+        return refuse("The downloaded study " + guid + " is not put in place: " + why + "; not registered");
+    std::string why;
+    const bool placed = QEL::Util::CNoFollowFile::Rename(unpacked, record, why);
     RemoveQuietly(staging);
-    if (error) {
-        m_problem("The record folder of " + guid + " cannot be put in place");
+    if (!placed) {
+        m_problem("The record folder of " + guid + " cannot be put in place: " + why);
         RemoveQuietly(record);
         return Registration::Failed;
     }

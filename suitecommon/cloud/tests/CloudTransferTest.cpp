@@ -527,6 +527,7 @@ struct FailedDownloadCase {
     std::int64_t freeBytes = -1;   // the target disk's free bytes; -1 its own
     bool cut = false;              // the archive cut in half (as the case describes it)
     bool registeredHere = false;   // the study is registered in this data folder already
+    bool linkInItsPlace = false;   // another user's link to a folder of root's stands where the study goes
 };
 
 class FailedDownload : public CloudTransferTest, public ::testing::WithParamInterface<FailedDownloadCase> {
@@ -550,6 +551,15 @@ TEST_P(FailedDownload, LeavesNothingBehind) {
         MakeLocalStudy(kGuid, {"Auto"}, m_folders.recordDataDir);
         AddDownloadRow(0);
     }
+    const fs::path behind = m_folders.recordDataDir.parent_path() / "behind";
+    if (c.linkInItsPlace) {
+        fs::create_directories(behind / "kept");
+        std::ofstream(behind / "Recording.lock") << "";
+        std::ofstream(behind / "kept" / "notes.txt") << "root's own";
+        fs::permissions(m_folders.recordDataDir, fs::perms::group_write, fs::perm_options::add);
+        fs::create_directory_symlink(behind, m_folders.recordDataDir / Braced(kGuid));
+    }
+    const auto behindBefore = c.linkInItsPlace ? Snapshot(behind) : std::map<std::string, std::string>{};
     QEL::Util::CCompress::LimitFreeSpace(c.freeBytes);
     const auto records = Snapshot(m_folders.recordDataDir);
     const bool registeredBefore = IsRegistered(kGuid);
@@ -572,6 +582,12 @@ TEST_P(FailedDownload, LeavesNothingBehind) {
     EXPECT_FALSE(Handle().HasJob(kGuid));
     ASSERT_FALSE(Handle().GetProblems().empty());
     std::printf("%s\n", Handle().GetProblems().back().c_str());
+    if (c.linkInItsPlace) {
+        EXPECT_EQ(Snapshot(behind), behindBefore) << "nothing behind the link changed";
+        EXPECT_TRUE(fs::is_symlink(m_folders.recordDataDir / Braced(kGuid)));
+        EXPECT_NE(Handle().GetProblems().back().find(Braced(kGuid) + " is a symbolic link"),
+                  std::string::npos);
+    }
     if (c.registeredHere) {
         EXPECT_NE(Handle().GetProblems().back().find("is registered here already"), std::string::npos);
         m_client.calls.clear();
@@ -587,7 +603,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedDownloadCase{"NoPatientInItsPersonalDatabase", {Braced(kGuid)}, false},
                       FailedDownloadCase{"MoreThanTheDiskHolds", {Braced(kGuid)}, true, 1000},
                       FailedDownloadCase{"Cut", {Braced(kGuid)}, true, -1, true},
-                      FailedDownloadCase{"RegisteredHereAlready", {Braced(kGuid)}, true, -1, false, true}),
+                      FailedDownloadCase{"RegisteredHereAlready", {Braced(kGuid)}, true, -1, false, true},
+                      FailedDownloadCase{"ALinkInItsPlace", {Braced(kGuid)}, true, -1, false, false, true}),
     [](const ::testing::TestParamInfo<FailedDownloadCase>& info) { return std::string(info.param.name); });
 
 // A report archive that cannot be unpacked leaves no folder and no archive in the
