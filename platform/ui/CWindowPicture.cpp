@@ -28,15 +28,21 @@
 namespace QEL::UI {
 
 int CWindowPicture::SavePng(QWidget* widget, const std::filesystem::path& file) {
-    if (!widget)
+    std::string why;
+    return SavePng(widget, file, why);
+}
+
+int CWindowPicture::SavePng(QWidget* widget, const std::filesystem::path& file, std::string& why) {
+    if (!widget) {
+        why = "no window";
         return 0;
+    }
     // Pending layout and show events must run first or the picture is blank.
     widget->ensurePolished();
     QCoreApplication::processEvents();
     const QPixmap picture = widget->grab();
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    std::string why;
     if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG") ||
         !QEL::Util::CNoFollowFile::Save(
             file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),

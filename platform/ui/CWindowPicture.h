@@ -16,6 +16,8 @@ public:
     // Lays the widget out, paints it off screen and writes a PNG. Returns 1 on
     // success, 0 for a null widget or a file that cannot be written.
     static int SavePng(QWidget* widget, const std::filesystem::path& file);
+    // The same; `why` says why the file was not written.
+    static int SavePng(QWidget* widget, const std::filesystem::path& file, std::string& why);
 
     // Every text the widget and its visible children show as text (labels,
     // buttons, tabs, titles, edits, headers and the cells an item view shows

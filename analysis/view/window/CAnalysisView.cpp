@@ -885,10 +885,14 @@ int CAnalysisView::Print(QPrinter& printer) {
 }
 
 int CAnalysisView::PrintToPdf(const std::filesystem::path& file) {
+    std::string why;
+    return PrintToPdf(file, why);
+}
+
+int CAnalysisView::PrintToPdf(const std::filesystem::path& file, std::string& why) {
     // Printed into a fresh file beside the target, renamed into place once
     // complete: a link put where the file goes is never written through.
     QEL::Util::CNoFollowFile output;
-    std::string why;
     if (!output.Begin(file, why)) {
         QEL_LOG_ERROR("Printing to %s: %s", file.c_str(), why.c_str());
         return 0;
@@ -906,6 +910,8 @@ int CAnalysisView::PrintToPdf(const std::filesystem::path& file) {
     if (printed != 1 || !output.Commit(QEL::Util::CNoFollowFile::Existing::Replace, why)) {
         if (printed == 1)
             QEL_LOG_ERROR("Printing to %s: %s", file.c_str(), why.c_str());
+        else
+            why = "the page could not be printed";
         return 0;
     }
     return 1;

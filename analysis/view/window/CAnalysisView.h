@@ -121,6 +121,8 @@ public:
     int Print(QPrinter& printer);
     // Prints into a PDF file.
     int PrintToPdf(const std::filesystem::path& file);
+    // The same; `why` says why a file was not written.
+    int PrintToPdf(const std::filesystem::path& file, std::string& why);
     // The print preview of the printing command.
     void PrintPreview();
 

@@ -86,8 +86,9 @@ int WithView(const CliArguments& args, std::string& output, std::string& error, 
     if (args.Has("pos"))
         view.Mover().MoveBySeconds(Number(args, "pos", 0) - view.Page().position);
     QApplication::processEvents();
-    if (!write(view, std::filesystem::path(args.Get("out")))) {
-        error = "cannot write " + args.Get("out");
+    std::string why;
+    if (!write(view, std::filesystem::path(args.Get("out")), why)) {
+        error = "cannot write " + args.Get("out") + (why.empty() ? "" : ": " + why);
         return 1;
     }
     output = args.Get("out") + " at " + std::to_string(view.Page().position) + " s, " +
@@ -98,15 +99,17 @@ int WithView(const CliArguments& args, std::string& output, std::string& error, 
 } // namespace
 
 int CPrintCommand::Print(const CliArguments& args, std::string& output, std::string& error) {
-    return WithView(args, output, error, [](View::CAnalysisView& view, const std::filesystem::path& out) {
-        return view.PrintToPdf(out) == 1;
-    });
+    return WithView(args, output, error,
+                    [](View::CAnalysisView& view, const std::filesystem::path& out, std::string& why) {
+                        return view.PrintToPdf(out, why) == 1;
+                    });
 }
 
 int CPrintCommand::Shot(const CliArguments& args, std::string& output, std::string& error) {
-    return WithView(args, output, error, [](View::CAnalysisView& view, const std::filesystem::path& out) {
-        return QEL::UI::CWindowPicture::SavePng(&view, out) == 1;
-    });
+    return WithView(args, output, error,
+                    [](View::CAnalysisView& view, const std::filesystem::path& out, std::string& why) {
+                        return QEL::UI::CWindowPicture::SavePng(&view, out, why) == 1;
+                    });
 }
 
 } // namespace QEL::Tools::AnalysisCli
