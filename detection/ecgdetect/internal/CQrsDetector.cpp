@@ -313,6 +313,7 @@ CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t 
     }
     // Muscle noise as steep as a tenth of the QRS all around it.
     c.beat.unsure = !edgeFound;
+    c.beat.unread = !edgeFound;
     c.beat.onsetMs = std::min(0.0, (static_cast<double>(onset) - r) * 1000.0 / m_rate);
     c.beat.offsetMs = std::max(0.0, (static_cast<double>(offset) - r) * 1000.0 / m_rate);
 
@@ -371,13 +372,8 @@ const std::vector<double>& CQrsDetector::CalmWindow(const Window& morph) {
     return m_calm;
 }
 
-void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {
+void CQrsDetector::Filter(const Window& window) {
     const std::size_t n = window.x.size();
-    if (n < static_cast<std::size_t>(m_rate / 2)) {
-        Gap();
-        return;
-    }
-    MarkNoise(window.x, nullptr);
     m_morphWindow.startMs = window.startMs;
     m_morphWindow.rate = window.rate;
     m_morphWindow.x.assign(window.x.begin(), window.x.end());
@@ -409,7 +405,24 @@ void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {
     for (std::size_t i = 1; i + 1 < n; ++i) {
         m_slope[i] = std::fabs(m_morphWindow.x[i + 1] - m_morphWindow.x[i - 1]) * m_rate / 2.0;
     }
+}
+
+void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {
+    const std::size_t n = window.x.size();
+    if (n < static_cast<std::size_t>(m_rate / 2)) {
+        Gap();
+        return;
+    }
+    MarkNoise(window.x, nullptr);
+    Filter(window);
+    const auto marked = static_cast<std::size_t>(std::count(m_noise.begin(), m_noise.end(), 1));
     MarkNoise(window.x, &m_integ);
+    if (static_cast<std::size_t>(std::count(m_noise.begin(), m_noise.end(), 1)) > marked) {
+        // An artefact off the rails (a clip the channel's filter has moved
+        // inside the range) bridged as well: the filters would otherwise
+        // ring from it for seconds and make R peaks of its tail.
+        Filter(window);
+    }
 
     const auto first = static_cast<std::size_t>(std::max(0.0, std::ceil(window.IndexOf(coreFromMs))));
     const auto last =
@@ -457,8 +470,22 @@ void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {
             maxSlope = std::max(maxSlope, std::fabs(m_derivative[static_cast<std::size_t>(j)]));
         }
         Candidate c = Describe(m_morphWindow, i, h, maxSlope);
-        Consider(c);
+        if (!CutByArtefact(c)) {
+            Consider(c);
+        }
     }
+}
+
+bool CQrsDetector::CutByArtefact(const Candidate& c) const {
+    const long n = static_cast<long>(m_noise.size());
+    const long from = std::lround(m_morphWindow.IndexOf(c.ms + c.beat.onsetMs));
+    const long to = std::lround(m_morphWindow.IndexOf(c.ms));
+    for (long j = std::max(0L, from); j <= std::min(n - 1, to); ++j) {
+        if (m_noise[static_cast<std::size_t>(j)] != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CQrsDetector::SearchBack() {
@@ -683,6 +710,12 @@ void LabelBeats(std::vector<Beat>& beats) {
         const bool unlike = b.similarity < 0.8;
         const double before = i > 0 ? beats[i - 1].rr : 0.0;
         const int previousLabel = i > 0 ? beats[i - 1].label : 0;
+        // In a run by the intervals alone, whatever the beat before was
+        // labelled: a first beat called V, or O next to an artefact, leaves
+        // the run's later beats their own labels.
+        auto asEarlyAsARun = [&](double rr) {
+            return rr > 0.0 && rr < kRunShare * reference && rr < kRunLongestMs;
+        };
         b.premature = b.rr > 0.0 && reference > 0.0 &&
                       (b.rr < kPremature * reference ||
                        (b.rr < kMildlyPremature * reference && b.rrAfter > kCompensatory * reference));
@@ -691,11 +724,11 @@ void LabelBeats(std::vector<Beat>& beats) {
         // followed by a longer interval, or as early as a run (or in one).
         // A sinus rate that rises keeps its short intervals and stays normal.
         const bool earlier = before == 0.0 || b.rr < kEarlierThanBefore * before;
-        const bool runEarly = b.rr < kRunShare * reference && b.rr < kRunLongestMs;
+        const bool runEarly = asEarlyAsARun(b.rr);
         const bool standsOut = (earlier && (runEarly || b.rrAfter == 0.0 || b.rrAfter > kReturn * b.rr)) ||
-                               (previousLabel == 1 && runEarly);
-        if (b.unsure && (wide || unlike)) {
-            // As likely reshaped by an artefact as ectopic: not classed.
+                               (runEarly && asEarlyAsARun(before));
+        if (b.unread && (wide || unlike)) {
+            // Its complex was not read (both edges lost in noise): not classed.
             b.label = 3;
         } else if (b.premature && (wide || unlike)) {
             b.label = 2;

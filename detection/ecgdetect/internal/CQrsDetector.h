@@ -40,6 +40,9 @@ struct Beat {
     // neither edge of its QRS stands out from the noise (no width was
     // measured). It trains no template.
     bool unsure = false;
+    // Neither edge of its QRS was found: the complex was not read, and no
+    // label but O fits it when it looks wide or unlike.
+    bool unread = false;
     double Width() const { return offsetMs - onsetMs; }
 };
 
@@ -71,6 +74,9 @@ private:
     // signal `integ` (added to what is marked).
     void MarkNoise(const std::vector<double>& x, const std::vector<double>* integ);
     void CleanArtefacts(std::vector<double>& x) const;
+    // The window's morphology and detection signals, its artefacts marked
+    // so far bridged first.
+    void Filter(const Window& window);
     // Thresholds from the first seconds of clean samples in [from, to).
     void Learn(std::size_t from, std::size_t to, double startMs);
     Candidate Describe(const Window& morph, std::size_t peak, double height, double maxSlope);
@@ -81,6 +87,9 @@ private:
     // The morphology window without mains hum, and its slope (m_calmSlope),
     // made once per window on the first beat that needs it.
     const std::vector<double>& CalmWindow(const Window& morph);
+    // Part of its QRS lies in a bridged artefact: an R peak on the
+    // artefact's tail, or a complex that cannot be read or placed. No beat.
+    bool CutByArtefact(const Candidate& c) const;
     void Consider(Candidate& c);
     // The largest peak passed over since the last beat that clears the
     // second threshold; false when there is none.

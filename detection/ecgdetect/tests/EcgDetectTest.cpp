@@ -128,8 +128,12 @@ public:
     // A wide beat at 65 %, then a compensatory pause.
     Planner& V() { return Premature('V', 0.65, 1.35); }
     Planner& Run(char label, int beats, double rrMs) {
+        return Run(std::string(static_cast<std::size_t>(beats), label), rrMs);
+    }
+    // A run of these beats, one label each.
+    Planner& Run(const std::string& labels, double rrMs) {
         m_t -= m_rr;
-        for (int i = 0; i < beats; ++i) {
+        for (const char label : labels) {
             m_t += rrMs;
             m_beats.push_back({m_t, label});
         }
@@ -230,6 +234,17 @@ INSTANTIATE_TEST_SUITE_P(
                       .Run('S', 20, 340.0)
                       .Sinus(150000.0)
                       .Run('V', 6, 380.0)
+                      .Sinus(238000.0)
+                      .Beats(),
+                  0.0, 0.0, 0.0},
+        // A narrow run opened by a wide beat: the beats after it are S by
+        // their own intervals, not by the label of the one before.
+        LabelCase{"narrow_runs_opened_by_a_wide_beat",
+                  Planner(500.0)
+                      .Sinus(30000.0)
+                      .Run("VSSSSSSSSSSS", 340.0)
+                      .Sinus(90000.0)
+                      .Run("VSSSSSSSSSSSSSSSSSSS", 333.0)
                       .Sinus(238000.0)
                       .Beats(),
                   0.0, 0.0, 0.0},
