@@ -2,8 +2,9 @@
 # The acquisition's main window while it records from the recorder simulator
 # playing a synthetic night (acq-gallery mainframe): no raw text key among its
 # texts, every live EEG and ECG row drawn as a trace (not saturated into a
-# block), every signal row's curve in its own row at the default scales, in
-# the live view and in the history review opened after it, and, with --ecg,
+# block), every signal row holding its curve along the drawn page (none empty),
+# its curve in its own row at the default scales, in the live view and in the
+# history review opened after it, and, with --ecg,
 # R waves on the live ECG rows (shot-check reads the pictures' pixels).
 #   main-window-test.sh ACQ_GALLERY SHOT_CHECK LANG_FILE [--ecg]
 set -euo pipefail
@@ -26,7 +27,7 @@ rows=$(printf '%s\n' "$regions" | sed -n 's/^e[ce]g=//p')
 for row in $rows; do args+=(--sparse "$row"); done
 rows=$(printf '%s\n' "$regions" | sed -n 's/^signal=//p')
 [ -n "$rows" ] || fail "no signal row in the live view: $regions"
-for row in $rows; do args+=(--inside "$row"); done
+for row in $rows; do args+=(--inside "$row" --curve "$row"); done
 if [ "$ecg" = --ecg ]; then
   rows=$(printf '%s\n' "$regions" | sed -n 's/^ecg=//p')
   [ -n "$rows" ] || fail "no ECG row in the live view: $regions"
@@ -36,6 +37,6 @@ fi
 rows=$(printf '%s\n' "$regions" | sed -n 's/^history=//p')
 [ -n "$rows" ] || fail "no signal row in the history review: $regions"
 args=()
-for row in $rows; do args+=(--inside "$row"); done
+for row in $rows; do args+=(--inside "$row" --curve "$row"); done
 "$check" "$dir/history.png" "${args[@]}" || fail "the history review shows what a user should not see"
 echo "acq-gallery-main-window: ok"

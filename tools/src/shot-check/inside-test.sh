@@ -2,7 +2,8 @@
 # shot-check --inside on small drawn rows: one picture (ffmpeg draws it in
 # exact colours) of four 60 x 20 rows, each a black curve with a grey grid
 # line through it; each row is read with the curve's colour given and with
-# the colour found; the rows that leave must be named, no other.
+# the colour found; the rows that leave must be named, no other. Then
+# --curve on rows that hold their curve or lack it.
 #   inside-test.sh SHOT_CHECK
 set -uo pipefail
 check=$1
@@ -31,6 +32,18 @@ named=$(grep -o 'row ([0-9, ]*)' "$dir/out" | sed 's/^row //' | tr '\n' ' ')
 if [ "$named" != "$wanted" ]; then
   echo "shot-check-inside: rows named as leaving: \"$named\", wanted \"$wanted\""
   for entry in "${cases[@]}"; do echo "  row at ${entry%%|*}: $(echo "$entry" | cut -d'|' -f2)"; done
+  cat "$dir/out"
+  exit 1
+fi
+# --curve: a row drawn along the page, an empty one (its grid line only) and
+# one drawn for a short stretch; the last two must be named.
+ffmpeg -v error -y -f lavfi -i "color=c=white:s=60x60,format=rgb24,drawbox=x=30:y=0:w=1:h=60:color=0x808080:t=fill,$(
+  line 0 10 60 1),$(line 0 50 10 1)" -frames:v 1 "$dir/curves.png" || { echo "shot-check-inside: ffmpeg"; exit 1; }
+"$check" "$dir/curves.png" --curve 0,0,60,20:000000 --curve 0,20,60,20:000000 --curve 0,40,60,20:000000 \
+  >"$dir/out" 2>&1
+named=$(grep -o 'row ([0-9, ]*)' "$dir/out" | sed 's/^row //' | tr '\n' ' ')
+if [ "$named" != "(0, 20, 60, 20) (0, 40, 60, 20) " ]; then
+  echo "shot-check-inside: rows named as lacking their curve: \"$named\", wanted the empty and the short one"
   cat "$dir/out"
   exit 1
 fi

@@ -4,6 +4,7 @@
 shot-check PICTURE [--texts FILE --lang LANGFILE] [--log FILE]
                    [--nonempty X,Y,W,H[:FRACTION]]... [--spikes X,Y,W,H[:COUNT]]...
                    [--sparse X,Y,W,H[:FRACTION]]... [--inside X,Y,W,H[:RRGGBB]]...
+                   [--curve X,Y,W,H:RRGGBB]...
 
 --texts    the texts the window's widgets show (one per line, as the shot
            tools write them): none may be a text key of LANGFILE (unless it
@@ -24,6 +25,11 @@ shot-check PICTURE [--texts FILE --lang LANGFILE] [--log FILE]
            edges or running through them), or on one of them in more than 5 %
            of its columns (a curve run off to one side), fail. A peak's tip on
            one edge, as a tall R wave's, is let pass.
+--curve    a signal row that holds its curve: pixels of exactly RRGGBB in at
+           least a quarter of as many columns as the --curve row that has
+           them in the most (all rows of a page are drawn as far as its
+           data; an empty row, or one drawn for a short stretch only, fails),
+           and in that row in at least 5 % of its columns.
 
 The pixels are read with ffmpeg. Exit 0 when every check holds, 1 with one
 line per failed check, 2 for a wrong command line.
@@ -144,7 +150,7 @@ def main(argv):
         usage()
     picture, rest = argv[0], argv[1:]
     texts = lang = log = None
-    nonempty, spikes, sparse, inside = [], [], [], []
+    nonempty, spikes, sparse, inside, curves = [], [], [], [], []
     while rest:
         if len(rest) < 2:
             usage()
@@ -163,6 +169,11 @@ def main(argv):
             sparse.append(region(value))
         elif option == "--inside":
             inside.append(row_and_colour(value))
+        elif option == "--curve":
+            box, colour = row_and_colour(value)
+            if colour is None:
+                usage()
+            curves.append((box, colour))
         else:
             usage()
     if (texts is None) != (lang is None):
@@ -218,6 +229,15 @@ def main(argv):
         if (top and bottom) or max(top, bottom) > 0.05 * box[2]:
             failures.append(f"signal row {box} leaves its row: its curve is on the row's top line in {top} "
                             f"and on its bottom line in {bottom} columns")
+    drawn = []
+    for box, colour in curves:
+        rows = pixels(picture, box)
+        drawn.append(sum(any(row[c] == colour for row in rows) for c in range(box[2])))
+    fullest = max(drawn, default=0)
+    for (box, colour), columns in zip(curves, drawn):
+        if columns < 0.25 * fullest or columns < 0.05 * box[2]:
+            failures.append(f"signal row {box} lacks its curve: its colour in {columns} columns, "
+                            f"the fullest row's in {fullest}")
     for failure in failures:
         print("shot-check: " + failure)
     return 1 if failures else 0
