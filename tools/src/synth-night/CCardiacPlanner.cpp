@@ -16,6 +16,10 @@ constexpr double kHighestBpm = 78.0;
 constexpr double kEpisodesPerHour = 2.0;
 constexpr double kClearanceS = 60.0;
 constexpr double kRampS = 20.0;
+constexpr std::uint64_t kArtefactStream = 0xCA4E;
+constexpr double kArtefactS = 10.0;
+constexpr double kArtefactEndLowS = 0.2;
+constexpr double kArtefactEndHighS = 2.6;
 
 enum class Kind { Tachycardia, Bradycardia, Pause, Wide, Narrow, Single };
 
@@ -29,8 +33,9 @@ struct Episode {
 
 } // namespace
 
-void CCardiacPlanner::Plan(SynthPlan& plan, std::uint64_t seed) {
+void CCardiacPlanner::Plan(SynthPlan& plan, std::uint64_t seed, bool artefactsBefore, int mainsHz) {
     CSynthRandom random(seed, kCardiacStream);
+    CSynthRandom artefactRandom(seed, kArtefactStream);
     const int seconds = plan.seconds;
     const double hours = seconds / 3600.0;
     for (float& bpm : plan.heartRate) {
@@ -123,6 +128,24 @@ void CCardiacPlanner::Plan(SynthPlan& plan, std::uint64_t seed) {
         e.durationS = duration;
         plan.events.push_back(e);
     };
+    // A clip or flat stretch of the ECG ending shortly before the ectopy that starts at `first`.
+    auto artefactBefore = [&](double first) {
+        if (!artefactsBefore) {
+            return;
+        }
+        const bool clip = artefactRandom.Chance(0.5);
+        const double end = first - artefactRandom.Range(kArtefactEndLowS, kArtefactEndHighS);
+        SynthEvent e;
+        e.kind = clip ? SynthKind::BadClip : SynthKind::BadFlat;
+        e.type = EventCodes::kBadData;
+        e.subtype = 1;
+        e.channel = ecg;
+        e.startS = end - kArtefactS;
+        e.durationS = kArtefactS;
+        e.amplitude = 100;
+        e.frequencyHz = mainsHz;
+        plan.events.push_back(e);
+    };
     auto push = [&](double t, std::uint8_t label) {
         plan.beats.push_back(t);
         plan.ectopic.push_back(label);
@@ -161,6 +184,7 @@ void CCardiacPlanner::Plan(SynthPlan& plan, std::uint64_t seed) {
                     const double runRr = 60.0 / e.value;
                     const std::uint8_t label = e.kind == Kind::Wide ? 1 : 2;
                     const double first = t + runRr;
+                    artefactBefore(first);
                     double u = first;
                     for (int i = 0; i < e.beats; ++i, u += runRr) {
                         push(u, label);
@@ -174,6 +198,7 @@ void CCardiacPlanner::Plan(SynthPlan& plan, std::uint64_t seed) {
                 }
                 case Kind::Single:
                     t += rr * 0.7;
+                    artefactBefore(t);
                     push(t, 2);
                     rr = sinusRr(t);
                     break;

@@ -22,8 +22,11 @@ public:
 
     // Fills beats, ectopic (0 N, 1 V, 2 S), pulseDelayS, stShiftUv and
     // stEpisodes, and adds the arrhythmia events. The heart rate per second
-    // and the breathing must be planned.
-    static void Plan(SynthPlan& plan, std::uint64_t seed);
+    // and the breathing must be planned. With `artefactsBefore`, a 10-s clip
+    // or flat stretch of the ECG ends 0.2 to 2.6 s before each wide run,
+    // narrow run and isolated S beat (drawn from a stream of its own: the
+    // beats stay those of the night without it).
+    static void Plan(SynthPlan& plan, std::uint64_t seed, bool artefactsBefore = false, int mainsHz = 50);
 };
 
 } // namespace QEL::Tools::SynthNight

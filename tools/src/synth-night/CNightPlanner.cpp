@@ -677,7 +677,8 @@ private:
         }
         m_plan.ecgChannel = FirstPresent(m_channels, {4882, 4370, 5650});
         if (m_options.cardiacEvents) {
-            CCardiacPlanner::Plan(m_plan, m_options.seed);
+            CCardiacPlanner::Plan(m_plan, m_options.seed, m_options.ecgArtefactsBeforeEctopy,
+                                  m_options.mainsHz);
             return;
         }
         const double end = m_plan.seconds;

@@ -37,6 +37,10 @@ struct SynthOptions {
     bool badData = false;
     // Arrhythmias, isolated S beats, ST episodes and PTT changes (CCardiacPlanner).
     bool cardiacEvents = false;
+    // With cardiac events: a 10-s clip or flat stretch of the ECG ending 0.2 to
+    // 2.6 s before each wide run, narrow run and isolated S beat, where the
+    // filters still ring when the ectopy starts.
+    bool ecgArtefactsBeforeEctopy = false;
     int mainsHz = 50;
     // Channels drawn at another rate than the model's table gives them, by
     // channel name, as a file from elsewhere brings them (1 to 4096 Hz).

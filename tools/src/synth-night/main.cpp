@@ -73,6 +73,9 @@ constexpr const char* kHelp =
     "                   arousals and the 15 s after respiratory events. Sinus rhythm stays\n"
     "                   within 50-78 bpm outside them. Off by default: nights without it\n"
     "                   are unchanged\n"
+    "  --ecg-artefacts-before-ectopy  with --cardiac-events: a 10-s clip or flat stretch\n"
+    "                   of the ECG (bad data, drawn as --bad-data draws them) ending 0.2 to\n"
+    "                   2.6 s before each wide run, narrow run and isolated S beat\n"
     "  --edf FILE       also write the night as EDF+ with the truth as annotations\n"
     "  --edf-steps-per-uv N  the EDF file's EEG and EOG at N digital steps per uV, 0.1 to\n"
     "                   100 (default 1): digital values x N, physical range / N, the same\n"
@@ -175,6 +178,8 @@ int main(int argc, char** argv) {
             options.channelRatesHz[name] = rateHz;
         } else if (arg == "--cardiac-events") {
             options.cardiacEvents = true;
+        } else if (arg == "--ecg-artefacts-before-ectopy") {
+            options.ecgArtefactsBeforeEctopy = true;
         } else if (arg == "--bad-data") {
             options.badData = true;
         } else if (arg == "--vary-subject") {

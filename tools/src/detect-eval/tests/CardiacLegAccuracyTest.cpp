@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace QEL::Tools::DetectEval {
 namespace {
@@ -203,6 +206,106 @@ TEST_F(GeneratedNight, BeatLabelsHoldOnAnotherSleepersNight) {
     ExpectOnTarget(report, "sbeat", 0.9);
     ExpectOnTarget(report, "vbeat", 0.9);
     EXPECT_GE(report.figures.at("hrv"), 0.95) << CReportTable::Text(report);
+}
+
+// Clipped and flat ECG stretches of 10 s ending 0.2 to 2.6 s before every
+// wide run, narrow run and isolated S beat: the filters' ringing reaches the
+// first beats. Once a run's first beats were O there and the rest N by the
+// chain of labels (S 0.29), and false R peaks on a clip's tail broke runs.
+TEST_F(GeneratedNight, EctopicBeatsKeepTheirLabelsAfterClipsAndFlatStretches) {
+    const std::filesystem::path folder = Folder("detect-eval-ectopy-after-artefacts");
+    SynthNight::SynthOptions options;
+    options.hours = 2.0;
+    options.seed = 211;
+    options.ahi = 20.0;
+    options.plmi = 15.0;
+    options.cardiacEvents = true;
+    options.ecgArtefactsBeforeEctopy = true;
+    ASSERT_TRUE(Write(folder, options));
+    const std::filesystem::path found = folder / "beats-found.csv";
+    CTruthSet truth;
+    std::string error;
+    ASSERT_TRUE(truth.Load(folder, error)) << error;
+    Run(folder, [&](EvalContext& context, FamilyReport& r, std::string& e) {
+        return CEcgFamily::Run(context, EcgEvalOptions{folder, {}, found}, r, e);
+    });
+
+    struct Stretch {
+        std::int64_t endMs;
+        std::string kind;
+    };
+    std::vector<Stretch> stretches;
+    for (const TruthEvent& e : truth.OfType(1)) {
+        stretches.push_back({e.EndMs(), e.detail});
+    }
+    struct Beat {
+        std::int64_t ms;
+        char truth;
+        char label;
+    };
+    auto read = [](const std::filesystem::path& file, const char* format, bool labelled) {
+        std::vector<Beat> beats;
+        std::ifstream in(file);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            long long ms = 0;
+            Beat b{0, '-', '-'};
+            const int fields = labelled ? std::sscanf(line.c_str(), format, &ms, &b.truth, &b.label)
+                                        : std::sscanf(line.c_str(), format, &ms, &b.truth);
+            if (fields >= 2) {
+                b.ms = ms;
+                beats.push_back(b);
+            }
+        }
+        return beats;
+    };
+    const std::vector<Beat> planted = read(folder / "beats.csv", "%lld,%c", false);
+    const std::vector<Beat> detected = read(found, "%lld,%c,%c", true);
+    std::filesystem::remove_all(folder);
+
+    int clips = 0;
+    int flats = 0;
+    int ectopic = 0;
+    int kept = 0;
+    int runs = 0;
+    std::vector<std::string> wrong;
+    for (const Stretch& s : stretches) {
+        clips += s.kind == "clip" ? 1 : 0;
+        flats += s.kind == "flat" ? 1 : 0;
+        // The ectopy the stretch comes before: its S and V beats.
+        std::int64_t lastEctopic = -1;
+        for (const Beat& b : planted) {
+            if (b.ms <= s.endMs || b.ms > s.endMs + 15000 || b.truth == 'N') {
+                continue;
+            }
+            lastEctopic = b.ms;
+            if (b.ms - s.endMs <= 2500) {
+                continue;
+            }
+            ++ectopic;
+            const auto at = std::find_if(detected.begin(), detected.end(),
+                                         [&](const Beat& d) { return std::llabs(d.ms - b.ms) < 50; });
+            if (at != detected.end() && at->label == b.truth) {
+                ++kept;
+            } else {
+                wrong.push_back(std::string(1, b.truth) + " at " + std::to_string(b.ms) + " labelled " +
+                                (at == detected.end() ? '-' : at->label));
+            }
+        }
+        runs += lastEctopic > 0 ? 1 : 0;
+        // Every R peak found from the stretch's end through the ectopy is a beat of the night.
+        for (const Beat& d : detected) {
+            EXPECT_FALSE(d.ms > s.endMs && d.ms <= lastEctopic && d.truth == '-')
+                << "R peak at " << d.ms << " after the " << s.kind << " ending at " << s.endMs;
+        }
+    }
+    EXPECT_GT(clips, 0);
+    EXPECT_GT(flats, 0);
+    EXPECT_EQ(runs, static_cast<int>(stretches.size()));
+    EXPECT_GE(ectopic, 40);
+    EXPECT_GE(kept, 0.95 * ectopic) << kept << " of " << ectopic << " kept their labels; first wrong: "
+                                    << (wrong.empty() ? std::string("none") : wrong.front());
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Nights with cardiac events (--cardiac-events): the planted rates of each
 // arrhythmia, the beat labels against the rendered ECG, the sinus rate
-// outside the events, the ST episodes and PTT in the truth, and nights
-// without the option keeping their beats as before.
+// outside the events, the ST episodes and PTT in the truth, ECG artefacts
+// planted before the ectopy, and nights without the option keeping their
+// beats as before.
 #include "tools/src/synth-night/CNightGenerator.h"
 #include "tools/src/synth-night/CTruthWriter.h"
 
@@ -163,6 +164,52 @@ TEST_F(CardiacNight, TruthHoldsBeatsStAndShorterPttAfterEvents) {
     }
     EXPECT_GE(episodes, 1);
     std::filesystem::remove_all(folder);
+}
+
+// --ecg-artefacts-before-ectopy: a clip or flat stretch of 10 s on the ECG
+// ends 0.2 to 2.6 s before each run and isolated S beat; the beats stay
+// those of the night without it.
+TEST(NightWithArtefactsBeforeEctopy, StretchEndsShortlyBeforeEachEctopyAndBeatsStay) {
+    SynthOptions options;
+    options.hours = 2.0;
+    options.seed = 5;
+    options.cardiacEvents = true;
+    CNightGenerator plain(options);
+    options.ecgArtefactsBeforeEctopy = true;
+    CNightGenerator planted(options);
+    ASSERT_TRUE(plain.Prepare());
+    ASSERT_TRUE(planted.Prepare());
+    const SynthPlan& plan = planted.GetPlan();
+    EXPECT_EQ(plan.beats, plain.GetPlan().beats);
+    EXPECT_EQ(plan.ectopic, plain.GetPlan().ectopic);
+    std::vector<const SynthEvent*> stretches;
+    for (const SynthEvent& e : plan.events) {
+        if (e.type == EventCodes::kBadData) {
+            EXPECT_EQ(e.channel, kEcg);
+            EXPECT_TRUE(e.kind == SynthKind::BadClip || e.kind == SynthKind::BadFlat);
+            EXPECT_DOUBLE_EQ(e.durationS, 10.0);
+            stretches.push_back(&e);
+        }
+    }
+    // Each ectopy's first beat: an S or V beat after a normal one.
+    int ectopies = 0;
+    bool clip = false;
+    bool flat = false;
+    for (std::size_t i = 1; i < plan.beats.size(); ++i) {
+        if (plan.ectopic[i] == 0 || plan.ectopic[i - 1] != 0) {
+            continue;
+        }
+        ++ectopies;
+        const auto before = std::find_if(stretches.begin(), stretches.end(), [&](const SynthEvent* e) {
+            return plan.beats[i] - e->EndS() >= 0.2 - 1e-9 && plan.beats[i] - e->EndS() <= 2.6 + 1e-9;
+        });
+        ASSERT_NE(before, stretches.end()) << "no stretch before the ectopy at " << plan.beats[i] << " s";
+        clip = clip || (*before)->kind == SynthKind::BadClip;
+        flat = flat || (*before)->kind == SynthKind::BadFlat;
+    }
+    EXPECT_EQ(ectopies, static_cast<int>(stretches.size()));
+    EXPECT_TRUE(clip);
+    EXPECT_TRUE(flat);
 }
 
 TEST(NightWithoutCardiacEvents, KeepsItsBeatsAndWritesBeatsCsv) {
