@@ -144,9 +144,19 @@ function(suite_add_tests name)
     math(EXPR whole_timeout "${A_TIMEOUT} * 8")
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # Cases another CTest test runs with the tool they need (suite_exclude_cases)
+    # are left out here rather than reported skipped.
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${whole_timeout}
-      SKIP_RETURN_CODE 77)
+      SKIP_RETURN_CODE 77
+      ENVIRONMENT "GTEST_FILTER=-$<JOIN:$<TARGET_PROPERTY:${name},SUITE_EXCLUDED_CASES>,:>")
   endif()
+endfunction()
+
+# Cases of the test program `name` that a CTest test of their own runs, with
+# the tool they need in its environment: the program's own test leaves them out.
+#   suite_exclude_cases(<Name> <gtest pattern>...)
+function(suite_exclude_cases name)
+  set_property(TARGET ${name} APPEND PROPERTY SUITE_EXCLUDED_CASES ${ARGN})
 endfunction()
 
 function(suite_add_benchmark name)

@@ -62,8 +62,9 @@ TEST_P(RateConverterTest, ToneInTheBandKeepsItsAmplitudeAndTime) {
 
 TEST_P(RateConverterTest, ToneAboveTheNewNyquistDoesNotFoldBack) {
     const RateCase& c = GetParam();
+    // Upsampling: no tone of the input lies above the new Nyquist frequency.
     if (c.from <= c.to)
-        GTEST_SKIP() << "upsampling: no tone of the input lies above the new Nyquist frequency";
+        return;
     // Halfway between the two Nyquist frequencies, at most 10 % above the new one.
     const double hz = std::min(0.25 * (c.from + c.to), 0.55 * c.to);
     const CRateConverter converter(c.from, c.to);
