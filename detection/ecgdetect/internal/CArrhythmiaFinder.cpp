@@ -11,6 +11,8 @@ namespace {
 constexpr int kSustainedMs = 10000;
 constexpr int kRateWindow = 5;
 constexpr double kAbrupt = 0.8;
+// The normal intervals a narrow run's start is compared with lie this close before it.
+constexpr int kBeforeMs = 30000;
 
 int InRange(int value, int low, int high, int fallback) {
     return value >= low && value <= high ? value : fallback;
@@ -81,14 +83,14 @@ void Runs(const std::vector<EcgRWave>& w, const ArrhythmiaRules& r, bool wide, s
         const std::size_t count = j - i + 1;
         bool take = count >= static_cast<std::size_t>(r.insistBeat);
         if (take && !wide) {
-            // Abrupt start: the first interval well under the normal ones before it.
+            // Abrupt start: the first interval well under the normal ones
+            // before it, those before an artefact too when it ended just
+            // before the run (no interval is measured across it).
             std::vector<double> before;
-            for (std::size_t k = i; k-- > 0 && before.size() < 8;) {
+            for (std::size_t k = i;
+                 k-- > 0 && before.size() < 8 && w[i].position - w[k].position <= kBeforeMs;) {
                 if (w[k].type == 0 && w[k].rr > 0 && w[k].rr <= r.heartPauseMs) {
                     before.push_back(w[k].rr);
-                }
-                if (w[k].rr == 0) {
-                    break;
                 }
             }
             const double mean = before.empty() ? 0.0

@@ -405,7 +405,8 @@ public:
             m_t += rrMs;
             EcgRWave w{};
             w.position = static_cast<int32_t>(std::lround(m_t));
-            w.rr = m_waves.empty() ? 0 : static_cast<int32_t>(std::lround(rrMs));
+            w.rr = m_waves.empty() || m_afterArtefact ? 0 : static_cast<int32_t>(std::lround(rrMs));
+            m_afterArtefact = false;
             w.type = static_cast<int8_t>(type);
             w.direction = 1;
             w.qrsWidth = static_cast<int16_t>(width);
@@ -423,9 +424,16 @@ public:
     Rhythm& For(double seconds, double bpm) {
         return Beats(static_cast<int>(seconds * bpm / 60.0), 60000.0 / bpm);
     }
+    // A stretch without beats: no interval is measured across it.
+    Rhythm& Artefact(double ms) {
+        m_t += ms;
+        m_afterArtefact = true;
+        return *this;
+    }
     const std::vector<EcgRWave>& Waves() const { return m_waves; }
 
 private:
+    bool m_afterArtefact = false;
     double m_t = 0.0;
     std::vector<EcgRWave> m_waves;
 };
@@ -469,6 +477,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArrhythmiaCase{"100bpm_8s_none", Rhythm().For(30, 70).For(8, 100).For(30, 70), {}},
         ArrhythmiaCase{"38bpm_20s_bradycardia", Rhythm().For(30, 70).For(20, 38).For(30, 70), {5}},
         ArrhythmiaCase{"abrupt_narrow_run", Rhythm().For(30, 70).Beats(12, 375, 1).For(30, 70), {8}},
+        // Its start against the rhythm before the artefact.
+        ArrhythmiaCase{"narrow_run_a_beat_after_an_artefact",
+                       Rhythm().For(30, 70).Artefact(10000).Beats(1, 900).Beats(12, 375, 1).For(30, 70),
+                       {8}},
         ArrhythmiaCase{"gradual_acceleration",
                        Rhythm().For(30, 70).Ramp(40, 70, 115).For(20, 115).Ramp(40, 115, 70),
                        {4}}),

@@ -226,9 +226,12 @@ TEST_F(GeneratedNight, EctopicBeatsKeepTheirLabelsAfterClipsAndFlatStretches) {
     CTruthSet truth;
     std::string error;
     ASSERT_TRUE(truth.Load(folder, error)) << error;
-    Run(folder, [&](EvalContext& context, FamilyReport& r, std::string& e) {
+    const FamilyReport report = Run(folder, [&](EvalContext& context, FamilyReport& r, std::string& e) {
         return CEcgFamily::Run(context, EcgEvalOptions{folder, {}, found}, r, e);
     });
+    // The runs themselves, a narrow one's abrupt start judged against the rhythm before the stretch.
+    ExpectOnTarget(report, "wide", 0.95);
+    ExpectOnTarget(report, "narrow", 0.95);
 
     struct Stretch {
         std::int64_t endMs;
