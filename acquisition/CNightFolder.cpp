@@ -1,6 +1,5 @@
 #include "acquisition/CNightFolder.h"
 
-#include "acquisition/CIAcquisitionOwner.h"
 #include "foundation/uitoolkit/CGUIDGenerator.h"
 #include "platform/log/CQelLog.h"
 #include "platform/win32/CNoFollowFolder.h"
@@ -152,17 +151,16 @@ CNightFolder::Result CNightFolder::Enter(fs::path& record, const std::vector<std
     return Result::Failed;
 }
 
-bool CNightFolder::EnterLive(VY7::Common::CAppPath& paths, CIAcquisitionOwner* owner, std::string& why) {
+bool CNightFolder::EnterLive(VY7::Common::CAppPath& paths, std::string& told, std::string& why) {
     fs::path record = paths.GetUsrDataDir();
     const std::string samples = paths.GetPCDataDir().filename().string();
-    std::string told;
-    switch (Enter(record, {samples}, told, why)) {
+    std::string found;
+    switch (Enter(record, {samples}, found, why)) {
         case Result::Entered:
             return true;
         case Result::Beside:
-            QEL_LOG_WARN("%s", told.c_str());
-            if (owner != nullptr)
-                owner->OnRecordAlarm(told);
+            QEL_LOG_WARN("%s", found.c_str());
+            told += (told.empty() ? "" : "\n") + found;
             paths.SetUsrDataDir(record);
             return true;
         case Result::Failed:

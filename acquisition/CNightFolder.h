@@ -24,8 +24,6 @@ class CAppPath;
 
 namespace QEL::DAq {
 
-class CIAcquisitionOwner;
-
 class ACQUISITION_EXPORT CNightFolder {
 public:
     enum class Result {
@@ -41,10 +39,10 @@ public:
                         std::string& told, std::string& why);
 
     // The listener's form for the record folder the program's paths name and
-    // its PC_RawData: a night gone beside is logged, told to the owner (when
-    // given) and becomes the paths' record folder. False with `why` when no
+    // its PC_RawData: a night gone beside is logged, added to `told` for the
+    // user and becomes the paths' record folder. False with `why` when no
     // folder could be made for the night.
-    static bool EnterLive(VY7::Common::CAppPath& paths, CIAcquisitionOwner* owner, std::string& why);
+    static bool EnterLive(VY7::Common::CAppPath& paths, std::string& told, std::string& why);
 };
 
 } // namespace QEL::DAq

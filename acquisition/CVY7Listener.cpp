@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace QEL::DAq {
 
@@ -230,8 +231,11 @@ int CVY7Listener::StartRecording(std::int64_t deviceEpoch, std::int64_t localEpo
         m_hub.EnableDisplay(1);
         m_hub.EnableRecord(1);
     }
-    if (CIAcquisitionOwner* owner = m_hub.GetOwner())
+    if (CIAcquisitionOwner* owner = m_hub.GetOwner()) {
         owner->OnRecordingCreated(m_deviceStart);
+        if (!m_folderTold.empty())
+            owner->OnRecordAlarm(std::exchange(m_folderTold, {}));
+    }
     return 1;
 }
 
@@ -705,7 +709,7 @@ int CVY7Listener::CreateRecording(double deviceStart, double localStart) {
     if (appPath == nullptr || appPath->GetPCDataDir().empty())
         return 0;
     // What another user put in the night's place is never entered: the night goes beside it.
-    if (!CNightFolder::EnterLive(*appPath, m_hub.GetOwner(), m_createProblem))
+    if (!CNightFolder::EnterLive(*appPath, m_folderTold, m_createProblem))
         return 0;
     if (CKXBuffer::HoldsRecording(appPath->GetPCDataDir())) {
         // The record folder holds a night already: this recorder's night that
@@ -726,7 +730,7 @@ int CVY7Listener::CreateRecording(double deviceStart, double localStart) {
                      appPath->GetUsrDataDir().c_str(), why.c_str(), beside.c_str());
         appPath->SetUsrDataDir(beside);
     }
-    if (!CNightFolder::EnterLive(*appPath, m_hub.GetOwner(), m_createProblem))
+    if (!CNightFolder::EnterLive(*appPath, m_folderTold, m_createProblem))
         return 0;
     const std::filesystem::path folder = appPath->GetPCDataDir();
     // The night is known as being recorded before anything of it is written.

@@ -210,6 +210,9 @@ private:
     bool m_createFailing = false;
     bool m_continued = false;
     std::string m_createProblem;
+    // What was found in the night's place and where the night went instead:
+    // told once the night runs, so that the message never meets a half-made start.
+    std::string m_folderTold;
     QEL::VY7::Buffer::CRecordingLock m_folderLock;
     // Its loss was told; cleared once it is held again.
     bool m_lockLost = false;
