@@ -3,11 +3,13 @@
 #include "montageeditor/CProtocolEditor.h"
 
 #include "ProtocolFixture.h"
+#include "buffer/tests/AnotherUser.h"
 #include "foundation/devicemodels/DeviceModels.h"
 
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -60,19 +62,18 @@ TEST_F(WrittenFile, KeepsTheFilePermissions) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-// Ways a write can fail: a folder the user may not write into, and a disk
+// Ways a write can fail: a folder the user may not write into (root writes
+// anywhere, so run as root the writes are made as another user), and a disk
 // that fills up half-way (a file size limit, which binds root as well).
 class FailedWrite : public WrittenFile, public ::testing::WithParamInterface<const char*> {
 protected:
     bool ReadOnlyFolder() const { return std::string(GetParam()) == "ReadOnlyFolder"; }
-    void SetUp() override {
-        WrittenFile::SetUp();
-        if (ReadOnlyFolder() && ::geteuid() == 0)
-            GTEST_SKIP() << "root writes into read-only folders; the disk-full case covers it";
-    }
     void MakeWritesFail() {
         if (ReadOnlyFolder()) {
-            fs::permissions(Dir(), fs::perms::owner_read | fs::perms::owner_exec);
+            fs::permissions(Dir(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+            m_anotherUser.emplace();
             return;
         }
         ::getrlimit(RLIMIT_FSIZE, &m_oldLimit);
@@ -83,6 +84,7 @@ protected:
         m_limited = true;
     }
     void LetWritesSucceed() {
+        m_anotherUser.reset();
         if (!m_limited)
             return;
         ::setrlimit(RLIMIT_FSIZE, &m_oldLimit);
@@ -95,6 +97,7 @@ protected:
     }
 
 private:
+    std::optional<BufferTest::CAnotherUser> m_anotherUser;
     rlimit m_oldLimit{};
     void (*m_oldHandler)(int) = SIG_DFL;
     bool m_limited = false;
