@@ -294,6 +294,8 @@ int CImportSession::ImportFile(const fs::path& folder, int selectByList, const u
                       static_cast<double>(need) / 1e6, static_cast<long long>(free),
                       static_cast<double>(free) / 1e6);
         m_reader.Close();
+        // The folder made above goes again: a refused import leaves nothing.
+        made.RemoveWhatWasWritten();
         m_reporter.Error(kPluginFileError);
         return 0;
     }
