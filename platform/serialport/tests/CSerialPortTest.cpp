@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -129,13 +131,34 @@ TEST(SerialPort, RefusesWhatItCannotOpen) {
 }
 
 TEST(SerialPort, ABusyPortIsRefused) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root opens exclusive terminals anyway";
     PtyPair pty;
-    CCollectingPort first;
-    ASSERT_EQ(first.Open(pty.slave, Line230400()), 1);
-    CCollectingPort second;
-    EXPECT_EQ(second.Open(pty.slave, Line230400()), 0);
+    // 0: the second open is refused; 1: the port opened twice; 2: the first open failed.
+    const auto opens = [&pty] {
+        CCollectingPort first;
+        if (first.Open(pty.slave, Line230400()) != 1)
+            return 2;
+        CCollectingPort second;
+        return second.Open(pty.slave, Line230400()) == 0 ? 0 : 1;
+    };
+    if (geteuid() != 0) {
+        EXPECT_EQ(opens(), 0);
+        return;
+    }
+    // Root opens exclusive terminals anyway: run as root, both opens are made
+    // by another user, whose terminal it is.
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown(pty.slave.c_str(), kNobody, kNobody), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(3);
+        ::_exit(opens());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened twice, 2: the first open failed, 3: no other user";
 }
 
 TEST(SerialPort, AWriteThatMakesNoProgressReportsWhatWentOut) {
