@@ -125,7 +125,9 @@ TEST_F(ExcelDocumentTest, ThreeTitrationStepsShadeRowsFiveAndSeven) {
             0)
             << out;
     }
-    if (HasProgram("unzip") && HasProgram("xmllint")) {
+    ASSERT_TRUE(HasProgram("unzip") && HasProgram("xmllint"))
+        << "scripts/install-deps installs unzip and xmllint";
+    {
         for (const char* part : {"xl/styles.xml", "xl/worksheets/sheet1.xml"})
             EXPECT_EQ(RunCommand("unzip -p '" + book.string() + "' " + part + " | xmllint --noout - 2>&1"), 0)
                 << part;

@@ -244,8 +244,8 @@ TEST_F(PdfFileTest, PagesHeaderAndPageNumbersInTheWrittenFile) {
         }
         EXPECT_EQ(images, 1);
         EXPECT_EQ(numbers, c.format.empty() ? 0 : 3);
-        if (!HasProgram("pdftotext") || !HasProgram("pdfinfo"))
-            continue;
+        ASSERT_TRUE(HasProgram("pdftotext") && HasProgram("pdfinfo"))
+            << "scripts/install-deps installs poppler-utils";
         std::string info;
         EXPECT_EQ(RunCommand("pdfinfo '" + file.string() + "'", &info), 0);
         EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
@@ -255,7 +255,7 @@ TEST_F(PdfFileTest, PagesHeaderAndPageNumbersInTheWrittenFile) {
         EXPECT_NE(text.find(c.text), std::string::npos) << text;
         EXPECT_EQ(text.find("1 / 3") != std::string::npos, !c.format.empty()) << text;
         EXPECT_EQ(text.find("3 / 3") != std::string::npos, !c.format.empty()) << text;
-        if (c.lang == 9 && HasProgram("pdffonts")) {
+        if (c.lang == 9) {
             std::string fonts;
             RunCommand("pdffonts '" + file.string() + "'", &fonts);
             EXPECT_NE(fonts.find("TrueType"), std::string::npos) << fonts;

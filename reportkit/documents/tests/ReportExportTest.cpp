@@ -314,8 +314,8 @@ TEST_F(PdfExportTest, ThreePagesWithTablesChartsAndPageNumbers) {
     const std::filesystem::path second = exporter.ExportPDF();
     EXPECT_NE(second, pdf);
     EXPECT_TRUE(std::filesystem::exists(pdf) && std::filesystem::exists(second));
-    if (!HasProgram("pdfinfo") || !HasProgram("pdftotext") || !HasProgram("pdfimages"))
-        GTEST_SKIP() << "poppler-utils not installed";
+    ASSERT_TRUE(HasProgram("pdfinfo") && HasProgram("pdftotext") && HasProgram("pdfimages"))
+        << "scripts/install-deps installs poppler-utils";
     const std::string info_ = Run("pdfinfo '" + pdf.string() + "'");
     EXPECT_NE(info_.find("Pages:           3\n"), std::string::npos) << info_;
     EXPECT_NE(info_.find("595 x 842"), std::string::npos);
@@ -325,8 +325,8 @@ TEST_F(PdfExportTest, ThreePagesWithTablesChartsAndPageNumbers) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     const std::string images = Run("pdfimages -list '" + pdf.string() + "'");
     EXPECT_GE(CountOf(images, "\n") - 2, 9) << images;
-    if (HasProgram("qpdf"))
-        Run("qpdf --check '" + pdf.string() + "'");
+    ASSERT_TRUE(HasProgram("qpdf")) << "scripts/install-deps installs qpdf";
+    Run("qpdf --check '" + pdf.string() + "'");
 }
 
 // The words after `label` on the first line of `text` that starts with it and
@@ -388,8 +388,7 @@ TEST_F(PdfExportTest, SleepColumnsHoldSleepFiguresAndMissingMeasuresADash) {
     const std::filesystem::path pdf = CReportExport(m_fields, nullptr, nullptr).ExportPDF();
     InitReportModule(nullptr, nullptr);
     ASSERT_FALSE(pdf.empty());
-    if (!HasProgram("pdftotext"))
-        GTEST_SKIP() << "poppler-utils not installed";
+    ASSERT_TRUE(HasProgram("pdftotext")) << "scripts/install-deps installs poppler-utils";
 
     CReportStatistics statistics(&info);
     statistics.m_nStartTime = m_fields.startTime;
@@ -444,8 +443,7 @@ TEST_F(PdfExportTest, AnEmptyTextKeyPrintsNothingNotTheCaption) {
     const std::filesystem::path pdf = CReportExport(m_fields, nullptr, nullptr).ExportPDF();
     InitReportModule(nullptr, nullptr);
     ASSERT_FALSE(pdf.empty());
-    if (!HasProgram("pdftotext"))
-        GTEST_SKIP() << "poppler-utils not installed";
+    ASSERT_TRUE(HasProgram("pdftotext")) << "scripts/install-deps installs poppler-utils";
     const std::string text = Run("pdftotext -raw '" + pdf.string() + "' -");
     EXPECT_NE(text.find("Sleep"), std::string::npos) << text;
     EXPECT_EQ(text.find("Suite Caption"), std::string::npos) << text;
@@ -459,7 +457,8 @@ TEST_F(PdfExportTest, Rq600aHasNoPositionTableAndUnsafeNamesStayInTheFolder) {
     CReportExport exporter(m_fields, nullptr, nullptr);
     const std::filesystem::path pdf = exporter.ExportPDF();
     ASSERT_FALSE(pdf.empty());
-    if (HasProgram("pdftotext")) {
+    ASSERT_TRUE(HasProgram("pdftotext")) << "scripts/install-deps installs poppler-utils";
+    {
         const std::string text = Run("pdftotext -raw '" + pdf.string() + "' -");
         EXPECT_EQ(text.find("pdf_report_table_share_sub_title_total_duration"), std::string::npos);
         EXPECT_NE(text.find("AHI:"), std::string::npos);

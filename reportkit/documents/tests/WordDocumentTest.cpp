@@ -324,8 +324,8 @@ TEST_F(WordDocumentTest, EmbeddedWorkbookStandsAfterItsMarker) {
 }
 
 TEST_F(WordDocumentTest, OutsideCheckersAcceptTheWrittenPackage) {
-    if (!HasProgram("unzip") || !HasProgram("xmllint"))
-        GTEST_SKIP() << "unzip or xmllint not installed";
+    ASSERT_TRUE(HasProgram("unzip") && HasProgram("xmllint"))
+        << "scripts/install-deps installs unzip and xmllint";
     const std::filesystem::path pictures = Root() / "TrendGraphCatche";
     std::filesystem::create_directories(pictures);
     WriteBmp(pictures / "SpO2.bmp", 30, 10);

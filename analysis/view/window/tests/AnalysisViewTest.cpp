@@ -413,8 +413,7 @@ TEST_F(AnalysisViewTest, APagePrintsAsOneLandscapeA4PdfPage) {
     in.read(head.data(), 4);
     EXPECT_EQ(head, "%PDF");
     const std::string info = Capture("pdfinfo '" + pdf.string() + "' 2>/dev/null");
-    if (info.empty())
-        GTEST_SKIP() << "pdfinfo is not installed";
+    ASSERT_FALSE(info.empty()) << "pdfinfo read nothing (scripts/install-deps installs poppler-utils)";
     const auto pages = info.find("Pages:");
     ASSERT_NE(pages, std::string::npos) << info;
     EXPECT_EQ(std::stoi(info.substr(pages + 6)), 1) << info;

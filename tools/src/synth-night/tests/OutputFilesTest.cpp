@@ -222,8 +222,8 @@ TEST_F(OutputFiles, EdfPlusReadsBackWithEdflibAndBiosig) {
     EXPECT_EQ(ecgRanges.size(), 2u); // LL-RA and LA-RA of the J8 Pro
     edfclose_file(header.handle);
 
-    if (std::system("command -v save2gdf >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "biosig-tools is not installed";
+    ASSERT_EQ(std::system("command -v save2gdf >/dev/null 2>&1"), 0)
+        << "scripts/install-deps installs biosig-tools";
     const fs::path json = m_dir / "night.json";
     const std::string command = "save2gdf -JSON " + Quoted(edf) + " > " + Quoted(json) + " 2>/dev/null";
     const int status = std::system(command.c_str());
