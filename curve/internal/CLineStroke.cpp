@@ -121,6 +121,11 @@ bool CLineStroke::Choose(const Points& points, int from, int to, int& first, int
         return false;
     if (firstIt != points.begin() && (firstIt->IsJoined() || std::prev(firstIt)->GetHAxisValue() == from))
         --firstIt;
+    // No line enters the range and no point lies in it: drawing the points
+    // beyond its end would ink the columns right of it (in a sweep, the
+    // previous page right of the refresh line).
+    if (firstIt->GetHAxisValue() > to)
+        return false;
     auto lastIt = after(firstIt + 1, to);
     if (lastIt == points.end() ||
         (lastIt != points.begin() && (std::prev(lastIt)->GetHAxisValue() == to || !lastIt->IsJoined())))

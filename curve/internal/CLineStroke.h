@@ -39,7 +39,7 @@ public:
 
     // The points that draw the time range [from, to]: the segment entering
     // the range and a joined point beyond its end are included. False when
-    // none does.
+    // none does (all points before the range, or all after it).
     static bool Choose(const Points& points, int from, int to, int& first, int& last);
     // Straight lines through points first..last (indexes, inclusive) between
     // the pixel columns xFrom and xTo.

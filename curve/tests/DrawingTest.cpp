@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 using namespace QEL::VY7::Curve;
@@ -520,3 +521,53 @@ INSTANTIATE_TEST_SUITE_P(Rows, ValueLabelRow,
                                          LabelRowCase{"BeyondTheScale", 260, CBaseCurve::History},
                                          LabelRowCase{"LiveAtTheRowsBottom", 0, CBaseCurve::Realtime}),
                          [](const testing::TestParamInfo<LabelRowCase>& info) { return info.param.name; });
+
+// Samples that came in ahead of the sweep belong right of the refresh line
+// only once the sweep reaches them: a curve with none left of the line draws
+// nothing there, and nothing over the previous page right of it.
+struct AheadCase {
+    const char* name;
+    std::vector<std::pair<int, int>> runs; // [first, last] ms, a point every 10 ms, joined within a run
+    int inkedColumn;                       // a column left of the line that shows the curve (-1: none)
+};
+
+class SweepAhead : public testing::TestWithParam<AheadCase> {};
+
+TEST_P(SweepAhead, NothingIsDrawnRightOfTheRefreshLine) {
+    CKXContainer window;
+    CKXCurve* curve = RealtimeRows(window, 260, 50, 160, 1000, 1).front();
+    curve->SetVAxisTitleRange(0, 100);
+    window.SetRefreshLine(400);
+    for (const auto& [first, last] : GetParam().runs)
+        for (int t = first; t <= last; t += 10)
+            curve->AddPoint(t, 30 + (t / 10) % 3 * 20, t == first ? 0 : 1);
+    QImage image(260, 50, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        curve->DrawCurve(&p);
+    }
+    // 10 ms per column from x 160: the line at 400 ms is column 200.
+    std::vector<int> beyond;
+    for (int x = 201; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != kWhite) {
+                beyond.push_back(x);
+                break;
+            }
+    EXPECT_EQ(beyond, std::vector<int>{}) << "columns inked right of the refresh line";
+    const int column = GetParam().inkedColumn;
+    if (column >= 0) {
+        bool inked = false;
+        for (int y = 0; y < image.height(); ++y)
+            inked = inked || image.pixel(column, y) != kWhite;
+        EXPECT_TRUE(inked) << "the curve left of the line, at column " << column;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SweepAhead,
+                         testing::Values(AheadCase{"RunAfterTheLine", {{600, 1000}}, -1},
+                                         AheadCase{"LonePointAfterTheLine", {{700, 700}}, -1},
+                                         AheadCase{"NewRunAfterTheLine", {{100, 300}, {600, 1000}}, 180},
+                                         AheadCase{"RunAcrossTheLine", {{300, 1000}}, 199}),
+                         [](const testing::TestParamInfo<AheadCase>& info) { return info.param.name; });
