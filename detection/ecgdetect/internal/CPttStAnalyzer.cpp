@@ -64,26 +64,56 @@ double PulseArrival(const Window& p, double rMs) {
     return ptt >= kShortestPttMs && ptt <= kLongestPttMs ? ptt : -1.0;
 }
 
-// Mains hum around the ST segment of the beat at `rMs`: what the notches
-// took out there (`calm` is `x` without the mains) is more than a small share
-// of the R wave. Elsewhere the levels are read as they are.
-bool Hummed(const Window& x, const Window& calm, double rMs, const StPoints& points) {
-    constexpr double kHumShare = 0.02;
-    if (calm.x.size() != x.x.size()) {
-        return false;
-    }
+// Mains hum around the ST segment of the beat at `rMs` of `x`: its 50- or
+// 60-Hz swing over the segment (a line through it taken off) is more than
+// a small share of the R wave.
+bool Hummed(const Window& x, double rMs, const StPoints& points) {
+    constexpr double kHumShare = 0.03;
     const long from = std::max(0L, std::lround(x.IndexOf(rMs + points.j)));
     const long to = std::min(static_cast<long>(x.x.size()) - 1, std::lround(x.IndexOf(rMs + points.k)));
-    if (to <= from) {
+    const long n = to - from + 1;
+    if (n < 4) {
         return false;
     }
-    double hum = 0.0;
-    for (long i = from; i <= to; ++i) {
-        hum += std::fabs(x.x[static_cast<std::size_t>(i)] - calm.x[static_cast<std::size_t>(i)]);
+    const double first = x.x[static_cast<std::size_t>(from)];
+    const double step = (x.x[static_cast<std::size_t>(to)] - first) / static_cast<double>(n - 1);
+    const double height = std::fabs(x.At(rMs) - x.At(rMs + points.i));
+    for (const double hz : {50.0, 60.0}) {
+        if (hz >= 0.45 * x.rate) {
+            continue;
+        }
+        // Goertzel's recurrence: the power of one frequency at a multiply per sample.
+        const double coefficient = 2.0 * std::cos(2.0 * M_PI * hz / x.rate);
+        double s1 = 0.0;
+        double s2 = 0.0;
+        for (long k = 0; k < n; ++k) {
+            const double v = x.x[static_cast<std::size_t>(from + k)] - first - step * static_cast<double>(k);
+            const double s0 = v + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2);
+        if (2.0 * std::sqrt(power) / static_cast<double>(n) > kHumShare * height) {
+            return true;
+        }
     }
-    hum /= static_cast<double>(to - from + 1);
-    const double height = std::fabs(calm.At(rMs) - calm.At(rMs + points.i));
-    return hum > kHumShare * height;
+    return false;
+}
+
+// The stretch of `x` about the beat at `rMs` where its levels are read,
+// without the mains, with room for the notches to settle.
+void CalmStretch(const Window& x, double rMs, const StPoints& points,
+                 const std::vector<AnalysisCore::CIirFilter>& mains, Window& calm) {
+    constexpr double kSettleMs = 250.0;
+    const long from = std::max(0L, static_cast<long>(std::floor(x.IndexOf(rMs + points.i - kSettleMs))));
+    const long to = std::min(static_cast<long>(x.x.size()),
+                             static_cast<long>(std::ceil(x.IndexOf(rMs + points.k + kSettleMs))) + 1);
+    calm.rate = x.rate;
+    calm.startMs = x.MsOf(static_cast<double>(from));
+    calm.x.assign(x.x.begin() + from, x.x.begin() + std::max(from, to));
+    for (const AnalysisCore::CIirFilter& notch : mains) {
+        ZeroPhase(notch, calm.x);
+    }
 }
 
 } // namespace
@@ -201,12 +231,6 @@ std::vector<EcgStItem> AnalyzeStBlocks(const std::vector<EcgRWave>& waves, CSign
         const bool read = ecg.Read(step, window, coreFrom, coreTo);
         if (read) {
             ZeroPhase(lowPass, window.x);
-            calm.x = window.x;
-            calm.startMs = window.startMs;
-            calm.rate = window.rate;
-            for (const AnalysisCore::CIirFilter& notch : mains) {
-                ZeroPhase(notch, calm.x);
-            }
         }
         while (next < waves.size() && waves[next].position < coreTo) {
             const EcgRWave& r = waves[next++];
@@ -222,7 +246,11 @@ std::vector<EcgStItem> AnalyzeStBlocks(const std::vector<EcgRWave>& waves, CSign
                 block = b;
             }
             const double p = r.position;
-            const Window& read = Hummed(window, calm, p, points) ? calm : window;
+            const bool hummed = !mains.empty() && Hummed(window, p, points);
+            if (hummed) {
+                CalmStretch(window, p, points, mains, calm);
+            }
+            const Window& read = hummed ? calm : window;
             last.push_back({read.At(p + points.i), read.At(p + points.j), read.At(p + points.st),
                             read.At(p + points.k)});
             if (last.size() > static_cast<std::size_t>(points.qrsNum)) {

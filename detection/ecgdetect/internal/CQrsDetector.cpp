@@ -21,6 +21,9 @@ constexpr double kEdgeShare = 0.1;
 constexpr double kQuietMs = 20.0;
 constexpr double kOnsetLimitMs = 200.0;
 constexpr double kOffsetLimitMs = 250.0;
+// Mains hum is taken out of a beat's stretch with this much more on each
+// side, where the notches settle.
+constexpr double kCalmSettleMs = 250.0;
 // The QRS compared with the templates: this much before and after the R
 // peak, a straight line between its ends taken off (so that a P or T wave
 // running into it, wander and the ST level weigh little).
@@ -304,12 +307,16 @@ CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t 
     // hides no complex, and the R peak found says it was read.
     long onset = 0;
     long offset = 0;
-    const std::vector<double>* shape = &m;
     bool edgeFound = Edges(slope, r, onset, offset);
-    if (!edgeFound && HasMains()) {
-        const std::vector<double>& calm = CalmWindow(morph);
-        edgeFound = Edges(m_calmSlope, r, onset, offset);
-        shape = edgeFound ? &calm : shape;
+    long calmFrom = -1;
+    if (!edgeFound && !m_mains.empty()) {
+        const long from = CalmStretch(m, r);
+        edgeFound = Edges(m_calmSlope, r - from, onset, offset);
+        if (edgeFound) {
+            onset += from;
+            offset += from;
+            calmFrom = from;
+        }
     }
     // Muscle noise as steep as a tenth of the QRS all around it.
     c.beat.unsure = !edgeFound;
@@ -319,7 +326,8 @@ CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t 
 
     c.segment.reserve(static_cast<std::size_t>(m_segmentBefore + m_segmentAfter + 1));
     for (long i = r - m_segmentBefore; i <= r + m_segmentAfter; ++i) {
-        c.segment.push_back((*shape)[static_cast<std::size_t>(std::clamp(i, 0L, n - 1))]);
+        const auto at = static_cast<std::size_t>(std::clamp(i, 0L, n - 1));
+        c.segment.push_back(calmFrom < 0 ? m[at] : m_calm[at - static_cast<std::size_t>(calmFrom)]);
     }
     RemoveBaseline(c.segment);
     return c;
@@ -356,20 +364,22 @@ bool CQrsDetector::Edges(const std::vector<double>& slope, long r, long& onset, 
     return found;
 }
 
-const std::vector<double>& CQrsDetector::CalmWindow(const Window& morph) {
-    if (!m_calmReady) {
-        m_calm.assign(morph.x.begin(), morph.x.end());
-        for (const AnalysisCore::CIirFilter& notch : m_mains) {
-            ZeroPhase(notch, m_calm);
-        }
-        const std::size_t n = m_calm.size();
-        m_calmSlope.assign(n, 0.0);
-        for (std::size_t i = 1; i + 1 < n; ++i) {
-            m_calmSlope[i] = std::fabs(m_calm[i + 1] - m_calm[i - 1]) * m_rate / 2.0;
-        }
-        m_calmReady = true;
+long CQrsDetector::CalmStretch(const std::vector<double>& m, long r) {
+    // As far as the edges are sought, and the notches' settling beyond.
+    const long n = static_cast<long>(m.size());
+    const long settle = std::lround(kCalmSettleMs * m_rate / 1000.0);
+    const long from = std::max(0L, r - std::lround(kOnsetLimitMs * m_rate / 1000.0) - settle);
+    const long to = std::min(n, r + std::lround(kOffsetLimitMs * m_rate / 1000.0) + settle + 1);
+    m_calm.assign(m.begin() + from, m.begin() + to);
+    for (const AnalysisCore::CIirFilter& notch : m_mains) {
+        ZeroPhase(notch, m_calm);
     }
-    return m_calm;
+    const std::size_t k = m_calm.size();
+    m_calmSlope.assign(k, 0.0);
+    for (std::size_t i = 1; i + 1 < k; ++i) {
+        m_calmSlope[i] = std::fabs(m_calm[i + 1] - m_calm[i - 1]) * m_rate / 2.0;
+    }
+    return from;
 }
 
 void CQrsDetector::Filter(const Window& window) {
@@ -378,7 +388,6 @@ void CQrsDetector::Filter(const Window& window) {
     m_morphWindow.rate = window.rate;
     m_morphWindow.x.assign(window.x.begin(), window.x.end());
     CleanArtefacts(m_morphWindow.x);
-    m_calmReady = false;
     m_bandX.assign(m_morphWindow.x.begin(), m_morphWindow.x.end());
     ZeroPhase(m_morph, m_morphWindow.x);
     ZeroPhase(m_band, m_bandX);

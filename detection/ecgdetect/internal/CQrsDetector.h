@@ -83,10 +83,10 @@ private:
     // The QRS edges about the R peak at sample `r` where the slope stays
     // under a tenth of its steepest for a while; false when neither is found.
     bool Edges(const std::vector<double>& slope, long r, long& onset, long& offset) const;
-    bool HasMains() const { return !m_mains.empty(); }
-    // The morphology window without mains hum, and its slope (m_calmSlope),
-    // made once per window on the first beat that needs it.
-    const std::vector<double>& CalmWindow(const Window& morph);
+    // The stretch of the morphology signal `m` about the R peak at `r`
+    // where its edges are sought, without mains hum, into m_calm and its
+    // slope into m_calmSlope; returns the index in `m` where they start.
+    long CalmStretch(const std::vector<double>& m, long r);
     // Part of its QRS lies in a bridged artefact: an R peak on the
     // artefact's tail, or a complex that cannot be read or placed. No beat.
     bool CutByArtefact(const Candidate& c) const;
@@ -176,7 +176,6 @@ private:
     std::vector<AnalysisCore::CIirFilter> m_mains;
     std::vector<double> m_calm;
     std::vector<double> m_calmSlope;
-    bool m_calmReady = false;
 
     std::vector<Beat> m_beats;
 };
