@@ -175,7 +175,7 @@ double CQrsDetector::Typical() const {
     return MedianOfLast(m_heights, kHeightsKept);
 }
 
-void CQrsDetector::MarkNoise(const std::vector<double>& x, const std::vector<double>* integ) {
+bool CQrsDetector::MarkNoise(const std::vector<double>& x, const std::vector<double>* integ) {
     const std::size_t n = x.size();
     if (integ == nullptr) {
         m_noise.assign(n, 0);
@@ -184,8 +184,10 @@ void CQrsDetector::MarkNoise(const std::vector<double>& x, const std::vector<dou
     const double excessive = integ != nullptr && reference > 0.0 ? kNoiseRatio * reference : 0.0;
     const auto margin = static_cast<std::size_t>(std::lround(kNoiseMarginMs * m_rate / 1000.0));
     const auto flat = static_cast<std::size_t>(std::lround(kFlatMs * m_rate / 1000.0));
+    bool added = false;
     auto mark = [&](std::size_t from, std::size_t to) {
         for (std::size_t j = from; j < std::min(n, to); ++j) {
+            added = added || m_noise[j] == 0;
             m_noise[j] = 1;
         }
     };
@@ -208,6 +210,7 @@ void CQrsDetector::MarkNoise(const std::vector<double>& x, const std::vector<dou
             mark(i > margin ? i - margin : 0, i + margin + 1);
         }
     }
+    return added;
 }
 
 void CQrsDetector::CleanArtefacts(std::vector<double>& x) const {
@@ -424,9 +427,7 @@ void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {
     }
     MarkNoise(window.x, nullptr);
     Filter(window);
-    const auto marked = static_cast<std::size_t>(std::count(m_noise.begin(), m_noise.end(), 1));
-    MarkNoise(window.x, &m_integ);
-    if (static_cast<std::size_t>(std::count(m_noise.begin(), m_noise.end(), 1)) > marked) {
+    if (MarkNoise(window.x, &m_integ)) {
         // An artefact off the rails (a clip the channel's filter has moved
         // inside the range) bridged as well: the filters would otherwise
         // ring from it for seconds and make R peaks of its tail.

@@ -71,8 +71,9 @@ private:
     // Samples of the window that are artefact, with the margins around
     // them: on the rails (a clipped amplifier) or a dead flat line in the
     // samples `x` (without `integ`), or far above any QRS in the integrated
-    // signal `integ` (added to what is marked).
-    void MarkNoise(const std::vector<double>& x, const std::vector<double>* integ);
+    // signal `integ` (added to what is marked). True when it marked a
+    // sample not marked before.
+    bool MarkNoise(const std::vector<double>& x, const std::vector<double>* integ);
     void CleanArtefacts(std::vector<double>& x) const;
     // The window's morphology and detection signals, its artefacts marked
     // so far bridged first.
