@@ -14,6 +14,7 @@
 #include "platform/win32/CSingleInstanceLock.h"
 #include "reportkit/ReportModule.h"
 #include "studystore/CSystemConfigDao.h"
+#include "studystore/sqlite/SQLiteDatabase.h"
 #include "suitecommon/CInitDatabase.h"
 #include "suitecommon/CVY7ProcessComm.h"
 #include "suitecommon/CVY7ProcessListener.h"
@@ -73,6 +74,10 @@ CAnalysisApp::Start CAnalysisApp::InitInstance(std::string& error) {
 
     if (Common::CInitDatabase::InitSysDB(m_appPath.GetSysDBPath()) != 1) {
         error = "the system database " + m_appPath.GetSysDBPath().string() + " cannot be created or upgraded";
+        // A FIFO, link or second name in its or a companion's place is named.
+        if (const std::string why = Kompex::SQLiteDatabase::WhyNotPlainFiles(m_appPath.GetSysDBPath());
+            !why.empty())
+            error += ": " + why;
         return Start::Failed;
     }
     const fs::path languageDir = m_appPath.GetLanguageDir();
@@ -147,16 +152,25 @@ bool CAnalysisApp::OpenStudy(const std::string& guid, const std::string& name, s
         return false;
     }
     const int row = cases.FindRow(guid);
+    for (const CCaseList::LeftOutCase& left : cases.LeftOut()) {
+        if (left.guid == guid) {
+            error = "the case " + guid + " is not listed: " + left.why;
+            return false;
+        }
+    }
     const CCaseList::ChooseResult chosen = row < 0 ? CCaseList::ChooseResult::NoSelection : cases.Choose(row);
     if (chosen != CCaseList::ChooseResult::Chosen) {
-        error = chosen == CCaseList::ChooseResult::BeingRecorded
-                    ? "the case " + guid + " is being recorded"
+        error = chosen == CCaseList::ChooseResult::BeingRecorded ? "the case " + guid + " is being recorded"
+                : chosen == CCaseList::ChooseResult::DatabaseRefused
+                    ? "the case " + guid + " is not opened: " + cases.GetDatabaseProblem()
                     : "the case " + guid + " is not listed or its files are missing";
         return false;
     }
     CAnalysisChoice choice(m_context, m_appPath, *m_sink, m_langPack, *cases.GetChosen());
     if (!choice.Init()) {
-        error = "the analyses of the case cannot be read";
+        error = choice.GetDatabaseProblem().empty()
+                    ? "the analyses of the case cannot be read"
+                    : "the case " + guid + " is not opened: " + choice.GetDatabaseProblem();
         return false;
     }
     const int analysis = choice.FindAnalysis(name);
@@ -175,6 +189,8 @@ bool CAnalysisApp::OpenStudy(const std::string& guid, const std::string& name, s
     });
     if (result == CAnalysisChoice::OkResult::Stay) {
         error = "the analysis " + name + " was not opened";
+        if (!choice.GetDatabaseProblem().empty())
+            error += ": " + choice.GetDatabaseProblem();
         return false;
     }
     return StudyChosen();

@@ -4,6 +4,7 @@
 #include "analysis/shell/CAnalysisNameCheck.h"
 #include "analysis/shell/CAnalysisPreparation.h"
 #include "analysis/shell/CCaseFolder.h"
+#include "analysis/shell/CCaseList.h"
 #include "analysis/shell/CDataSourceText.h"
 #include "analysis/shell/CNewAnalysis.h"
 #include "analysis/shell/CRecordingInfo.h"
@@ -15,6 +16,7 @@
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/log/CQelLog.h"
 #include "studystore/CAnalysisDataDao.h"
+#include "studystore/sqlite/SQLiteDatabase.h"
 #include "suitecommon/CAppPath.h"
 #include "suitecommon/CInitDatabase.h"
 
@@ -103,6 +105,13 @@ int CAnalysisChoice::Init() {
     m_newSelected = false;
     m_mode = Mode::NewAnalysis;
     const fs::path personalDb = m_appPath.GetUsrDBPath();
+    // Refused by name before anything of the case is read or written.
+    m_databaseProblem = CCaseList::RefusedPersonalDb(m_context.m_strPatientFolder);
+    if (!m_databaseProblem.empty()) {
+        QEL_LOG_ERROR("Case %s is not opened: %s", m_case.GUID.c_str(), m_databaseProblem.c_str());
+        m_sink.Ask(CStudyMessages::CaseDatabaseRefused(m_databaseProblem));
+        return 0;
+    }
     if (m_context.m_strPatientFolder.empty() ||
         !Common::CInitDatabase::InitPersonalDB(personalDb, static_cast<unsigned>(m_context.m_nDeviceType))) {
         QEL_LOG_ERROR("Case %s: its personal database cannot be brought up to date", m_case.GUID.c_str());
@@ -194,6 +203,16 @@ CAnalysisChoice::OpenResult CAnalysisChoice::OpenExistedAnalaysis(int& row) {
         QEL_LOG_ERROR("Analysis %s of case %s: its folder is not a direct child of the record %s; not opened",
                       name.c_str(), m_case.GUID.c_str(), patientFolder.string().c_str());
         m_sink.Ask(CStudyMessages::AnalysisNotOpened());
+        return OpenResult::Nothing;
+    }
+    // A FIFO, link or second name in the database's place: the study would
+    // open without its database, and a deletion would be asked of a database
+    // that is there. Refused by name before the context takes the analysis.
+    m_databaseProblem = Kompex::SQLiteDatabase::WhyNotPlainFiles(patientFolder / name / "SingleAnalysis");
+    if (!m_databaseProblem.empty()) {
+        QEL_LOG_ERROR("Analysis %s of case %s is not opened: %s", name.c_str(), m_case.GUID.c_str(),
+                      m_databaseProblem.c_str());
+        m_sink.Ask(CStudyMessages::AnalysisDatabaseRefused(m_databaseProblem));
         return OpenResult::Nothing;
     }
     if (fs::is_regular_file(patientFolder / name / "SingleAnalysis", error)) {

@@ -83,6 +83,10 @@ public:
     // Asks for a name and creates the analysis; 1 when created.
     int NewAnalysis(const NameAsker& askName);
 
+    // After a refused Init or opening: the database file named and why it is
+    // not taken (no plain file with one name); else empty.
+    const std::string& GetDatabaseProblem() const { return m_databaseProblem; }
+
     // The ventilator recording's channel list (empty without one).
     const std::vector<xmlInfo>& GetVentilatorChannels() const { return m_ventilatorChannels; }
 
@@ -104,6 +108,7 @@ private:
     int m_selectedAnalysis = -1;
     bool m_newSelected = false;
     Mode m_mode = Mode::NewAnalysis;
+    std::string m_databaseProblem;
 };
 
 } // namespace QEL::VY7::Analysis

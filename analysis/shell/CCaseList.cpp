@@ -12,6 +12,7 @@
 #include "platform/log/CQelLog.h"
 #include "studystore/CAnalysisDataDao.h"
 #include "studystore/CPatientDao.h"
+#include "studystore/sqlite/SQLiteDatabase.h"
 #include "suitecommon/CAppPath.h"
 #include "buffer/CRecordingLock.h"
 
@@ -49,6 +50,11 @@ fs::path PersonalDbIn(const fs::path& record) {
 
 } // namespace
 
+std::string CCaseList::RefusedPersonalDb(const fs::path& recordFolder) {
+    return recordFolder.empty() ? std::string()
+                                : Kompex::SQLiteDatabase::WhyNotPlainFiles(PersonalDbIn(recordFolder));
+}
+
 fs::path CCaseList::PersonalDbOf(const Patient& patient) const {
     return PersonalDbIn(CCaseFolder::RecordFolder(m_appPath, patient));
 }
@@ -67,6 +73,16 @@ int CCaseList::Load() {
         m_sink.Ask(CStudyMessages::CaseListUnreadable());
         return 0;
     }
+    // Nothing of a case whose database cannot be taken is read or written;
+    // the others are listed.
+    std::erase_if(cases, [this](const Patient& patient) {
+        std::string why = RefusedPersonalDb(CCaseFolder::RecordFolder(m_appPath, patient));
+        if (why.empty())
+            return false;
+        QEL_LOG_ERROR("Case %s is not listed: %s", patient.GUID.c_str(), why.c_str());
+        m_leftOut.push_back({patient.GUID, patient.Name, std::move(why)});
+        return true;
+    });
     for (Patient& patient : cases) {
         if (patient.AnalysisStatus == 0)
             MarkAnalysed(patient);
@@ -78,7 +94,13 @@ int CCaseList::Load() {
     m_cases = std::move(cases);
     m_loaded = true;
     List();
-    QEL_LOG_INFO("Case list: %zu cases in the system database", m_cases.size());
+    QEL_LOG_INFO("Case list: %zu cases in the system database", m_cases.size() + m_leftOut.size());
+    if (!m_leftOut.empty()) {
+        std::string lines;
+        for (const LeftOutCase& left : m_leftOut)
+            lines += (lines.empty() ? "" : "\n") + left.name + " " + left.guid + ": " + left.why;
+        m_sink.Ask(CStudyMessages::CasesLeftOut(lines));
+    }
     return 1;
 }
 
@@ -210,6 +232,14 @@ CCaseList::ChooseResult CCaseList::Choose(int row) {
         holder != CRecordingLock::Holder::None) {
         TellBeingRecorded(patient, holder == CRecordingLock::Holder::CannotTell);
         return ChooseResult::BeingRecorded;
+    }
+    // Asked again: a FIFO or link may have come since the list was read. Such
+    // a case is neither opened nor offered for deletion.
+    m_databaseProblem = RefusedPersonalDb(place.recordFolder);
+    if (!m_databaseProblem.empty()) {
+        QEL_LOG_ERROR("Case %s is not opened: %s", patient.GUID.c_str(), m_databaseProblem.c_str());
+        m_sink.Ask(CStudyMessages::CaseDatabaseRefused(m_databaseProblem));
+        return ChooseResult::DatabaseRefused;
     }
     const fs::path recording = CCaseFolder::RecordingFolderIn(place.recordFolder, patient.DataSource);
     const bool personalDb = IsFile(PersonalDbIn(place.recordFolder));

@@ -9,7 +9,10 @@
 // recorded is listed but neither chosen nor deleted (the user is told), and
 // its length is not repaired from the part recorded so far; so is a case
 // whose row leads into another data folder (a copy's original, see
-// CStudyFolder), which is not touched at all.
+// CStudyFolder), which is not touched at all. A case whose personal database
+// (or its journal, write-ahead log, shared memory) is no plain file with one
+// name is left out of the list, and the user is told which and why: another
+// user of a shared data root may have put a FIFO or a link there.
 //
 // The dialog shows Rows() and forwards its check boxes and OK; questions and
 // failures go to the message sink. A failed read or deletion is reported to
@@ -65,6 +68,14 @@ public:
         DeleteFailed,    // files missing, the deletion failed (told so); still listed
         BeingRecorded,   // its night is being recorded (told so); still listed
         OtherDataFolder, // its folder lies in another data folder (told so); still listed
+        DatabaseRefused, // its personal database is no plain file with one name (told so)
+    };
+    // A case left out of the list, and why.
+    struct LeftOutCase {
+        std::string guid;
+        std::string name;
+        // The file named and why it is not taken.
+        std::string why;
     };
 
     // The objects must outlive the list.
@@ -87,6 +98,13 @@ public:
     // After BeingRecorded: why, in words (a night being recorded, or a lock
     // file this user cannot read, named).
     const std::string& GetLockProblem() const { return m_lockProblem; }
+    // The cases Load left out because a database of theirs cannot be taken.
+    const std::vector<LeftOutCase>& LeftOut() const { return m_leftOut; }
+    // After DatabaseRefused: the file named and why.
+    const std::string& GetDatabaseProblem() const { return m_databaseProblem; }
+    // Why the personal database of a record folder cannot be taken (the file
+    // named, see Kompex::SQLiteDatabase::WhyNotPlainFiles); empty when it can.
+    static std::string RefusedPersonalDb(const std::filesystem::path& recordFolder);
 
     // A patient row as the program lists and opens its case: its first 2 s
     // left out of start and duration, the start of a recording made here
@@ -116,6 +134,8 @@ private:
     bool m_evaluated = true;
     int m_chosen = -1;
     std::string m_lockProblem;
+    std::vector<LeftOutCase> m_leftOut;
+    std::string m_databaseProblem;
 };
 
 } // namespace QEL::VY7::Analysis

@@ -77,6 +77,24 @@ StudyMessage CStudyMessages::CaseInAnotherDataFolder(const std::string& where) {
     return message;
 }
 
+StudyMessage CStudyMessages::CasesLeftOut(const std::string& cases) {
+    StudyMessage message = Failure("ANALYSIS_CASES_LEFT_OUT");
+    message.subject = cases;
+    return message;
+}
+
+StudyMessage CStudyMessages::CaseDatabaseRefused(const std::string& why) {
+    StudyMessage message = Failure("ANALYSIS_CASE_DATABASE_REFUSED");
+    message.subject = why;
+    return message;
+}
+
+StudyMessage CStudyMessages::AnalysisDatabaseRefused(const std::string& why) {
+    StudyMessage message = Failure("ANALYSIS_ANALYSIS_DATABASE_REFUSED");
+    message.subject = why;
+    return message;
+}
+
 StudyMessage CStudyMessages::NoAnalysisSelected() {
     return Make("ANALYSIS_SELECT_DATA_NEED_TO_ANALYZE", "MD_Dlg_MessageBox_Title_Tips",
                 StudyMessageButtons::Ok, StudyMessageIcon::Information);

@@ -35,6 +35,15 @@ public:
     // The chosen case's folder lies in another data folder (`where` names it):
     // it is neither opened nor deleted.
     static StudyMessage CaseInAnotherDataFolder(const std::string& where);
+    // Cases left out of the list because a database of theirs is no plain
+    // file with one name (`cases`: one line each, the case and the file named).
+    static StudyMessage CasesLeftOut(const std::string& cases);
+    // The chosen case's personal database is no plain file with one name
+    // (`why` names the file): it is neither opened nor deleted.
+    static StudyMessage CaseDatabaseRefused(const std::string& why);
+    // The chosen analysis's database is no plain file with one name (`why`
+    // names the file): it is neither opened nor deleted.
+    static StudyMessage AnalysisDatabaseRefused(const std::string& why);
     // OK in the analysis dialog without a chosen analysis.
     static StudyMessage NoAnalysisSelected();
     // The chosen analysis's database is missing: delete the analysis with its folder? (OK, Cancel)

@@ -55,6 +55,12 @@ std::optional<VY7::Entity::Patient> CCaseSession::ChooseCase(const std::string& 
         error = "the cases cannot be read";
         return std::nullopt;
     }
+    for (const CCaseList::LeftOutCase& left : cases.LeftOut()) {
+        if (left.guid == guid) {
+            error = "refused: case " + guid + ": " + left.why;
+            return std::nullopt;
+        }
+    }
     const int row = cases.FindRow(guid);
     if (row < 0) {
         error = "no case " + guid + " is listed";
@@ -66,6 +72,10 @@ std::optional<VY7::Entity::Patient> CCaseSession::ChooseCase(const std::string& 
         return std::nullopt;
     }
     const CCaseList::ChooseResult chosen = cases.Choose(row);
+    if (chosen == CCaseList::ChooseResult::DatabaseRefused) {
+        error = "refused: case " + guid + ": " + cases.GetDatabaseProblem();
+        return std::nullopt;
+    }
     if (chosen == CCaseList::ChooseResult::BeingRecorded) {
         error = "refused: case " + guid + ": " + cases.GetLockProblem();
         return std::nullopt;

@@ -2,7 +2,6 @@
 
 #include "tools/src/analysis-cli/CCaseSession.h"
 
-#include "analysis/shell/CCaseFolder.h"
 #include "analysis/shell/CCaseList.h"
 
 #include <cstdio>
@@ -55,6 +54,10 @@ int CCasesCommand::Run(const CliArguments& args, std::string& output, std::strin
         error = "the cases cannot be read";
         return 1;
     }
+    // A case whose database cannot be taken is left out by the list, said why.
+    for (const CCaseList::LeftOutCase& left : cases.LeftOut())
+        std::fprintf(stderr, "analysis-cli: case %s is not listed: %s\n", left.guid.c_str(),
+                     left.why.c_str());
     cases.SetFilter(notEvaluated, evaluated);
     const auto mark = [](bool set) { return set ? "1" : "0"; };
     for (const CaseListRow& row : cases.Rows()) {
@@ -62,14 +65,6 @@ int CCasesCommand::Run(const CliArguments& args, std::string& output, std::strin
         const bool fromCloud = (static_cast<unsigned>(patient.DataSource) >> 16) == 1;
         if ((fromCloud && !cloud) || (!fromCloud && !local))
             continue;
-        // A case whose database cannot be taken is left out, said why; the others are listed.
-        if (const std::string why =
-                CCaseSession::RefusedDatabase(CCaseFolder::RecordFolder(session.AppPath(), patient));
-            !why.empty()) {
-            std::fprintf(stderr, "analysis-cli: case %s is not listed: %s\n", patient.GUID.c_str(),
-                         why.c_str());
-            continue;
-        }
         output += patient.GUID + "|" + mark(row.analysed) + "|" + mark(row.reported) + "|" + mark(row.edf) +
                   "|" + mark(row.video) + "|" + row.name + "|" + row.gender + "|" + row.startTime + "|" +
                   row.duration + "|" + row.medicalRecordNumber + "|" + row.watchKeeper + "|" +
