@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -143,10 +144,11 @@ bool CFrameSession::Record(int seconds, int historyAt) {
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/vy7-recorder");
     m_recorder.setProgram(tool);
     // It streams on past the picture, however long a loaded machine takes to reach it.
+    const int speed = m_ventilator ? 1 : 4;
     m_recorder.setArguments({QStringLiteral("--model"), QStringLiteral("j8pro"), QStringLiteral("--speed"),
-                             m_ventilator ? QStringLiteral("1") : QStringLiteral("4"),
-                             QStringLiteral("--duration"), QString::number(seconds + 120),
-                             QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)});
+                             QString::number(speed), QStringLiteral("--duration"),
+                             QString::number(seconds + 120), QStringLiteral("--tcp"),
+                             QStringLiteral("127.0.0.1:%1").arg(port)});
     m_recorder.setArguments(m_recorder.arguments() << QStringLiteral("--folder") << m_night);
     m_recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_recorder.start();
@@ -180,6 +182,14 @@ bool CFrameSession::Record(int seconds, int historyAt) {
         std::fprintf(stderr, "acq-gallery: no main window\n");
         return false;
     }
+    // The live view sweeps one millisecond of its page per millisecond of
+    // the recorder's clock, as beside a recorder playing in real time; on
+    // the wall clock it would lag the faster night by most of a page and
+    // show seconds its curves no longer hold.
+    auto played = std::make_shared<QElapsedTimer>();
+    played->start();
+    m_frame->GetView().GetCurveWindow().SetClock(
+        [played, speed] { return static_cast<std::uint32_t>(played->elapsed() * speed); });
     m_frame->resize(1600, 1000);
     m_frame->show();
     if (m_ventilator) {
@@ -235,10 +245,9 @@ bool CFrameSession::RecordUntil(int seconds, int historyAt) {
     }
     m_frame->UpdateRecordButton();
     Settle(300);
-    // The sweep runs on the wall clock while the recorder plays faster: on a
-    // machine too slow to keep up it reaches its page's end first and the page
-    // jumps to the newest data, empty beyond the sweep. The picture waits for
-    // a sweep with a stretch of its page behind it and not about to turn, then
+    // On a machine too slow for the recorder's pace the sweep reaches its
+    // page's end first and waits there for the data. The picture waits for a
+    // sweep with a stretch of its page behind it and not about to turn, then
     // draws the page whole from what the view holds (a strip the sweep passed
     // before its samples came stays blank until a repaint).
     auto& curves = m_frame->GetView().GetCurveWindow();

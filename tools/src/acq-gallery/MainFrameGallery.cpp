@@ -7,7 +7,8 @@
 // join 8 s into the night (both simulators then at real time). The
 // live view's ECG, EEG and signal rows are printed as "ecg=X,Y,W,H",
 // "eeg=X,Y,W,H" and "signal=X,Y,W,H:RRGGBB", the history review's signal rows
-// as "history=X,Y,W,H:RRGGBB", in the pictures' pixels, so a check can read them.
+// as "history=X,Y,W,H:RRGGBB" and the live view's beside it in that picture as
+// "live=X,Y,W,H:RRGGBB", in the pictures' pixels, so a check can read them.
 
 #include "FrameGallerySession.h"
 #include "GalleryCommands.h"
@@ -72,6 +73,7 @@ int DrawMainFrame(const QString& out, const QStringList& args) {
     if (const int again = AcqGallery::CFrameSession::Save(&frame, history); again != 0)
         return again;
     QEL::Tools::ShotCheck::PrintSignalRows(frame.GetHistory().GetSignalWindow(), &frame, "history");
+    QEL::Tools::ShotCheck::PrintSignalRows(frame.GetView().GetCurveWindow(), &frame, "live");
     return 0;
 }
 

@@ -3,7 +3,8 @@
 # exact colours) of four 60 x 20 rows, each a black curve with a grey grid
 # line through it; each row is read with the curve's colour given and with
 # the colour found; the rows that leave must be named, no other. Then
-# --curve on rows that hold their curve or lack it.
+# --curve on rows that hold their curve along the page or lack a stretch of
+# it, and --sparse on a dense trace and a block.
 #   inside-test.sh SHOT_CHECK
 set -uo pipefail
 check=$1
@@ -35,15 +36,42 @@ if [ "$named" != "$wanted" ]; then
   cat "$dir/out"
   exit 1
 fi
-# --curve: a row drawn along the page, an empty one (its grid line only) and
-# one drawn for a short stretch; the last two must be named.
-ffmpeg -v error -y -f lavfi -i "color=c=white:s=60x60,format=rgb24,drawbox=x=30:y=0:w=1:h=60:color=0x808080:t=fill,$(
-  line 0 10 60 1),$(line 0 50 10 1)" -frames:v 1 "$dir/curves.png" || { echo "shot-check-inside: ffmpeg"; exit 1; }
-"$check" "$dir/curves.png" --curve 0,0,60,20:000000 --curve 0,20,60,20:000000 --curve 0,40,60,20:000000 \
-  >"$dir/out" 2>&1
+# --curve: rows of one page, each a black curve over a grey grid line; the
+# rows that lack a stretch of the page must be named, no other.
+# top of the row | what it shows | its curve | lacks its curve
+cases=(
+  "0|a curve along the page|$(line 0 10 60 1)|no"
+  "20|no curve, the grid line only||yes"
+  "40|a curve for a short stretch|$(line 0 50 10 1)|yes"
+  "60|the first 40 % of the page empty|$(line 24 70 36 1)|yes"
+  "80|a curve broken by a 3-px sweep line|$(line 0 90 40 1),$(line 43 90 17 1)|no"
+)
+filters="color=c=white:s=60x100,format=rgb24,drawbox=x=30:y=0:w=1:h=100:color=0x808080:t=fill"
+args=()
+wanted=""
+for entry in "${cases[@]}"; do
+  IFS='|' read -r top name curve lacks <<<"$entry"
+  [ -n "$curve" ] && filters+=",$curve"
+  args+=(--curve "0,$top,60,20:000000")
+  [ "$lacks" = yes ] && wanted+="(0, $top, 60, 20) "
+done
+ffmpeg -v error -y -f lavfi -i "$filters" -frames:v 1 "$dir/curves.png" || { echo "shot-check-inside: ffmpeg"; exit 1; }
+"$check" "$dir/curves.png" "${args[@]}" >"$dir/out" 2>&1
 named=$(grep -o 'row ([0-9, ]*)' "$dir/out" | sed 's/^row //' | tr '\n' ' ')
-if [ "$named" != "(0, 20, 60, 20) (0, 40, 60, 20) " ]; then
-  echo "shot-check-inside: rows named as lacking their curve: \"$named\", wanted the empty and the short one"
+if [ "$named" != "$wanted" ]; then
+  echo "shot-check-inside: rows named as lacking their curve: \"$named\", wanted \"$wanted\""
+  for entry in "${cases[@]}"; do echo "  row at ${entry%%|*}: $(echo "$entry" | cut -d'|' -f2)"; done
+  cat "$dir/out"
+  exit 1
+fi
+# --sparse: a dense trace along the whole page passes, a third of the page
+# saturated into a block fails.
+ffmpeg -v error -y -f lavfi -i "color=c=white:s=60x40,format=rgb24,drawbox=x=30:y=0:w=1:h=40:color=0x808080:t=fill,$(
+  line 0 8 60 3),$(line 0 20 20 20)" -frames:v 1 "$dir/sparse.png" || { echo "shot-check-inside: ffmpeg"; exit 1; }
+"$check" "$dir/sparse.png" --sparse 0,0,60,20 --sparse 0,20,60,20 >"$dir/out" 2>&1
+named=$(grep -o 'row ([0-9, ]*)' "$dir/out" | sed 's/^row //' | tr '\n' ' ')
+if [ "$named" != "(0, 20, 60, 20) " ]; then
+  echo "shot-check-inside: rows named as blocks: \"$named\", wanted the saturated third only"
   cat "$dir/out"
   exit 1
 fi

@@ -18,7 +18,9 @@ shot-check PICTURE [--texts FILE --lang LANGFILE] [--log FILE]
            separate columns where the trace spans 35 % of the row's height
            (a grid line, crossing the whole row, is no beat).
 --sparse   a signal row drawn as a trace, not saturated into a solid block:
-           at most FRACTION (default 0.08) of its pixels in the trace's colour.
+           at most FRACTION (default 0.25) of the pixels of the columns that
+           hold the trace in the trace's colour (however far the page is drawn;
+           a dense EEG fills about a tenth of them, a saturated one all).
 --inside   a signal row whose curve stays in the row: pixels of exactly the
            curve's colour RRGGBB (default the trace's colour) on the row's top
            and on its bottom line (a swing larger than the row, cut off at its
@@ -26,10 +28,11 @@ shot-check PICTURE [--texts FILE --lang LANGFILE] [--log FILE]
            of its columns (a curve run off to one side), fail. A peak's tip on
            one edge, as a tall R wave's, is let pass.
 --curve    a signal row that holds its curve: pixels of exactly RRGGBB in at
-           least a quarter of as many columns as the --curve row that has
-           them in the most (all rows of a page are drawn as far as its
-           data; an empty row, or one drawn for a short stretch only, fails),
-           and in that row in at least 5 % of its columns.
+           least 90 % of as many columns as the --curve row that has them in
+           the most (all rows of a page are drawn as far as its data; an
+           empty row, or one that lacks a stretch of the page, fails; a few
+           columns under a sweep line or a value label pass), and in that
+           row in at least 5 % of its columns.
 
 The pixels are read with ffmpeg. Exit 0 when every check holds, 1 with one
 line per failed check, 2 for a wrong command line.
@@ -217,9 +220,11 @@ def main(argv):
             failures.append(f"signal row {box} shows {beats} beats (wanted {wanted}): a flat trace")
     for box, fraction in sparse:
         marks = trace(pixels(picture, box))
-        share = sum(map(sum, marks)) / (box[2] * box[3])
-        if share > (fraction if fraction is not None else 0.08):
-            failures.append(f"signal row {box} is a block: {share:.3f} of its pixels in the trace's colour")
+        columns = sum(any(row[c] for row in marks) for c in range(box[2]))
+        share = sum(map(sum, marks)) / (max(columns, 1) * box[3])
+        if share > (fraction if fraction is not None else 0.25):
+            failures.append(f"signal row {box} is a block: {share:.3f} of the pixels of its {columns} drawn "
+                            "columns in the trace's colour")
     for box, colour in inside:
         x, y, w, h = box
         if colour is None:
@@ -235,7 +240,7 @@ def main(argv):
         drawn.append(sum(any(row[c] == colour for row in rows) for c in range(box[2])))
     fullest = max(drawn, default=0)
     for (box, colour), columns in zip(curves, drawn):
-        if columns < 0.25 * fullest or columns < 0.05 * box[2]:
+        if columns < 0.9 * fullest or columns < 0.05 * box[2]:
             failures.append(f"signal row {box} lacks its curve: its colour in {columns} columns, "
                             f"the fullest row's in {fullest}")
     for failure in failures:
