@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace QEL::VY7::Analysis;
@@ -442,6 +443,61 @@ TEST_F(WindowTest, StudyDialogsDriveTheChoice) {
     analysisDialog.accept();
     EXPECT_EQ(analysisDialog.GetResult(), CAnalysisChoice::OkResult::Opened);
     EXPECT_EQ(app.Context().m_strAnalysisName, "Default");
+}
+
+// Databases another user of a shared data root replaced: the start names a
+// FIFO as the system database's journal, the case dialog lists no case whose
+// personal database is refused and says which, and opening a refused case or
+// analysis fails at once naming the file, with no study opened.
+TEST_F(WindowTest, ARefusedDatabaseIsNamedAndNothingOfItOpens) {
+    m_guid = MakeStudy(m_root, "J8");
+    ASSERT_FALSE(m_guid.empty());
+    const QEL::VY7::Common::CAppPath paths(kBin, "Analysis", m_root / "data", m_root / "documents", true);
+    const std::string lock = "AnalysisAppTests-" + std::to_string(::getpid());
+    const fs::path sysJournal = paths.GetSysDBPath().string() + "-journal";
+    ASSERT_EQ(::mkfifo(sysJournal.c_str(), 0666), 0);
+    {
+        CAnalysisApp refused(paths, lock);
+        std::string error;
+        EXPECT_EQ(refused.InitInstance(error), CAnalysisApp::Start::Failed);
+        EXPECT_NE(error.find(sysJournal.string() + " is not a plain file (a FIFO)"), std::string::npos)
+            << error;
+    }
+    fs::remove(sysJournal);
+
+    m_app = std::make_unique<CAnalysisApp>(paths, lock);
+    std::string error;
+    ASSERT_EQ(m_app->InitInstance(error), CAnalysisApp::Start::Run) << error;
+    const fs::path record = m_app->AppPath().GetDefaultRecordDataDir() / m_guid;
+    const fs::path journal = record / "PersonalDB-journal";
+    ASSERT_EQ(::mkfifo(journal.c_str(), 0666), 0);
+    const std::string fifo = journal.string() + " is not a plain file (a FIFO)";
+    {
+        CMessageBoxSink sink(m_app->LangPack(), nullptr);
+        CCaseList cases(m_app->AppPath(), sink, m_app->LangPack());
+        CCaseSelectionDlg caseDialog(cases);
+        EXPECT_EQ(caseDialog.List()->rowCount(), 0);
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_NE(m_messages[0].find(m_guid + ": " + fifo), std::string::npos) << m_messages[0];
+        EXPECT_NE(m_messages[0].find("These studies are not listed"), std::string::npos) << m_messages[0];
+    }
+    EXPECT_FALSE(m_app->OpenStudy(m_guid, "Default", error));
+    EXPECT_EQ(error, "the case " + m_guid + " is not listed: " + fifo);
+    fs::remove(journal);
+
+    // Its own database under a second name.
+    const fs::path analysis = record / "Default" / "SingleAnalysis";
+    fs::create_hard_link(analysis, record / "Default" / "Second");
+    m_messages.clear();
+    EXPECT_FALSE(m_app->OpenStudy(m_guid, "Default", error));
+    EXPECT_EQ(error, "the analysis Default was not opened: " + analysis.string() +
+                         " has more than one name (a hard link)");
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("This analysis cannot be opened"), std::string::npos) << m_messages[0];
+    EXPECT_TRUE(m_app->Context().m_strAnalysisName.empty());
+    EXPECT_TRUE(m_app->MainFrame()->MdiArea()->subWindowList().isEmpty());
+    fs::remove(record / "Default" / "Second");
+    EXPECT_TRUE(m_app->OpenStudy(m_guid, "Default", error)) << error;
 }
 
 namespace {

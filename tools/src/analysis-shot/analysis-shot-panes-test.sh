@@ -14,7 +14,7 @@ export QT_QPA_PLATFORM=offscreen
 out=$("$makestudy" --root "$dir/root" --model J8Pro --hours 0.2 --seed 5 --default-analysis --import-truth)
 guid=$(printf '%s\n' "$out" | sed -n 's/^guid=//p')
 for pane in events:480x600 hrv:1100x400 markers:300x400 navigator:1200x140 video:360x300 display:any \
-  settings:any colours:any notch:any marker-display:any; do
+  settings:any colours:any notch:any marker-display:any cases:1000x420; do
   name=${pane%%:*}
   size=${pane#*:}
   "$shot" --root "$dir/root" --case "$guid" --name Default --out "$dir/$name.png" --pane "$name" \

@@ -1,6 +1,6 @@
 // analysis-shot --root OUT --case GUID --name NAME --out FILE.png [--pos S] [--timebase S]
 //               [--pane trend|property|events|hrv|markers|navigator|video|display|settings|
-//                       colours|notch|marker-display] [--sheet NAME [--sheet-page N]]
+//                       colours|notch|marker-display|cases] [--sheet NAME [--sheet-page N]]
 //               [--texts FILE] [--report TEMPLATE]
 //
 // Starts the review program's windows off screen over the data root OUT of
@@ -11,7 +11,9 @@
 // (the property pane showing the first channel of its selector; the other
 // panes and dialogs from PanePictures), or with --sheet one rule sheet with
 // its first page (NAME: sleep, arousal, eye, respiration, snore, spo2, leg,
-// ecg, baddata, kcomplex; --sheet-page shows its page N, from 0). Message
+// ecg, baddata, kcomplex; --sheet-page shows its page N, from 0). --pane
+// cases shows the case dialog as the next opening would, and saves each
+// message box it asks beside the picture (FILE-message1.png, ...). Message
 // boxes are printed and answered Cancel. --texts writes every text the
 // picture's widgets show, one per line. For the main window it prints where
 // the picture shows the hypnogram navigator and each ECG row
@@ -25,6 +27,7 @@
 #include "analysis/app/CChildFrame.h"
 #include "analysis/app/AppCommands.h"
 #include "analysis/app/CMainFrame.h"
+#include "analysis/app/CStudyDialogs.h"
 #include "analysis/app/WindowHooks.h"
 #include "analysis/autoanalysis/RuleSheets.h"
 #include "analysis/panes/CPropertiesWnd.h"
@@ -48,6 +51,7 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -55,6 +59,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -171,7 +176,7 @@ int main(int argc, char** argv) {
         (args.count("report") != 0 && (args.count("pane") != 0 || sheetCommand != 0)))
         return Usage();
     if (args.count("pane") != 0 && args["pane"] != "trend" && args["pane"] != "property" &&
-        !QEL::Tools::AnalysisShot::IsPanePicture(args["pane"]))
+        args["pane"] != "cases" && !QEL::Tools::AnalysisShot::IsPanePicture(args["pane"]))
         return Usage();
     int pos = 0;
     int timebase = 0;
@@ -231,8 +236,31 @@ int main(int argc, char** argv) {
     }
     namespace Panes = QEL::VY7::Analysis::Panes;
     QTemporaryDir paneTmp;
+    // The case dialog's list and messages outlive it.
+    std::optional<CMessageBoxSink> caseSink;
+    std::optional<QEL::VY7::Analysis::CCaseList> caseList;
+    int messages = 0;
+    const std::string stem = fs::path(args["out"]).replace_extension().string();
     std::unique_ptr<QWidget> pane;
-    if (args["pane"] == "trend") {
+    if (args["pane"] == "cases") {
+        // Each message box the dialog asks is pictured as the user sees it.
+        QEL::UI::CMessageBox::SetAnswerHook([&](const QEL::UI::MessageBoxRequest& request) {
+            std::fprintf(stderr, "message: %s\n", request.text.c_str());
+            QMessageBox box(request.icon == QEL::UI::MessageIcon::Error ? QMessageBox::Critical
+                                                                        : QMessageBox::Information,
+                            QString::fromStdString(request.caption), QString::fromStdString(request.text),
+                            QMessageBox::Ok);
+            box.show();
+            Settle();
+            const std::string picture = stem + "-message" + std::to_string(++messages) + ".png";
+            if (QEL::UI::CWindowPicture::SavePng(&box, picture))
+                std::printf("message-picture=%s\n", picture.c_str());
+            return QEL::UI::MessageAnswer::Cancel;
+        });
+        caseSink.emplace(app.LangPack(), nullptr);
+        caseList.emplace(appPath, *caseSink, app.LangPack());
+        pane = std::make_unique<CCaseSelectionDlg>(*caseList);
+    } else if (args["pane"] == "trend") {
         pane = std::make_unique<Panes::CTrendWnd>(app.Context(), paneTmp.path().toStdString(),
                                                   Panes::TrendSenders{});
         pane->resize(1200, 480);
