@@ -260,8 +260,12 @@ void CWorkerThread::HandleDrop(const unsigned char* command) {
     if (destroy) {
         Post(WM_TCP_CONN_CLOSE, 0, 0);
         delete client;
-    } else {
-        Post(WM_TCP_CONN_CLOSE, 0, reinterpret_cast<QEL::Win32::LPARAM>(client));
+    } else if (m_owner == nullptr || !QEL::Win32::PostMessage(m_owner, WM_TCP_CONN_CLOSE, 0,
+                                                              reinterpret_cast<QEL::Win32::LPARAM>(client))) {
+        // No owner takes the closed client to release it: it ends here, as
+        // the clients left at the worker's end do.
+        while (client->Release() == 0) {
+        }
     }
     m_connections.fetch_sub(1);
 }
