@@ -10,8 +10,10 @@
 #include "studystore/CPatientDao.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -185,6 +187,27 @@ fs::path ProgramFolder() {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     return error ? fs::current_path() : self.parent_path();
+}
+
+CScratchFolder::CScratchFolder(const char* tool) {
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    if (error) {
+        m_why = "no temporary folder: " + error.message();
+        return;
+    }
+    std::string pattern = (temporary / (std::string(tool) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        m_why = "no scratch folder can be made in " + temporary.string() + ": " + std::strerror(errno);
+        return;
+    }
+    m_path = pattern;
+}
+
+CScratchFolder::~CScratchFolder() {
+    std::error_code error;
+    if (!m_path.empty())
+        fs::remove_all(m_path, error);
 }
 
 } // namespace ReportTool

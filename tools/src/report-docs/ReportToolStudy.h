@@ -39,4 +39,22 @@ bool ParseStudyOption(int argc, char** argv, int& i, StudyOptions& options, bool
 bool LoadStudy(StudyOptions& options, QEL::VY7::Report::CReportInfo& info, const char* tool);
 std::filesystem::path ProgramFolder();
 
+// The aid's own scratch folder, made fresh and private (0700) in the system's
+// temporary folder, never in the study: an aid killed halfway leaves nothing
+// there that the study's deletion would stop at. Removed with the object.
+class CScratchFolder {
+public:
+    explicit CScratchFolder(const char* tool);
+    ~CScratchFolder();
+    CScratchFolder(const CScratchFolder&) = delete;
+    CScratchFolder& operator=(const CScratchFolder&) = delete;
+    // Empty when none could be made; `Why` says why.
+    const std::filesystem::path& Path() const { return m_path; }
+    const std::string& Why() const { return m_why; }
+
+private:
+    std::filesystem::path m_path;
+    std::string m_why;
+};
+
 } // namespace ReportTool

@@ -90,14 +90,13 @@ int main(int argc, char** argv) {
     ReportExportFields fields;
     fields.analysisDir = out;
     fields.appDir = programFolder;
-    fields.tmpDir = out / ".report-pdf-tmp";
-    // The output folder and the aid's own scratch folder in it, reached
-    // without following a link another user may have put on the way; whatever
-    // is in the scratch folder's place (a link too) goes first.
+    // The output folder is reached without following a link another user may
+    // have put on the way; the scratch folder lies outside the study.
+    const ReportTool::CScratchFolder scratch("report-pdf");
+    fields.tmpDir = scratch.Path();
     std::string why;
-    if (!QEL::Util::CNoFollowFile::MakeFolder(out, why) ||
-        !QEL::Util::CNoFollowFile::Remove(fields.tmpDir, why)) {
-        std::cerr << "report-pdf: " << why << "\n";
+    if (scratch.Path().empty() || !QEL::Util::CNoFollowFile::MakeFolder(out, why)) {
+        std::cerr << "report-pdf: " << (scratch.Path().empty() ? scratch.Why() : why) << "\n";
         return 1;
     }
     fields.startTime = options.start;
@@ -106,7 +105,6 @@ int main(int argc, char** argv) {
     fields.pdfLangType = loaded ? chosen->m_nOrder : 0;
     CReportExport exporter(fields, nullptr, nullptr);
     const fs::path pdf = exporter.ExportPDF();
-    QEL::Util::CNoFollowFile::Remove(fields.tmpDir, why);
     if (pdf.empty())
         return 1;
     std::cout << pdf.string() << "\n";

@@ -109,14 +109,14 @@ int main(int argc, char** argv) {
     CReportInfo info;
     if (!ReportTool::LoadStudy(options, info, "report-word"))
         return 1;
-    // The output folder and the aid's own scratch folder in it, reached
-    // without following a link another user may have put on the way; whatever
-    // is in the scratch folder's place (a link too) goes first.
-    const fs::path work = out / ".report-word";
+    // The output folder is reached without following a link another user may
+    // have put on the way; the scratch folder lies outside the study.
+    const ReportTool::CScratchFolder scratch("report-word");
+    const fs::path work = scratch.Path();
     std::string why;
-    if (!QEL::Util::CNoFollowFile::MakeFolder(out, why) || !QEL::Util::CNoFollowFile::Remove(work, why) ||
+    if (work.empty() || !QEL::Util::CNoFollowFile::MakeFolder(out, why) ||
         !QEL::Util::CNoFollowFile::MakeFolder(work / "templates", why)) {
-        std::cerr << "report-word: " << why << "\n";
+        std::cerr << "report-word: " << (work.empty() ? scratch.Why() : why) << "\n";
         return 1;
     }
 
@@ -156,7 +156,6 @@ int main(int argc, char** argv) {
         exporter.ExportReport(fileName, family);
     else
         exporter.ExportVtltReport(fileName, family);
-    QEL::Util::CNoFollowFile::Remove(work, why);
     if (exporter.LastDocument().empty())
         return 1;
     std::cout << exporter.LastDocument().string() << "\n";
