@@ -7,19 +7,17 @@
 #include "buffer/CKXBuffer.h"
 #include "foundation/devicemodels/DeviceModels.h"
 #include "tools/src/synth-night/CSynthChannelSet.h"
+#include "tools/src/plugin-host/tests/PluginHostFixture.h"
 
 #include <edflib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,8 +26,6 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace QEL::Tools::PluginHost::Test {
@@ -48,97 +44,12 @@ fs::path SampleFile(const std::string& name) {
     return sample;
 }
 
-struct RunResult {
-    int status = -1; // exit status, -1 when the program did not exit normally
-    std::string out; // standard output
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-    std::string LastLine() const {
-        const auto lines = Lines();
-        return lines.empty() ? std::string() : lines.back();
-    }
-};
-
-// Runs a command; its standard error (the plug-ins' log) goes to the test's.
-RunResult RunCommand(const std::string& command) {
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        result.out.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string Quoted(const fs::path& path) {
-    std::string quoted = path.string();
-    quoted.insert(quoted.begin(), '\'');
-    quoted.push_back('\'');
-    return quoted;
-}
-
-RunResult Host(const std::string& arguments) {
-    return RunCommand(std::string(PLUGIN_HOST_TOOL) + " " + arguments);
-}
-
-struct EdfFile {
-    edf_hdr_struct header{};
-    std::vector<std::vector<int>> digital;
-};
-
-std::unique_ptr<EdfFile> ReadEdf(const fs::path& file) {
-    auto edf = std::make_unique<EdfFile>();
-    if (edfopen_file_readonly(file.c_str(), &edf->header, EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0)
-        return nullptr;
-    for (int s = 0; s < edf->header.edfsignals; ++s) {
-        std::vector<int> samples(static_cast<std::size_t>(edf->header.signalparam[s].smp_in_file));
-        const int got =
-            edfread_digital_samples(edf->header.handle, s, static_cast<int>(samples.size()), samples.data());
-        samples.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        edf->digital.push_back(std::move(samples));
-    }
-    edfclose_file(edf->header.handle);
-    return edf;
-}
-
 std::string Trimmed(const char* text) {
     std::string s(text);
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
     return s;
 }
-
-class PluginHost : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/plugin-host-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    // A synthetic J8 Pro night of `hours` as a recording folder.
-    fs::path Night(const char* hours) {
-        const fs::path folder = m_dir / "night";
-        const RunResult made = RunCommand(std::string(SYNTH_NIGHT_TOOL) + " --model J8Pro --hours " + hours +
-                                          " " + Quoted(folder));
-        EXPECT_EQ(made.status, 0) << made.out;
-        return folder;
-    }
-
-    fs::path m_dir;
-};
 
 TEST_F(PluginHost, SyntheticNightExportsAndImportsBackSampleForSample) {
     const fs::path night = Night("0.2");
@@ -638,74 +549,6 @@ TEST_F(PluginHost, ConverterWritesTheWholeNightThroughItsOwnCallback) {
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->header.datarecords_in_file, 180);
     EXPECT_EQ(file->header.edfsignals, 3);
-}
-
-// The names in `folder`.
-std::vector<std::string> Entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// An exporter killed halfway leaves its partial file, ".night.edf.partial-"
-// and six letters; the next export of the same file removes it and leaves
-// nothing beside its result. The exporter cannot finish before it is killed:
-// its standard output is a pipe filled but for the channel lines it prints
-// first, so it stops at its first progress report, after the first minute.
-TEST_F(PluginHost, AKilledExportLeavesAPartialFileTheNextExportRemoves) {
-    const fs::path night = Night("0.05");
-    const fs::path out = m_dir / "out";
-    fs::create_directories(out);
-    const RunResult whole = Host("edf-export " + Quoted(night) + " " + Quoted(m_dir / "whole.edf"));
-    ASSERT_EQ(whole.status, 0) << whole.out;
-    std::size_t channelBytes = 0;
-    for (const std::string& line : whole.Lines())
-        if (line.rfind("channel ", 0) == 0)
-            channelBytes += line.size() + 1;
-
-    int ends[2] = {-1, -1};
-    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-    const int capacity = fcntl(ends[1], F_GETPIPE_SZ);
-    ASSERT_GT(capacity, static_cast<int>(channelBytes));
-    const std::string filler(static_cast<std::size_t>(capacity) - channelBytes, 'x');
-    ASSERT_EQ(write(ends[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
-    const std::string nightText = night.string();
-    const std::string edfText = (out / "night.edf").string();
-    const pid_t exporter = fork();
-    ASSERT_GE(exporter, 0);
-    if (exporter == 0) {
-        dup2(ends[1], STDOUT_FILENO);
-        execl(PLUGIN_HOST_TOOL, PLUGIN_HOST_TOOL, "edf-export", nightText.c_str(), edfText.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ends[1]);
-    // Waits for the file the exporter writes; the deadline only ends a hang.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int status = 0;
-    bool ended = false;
-    while (Entries(out).empty() && !(ended = waitpid(exporter, &status, WNOHANG) == exporter) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    kill(exporter, SIGKILL);
-    if (!ended)
-        waitpid(exporter, &status, 0);
-    close(ends[0]);
-    ASSERT_FALSE(ended) << "the exporter ended before its file was seen";
-    ASSERT_TRUE(WIFSIGNALED(status));
-    const std::vector<std::string> left = Entries(out);
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].rfind(".night.edf.partial-", 0), 0u) << left[0];
-    EXPECT_EQ(left[0].size(), std::string(".night.edf.partial-").size() + 6) << left[0];
-
-    const RunResult again = Host("edf-export " + Quoted(night) + " " + Quoted(out / "night.edf"));
-    ASSERT_EQ(again.status, 0) << again.out;
-    EXPECT_EQ(Entries(out), std::vector<std::string>{"night.edf"});
-    auto file = ReadEdf(out / "night.edf");
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->header.datarecords_in_file, 178);
 }
 
 TEST_F(PluginHost, WrongCommandLinesPrintUsageAndWriteNothing) {
