@@ -1,6 +1,7 @@
 // Pulse transit time with the blood-pressure estimate of Chen et al. 2000,
 // and the ST level by the conventions of the European ST-T database.
 #include "detection/ecgdetect/internal/EcgAnalyses.h"
+#include "detection/ecgdetect/internal/CMainsHum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,7 @@ double PulseArrival(const Window& p, double rMs) {
 // Mains hum around the ST segment of the beat at `rMs` of `x`: its 50- or
 // 60-Hz swing over the segment (a line through it taken off) is more than
 // a small share of the R wave.
-bool Hummed(const Window& x, double rMs, const StPoints& points) {
+bool Hummed(const Window& x, double rMs, const StPoints& points, const CMainsHum& mains) {
     constexpr double kHumShare = 0.03;
     const long from = std::max(0L, std::lround(x.IndexOf(rMs + points.j)));
     const long to = std::min(static_cast<long>(x.x.size()) - 1, std::lround(x.IndexOf(rMs + points.k)));
@@ -75,45 +76,23 @@ bool Hummed(const Window& x, double rMs, const StPoints& points) {
     if (n < 4) {
         return false;
     }
-    const double first = x.x[static_cast<std::size_t>(from)];
-    const double step = (x.x[static_cast<std::size_t>(to)] - first) / static_cast<double>(n - 1);
     const double height = std::fabs(x.At(rMs) - x.At(rMs + points.i));
-    for (const double hz : {50.0, 60.0}) {
-        if (hz >= 0.45 * x.rate) {
-            continue;
-        }
-        // Goertzel's recurrence: the power of one frequency at a multiply per sample.
-        const double coefficient = 2.0 * std::cos(2.0 * M_PI * hz / x.rate);
-        double s1 = 0.0;
-        double s2 = 0.0;
-        for (long k = 0; k < n; ++k) {
-            const double v = x.x[static_cast<std::size_t>(from + k)] - first - step * static_cast<double>(k);
-            const double s0 = v + coefficient * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        const double power = std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2);
-        if (2.0 * std::sqrt(power) / static_cast<double>(n) > kHumShare * height) {
-            return true;
-        }
-    }
-    return false;
+    return mains.Amplitude(x.x, static_cast<std::size_t>(from), static_cast<std::size_t>(n)) >
+           kHumShare * height;
 }
 
 // The stretch of `x` about the beat at `rMs` where its levels are read,
 // without the mains, with room for the notches to settle.
-void CalmStretch(const Window& x, double rMs, const StPoints& points,
-                 const std::vector<AnalysisCore::CIirFilter>& mains, Window& calm) {
-    constexpr double kSettleMs = 250.0;
-    const long from = std::max(0L, static_cast<long>(std::floor(x.IndexOf(rMs + points.i - kSettleMs))));
-    const long to = std::min(static_cast<long>(x.x.size()),
-                             static_cast<long>(std::ceil(x.IndexOf(rMs + points.k + kSettleMs))) + 1);
+void CalmStretch(const Window& x, double rMs, const StPoints& points, const CMainsHum& mains, Window& calm) {
+    const long from =
+        std::max(0L, static_cast<long>(std::floor(x.IndexOf(rMs + points.i - CMainsHum::kSettleMs))));
+    const long to =
+        std::min(static_cast<long>(x.x.size()),
+                 static_cast<long>(std::ceil(x.IndexOf(rMs + points.k + CMainsHum::kSettleMs))) + 1);
     calm.rate = x.rate;
     calm.startMs = x.MsOf(static_cast<double>(from));
     calm.x.assign(x.x.begin() + from, x.x.begin() + std::max(from, to));
-    for (const AnalysisCore::CIirFilter& notch : mains) {
-        ZeroPhase(notch, calm.x);
-    }
+    mains.Remove(calm.x);
 }
 
 } // namespace
@@ -221,7 +200,7 @@ std::vector<EcgStItem> AnalyzeStBlocks(const std::vector<EcgRWave>& waves, CSign
     };
     const auto lowPass = AnalysisCore::CIirFilter::ButterworthLowPass(2, std::min(40.0, rate * 0.4), rate);
     // Mains hum is no ST level: beats read inside it are measured without it.
-    const std::vector<AnalysisCore::CIirFilter> mains = MainsNotches(rate);
+    const CMainsHum mains(rate);
     Window window;
     Window calm;
     std::size_t next = 0;
@@ -246,7 +225,7 @@ std::vector<EcgStItem> AnalyzeStBlocks(const std::vector<EcgRWave>& waves, CSign
                 block = b;
             }
             const double p = r.position;
-            const bool hummed = !mains.empty() && Hummed(window, p, points);
+            const bool hummed = !mains.IsEmpty() && Hummed(window, p, points, mains);
             if (hummed) {
                 CalmStretch(window, p, points, mains, calm);
             }

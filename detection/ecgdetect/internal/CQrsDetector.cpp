@@ -21,9 +21,6 @@ constexpr double kEdgeShare = 0.1;
 constexpr double kQuietMs = 20.0;
 constexpr double kOnsetLimitMs = 200.0;
 constexpr double kOffsetLimitMs = 250.0;
-// Mains hum is taken out of a beat's stretch with this much more on each
-// side, where the notches settle.
-constexpr double kCalmSettleMs = 250.0;
 // The QRS compared with the templates: this much before and after the R
 // peak, a straight line between its ends taken off (so that a P or T wave
 // running into it, wander and the ST level weigh little).
@@ -131,8 +128,7 @@ CQrsDetector::CQrsDetector(int rate)
       m_morph(AnalysisCore::CIirFilter::ButterworthBandPass(2, 0.5, std::min(40.0, rate * 0.4), rate)),
       m_integrate(std::max(1, static_cast<int>(std::lround(0.150 * rate)))),
       m_segmentBefore(static_cast<int>(std::lround(kShapeBeforeMs * rate / 1000.0))),
-      m_segmentAfter(static_cast<int>(std::lround(kShapeAfterMs * rate / 1000.0))),
-      m_mains(MainsNotches(rate)) {}
+      m_segmentAfter(static_cast<int>(std::lround(kShapeAfterMs * rate / 1000.0))), m_mains(rate) {}
 
 void CQrsDetector::Gap() {
     NoiseBreak(m_processedToMs);
@@ -312,7 +308,7 @@ CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t 
     long offset = 0;
     bool edgeFound = Edges(slope, r, onset, offset);
     long calmFrom = -1;
-    if (!edgeFound && !m_mains.empty()) {
+    if (!edgeFound && !m_mains.IsEmpty()) {
         const long from = CalmStretch(m, r);
         edgeFound = Edges(m_calmSlope, r - from, onset, offset);
         if (edgeFound) {
@@ -370,13 +366,11 @@ bool CQrsDetector::Edges(const std::vector<double>& slope, long r, long& onset, 
 long CQrsDetector::CalmStretch(const std::vector<double>& m, long r) {
     // As far as the edges are sought, and the notches' settling beyond.
     const long n = static_cast<long>(m.size());
-    const long settle = std::lround(kCalmSettleMs * m_rate / 1000.0);
+    const long settle = std::lround(CMainsHum::kSettleMs * m_rate / 1000.0);
     const long from = std::max(0L, r - std::lround(kOnsetLimitMs * m_rate / 1000.0) - settle);
     const long to = std::min(n, r + std::lround(kOffsetLimitMs * m_rate / 1000.0) + settle + 1);
     m_calm.assign(m.begin() + from, m.begin() + to);
-    for (const AnalysisCore::CIirFilter& notch : m_mains) {
-        ZeroPhase(notch, m_calm);
-    }
+    m_mains.Remove(m_calm);
     const std::size_t k = m_calm.size();
     m_calmSlope.assign(k, 0.0);
     for (std::size_t i = 1; i + 1 < k; ++i) {

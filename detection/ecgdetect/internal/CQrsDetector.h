@@ -17,6 +17,7 @@
 // intervals, which follows a change of rate) matched lately.
 
 #include "detection/analysiscore/CIirFilter.h"
+#include "detection/ecgdetect/internal/CMainsHum.h"
 #include "detection/ecgdetect/internal/EcgSignal.h"
 
 #include <deque>
@@ -174,7 +175,7 @@ private:
     std::vector<double> m_integ;
     std::vector<double> m_slope;
     std::vector<unsigned char> m_noise;
-    std::vector<AnalysisCore::CIirFilter> m_mains;
+    CMainsHum m_mains;
     std::vector<double> m_calm;
     std::vector<double> m_calmSlope;
 

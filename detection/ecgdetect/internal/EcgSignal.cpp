@@ -63,28 +63,4 @@ void ZeroPhase(const AnalysisCore::CIirFilter& design, std::vector<double>& x) {
     std::reverse(x.begin(), x.end());
 }
 
-std::vector<AnalysisCore::CIirFilter> MainsNotches(int rate) {
-    // The audio cookbook's notch of this quality, below this share of the
-    // highest frequency the rate carries.
-    constexpr double kQuality = 4.0;
-    constexpr double kBelowNyquist = 0.9;
-    std::vector<AnalysisCore::CIirFilter> notches;
-    for (const double hz : {50.0, 60.0}) {
-        if (hz >= kBelowNyquist * 0.5 * rate) {
-            continue;
-        }
-        const double w = 2.0 * M_PI * hz / rate;
-        const double alpha = std::sin(w) / (2.0 * kQuality);
-        const double a0 = 1.0 + alpha;
-        AnalysisCore::CIirFilter::Section s;
-        s.b0 = 1.0 / a0;
-        s.b1 = -2.0 * std::cos(w) / a0;
-        s.b2 = 1.0 / a0;
-        s.a1 = s.b1;
-        s.a2 = (1.0 - alpha) / a0;
-        notches.emplace_back(std::vector<AnalysisCore::CIirFilter::Section>{s});
-    }
-    return notches;
-}
-
 } // namespace QEL::EcgDetect

@@ -56,9 +56,4 @@ private:
 // the steady state of its first value.
 void ZeroPhase(const AnalysisCore::CIirFilter& design, std::vector<double>& x);
 
-// Notches at 50 and 60 Hz (each about 12 Hz wide), those the rate carries:
-// mains hum, which no QRS or ST level is made of, taken out where it would
-// hide them.
-std::vector<AnalysisCore::CIirFilter> MainsNotches(int rate);
-
 } // namespace QEL::EcgDetect
