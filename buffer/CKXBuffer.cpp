@@ -2,6 +2,7 @@
 
 #include "buffer/CFileErrorReporter.h"
 #include "buffer/internal/CChannelList.h"
+#include "buffer/internal/CFillMarks.h"
 #include "buffer/internal/CFolderRepair.h"
 #include "buffer/internal/CPlainFile.h"
 #include "buffer/internal/CRecordingFolder.h"
@@ -9,7 +10,6 @@
 #include "buffer/internal/CTimeIndex.h"
 #include "buffer/internal/ChannelFileCheck.h"
 #include "buffer/internal/ShiftedRead.h"
-#include "foundation/utility/CNoFollowFile.h"
 #include "foundation/utility/COleDate.h"
 #include "foundation/utility/CPathHelper.h"
 #include "platform/log/CQelLog.h"
@@ -19,9 +19,6 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -52,47 +49,12 @@ std::string Reason(int error) {
     return error == ELOOP || error == EEXIST ? "it is a symbolic link" : std::strerror(error);
 }
 
-// Far more than the lines of every loss a night can have.
-constexpr off_t kMaxFillFileBytes = off_t{16} << 20;
-
-// The marks a fill file holds, read through its own name only: a symbolic
-// link there is not followed and a FIFO never waited on; a file with a
-// second name is read as it is.
-std::vector<CKXBuffer::FilledStretch> ReadFillFile(const fs::path& path) {
-    std::vector<CKXBuffer::FilledStretch> filled;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return filled;
-    struct stat st {};
-    std::string bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFillFileBytes) {
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<std::size_t>(got);
-        }
-        bytes.resize(done);
-    }
-    ::close(fd);
-    std::istringstream in(bytes);
-    long long first = 0, seconds = 0;
-    while (in >> first >> seconds) {
-        if (first >= 0 && seconds > 0 && first <= INT_MAX && seconds <= INT_MAX)
-            filled.push_back({static_cast<int>(first), static_cast<int>(seconds)});
-    }
-    return filled;
-}
-
 } // namespace
 
 CKXBuffer::CKXBuffer(int readBufTime, int writeBufTime, int keepTail)
     : m_timeFile(std::make_unique<internal::CTimeFile>()), m_keepTail(keepTail),
-      m_index(std::make_unique<internal::CTimeIndex>()), m_readBufTime(std::max(readBufTime, 0)),
+      m_index(std::make_unique<internal::CTimeIndex>()),
+      m_fillMarks(std::make_unique<internal::CFillMarks>()), m_readBufTime(std::max(readBufTime, 0)),
       m_writeBufTime(std::max(writeBufTime, 0)) {}
 
 CKXBuffer::~CKXBuffer() {
@@ -191,7 +153,9 @@ int CKXBuffer::Open(const fs::path& folder, unsigned int mode, const FileDataHea
     }
     m_isOpen = 1;
     m_folder = folder;
-    LoadFilled();
+    m_fillMarks->Load(m_folder, m_timeHead.get(), m_timeFile.get(),
+                      IsWritable() ? internal::CFillMarks::Access::Write
+                                   : internal::CFillMarks::Access::Read);
     for (std::uint32_t code : m_lostHeads) {
         CKXChannel* channel = GetChannelByID(code);
         if (channel == nullptr || channel->GetFileHead() == nullptr || !m_timeHead)
@@ -207,110 +171,30 @@ bool CKXBuffer::HoldsRecording(const fs::path& folder) {
     return !CRecordingFolder::FindRecordingFile(folder).empty();
 }
 
-void CKXBuffer::LoadFilled() {
-    m_filled = ReadFillFile(m_folder / kFillFileName);
-    m_unstoredFilled.clear();
-    m_fillProblem.clear();
-    m_fillInTimeHead = false;
-    // Marks the file could not take while the night was recorded.
-    for (int i = 0; m_timeHead && i < m_timeHead->unmarkedFillCount; ++i) {
-        const FilledStretch kept{m_timeHead->unmarkedFills[i][0], m_timeHead->unmarkedFills[i][1]};
-        if (kept.firstSecond < 0 || kept.seconds <= 0 ||
-            std::find(m_filled.begin(), m_filled.end(), kept) != m_filled.end())
-            continue;
-        m_filled.push_back(kept);
-        m_unstoredFilled.push_back(kept);
-    }
-    if (m_unstoredFilled.empty()) {
-        // The file took them after all; the head lets them go.
-        if (IsWritable() && m_timeHead && m_timeHead->unmarkedFillCount > 0)
-            KeepUnstoredFillInTimeHead();
-        return;
-    }
-    m_fillInTimeHead = true;
-    m_fillProblem = std::string(kFillFileName) + " lacks " + std::to_string(GetUnstoredFilledSeconds()) +
-                    " s filled while the recorder's link was down; the time file's head keeps them";
-    QEL_LOG_WARN("%s: %s", m_folder.string().c_str(), m_fillProblem.c_str());
-    if (IsWritable())
-        StoreFilled();
-}
-
 int CKXBuffer::MarkFilled(int firstSecond, int seconds) {
     if (!IsWritable() || firstSecond < 0 || seconds <= 0)
         return 0;
-    m_filled.push_back({firstSecond, seconds});
-    m_unstoredFilled.push_back({firstSecond, seconds});
-    return StoreFilled();
+    return m_fillMarks->Mark(firstSecond, seconds);
 }
 
 int CKXBuffer::StoreFilled() {
-    if (m_unstoredFilled.empty())
-        return 1;
-    if (!IsWritable())
-        return 0;
-    std::string lines;
-    for (const FilledStretch& filled : m_filled)
-        lines += std::to_string(filled.firstSecond) + ' ' + std::to_string(filled.seconds) + '\n';
-    // A whole file of its own: what stands at the name is replaced, and a
-    // second name of the old file keeps what it held.
-    std::string why;
-    if (QEL::Util::CNoFollowFile::Save(m_folder / kFillFileName, lines,
-                                       QEL::Util::CNoFollowFile::Existing::Replace, why)) {
-        m_unstoredFilled.clear();
-        m_fillProblem.clear();
-        KeepUnstoredFillInTimeHead();
-        return 1;
-    }
-    m_fillProblem = std::string(kFillFileName) + " cannot be written: " + why;
-    KeepUnstoredFillInTimeHead();
-    return 0;
+    return m_fillMarks->Store();
 }
 
 int CKXBuffer::GetUnstoredFilledSeconds() const {
-    std::int64_t seconds = 0;
-    for (const FilledStretch& filled : m_unstoredFilled)
-        seconds += filled.seconds;
-    return static_cast<int>(std::min<std::int64_t>(seconds, INT_MAX));
+    return m_fillMarks->GetUnstoredSeconds();
 }
 
 bool CKXBuffer::IsUnstoredFillInTimeHead() const {
-    return !m_unstoredFilled.empty() && m_fillInTimeHead;
+    return m_fillMarks->IsUnstoredInTimeHead();
 }
 
-bool CKXBuffer::KeepUnstoredFillInTimeHead() {
-    m_fillInTimeHead = false;
-    if (!IsWritable() || !m_timeHead || !m_timeFile->IsOpen())
-        return false;
-    std::vector<FilledStretch> kept = m_unstoredFilled;
-    constexpr std::size_t most = FileDataHead::kMaxUnmarkedFills;
-    if (kept.size() > most) {
-        // The last stretch the head holds reaches over the rest: recorded
-        // seconds between them count as lost rather than filler as recorded.
-        std::int64_t first = kept[most - 1].firstSecond;
-        std::int64_t end = first;
-        for (std::size_t i = most - 1; i < kept.size(); ++i) {
-            first = std::min<std::int64_t>(first, kept[i].firstSecond);
-            end = std::max<std::int64_t>(end, std::int64_t{kept[i].firstSecond} + kept[i].seconds);
-        }
-        kept.resize(most - 1);
-        kept.push_back(
-            {static_cast<int>(first), static_cast<int>(std::min<std::int64_t>(end - first, INT_MAX))});
-    }
-    FileDataHead head = *m_timeHead;
-    head.unmarkedFillCount = static_cast<std::uint8_t>(kept.size());
-    std::memset(head.unmarkedFills, 0, sizeof head.unmarkedFills);
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        head.unmarkedFills[i][0] = kept[i].firstSecond;
-        head.unmarkedFills[i][1] = kept[i].seconds;
-    }
-    const bool same =
-        head.unmarkedFillCount == m_timeHead->unmarkedFillCount &&
-        std::memcmp(head.unmarkedFills, m_timeHead->unmarkedFills, sizeof head.unmarkedFills) == 0;
-    if (!same && !m_timeFile->WriteHead(head))
-        return false;
-    *m_timeHead = head;
-    m_fillInTimeHead = !kept.empty();
-    return true;
+const std::string& CKXBuffer::GetFillProblem() const {
+    return m_fillMarks->GetProblem();
+}
+
+const std::vector<CKXBuffer::FilledStretch>& CKXBuffer::GetFilledStretches() const {
+    return m_fillMarks->GetStretches();
 }
 
 int CKXBuffer::FillChannelsToIndex(std::uint16_t fill, int* firstFilledSecond) {
@@ -671,9 +555,9 @@ void CKXBuffer::Close() {
     if (m_isOpen)
         Flush(1);
     // The last chance for marks the fill file has not taken yet.
-    if (IsWritable() && !m_unstoredFilled.empty() && StoreFilled() == 0)
+    if (IsWritable() && m_fillMarks->HasUnstored() && StoreFilled() == 0)
         QEL_LOG_ERROR("%s: %d s filled while the recorder's link was down are not marked (%s)%s",
-                      m_folder.string().c_str(), GetUnstoredFilledSeconds(), m_fillProblem.c_str(),
+                      m_folder.string().c_str(), GetUnstoredFilledSeconds(), GetFillProblem().c_str(),
                       IsUnstoredFillInTimeHead() ? "; the time file's head keeps them"
                                                  : "; they read as recorded data");
     m_timeFile->Close();
@@ -684,10 +568,7 @@ void CKXBuffer::Close() {
     m_index->Clear();
     m_channelConfig.clear();
     m_rebuiltTimeIndex = false;
-    m_filled.clear();
-    m_unstoredFilled.clear();
-    m_fillProblem.clear();
-    m_fillInTimeHead = false;
+    m_fillMarks->Clear();
     m_isOpen = 0;
     ForgetLastQuery();
 }
@@ -829,12 +710,13 @@ std::vector<CKXBuffer::ShortFile> CKXBuffer::GetShortFiles() const {
         }
     }
     // Marks only the time head keeps: the seconds they name count as lost all the same.
-    if (!m_unstoredFilled.empty()) {
+    if (m_fillMarks->HasUnstored()) {
         ShortFile fill{kFillFileName, 0, 0, GetUnstoredFilledSeconds(), false, {}};
         fill.refusal = std::string(kFillFileName) + " lacks " + std::to_string(fill.missingSeconds) +
                        " s filled while the recorder's link was down (" +
-                       (m_fillInTimeHead ? "the time file's head keeps them, and they count as lost time"
-                                         : "they cannot be stored") +
+                       (m_fillMarks->IsUnstoredInTimeHead()
+                            ? "the time file's head keeps them, and they count as lost time"
+                            : "they cannot be stored") +
                        ")";
         shortFiles.push_back(std::move(fill));
     }
@@ -997,7 +879,7 @@ void CKXBuffer::GetTimeContinuums(int startMs, int endMs, std::vector<Continuum>
         // Seconds filled while a link was down hold no data: a stretch breaks
         // around them, so the views show the gap.
         pieces.assign(1, whole);
-        for (const FilledStretch& filled : m_filled) {
+        for (const FilledStretch& filled : m_fillMarks->GetStretches()) {
             const std::int64_t first = std::int64_t{filled.firstSecond} * 1000;
             const std::int64_t after = first + std::int64_t{filled.seconds} * 1000;
             next.clear();

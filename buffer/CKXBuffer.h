@@ -38,6 +38,7 @@ namespace QEL::VY7::Buffer {
 
 namespace internal {
 class CChannelList;
+class CFillMarks;
 class CTimeFile;
 class CTimeIndex;
 } // namespace internal
@@ -152,10 +153,10 @@ public:
     int GetUnstoredFilledSeconds() const;
     // The time head keeps every mark "Signal.fill" lacks.
     bool IsUnstoredFillInTimeHead() const;
-    const std::string& GetFillProblem() const { return m_fillProblem; }
+    const std::string& GetFillProblem() const;
     // The marks, also those the time head keeps for a "Signal.fill" that
     // could not take them.
-    const std::vector<FilledStretch>& GetFilledStretches() const { return m_filled; }
+    const std::vector<FilledStretch>& GetFilledStretches() const;
     static constexpr const char* kFillFileName = "Signal.fill";
 
     // A file of the open recording holding less than the rest of it: a channel
@@ -253,9 +254,6 @@ private:
     void ForgetLastQuery() { m_lastQueryValid = false; }
     bool IsWritable() const { return m_isOpen != 0 && (m_mode == kModeCreate || m_mode == kModeAppend); }
     int Fail(Error error, std::string text);
-    void LoadFilled();
-    // The time head keeps the unstored marks (none once they are stored).
-    bool KeepUnstoredFillInTimeHead();
 
     std::filesystem::path m_folder;
     std::unique_ptr<internal::CTimeFile> m_timeFile; // with the time records not yet written
@@ -281,11 +279,7 @@ private:
     int m_lastTotal = 0;
     Error m_error = kErrorNone;
     std::string m_errorText;
-    std::vector<FilledStretch> m_filled;
-    // Marks "Signal.fill" lacks, and why the last store failed.
-    std::vector<FilledStretch> m_unstoredFilled;
-    std::string m_fillProblem;
-    bool m_fillInTimeHead = false;
+    std::unique_ptr<internal::CFillMarks> m_fillMarks;
 };
 
 } // namespace QEL::VY7::Buffer

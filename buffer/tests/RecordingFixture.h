@@ -2,6 +2,7 @@
 // Small recording folders made by the tests.
 
 #include "buffer/CFileErrorReporter.h"
+#include "buffer/CKXBuffer.h"
 #include "buffer/FileDataHead.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,23 @@ inline void WriteText(const fs::path& path, const std::string& text) {
 inline std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Seconds `from` on of every channel, each sample the second's number.
+inline void WriteSeconds(QEL::VY7::Buffer::CKXBuffer& rec, const std::vector<FileDataHead>& heads, int from,
+                         int count) {
+    for (int s = from; s < from + count; ++s) {
+        rec.WriteTime(s, static_cast<std::int64_t>(s) * 1000);
+        for (const auto& h : heads) {
+            std::vector<std::uint16_t> samples(h.frequency, static_cast<std::uint16_t>(s));
+            std::vector<unsigned char> bytes;
+            for (auto v : samples) {
+                bytes.push_back(static_cast<unsigned char>(v & 0xFF));
+                bytes.push_back(static_cast<unsigned char>(v >> 8));
+            }
+            ASSERT_EQ(rec.WriteData(h.dataID, bytes.data(), static_cast<int>(bytes.size())), 1);
+        }
+    }
 }
 
 // Name and bytes of every file of a folder: what a reader must leave as it was.
