@@ -31,6 +31,13 @@ StudyMessage Failure(const char* textKey) {
     return Make(textKey, kErrorCaption, StudyMessageButtons::Ok, StudyMessageIcon::Error);
 }
 
+// A failure whose text names what failed and why.
+StudyMessage Failure(const char* textKey, const std::string& subject) {
+    StudyMessage message = Failure(textKey);
+    message.subject = subject;
+    return message;
+}
+
 constexpr const char* kRepairQuestion = "ANALYSIS_RECORDING_REPAIR_QUESTION";
 constexpr const char* kNotRepaired = "ANALYSIS_RECORDING_NOT_REPAIRED";
 constexpr const char* kIncomplete = "ANALYSIS_RECORDING_INCOMPLETE";
@@ -52,9 +59,7 @@ StudyMessage CStudyMessages::CaseRecordingRepairQuestion(const std::string& dama
 }
 
 StudyMessage CStudyMessages::CaseRecordingNotRepaired(const std::string& reason) {
-    StudyMessage message = Failure(kNotRepaired);
-    message.subject = reason;
-    return message;
+    return Failure(kNotRepaired, reason);
 }
 
 StudyMessage CStudyMessages::CaseDeleteQuestion() {
@@ -66,9 +71,7 @@ StudyMessage CStudyMessages::CaseBeingRecorded() {
 }
 
 StudyMessage CStudyMessages::CaseLockUnreadable(const std::string& why) {
-    StudyMessage message = Failure("ANALYSIS_CASE_LOCK_UNREADABLE");
-    message.subject = why;
-    return message;
+    return Failure("ANALYSIS_CASE_LOCK_UNREADABLE", why);
 }
 
 StudyMessage CStudyMessages::CaseInAnotherDataFolder(const std::string& where) {
@@ -78,21 +81,15 @@ StudyMessage CStudyMessages::CaseInAnotherDataFolder(const std::string& where) {
 }
 
 StudyMessage CStudyMessages::CasesLeftOut(const std::string& cases) {
-    StudyMessage message = Failure("ANALYSIS_CASES_LEFT_OUT");
-    message.subject = cases;
-    return message;
+    return Failure("ANALYSIS_CASES_LEFT_OUT", cases);
 }
 
 StudyMessage CStudyMessages::CaseDatabaseRefused(const std::string& why) {
-    StudyMessage message = Failure("ANALYSIS_CASE_DATABASE_REFUSED");
-    message.subject = why;
-    return message;
+    return Failure("ANALYSIS_CASE_DATABASE_REFUSED", why);
 }
 
 StudyMessage CStudyMessages::AnalysisDatabaseRefused(const std::string& why) {
-    StudyMessage message = Failure("ANALYSIS_ANALYSIS_DATABASE_REFUSED");
-    message.subject = why;
-    return message;
+    return Failure("ANALYSIS_ANALYSIS_DATABASE_REFUSED", why);
 }
 
 StudyMessage CStudyMessages::NoAnalysisSelected() {
@@ -134,9 +131,7 @@ StudyMessage CStudyMessages::CaseListUnreadable() {
 }
 
 StudyMessage CStudyMessages::CaseNotDeleted(const std::string& reason) {
-    StudyMessage message = Failure("ANALYSIS_CASE_DELETE_FAILED");
-    message.subject = reason;
-    return message;
+    return Failure("ANALYSIS_CASE_DELETE_FAILED", reason);
 }
 
 StudyMessage CStudyMessages::AnalysisListUnreadable() {
@@ -144,9 +139,7 @@ StudyMessage CStudyMessages::AnalysisListUnreadable() {
 }
 
 StudyMessage CStudyMessages::AnalysisNotDeleted(const std::string& reason) {
-    StudyMessage message = Failure("ANALYSIS_ANALYSIS_DELETE_FAILED");
-    message.subject = reason;
-    return message;
+    return Failure("ANALYSIS_ANALYSIS_DELETE_FAILED", reason);
 }
 
 StudyMessage CStudyMessages::AnalysisNotOpened() {
