@@ -69,7 +69,7 @@ public:
 
     // The data root stored in the case's row; false with `why`.
     bool ReadDataRoot(const std::string& guid, std::string& text, std::string& why) {
-        try {
+        return Guarded(why, [&] {
             Connect();
             m_statement->Prepare("SELECT FilePath FROM main.PatientBasicInfo WHERE GUID = ?1;");
             m_statement->BindString(1, guid);
@@ -82,10 +82,7 @@ public:
                 return false;
             }
             return true;
-        } catch (const Kompex::SQLiteException& e) {
-            why = Described(e);
-            return false;
-        }
+        });
     }
 
     // Takes the write lock (waiting the connection's busy time at most) and
@@ -105,7 +102,7 @@ public:
             return false;
         }
         const std::string bare = guid.substr(1, guid.size() - 2);
-        try {
+        return Guarded(why, [&] {
             Connect();
             m_statement->ExecuteSql("BEGIN IMMEDIATE;");
             m_open = true;
@@ -120,26 +117,18 @@ public:
                     Delete(table, "guid", bare);
                 }
             }
-        } catch (const Kompex::SQLiteException& e) {
-            why = Described(e);
-            Rollback();
-            return false;
-        }
-        return true;
+            return true;
+        });
     }
 
     // Makes the deletion of the rows last; false with `why`, the
     // transaction rolled back and the rows kept.
     bool Commit(std::string& why) {
-        try {
+        return Guarded(why, [&] {
             m_statement->ExecuteSql("COMMIT;");
             m_open = false;
             return true;
-        } catch (const Kompex::SQLiteException& e) {
-            why = Described(e);
-            Rollback();
-            return false;
-        }
+        });
     }
 
     void Rollback() {
@@ -155,7 +144,7 @@ public:
 
     // The committed rows written back; false with `why`.
     bool PutBack(std::string& why) {
-        try {
+        return Guarded(why, [&] {
             m_statement->ExecuteSql("BEGIN IMMEDIATE;");
             m_open = true;
             for (const std::string& table : m_kept)
@@ -164,6 +153,16 @@ public:
             m_statement->ExecuteSql("COMMIT;");
             m_open = false;
             return true;
+        });
+    }
+
+private:
+    // Runs `step`; should SQLite fail, `why` says why and an open
+    // transaction is rolled back.
+    template <typename Step>
+    bool Guarded(std::string& why, Step&& step) {
+        try {
+            return step();
         } catch (const Kompex::SQLiteException& e) {
             why = Described(e);
             Rollback();
@@ -171,7 +170,6 @@ public:
         }
     }
 
-private:
     void Connect() {
         if (m_statement)
             return;
