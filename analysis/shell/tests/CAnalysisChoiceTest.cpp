@@ -9,8 +9,8 @@
 #include "FileFlags.h"
 #include "ScriptedSink.h"
 #include "StudyFiles.h"
+#include "TextKeys.h"
 
-#include "platform/langpack/CQelLangPack.h"
 #include "platform/win32/CPartialFile.h"
 #include "studystore/CAnalysisDataDao.h"
 #include "suitecommon/CAppConfig.h"
@@ -29,11 +29,6 @@ using QEL::VY7::Entity::Patient;
 namespace fs = std::filesystem;
 
 namespace {
-
-const QEL::LANGPACK::CQelLangPack& Keys() {
-    static const QEL::LANGPACK::CQelLangPack lang;
-    return lang;
-}
 
 std::string One(const fs::path& db, const std::string& sql) {
     const auto rows = StudyFiles::Rows(db, sql);

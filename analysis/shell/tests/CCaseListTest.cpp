@@ -9,6 +9,7 @@
 #include "FileFlags.h"
 #include "ScriptedSink.h"
 #include "StudyFiles.h"
+#include "TextKeys.h"
 
 #include "platform/langpack/CQelLangPack.h"
 #include "studystore/CAnalysisDataDao.h"
@@ -28,12 +29,6 @@ using QEL::VY7::Entity::Patient;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Without a loaded language every text is its key, which the tests compare.
-const QEL::LANGPACK::CQelLangPack& Keys() {
-    static const QEL::LANGPACK::CQelLangPack lang;
-    return lang;
-}
 
 std::string SystemDuration(CaseRoot& root, const Patient& p) {
     return StudyFiles::Rows(root.SysDb(),

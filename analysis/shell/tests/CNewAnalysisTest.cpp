@@ -9,8 +9,8 @@
 #include "CaseRoot.h"
 #include "ScriptedSink.h"
 #include "StudyFiles.h"
+#include "TextKeys.h"
 
-#include "platform/langpack/CQelLangPack.h"
 #include "studystore/CAnalysisDataDao.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +22,6 @@ using QEL::VY7::Entity::Patient;
 namespace fs = std::filesystem;
 
 namespace {
-
-const QEL::LANGPACK::CQelLangPack& Keys() {
-    static const QEL::LANGPACK::CQelLangPack lang;
-    return lang;
-}
 
 CAnalysisChoice::NameAsker Name(std::string name) {
     return [name] { return std::optional<std::string>(name); };

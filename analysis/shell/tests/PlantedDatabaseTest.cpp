@@ -13,8 +13,7 @@
 #include "CaseRoot.h"
 #include "ScriptedSink.h"
 #include "StudyFiles.h"
-
-#include "platform/langpack/CQelLangPack.h"
+#include "TextKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +28,6 @@ using QEL::VY7::Entity::Patient;
 namespace fs = std::filesystem;
 
 namespace {
-
-const QEL::LANGPACK::CQelLangPack& Keys() {
-    static const QEL::LANGPACK::CQelLangPack lang;
-    return lang;
-}
 
 // Every plain file below a record folder with its bytes.
 std::map<std::string, std::string> Contents(const fs::path& folder) {
