@@ -42,10 +42,10 @@ bool CCaseSession::IsValid(std::string& error) const {
 }
 
 std::string CCaseSession::RefusedDatabase(const fs::path& recordFolder, const std::string& analysis) {
+    if (analysis.empty())
+        return CCaseList::RefusedPersonalDb(recordFolder);
     if (recordFolder.empty())
         return {};
-    if (analysis.empty())
-        return Kompex::SQLiteDatabase::WhyNotPlainFiles(recordFolder / CCaseFolder::kPersonalDbName);
     return Kompex::SQLiteDatabase::WhyNotPlainFiles(recordFolder / analysis / "SingleAnalysis");
 }
 
