@@ -1,0 +1,205 @@
+#include "foundation/utility/internal/CNoFollowPacker.h"
+
+#include "foundation/utility/CNoFollowFile.h"
+#include "platform/win32/CPartialFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace QEL::Util {
+
+namespace {
+
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+std::string ErrorText(int error) {
+    return std::strerror(error);
+}
+
+// What an entry that is neither a plain file nor a folder is.
+std::string KindOf(mode_t mode) {
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "neither a file nor a folder";
+}
+
+// Whether the kernel lets a user link only files they may read and write
+// (fs.protected_hardlinks): a second name anyone made then gives away nothing
+// they could not read themselves.
+bool HardLinksProtected() {
+    std::ifstream in("/proc/sys/fs/protected_hardlinks");
+    int value = 0;
+    return static_cast<bool>(in >> value) && value == 1;
+}
+
+// The names a folder holds, "." and ".." left out; false with errno when it cannot be listed.
+bool ListNames(int folder, std::vector<std::string>& names) {
+    names.clear();
+    const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0)
+        return false;
+    DIR* listing = ::fdopendir(readable);
+    if (listing == nullptr) {
+        const int error = errno;
+        ::close(readable);
+        errno = error;
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(listing);
+    errno = error;
+    std::sort(names.begin(), names.end());
+    return error == 0;
+}
+
+std::string NotPacked(const std::string& path, mode_t mode) {
+    return Quoted(path) + " is " + KindOf(mode) + "; only plain files and folders are packed";
+}
+
+} // namespace
+
+std::size_t CNoFollowPacker::MostOpenFiles() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 4096;
+    const rlim_t half = limit.rlim_cur > 96 ? (limit.rlim_cur - 64) / 2 : 16;
+    return static_cast<std::size_t>(std::clamp<rlim_t>(half, 16, 4096));
+}
+
+CNoFollowPacker::CNoFollowPacker(int in, std::size_t mostOpen, Run run)
+    : m_in(in), m_mostOpen(mostOpen), m_run(std::move(run)), m_hardLinksProtected(HardLinksProtected()),
+      m_pid(std::to_string(::getpid())) {}
+
+bool CNoFollowPacker::AddTop(int parent, const std::string& name) {
+    struct stat status {};
+    if (::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return Refuse(Quoted(name) + " cannot be read: " + ErrorText(errno));
+    if (std::find(m_tops.begin(), m_tops.end(), name) == m_tops.end())
+        m_tops.push_back(name);
+    if (S_ISDIR(status.st_mode))
+        return AddFolder(parent, name, m_in, name);
+    if (S_ISREG(status.st_mode))
+        return AddFile(parent, name, m_in, name);
+    return Refuse(NotPacked(name, status.st_mode));
+}
+
+bool CNoFollowPacker::Flush() {
+    if (!m_pending)
+        return true;
+    m_pending = false;
+    // The folders as the study has them, not as they were staged.
+    for (const StagedFolder& folder : m_folders)
+        ::utimensat(m_in, folder.path.c_str(), folder.times, AT_SYMLINK_NOFOLLOW);
+    const bool packed = m_run(m_tops);
+    for (const StagedFile& file : m_open)
+        ::unlinkat(m_in, file.path.c_str(), 0);
+    m_open.clear();
+    return packed;
+}
+
+bool CNoFollowPacker::Refuse(std::string why) {
+    m_refusal = std::move(why);
+    return false;
+}
+
+// Why the entry `name` of `parent` could not be opened: what it turned
+// into meanwhile, else the system's error.
+std::string CNoFollowPacker::Unreadable(int parent, const std::string& name, const std::string& path,
+                                        int error) {
+    struct stat status {};
+    if (::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(status.st_mode) &&
+        !S_ISREG(status.st_mode))
+        return NotPacked(path, status.st_mode);
+    return Quoted(path) + " cannot be read: " + ErrorText(error);
+}
+
+bool CNoFollowPacker::AddFolder(int parent, const std::string& name, int stagingParent,
+                                const std::string& path) {
+    CDescriptor folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (folder.Get() < 0 || ::fstat(folder.Get(), &status) != 0)
+        return Refuse(Unreadable(parent, name, path, errno));
+    if (::mkdirat(stagingParent, name.c_str(), 0700) != 0 && errno != EEXIST)
+        return Refuse(Quoted(path) + " cannot be staged: " + ErrorText(errno));
+    const CDescriptor staged(
+        ::openat(stagingParent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (staged.Get() < 0)
+        return Refuse(Quoted(path) + " cannot be staged: " + ErrorText(errno));
+    m_folders.push_back({path, {status.st_atim, status.st_mtim}});
+    m_pending = true;
+    std::vector<std::string> names;
+    if (!ListNames(folder.Get(), names))
+        return Refuse(Quoted(path) + " cannot be read: " + ErrorText(errno));
+    for (const std::string& entry : names) {
+        const std::string at = path + "/" + entry;
+        struct stat inner {};
+        if (::fstatat(folder.Get(), entry.c_str(), &inner, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue; // gone since the listing
+            return Refuse(Quoted(at) + " cannot be read: " + ErrorText(errno));
+        }
+        if (S_ISDIR(inner.st_mode)) {
+            if (!AddFolder(folder.Get(), entry, staged.Get(), at))
+                return false;
+        } else if (S_ISREG(inner.st_mode)) {
+            if (QEL::Win32::CPartialFile::IsPartialName(entry))
+                continue;
+            if (!AddFile(folder.Get(), entry, staged.Get(), at))
+                return false;
+        } else {
+            return Refuse(NotPacked(at, inner.st_mode));
+        }
+    }
+    return true;
+}
+
+bool CNoFollowPacker::AddFile(int parent, const std::string& name, int stagingParent,
+                              const std::string& path) {
+    // Opened as a path first: a device swapped in is never opened.
+    const CDescriptor entry(::openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (entry.Get() < 0 || ::fstat(entry.Get(), &status) != 0) {
+        if (errno == ENOENT)
+            return true; // gone since the listing
+        return Refuse(Unreadable(parent, name, path, errno));
+    }
+    if (!S_ISREG(status.st_mode))
+        return Refuse(NotPacked(path, status.st_mode));
+    if (status.st_nlink > 1 && !m_hardLinksProtected)
+        return Refuse(Quoted(path) + " has " + std::to_string(status.st_nlink) +
+                      " names, and this system lets a user link files they cannot read");
+    CDescriptor file(
+        ::open(CNoFollowFile::DescriptorPath(entry.Get()).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (file.Get() < 0)
+        return Refuse(Quoted(path) + " cannot be read: " + ErrorText(errno));
+    const std::string link = "/proc/" + m_pid + "/fd/" + std::to_string(file.Get());
+    if (::symlinkat(link.c_str(), stagingParent, name.c_str()) != 0)
+        return Refuse(Quoted(path) + " cannot be staged: " + ErrorText(errno));
+    m_open.push_back({std::move(file), path});
+    m_pending = true;
+    return m_open.size() < m_mostOpen || Flush();
+}
+
+} // namespace QEL::Util
