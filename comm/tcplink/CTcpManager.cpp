@@ -17,10 +17,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -68,44 +66,29 @@ struct CTcpManager::State {
         return acceptId.load() == self || (worker && worker->GetThreadId() == self);
     }
 
-    // Binds and listens on the caller's thread, so a connection made once Init
-    // returned 1 is queued by the system even before the loop runs; false with
-    // the reason in `error` when the port cannot be had.
+    // Binds and listens on the caller's thread (libevent does both before it
+    // returns), so a connection made once Init returned 1 is queued by the
+    // system even before the loop runs; false with the reason in `error` when
+    // the port cannot be had.
     bool Listen(std::string& error) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) {
-            error = std::string("no socket: ") + std::strerror(errno);
-            return false;
-        }
-        const int one = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-        const char* step = nullptr;
-        if (::bind(fd, parameter.GetSockAddr(), sizeof(sockaddr_in)) != 0)
-            step = "bind";
-        else if (::listen(fd, kListenBacklog) != 0)
-            step = "listen";
-        if (step != nullptr) {
-            error = std::string(step) + ": " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        sockaddr_in bound{};
-        socklen_t length = sizeof(bound);
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
-            listenPort.store(ntohs(bound.sin_port));
         acceptBase = event_base_new();
-        // Backlog 0: the socket listens already.
-        listener = acceptBase == nullptr
-                       ? nullptr
-                       : evconnlistener_new(acceptBase, &State::Accepted, this,
-                                            LEV_OPT_CLOSE_ON_FREE | LEV_OPT_CLOSE_ON_EXEC, 0, fd);
-        if (listener == nullptr) {
+        if (acceptBase == nullptr) {
             error = "no event loop for the listener";
-            ::close(fd);
+            return false;
+        }
+        listener = evconnlistener_new_bind(acceptBase, &State::Accepted, this,
+                                           LEV_OPT_CLOSE_ON_FREE | LEV_OPT_REUSEABLE | LEV_OPT_CLOSE_ON_EXEC,
+                                           kListenBacklog, parameter.GetSockAddr(), sizeof(sockaddr_in));
+        if (listener == nullptr) {
+            error = evutil_socket_error_to_string(EVUTIL_SOCKET_ERROR());
             FreeListener();
             return false;
         }
         evconnlistener_set_error_cb(listener, &State::AcceptFailed);
+        sockaddr_in bound{};
+        socklen_t length = sizeof(bound);
+        if (::getsockname(evconnlistener_get_fd(listener), reinterpret_cast<sockaddr*>(&bound), &length) == 0)
+            listenPort.store(ntohs(bound.sin_port));
         return true;
     }
 
