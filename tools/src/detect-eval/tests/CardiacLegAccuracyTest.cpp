@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -42,6 +43,18 @@ protected:
                        });
         writer.Close();
         return written && SynthNight::CTruthWriter::Write(folder, generator.GetPlan());
+    }
+
+    // A night of `hours` with cardiac events, 20 apneas and hypopneas and 15
+    // leg movements an hour, drawn from `seed`.
+    static SynthNight::SynthOptions ApneicCardiacNight(double hours, std::uint64_t seed) {
+        SynthNight::SynthOptions options;
+        options.hours = hours;
+        options.seed = seed;
+        options.ahi = 20.0;
+        options.plmi = 15.0;
+        options.cardiacEvents = true;
+        return options;
     }
 
     static std::filesystem::path Folder(const std::string& name) {
@@ -176,12 +189,7 @@ TEST_F(CardiacLegAccuracy, BeatsArrhythmiasAndBlocksMeetTheTargets) {
 // made run beats V or, the run broken, N (S sensitivity 0.816).
 TEST_F(GeneratedNight, BeatLabelsHoldOnAnotherSleepersNight) {
     const std::filesystem::path folder = Folder("detect-eval-sleeper");
-    SynthNight::SynthOptions options;
-    options.hours = 1.0;
-    options.seed = 57;
-    options.ahi = 20.0;
-    options.plmi = 15.0;
-    options.cardiacEvents = true;
+    SynthNight::SynthOptions options = ApneicCardiacNight(1.0, 57);
     options.varySubject = true;
     options.richBackground = true;
     ASSERT_TRUE(Write(folder, options));
@@ -214,12 +222,7 @@ TEST_F(GeneratedNight, BeatLabelsHoldOnAnotherSleepersNight) {
 // chain of labels (S 0.29), and false R peaks on a clip's tail broke runs.
 TEST_F(GeneratedNight, EctopicBeatsKeepTheirLabelsAfterClipsAndFlatStretches) {
     const std::filesystem::path folder = Folder("detect-eval-ectopy-after-artefacts");
-    SynthNight::SynthOptions options;
-    options.hours = 2.0;
-    options.seed = 211;
-    options.ahi = 20.0;
-    options.plmi = 15.0;
-    options.cardiacEvents = true;
+    SynthNight::SynthOptions options = ApneicCardiacNight(2.0, 211);
     options.ecgArtefactsBeforeEctopy = true;
     ASSERT_TRUE(Write(folder, options));
     const std::filesystem::path found = folder / "beats-found.csv";
