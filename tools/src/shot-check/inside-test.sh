@@ -11,6 +11,22 @@ check=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 line() { echo "drawbox=x=$1:y=$2:w=$3:h=$4:color=black:t=fill"; }
+# expect_named PICTURE FILTERS WANTED WHAT ARGS...: ffmpeg draws PICTURE from
+# FILTERS, shot-check reads it with ARGS, and the rows it names must be
+# WANTED, no other; otherwise WHAT they were named as, the cases and its output.
+expect_named() {
+  local picture=$dir/$1 drawn=$2 want=$3 what=$4 named
+  shift 4
+  ffmpeg -v error -y -f lavfi -i "$drawn" -frames:v 1 "$picture" || { echo "shot-check-inside: ffmpeg"; exit 1; }
+  "$check" "$picture" "$@" >"$dir/out" 2>&1
+  named=$(grep -o 'row ([0-9, ]*)' "$dir/out" | sed 's/^row //' | tr '\n' ' ')
+  if [ "$named" != "$want" ]; then
+    echo "shot-check-inside: rows named as $what: \"$named\", wanted \"$want\""
+    for entry in "${cases[@]}"; do echo "  row at ${entry%%|*}: $(echo "$entry" | cut -d'|' -f2)"; done
+    cat "$dir/out"
+    exit 1
+  fi
+}
 # top of the row | what it shows | its curve | leaves its row
 cases=(
   "0|a trace inside the row|$(line 0 10 60 1)|no"
@@ -27,15 +43,7 @@ for entry in "${cases[@]}"; do
   args+=(--inside "0,$top,60,20:000000" --inside "0,$top,60,20")
   [ "$leaves" = yes ] && wanted+="(0, $top, 60, 20) (0, $top, 60, 20) "
 done
-ffmpeg -v error -y -f lavfi -i "$filters" -frames:v 1 "$dir/rows.png" || { echo "shot-check-inside: ffmpeg"; exit 1; }
-"$check" "$dir/rows.png" "${args[@]}" >"$dir/out" 2>&1
-named=$(grep -o 'row ([0-9, ]*)' "$dir/out" | sed 's/^row //' | tr '\n' ' ')
-if [ "$named" != "$wanted" ]; then
-  echo "shot-check-inside: rows named as leaving: \"$named\", wanted \"$wanted\""
-  for entry in "${cases[@]}"; do echo "  row at ${entry%%|*}: $(echo "$entry" | cut -d'|' -f2)"; done
-  cat "$dir/out"
-  exit 1
-fi
+expect_named rows.png "$filters" "$wanted" leaving "${args[@]}"
 # --curve: rows of one page, each a black curve over a grey grid line; the
 # rows that lack a stretch of the page must be named, no other.
 # top of the row | what it shows | its curve | lacks its curve
@@ -55,24 +63,11 @@ for entry in "${cases[@]}"; do
   args+=(--curve "0,$top,60,20:000000")
   [ "$lacks" = yes ] && wanted+="(0, $top, 60, 20) "
 done
-ffmpeg -v error -y -f lavfi -i "$filters" -frames:v 1 "$dir/curves.png" || { echo "shot-check-inside: ffmpeg"; exit 1; }
-"$check" "$dir/curves.png" "${args[@]}" >"$dir/out" 2>&1
-named=$(grep -o 'row ([0-9, ]*)' "$dir/out" | sed 's/^row //' | tr '\n' ' ')
-if [ "$named" != "$wanted" ]; then
-  echo "shot-check-inside: rows named as lacking their curve: \"$named\", wanted \"$wanted\""
-  for entry in "${cases[@]}"; do echo "  row at ${entry%%|*}: $(echo "$entry" | cut -d'|' -f2)"; done
-  cat "$dir/out"
-  exit 1
-fi
+expect_named curves.png "$filters" "$wanted" "lacking their curve" "${args[@]}"
 # --sparse: a dense trace along the whole page passes, a third of the page
 # saturated into a block fails.
-ffmpeg -v error -y -f lavfi -i "color=c=white:s=60x40,format=rgb24,drawbox=x=30:y=0:w=1:h=40:color=0x808080:t=fill,$(
-  line 0 8 60 3),$(line 0 20 20 20)" -frames:v 1 "$dir/sparse.png" || { echo "shot-check-inside: ffmpeg"; exit 1; }
-"$check" "$dir/sparse.png" --sparse 0,0,60,20 --sparse 0,20,60,20 >"$dir/out" 2>&1
-named=$(grep -o 'row ([0-9, ]*)' "$dir/out" | sed 's/^row //' | tr '\n' ' ')
-if [ "$named" != "(0, 20, 60, 20) " ]; then
-  echo "shot-check-inside: rows named as blocks: \"$named\", wanted the saturated third only"
-  cat "$dir/out"
-  exit 1
-fi
+cases=()
+expect_named sparse.png "color=c=white:s=60x40,format=rgb24,drawbox=x=30:y=0:w=1:h=40:color=0x808080:t=fill,$(
+  line 0 8 60 3),$(line 0 20 20 20)" "(0, 20, 60, 20) " blocks \
+  --sparse 0,0,60,20 --sparse 0,20,60,20
 echo "shot-check-inside: ok"
