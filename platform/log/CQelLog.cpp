@@ -142,6 +142,14 @@ bool CQelLog::SetupProgram(ProgramLog program, const fs::path& logFolder) {
     return Setup(logFolder / FileNameOf(program), maxBytes, backups);
 }
 
+bool CQelLog::SetupProgramOrSilence(ProgramLog program, const fs::path& logFolder) {
+    std::error_code error;
+    if (fs::is_directory(logFolder, error) && SetupProgram(program, logFolder))
+        return true;
+    GetLogger().setLogLevel(log4cplus::OFF_LOG_LEVEL);
+    return false;
+}
+
 void CQelLog::Shutdown() {
     std::lock_guard lock(SetupMutex());
     log4cplus::Logger& logger = TheLogger();

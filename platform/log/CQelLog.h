@@ -39,6 +39,10 @@ public:
 
     // The file and size rules of one of the suite's programs.
     static bool SetupProgram(ProgramLog program, const std::filesystem::path& logFolder);
+    // The same for a tool working in a data root: its log lines go to the
+    // program's log there, never to standard error; where the folder is
+    // missing or no file can be written, nothing is logged.
+    static bool SetupProgramOrSilence(ProgramLog program, const std::filesystem::path& logFolder);
 
     // The file the log is written to now; empty without a set-up.
     static std::filesystem::path FilePath();

@@ -40,8 +40,7 @@ int CDeleteCaseCommand::Run(const CliArguments& args, std::string& output, std::
     // The deletion logs where the review program's does (a second user who
     // cannot write that log gets a file of its own): the terminal gets this
     // command's own words only. Without any log file it keeps no log.
-    if (!Log::CQelLog::SetupProgram(Log::ProgramLog::Analysis, appPath.GetLogDir()))
-        Log::CQelLog::GetLogger().setLogLevel(log4cplus::OFF_LOG_LEVEL);
+    Log::CQelLog::SetupProgramOrSilence(Log::ProgramLog::Analysis, appPath.GetLogDir());
     std::string reason;
     const CCaseDeletion::Result result = CCaseDeletion::Delete(sysDb, args.Get("guid"), reason);
     if (result != CCaseDeletion::Result::Deleted) {

@@ -71,11 +71,7 @@ void LogWhereTheReviewProgramDoes(const std::string& command, const CliArguments
         folder = QEL::Tools::MakeStudy::CStudyRoot::AppPathOf(args.Get("root")).GetLogDir();
     else if (args.Has("suite"))
         folder = QEL::VY7::Common::CAppPath().GetLogDir();
-    std::error_code code;
-    if (!folder.empty() && std::filesystem::is_directory(folder, code) &&
-        Log::CQelLog::SetupProgram(Log::ProgramLog::Analysis, folder))
-        return;
-    Log::CQelLog::GetLogger().setLogLevel(log4cplus::OFF_LOG_LEVEL);
+    Log::CQelLog::SetupProgramOrSilence(Log::ProgramLog::Analysis, folder);
 }
 
 } // namespace

@@ -394,11 +394,8 @@ int main(int argc, char** argv) {
     // none is kept.
     {
         namespace Log = QEL::Log;
-        const fs::path logFolder = fs::path(values["--sysdb"]).parent_path() / "Log";
-        std::error_code code;
-        if (!fs::is_directory(logFolder, code) ||
-            !Log::CQelLog::SetupProgram(Log::ProgramLog::StudyDesk, logFolder))
-            Log::CQelLog::GetLogger().setLogLevel(log4cplus::OFF_LOG_LEVEL);
+        Log::CQelLog::SetupProgramOrSilence(Log::ProgramLog::StudyDesk,
+                                            fs::path(values["--sysdb"]).parent_path() / "Log");
     }
     CloudFolders folders;
     folders.sysDBPath = values["--sysdb"];
