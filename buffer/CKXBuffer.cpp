@@ -53,9 +53,8 @@ std::string Reason(int error) {
 
 CKXBuffer::CKXBuffer(int readBufTime, int writeBufTime, int keepTail)
     : m_timeFile(std::make_unique<internal::CTimeFile>()), m_keepTail(keepTail),
-      m_index(std::make_unique<internal::CTimeIndex>()),
-      m_fillMarks(std::make_unique<internal::CFillMarks>()), m_readBufTime(std::max(readBufTime, 0)),
-      m_writeBufTime(std::max(writeBufTime, 0)) {}
+      m_index(std::make_unique<internal::CTimeIndex>()), m_readBufTime(std::max(readBufTime, 0)),
+      m_writeBufTime(std::max(writeBufTime, 0)), m_fillMarks(std::make_unique<internal::CFillMarks>()) {}
 
 CKXBuffer::~CKXBuffer() {
     if (m_isOpen)
