@@ -117,8 +117,9 @@ TEST_P(SomethingInTheNightsPlace, IsLeftAndTheNightIsRecordedBesideIt) {
     ASSERT_EQ(::lstat(record.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, planted.st_ino) << "what was planted stays";
     EXPECT_EQ(after.st_mode, planted.st_mode);
-    if (c.planted == Planted::LinkAsSamples)
+    if (c.planted == Planted::LinkAsSamples) {
         EXPECT_EQ(Listing(record), placeBefore);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
