@@ -246,6 +246,51 @@ bool CNoFollowFolder::Open(const fs::path& folder, Missing missing, std::string&
     return true;
 }
 
+bool CNoFollowFolder::OpenOwnFolder(const std::string& name, Missing missing, CNoFollowFolder& entered,
+                                    std::string& why) const {
+    const fs::path shown = m_path / name;
+    if (m_descriptor < 0)
+        return Fail(why, shown.string() + ": no folder open", EBADF);
+    for (int makes = 0; makes <= kMostMakes; ++makes) {
+        const int fd = ::openat(m_descriptor, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat made {};
+            if (::fstat(fd, &made) != 0) {
+                const int error = errno;
+                ::close(fd);
+                return Fail(why, Reason(shown, error), error);
+            }
+            if (made.st_uid != 0 && made.st_uid != FileUser()) {
+                ::close(fd);
+                return Fail(why,
+                            shown.string() + " is a folder of another user (uid " +
+                                std::to_string(made.st_uid) + "), which is not entered",
+                            EACCES);
+            }
+            entered.Close();
+            entered.m_descriptor = fd;
+            entered.m_path = shown;
+            return true;
+        }
+        const int openError = errno;
+        struct stat entry {};
+        if (::fstatat(m_descriptor, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int error = errno;
+            if (error != ENOENT || missing == Missing::Refuse)
+                return Fail(why, Reason(shown, error), error);
+            if (::mkdirat(m_descriptor, name.c_str(), 0777) != 0 && errno != EEXIST)
+                return FailNow(why, shown);
+            continue;
+        }
+        if (S_ISLNK(entry.st_mode))
+            return Fail(why, shown.string() + " is a symbolic link, which is not followed", ELOOP);
+        if (!S_ISDIR(entry.st_mode))
+            return Fail(why, shown.string() + " is not a folder", ENOTDIR);
+        return Fail(why, Reason(shown, openError), openError);
+    }
+    return Fail(why, shown.string() + " keeps being replaced", EAGAIN);
+}
+
 bool CNoFollowFolder::Remove(const std::string& name, Names names, std::string& why) {
     if (m_descriptor < 0)
         return Fail(why, (m_path / name).string() + ": no folder open", EBADF);

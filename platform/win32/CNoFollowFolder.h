@@ -47,6 +47,13 @@ public:
     // ELOOP for a link that is not followed, ENOTDIR for something else in a
     // folder's place, the system's error otherwise.
     bool Open(const std::filesystem::path& folder, Missing missing, std::string& why);
+    // Opens the entry `name` of this folder into `entered` where another
+    // user's files must not go (a night's record folder): only a real folder
+    // of root or of this user, never through a link of anyone's; with Create
+    // a missing one is made. False with `why` naming what stands there (a
+    // link, no folder, another user's folder) and errno (ENOENT: missing).
+    bool OpenOwnFolder(const std::string& name, Missing missing, CNoFollowFolder& entered,
+                       std::string& why) const;
     void Close();
     // The open folder (O_PATH, close-on-exec) for the *at calls; -1 when none.
     int Descriptor() const { return m_descriptor; }

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <vector>
@@ -52,27 +51,14 @@ bool ClearStudyPlace(const fs::path& recordDataDir, const std::string& name, std
     QEL::Win32::CNoFollowFolder data;
     if (!data.Open(recordDataDir, QEL::Win32::CNoFollowFolder::Missing::Refuse, why))
         return false;
-    const fs::path place = recordDataDir / name;
-    struct stat entry {};
-    if (::fstatat(data.Descriptor(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-            return true;
-        why = place.string() + ": " + std::strerror(errno);
-        return false;
+    QEL::Win32::CNoFollowFolder place;
+    if (!data.OpenOwnFolder(name, QEL::Win32::CNoFollowFolder::Missing::Refuse, place, why)) {
+        if (errno != ENOENT)
+            return false;
+        why.clear();
+        return true;
     }
-    if (S_ISLNK(entry.st_mode)) {
-        why = place.string() + " is a symbolic link, which is not followed";
-        return false;
-    }
-    if (!S_ISDIR(entry.st_mode)) {
-        why = place.string() + " is not a folder";
-        return false;
-    }
-    const uid_t me = static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
-    if (entry.st_uid != 0 && entry.st_uid != me) {
-        why = place.string() + " is a folder of another user (uid " + std::to_string(entry.st_uid) + ")";
-        return false;
-    }
+    place.Close();
     return data.Remove(name, QEL::Win32::CNoFollowFolder::Names::All, why);
 }
 
