@@ -4,6 +4,7 @@
 #include "analysis/app/CStudyDialogs.h"
 #include "analysis/shell/CAnalysisChoice.h"
 #include "analysis/shell/CAnalysisNameCheck.h"
+#include "analysis/shell/CCaseDeletion.h"
 #include "analysis/shell/CCaseList.h"
 #include "analysis/shell/CStartupLanguage.h"
 #include "foundation/uitoolkit/CUpdateUIManager.h"
@@ -99,6 +100,9 @@ CAnalysisApp::Start CAnalysisApp::InitInstance(std::string& error) {
     LANGPACK::CQelLangPack::SetCurrent(&m_langPack);
     m_context.m_strNotchFrequency = std::to_string(RepairNotch(m_appPath.GetSysDBPath()));
     QEL_LOG_INFO("Analysis start");
+    // What a case deletion that stopped (killed, crashed) left is finished or
+    // put back; the case list tells the user what cannot be.
+    CCaseDeletion::FinishStopped(m_appPath.GetSysDBPath());
 
     if (m_hooks.initDownloadModule)
         m_hooks.initDownloadModule(&m_langPack, &m_appPath);

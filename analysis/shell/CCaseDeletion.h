@@ -1,15 +1,24 @@
 #pragma once
 // Deleting a case whose files are missing or damaged: its record folder, its
-// row of the system database and its cloud transfer rows, all of them or
-// nothing. Before anything is removed it is asked whether everything can go:
-// what of the folder this user cannot remove is named, a file still being
-// written refuses too (what a killed writer left is removed), and the rows
-// are deleted inside a write transaction of the system database, which a
-// database this user may not change, or one another program keeps locked
-// past the busy time-out, refuses. The folder is then moved aside in one
-// step, the transaction committed (the folder moved back should that fail)
-// and the folder removed; should the removal still stop part way, what
-// stayed goes back in its place with its rows, and the case stays listed.
+// row of the system database and its cloud transfer rows, as one step for
+// the user that no kill splits: at every moment the case is either listed
+// with every file in place, or not listed at all.
+//
+// Before anything moves, every lock is taken: the deletion's own mark in the
+// record folder (CDeletionMark), the night's recording lock when its file is
+// there (so that no recording continues in the folder), and the system
+// database's exclusive lock, which a database this user may not change, or
+// one another program keeps past the busy time-out, refuses. What this user
+// cannot remove, and a file still being written, refuse too. Then the rows
+// are deleted, the folder is moved aside in one rename (".{GUID}.deleting-
+// XXXXXX", noted in the system database) and the transaction committed: from
+// that moment the case is no longer listed. The folder is removed last; what
+// cannot be removed is named and stays aside, noted, to be removed again.
+//
+// Whatever a stopped deletion left is finished or undone by FinishStopped,
+// which the next deletion, the case list and the review program's start run:
+// a folder moved aside whose rows were rolled back goes back in its place; one
+// whose rows are gone is removed, by the user whose deletion it was only.
 //
 // Nothing is deleted unless the GUID has the form "{8-4-4-4-12}" and the
 // record folder, with every link resolved, is a direct child of the case's
@@ -21,7 +30,9 @@
 #include "analysis/shell/analysisshell_export.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace QEL::VY7::Analysis {
 
@@ -33,17 +44,40 @@ public:
         // record folder outside the data root: nothing was touched.
         Refused,
         // The case cannot go whole (its folder, a file being written, its
-        // rows), or a removal stopped part way: the rows are kept, with what
-        // stayed of the folder.
+        // rows, another deletion of it): nothing was touched.
         Failed,
         // The night is being recorded, or its lock cannot be asked
         // (CRecordingLock): nothing was touched.
         BeingRecorded,
+        // The case is no longer listed, but some of its files could not be
+        // removed: they lie aside, named in the reason, and are removed
+        // again by the next FinishStopped.
+        Unfinished,
     };
 
     // `sysDbPath`: the system database. `reason` says what refused or failed.
     static Result Delete(const std::filesystem::path& sysDbPath, const std::string& guid,
                          std::string& reason);
+
+    // What FinishStopped did and could not do.
+    struct Stopped {
+        // Cases whose deletion is running now: neither listed nor touched.
+        std::set<std::string> beingDeleted;
+        // Cases whose stopped deletion was finished (their files removed),
+        // and cases put back in their place.
+        std::set<std::string> finished;
+        std::set<std::string> putBack;
+        // What could not be finished or put back, each naming its folder
+        // and why (English, for logs and tools).
+        struct Left {
+            std::string guid;
+            std::string why;
+        };
+        std::vector<Left> unfinished;
+    };
+    // Finishes or undoes what stopped deletions left in the data folder of
+    // the system database (see above); logs what it did.
+    static Stopped FinishStopped(const std::filesystem::path& sysDbPath);
 };
 
 } // namespace QEL::VY7::Analysis

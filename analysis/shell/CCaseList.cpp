@@ -66,6 +66,9 @@ CCaseList::CCaseList(const Common::CAppPath& appPath, CIStudyMessageSink& sink,
 int CCaseList::Load() {
     if (m_loaded)
         return 1;
+    // What a deletion that stopped (killed, crashed) left is finished or put
+    // back first, so that no case shows with its folder moved aside.
+    const CCaseDeletion::Stopped stopped = CCaseDeletion::FinishStopped(m_appPath.GetSysDBPath());
     std::vector<Patient> cases;
     CPatientDao system(m_appPath.GetSysDBPath());
     if (!system.GetAllPatient(cases)) {
@@ -73,6 +76,9 @@ int CCaseList::Load() {
         m_sink.Ask(CStudyMessages::CaseListUnreadable());
         return 0;
     }
+    // A case another program is deleting now is gone for the user already.
+    std::erase_if(
+        cases, [&stopped](const Patient& patient) { return stopped.beingDeleted.count(patient.GUID) != 0; });
     // Nothing of a case whose database cannot be taken is read or written;
     // the others are listed.
     std::erase_if(cases, [this](const Patient& patient) {
@@ -100,6 +106,14 @@ int CCaseList::Load() {
         for (const LeftOutCase& left : m_leftOut)
             lines += (lines.empty() ? "" : "\n") + left.name + " " + left.guid + ": " + left.why;
         m_sink.Ask(CStudyMessages::CasesLeftOut(lines));
+    }
+    for (const CCaseDeletion::Stopped::Left& left : stopped.unfinished)
+        m_unfinished.push_back(left.guid + ": " + left.why);
+    if (!m_unfinished.empty()) {
+        std::string lines;
+        for (const std::string& line : m_unfinished)
+            lines += (lines.empty() ? "" : "\n") + line;
+        m_sink.Ask(CStudyMessages::DeletionsUnfinished(lines));
     }
     return 1;
 }
@@ -262,7 +276,10 @@ CCaseList::ChooseResult CCaseList::Choose(int row) {
                                        CRecordingLock::Holder::CannotTell);
         return ChooseResult::BeingRecorded;
     }
-    if (deleted != CCaseDeletion::Result::Deleted) {
+    // Unfinished: no longer listed, but files of it could not go yet.
+    if (deleted == CCaseDeletion::Result::Unfinished)
+        m_sink.Ask(CStudyMessages::CaseDeleteUnfinished(reason));
+    else if (deleted != CCaseDeletion::Result::Deleted) {
         m_sink.Ask(CStudyMessages::CaseNotDeleted(reason));
         return ChooseResult::DeleteFailed;
     }

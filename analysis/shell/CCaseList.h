@@ -64,7 +64,8 @@ public:
         Chosen,          // the case's files are there (or were repaired); close with OK
         NoSelection,     // told so; stay open
         Kept,            // files missing, the user kept the case
-        Deleted,         // files missing, the case is deleted and no longer listed
+        Deleted,         // files missing, the case is deleted and no longer listed (files that
+                         // could not go yet are told, and removed again later)
         DeleteFailed,    // files missing, the deletion failed (told so); still listed
         BeingRecorded,   // its night is being recorded (told so); still listed
         OtherDataFolder, // its folder lies in another data folder (told so); still listed
@@ -100,6 +101,9 @@ public:
     const std::string& GetLockProblem() const { return m_lockProblem; }
     // The cases Load left out because a database of theirs cannot be taken.
     const std::vector<LeftOutCase>& LeftOut() const { return m_leftOut; }
+    // What deletions that stopped left and Load could not remove or put
+    // back, a line each ("{GUID}: the folder and why").
+    const std::vector<std::string>& UnfinishedDeletions() const { return m_unfinished; }
     // After DatabaseRefused: the file named and why.
     const std::string& GetDatabaseProblem() const { return m_databaseProblem; }
     // Why the personal database of a record folder cannot be taken (the file
@@ -135,6 +139,7 @@ private:
     int m_chosen = -1;
     std::string m_lockProblem;
     std::vector<LeftOutCase> m_leftOut;
+    std::vector<std::string> m_unfinished;
     std::string m_databaseProblem;
 };
 

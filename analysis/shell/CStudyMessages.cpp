@@ -134,6 +134,14 @@ StudyMessage CStudyMessages::CaseNotDeleted(const std::string& reason) {
     return Failure("ANALYSIS_CASE_DELETE_FAILED", reason);
 }
 
+StudyMessage CStudyMessages::CaseDeleteUnfinished(const std::string& reason) {
+    return Failure("ANALYSIS_CASE_DELETE_UNFINISHED", reason);
+}
+
+StudyMessage CStudyMessages::DeletionsUnfinished(const std::string& lines) {
+    return Failure("ANALYSIS_CASE_DELETIONS_UNFINISHED", lines);
+}
+
 StudyMessage CStudyMessages::AnalysisListUnreadable() {
     return Failure("ANALYSIS_ANALYSIS_LIST_READ_FAILED");
 }

@@ -64,6 +64,12 @@ public:
     static StudyMessage CaseListUnreadable();
     // The deletion failed (`reason` says what could not be removed); the case stays listed.
     static StudyMessage CaseNotDeleted(const std::string& reason);
+    // The case is deleted from the list, but files of it could not be removed
+    // yet (`reason` names them); they are removed again later.
+    static StudyMessage CaseDeleteUnfinished(const std::string& reason);
+    // Files of deleted cases that the case list could not remove (or folders
+    // it could not put back), one line each.
+    static StudyMessage DeletionsUnfinished(const std::string& lines);
     static StudyMessage AnalysisListUnreadable();
     // `reason`, when given, says what stays.
     static StudyMessage AnalysisNotDeleted(const std::string& reason = {});

@@ -61,7 +61,31 @@ bool CCaseRows::ReadDataRoot(const std::string& guid, std::string& text, std::st
     });
 }
 
-bool CCaseRows::Delete(const std::string& guid, std::string& why) {
+bool CCaseRows::ReadCases(std::vector<Case>& cases, std::string& why) {
+    return Guarded(why, [&] {
+        Connect();
+        m_statement->Prepare("SELECT GUID, FilePath FROM main.PatientBasicInfo;");
+        while (m_statement->FetchRow())
+            cases.push_back({m_statement->GetColumnString(0), m_statement->GetColumnString(1)});
+        m_statement->FinalizeQuery();
+        return true;
+    });
+}
+
+bool CCaseRows::ReadAsides(std::vector<Aside>& asides, std::string& why) {
+    return Guarded(why, [&] {
+        Connect();
+        if (!HasTable(kAsideTable))
+            return true;
+        m_statement->Prepare(std::string("SELECT GUID, Folder FROM main.") + kAsideTable + ";");
+        while (m_statement->FetchRow())
+            asides.push_back({m_statement->GetColumnString(0), m_statement->GetColumnString(1)});
+        m_statement->FinalizeQuery();
+        return true;
+    });
+}
+
+bool CCaseRows::Lock(std::string& why) {
     // Asked first, so that the answer names the file rather than
     // SQLite's words for a journal it could not make.
     if (::faccessat(AT_FDCWD, m_sysDb.c_str(), W_OK, AT_EACCESS) != 0) {
@@ -74,22 +98,52 @@ bool CCaseRows::Delete(const std::string& guid, std::string& why) {
               folder.string() + " takes no journal from you (" + ErrnoText() + ")";
         return false;
     }
-    const std::string bare = guid.substr(1, guid.size() - 2);
     return Guarded(why, [&] {
         Connect();
-        m_statement->ExecuteSql("BEGIN IMMEDIATE;");
+        // Exclusive now, not at the commit: a reader holding the database
+        // makes the deletion wait here, before anything has moved.
+        m_statement->ExecuteSql("BEGIN EXCLUSIVE;");
         m_open = true;
-        if (!Keep("PatientBasicInfo", "GUID", guid) || !Delete("PatientBasicInfo", "GUID", guid)) {
+        m_statement->ExecuteSql(std::string("CREATE TABLE IF NOT EXISTS main.") + kAsideTable +
+                                " (GUID TEXT NOT NULL, Folder TEXT NOT NULL);");
+        return true;
+    });
+}
+
+bool CCaseRows::HasCase(const std::string& guid, bool& has, std::string& why) {
+    return Guarded(why, [&] {
+        m_statement->Prepare("SELECT count(*) FROM main.PatientBasicInfo WHERE GUID = ?1;");
+        m_statement->BindString(1, guid);
+        has = m_statement->FetchRow() && m_statement->GetColumnInt(0) > 0;
+        m_statement->FinalizeQuery();
+        return true;
+    });
+}
+
+bool CCaseRows::Delete(const std::string& guid, std::string& why) {
+    const std::string bare = guid.substr(1, guid.size() - 2);
+    return Guarded(why, [&] {
+        if (!Delete("PatientBasicInfo", "GUID", guid)) {
             why = "its row is no longer in the system database " + m_sysDb.string();
             Rollback();
             return false;
         }
         for (const char* table : {"DownloadPatientFile", "UploadPatientFile"}) {
-            if (HasTable(table)) {
-                Keep(table, "guid", bare);
+            if (HasTable(table))
                 Delete(table, "guid", bare);
-            }
         }
+        return true;
+    });
+}
+
+bool CCaseRows::NoteAside(const std::string& guid, const fs::path& folder, std::string& why) {
+    return Guarded(why, [&] {
+        m_statement->Prepare(std::string("INSERT INTO main.") + kAsideTable +
+                             " (GUID, Folder) VALUES (?1, ?2);");
+        m_statement->BindString(1, guid);
+        m_statement->BindString(2, folder.string());
+        m_statement->Execute();
+        m_statement->FinalizeQuery();
         return true;
     });
 }
@@ -113,12 +167,14 @@ void CCaseRows::Rollback() {
     }
 }
 
-bool CCaseRows::PutBack(std::string& why) {
+bool CCaseRows::Forget(const std::string& folder, std::string& why) {
     return Guarded(why, [&] {
+        Connect();
+        if (!HasTable(kAsideTable))
+            return true;
         m_statement->ExecuteSql("BEGIN IMMEDIATE;");
         m_open = true;
-        for (const std::string& table : m_kept)
-            m_statement->ExecuteSql("INSERT INTO main." + table + " SELECT * FROM temp.kept_" + table + ";");
+        Delete(kAsideTable, "Folder", folder);
         m_statement->ExecuteSql("COMMIT;");
         m_open = false;
         return true;
@@ -130,7 +186,6 @@ void CCaseRows::Connect() {
         return;
     m_db = std::make_unique<Kompex::SQLiteDatabase>(m_sysDb);
     m_statement = std::make_unique<Kompex::SQLiteStatement>(m_db.get());
-    m_statement->ExecuteSql("PRAGMA temp_store = MEMORY;");
 }
 
 bool CCaseRows::HasTable(const char* table) {
@@ -139,18 +194,6 @@ bool CCaseRows::HasTable(const char* table) {
     const bool found = m_statement->FetchRow() && m_statement->GetColumnInt(0) > 0;
     m_statement->FinalizeQuery();
     return found;
-}
-
-bool CCaseRows::Keep(const std::string& table, const char* column, const std::string& key) {
-    m_statement->ExecuteSql("CREATE TEMP TABLE IF NOT EXISTS kept_" + table + " AS SELECT * FROM main." +
-                            table + " WHERE 0;");
-    m_statement->Prepare("INSERT INTO temp.kept_" + table + " SELECT * FROM main." + table + " WHERE " +
-                         column + " = ?1;");
-    m_statement->BindString(1, key);
-    m_statement->Execute();
-    m_statement->FinalizeQuery();
-    m_kept.push_back(table);
-    return Changes() > 0;
 }
 
 bool CCaseRows::Delete(const std::string& table, const char* column, const std::string& key) {

@@ -1,8 +1,11 @@
 #pragma once
-// The case's rows of the system database: its patient row and its cloud
-// transfer rows. They are deleted inside a write transaction taken before
-// anything of the record folder is touched, and kept in this connection so
-// that they can be put back should the folder not go after all.
+// The case's rows of the system database (its patient row and its cloud
+// transfer rows) and the deletions under way (table "CaseDeletion": the
+// folder each deletion moved aside, kept until that folder is gone). Every
+// lock of the database is taken before anything of the record folder moves,
+// so that the move and the commit follow each other at once: what a
+// deletion stopped between them is rolled back by SQLite and put back by the
+// next one.
 
 #include <filesystem>
 #include <memory>
@@ -19,6 +22,17 @@ namespace QEL::VY7::Analysis::internal {
 
 class CCaseRows {
 public:
+    // A case as its row stores it.
+    struct Case {
+        std::string guid;
+        std::string dataRoot;
+    };
+    // A folder a deletion moved aside, as its row names it.
+    struct Aside {
+        std::string guid;
+        std::string folder;
+    };
+
     explicit CCaseRows(std::filesystem::path sysDb);
     ~CCaseRows();
     CCaseRows(const CCaseRows&) = delete;
@@ -26,16 +40,28 @@ public:
 
     // The data root stored in the case's row; false with `why`.
     bool ReadDataRoot(const std::string& guid, std::string& text, std::string& why);
-    // Takes the write lock (waiting the connection's busy time at most) and
-    // deletes the rows inside the transaction; false with `why` and nothing
+    // Every case, and every deletion under way (none before the first).
+    bool ReadCases(std::vector<Case>& cases, std::string& why);
+    bool ReadAsides(std::vector<Aside>& asides, std::string& why);
+
+    // Takes every lock of the database (waiting the connection's busy time
+    // at most) and opens the transaction; false with `why` and nothing
     // changed.
+    bool Lock(std::string& why);
+    // Inside the transaction: whether the case has a row.
+    bool HasCase(const std::string& guid, bool& has, std::string& why);
+    // Inside the transaction: deletes the case's rows; false with `why`
+    // (also when it has none) and the transaction rolled back.
     bool Delete(const std::string& guid, std::string& why);
-    // Makes the deletion of the rows last; false with `why`, the
-    // transaction rolled back and the rows kept.
+    // Inside the transaction: the folder the case's deletion moved aside.
+    bool NoteAside(const std::string& guid, const std::filesystem::path& folder, std::string& why);
+    // Makes the transaction last; false with `why`, the transaction rolled back.
     bool Commit(std::string& why);
     void Rollback();
-    // The committed rows written back; false with `why`.
-    bool PutBack(std::string& why);
+    // The row of a folder moved aside that is gone now, in a transaction of its own.
+    bool Forget(const std::string& folder, std::string& why);
+
+    static constexpr const char* kAsideTable = "CaseDeletion";
 
 private:
     // Runs `step`; should SQLite fail, `why` says why and an open
@@ -44,8 +70,6 @@ private:
     bool Guarded(std::string& why, Step&& step);
     void Connect();
     bool HasTable(const char* table);
-    // The rows of `table` whose `column` is `key` copied aside; false when there are none.
-    bool Keep(const std::string& table, const char* column, const std::string& key);
     bool Delete(const std::string& table, const char* column, const std::string& key);
     int Changes();
     std::string Described(const Kompex::SQLiteException& e) const;
@@ -53,7 +77,6 @@ private:
     std::filesystem::path m_sysDb;
     std::unique_ptr<Kompex::SQLiteDatabase> m_db;
     std::unique_ptr<Kompex::SQLiteStatement> m_statement;
-    std::vector<std::string> m_kept;
     bool m_open = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include "analysis/shell/CCaseDeletion.h"
 #include "platform/log/CQelLog.h"
+#include "studystore/sqlite/SQLiteDatabase.h"
 
 #include <filesystem>
 
@@ -17,6 +18,8 @@ const char* CDeleteCaseCommand::Usage() {
            "      deletes a case: its system row, record folder and cloud transfer rows; refuses a\n"
            "      malformed GUID, a record folder outside its data root or a night being recorded,\n"
            "      and a case that cannot go whole (every file and row kept); prints deleted=GUID;\n"
+           "      first finishes or puts back what a stopped deletion left; exit 1 with the files\n"
+           "      named when the case is gone from the list but files of it could not be removed;\n"
            "      logs to the data root's Analysis.log (or this user's own beside it)\n";
 }
 
@@ -32,6 +35,11 @@ int CDeleteCaseCommand::Run(const CliArguments& args, std::string& output, std::
     }
     const VY7::Common::CAppPath appPath = MakeStudy::CStudyRoot::AppPathOf(args.Get("root"));
     const fs::path sysDb = appPath.GetSysDBPath();
+    // A FIFO, folder or link in the database's place is named with what it is.
+    if (const std::string why = Kompex::SQLiteDatabase::WhyNotPlainFiles(sysDb); !why.empty()) {
+        error = "refused: " + why + "; nothing deleted";
+        return 1;
+    }
     std::error_code code;
     if (!fs::is_regular_file(sysDb, code)) {
         error = "no system database in " + args.Get("root");
@@ -44,7 +52,9 @@ int CDeleteCaseCommand::Run(const CliArguments& args, std::string& output, std::
     std::string reason;
     const CCaseDeletion::Result result = CCaseDeletion::Delete(sysDb, args.Get("guid"), reason);
     if (result != CCaseDeletion::Result::Deleted) {
-        error = std::string(result == CCaseDeletion::Result::Failed ? "failed: " : "refused: ") + reason;
+        const bool failed =
+            result == CCaseDeletion::Result::Failed || result == CCaseDeletion::Result::Unfinished;
+        error = std::string(failed ? "failed: " : "refused: ") + reason;
         return 1;
     }
     output = "deleted=" + args.Get("guid") + "\n";

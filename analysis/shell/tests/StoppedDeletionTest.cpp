@@ -1,0 +1,281 @@
+// What a case deletion that stopped leaves (made here as a kill at each of
+// its steps leaves it) and what the next case list makes of it: the case
+// listed with every file, or gone with nothing of it left, never a case
+// whose folder lies aside; a deletion still running is left alone and its
+// case not listed; and nothing is removed on the word of a note another user
+// may have written into the shared system database, or of a mark of another
+// user's deletion.
+
+#include "analysis/shell/CCaseDeletion.h"
+#include "analysis/shell/CCaseList.h"
+
+#include "CaseRoot.h"
+#include "ScriptedSink.h"
+#include "StudyFiles.h"
+#include "TextKeys.h"
+
+#include "buffer/tests/AnotherUser.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace QEL::VY7::Analysis;
+using QEL::VY7::Entity::Patient;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMark = "Deletion.lock";
+
+std::map<std::string, std::string> Tree(const fs::path& folder) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        tree[fs::relative(entry.path(), folder).string()] =
+            entry.is_directory() ? "/" : std::to_string(entry.file_size());
+    return tree;
+}
+
+// The stages a deletion goes through, each one step further than the last.
+struct Stage {
+    fs::path record;
+    fs::path aside;
+    CaseRoot& root;
+    const Patient& p;
+
+    void Mark() const { std::ofstream(record / kMark) << ""; }
+    void MoveAside() const { fs::rename(record, aside); }
+    void DeleteRows() const {
+        StudyFiles::Exec(root.SysDb(), "DELETE FROM PatientBasicInfo WHERE GUID = '" + p.GUID + "'");
+    }
+    void Note(const fs::path& folder) const {
+        StudyFiles::Exec(root.SysDb(),
+                         "CREATE TABLE IF NOT EXISTS CaseDeletion (GUID TEXT NOT NULL, Folder TEXT "
+                         "NOT NULL)");
+        StudyFiles::Exec(root.SysDb(),
+                         "INSERT INTO CaseDeletion VALUES ('" + p.GUID + "', '" + folder.string() + "')");
+    }
+    void Commit() const {
+        DeleteRows();
+        Note(aside);
+    }
+};
+
+enum class Outcome {
+    ListedWhole,  // listed, every file as before, nothing aside
+    Gone,         // not listed, nothing of it on disk
+    LeftAside,    // not listed, the folder aside untouched and told
+    BeingDeleted, // not listed, untouched, not told
+};
+
+struct StoppedLayout {
+    const char* name;
+    std::function<void(const Stage&)> make;
+    Outcome outcome;
+    // Needs root (another user's file).
+    bool needsRoot = false;
+    // What else must hold afterwards.
+    std::function<void(const Stage&)> check = [](const Stage&) {};
+};
+
+class StoppedDeletion : public ::testing::TestWithParam<StoppedLayout> {};
+
+} // namespace
+
+TEST_P(StoppedDeletion, TheNextCaseListFinishesOrUndoesIt) {
+    const StoppedLayout& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "another user's mark needs root";
+    CaseRoot root;
+    CaseSpec spec;
+    spec.only = {21};
+    const Patient p = root.AddCase(spec);
+    const Patient other = root.AddCase(spec);
+    const fs::path record = CaseRoot::RecordFolder(p);
+    const auto before = Tree(record);
+    const auto otherBefore = Tree(CaseRoot::RecordFolder(other));
+    const Stage stage{record, root.DataRoot() / ("." + p.GUID + ".deleting-Ab12Cd"), root, p};
+    c.make(stage);
+    const bool wasAside = fs::exists(stage.aside);
+    const auto asideBefore = wasAside ? Tree(stage.aside) : decltype(before){};
+
+    ScriptedSink sink;
+    CCaseList list(root.AppPath(), sink, Keys());
+    ASSERT_EQ(list.Load(), 1);
+    const bool listed = list.FindRow(p.GUID) >= 0;
+    EXPECT_GE(list.FindRow(other.GUID), 0);
+    EXPECT_EQ(Tree(CaseRoot::RecordFolder(other)), otherBefore) << "another case was touched";
+    const bool told = !list.UnfinishedDeletions().empty();
+    switch (c.outcome) {
+        case Outcome::ListedWhole:
+            EXPECT_TRUE(listed);
+            ASSERT_TRUE(fs::exists(record));
+            EXPECT_EQ(Tree(record), before);
+            EXPECT_FALSE(fs::exists(stage.aside));
+            EXPECT_FALSE(told);
+            break;
+        case Outcome::Gone:
+            EXPECT_FALSE(listed);
+            EXPECT_FALSE(fs::exists(record));
+            EXPECT_FALSE(fs::exists(stage.aside));
+            EXPECT_EQ(StudyFiles::Rows(root.SysDb(), "SELECT count(*) FROM CaseDeletion").at(0), "0");
+            EXPECT_FALSE(told);
+            break;
+        case Outcome::LeftAside:
+        case Outcome::BeingDeleted:
+            EXPECT_FALSE(listed);
+            ASSERT_TRUE(wasAside);
+            EXPECT_EQ(Tree(stage.aside), asideBefore);
+            EXPECT_EQ(told, c.outcome == Outcome::LeftAside);
+            break;
+    }
+    if (told) {
+        EXPECT_EQ(sink.Keys().back(), "ANALYSIS_CASE_DELETIONS_UNFINISHED");
+    }
+    c.check(stage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtEachStep, StoppedDeletion,
+    ::testing::Values(
+        StoppedLayout{"MarkedButNotMoved", [](const Stage& s) { s.Mark(); }, Outcome::ListedWhole},
+        StoppedLayout{"MovedAsideBeforeTheCommit",
+                      [](const Stage& s) {
+                          s.Mark();
+                          s.MoveAside();
+                      },
+                      Outcome::ListedWhole},
+        // As an earlier version of the deletion left it: no mark.
+        StoppedLayout{"MovedAsideWithoutAMark", [](const Stage& s) { s.MoveAside(); }, Outcome::ListedWhole},
+        StoppedLayout{"CommittedBeforeTheRemoval",
+                      [](const Stage& s) {
+                          s.Mark();
+                          s.MoveAside();
+                          s.Commit();
+                      },
+                      Outcome::Gone},
+        StoppedLayout{"StoppedPartWayThroughTheRemoval",
+                      [](const Stage& s) {
+                          s.Mark();
+                          s.MoveAside();
+                          s.Commit();
+                          fs::remove_all(s.aside / "PC_RawData" / "Signal.time");
+                          fs::remove_all(s.aside / "PersonalDB");
+                      },
+                      Outcome::Gone},
+        StoppedLayout{"EmptiedButForTheFolder",
+                      [](const Stage& s) {
+                          s.MoveAside();
+                          s.Commit();
+                          for (const auto& entry : fs::directory_iterator(s.aside))
+                              fs::remove_all(entry.path());
+                      },
+                      Outcome::Gone},
+        // A folder aside whose rows are gone and that holds no mark: nobody
+        // can tell whose it is, so it stays, told.
+        StoppedLayout{"CommittedWithoutAMark",
+                      [](const Stage& s) {
+                          s.MoveAside();
+                          s.Commit();
+                      },
+                      Outcome::LeftAside},
+        // Another user's deletion, or another user who renamed the case's
+        // folder and noted it with the rows gone: only the mark's owner
+        // removes it, so nobody makes this user's program remove a folder.
+        StoppedLayout{"AnotherUsersDeletion",
+                      [](const Stage& s) {
+                          s.Mark();
+                          (void)!::chown((s.record / kMark).c_str(), BufferTest::CAnotherUser::kNobody,
+                                         BufferTest::CAnotherUser::kNobody);
+                          s.MoveAside();
+                          s.Commit();
+                      },
+                      Outcome::LeftAside, true},
+        // A note naming the case's own folder, or one outside the data
+        // folder, is no deletion's: dropped, nothing removed.
+        StoppedLayout{"ANoteNamingTheCasesOwnFolder",
+                      [](const Stage& s) {
+                          s.Mark();
+                          s.Note(s.record);
+                      },
+                      Outcome::ListedWhole},
+        StoppedLayout{
+            "ANoteNamingAFolderOutsideTheDataFolder",
+            [](const Stage& s) {
+                const fs::path outside = s.root.Root() / "elsewhere" / s.aside.filename();
+                fs::create_directories(outside);
+                std::ofstream(outside / kMark) << "";
+                s.Note(outside);
+            },
+            Outcome::ListedWhole, false,
+            [](const Stage& s) {
+                EXPECT_TRUE(fs::exists(s.root.Root() / "elsewhere" / s.aside.filename() / kMark));
+                EXPECT_EQ(StudyFiles::Rows(s.root.SysDb(), "SELECT count(*) FROM CaseDeletion").at(0), "0");
+            }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A deletion that is running (its mark held) between the move and the
+// commit, or after it: its case is not listed and its folder left alone.
+TEST(StoppedDeletionTest, ADeletionStillRunningIsLeftAlone) {
+    for (const bool committed : {false, true}) {
+        SCOPED_TRACE(committed ? "after the commit" : "before the commit");
+        CaseRoot root;
+        CaseSpec spec;
+        spec.only = {21};
+        const Patient p = root.AddCase(spec);
+        const Stage stage{CaseRoot::RecordFolder(p), root.DataRoot() / ("." + p.GUID + ".deleting-Zz99Yy"),
+                          root, p};
+        stage.Mark();
+        const int held = ::open((stage.record / kMark).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        stage.MoveAside();
+        if (committed)
+            stage.Commit();
+        const auto aside = Tree(stage.aside);
+        ScriptedSink sink;
+        CCaseList list(root.AppPath(), sink, Keys());
+        ASSERT_EQ(list.Load(), 1);
+        EXPECT_EQ(list.FindRow(p.GUID), -1);
+        EXPECT_TRUE(list.UnfinishedDeletions().empty());
+        EXPECT_EQ(Tree(stage.aside), aside);
+        // Once its holder is gone, the next list settles it.
+        ::close(held);
+        CCaseList next(root.AppPath(), sink, Keys());
+        ASSERT_EQ(next.Load(), 1);
+        EXPECT_EQ(next.FindRow(p.GUID) >= 0, !committed);
+        EXPECT_FALSE(fs::exists(stage.aside));
+        EXPECT_EQ(fs::exists(stage.record), !committed);
+    }
+}
+
+// A second deletion of a case whose first one stopped after the commit
+// finishes it and says the case is deleted; a case whose deletion is still
+// running is not deleted twice.
+TEST(StoppedDeletionTest, TheNextDeletionFinishesTheStoppedOne) {
+    CaseRoot root;
+    CaseSpec spec;
+    spec.only = {21};
+    const Patient p = root.AddCase(spec);
+    const Stage stage{CaseRoot::RecordFolder(p), root.DataRoot() / ("." + p.GUID + ".deleting-Qq11Ww"), root,
+                      p};
+    stage.Mark();
+    const int held = ::open((stage.record / kMark).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    std::string reason;
+    EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::Failed);
+    EXPECT_NE(reason.find("another program is deleting it"), std::string::npos) << reason;
+    stage.MoveAside();
+    stage.Commit();
+    EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::Failed);
+    EXPECT_TRUE(fs::exists(stage.aside));
+    ::close(held);
+    EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::Deleted) << reason;
+    EXPECT_FALSE(fs::exists(stage.aside));
+    EXPECT_EQ(StudyFiles::Rows(root.SysDb(), "SELECT count(*) FROM CaseDeletion").at(0), "0");
+}
