@@ -6,7 +6,8 @@
 # runs answer at once (a hang is ended and failed), name the file and why,
 # and go on with what they can: the case list without that case, an error
 # for the step that needs it. No other study's database changes, and once the
-# plant is gone the study is written as before. Run as root, the member is
+# plant is gone the study is written as before. delete-case names what stands
+# in the system database's place. Run as root, the member is
 # nobody of the group nogroup (setpriv); else this user plants itself.
 set -euo pipefail
 cli=$1
@@ -88,6 +89,25 @@ run save workspace-save --case "$a" --name Default --workspace W1
 said save "$sysdb-journal $not_fifo"
 unplant fifo "$sysdb-journal"
 echo "a FIFO as the system database's journal: refused by name"
+
+# The system database itself: delete-case names what stands in its place, on
+# its own line.
+mv "$sysdb" "$dir/SysDB.kept"
+for kind in fifo folder link; do
+  plant $kind "$sysdb" "$dir/nowhere"
+  run delete delete-case --guid "$a"
+  [ "$(rc delete)" = 1 ] || fail "delete-case with a $kind as the system database: exits $(rc delete)"
+  case $kind in
+    fifo) why=$not_fifo ;;
+    folder) why="is not a plain file (a folder)" ;;
+    link) why="is a symbolic link, which is not followed" ;;
+  esac
+  said delete "analysis-cli: refused: $sysdb $why; nothing deleted"
+  ! grep -v '^analysis-cli: ' "$dir/delete.err" | grep -q . || fail "delete-case: a raw line: $(cat "$dir/delete.err")"
+  unplant $kind "$sysdb"
+done
+mv "$dir/SysDB.kept" "$sysdb"
+echo "a FIFO, a folder or a dangling link as the system database: delete-case names it"
 
 # A case's personal database or its journal: the list goes on without that
 # case, and the case is not opened.
