@@ -57,6 +57,15 @@ whole_or_gone() { # WHAT
     fail "$1: the case list wrote raw lines: $(cat "$dir/cases.err")"
 }
 
+# Deletes the case again, whole: printed, and nothing of it left.
+delete_again() { # WHAT
+  "$cli" delete-case --root "$root" --guid "$guid" >"$dir/out" 2>"$dir/err" ||
+    fail "$1: deleting again: $(cat "$dir/err")"
+  [ "$(cat "$dir/out")" = "deleted=$guid" ] || fail "$1: deleting again printed $(cat "$dir/out")"
+  whole_or_gone "$1, deleted again"
+  [ $result = gone ] || fail "$1: deleted again, still listed"
+}
+
 # One deletion's calls that change something, "SYSCALL K" (K-th of its kind).
 restore
 calls='renameat2,renameat,rename,unlink,unlinkat,rmdir,fsync,fdatasync,pwrite64,write,ftruncate,flock,openat'
@@ -86,13 +95,7 @@ while read -r call k; do
   [ $status = 0 ] || [ $status = 137 ] || fail "killed at $call #$k: exit $status: $(cat "$dir/err")"
   whole_or_gone "killed at $call #$k"
   outcomes[$result]=$((${outcomes[$result]:-0} + 1))
-  if [ $result = listed ]; then
-    "$cli" delete-case --root "$root" --guid "$guid" >"$dir/out" 2>"$dir/err" ||
-      fail "killed at $call #$k: the second deletion: $(cat "$dir/err")"
-    [ "$(cat "$dir/out")" = "deleted=$guid" ] || fail "killed at $call #$k: printed $(cat "$dir/out")"
-    whole_or_gone "killed at $call #$k, deleted again"
-    [ $result = gone ] || fail "killed at $call #$k: deleted again, still listed"
-  fi
+  [ $result = gone ] || delete_again "killed at $call #$k"
   tries=$((tries + 1))
 done <<<"$picked"
 [ "$tries" -ge 24 ] || fail "only $tries kills tried"
@@ -165,12 +168,11 @@ for next in list delete; do
   grep -q "what stayed lies in $data/.${guid}.deleting-" "$dir/err" || fail "a failed removal: $(cat "$dir/err")"
   [ -n "$(find "$data" -maxdepth 1 -name ".${guid}.deleting-*")" ] || fail "a failed removal left nothing aside"
   if [ $next = delete ]; then
-    "$cli" delete-case --root "$root" --guid "$guid" >"$dir/out" 2>"$dir/err" ||
-      fail "deleting again after a failed removal: $(cat "$dir/err")"
-    [ "$(cat "$dir/out")" = "deleted=$guid" ] || fail "deleting again after a failed removal: $(cat "$dir/out")"
+    delete_again "a failed removal"
+  else
+    whole_or_gone "a failed removal, then the next list"
+    [ $result = gone ] || fail "a failed removal put the case back in the list"
   fi
-  whole_or_gone "a failed removal, then the next $next"
-  [ $result = gone ] || fail "a failed removal put the case back in the list"
   echo "a removal failing after the commit: not listed, named, removed at the next $next"
 done
 echo "analysis-cli-delete-killed-test: ok"
