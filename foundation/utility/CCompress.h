@@ -10,10 +10,11 @@
 // one), each plain file is opened here, and 7-Zip reads those open files
 // through links to them in a private folder beside the archive. A link, a
 // FIFO, a device or a socket among the entries refuses the packing, naming
-// the entry; the suite's own partial files (CPartialFile) are left out. A
-// file with a second name is packed when the kernel lets users link only
-// files they may read and write (fs.protected_hardlinks), refused otherwise.
-// The archive is renamed into place whole.
+// the entry, and so does a plain file with a second name (a hard link), which
+// may have been made while the kernel let a user link a file they cannot
+// read; the suite's own partial files (CPartialFile) are left out. Folders
+// are recorded with the study's own modes. The archive is renamed into place
+// whole.
 //
 // Both calls block until the work has ended and are meant for a worker
 // thread. While it runs, the owner window is checked (every 100 ms while 7-Zip

@@ -2,6 +2,7 @@
 
 #include "buffer/CSmallDisk.h"
 #include "foundation/utility/CPathHelper.h"
+#include "platform/win32/CNoFollowFolder.h"
 
 #include <algorithm>
 #include <system_error>
@@ -34,6 +35,15 @@ CConversionFolder::CConversionFolder(fs::path folder) : m_folder(std::move(folde
     // A recording made deep makes every folder above it that is missing.
     if (!m_existed && !m_folder.empty())
         m_firstMissing = QEL::Util::CPathHelper::OutermostMissing(m_folder);
+}
+
+bool CConversionFolder::Make(std::string& why) const {
+    Win32::CNoFollowFolder folder;
+    std::string reason;
+    if (folder.Open(m_folder, Win32::CNoFollowFolder::Missing::Create, reason))
+        return true;
+    why = m_folder.string() + " cannot be made: " + reason;
+    return false;
 }
 
 bool CConversionFolder::RemoveWhatWasWritten() const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <set>
+#include <string>
 
 namespace QEL::VY7::Plugins {
 
@@ -15,6 +16,12 @@ class CConversionFolder {
 public:
     // Notes what `folder` holds now (nothing when it is missing).
     explicit CConversionFolder(std::filesystem::path folder);
+
+    // Makes the folder and the missing folders above it without following a
+    // link another user may have put on the way (one of a folder others may
+    // write in); false with `why`: the folder, then what stands in the way
+    // (the link named) or the system's words.
+    bool Make(std::string& why) const;
 
     // Removes every entry that was not there when the object was made, and
     // the folder itself when it was missing then, with the folders above it

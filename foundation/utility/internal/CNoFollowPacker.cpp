@@ -8,7 +8,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,9 @@
 namespace QEL::Util {
 
 namespace {
+
+// A folder while it is staged: this process's own to fill.
+constexpr mode_t kStagedFolderMode = 0700;
 
 std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
@@ -37,15 +39,6 @@ std::string KindOf(mode_t mode) {
     if (S_ISSOCK(mode))
         return "a socket";
     return "neither a file nor a folder";
-}
-
-// Whether the kernel lets a user link only files they may read and write
-// (fs.protected_hardlinks): a second name anyone made then gives away nothing
-// they could not read themselves.
-bool HardLinksProtected() {
-    std::ifstream in("/proc/sys/fs/protected_hardlinks");
-    int value = 0;
-    return static_cast<bool>(in >> value) && value == 1;
 }
 
 // The names a folder holds, "." and ".." left out; false with errno when it cannot be listed.
@@ -89,8 +82,7 @@ std::size_t CNoFollowPacker::MostOpenFiles() {
 }
 
 CNoFollowPacker::CNoFollowPacker(int in, std::size_t mostOpen, Run run)
-    : m_in(in), m_mostOpen(mostOpen), m_run(std::move(run)), m_hardLinksProtected(HardLinksProtected()),
-      m_pid(std::to_string(::getpid())) {}
+    : m_in(in), m_mostOpen(mostOpen), m_run(std::move(run)), m_pid(std::to_string(::getpid())) {}
 
 bool CNoFollowPacker::AddTop(int parent, const std::string& name) {
     struct stat status {};
@@ -109,13 +101,20 @@ bool CNoFollowPacker::Flush() {
     if (!m_pending)
         return true;
     m_pending = false;
-    // The folders as the study has them, not as they were staged.
-    for (const StagedFolder& folder : m_folders)
+    // 7-Zip records the folders as the study has them (modes, times), not
+    // as they were staged; the staging itself stays private, inside its own
+    // 0700 folder. Staged folders get their staging mode back for the next
+    // run's entries.
+    for (const StagedFolder& folder : m_folders) {
+        ::fchmodat(m_in, folder.path.c_str(), folder.mode, 0);
         ::utimensat(m_in, folder.path.c_str(), folder.times, AT_SYMLINK_NOFOLLOW);
+    }
     const bool packed = m_run(m_tops);
     for (const StagedFile& file : m_open)
         ::unlinkat(m_in, file.path.c_str(), 0);
     m_open.clear();
+    for (const StagedFolder& folder : m_folders)
+        ::fchmodat(m_in, folder.path.c_str(), kStagedFolderMode, 0);
     return packed;
 }
 
@@ -141,13 +140,14 @@ bool CNoFollowPacker::AddFolder(int parent, const std::string& name, int staging
     struct stat status {};
     if (folder.Get() < 0 || ::fstat(folder.Get(), &status) != 0)
         return Refuse(Unreadable(parent, name, path, errno));
-    if (::mkdirat(stagingParent, name.c_str(), 0700) != 0 && errno != EEXIST)
+    if (::mkdirat(stagingParent, name.c_str(), kStagedFolderMode) != 0 && errno != EEXIST)
         return Refuse(Quoted(path) + " cannot be staged: " + ErrorText(errno));
     const CDescriptor staged(
         ::openat(stagingParent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (staged.Get() < 0)
         return Refuse(Quoted(path) + " cannot be staged: " + ErrorText(errno));
-    m_folders.push_back({path, {status.st_atim, status.st_mtim}});
+    m_folders.push_back(
+        {path, static_cast<mode_t>(status.st_mode & 07777), {status.st_atim, status.st_mtim}});
     m_pending = true;
     std::vector<std::string> names;
     if (!ListNames(folder.Get(), names))
@@ -187,9 +187,12 @@ bool CNoFollowPacker::AddFile(int parent, const std::string& name, int stagingPa
     }
     if (!S_ISREG(status.st_mode))
         return Refuse(NotPacked(path, status.st_mode));
-    if (status.st_nlink > 1 && !m_hardLinksProtected)
-        return Refuse(Quoted(path) + " has " + std::to_string(status.st_nlink) +
-                      " names, and this system lets a user link files they cannot read");
+    // A second name may have been made while the kernel let anyone link a
+    // file they cannot read (fs.protected_hardlinks off, then or elsewhere):
+    // today's setting says nothing about it, so none is packed.
+    if (status.st_nlink > 1)
+        return Refuse(Quoted(path) + " is a file with " + std::to_string(status.st_nlink) +
+                      " names; only plain files of one name and folders are packed");
     CDescriptor file(
         ::open(CNoFollowFile::DescriptorPath(entry.Get()).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
     if (file.Get() < 0)

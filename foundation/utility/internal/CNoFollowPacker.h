@@ -4,11 +4,13 @@
 // (/proc/<pid>/fd/N). 7-Zip follows those links to the very files checked
 // here, whatever another user of a shared data root swaps in the study
 // meanwhile, and reaches nothing else: no link of the study is ever followed.
-// Any entry that is neither a plain file nor a folder refuses the packing;
-// the suite's partial files (a writer's leftover, or a file being written)
-// are left out. A file with a second name is refused unless the kernel lets
-// users link only files they may read and write (fs.protected_hardlinks).
-// Every `mostOpen` files the staged ones are packed (`run`) and closed.
+// Any entry that is neither a plain file nor a folder refuses the packing,
+// and so does a plain file with a second name, whatever the kernel lets
+// users link today (a link made earlier may reach a file its maker could not
+// read); the suite's partial files (a writer's leftover, or a file being
+// written) are left out. The staged folders carry the study folders' own
+// modes and times while 7-Zip reads them. Every `mostOpen` files the staged
+// ones are packed (`run`) and closed.
 
 #include "foundation/utility/internal/CDescriptor.h"
 
@@ -46,6 +48,8 @@ private:
     };
     struct StagedFolder {
         std::string path;
+        // The study folder's own mode, recorded in the archive.
+        mode_t mode;
         timespec times[2];
     };
 
@@ -57,7 +61,6 @@ private:
     const int m_in;
     const std::size_t m_mostOpen;
     const Run m_run;
-    const bool m_hardLinksProtected;
     const std::string m_pid;
     std::vector<std::string> m_tops;
     std::vector<StagedFile> m_open;

@@ -1,12 +1,14 @@
-// Packing never follows a link: a folder holding a link, a FIFO, a device or
-// a socket is refused naming the entry; a link or folder swapped in once 7-Zip
-// starts reaches nothing behind it; the suite's partial files are left out;
-// the archive is renamed into place whole, never written through a link.
+// Packing never follows a link: a folder holding a link, a FIFO, a device, a
+// socket or a file with a second name is refused naming the entry; a link or
+// folder swapped in once 7-Zip starts reaches nothing behind it; the suite's
+// partial files are left out; folders keep the study's modes; the archive is
+// renamed into place whole, never written through a link.
 
 #include "foundation/utility/CCompress.h"
 
 #include "foundation/utility/tests/CompressTestSupport.h"
 
+#include <cstdlib>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
@@ -153,32 +155,112 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The study's own plain files are packed as they are; its partial files (a
 // killed writer's leftover, a file being written) are left out; other names
-// beginning with a dot are the study's. A second name is packed where the
-// kernel lets users link only what they may read and write.
+// beginning with a dot are the study's.
 TEST_F(CCompressPackTest, PacksThePlainFilesAndLeavesOutPartialFiles) {
     m_temp.Write(std::string("records/") + kTop + "/Default/.night.edf.partial-AbC123", "half a night");
     m_temp.Write(std::string("records/") + kTop + "/.Events.txt.partial-x1Y2z3", "half a list");
     m_temp.Write(std::string("records/") + kTop + "/Default/.hidden", "a dot name of the study");
-    fs::create_hard_link(m_study / "notes.txt", m_temp.Path() / "backup-of-notes.txt");
     std::map<std::string, std::string> expected{{kTop, "/"}};
     for (const auto& [path, content] : Tree(m_study))
         if (path.find(".partial-") == std::string::npos)
             expected[std::string(kTop) + "/" + path] = content;
 
-    std::ifstream protectedLinks("/proc/sys/fs/protected_hardlinks");
-    int protection = 0;
-    protectedLinks >> protection;
-    const std::string refusal = Pack();
-    if (protection != 1) {
-        EXPECT_EQ(refusal,
-                  "\"" + std::string(kTop) +
-                      "/notes.txt\" has 2 names, and this system lets a user link files they cannot read");
-        return;
-    }
-    ASSERT_EQ(refusal, "");
+    ASSERT_EQ(Pack(), "");
     EXPECT_EQ(Names(m_out), std::vector<std::string>{m_archive.filename().string()}) << "no staging left";
     EXPECT_EQ(Unpacked(m_archive, m_temp.Path() / "x"), expected);
     EXPECT_EQ(RunProgram("7zz", {"t", "-bso0", "-bsp0", m_archive.string()}), 0);
+}
+
+struct SecondNameCase {
+    const char* name;
+    const char* entry; // below the study
+    // Gives the entry at `entry` a second name; `secret` is another user's file.
+    void (*link)(const fs::path& entry, const fs::path& secret, const fs::path& outside);
+};
+
+class SecondName : public CCompressPackTest, public ::testing::WithParamInterface<SecondNameCase> {};
+
+// A file with a second name is refused naming it, before 7-Zip runs, however
+// the kernel lets users link today: a link made while fs.protected_hardlinks
+// was off reaches a file its maker could not read. (This user's own link
+// stands for one made then: the packer cannot tell them apart.)
+TEST_P(SecondName, RefusesThePackingNamingTheFile) {
+    const SecondNameCase& c = GetParam();
+    ::chmod(m_secret.c_str(), 0600);
+    c.link(m_study / c.entry, m_secret, m_temp.Path() / "outside");
+    const fs::path ran = m_temp.Path() / "ran";
+    CCompress compress(Script(m_temp, "seven", "touch '" + ran.string() + "'; exec 7zz \"$@\""));
+    EXPECT_EQ(Pack(compress),
+              "\"" + std::string(kTop) + "/" + c.entry +
+                  "\" is a file with 2 names; only plain files of one name and folders are packed");
+    EXPECT_FALSE(fs::exists(ran)) << "7-Zip never ran";
+    EXPECT_TRUE(fs::is_empty(m_out)) << "no archive, no staging left";
+    EXPECT_EQ(ReadFile(m_secret), "SECRET FILE");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CCompress, SecondName,
+    ::testing::Values(SecondNameCase{"AnotherUsersFileLinkedIn", "PC_RawData/Signal2.dat",
+                                     [](const fs::path& e, const fs::path& secret, const fs::path&) {
+                                         fs::create_hard_link(secret, e);
+                                     }},
+                      SecondNameCase{"AStudyFileLinkedOutside", "notes.txt",
+                                     [](const fs::path& e, const fs::path&, const fs::path& outside) {
+                                         fs::create_hard_link(e, outside);
+                                     }},
+                      SecondNameCase{"TwoNamesInTheStudy", "Default/notes-again.txt",
+                                     [](const fs::path& e, const fs::path&, const fs::path&) {
+                                         fs::create_hard_link(e.parent_path().parent_path() / "notes.txt", e);
+                                     }}),
+    [](const ::testing::TestParamInfo<SecondNameCase>& info) { return std::string(info.param.name); });
+
+// Folder path -> its mode as 7-Zip lists it ("drwxr-x---").
+std::map<std::string, std::string> FolderAttributes(const fs::path& archive) {
+    const fs::path listing = archive.parent_path() / "listing";
+    const int status =
+        std::system(("7zz l -slt '" + archive.string() + "' > '" + listing.string() + "'").c_str());
+    std::map<std::string, std::string> folders;
+    std::ifstream in(listing);
+    std::string path;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Path = ", 0) == 0)
+            path = line.substr(7);
+        else if (line.rfind("Attributes = D", 0) == 0)
+            folders[path] = line.substr(15);
+    }
+    fs::remove(listing);
+    return status == 0 ? folders : std::map<std::string, std::string>{{"7zz l failed", ""}};
+}
+
+// The archive records each folder with the study's own mode, also when the
+// study is packed in several runs of 7-Zip; the staging 7-Zip reads stays
+// private (0700) meanwhile.
+TEST_F(CCompressPackTest, FoldersArePackedWithTheStudysOwnModes) {
+    for (int i = 0; i < 40; ++i)
+        m_temp.Write(std::string("records/") + kTop + "/PC_RawData/Many" + std::to_string(i), "x");
+    m_temp.Folder(std::string("records/") + kTop + "/Default/Reports");
+    const std::map<std::string, mode_t> modes{
+        {"", 0755}, {"/PC_RawData", 0750}, {"/Default", 0775}, {"/Default/Reports", 0700}};
+    for (const auto& [below, mode] : modes)
+        ASSERT_EQ(::chmod((m_study.string() + below).c_str(), mode), 0);
+    const fs::path staging = m_temp.Path() / "staging-modes";
+    CCompress compress(
+        Script(m_temp, "seven", "stat -c %a .. >> '" + staging.string() + "'; exec 7zz \"$@\""));
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit few = before;
+    few.rlim_cur = 128; // 32 files at once
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    const std::string refusal = Pack(compress);
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    ASSERT_EQ(refusal, "");
+    EXPECT_EQ(ReadFile(staging), "700\n700\n") << "two runs, each in the private staging";
+    const std::string top = kTop;
+    EXPECT_EQ(FolderAttributes(m_archive),
+              (std::map<std::string, std::string>{{top, "drwxr-xr-x"},
+                                                  {top + "/Default", "drwxrwxr-x"},
+                                                  {top + "/Default/Reports", "drwx------"},
+                                                  {top + "/PC_RawData", "drwxr-x---"}}));
 }
 
 // Between the check and 7-Zip's reading another user swaps a file and a

@@ -5,6 +5,7 @@
 #include "plugins/common/CChannelHeadBuilder.h"
 #include "studystore/CEventsLogDao.h"
 #include "studystore/CSleepStageLogDao.h"
+#include "studystore/sqlite/SQLiteDatabase.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -286,6 +287,12 @@ bool CLegacyImport::WriteChannel(CKXBuffer& recording, const OldFile_ChannelItem
 }
 
 bool CLegacyImport::WriteDatabase(const fs::path& database) {
+    // A link, a FIFO, a folder or a second name in its place (or a
+    // journal's) is named with why; SQLite is never given it.
+    if (const std::string why = Kompex::SQLiteDatabase::WhyNotPlainFiles(database); !why.empty()) {
+        Log("The personal database is not written: " + why);
+        return false;
+    }
     std::error_code ec;
     if (!fs::is_regular_file(database, ec)) {
         Log("The personal database " + database.string() + " cannot be opened");

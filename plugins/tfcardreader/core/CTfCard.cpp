@@ -187,6 +187,15 @@ void CTfCard::Convert(const fs::path& destination, int number) {
     }
     // A failed conversion leaves the destination as it found it.
     const CConversionFolder output(destination);
+    // The folder is made first: the recording's own open tells no reason.
+    // Nothing is made when it fails (a link or a failure is met before any
+    // folder is made), and nothing is removed through the link.
+    std::string why;
+    if (!output.Make(why)) {
+        Log("Cannot create the recording: " + why);
+        m_reporter.Error(kPluginCannotOpen);
+        return;
+    }
     CKXBuffer recording(0, 600, 0);
     if (recording.Open(destination, CKXBuffer::kModeCreate, heads.data(),
                        static_cast<unsigned>(heads.size())) != 1) {

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Packing a study for an upload in a data root shared by a lab's group
 # (folders group-writable): a member plants, in the study's folder, a link to
-# a file only root may read, a link to root's own folder, a FIFO; root's
-# `cloud-transfer pack` is refused each time naming the entry, within
-# seconds, and no root-only content reaches the download folder. A partial
-# file of the study is not packed; a link planted in the archive's place is
-# replaced, not written through; the study as it is packs whole. Run as
-# root, the member is nobody of the group nogroup (setpriv); else this user
-# plants as well (its own 0600 files stand for root's).
+# a file only root may read, a link to root's own folder, a FIFO, a second
+# name of a root-only file (made while the kernel let anyone link what they
+# cannot read: root's own link stands for it, the packer cannot tell them
+# apart); root's `cloud-transfer pack` is refused each time naming the entry,
+# within seconds, and no root-only content reaches the download folder. A
+# partial file of the study is not packed; a link planted in the archive's
+# place is replaced, not written through; the study as it is packs whole,
+# its folders with their own modes. Run as root, the member is nobody of the
+# group nogroup (setpriv); else this user plants as well (its own 0600 files
+# stand for root's).
 #   cloud-transfer-pack-links-test.sh CLOUD_TRANSFER MAKE_STUDY
 set -euo pipefail
 tool=$1
@@ -74,16 +77,27 @@ archive_files() {
   done | sort
 }
 
+# Each folder as "PATH MODE": the study's, and the archive's as 7-Zip lists it.
+study_folders() {
+  (cd "$records" && find "{$guid}" -type d -printf '%p %M\n' | sort)
+}
+archive_folders() {
+  7zz l -slt "$archive" | awk '/^Path = /{p=substr($0,8)} /^Attributes = D /{print p, $4}' | sort
+}
+
 pack
 [ "$status" = 0 ] || fail "the study as made: $status $(cat "$dir/err")"
 7zz t "$archive" >/dev/null || fail "7zz t"
 [ "$(archive_files)" = "$(study_files)" ] || fail "the archive's files: $(archive_files)"
-echo "the study packs: $(study_files | wc -l) files"
+[ "$(archive_folders)" = "$(study_folders)" ] ||
+  fail "the archive's folders are not the study's: $(archive_folders) against $(study_folders)"
+echo "the study packs: $(study_files | wc -l) files, its folders $(study_folders | cut -d' ' -f2 | sort -u | tr '\n' ' ')"
 
-refused() { # WHAT ENTRY
+refused() { # WHAT ENTRY [RULE]
+  local rule=${3:-only plain files and folders are packed}
   pack
   [ "$status" != 0 ] || fail "$1: packed"
-  grep -qF "\"{$guid}/$2\" is $1; only plain files and folders are packed" "$dir/err" ||
+  grep -qF "\"{$guid}/$2\" is $1; $rule" "$dir/err" ||
     fail "$1: the refusal does not name the entry: $(cat "$dir/err")"
   [ ! -e "$archive" ] || fail "$1: an archive was left"
   [ -z "$(ls -A "$down")" ] || fail "$1: the download folder holds $(ls -A "$down")"
@@ -102,6 +116,12 @@ refused "a symbolic link" more
 "${member[@]}" mkfifo "$record/PC_RawData/pipe"
 refused "a FIFO" PC_RawData/pipe
 "${member[@]}" rm "$record/PC_RawData/pipe"
+
+# A second name of root's own file, as a member makes one while the kernel
+# lets anyone link what they cannot read (fs.protected_hardlinks 0).
+ln "$dir/secret/file" "$record/PC_RawData/Copy.dat"
+refused "a file with 2 names" PC_RawData/Copy.dat "only plain files of one name and folders are packed"
+rm "$record/PC_RawData/Copy.dat"
 
 # A writer's leftover beside a file of the study is left out; the member's
 # link in the archive's place is replaced, root's file behind it kept.

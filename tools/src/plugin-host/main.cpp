@@ -9,10 +9,15 @@
 #include "tools/src/plugin-host/CHostCommandLine.h"
 #include "platform/download/CPluginLibrary.h"
 #include "tools/src/plugin-host/CSdCardDriver.h"
+#include "platform/log/CQelLog.h"
+
+#include <log4cplus/consoleappender.h>
+#include <log4cplus/layout.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 using namespace QEL::Tools::PluginHost;
@@ -25,6 +30,18 @@ fs::path HostFolder() {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     return ec ? fs::path(".") : self.parent_path();
+}
+
+// The plug-ins tell why a job failed (a database refused, a folder that
+// cannot be made) in the log: its warnings and errors reach the terminal as
+// this tool's own words, without a log line's time, thread and source.
+void TellTheLogAsOwnWords() {
+    log4cplus::Logger logger = QEL::Log::CQelLog::GetLogger();
+    logger.removeAllAppenders();
+    log4cplus::SharedAppenderPtr console(new log4cplus::ConsoleAppender(true /*stderr*/));
+    console->setLayout(std::make_unique<log4cplus::PatternLayout>(LOG4CPLUS_TEXT("plugin-host: %m%n")));
+    console->setThreshold(log4cplus::WARN_LOG_LEVEL);
+    logger.addAppender(console);
 }
 
 } // namespace
@@ -40,6 +57,7 @@ int main(int argc, char** argv) {
         std::fputs(CHostCommandLine::Usage(), stderr);
         return 2;
     }
+    TellTheLogAsOwnWords();
     const fs::path folder = options.pluginDir.empty() ? HostFolder() : options.pluginDir;
     if (options.command == "legacy-import") {
         // The plug-in takes its reader from the setting; the host names it.

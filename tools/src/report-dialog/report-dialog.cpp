@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
         std::cerr << kUsage;
         return 2;
     }
+    ReportTool::LogWhereTheReviewProgramDoes(options.study);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     const fs::path programFolder = ReportTool::ProgramFolder();

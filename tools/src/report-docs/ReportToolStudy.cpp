@@ -7,7 +7,9 @@
 #include "analysis/shell/ReportWindow.h"
 #include "analysis/view/CStageTables.h"
 #include "buffer/CRecordingLock.h"
+#include "platform/log/CQelLog.h"
 #include "studystore/CPatientDao.h"
+#include "studystore/sqlite/SQLiteDatabase.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,12 +34,19 @@ bool ParseMs(const char* text, std::uint32_t& out) {
     return true;
 }
 
+// Whether something stands at `path`, a link or a FIFO as well: a database
+// in a shape that is refused is named, never taken for a missing one.
+bool IsThere(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
 // The analysis folders of the study (those holding an analysis database).
 std::vector<std::string> Analyses(const fs::path& study) {
     std::vector<std::string> names;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(study, error))
-        if (fs::is_regular_file(entry.path() / "SingleAnalysis", error))
+        if (IsThere(entry.path() / "SingleAnalysis"))
             names.push_back(entry.path().filename().string());
     return names;
 }
@@ -45,7 +54,7 @@ std::vector<std::string> Analyses(const fs::path& study) {
 bool ChooseAnalysis(StudyOptions& options, const char* tool) {
     const std::vector<std::string> names = Analyses(options.study);
     if (!options.analysis.empty()) {
-        if (fs::is_regular_file(options.study / options.analysis / "SingleAnalysis"))
+        if (IsThere(options.study / options.analysis / "SingleAnalysis"))
             return true;
         std::cerr << tool << ": " << (options.study / options.analysis / "SingleAnalysis").string()
                   << " does not exist\n";
@@ -104,7 +113,26 @@ bool ParseStudyOption(int argc, char** argv, int& i, StudyOptions& options, bool
     return true;
 }
 
+void LogWhereTheReviewProgramDoes(const fs::path& study) {
+    std::error_code error;
+    const fs::path dataRoot = fs::absolute(study, error).lexically_normal().parent_path().parent_path();
+    const bool inDataRoot = !error && !study.empty() && IsThere(dataRoot / "SysDB");
+    QEL::Log::CQelLog::SetupProgramOrSilence(QEL::Log::ProgramLog::Analysis,
+                                             inDataRoot ? dataRoot / "Log" : fs::path());
+}
+
 bool LoadStudy(StudyOptions& options, QEL::VY7::Report::CReportInfo& info, const char* tool) {
+    // A study database in a shape SQLite must not be given (a link, a FIFO,
+    // a folder, a second name) is named with why, before anything opens it.
+    const auto refused = [&](const fs::path& database) {
+        const std::string why = Kompex::SQLiteDatabase::WhyNotPlainFiles(database);
+        if (!why.empty())
+            std::cerr << tool << ": refused: the study " << options.study.string()
+                      << " is not reported: " << why << "\n";
+        return !why.empty();
+    };
+    if (refused(options.study / "PersonalDB") || refused(options.study / "VtltDB"))
+        return false;
     std::vector<QEL::VY7::Entity::Patient> patients;
     if (fs::is_regular_file(options.study / "PersonalDB")) {
         QEL::VY7::DAL::CPatientDao dao(options.study / "PersonalDB");
@@ -129,7 +157,7 @@ bool LoadStudy(StudyOptions& options, QEL::VY7::Report::CReportInfo& info, const
                   << "\n";
         return false;
     }
-    if (!ChooseAnalysis(options, tool))
+    if (!ChooseAnalysis(options, tool) || refused(options.study / options.analysis / "SingleAnalysis"))
         return false;
     // The case's start and length as the program opens it.
     QEL::VY7::Entity::Patient patient = patients.back();

@@ -30,12 +30,18 @@ inline constexpr const char* kStudyOptionsUsage =
 // Takes --study, --analysis, --start, --end at argv[i] (advancing i); false
 // when argv[i] is none of them. `error` is set when a value is bad.
 bool ParseStudyOption(int argc, char** argv, int& i, StudyOptions& options, bool& error);
+// Log lines go to the Analysis.log of the data root the study lies in (the
+// folder above its record-data folder, holding SysDB), as the review program
+// writes them; elsewhere none is kept. The terminal gets the tool's own words.
+void LogWhereTheReviewProgramDoes(const std::filesystem::path& study);
 // Prepares the study as the review program's load does (the shared
 // preparation of the signal view), then fills `info`, the analysis and the
 // window; false with a message on stderr when the folder holds no patient or
-// no such analysis, its night is being recorded (or its lock file cannot be
-// read: nothing is written then), its recording cannot be read, or the window
-// cannot be determined.
+// no such analysis, its personal, analysis or titration database (or a
+// journal of one) is refused (SQLiteDatabase::WhyNotPlainFiles; named with
+// why), its night is being recorded (or its lock file cannot be read: nothing
+// is written then), its recording cannot be read, or the window cannot be
+// determined.
 bool LoadStudy(StudyOptions& options, QEL::VY7::Report::CReportInfo& info, const char* tool);
 std::filesystem::path ProgramFolder();
 

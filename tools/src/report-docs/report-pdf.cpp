@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
         std::cerr << kUsage;
         return 2;
     }
+    ReportTool::LogWhereTheReviewProgramDoes(options.study);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;

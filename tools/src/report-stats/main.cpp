@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
         std::cerr << kUsage;
         return 2;
     }
+    ReportTool::LogWhereTheReviewProgramDoes(options.study);
 
     const fs::path programFolder = ReportTool::ProgramFolder();
     QEL::LANGPACK::CQelLangPack lang;
