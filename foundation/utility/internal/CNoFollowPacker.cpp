@@ -110,11 +110,12 @@ bool CNoFollowPacker::Flush() {
         ::utimensat(m_in, folder.path.c_str(), folder.times, AT_SYMLINK_NOFOLLOW);
     }
     const bool packed = m_run(m_tops);
+    // Writable again first: a study's read-only folder would keep its files.
+    for (const StagedFolder& folder : m_folders)
+        ::fchmodat(m_in, folder.path.c_str(), kStagedFolderMode, 0);
     for (const StagedFile& file : m_open)
         ::unlinkat(m_in, file.path.c_str(), 0);
     m_open.clear();
-    for (const StagedFolder& folder : m_folders)
-        ::fchmodat(m_in, folder.path.c_str(), kStagedFolderMode, 0);
     return packed;
 }
 

@@ -225,22 +225,27 @@ std::map<std::string, std::string> FolderAttributes(const fs::path& archive) {
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("Path = ", 0) == 0)
             path = line.substr(7);
-        else if (line.rfind("Attributes = D", 0) == 0)
-            folders[path] = line.substr(15);
+        else if (line.rfind("Attributes = ", 0) == 0) {
+            // Windows flags first ("D", "RD" for a read-only folder), then the mode.
+            const std::string attributes = line.substr(13);
+            const std::size_t space = attributes.find(' ');
+            if (space != std::string::npos && attributes.substr(0, space).find('D') != std::string::npos)
+                folders[path] = attributes.substr(space + 1);
+        }
     }
     fs::remove(listing);
     return status == 0 ? folders : std::map<std::string, std::string>{{"7zz l failed", ""}};
 }
 
-// The archive records each folder with the study's own mode, also when the
-// study is packed in several runs of 7-Zip; the staging 7-Zip reads stays
-// private (0700) meanwhile.
+// The archive records each folder with the study's own mode, a read-only one
+// among them, also when the study is packed in several runs of 7-Zip; the
+// staging 7-Zip reads stays private (0700) meanwhile.
 TEST_F(CCompressPackTest, FoldersArePackedWithTheStudysOwnModes) {
     for (int i = 0; i < 40; ++i)
         m_temp.Write(std::string("records/") + kTop + "/PC_RawData/Many" + std::to_string(i), "x");
     m_temp.Folder(std::string("records/") + kTop + "/Default/Reports");
     const std::map<std::string, mode_t> modes{
-        {"", 0755}, {"/PC_RawData", 0750}, {"/Default", 0775}, {"/Default/Reports", 0700}};
+        {"", 0755}, {"/PC_RawData", 0550}, {"/Default", 0775}, {"/Default/Reports", 0700}};
     for (const auto& [below, mode] : modes)
         ASSERT_EQ(::chmod((m_study.string() + below).c_str(), mode), 0);
     const fs::path staging = m_temp.Path() / "staging-modes";
@@ -260,7 +265,8 @@ TEST_F(CCompressPackTest, FoldersArePackedWithTheStudysOwnModes) {
               (std::map<std::string, std::string>{{top, "drwxr-xr-x"},
                                                   {top + "/Default", "drwxrwxr-x"},
                                                   {top + "/Default/Reports", "drwx------"},
-                                                  {top + "/PC_RawData", "drwxr-x---"}}));
+                                                  {top + "/PC_RawData", "dr-xr-x---"}}));
+    ::chmod((m_study / "PC_RawData").c_str(), 0750);
 }
 
 // Between the check and 7-Zip's reading another user swaps a file and a
