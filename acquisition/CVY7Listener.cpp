@@ -274,7 +274,7 @@ bool CVY7Listener::ContinueNight(const std::filesystem::path& record, const std:
         }
     }
     if (!m_folderLock.Acquire(record)) {
-        why = "its lock cannot be taken";
+        why = "its lock cannot be taken: " + m_folderLock.GetProblem();
         return false;
     }
     if (m_recording.Open(folder, CKXBuffer::kModeAppend, heads.data(), static_cast<unsigned>(heads.size())) ==
@@ -732,14 +732,11 @@ int CVY7Listener::CreateRecording(double deviceStart, double localStart) {
     }
     if (!CNightFolder::EnterLive(*appPath, m_folderTold, m_createProblem))
         return 0;
-    const std::filesystem::path folder = appPath->GetPCDataDir();
     // The night is known as being recorded before anything of it is written.
     m_createProblem.clear();
-    if (!m_folderLock.Acquire(appPath->GetUsrDataDir())) {
-        m_createProblem = "the record folder " + appPath->GetUsrDataDir().string() +
-                          " is being recorded by another program, or its lock cannot be made";
+    if (!TakeFolderLock(*appPath))
         return 0;
-    }
+    const std::filesystem::path folder = appPath->GetPCDataDir();
     if (m_recording.Open(folder, CKXBuffer::kModeCreate, heads.data(), static_cast<unsigned>(heads.size())) ==
         0) {
         m_folderLock.Release();
@@ -747,6 +744,27 @@ int CVY7Listener::CreateRecording(double deviceStart, double localStart) {
     }
     WriteChannelsToRecording(true);
     return 1;
+}
+
+bool CVY7Listener::TakeFolderLock(QEL::VY7::Common::CAppPath& paths) {
+    using Refusal = QEL::VY7::Buffer::CRecordingLock::Refusal;
+    if (m_folderLock.Acquire(paths.GetUsrDataDir()))
+        return true;
+    // Taken by another program, or something planted at its name, since the
+    // folder was looked at: the night goes beside it all the same.
+    const std::string problem = m_folderLock.GetProblem();
+    if (m_folderLock.GetRefusal() != Refusal::CannotCreate) {
+        std::string why;
+        if (!CNightFolder::LeaveLive(paths, problem, m_folderTold, why)) {
+            m_createProblem = why;
+            return false;
+        }
+        if (m_folderLock.Acquire(paths.GetUsrDataDir()))
+            return true;
+    }
+    m_createProblem = "the record folder " + paths.GetUsrDataDir().string() +
+                      " cannot be locked: " + m_folderLock.GetProblem();
+    return false;
 }
 
 void CVY7Listener::WriteChannelsToRecording(bool write) {

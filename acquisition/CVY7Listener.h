@@ -40,6 +40,10 @@
 #include <string>
 #include <vector>
 
+namespace QEL::VY7::Common {
+class CAppPath;
+}
+
 namespace QEL::DAq {
 
 class CDeviceHub;
@@ -148,6 +152,10 @@ private:
     // night (left as it is).
     bool ContinueNight(const std::filesystem::path& record, const std::filesystem::path& folder,
                        const std::vector<QEL::VY7::Buffer::FileDataHead>& heads, std::string& why);
+    // Takes the lock of the record folder the paths name; one held by another
+    // program or planted since the folder was entered sends the night to a
+    // new folder beside it, whose lock is taken. False with m_createProblem.
+    bool TakeFolderLock(QEL::VY7::Common::CAppPath& paths);
     // Points every channel buffer's handler at its channel of the recording,
     // or (`write` false) at none.
     void WriteChannelsToRecording(bool write);

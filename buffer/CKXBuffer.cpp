@@ -45,8 +45,13 @@ std::uint32_t ConfigEntry(int frequency, std::uint32_t dataID) {
     return static_cast<std::uint32_t>(frequency) << 16 | (dataID & 0xFFFF);
 }
 
-std::string Reason(int error) {
-    return error == ELOOP || error == EEXIST ? "it is a symbolic link" : std::strerror(error);
+// Why a file of the recording cannot be made or opened: what stands at its
+// name when that is no plain file (a link, a FIFO), a file already there
+// for a new one, else the system's word.
+std::string Reason(const fs::path& file, int error) {
+    if (const std::string stands = internal::NotAChannelFile(file); !stands.empty() && stands != "is missing")
+        return "it " + stands;
+    return error == EEXIST ? "a file of that name is there already" : std::strerror(error);
 }
 
 } // namespace
@@ -260,7 +265,8 @@ int CKXBuffer::OpenCreate(const fs::path& folder, const FileDataHead* heads, uns
         std::error_code ec;
         for (const auto& path : created)
             fs::remove(path, ec);
-        return Fail(kErrorFileFailed, file.filename().string() + " cannot be " + what + ": " + Reason(error));
+        return Fail(kErrorFileFailed,
+                    file.filename().string() + " cannot be " + what + ": " + Reason(file, error));
     };
     for (unsigned int i = 0; i < count; ++i) {
         const FileDataHead& head = heads[i];
@@ -469,7 +475,7 @@ int CKXBuffer::LoadTimeFile(const fs::path& folder, unsigned int openFlags, bool
     const fs::path path = CRecordingFolder::Find(folder, "Signal.time");
     const std::string name = path.filename().string();
     if (!m_timeFile->Open(path, openFlags))
-        return Fail(kErrorTimeFile, name + " cannot be opened: " + Reason(m_timeFile->LastError()));
+        return Fail(kErrorTimeFile, name + " cannot be opened: " + Reason(path, m_timeFile->LastError()));
     m_timeHead = std::make_unique<FileDataHead>();
     if (m_timeFile->GetDiskLength() < FileDataHead::kSize || !m_timeFile->ReadHead(*m_timeHead) ||
         !m_timeHead->HasMagic())
@@ -486,7 +492,7 @@ int CKXBuffer::LoadTimeFile(const fs::path& folder, unsigned int openFlags, bool
     _DateTime start;
     const int read = m_index->Load(*m_timeFile, records, *m_timeHead, oldLayout, start);
     if (!read)
-        return Fail(kErrorTimeFile, name + " cannot be read: " + Reason(m_timeFile->LastError()));
+        return Fail(kErrorTimeFile, name + " cannot be read: " + Reason(path, m_timeFile->LastError()));
     if (oldLayout) {
         m_deviceStartTime = records > 0 ? GetOleDateTime(start) : 0.0;
         m_localStartTime = m_deviceStartTime;
@@ -517,8 +523,9 @@ int CKXBuffer::BringToOneLength() {
     // continued; cutting the channels to it would give up recorded samples.
     const int missing = static_cast<int>(shortest) - static_cast<int>(m_index->Device().size());
     if (missing > 0 && !m_index->Continue(missing, *m_timeHead, *m_timeFile))
-        return Fail(kErrorTimeFile, "Signal.time cannot be continued to the length of the channels: " +
-                                        Reason(m_timeFile->LastError()));
+        return Fail(kErrorTimeFile,
+                    std::string("Signal.time cannot be continued to the length of the channels: ") +
+                        std::strerror(m_timeFile->LastError()));
     m_isOpen = 1; // Align works on an open recording
     Align();
     m_isOpen = 0;

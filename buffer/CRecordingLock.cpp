@@ -35,6 +35,27 @@ bool NamesFile(const std::filesystem::path& path, int fd) {
            held.st_ino == named.st_ino;
 }
 
+// What stands at a lock's path that is no plain file, in words for the
+// problem: " (a FIFO)"; empty for a plain file or none.
+std::string KindOf(mode_t mode) {
+    if (S_ISLNK(mode))
+        return " (a symbolic link, which is not followed)";
+    if (S_ISFIFO(mode))
+        return " (a FIFO)";
+    if (S_ISDIR(mode))
+        return " (a folder)";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return " (a device)";
+    if (S_ISSOCK(mode))
+        return " (a socket)";
+    return {};
+}
+
+std::string KindAt(const std::filesystem::path& path) {
+    struct stat named {};
+    return ::lstat(path.c_str(), &named) == 0 ? KindOf(named.st_mode) : std::string();
+}
+
 // A write refused by the file's owner or mode (or a read-only mount): an
 // flock needs no write access, so the file is opened for reading instead.
 bool MayOnlyRead(int error) {
@@ -75,7 +96,7 @@ int CRecordingLock::OpenLockFile(const std::filesystem::path& file) {
         struct stat named {};
         if (error == ELOOP || error == EISDIR || error == ENXIO ||
             (::lstat(file.c_str(), &named) == 0 && !S_ISREG(named.st_mode))) {
-            Refuse(Refusal::CannotOpen, file.string() + " is no plain file");
+            Refuse(Refusal::CannotOpen, file.string() + " is no plain file" + KindAt(file));
             return -1;
         }
         Refuse(Refusal::CannotOpen, file.string() + " cannot be opened: " + std::strerror(error));
@@ -83,7 +104,7 @@ int CRecordingLock::OpenLockFile(const std::filesystem::path& file) {
     }
     if (!IsPlainFile(fd)) {
         ::close(fd);
-        Refuse(Refusal::CannotOpen, file.string() + " is no plain file");
+        Refuse(Refusal::CannotOpen, file.string() + " is no plain file" + KindAt(file));
         return -1;
     }
     return fd;
@@ -180,8 +201,8 @@ CRecordingLock::FileState CRecordingLock::StateOf(const std::filesystem::path& r
         return errno == ENOENT || errno == ENOTDIR ? FileState::Missing : unknown("read", errno);
     // Nobody can say that what is no plain file is free.
     const auto noPlainFile = [&] {
-        return held(Holder::CannotTell,
-                    " is no plain file: whether the night is being recorded cannot be told");
+        return held(Holder::CannotTell, " is no plain file" + KindAt(file) +
+                                            ": whether the night is being recorded cannot be told");
     };
     if (!S_ISREG(named.st_mode))
         return noPlainFile();

@@ -139,7 +139,8 @@ struct LockPathCase {
     std::function<void(const fs::path& folder, const fs::path& lockFile)> leave;
     bool beingRecorded;
     bool interrupted;
-    Refusal refusal; // of an Acquire as another user of the folder; None: it holds the lock
+    Refusal refusal;       // of an Acquire as another user of the folder; None: it holds the lock
+    const char* says = ""; // what stands there, in the refusal and in what the holder check tells
 };
 
 class LockPath : public ::testing::TestWithParam<LockPathCase> {
@@ -182,6 +183,10 @@ TEST_P(LockPath, IsHeldOnlyWhereSomeoneMayHoldItAndARefusalSaysWhatItIs) {
             << lock.GetProblem();
         EXPECT_EQ(fs::symlink_status(file).type() != fs::file_type::not_found, existed) << "left as it was";
     }
+    std::string why;
+    CRecordingLock::HolderOf(m_folder, &why);
+    EXPECT_NE(lock.GetProblem().find(c.says), std::string::npos) << lock.GetProblem();
+    EXPECT_NE(why.find(c.says), std::string::npos) << why;
 }
 
 // A file the folder's user made.
@@ -213,16 +218,16 @@ INSTANTIATE_TEST_SUITE_P(
                          Touch(folder / "elsewhere");
                          fs::create_symlink(folder / "elsewhere", file);
                      },
-                     true, false, Refusal::CannotOpen},
+                     true, false, Refusal::CannotOpen, "is no plain file (a symbolic link"},
         LockPathCase{"LinkToNothing",
                      [](const fs::path& folder, const fs::path& file) {
                          fs::create_symlink(folder / "nowhere", file);
                      },
-                     true, false, Refusal::CannotOpen},
+                     true, false, Refusal::CannotOpen, "is no plain file (a symbolic link"},
         LockPathCase{"Folder", [](const fs::path&, const fs::path& file) { fs::create_directory(file); },
-                     true, false, Refusal::CannotOpen},
+                     true, false, Refusal::CannotOpen, "is no plain file (a folder)"},
         LockPathCase{"Fifo", [](const fs::path&, const fs::path& file) { ::mkfifo(file.c_str(), 0644); },
-                     true, false, Refusal::CannotOpen},
+                     true, false, Refusal::CannotOpen, "is no plain file (a FIFO)"},
         LockPathCase{"FolderThatTakesNoFile",
                      [](const fs::path& folder, const fs::path&) {
                          ::chmod(folder.c_str(), 0555);

@@ -24,6 +24,7 @@ struct FaultCase {
     Repair repair;          // after a refused open
     int indexedSeconds;     // once open
     std::function<void(CKXBuffer&, DamagedFolder&)> check = nullptr;
+    const char* says = ""; // in the error text of a refused open
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -74,6 +75,7 @@ TEST_P(FolderFaultTest, GivesAClearErrorOrAConsistentFolderAndKeepsEveryRecorded
         ASSERT_EQ(opened, 0);
         EXPECT_EQ(rec.GetError(), c.error) << rec.GetErrorText();
         EXPECT_FALSE(rec.GetErrorText().empty());
+        EXPECT_NE(rec.GetErrorText().find(c.says), std::string::npos) << rec.GetErrorText();
         EXPECT_EQ(folder.Contents(), contentsBefore) << "a refused open changed files";
         if (c.repair == Repair::kNotTried)
             return;
@@ -386,6 +388,14 @@ INSTANTIATE_TEST_SUITE_P(DamagedFolders, FolderFaultTest,
                                                  [](CKXBuffer& rec, DamagedFolder& f) {
                                                      ExpectRefused(rec, f, 3, "is a FIFO");
                                                  }},
+                                             FaultCase{"FifoInPlaceOfANewChannelFileIsNamedOnCreate",
+                                                       [](DamagedFolder& f) {
+                                                           f.RemoveEverything();
+                                                           ASSERT_EQ(::mkfifo(f.Channel(2).c_str(), 0600), 0);
+                                                       },
+                                                       kCreate, CKXBuffer::kErrorFileFailed, Repair::kNotTried,
+                                                       0, nullptr,
+                                                       "Signal2.dat cannot be created: it is a FIFO"},
                                              FaultCase{"ChannelCode70000IsRefusedOnCreate",
                                                        [](DamagedFolder& f) {
                                                            f.RemoveEverything();

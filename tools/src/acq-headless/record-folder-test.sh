@@ -2,11 +2,15 @@
 # A night recorded into a data root shared by a group, where a member
 # (nobody of group nogroup) put something in the night's place before root
 # records it: a link to a folder of root's holding a left Recording.lock, a
-# PC_RawData link in the night's folder, a FIFO, a file. For each, as
-# acq-headless records the recorder's GUID: nothing behind the link or in the
-# planted entry changes (listing and sha1 before and after), the message
-# names what was found and where the night went, and the night is recorded in
-# a new folder beside it. The four nights run at once.
+# PC_RawData link in the night's folder, a FIFO, a file; or, inside root's
+# own group-writable night folder, a FIFO as its Recording.lock, a
+# Recording.lock the member holds locked, a FIFO as a signal file, a link or
+# a file of the member's as its PersonalDB. For each, as acq-headless
+# records the recorder's GUID: nothing behind the link or in the planted
+# entry changes (listing and sha1 before and after), the message names what
+# was found, why, and where the night went, and the night is recorded in a
+# new folder beside it and listed among the root's cases. The nights run at
+# once.
 # Usage: record-folder-test.sh BIN_DIR
 set -u
 bin=$1
@@ -33,29 +37,48 @@ listing() {
     find . -type f -print0 | sort -z | xargs -0 -r sha1sum)
 }
 
-# NAME KIND: the member's plant in the night's place in root NAME.
-cases="link samples-link fifo file"
+# Root's own night folder, group-writable as a umask-002 root makes it, with
+# the samples folder when $2 is given.
+root_folder() {
+  mkdir "$1" && chgrp nogroup "$1" && chmod 2775 "$1"
+  [ -z "${2:-}" ] || { mkdir "$1/$2" && chgrp nogroup "$1/$2" && chmod 2775 "$1/$2"; }
+}
+
+# NAME KIND: the member's plant in the night's place, or in root's night
+# folder there, in root NAME.
+cases="link samples-link fifo file lock-fifo lock-held signal-fifo db-link db-file"
 declare -A guid port acq
 for name in $cases; do
   cp -a "$work/template" "$work/$name"
   data="$work/$name/documents/Kestrov Files/RecordData"
-  g=$(python3 -c 'import uuid; print(str(uuid.uuid4()).upper())')
+  g=$(tr a-f A-F </proc/sys/kernel/random/uuid)
   guid[$name]=$g
   place="$data/{$g}"
   case $name in
     link) "${member[@]}" ln -s "$behind" "$place" ;;
-    samples-link)
-      mkdir "$place" && chgrp nogroup "$place" && chmod 2775 "$place"
-      "${member[@]}" ln -s "$behind" "$place/PC_RawData" ;;
+    samples-link) root_folder "$place" && "${member[@]}" ln -s "$behind" "$place/PC_RawData" ;;
     fifo) "${member[@]}" mkfifo "$place" ;;
     file) "${member[@]}" sh -c 'echo "a member'"'"'s file" >"$1"' sh "$place" ;;
+    lock-fifo) root_folder "$place" && "${member[@]}" mkfifo "$place/Recording.lock" ;;
+    lock-held)
+      root_folder "$place"
+      "${member[@]}" touch "$place/Recording.lock"
+      # No child of its own: the holder is the job, ended with the script.
+      "${member[@]}" flock --no-fork "$place/Recording.lock" sleep 600 &
+      # Held once root can no longer take it.
+      for _ in $(seq 600); do flock -n "$place/Recording.lock" true || break; sleep 0.05; done
+      ! flock -n "$place/Recording.lock" true || fail "$name: the member does not hold the lock" ;;
+    signal-fifo) root_folder "$place" PC_RawData && "${member[@]}" mkfifo "$place/PC_RawData/Signal1.dat" ;;
+    db-link) root_folder "$place" && "${member[@]}" ln -s "$behind/kept/notes.txt" "$place/PersonalDB" ;;
+    db-file) root_folder "$place" && "${member[@]}" sh -c 'echo "a member'"'"'s rows" >"$1"' sh "$place/PersonalDB" ;;
   esac
   [ -e "$place" ] || [ -L "$place" ] || fail "$name: nothing planted"
   listing "$behind" >"$work/$name.behind-before"
   stat -c '%F %i %U %s' "$place" >"$work/$name.place-before"
+  [ ! -d "$place" ] || [ -L "$place" ] || listing "$place" >"$work/$name.inside-before"
 done
 
-ports=($(free_port 4))
+ports=($(free_port 9))
 i=0
 for name in $cases; do
   port[$name]=${ports[$i]}
@@ -88,15 +111,26 @@ for name in $cases; do
     fail "$name: the planted entry was not told"
   grep -qF "the night is recorded in $record" "$work/$name.log" || fail "$name: where the night went was not told"
   case $name in
-    link | samples-link) why="is a symbolic link" ;;
-    *) why="is not a folder" ;;
+    link) why="$place is a symbolic link" ;;
+    samples-link) why="$place/PC_RawData is a symbolic link" ;;
+    lock-fifo) why="$place/Recording.lock is no plain file (a FIFO)" ;;
+    lock-held) why="$place/Recording.lock is held: the night is being recorded" ;;
+    signal-fifo) why="$place/PC_RawData/Signal1.dat is a FIFO, not a plain file" ;;
+    db-link) why="$place/PersonalDB is a symbolic link, which is not followed" ;;
+    db-file) why="$place/PersonalDB belongs to another user (uid $(id -u nobody))" ;;
+    *) why="$place is not a folder" ;;
   esac
   grep "ALARM" "$work/$name.log" | grep -qF "$why" || fail "$name: the reason \"$why\" was not told"
+  [ "$(grep -c ALARM "$work/$name.log")" = 1 ] || fail "$name: not told once"
   grep -qF "recorded beside {$g} in $(basename "$record")" "$work/$name.log" || fail "$name: no 'recorded beside'"
   listing "$behind" | cmp -s - "$work/$name.behind-before" || fail "$name: the folder behind the link changed"
   stat -c '%F %i %U %s' "$place" | cmp -s - "$work/$name.place-before" || fail "$name: the planted entry changed"
   [ "$name" != samples-link ] || [ "$(find "$place" -mindepth 1 -printf '%p %y\n')" = "$place/PC_RawData l" ] ||
     fail "$name: the member's folder changed: $(find "$place")"
+  [ ! -f "$work/$name.inside-before" ] || listing "$place" | cmp -s - "$work/$name.inside-before" ||
+    fail "$name: what root's night folder holds changed: $(find "$place" -printf '%p %y %u\n')"
+  "$bin/analysis-cli" cases --root "$work/$name" | cut -d'|' -f1 | grep -qxF "$(basename "$record")" ||
+    fail "$name: the night is not listed: $("$bin/analysis-cli" cases --root "$work/$name" 2>&1)"
   echo "$name: recorded beside in $(basename "$record"); $(grep '^recorder ' "$work/$name.out")"
 done
 echo "PASS"
