@@ -299,8 +299,13 @@ void CReportExport::ExportVtltReport(const std::string& fileName, const std::str
     const std::filesystem::path output = m_fields.analysisDir / kind;
     const std::filesystem::path templates = m_fields.reportTempletDir / language / kind;
     std::string why;
-    if (!QEL::Util::CNoFollowFile::MakeFolder(output, why))
+    if (!QEL::Util::CNoFollowFile::MakeFolder(output, why)) {
+        // Told in its own words: it is no fault of the templates.
         QEL_LOG_ERROR("report: cannot make the report folder: %s", why.c_str());
+        CMessageBox::ShowText(m_owner, ReportText("REPORT_ID_TIP_REPORT_CREATE_FAILED") + "\n" + why, "",
+                              MessageButtons::Ok, MessageIcon::Warning);
+        return;
+    }
     const std::string workbookName = "CPAP." + m_fields.excelExt;
     if (!CopyFile(templates / workbookName, output / workbookName, true)) {
         Message("REPORT_ID_TIP_WRONG_TEMPLATE");
