@@ -30,9 +30,10 @@
 //   in de Chazal et al. 2004 (IEEE TBME 51:1196-1206): prematurity against
 //   the mean of the last eight normal RR intervals, the compensatory pause,
 //   the QRS width (from the slope of the filtered ECG) and the correlation
-//   of the QRS (60 ms before to 80 ms after the R peak, 50 and 60 Hz
-//   notched out, the straight line between its ends taken off) with the
-//   dominant beat template. Beats are
+//   of the QRS (60 ms before to 80 ms after the R peak, the straight line
+//   between its ends taken off) with the dominant beat template; where
+//   mains hum beside the QRS exceeds 5 % of its peak, the R peak, the QRS
+//   edges and this shape are read with 50 and 60 Hz notched out. Beats are
 //   grouped by shape as in Hamilton 2002 ("Open source ECG analysis",
 //   Computers in Cardiology 29:101-104): each joins the template it
 //   correlates with by 0.9 or more, else starts one of its own (8 at most),

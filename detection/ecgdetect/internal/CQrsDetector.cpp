@@ -277,6 +277,9 @@ CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t 
     // change the label. Elsewhere the ECG as it is (a notch takes a little
     // of every QRS).
     const bool hummed = Hummed(peak);
+    if (hummed) {
+        Calm();
+    }
     const std::vector<double>& m = hummed ? m_calm : morph.x;
     const std::vector<double>& slope = hummed ? m_calmSlope : m_slope;
     const long n = static_cast<long>(m.size());
@@ -326,7 +329,12 @@ CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t 
     long offset = 0;
     bool edgeFound = Edges(slope, r, onset, offset);
     if (!edgeFound && !hummed && !m_mains.IsEmpty()) {
-        edgeFound = Edges(m_calmSlope, r, onset, offset);
+        // Hum under the share above may still keep the slope up; most such
+        // peaks are noise, so only their own stretch is notched.
+        const long from = CalmStretch(r);
+        edgeFound = Edges(m_stretchSlope, r - from, onset, offset);
+        onset += from;
+        offset += from;
     }
     // Muscle noise as steep as a tenth of the QRS all around it: no width
     // is measured, and none is made of the search's limits.
@@ -349,30 +357,60 @@ bool CQrsDetector::Hummed(std::size_t peak) const {
     if (m_mains.IsEmpty()) {
         return false;
     }
-    // The hum is what the notches took, on each side of the QRS (clear of
-    // it, and of the QRS before and after at any rate scored): the QRS's own
-    // share of those frequencies does not count, and hum that starts or
-    // ends at the beat counts.
-    const long n = static_cast<long>(m_calm.size());
+    // On each side of the QRS, clear of it and of the QRS before and after
+    // at any rate scored: the QRS's own share of those frequencies does not
+    // count, and hum that starts or ends at the beat counts.
+    const std::vector<double>& m = m_morphWindow.x;
+    const long n = static_cast<long>(m.size());
     auto humOver = [&](double fromMs, double toMs) {
         const long from = std::max(0L, static_cast<long>(peak) + std::lround(fromMs * m_rate / 1000.0));
         const long to = std::min(n, static_cast<long>(peak) + std::lround(toMs * m_rate / 1000.0));
-        double sum = 0.0;
-        for (long i = from; i < to; ++i) {
-            const double d =
-                m_morphWindow.x[static_cast<std::size_t>(i)] - m_calm[static_cast<std::size_t>(i)];
-            sum += d * d;
-        }
-        return to > from ? std::sqrt(2.0 * sum / static_cast<double>(to - from)) : 0.0;
+        return to > from
+                   ? m_mains.Amplitude(m, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from))
+                   : 0.0;
     };
     const double hum = std::max(humOver(-kHumFarMs, -kHumNearMs), humOver(kHumAfterMs, kHumFarMs));
+    // Against the larger of this complex and the typical R peak: a T wave or
+    // noise taken for a peak here asks for no notching on its own.
     const long reach = std::lround(kRefineMs * m_rate / 1000.0);
-    double qrs = 0.0;
+    double qrs = MedianOfLast(m_amplitudes, kHeightsKept);
     for (long i = std::max(0L, static_cast<long>(peak) - reach);
          i <= std::min(n - 1, static_cast<long>(peak) + reach); ++i) {
-        qrs = std::max(qrs, std::fabs(m_calm[static_cast<std::size_t>(i)]));
+        qrs = std::max(qrs, std::fabs(m[static_cast<std::size_t>(i)]));
     }
     return hum > kHumShare * qrs;
+}
+
+long CQrsDetector::CalmStretch(long r) {
+    // As far as the edges are sought, and the notches' settling beyond.
+    const std::vector<double>& m = m_morphWindow.x;
+    const long n = static_cast<long>(m.size());
+    const long settle = std::lround(CMainsHum::kSettleMs * m_rate / 1000.0);
+    const long from = std::max(0L, r - std::lround(kOnsetLimitMs * m_rate / 1000.0) - settle);
+    const long to = std::min(n, r + std::lround(kOffsetLimitMs * m_rate / 1000.0) + settle + 1);
+    m_stretch.assign(m.begin() + from, m.begin() + to);
+    m_mains.Remove(m_stretch);
+    const std::size_t k = m_stretch.size();
+    m_stretchSlope.assign(k, 0.0);
+    for (std::size_t i = 1; i + 1 < k; ++i) {
+        m_stretchSlope[i] = std::fabs(m_stretch[i + 1] - m_stretch[i - 1]) * m_rate / 2.0;
+    }
+    return from;
+}
+
+void CQrsDetector::Calm() {
+    // The window's margins cover the notches' settling.
+    if (m_calmReady) {
+        return;
+    }
+    const std::size_t n = m_morphWindow.x.size();
+    m_calm.assign(m_morphWindow.x.begin(), m_morphWindow.x.end());
+    m_mains.Remove(m_calm);
+    m_calmSlope.assign(n, 0.0);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        m_calmSlope[i] = std::fabs(m_calm[i + 1] - m_calm[i - 1]) * m_rate / 2.0;
+    }
+    m_calmReady = true;
 }
 
 bool CQrsDetector::Edges(const std::vector<double>& slope, long r, long& onset, long& offset) const {
@@ -438,15 +476,8 @@ void CQrsDetector::Filter(const Window& window) {
     for (std::size_t i = 1; i + 1 < n; ++i) {
         m_slope[i] = std::fabs(m_morphWindow.x[i + 1] - m_morphWindow.x[i - 1]) * m_rate / 2.0;
     }
-    // The same without the mains (the window's margins cover the notches' settling).
-    if (!m_mains.IsEmpty()) {
-        m_calm.assign(m_morphWindow.x.begin(), m_morphWindow.x.end());
-        m_mains.Remove(m_calm);
-        m_calmSlope.assign(n, 0.0);
-        for (std::size_t i = 1; i + 1 < n; ++i) {
-            m_calmSlope[i] = std::fabs(m_calm[i + 1] - m_calm[i - 1]) * m_rate / 2.0;
-        }
-    }
+    // The same without the mains, when a beat of the window asks for it.
+    m_calmReady = false;
 }
 
 void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {
@@ -659,6 +690,10 @@ void CQrsDetector::Accept(Candidate& c) {
     m_heights.push_back(c.height);
     if (m_heights.size() > kHeightsKept) {
         m_heights.pop_front();
+    }
+    m_amplitudes.push_back(std::fabs(beat.amplitude));
+    if (m_amplitudes.size() > kHeightsKept) {
+        m_amplitudes.pop_front();
     }
     // Usable ECG up to this beat: the beats the ringing of an artefact
     // here would not reach train now.
