@@ -31,7 +31,9 @@
 //   the mean of the last eight normal RR intervals, the compensatory pause,
 //   the QRS width (from the slope of the filtered ECG) and the correlation
 //   of the QRS (60 ms before to 80 ms after the R peak, the straight line
-//   between its ends taken off) with the dominant beat template. Beats are
+//   between its ends taken off) with the dominant beat template; where
+//   mains hum beside the QRS exceeds 5 % of its peak, the R peak, the QRS
+//   edges and this shape are read with 50 and 60 Hz notched out. Beats are
 //   grouped by shape as in Hamilton 2002 ("Open source ECG analysis",
 //   Computers in Cardiology 29:101-104): each joins the template it
 //   correlates with by 0.9 or more, else starts one of its own (8 at most),
@@ -51,7 +53,8 @@
 //   faster than HeartRate with a QRS of at least WaveWidth ms; narrow-complex
 //   tachycardia (8) for as many narrow beats faster than HeartRate that start
 //   abruptly (the first interval under 80 % of the normal intervals before
-//   it; a gradual acceleration is tachycardia 4, not 8).
+//   it; a gradual acceleration is tachycardia 4, not 8). A beat without a
+//   measured width belongs to neither kind of run.
 // - HRV: Task Force of the ESC and NASPE 1996 (Circulation 93:1043-1065):
 //   5-minute blocks; normal-to-normal intervals only (intervals next to S, V
 //   or O beats left out, intervals outside 300-2000 ms or more than 20 %
@@ -84,8 +87,9 @@
 //
 // Samples: pulled through the data-supply callback, never kept past the
 // next call of it. The object asks only for windows inside [0, the told
-// length in whole seconds), in time order, of at most 62 s (60 s and a
-// margin of 1 s on each side); a window holds lengthMs x rate / 1000
+// length in whole seconds), in time order, of at most 66 s (60 s and a
+// margin of 3 s on each side for the R waves, 1 s for the pulse wave and
+// the ST level); a window holds lengthMs x rate / 1000
 // samples at the rate told with EcgDetect_SetSignal for that kind. A null
 // answer is a gap: no beats there. ECG samples are stored values (8 uV per
 // step for the ECG channels).
@@ -114,7 +118,7 @@ typedef const uint16_t* (*EcgDataCallback)(void* context, int kind, int timeMs, 
 // One R wave, 20 bytes.
 struct EcgRWave {
     int32_t position;   // 0-3: R peak, ms from the analysed start
-    int16_t qrsWidth;   // 4-5: ms
+    int16_t qrsWidth;   // 4-5: ms; 0 when not measured (neither QRS edge found; such a beat is O)
     int8_t type;        // 6: 0 N, 1 S, 2 V, 3 O
     int8_t direction;   // 7: +1 positive, -1 negative QRS
     int32_t rr;         // 8-11: ms from the beat before; 0 for the first beat or after a gap
@@ -126,8 +130,8 @@ struct EcgRWave {
 // The morphology behind each beat's label, 16 bytes, one per R wave.
 struct EcgBeatInfo {
     int32_t position;   // 0-3: R peak, ms
-    int16_t qrsOnset;   // 4-5: ms before the R peak (negative)
-    int16_t qrsOffset;  // 6-7: ms after the R peak
+    int16_t qrsOnset;   // 4-5: ms before the R peak (negative); 0 when not measured
+    int16_t qrsOffset;  // 6-7: ms after the R peak; 0 when not measured
     int16_t similarity; // 8-9: correlation with the normal template x 1000
     int8_t label;       // 10: as the R wave's type
     int8_t premature;   // 11: 1 when earlier than 85 % of the normal RR mean

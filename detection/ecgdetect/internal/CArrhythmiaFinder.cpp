@@ -69,8 +69,9 @@ void Runs(const std::vector<EcgRWave>& w, const ArrhythmiaRules& r, bool wide, s
     std::size_t i = 0;
     while (i < w.size()) {
         auto fits = [&](std::size_t k) {
+            // A beat without a measured width (0) is neither wide nor narrow.
             const bool isWide = w[k].qrsWidth >= r.waveWidth;
-            return w[k].rr > 0 && w[k].rr < fastMs && isWide == wide;
+            return w[k].rr > 0 && w[k].rr < fastMs && w[k].qrsWidth > 0 && isWide == wide;
         };
         if (!fits(i)) {
             ++i;

@@ -61,7 +61,7 @@ bool CEcgDetector::DetectRWaves() {
     if (!m_ecg.IsTold()) {
         return false;
     }
-    CSignalReader reader(m_source, 1, m_ecg);
+    CSignalReader reader(m_source, 1, m_ecg, CSignalReader::kWideMarginMs);
     CQrsDetector detector(m_ecg.rate);
     Window window;
     for (int step = 0; step < reader.Steps(); ++step) {
@@ -91,7 +91,8 @@ bool CEcgDetector::DetectRWaves() {
     for (const Beat& b : beats) {
         EcgRWave w{};
         w.position = static_cast<std::int32_t>(std::lround(b.ms));
-        w.qrsWidth = Short(b.Width());
+        // 0 when no edge was found: a width of the search's limits is none.
+        w.qrsWidth = b.unread ? 0 : Short(b.Width());
         w.type = static_cast<std::int8_t>(b.label);
         w.direction = static_cast<std::int8_t>(b.direction);
         w.rr = static_cast<std::int32_t>(std::lround(b.rr));

@@ -39,6 +39,17 @@ constexpr double kTemplateFade = 1.0 - 0.6931471805599453 / kTemplateHalfLife;
 // long (its envelope falls to 1 % in 2 s), and a zero-phase filter as long
 // before it: a beat this close to an artefact may be reshaped by it.
 constexpr double kRingingMs = 2000.0;
+// Mains hum (its peak) above this share of the QRS peak moves the R peak
+// and the shape: such a beat is described without the mains. Measured
+// within this far of the detection, and no nearer than these before and
+// after it.
+constexpr double kHumShare = 0.05;
+constexpr double kHumFarMs = 250.0;
+constexpr double kHumNearMs = 80.0;
+constexpr double kHumAfterMs = 120.0;
+// A window's scan stops at the lowest point of the integrated signal within
+// this much of its core's end: between beats at any rate scored.
+constexpr double kCutReachMs = 300.0;
 // Intervals kept: the search-back's mean and the rhythm's pace, their
 // median; a beat shorter than this share of the pace is early.
 constexpr std::size_t kRrsKept = 8;
@@ -132,6 +143,7 @@ CQrsDetector::CQrsDetector(int rate)
 
 void CQrsDetector::Gap() {
     NoiseBreak(m_processedToMs);
+    m_scanFromMs = -1.0;
     m_learned = false;
     m_inNoise = false;
     m_restarting = true;
@@ -256,11 +268,20 @@ void CQrsDetector::Learn(std::size_t from, std::size_t to, double startMs) {
 
 CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t peak, double height,
                                                double maxSlope) {
-    const std::vector<double>& slope = m_slope;
     Candidate c;
     c.height = height;
     c.slope = maxSlope;
-    const std::vector<double>& m = morph.x;
+    // In mains hum the R peak, its direction, the QRS edges and the shape
+    // compared with the templates come from the ECG without the mains, at
+    // 50 Hz as at 60 Hz: hum as steep as the QRS would move the peak and
+    // change the label. Elsewhere the ECG as it is (a notch takes a little
+    // of every QRS).
+    const bool hummed = Hummed(peak);
+    if (hummed) {
+        Calm();
+    }
+    const std::vector<double>& m = hummed ? m_calm : morph.x;
+    const std::vector<double>& slope = hummed ? m_calmSlope : m_slope;
     const long n = static_cast<long>(m.size());
     const long reach = std::lround(kRefineMs * m_rate / 1000.0);
     const long from = std::max(0L, static_cast<long>(peak) - reach);
@@ -307,29 +328,89 @@ CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t 
     long onset = 0;
     long offset = 0;
     bool edgeFound = Edges(slope, r, onset, offset);
-    long calmFrom = -1;
-    if (!edgeFound && !m_mains.IsEmpty()) {
-        const long from = CalmStretch(m, r);
-        edgeFound = Edges(m_calmSlope, r - from, onset, offset);
-        if (edgeFound) {
-            onset += from;
-            offset += from;
-            calmFrom = from;
-        }
+    if (!edgeFound && !hummed && !m_mains.IsEmpty()) {
+        // Hum under the share above may still keep the slope up; most such
+        // peaks are noise, so only their own stretch is notched.
+        const long from = CalmStretch(r);
+        edgeFound = Edges(m_stretchSlope, r - from, onset, offset);
+        onset += from;
+        offset += from;
     }
-    // Muscle noise as steep as a tenth of the QRS all around it.
+    // Muscle noise as steep as a tenth of the QRS all around it: no width
+    // is measured, and none is made of the search's limits.
     c.beat.unsure = !edgeFound;
     c.beat.unread = !edgeFound;
-    c.beat.onsetMs = std::min(0.0, (static_cast<double>(onset) - r) * 1000.0 / m_rate);
-    c.beat.offsetMs = std::max(0.0, (static_cast<double>(offset) - r) * 1000.0 / m_rate);
+    if (edgeFound) {
+        c.beat.onsetMs = std::min(0.0, (static_cast<double>(onset) - r) * 1000.0 / m_rate);
+        c.beat.offsetMs = std::max(0.0, (static_cast<double>(offset) - r) * 1000.0 / m_rate);
+    }
 
     c.segment.reserve(static_cast<std::size_t>(m_segmentBefore + m_segmentAfter + 1));
     for (long i = r - m_segmentBefore; i <= r + m_segmentAfter; ++i) {
-        const auto at = static_cast<std::size_t>(std::clamp(i, 0L, n - 1));
-        c.segment.push_back(calmFrom < 0 ? m[at] : m_calm[at - static_cast<std::size_t>(calmFrom)]);
+        c.segment.push_back(m[static_cast<std::size_t>(std::clamp(i, 0L, n - 1))]);
     }
     RemoveBaseline(c.segment);
     return c;
+}
+
+bool CQrsDetector::Hummed(std::size_t peak) const {
+    if (m_mains.IsEmpty()) {
+        return false;
+    }
+    // On each side of the QRS, clear of it and of the QRS before and after
+    // at any rate scored: the QRS's own share of those frequencies does not
+    // count, and hum that starts or ends at the beat counts.
+    const std::vector<double>& m = m_morphWindow.x;
+    const long n = static_cast<long>(m.size());
+    auto humOver = [&](double fromMs, double toMs) {
+        const long from = std::max(0L, static_cast<long>(peak) + std::lround(fromMs * m_rate / 1000.0));
+        const long to = std::min(n, static_cast<long>(peak) + std::lround(toMs * m_rate / 1000.0));
+        return to > from
+                   ? m_mains.Amplitude(m, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from))
+                   : 0.0;
+    };
+    const double hum = std::max(humOver(-kHumFarMs, -kHumNearMs), humOver(kHumAfterMs, kHumFarMs));
+    // Against the larger of this complex and the typical R peak: a T wave or
+    // noise taken for a peak here asks for no notching on its own.
+    const long reach = std::lround(kRefineMs * m_rate / 1000.0);
+    double qrs = MedianOfLast(m_amplitudes, kHeightsKept);
+    for (long i = std::max(0L, static_cast<long>(peak) - reach);
+         i <= std::min(n - 1, static_cast<long>(peak) + reach); ++i) {
+        qrs = std::max(qrs, std::fabs(m[static_cast<std::size_t>(i)]));
+    }
+    return hum > kHumShare * qrs;
+}
+
+long CQrsDetector::CalmStretch(long r) {
+    // As far as the edges are sought, and the notches' settling beyond.
+    const std::vector<double>& m = m_morphWindow.x;
+    const long n = static_cast<long>(m.size());
+    const long settle = std::lround(CMainsHum::kSettleMs * m_rate / 1000.0);
+    const long from = std::max(0L, r - std::lround(kOnsetLimitMs * m_rate / 1000.0) - settle);
+    const long to = std::min(n, r + std::lround(kOffsetLimitMs * m_rate / 1000.0) + settle + 1);
+    m_stretch.assign(m.begin() + from, m.begin() + to);
+    m_mains.Remove(m_stretch);
+    const std::size_t k = m_stretch.size();
+    m_stretchSlope.assign(k, 0.0);
+    for (std::size_t i = 1; i + 1 < k; ++i) {
+        m_stretchSlope[i] = std::fabs(m_stretch[i + 1] - m_stretch[i - 1]) * m_rate / 2.0;
+    }
+    return from;
+}
+
+void CQrsDetector::Calm() {
+    // The window's margins cover the notches' settling.
+    if (m_calmReady) {
+        return;
+    }
+    const std::size_t n = m_morphWindow.x.size();
+    m_calm.assign(m_morphWindow.x.begin(), m_morphWindow.x.end());
+    m_mains.Remove(m_calm);
+    m_calmSlope.assign(n, 0.0);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        m_calmSlope[i] = std::fabs(m_calm[i + 1] - m_calm[i - 1]) * m_rate / 2.0;
+    }
+    m_calmReady = true;
 }
 
 bool CQrsDetector::Edges(const std::vector<double>& slope, long r, long& onset, long& offset) const {
@@ -361,22 +442,6 @@ bool CQrsDetector::Edges(const std::vector<double>& slope, long r, long& onset, 
         }
     }
     return found;
-}
-
-long CQrsDetector::CalmStretch(const std::vector<double>& m, long r) {
-    // As far as the edges are sought, and the notches' settling beyond.
-    const long n = static_cast<long>(m.size());
-    const long settle = std::lround(CMainsHum::kSettleMs * m_rate / 1000.0);
-    const long from = std::max(0L, r - std::lround(kOnsetLimitMs * m_rate / 1000.0) - settle);
-    const long to = std::min(n, r + std::lround(kOffsetLimitMs * m_rate / 1000.0) + settle + 1);
-    m_calm.assign(m.begin() + from, m.begin() + to);
-    m_mains.Remove(m_calm);
-    const std::size_t k = m_calm.size();
-    m_calmSlope.assign(k, 0.0);
-    for (std::size_t i = 1; i + 1 < k; ++i) {
-        m_calmSlope[i] = std::fabs(m_calm[i + 1] - m_calm[i - 1]) * m_rate / 2.0;
-    }
-    return from;
 }
 
 void CQrsDetector::Filter(const Window& window) {
@@ -411,6 +476,8 @@ void CQrsDetector::Filter(const Window& window) {
     for (std::size_t i = 1; i + 1 < n; ++i) {
         m_slope[i] = std::fabs(m_morphWindow.x[i + 1] - m_morphWindow.x[i - 1]) * m_rate / 2.0;
     }
+    // The same without the mains, when a beat of the window asks for it.
+    m_calmReady = false;
 }
 
 void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {
@@ -431,17 +498,36 @@ void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {
     const auto first = static_cast<std::size_t>(std::max(0.0, std::ceil(window.IndexOf(coreFromMs))));
     const auto last =
         std::min(n, static_cast<std::size_t>(std::max(0.0, std::ceil(window.IndexOf(coreToMs)))));
+    // The scan goes on where the window before stopped, and stops at the
+    // quietest point about the core's end when a window follows: a peak
+    // next to a step's edge is judged once, with one window's values (its
+    // neighbours' heights differ a little from window to window).
+    std::size_t from = first;
+    if (m_scanFromMs >= 0.0) {
+        const long at = std::lround(window.IndexOf(m_scanFromMs));
+        if (at >= 0 && at < static_cast<long>(last)) {
+            from = static_cast<std::size_t>(at);
+        }
+    }
+    std::size_t to = last;
+    if (window.MsOf(static_cast<double>(n)) >= coreToMs + kCutReachMs + kRingingMs) {
+        const auto reach = static_cast<std::size_t>(std::lround(kCutReachMs * m_rate / 1000.0));
+        for (std::size_t j = std::max(from, last - std::min(last, reach)); j < last + reach; ++j) {
+            to = m_integ[j] < m_integ[to] ? j : to;
+        }
+    }
+    m_scanFromMs = window.MsOf(static_cast<double>(to));
     if (m_restarting) {
-        m_usableSinceMs = window.MsOf(static_cast<double>(first));
+        m_usableSinceMs = window.MsOf(static_cast<double>(from));
         m_restarting = false;
     }
-    m_processedToMs = coreToMs;
+    m_processedToMs = window.MsOf(static_cast<double>(to));
     if (!m_learned) {
-        Learn(first, last, window.MsOf(static_cast<double>(first)));
+        Learn(from, to, window.MsOf(static_cast<double>(from)));
     }
     const long dominance = std::lround(kDominanceMs * m_rate / 1000.0);
     const long slopeSpan = std::lround(kSlopeSpanMs * m_rate / 1000.0);
-    for (std::size_t i = std::max<std::size_t>(first, 1); i < last && i + 1 < n; ++i) {
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < to && i + 1 < n; ++i) {
         if (m_noise[i] != 0) {
             if (!m_inNoise) {
                 NoiseBreak(window.MsOf(static_cast<double>(i)));
@@ -605,6 +691,10 @@ void CQrsDetector::Accept(Candidate& c) {
     if (m_heights.size() > kHeightsKept) {
         m_heights.pop_front();
     }
+    m_amplitudes.push_back(std::fabs(beat.amplitude));
+    if (m_amplitudes.size() > kHeightsKept) {
+        m_amplitudes.pop_front();
+    }
     // Usable ECG up to this beat: the beats the ringing of an artefact
     // here would not reach train now.
     TrainUntil(beat.ms - kRingingMs);
@@ -731,7 +821,7 @@ void LabelBeats(std::vector<Beat>& beats) {
         const bool runEarly = asEarlyAsARun(b.rr);
         const bool standsOut = (earlier && (runEarly || b.rrAfter == 0.0 || b.rrAfter > kReturn * b.rr)) ||
                                (runEarly && asEarlyAsARun(before));
-        if (b.unread && (wide || unlike)) {
+        if (b.unread) {
             // Its complex was not read (both edges lost in noise): not classed.
             b.label = 3;
         } else if (b.premature && (wide || unlike)) {

@@ -11,10 +11,13 @@
 // seconds only: memory and time per night do not grow with artefacts.
 // No artefact decides what a clean beat is: the beats within the filters'
 // ringing of an artefact, a gap or the start, and those whose QRS edges are
-// lost in noise (mains hum hides none: the edges are read without it), are
-// measured but train no template, and the dominant
-// template is the one most beats at the rhythm's pace (the median of the last
-// intervals, which follows a change of rate) matched lately.
+// lost in noise (mains hum hides none: the edges are read without it, and
+// the shapes are compared without it), are measured but train no template,
+// and the dominant template is the one most beats at the rhythm's pace (the
+// median of the last intervals, which follows a change of rate) matched
+// lately. Windows overlap by the filters' ringing and the search about a
+// peak; each window hands the next the quiet point where it stopped, so that
+// every peak is judged once, on one window's values.
 
 #include "detection/analysiscore/CIirFilter.h"
 #include "detection/ecgdetect/internal/CMainsHum.h"
@@ -29,8 +32,9 @@ struct Beat {
     double ms = 0.0;   // R peak
     int direction = 1; // +1, -1
     double amplitude = 0.0;
-    double onsetMs = 0.0;  // relative to the R peak
-    double offsetMs = 0.0; // relative
+    // Relative to the R peak; both 0 when neither edge was found (`unread`).
+    double onsetMs = 0.0;
+    double offsetMs = 0.0;
     double similarity = 1.0;
     double rr = 0.0; // 0: unknown (first beat, after a gap)
     double rrAfter = 0.0;
@@ -41,8 +45,8 @@ struct Beat {
     // neither edge of its QRS stands out from the noise (no width was
     // measured). It trains no template.
     bool unsure = false;
-    // Neither edge of its QRS was found: the complex was not read, and no
-    // label but O fits it when it looks wide or unlike.
+    // Neither edge of its QRS was found: the complex was not read, it has no
+    // width, and no label but O fits it.
     bool unread = false;
     double Width() const { return offsetMs - onsetMs; }
 };
@@ -82,13 +86,20 @@ private:
     // Thresholds from the first seconds of clean samples in [from, to).
     void Learn(std::size_t from, std::size_t to, double startMs);
     Candidate Describe(const Window& morph, std::size_t peak, double height, double maxSlope);
+    // Mains hum beside the QRS detected at sample `peak` (its peak over a
+    // share of the QRS's or the typical R peak's, the larger): it is
+    // described on the ECG without the mains.
+    bool Hummed(std::size_t peak) const;
+    // The window's morphology signal and its slope without the mains, into
+    // m_calm and m_calmSlope: made once per window, when a beat needs them.
+    void Calm();
+    // The slope without the mains of the stretch about the R peak at `r`
+    // where its edges are sought, into m_stretchSlope; returns the index in
+    // the window where it starts.
+    long CalmStretch(long r);
     // The QRS edges about the R peak at sample `r` where the slope stays
     // under a tenth of its steepest for a while; false when neither is found.
     bool Edges(const std::vector<double>& slope, long r, long& onset, long& offset) const;
-    // The stretch of the morphology signal `m` about the R peak at `r`
-    // where its edges are sought, without mains hum, into m_calm and its
-    // slope into m_calmSlope; returns the index in `m` where they start.
-    long CalmStretch(const std::vector<double>& m, long r);
     // Part of its QRS lies in a bridged artefact: an R peak on the
     // artefact's tail, or a complex that cannot be read or placed. No beat.
     bool CutByArtefact(const Candidate& c) const;
@@ -131,6 +142,8 @@ private:
     // Peaks passed over since the last beat, the last seconds only.
     std::deque<Candidate> m_rejected;
     std::deque<double> m_heights;
+    // The last beats' R amplitudes (their size).
+    std::deque<double> m_amplitudes;
 
     // Beat shapes seen, each the running mean of the beats most like it;
     // the dominant one, matched by most beats at the rhythm's pace lately,
@@ -166,6 +179,9 @@ private:
     double m_usableSinceMs = 0.0;
     bool m_restarting = true;
     double m_processedToMs = 0.0;
+    // Where the last window's scan stopped, from where the next one goes on
+    // (negative after a gap: the next starts at its core).
+    double m_scanFromMs = -1.0;
 
     // Work buffers of one window, kept from window to window.
     Window m_morphWindow;
@@ -176,8 +192,12 @@ private:
     std::vector<double> m_slope;
     std::vector<unsigned char> m_noise;
     CMainsHum m_mains;
+    // The morphology window and its slope without the mains (Calm()).
     std::vector<double> m_calm;
     std::vector<double> m_calmSlope;
+    bool m_calmReady = false;
+    std::vector<double> m_stretch;
+    std::vector<double> m_stretchSlope;
 
     std::vector<Beat> m_beats;
 };

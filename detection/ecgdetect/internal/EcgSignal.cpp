@@ -37,8 +37,8 @@ bool CSignalReader::Read(int step, Window& window, int& coreFromMs, int& coreToM
     if (m_source.callback == nullptr || coreFromMs >= coreToMs) {
         return false;
     }
-    const int from = std::max(0, coreFromMs - kMarginMs);
-    const int to = std::min(m_spec.LengthMs(), coreToMs + kMarginMs);
+    const int from = std::max(0, coreFromMs - m_marginMs);
+    const int to = std::min(m_spec.LengthMs(), coreToMs + m_marginMs);
     const int lengthMs = to - from;
     const std::size_t n = static_cast<std::size_t>(static_cast<long long>(lengthMs) * m_spec.rate / 1000);
     const uint16_t* samples = m_source.callback(m_source.context, m_kind, from, lengthMs);

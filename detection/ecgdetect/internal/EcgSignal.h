@@ -36,9 +36,14 @@ class CSignalReader {
 public:
     static constexpr int kStepMs = 60000;
     static constexpr int kMarginMs = 1000;
+    // The R-wave pass's margin: the morphology filter's ringing (2 s) and the
+    // search about a peak, so that a beat at a step's edge is described as
+    // in the middle of a window. Whole seconds: the passes' supply reads
+    // from a whole second.
+    static constexpr int kWideMarginMs = 3000;
 
-    CSignalReader(const Source& source, int kind, const SignalSpec& spec)
-        : m_source(source), m_kind(kind), m_spec(spec) {}
+    CSignalReader(const Source& source, int kind, const SignalSpec& spec, int marginMs = kMarginMs)
+        : m_source(source), m_kind(kind), m_spec(spec), m_marginMs(marginMs) {}
 
     // Step k covers [k x 60 s, (k + 1) x 60 s) of the told length; the window
     // read adds the margins inside the length. False for a gap or past the end.
@@ -50,6 +55,7 @@ private:
     Source m_source;
     int m_kind;
     SignalSpec m_spec;
+    int m_marginMs;
 };
 
 // Runs the filter forwards and backwards (no delay), each pass started at

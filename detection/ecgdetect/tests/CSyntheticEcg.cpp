@@ -89,8 +89,8 @@ CSyntheticEcg::CSyntheticEcg(const std::vector<PlannedBeat>& beats, const EcgSha
     std::normal_distribution<double> noise(0.0, 1.0);
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / shape.rate;
-        uv[i] = shape.wanderUv * std::sin(kTwoPi * 0.3 * t) + shape.humUv * std::sin(kTwoPi * 50.0 * t) +
-                shape.noiseUv * noise(random);
+        uv[i] = shape.wanderUv * std::sin(kTwoPi * 0.3 * t) +
+                shape.humUv * std::sin(kTwoPi * shape.humHz * t) + shape.noiseUv * noise(random);
     }
     for (const PlannedBeat& b : beats) {
         const double r = b.ms / 1000.0;
@@ -166,6 +166,14 @@ const std::uint16_t* CSyntheticEcg::Supply(void* context, int kind, int timeMs, 
     // A fresh copy each time, overwritten by the next call, as a pass's filter output is.
     self->m_buffer.assign(source->begin() + static_cast<std::ptrdiff_t>(first),
                           source->begin() + static_cast<std::ptrdiff_t>(first + count));
+    if (kind == 1 && self->m_shape.readJitterSteps > 0) {
+        std::mt19937 random(static_cast<unsigned>(timeMs));
+        std::uniform_int_distribution<int> jitter(-self->m_shape.readJitterSteps,
+                                                  self->m_shape.readJitterSteps);
+        for (std::uint16_t& v : self->m_buffer) {
+            v = static_cast<std::uint16_t>(std::clamp(v + jitter(random), 0, 65535));
+        }
+    }
     return self->m_buffer.data();
 }
 

@@ -19,7 +19,8 @@ struct EcgShape {
     double seconds = 60.0;
     bool inverted = false;
     double wanderUv = 0.0; // 0.3-Hz baseline wander, peak
-    double humUv = 0.0;    // 50-Hz interference, peak
+    double humUv = 0.0;    // mains interference, peak
+    double humHz = 50.0;
     double noiseUv = 5.0;
     // ST shift between stShiftFromMs and stShiftToMs of the recording.
     double stShiftUv = 0.0;
@@ -38,6 +39,10 @@ struct EcgShape {
     // the channel's 0.3-70 Hz band-pass FIR (101 taps at 250 Hz), centred. A
     // clip then reaches the object off the rails and rings on both sides.
     bool passFilter = false;
+    // Each ECG read answered with its own rounding, up to this many steps
+    // either way, as a pass's filter started at each read's own second
+    // answers: the samples of two overlapping reads differ a little.
+    int readJitterSteps = 0;
 };
 
 // Beats every rrMs from fromMs while before toMs; returns the next beat time.

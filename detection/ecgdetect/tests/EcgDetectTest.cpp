@@ -85,6 +85,77 @@ TEST(EcgDetectRWaves, WanderAndMainsHumAddNoBeats) {
     ExpectBeats(planned, Detect(ecg, detector), 10.0);
 }
 
+// A beat at each edge of the pass's one-minute read steps, from 8 ms to 2 ms
+// before it in steps of 0.15 ms (its integrated peak lies a few ms after the
+// R peak, so on either side of the edge), each read answered with its own
+// rounding (so that the highest sample of a peak at the edge may lie on
+// either side depending on the read): each beat is found once, and no
+// interval spans two.
+class BeatsAtReadStepEdges : public testing::TestWithParam<int> {};
+
+TEST_P(BeatsAtReadStepEdges, EachFoundOnce) {
+    constexpr int kEdges = 41;
+    EcgShape shape;
+    shape.rate = GetParam();
+    shape.seconds = 60.0 * (kEdges + 1);
+    shape.passFilter = true;
+    shape.readJitterSteps = 1;
+    std::vector<PlannedBeat> planned;
+    double t = 500.0;
+    for (int k = 1; k <= kEdges; ++k) {
+        // Intervals of about 850 ms that land on the edge's beat.
+        const double target = 60000.0 * k - 8.0 + 0.15 * (k - 1);
+        const double count = std::round((target - t) / 850.0);
+        const double rr = (target - t) / count;
+        for (; t < target - 1.0; t += rr) {
+            planned.push_back({t, 'N'});
+        }
+        t = target;
+    }
+    AddRegular(planned, t, shape.seconds * 1000.0 - 700.0, 850.0);
+    CSyntheticEcg ecg(planned, shape);
+    CEcgDetectorHandle detector;
+    const std::vector<EcgRWave> found = Detect(ecg, detector);
+    ExpectBeats(planned, found, 10.0);
+    for (const EcgRWave& w : found) {
+        EXPECT_LT(w.rr, 1000) << "at " << w.position;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EcgDetect, BeatsAtReadStepEdges, testing::Values(250, 500));
+
+// Complexes whose edges are lost in muscle noise as steep as a tenth of the
+// QRS: no width is made of the search's limits or of another stretch's
+// indices. Such a beat has width 0 (not measured) and is O; every width
+// stored lies within the complex's own bounds.
+TEST(EcgDetectRWaves, UnreadComplexHasNoWidth) {
+    EcgShape shape;
+    shape.seconds = 180;
+    shape.noiseUv = 150.0;
+    const std::vector<PlannedBeat> planned = Sinus(shape.seconds);
+    CSyntheticEcg ecg(planned, shape);
+    CEcgDetectorHandle detector;
+    const std::vector<EcgRWave> found = Detect(ecg, detector);
+    int count = 0;
+    const EcgBeatInfo* beats = EcgDetect_GetBeatInfo(detector.get(), &count);
+    ASSERT_EQ(count, static_cast<int>(found.size()));
+    int unread = 0;
+    for (int i = 0; i < count; ++i) {
+        const EcgRWave& w = found[static_cast<std::size_t>(i)];
+        EXPECT_GE(w.qrsWidth, 0) << "at " << w.position;
+        EXPECT_LT(w.qrsWidth, 450) << "at " << w.position;
+        EXPECT_NEAR(w.qrsWidth, beats[i].qrsOffset - beats[i].qrsOnset, 1) << "at " << w.position;
+        // The search's limits, 200 ms before and 250 ms after, to a sample.
+        EXPECT_GE(beats[i].qrsOnset, -204) << "at " << w.position;
+        EXPECT_LE(beats[i].qrsOffset, 254) << "at " << w.position;
+        if (w.qrsWidth == 0) {
+            ++unread;
+            EXPECT_EQ(w.type, 3) << "at " << w.position;
+        }
+    }
+    EXPECT_GT(unread, 0) << "the noise hides no complex's edges: the case is not shown";
+}
+
 TEST(EcgDetectLabels, PrematureNarrowBeatIsSAndPrematureWideBeatIsV) {
     std::vector<PlannedBeat> planned;
     double t = AddRegular(planned, 500.0, 20000.0, 850.0);
@@ -164,8 +235,9 @@ struct LabelCase {
     double stShiftUv;
     double stFromMs;
     double stToMs;
-    // 50-Hz hum through the whole recording, peak.
+    // Mains hum through the whole recording, peak.
     double humUv = 0.0;
+    double humHz = 50.0;
 };
 
 void PrintTo(const LabelCase& c, std::ostream* os) {
@@ -185,6 +257,7 @@ TEST_P(LabelsHold, EveryBeatKeepsItsClass) {
     shape.stShiftFromMs = c.stFromMs;
     shape.stShiftToMs = c.stToMs;
     shape.humUv = c.humUv;
+    shape.humHz = c.humHz;
     CSyntheticEcg ecg(c.beats, shape);
     CEcgDetectorHandle detector;
     const std::vector<EcgRWave> found = Detect(ecg, detector);
@@ -194,6 +267,25 @@ TEST_P(LabelsHold, EveryBeatKeepsItsClass) {
         EXPECT_EQ(found[i].type, expected) << c.beats[i].label << " beat " << i << " at " << c.beats[i].ms
                                            << ", similarity " << found[i].similarity;
     }
+}
+
+// Isolated S and V beats and narrow and wide runs.
+std::vector<PlannedBeat> RunsAndEctopics() {
+    return Planner(500.0)
+        .Sinus(20000.0)
+        .S()
+        .Sinus(40000.0)
+        .V()
+        .Sinus(70000.0)
+        .Run('V', 10, 380.0)
+        .Sinus(120000.0)
+        .Run('S', 12, 340.0)
+        .Sinus(170000.0)
+        .S()
+        .Sinus(200000.0)
+        .Run('S', 8, 360.0)
+        .Sinus(238000.0)
+        .Beats();
 }
 
 // Premature beats every 20 s or so through the whole recording.
@@ -263,7 +355,13 @@ INSTANTIATE_TEST_SUITE_P(
                       .V()
                       .Sinus(238000.0)
                       .Beats(),
-                  0.0, 0.0, 0.0, 300.0}),
+                  0.0, 0.0, 0.0, 300.0},
+        // Hum of 100 and 300 stored steps at 50 and at 60 Hz, far steeper
+        // than the QRS: the narrow beats' shape is compared without it.
+        LabelCase{"hum_50hz_100_steps", RunsAndEctopics(), 0.0, 0.0, 0.0, 800.0, 50.0},
+        LabelCase{"hum_50hz_300_steps", RunsAndEctopics(), 0.0, 0.0, 0.0, 2400.0, 50.0},
+        LabelCase{"hum_60hz_100_steps", RunsAndEctopics(), 0.0, 0.0, 0.0, 800.0, 60.0},
+        LabelCase{"hum_60hz_300_steps", RunsAndEctopics(), 0.0, 0.0, 0.0, 2400.0, 60.0}),
     [](const testing::TestParamInfo<LabelCase>& info) { return info.param.name; });
 
 // Artefacts and changes of the signal: beats before and after are found,
@@ -471,6 +569,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ArrhythmiaCase{"three_wide_at_150", Rhythm().For(20, 70).Beats(3, 400, 2, 150).For(20, 70), {7}},
         ArrhythmiaCase{"two_wide_at_150", Rhythm().For(20, 70).Beats(2, 400, 2, 150).For(20, 70), {}},
+        // Beats whose width was not measured (0) make neither kind of run.
+        ArrhythmiaCase{"four_fast_unmeasured", Rhythm().For(20, 70).Beats(4, 400, 3, 0).For(20, 70), {}},
+        ArrhythmiaCase{
+            "unmeasured_beat_splits_a_wide_run",
+            Rhythm().For(20, 70).Beats(2, 400, 2, 150).Beats(1, 400, 3, 0).Beats(2, 400, 2, 150).For(20, 70),
+            {}},
         ArrhythmiaCase{"rr_3_2s_is_a_pause", Rhythm().For(20, 70).Beats(1, 3200).For(20, 70), {6}},
         ArrhythmiaCase{"rr_2_8s_is_none", Rhythm().For(20, 70).Beats(1, 2800).For(20, 70), {}},
         ArrhythmiaCase{"100bpm_20s_tachycardia", Rhythm().For(30, 70).For(20, 100).For(30, 70), {4}},
@@ -660,7 +764,7 @@ TEST(EcgDetectContract, CallbackStaysInsideTheToldLengthAndGapsAreTolerated) {
     shape.seconds = 200;
     const std::vector<PlannedBeat> planned = Sinus(shape.seconds);
     CSyntheticEcg ecg(planned, shape);
-    ecg.SetGap(59000, 60000); // the window of the second minute
+    ecg.SetGap(57000, 58000); // the window of the second minute, with its margin
     CEcgDetectorHandle detector;
     ecg.Attach(detector.get(), 185); // told less than there is
     ASSERT_EQ(EcgDetect_DetectRWaves(detector.get()), 1);
@@ -670,7 +774,7 @@ TEST(EcgDetectContract, CallbackStaysInsideTheToldLengthAndGapsAreTolerated) {
     for (const CSyntheticEcg::Request& r : ecg.Requests()) {
         EXPECT_GE(r.timeMs, 0);
         EXPECT_LE(r.timeMs + r.lengthMs, 185000);
-        EXPECT_LE(r.lengthMs, 62000);
+        EXPECT_LE(r.lengthMs, 66000);
         EXPECT_GT(r.timeMs, previous);
         previous = r.timeMs;
     }

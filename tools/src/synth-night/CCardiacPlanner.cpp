@@ -20,6 +20,8 @@ constexpr std::uint64_t kArtefactStream = 0xCA4E;
 constexpr double kArtefactS = 10.0;
 constexpr double kArtefactEndLowS = 0.2;
 constexpr double kArtefactEndHighS = 2.6;
+constexpr double kHumBeforeRunS = 15.0;
+constexpr double kHumAfterRunS = 25.0;
 
 enum class Kind { Tachycardia, Bradycardia, Pause, Wide, Narrow, Single };
 
@@ -33,7 +35,8 @@ struct Episode {
 
 } // namespace
 
-void CCardiacPlanner::Plan(SynthPlan& plan, std::uint64_t seed, bool artefactsBefore, int mainsHz) {
+void CCardiacPlanner::Plan(SynthPlan& plan, std::uint64_t seed, bool artefactsBefore, int mainsHz,
+                           EcgRunHum hum) {
     CSynthRandom random(seed, kCardiacStream);
     CSynthRandom artefactRandom(seed, kArtefactStream);
     const int seconds = plan.seconds;
@@ -192,6 +195,16 @@ void CCardiacPlanner::Plan(SynthPlan& plan, std::uint64_t seed, bool artefactsBe
                     const double last = u - runRr;
                     addEvent(e.kind == Kind::Wide ? EventCodes::kWideComplex : EventCodes::kNarrowComplex,
                              first, last - first);
+                    if (hum.steps > 0.0) {
+                        SynthEvent h;
+                        h.kind = SynthKind::EcgHum;
+                        h.channel = ecg;
+                        h.startS = std::max(0.0, first - kHumBeforeRunS);
+                        h.durationS = last + kHumAfterRunS - h.startS;
+                        h.amplitude = hum.steps;
+                        h.frequencyHz = hum.hz;
+                        plan.events.push_back(h);
+                    }
                     t = last;
                     rr = sinusRr(t) * (e.kind == Kind::Wide ? 1.3 : 1.1);
                     break;

@@ -15,6 +15,12 @@
 
 namespace QEL::Tools::SynthNight {
 
+// Mains hum laid over the runs: frequency and peak in stored steps (0: none).
+struct EcgRunHum {
+    double hz = 50.0;
+    double steps = 0.0;
+};
+
 class CCardiacPlanner {
 public:
     // The pulse wave's foot follows the R peak by this much outside PTT changes.
@@ -25,8 +31,11 @@ public:
     // and the breathing must be planned. With `artefactsBefore`, a 10-s clip
     // or flat stretch of the ECG ends 0.2 to 2.6 s before each wide run,
     // narrow run and isolated S beat (drawn from a stream of its own: the
-    // beats stay those of the night without it).
-    static void Plan(SynthPlan& plan, std::uint64_t seed, bool artefactsBefore = false, int mainsHz = 50);
+    // beats stay those of the night without it). With `hum` of some steps, a
+    // sine of its frequency lies on the ECG from 15 s before to 25 s after
+    // each wide and narrow run (nothing drawn for it).
+    static void Plan(SynthPlan& plan, std::uint64_t seed, bool artefactsBefore = false, int mainsHz = 50,
+                     EcgRunHum hum = {});
 };
 
 } // namespace QEL::Tools::SynthNight

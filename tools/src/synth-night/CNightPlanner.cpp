@@ -678,7 +678,7 @@ private:
         m_plan.ecgChannel = FirstPresent(m_channels, {4882, 4370, 5650});
         if (m_options.cardiacEvents) {
             CCardiacPlanner::Plan(m_plan, m_options.seed, m_options.ecgArtefactsBeforeEctopy,
-                                  m_options.mainsHz);
+                                  m_options.mainsHz, {m_options.ecgRunHumHz, m_options.ecgRunHumSteps});
             return;
         }
         const double end = m_plan.seconds;

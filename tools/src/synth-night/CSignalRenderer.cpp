@@ -16,6 +16,15 @@ namespace QEL::Tools::SynthNight {
 
 namespace {
 
+// Mains hum over the ECG rises and falls over a second, as an electrode's
+// contact changes: a sine switched on at once would add a step of up to
+// its peak, an artefact of its own.
+double HumRamp(double u, double durationS) {
+    constexpr double kRampS = 1.0;
+    const double edge = std::clamp(std::min(u, durationS - u) / kRampS, 0.0, 1.0);
+    return 0.5 - 0.5 * std::cos(M_PI * edge);
+}
+
 constexpr double kTwoPi = 6.283185307179586;
 
 enum class Kind {
@@ -226,6 +235,7 @@ CSignalRenderer::CSignalRenderer(const SynthPlan& plan, const std::vector<SynthC
             case SynthKind::BadPop:
             case SynthKind::BadFlat:
             case SynthKind::BadClip:
+            case SynthKind::EcgHum:
                 st.bad.Add(&e);
                 break;
             default:
@@ -408,6 +418,9 @@ void CSignalRenderer::RenderSecond(int second, std::vector<std::vector<std::uint
                                                std::sin(kTwoPi * e.frequencyHz * (second + i * dt)));
                 else if (e.kind == SynthKind::BadPop)
                     v[i] += static_cast<float>(artefactScale * e.amplitude * std::exp(-u / 0.4));
+                else if (e.kind == SynthKind::EcgHum) // in stored steps, whatever the zoom
+                    v[i] += static_cast<float>(ch.k * e.amplitude * HumRamp(u, e.durationS) *
+                                               std::sin(kTwoPi * e.frequencyHz * (second + i * dt)));
                 else if (e.kind == SynthKind::BadFlat)
                     v[i] = 0.0f;
                 else // a swinging electrode drives the amplifier into both rails

@@ -34,6 +34,9 @@ enum class SynthKind : std::uint8_t {
     WakeSaccade,
     Blink,
     Cardiac,
+    // Mains hum on the ECG that is no bad data (--ecg-hum-over-runs): its
+    // amplitude in stored steps.
+    EcgHum,
 };
 
 // Main event types and subtypes of the suite's event catalogue.

@@ -41,6 +41,12 @@ struct SynthOptions {
     // 2.6 s before each wide run, narrow run and isolated S beat, where the
     // filters still ring when the ectopy starts.
     bool ecgArtefactsBeforeEctopy = false;
+    // With cardiac events: a sine of this frequency and peak (stored steps)
+    // added to the ECG from 15 s before to 25 s after each wide and narrow
+    // run, as mains hum rising and falling over a second at its ends; 0
+    // steps for none. No scored event: the beats are scored in it.
+    double ecgRunHumHz = 50.0;
+    double ecgRunHumSteps = 0.0;
     int mainsHz = 50;
     // Channels drawn at another rate than the model's table gives them, by
     // channel name, as a file from elsewhere brings them (1 to 4096 Hz).

@@ -76,6 +76,11 @@ constexpr const char* kHelp =
     "  --ecg-artefacts-before-ectopy  with --cardiac-events: a 10-s clip or flat stretch\n"
     "                   of the ECG (bad data, drawn as --bad-data draws them) ending 0.2 to\n"
     "                   2.6 s before each wide run, narrow run and isolated S beat\n"
+    "  --ecg-hum-over-runs HZ,STEPS  with --cardiac-events: a sine of HZ (10 to 100) and\n"
+    "                   a peak of STEPS stored steps (1 to 5000) on the ECG from 15 s before\n"
+    "                   to 25 s after each wide and narrow run, as mains hum rising and\n"
+    "                   falling over a second at its ends; not bad data (no event is scored\n"
+    "                   for it)\n"
     "  --edf FILE       also write the night as EDF+ with the truth as annotations\n"
     "  --edf-steps-per-uv N  the EDF file's EEG and EOG at N digital steps per uV, 0.1 to\n"
     "                   100 (default 1): digital values x N, physical range / N, the same\n"
@@ -180,6 +185,13 @@ int main(int argc, char** argv) {
             options.cardiacEvents = true;
         } else if (arg == "--ecg-artefacts-before-ectopy") {
             options.ecgArtefactsBeforeEctopy = true;
+        } else if (arg == "--ecg-hum-over-runs" && hasValue) {
+            const std::string text = argv[++i];
+            const std::size_t comma = text.find(',');
+            if (comma == std::string::npos ||
+                !ParseNumber(text.substr(0, comma).c_str(), 10, 100, options.ecgRunHumHz) ||
+                !ParseNumber(text.substr(comma + 1).c_str(), 1, 5000, options.ecgRunHumSteps))
+                return Usage();
         } else if (arg == "--bad-data") {
             options.badData = true;
         } else if (arg == "--vary-subject") {

@@ -1,8 +1,8 @@
 // detect-eval's leg and ECG families on a two-hour synthetic night with
 // periodic leg movements (PLMI 25) and cardiac events, as the tool runs them
 // on eight-hour nights, and the beat labels on an hour of another sleeper
-// with apneas: a regression of LegDetect or EcgDetect below the targets
-// fails here.
+// with apneas and on an hour of a hard night with mains hum over its runs: a
+// regression of LegDetect or EcgDetect below the targets fails here.
 #include "tools/src/detect-eval/CAnalysisTables.h"
 #include "tools/src/detect-eval/CEcgFamily.h"
 #include "tools/src/detect-eval/CLegFamily.h"
@@ -313,6 +313,39 @@ TEST_F(GeneratedNight, EctopicBeatsKeepTheirLabelsAfterClipsAndFlatStretches) {
     EXPECT_GE(kept, 0.95 * ectopic) << kept << " of " << ectopic << " kept their labels; first wrong: "
                                     << (wrong.empty() ? std::string("none") : wrong.front());
 }
+
+// An hour of a hard night (bad data, 40 apneas and hypopneas and 30 leg
+// movements an hour, another sleeper) with mains hum of 300 stored steps from
+// 15 s before to 25 s after every run, at 50 and at 60 Hz: narrow beats whose
+// shape still carried the hum were V (V PPV 0.59 at 50 Hz, 0.80 at 60 Hz).
+class HumOverRuns : public GeneratedNight, public testing::WithParamInterface<double> {};
+
+TEST_P(HumOverRuns, BeatLabelsHold) {
+    const double hz = GetParam();
+    const std::filesystem::path folder = Folder("detect-eval-hum-" + std::to_string(static_cast<int>(hz)));
+    SynthNight::SynthOptions options = ApneicCardiacNight(1.0, 251);
+    options.varySubject = true;
+    options.richBackground = true;
+    options.badData = true;
+    options.ahi = 40.0;
+    options.plmi = 30.0;
+    options.ecgRunHumHz = hz;
+    options.ecgRunHumSteps = 300.0;
+    ASSERT_TRUE(Write(folder, options));
+    const FamilyReport report = Run(folder, [&](EvalContext& context, FamilyReport& r, std::string& error) {
+        return CEcgFamily::Run(context, EcgEvalOptions{folder, {}, {}}, r, error);
+    });
+    std::filesystem::remove_all(folder);
+    ExpectOnTarget(report, "rpeak", 0.995);
+    ExpectOnTarget(report, "sbeat", 0.95);
+    ExpectOnTarget(report, "vbeat", 0.95);
+    ExpectOnTarget(report, "narrow", 0.95);
+}
+
+INSTANTIATE_TEST_SUITE_P(DetectEval, HumOverRuns, testing::Values(50.0, 60.0),
+                         [](const testing::TestParamInfo<double>& info) {
+                             return std::to_string(static_cast<int>(info.param)) + "Hz";
+                         });
 
 } // namespace
 } // namespace QEL::Tools::DetectEval

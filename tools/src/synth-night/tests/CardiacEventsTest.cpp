@@ -1,8 +1,8 @@
 // Nights with cardiac events (--cardiac-events): the planted rates of each
 // arrhythmia, the beat labels against the rendered ECG, the sinus rate
 // outside the events, the ST episodes and PTT in the truth, ECG artefacts
-// planted before the ectopy, and nights without the option keeping their
-// beats as before.
+// planted before the ectopy, mains hum laid over the runs, and nights without
+// the option keeping their beats as before.
 #include "tools/src/synth-night/CNightGenerator.h"
 #include "tools/src/synth-night/CTruthWriter.h"
 
@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace QEL::Tools::SynthNight::Test {
@@ -210,6 +211,83 @@ TEST(NightWithArtefactsBeforeEctopy, StretchEndsShortlyBeforeEachEctopyAndBeatsS
     EXPECT_EQ(ectopies, static_cast<int>(stretches.size()));
     EXPECT_TRUE(clip);
     EXPECT_TRUE(flat);
+}
+
+// The ECG in stored steps, second by second.
+std::vector<int> RenderedEcg(const CNightGenerator& generator) {
+    std::size_t index = 0;
+    while (index < generator.GetChannels().size() && generator.GetChannels()[index].code != kEcg) {
+        ++index;
+    }
+    std::vector<int> ecg;
+    generator.Render([&](int, const std::vector<std::vector<std::uint16_t>>& samples) {
+        ecg.insert(ecg.end(), samples[index].begin(), samples[index].end());
+        return true;
+    });
+    return ecg;
+}
+
+// --ecg-hum-over-runs: the sine of the frequency and peak asked for lies on
+// the ECG from 15 s before to 25 s after each run (rising and falling over a
+// second at its ends) and nowhere else; the
+// beats and the scored events stay those of the night without it.
+TEST(NightWithHumOverRuns, SineOverEachRunOnly) {
+    SynthOptions options;
+    options.hours = 0.5;
+    options.seed = 5;
+    options.cardiacEvents = true;
+    CNightGenerator plain(options);
+    options.ecgRunHumHz = 60.0;
+    options.ecgRunHumSteps = 300.0;
+    CNightGenerator hummed(options);
+    ASSERT_TRUE(plain.Prepare());
+    ASSERT_TRUE(hummed.Prepare());
+    const SynthPlan& plan = hummed.GetPlan();
+    EXPECT_EQ(plan.beats, plain.GetPlan().beats);
+    std::vector<std::pair<double, double>> spans;
+    int scored = 0;
+    for (const SynthEvent& e : plan.events) {
+        scored += e.IsScored() ? 1 : 0;
+        if (e.type == EventCodes::kEcg &&
+            (e.subtype == EventCodes::kWideComplex || e.subtype == EventCodes::kNarrowComplex)) {
+            spans.emplace_back(e.startS - 15.0, e.EndS() + 25.0);
+        }
+    }
+    EXPECT_EQ(scored,
+              static_cast<int>(std::count_if(plain.GetPlan().events.begin(), plain.GetPlan().events.end(),
+                                             [](const SynthEvent& e) { return e.IsScored(); })));
+    ASSERT_EQ(spans.size(), 2u) << "a wide and a narrow run in half an hour";
+
+    const std::vector<int> without = RenderedEcg(plain);
+    const std::vector<int> with = RenderedEcg(hummed);
+    ASSERT_EQ(with.size(), without.size());
+    const double rate = static_cast<double>(with.size()) / plan.seconds;
+    for (const auto& [from, to] : spans) {
+        // The difference is the sine: its projection on 60 Hz gives the
+        // peak, past the second it rises and falls over at each end.
+        double re = 0.0;
+        double im = 0.0;
+        int peak = 0;
+        const auto first = static_cast<std::size_t>(std::ceil((from + 1.0) * rate));
+        const auto last = static_cast<std::size_t>(std::floor((to - 1.0) * rate));
+        for (std::size_t i = first; i < last; ++i) {
+            const double d = with[i] - without[i];
+            re += d * std::cos(2.0 * M_PI * 60.0 * static_cast<double>(i) / rate);
+            im += d * std::sin(2.0 * M_PI * 60.0 * static_cast<double>(i) / rate);
+            peak = std::max(peak, std::abs(with[i] - without[i]));
+        }
+        EXPECT_NEAR(2.0 * std::hypot(re, im) / static_cast<double>(last - first), 300.0, 3.0) << from;
+        EXPECT_LE(peak, 301) << from;
+    }
+    for (std::size_t i = 0; i < with.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const bool inside = std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
+            return t >= span.first - 0.01 && t < span.second + 0.01;
+        });
+        if (!inside) {
+            ASSERT_EQ(with[i], without[i]) << "hum outside the runs at " << t << " s";
+        }
+    }
 }
 
 TEST(NightWithoutCardiacEvents, KeepsItsBeatsAndWritesBeatsCsv) {
