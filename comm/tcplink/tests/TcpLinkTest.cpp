@@ -583,3 +583,22 @@ TEST(TcpManager, ExitFromTheWorkerThreadIsHandedToAnotherThread) {
     EXPECT_TRUE(exited.load());
     manager.reset(); // nothing left to tear down
 }
+
+// A write on a connection that can no longer send (the device reset it, or
+// its sending half is shut) fails with EPIPE, and the kernel raises SIGPIPE
+// in the writing thread: that must end the link, never the program.
+TEST(TcpClient, AWriteOnAConnectionThatCannotSendClosesTheLinkAndSparesTheProgram) {
+    CTestOwner owner;
+    CTcpManager manager;
+    CTcpCommParameter p = ServerOn(0, 7, owner.Hwnd());
+    ASSERT_EQ(manager.Init(&p), 1) << manager.GetInitError();
+    Peer device(manager.GetListenPort());
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1) << "the link connected";
+    CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]);
+    ASSERT_EQ(shutdown(client->GetSocket(), SHUT_WR), 0);
+    EXPECT_EQ(client->Send("x", 1), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 1, kLong), 1) << "the failed write closed the link";
+    EXPECT_EQ(ClientOf(owner.Messages(WM_TCP_CONN_CLOSE)[0]), client);
+    EXPECT_EQ(client->Release(), 1);
+    manager.Exit();
+}
