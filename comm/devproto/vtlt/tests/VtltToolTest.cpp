@@ -52,6 +52,11 @@ public:
             waitpid(m_pid, nullptr, 0);
         }
     }
+    // Asks it to stop (SIGTERM): it closes its link and ends well.
+    void Stop() {
+        if (m_pid > 0 && m_status < 0)
+            kill(m_pid, SIGTERM);
+    }
     // The exit status once it ended, else -1.
     int Poll() {
         int status = 0;
@@ -158,15 +163,32 @@ TEST_F(VentilatorTool, AnHourAtSixtyTimesSpeedArrivesWhole) {
 }
 
 TEST_F(VentilatorTool, DisconnectAndReconnectStartsAFreshHandshake) {
-    CTool tool(
-        Args({"--speed", "10", "--duration", "20", "--disconnect-at", "6000", "--reconnect-after", "200"}),
-        m_output);
+    // Played until the second connection has walked its handshake, then
+    // stopped: a device that ended on its own clock could end before a loaded
+    // machine walked it. The first connection may be cut before its own
+    // handshake ends; what it had then does not matter here.
+    CTool tool(Args({"--speed", "10", "--disconnect-at", "6000", "--reconnect-after", "200"}), m_output);
+    const auto second = [this] {
+        const std::string printed = ReadText(m_output);
+        const std::size_t cut = printed.find("disconnecting on request");
+        const std::size_t again =
+            printed.find("connected", cut == std::string::npos ? printed.size() : cut + 1);
+        return again == std::string::npos ? std::string() : printed.substr(again);
+    };
+    ASSERT_TRUE(m_owner.PumpUntil(
+        [&] { return second().find("received command 0x5504") != std::string::npos && !m_packets.empty(); },
+        150s))
+        << "the device disconnected, connected again and was asked for its flag, and records arrived; "
+        << m_packets.size() << " records; " << Printed();
+    tool.Stop();
     ASSERT_EQ(RunUntilDone(tool, 150s), 0)
         << "the tool ended well and each of its links was reported closed; " << Printed();
     EXPECT_EQ(m_owner.Count(WM_TCP_CONNECTED), 2);
     EXPECT_GE(m_owner.Count(WM_TCP_CONN_CLOSE), 1);
-    // The state is asked again on each heartbeat until its answer came; the
-    // sequence after it runs once a connection.
-    EXPECT_EQ(m_owner.Count(WM_VTLT_GET_FLAG), 2) << "each connection walks the ready sequence";
-    EXPECT_GE(m_packets.size(), 15u);
+    // A fresh handshake: the new challenge answered first, then the ready
+    // sequence under the new key.
+    const std::string again = second();
+    EXPECT_EQ(again.find("received command 0x0001 codec 1"), again.find("received command")) << again;
+    EXPECT_NE(again.find("received command 0x0003 codec 2"), std::string::npos) << again;
+    EXPECT_GE(m_owner.Count(WM_VTLT_GET_FLAG), 1);
 }
