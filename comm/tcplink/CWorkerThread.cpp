@@ -7,6 +7,8 @@
 #include <event2/buffer.h>
 #include <event2/bufferevent.h>
 #include <event2/event.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,6 +122,14 @@ void CWorkerThread::Post(QEL::Win32::UINT message, QEL::Win32::WPARAM wParam,
 }
 
 void CWorkerThread::Run() {
+    // Every socket write happens on this thread. One on a connection the
+    // device reset fails with EPIPE and raises SIGPIPE here, whose default
+    // ends the whole program: blocked, it stays with this thread and the
+    // failed write closes only that link.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     // The precise clock: on the coarse one (a few ms a tick) a read pause's
     // timer looks early and the loop wakes again and again until it is due.
     event_config* config = event_config_new();

@@ -6,6 +6,7 @@
 
 #include "platform/camera/CNoCameraStack.h"
 #include "platform/camera/CQtVideoPlayer.h"
+#include "platform/camera/tests/PlayerWatchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@ namespace {
 constexpr double kFrameMs = 40.0;
 // A state a loaded machine reaches late is waited for this long at most.
 constexpr int kLongMs = 60000;
+// A test's calls into the player, waits included, end within this.
+constexpr std::chrono::seconds kTestBound{400};
 
 class PanelPlayback : public ::testing::Test {
 protected:
@@ -43,7 +46,8 @@ protected:
                                  QStringLiteral("-deadline"), QStringLiteral("realtime"),
                                  QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-f"),
                                  QStringLiteral("matroska"), QString::fromStdString(s_clip.string())});
-        s_made = ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0 && fs::exists(s_clip);
+        // Five seconds of VP8 take a loaded machine long: waited for as a hang.
+        s_made = ffmpeg.waitForFinished(300000) && ffmpeg.exitCode() == 0 && fs::exists(s_clip);
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
 
@@ -52,29 +56,37 @@ protected:
         m_panel.show();
     }
     std::uint32_t Played() { return m_player.GetPlayedTimeEx(m_panel.GetPlayerPort()); }
-    bool PlayedAtLeast(std::uint32_t ms) {
-        return QTest::qWaitFor([&] { return Played() >= ms; }, kLongMs);
+    ::testing::AssertionResult PlayedAtLeast(std::uint32_t ms) {
+        if (QTest::qWaitFor([&] { return Played() >= ms; }, kLongMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the played time reached " << ms << " ms; it stands at " << Played() << " ms";
     }
     // Once the position stands still (a loaded machine's pipeline may be slow to settle).
     std::uint32_t Settled() {
         std::uint32_t at = Played();
-        (void)QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const std::uint32_t before = at;
                 QTest::qWait(100);
                 at = Played();
                 return at == before;
             },
-            kLongMs);
+            kLongMs))
+            << "the played time stood still after the pause; it moved on to " << at << " ms";
         return at;
     }
-    bool NearPlayed(double ms) {
-        return QTest::qWaitFor([&] { return std::abs(Played() - ms) <= kFrameMs; }, kLongMs);
+    ::testing::AssertionResult NearPlayed(double ms) {
+        if (QTest::qWaitFor([&] { return std::abs(Played() - ms) <= kFrameMs; }, kLongMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the played time came within a frame of " << ms
+                                             << " ms; it stands at " << Played() << " ms";
     }
 
     static inline fs::path s_dir;
     static inline fs::path s_clip;
     static inline bool s_made = false;
+    QEL::Camera::Test::CPlayerWatchdog m_watchdog{kTestBound};
     QEL::Camera::CNoCameraStack m_camera;
     QEL::Camera::CQtVideoPlayer m_player;
     CVideoDlg m_panel{m_camera, m_player};
@@ -93,11 +105,9 @@ TEST_F(PanelPlayback, PlaysInThePanelAndFollowsRelativeSeeksWithinAFrame) {
     EXPECT_EQ(Played(), paused);
 
     ASSERT_TRUE(m_panel.SetPlayedTimeByView(1500, false));
-    NearPlayed(paused + 1500.0);
-    EXPECT_NEAR(Played(), paused + 1500.0, kFrameMs);
+    EXPECT_TRUE(NearPlayed(paused + 1500.0));
     ASSERT_TRUE(m_panel.SetPlayedTimeByView(700, true));
-    NearPlayed(700.0);
-    EXPECT_NEAR(Played(), 700.0, kFrameMs);
+    EXPECT_TRUE(NearPlayed(700.0));
 
     ASSERT_TRUE(m_panel.StartPlayVideoFile(s_clip.string()));
     EXPECT_TRUE(PlayedAtLeast(900));

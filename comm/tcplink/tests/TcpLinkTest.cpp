@@ -187,9 +187,9 @@ TEST(TcpManager, InitRefusesWhatItCannotServe) {
     EXPECT_EQ(manager.Init(nullptr), 0);
     COtherParameter other;
     EXPECT_EQ(manager.Init(&other), 0);
-    CTcpCommParameter service = ServerOn(FreePort(), COMM_PROTOCOL_SERVICE, nullptr);
+    CTcpCommParameter service = ServerOn(0, COMM_PROTOCOL_SERVICE, nullptr);
     EXPECT_EQ(manager.Init(&service), 0) << "the file service is client mode only";
-    CTcpCommParameter echo = ServerOn(FreePort(), 7, nullptr);
+    CTcpCommParameter echo = ServerOn(0, 7, nullptr);
     EXPECT_EQ(manager.Init(&echo), 1);
     EXPECT_EQ(manager.Init(&echo), 0) << "second Init";
     manager.Exit();
@@ -203,10 +203,10 @@ TEST(TcpManager, InitRefusesWhatItCannotServe) {
 TEST(TcpManager, APortListensWhenInitReturns) {
     for (int round = 0; round < 20; ++round) {
         CTcpManager manager;
-        const std::uint16_t port = FreePort();
-        CTcpCommParameter p = ServerOn(port, 7, nullptr);
+        CTcpCommParameter p = ServerOn(0, 7, nullptr);
         ASSERT_EQ(manager.Init(&p), 1) << manager.GetInitError();
-        EXPECT_EQ(manager.GetListenPort(), port);
+        const std::uint16_t port = manager.GetListenPort();
+        ASSERT_NE(port, 0);
         const int peer = socket(AF_INET, SOCK_STREAM, 0);
         const sockaddr_in a = Loopback(port);
         EXPECT_EQ(connect(peer, reinterpret_cast<const sockaddr*>(&a), sizeof(a)), 0)
@@ -243,9 +243,16 @@ TEST(TcpManager, AHeldPortFailsInitAtOnceNamingThePort) {
 }
 
 TEST(TcpManager, ClientModeGivesUpAfterThreeAttemptsAndReleasesItsUserData) {
+    // A port bound and not listening refuses every connection, and nobody
+    // else is given it while it is held.
+    const int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(0);
+    socklen_t length = sizeof(a);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&a), &length), 0);
     CTestOwner owner;
     CTcpManager manager;
-    CTcpCommParameter p = ServerOn(FreePort(), 7, owner.Hwnd());
+    CTcpCommParameter p = ServerOn(ntohs(a.sin_port), 7, owner.Hwnd());
     p.SetServer(0);
     std::atomic<int> deleted{0};
     p.SetUserData(new CCountedData(deleted));
@@ -256,6 +263,7 @@ TEST(TcpManager, ClientModeGivesUpAfterThreeAttemptsAndReleasesItsUserData) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 5500ms);
     EXPECT_EQ(deleted.load(), 1);
     EXPECT_EQ(owner.Count(WM_TCP_CONNECTED), 0);
+    close(holder);
 }
 
 TEST(TcpManager, ClientModeConnectsToTheAddressSetLast) {
@@ -265,7 +273,7 @@ TEST(TcpManager, ClientModeConnectsToTheAddressSetLast) {
 
     CTestOwner owner;
     CTcpManager manager;
-    CTcpCommParameter p = ServerOn(FreePort(), 7, owner.Hwnd());
+    CTcpCommParameter p = ServerOn(0, 7, owner.Hwnd());
     p.SetServer(0);
     p.SetSockAddr(reinterpret_cast<const sockaddr*>(&a));
     ASSERT_EQ(manager.Init(&p), 1);
@@ -290,13 +298,13 @@ TEST(TcpClient, BothModesSendWithoutWaitingForAcknowledgements) {
         ASSERT_GE(listener, 0);
         CTestOwner owner;
         CTcpManager manager;
-        const std::uint16_t port = FreePort();
-        CTcpCommParameter p = ServerOn(port, 7, owner.Hwnd());
+        CTcpCommParameter p = ServerOn(0, 7, owner.Hwnd());
         if (!server) {
             p.SetServer(0);
             p.SetSockAddr(reinterpret_cast<const sockaddr*>(&a));
         }
         ASSERT_EQ(manager.Init(&p), 1);
+        const std::uint16_t port = manager.GetListenPort();
         Peer device = server ? Peer(port) : Peer();
         if (!server)
             device.fd = accept(listener, nullptr, nullptr);
@@ -325,9 +333,9 @@ TEST(TcpClient, ThreeThousandBytesArriveInBlocksOfAtMost1024) {
                                 QEL::Util::CReferenceCounted*) -> CTcpClient* {
         return new CBlockTcpClient(worker, socket, peer);
     });
-    const std::uint16_t port = FreePort();
-    CTcpCommParameter p = ServerOn(port, 7, owner.Hwnd());
+    CTcpCommParameter p = ServerOn(0, 7, owner.Hwnd());
     ASSERT_EQ(manager.Init(&p), 1);
+    const std::uint16_t port = manager.GetListenPort();
     Peer device(port);
     ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
     auto* client = dynamic_cast<CBlockTcpClient*>(ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]));
@@ -348,10 +356,10 @@ struct BlockLink {
                                     QEL::Util::CReferenceCounted*) -> CTcpClient* {
             return new CBlockTcpClient(worker, socket, peer);
         });
-        const std::uint16_t port = FreePort();
-        CTcpCommParameter p = ServerOn(port, 7, owner.Hwnd());
+        CTcpCommParameter p = ServerOn(0, 7, owner.Hwnd());
         if (manager.Init(&p) != 1)
             return;
+        const std::uint16_t port = manager.GetListenPort();
         device = Peer(port);
         if (owner.WaitFor(WM_TCP_CONNECTED, 1, kLong) == 1)
             client = dynamic_cast<CBlockTcpClient*>(ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]));
@@ -430,9 +438,9 @@ TEST(TcpClient, ExitWhileReadingPausesEndsCleanly) {
 TEST(TcpClient, SilenceBeyondTheTimeoutIsReportedOnce) {
     CTestOwner owner;
     CTcpManager manager;
-    const std::uint16_t port = FreePort();
-    CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd(), 300);
+    CTcpCommParameter p = ServerOn(0, COMM_PROTOCOL_VY7, owner.Hwnd(), 300);
     ASSERT_EQ(manager.Init(&p), 1);
+    const std::uint16_t port = manager.GetListenPort();
     // Taken before the connection: the time-out is armed after it.
     const auto connecting = std::chrono::steady_clock::now();
     Peer recorder(port); // answers nothing
@@ -454,9 +462,9 @@ TEST(TcpClient, SilenceBeyondTheTimeoutIsReportedOnce) {
 TEST(TcpClient, EchoProtocolSendsEveryBlockBackAndNeverTimesOut) {
     CTestOwner owner;
     CTcpManager manager;
-    const std::uint16_t port = FreePort();
-    CTcpCommParameter p = ServerOn(port, 7, owner.Hwnd(), 100);
+    CTcpCommParameter p = ServerOn(0, 7, owner.Hwnd(), 100);
     ASSERT_EQ(manager.Init(&p), 1);
+    const std::uint16_t port = manager.GetListenPort();
     Peer first(port);
     Peer second(port);
     ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 2, kLong), 2);
@@ -474,9 +482,9 @@ TEST(TcpClient, EchoProtocolSendsEveryBlockBackAndNeverTimesOut) {
 TEST(TcpClient, CloseReportsTheClientOnceAndTheOwnerThenReleasesIt) {
     CTestOwner owner;
     CTcpManager manager;
-    const std::uint16_t port = FreePort();
-    CTcpCommParameter p = ServerOn(port, 7, owner.Hwnd());
+    CTcpCommParameter p = ServerOn(0, 7, owner.Hwnd());
     ASSERT_EQ(manager.Init(&p), 1);
+    const std::uint16_t port = manager.GetListenPort();
     Peer device(port);
     ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
     CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]);
@@ -504,9 +512,9 @@ TEST_P(TcpPeerClose, ReportsTheClientForItsOwnerToRelease) {
     const bool afterExit = GetParam();
     CTestOwner owner;
     CTcpManager manager;
-    const std::uint16_t port = FreePort();
-    CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd(), 4000);
+    CTcpCommParameter p = ServerOn(0, COMM_PROTOCOL_VY7, owner.Hwnd(), 4000);
     ASSERT_EQ(manager.Init(&p), 1);
+    const std::uint16_t port = manager.GetListenPort();
     auto device = std::make_unique<Peer>(port);
     ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
     device.reset();
@@ -530,9 +538,9 @@ INSTANTIATE_TEST_SUITE_P(TcpClient, TcpPeerClose, ::testing::Bool(),
 TEST(TcpClient, ReleasingAnOpenClientClosesItWithoutNamingIt) {
     CTestOwner owner;
     CTcpManager manager;
-    const std::uint16_t port = FreePort();
-    CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd());
+    CTcpCommParameter p = ServerOn(0, COMM_PROTOCOL_VY7, owner.Hwnd());
     ASSERT_EQ(manager.Init(&p), 1);
+    const std::uint16_t port = manager.GetListenPort();
     Peer device(port);
     ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
     EXPECT_EQ(ClientOf(owner.Messages(WM_TCP_CONNECTED)[0])->Release(), 1);
@@ -545,9 +553,9 @@ TEST(TcpClient, ReleasingAnOpenClientClosesItWithoutNamingIt) {
 TEST(TcpManager, ExitDestroysTheClientsWithoutAMessage) {
     CTestOwner owner;
     CTcpManager manager;
-    const std::uint16_t port = FreePort();
-    CTcpCommParameter p = ServerOn(port, COMM_PROTOCOL_VY7, owner.Hwnd(), 4000);
+    CTcpCommParameter p = ServerOn(0, COMM_PROTOCOL_VY7, owner.Hwnd(), 4000);
     ASSERT_EQ(manager.Init(&p), 1);
+    const std::uint16_t port = manager.GetListenPort();
     Peer first(port);
     Peer second(port);
     ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 2, kLong), 2);
@@ -573,13 +581,32 @@ TEST(TcpManager, ExitFromTheWorkerThreadIsHandedToAnotherThread) {
         };
         return client;
     });
-    const std::uint16_t port = FreePort();
-    CTcpCommParameter p = ServerOn(port, 7, owner.Hwnd());
+    CTcpCommParameter p = ServerOn(0, 7, owner.Hwnd());
     ASSERT_EQ(manager->Init(&p), 1);
+    const std::uint16_t port = manager->GetListenPort();
     Peer device(port);
     ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
     device.Send("stop");
     EXPECT_TRUE(device.SeesClose(kLong));
     EXPECT_TRUE(exited.load());
     manager.reset(); // nothing left to tear down
+}
+
+// A write on a connection that can no longer send (the device reset it, or
+// its sending half is shut) fails with EPIPE, and the kernel raises SIGPIPE
+// in the writing thread: that must end the link, never the program.
+TEST(TcpClient, AWriteOnAConnectionThatCannotSendClosesTheLinkAndSparesTheProgram) {
+    CTestOwner owner;
+    CTcpManager manager;
+    CTcpCommParameter p = ServerOn(0, 7, owner.Hwnd());
+    ASSERT_EQ(manager.Init(&p), 1) << manager.GetInitError();
+    Peer device(manager.GetListenPort());
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1) << "the link connected";
+    CTcpClient* client = ClientOf(owner.Messages(WM_TCP_CONNECTED)[0]);
+    ASSERT_EQ(shutdown(client->GetSocket(), SHUT_WR), 0);
+    EXPECT_EQ(client->Send("x", 1), 1);
+    ASSERT_EQ(owner.WaitFor(WM_TCP_CONN_CLOSE, 1, kLong), 1) << "the failed write closed the link";
+    EXPECT_EQ(ClientOf(owner.Messages(WM_TCP_CONN_CLOSE)[0]), client);
+    EXPECT_EQ(client->Release(), 1);
+    manager.Exit();
 }

@@ -119,22 +119,26 @@ protected:
             GTEST_SKIP() << "RQ_RECORDER not set";
     }
     void TearDown() override { m_manager.Exit(); }
-    // The manager listening with `p` (the port listens once Init returns 1):
-    // the recorder program connects only once.
+    // The manager listening with `p` (the port listens once Init returns 1)
+    // on the port the system picked, then in m_port: the recorder program
+    // connects only once.
     bool Listen(CTcpCommParameter& p) {
-        return m_manager.Init(&p) == 1 && m_manager.GetListenPort() == m_port;
+        if (m_manager.Init(&p) != 1)
+            return false;
+        m_port = m_manager.GetListenPort();
+        return m_port != 0;
     }
 
     CTestOwner m_owner;
     CTcpManager m_manager;
-    std::uint16_t m_port = FreePort();
+    std::uint16_t m_port = 0;
 };
 
 } // namespace
 
 TEST_F(TcpRQ, AnRQ600ReadsItsIndexAndARecordThroughTheBridge) {
     // No time-out while the exchange runs, however loaded the machine.
-    CTcpCommParameter p = ServerOn(m_port, COMM_PROTOCOL_RQ600, m_owner.Hwnd(), 600000);
+    CTcpCommParameter p = ServerOn(0, COMM_PROTOCOL_RQ600, m_owner.Hwnd(), 600000);
     ASSERT_TRUE(Listen(p));
     CRecorderProgram recorder("rq600", m_port);
     ASSERT_TRUE(recorder.Started());
@@ -165,7 +169,7 @@ TEST_F(TcpRQ, AnRQ600ReadsItsIndexAndARecordThroughTheBridge) {
 
 TEST_F(TcpRQ, AnRQ1000RunsTheWholeExchangeThroughTheBridge) {
     m_manager.SetClientFactory(WithPassword("TCPPASS042"));
-    CTcpCommParameter p = ServerOn(m_port, COMM_PROTOCOL_RQ1000, m_owner.Hwnd(), 600000);
+    CTcpCommParameter p = ServerOn(0, COMM_PROTOCOL_RQ1000, m_owner.Hwnd(), 600000);
     ASSERT_TRUE(Listen(p));
     CRecorderProgram recorder("rq1000", m_port, {"--password", "TCPPASS042"});
     ASSERT_TRUE(recorder.Started());
@@ -203,7 +207,7 @@ class TcpRQSilent : public TcpRQ, public ::testing::WithParamInterface<SilentCas
 
 TEST_P(TcpRQSilent, ASilentRecorderGivesOneTimeout) {
     m_manager.SetClientFactory(WithPassword("RQ1000PASS"));
-    CTcpCommParameter p = ServerOn(m_port, GetParam().protocol, m_owner.Hwnd(), 600);
+    CTcpCommParameter p = ServerOn(0, GetParam().protocol, m_owner.Hwnd(), 600);
     ASSERT_TRUE(Listen(p));
     // Taken before the recorder starts: the time-out is armed at its connection.
     const auto started = std::chrono::steady_clock::now();

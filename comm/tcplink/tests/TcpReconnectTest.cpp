@@ -71,15 +71,15 @@ TEST(TcpReconnect, ARecorderThatDropsAndComesBackLosesNoFrameOfTheNewConnection)
             connections[static_cast<std::size_t>(index)].Count(m);
     };
 
-    const std::uint16_t port = FreePort();
     CTcpManager manager;
     CTcpCommParameter p;
     p.SetWnd(owner.Hwnd());
     p.SetProtocol(COMM_PROTOCOL_VY7);
     p.SetTimeout(4000);
     ASSERT_EQ(p.SetAddress("127.0.0.1"), 1);
-    p.SetPort(port);
-    ASSERT_EQ(manager.Init(&p), 1);
+    p.SetPort(0);
+    ASSERT_EQ(manager.Init(&p), 1) << manager.GetInitError();
+    const std::uint16_t port = manager.GetListenPort();
 
     SimConfig sim;
     sim.maxStreamMs = 6000;
@@ -88,7 +88,7 @@ TEST(TcpReconnect, ARecorderThatDropsAndComesBackLosesNoFrameOfTheNewConnection)
     faults.randomSplits = true;
     SessionConfig session;
     session.speed = 10.0;
-    session.reconnectAfterMs = 500; // also tries again while the listener is not up yet
+    session.reconnectAfterMs = 500;
     const std::string target = "127.0.0.1:" + std::to_string(port);
     CRecorderSession recorder(sim, faults, session, [&] { return CRecorderSession::ConnectTcp(target); });
     auto run = std::async(std::launch::async, [&] { return recorder.Run(); });

@@ -2,6 +2,7 @@
 // once for the suite, written under the extension the acquisition uses.
 
 #include "platform/camera/CQtVideoPlayer.h"
+#include "platform/camera/tests/PlayerWatchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ namespace {
 constexpr std::uint32_t kFrameMs = 40;
 // A state a loaded machine reaches late is waited for this long at most.
 constexpr int kLongMs = 60000;
+// A test's calls into the player, waits included, end within this.
+constexpr std::chrono::seconds kTestBound{400};
 constexpr std::uint32_t kClipMs = 5000;
 
 class QtVideoPlayer : public ::testing::Test {
@@ -42,8 +45,9 @@ protected:
                       QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-b:v"),
                       QStringLiteral("400k"), QStringLiteral("-f"), QStringLiteral("matroska"),
                       QString::fromStdString(s_clip.string())});
-        s_made = ffmpeg.waitForFinished(30000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
-                 ffmpeg.exitCode() == 0 && fs::file_size(s_clip) > 0;
+        // Five seconds of VP8 take a loaded machine long: waited for as a hang.
+        s_made = ffmpeg.waitForFinished(300000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+                 ffmpeg.exitCode() == 0 && fs::exists(s_clip) && fs::file_size(s_clip) > 0;
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
 
@@ -61,13 +65,17 @@ protected:
         EXPECT_TRUE(m_player.Play(port, &m_window));
         return port;
     }
-    bool PlayedAtLeast(long port, std::uint32_t ms) {
-        return QTest::qWaitFor([&] { return m_player.GetPlayedTimeEx(port) >= ms; }, kLongMs);
+    ::testing::AssertionResult PlayedAtLeast(long port, std::uint32_t ms) {
+        if (QTest::qWaitFor([&] { return m_player.GetPlayedTimeEx(port) >= ms; }, kLongMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the played time reached " << ms << " ms; it stands at "
+                                             << m_player.GetPlayedTimeEx(port) << " ms";
     }
 
     static inline fs::path s_dir;
     static inline fs::path s_clip;
     static inline bool s_made = false;
+    QEL::Camera::Test::CPlayerWatchdog m_watchdog{kTestBound};
     CQtVideoPlayer m_player;
     QWidget m_window;
 };
@@ -90,11 +98,12 @@ TEST_F(QtVideoPlayer, ARelativeSeekLandsWithinOneFrameAndPauseHoldsTheTime) {
     ASSERT_TRUE(m_player.Pause(port, true));
     const std::uint32_t now = m_player.GetPlayedTimeEx(port);
     ASSERT_TRUE(m_player.SetPlayedTimeEx(port, now + 2000));
-    (void)QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return std::abs(static_cast<double>(m_player.GetPlayedTimeEx(port)) - (now + 2000.0)) <= kFrameMs;
         },
-        kLongMs);
+        kLongMs))
+        << "the seek landed within a frame of " << now + 2000 << " ms";
     const std::uint32_t landed = m_player.GetPlayedTimeEx(port);
     EXPECT_NEAR(static_cast<double>(landed), now + 2000.0, kFrameMs);
     QTest::qWait(200);
@@ -131,7 +140,8 @@ TEST_F(QtVideoPlayer, TheEndOfTheFileIsAnnounced) {
     ASSERT_TRUE(m_player.OpenFile(port, s_clip.string()));
     ASSERT_TRUE(m_player.Play(port, &m_window));
     ASSERT_TRUE(m_player.SetPlayedTimeEx(port, kClipMs - 300));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, kLongMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, kLongMs))
+        << "the end of the file was announced; played time " << m_player.GetPlayedTimeEx(port) << " ms";
 }
 
 TEST_F(QtVideoPlayer, AMissingOrUnplayableFileDoesNotOpen) {

@@ -1,9 +1,12 @@
 // ventilator: plays a ventilator against the acquisition's ventilator port.
-// See Usage() for the options; exit 0 when done, 2 on bad usage, 3 when the
-// link failed. Every command the PC sends is printed on standard output.
+// See Usage() for the options; exit 0 when done (also when stopped by SIGTERM
+// or SIGINT), 2 on bad usage, 3 when the link failed. Every command the PC
+// sends is printed on standard output.
 
 #include "tools/src/ventilator/CVentilatorSession.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +17,15 @@
 using namespace QEL::Tools::VentilatorSim;
 
 namespace {
+
+// The session a termination signal stops: it closes its link and the tool
+// reports what it sent, as at the end of its duration.
+std::atomic<CVentilatorSession*> g_session{nullptr};
+
+extern "C" void StopOnSignal(int) {
+    if (CVentilatorSession* session = g_session.load())
+        session->Stop();
+}
 
 void Usage() {
     std::fputs(
@@ -27,7 +39,7 @@ void Usage() {
         "  --setup FILE         the 64-byte setup block\n"
         "  --speed X            X times faster than real time (default 1)\n"
         "  --duration S         stream S seconds (S records) after the first realtime request, then stop\n"
-        "                       (default: until the PC closes)\n"
+        "                       (default: until the PC closes, or SIGTERM or SIGINT stops it)\n"
         "faults:\n"
         "  --split-every N      send every realtime record in blocks of N content bytes\n"
         "  --split-lost N       realtime record N in three blocks, the middle one lost\n"
@@ -149,7 +161,11 @@ int main(int argc, char** argv) {
     CVentilatorSession player(
         sim, faults, session, [&] { return CVentilatorSession::ConnectTcp(tcp); },
         [](const std::string& line) { std::cout << line << std::endl; });
+    g_session.store(&player);
+    std::signal(SIGTERM, StopOnSignal);
+    std::signal(SIGINT, StopOnSignal);
     const int result = player.Run();
+    g_session.store(nullptr);
     std::cout << "realtime records sent: " << player.GetRealtimeSent() << std::endl;
     return result;
 }

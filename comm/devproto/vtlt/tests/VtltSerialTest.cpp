@@ -42,29 +42,35 @@ TEST(VtltSerial, SimulatorOverAPseudoTerminalWalksTheChainAndStreams) {
     p.SetProtocol(COMM_PROTOCOL_VTLT);
     p.SetTimeout(8000);
     ASSERT_EQ(manager.Init(&p), 1);
-    ASSERT_EQ(owner.WaitFor(WM_SERIAL_OPEN, 1, 60s), 1);
+    ASSERT_EQ(owner.WaitFor(WM_SERIAL_OPEN, 1, 60s), 1) << "the serial line opened";
 
+    // The device plays until the test has ten records and stops it: one that
+    // ended on its own clock (at ten times speed) could end before a loaded
+    // machine walked the handshake.
     SessionConfig session;
     session.speed = 10;
-    session.durationMs = 10000;
+    session.durationMs = -1;
     std::atomic<bool> opened{false};
     CVentilatorSession device(TestDevice(), {}, session,
                               [&] { return opened.exchange(true) ? -1 : dup(pty.master); });
     int result = -1;
     std::thread run([&] { result = device.Run(); });
-    // Done, and every record it sent handled.
-    const auto end = std::chrono::steady_clock::now() + 120s;
-    while (!(device.IsDone() && static_cast<int>(packets.size()) >= device.GetRealtimeSent()) &&
-           std::chrono::steady_clock::now() < end)
-        owner.PumpFor(20ms);
-    owner.PumpFor(200ms);
+    const bool streamed = owner.PumpUntil([&] { return packets.size() >= 10; }, 60s);
     device.Stop();
     run.join();
+    ASSERT_TRUE(streamed) << "ten records arrived, " << packets.size() << " did; " << Describe(device);
+    // Every record it sent handled (the pseudo-terminal's master stays open).
+    ASSERT_TRUE(
+        owner.PumpUntil([&] { return static_cast<int>(packets.size()) >= device.GetRealtimeSent(); }, 60s))
+        << "every record sent arrived, " << packets.size() << " did; " << Describe(device);
+    owner.PumpFor(200ms);
     EXPECT_EQ(result, CVentilatorSession::kDone);
-    EXPECT_EQ(owner.Count(WM_VTLT_GET_STATE), 1);
+    // The state is asked again on each heartbeat until its answer came (a
+    // loaded machine may see two answers); the sequence runs once.
+    EXPECT_GE(owner.Count(WM_VTLT_GET_STATE), 1);
+    EXPECT_EQ(owner.Count(WM_VTLT_GET_FLAG), 1);
     EXPECT_EQ(owner.Count(WM_VTLT_GET_SETUP), 1);
     EXPECT_EQ(static_cast<int>(packets.size()), device.GetRealtimeSent());
-    EXPECT_EQ(packets.size(), 10u);
     for (std::size_t i = 0; i < packets.size(); ++i)
         EXPECT_EQ(packets[i], i + 1);
     for (const Received& r : device.GetReceived())

@@ -13,11 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <thread>
 
 using namespace QEL::Comm;
@@ -29,20 +24,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::uint16_t FreePort() {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
-
 // Every wait below ends on its state; this only ends a test that hangs.
 constexpr auto kLong = 60s;
+
+// The simulated device plays until the test stops it once it has what it
+// waits for: a device that ends on its own clock (at ten times speed) could
+// end before a loaded machine walked the handshake.
+constexpr std::int64_t kUntilStopped = -1;
 
 // The simulator on its own thread, connecting to 127.0.0.1:port (retrying
 // while the listener comes up).
@@ -52,14 +40,27 @@ public:
         : CLoopbackVentilator(port, TestDevice(), faults, session) {}
 };
 
-CTcpCommParameter Listener(std::uint16_t port, QEL::Win32::HWND owner) {
+// On a port the system picks when the manager listens (GetListenPort).
+CTcpCommParameter Listener(QEL::Win32::HWND owner) {
     CTcpCommParameter p;
     p.SetWnd(owner);
     p.SetProtocol(COMM_PROTOCOL_VTLT);
     p.SetTimeout(8000);
     p.SetAddress("127.0.0.1");
-    p.SetPort(port);
+    p.SetPort(0);
     return p;
+}
+
+// Stops the device and waits until its session ended and the link it had
+// was reported closed: every frame it sent before has been handled then.
+::testing::AssertionResult StopAndSettle(CDevice& device, COwner& owner, int links) {
+    device.Session().Stop();
+    if (owner.PumpUntil([&] { return device.Session().IsDone() && owner.Count(WM_TCP_CONN_CLOSE) >= links; },
+                        kLong))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the session ended and " << links << " link(s) reported closed; links closed "
+           << owner.Count(WM_TCP_CONN_CLOSE) << ", " << Describe(device.Session());
 }
 
 } // namespace
@@ -71,38 +72,37 @@ TEST(VtltTcp, SimulatorOverLoopbackWalksTheChainStreamsAndTakesCommands) {
     owner.onRecord = [&](const QEL::Win32::MSG& m) {
         packets.push_back(reinterpret_cast<CQelRealtime*>(m.lParam)->GetPacketNumber());
     };
-    const std::uint16_t port = FreePort();
     CTcpManager manager;
-    CTcpCommParameter p = Listener(port, owner.Hwnd());
-    ASSERT_EQ(manager.Init(&p), 1);
+    CTcpCommParameter p = Listener(owner.Hwnd());
+    ASSERT_EQ(manager.Init(&p), 1) << manager.GetInitError();
     SessionConfig session;
     session.speed = 10;
-    session.durationMs = 30000;
+    session.durationMs = kUntilStopped;
     {
-        CDevice device(port, session);
-        ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1);
+        CDevice device(manager.GetListenPort(), session);
+        ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1)
+            << "the device connected; " << Describe(device.Session());
         auto* transport = reinterpret_cast<CTcpClient*>(owner.Messages(WM_TCP_CONNECTED)[0].lParam);
         auto* client = dynamic_cast<CVtltClient*>(transport);
         ASSERT_NE(client, nullptr);
-        ASSERT_GE(owner.WaitFor(WM_VTLT_GET_REALTIME, 3, kLong), 3);
+        ASSERT_GE(owner.WaitFor(WM_VTLT_GET_REALTIME, 3, kLong), 3)
+            << "three records arrived; " << Describe(device.Session());
         // The owner's commands, from the owner's thread.
         EXPECT_EQ(client->Standby(1), 1);
-        ASSERT_EQ(owner.WaitFor(WM_VTLT_STANDBY, 1, kLong), 1);
+        ASSERT_EQ(owner.WaitFor(WM_VTLT_STANDBY, 1, kLong), 1)
+            << "the standby was answered; " << Describe(device.Session());
         EXPECT_EQ(owner.Messages(WM_VTLT_STANDBY)[0].wParam, 0u);
         EXPECT_EQ(client->IsStandby(), 1);
         QEL::Vtlt::Device::_SysSetup setup{};
         setup.bytes[0] = 0x77;
         EXPECT_EQ(client->UpdateSetup(&setup, 1), 1);
-        ASSERT_EQ(owner.WaitFor(WM_VTLT_SET_SETUP, 1, kLong), 1);
+        ASSERT_EQ(owner.WaitFor(WM_VTLT_SET_SETUP, 1, kLong), 1)
+            << "the setup update was answered; " << Describe(device.Session());
         EXPECT_EQ(client->GetSetup()->bytes[0], 0x77);
+        ASSERT_TRUE(owner.PumpUntil([&] { return packets.size() >= 25; }, kLong))
+            << "25 records arrived, " << packets.size() << " did; " << Describe(device.Session());
         // Done, and every record it sent handled.
-        const auto end = std::chrono::steady_clock::now() + 120s;
-        while (!(device.Session().IsDone() &&
-                 static_cast<int>(packets.size()) >= device.Session().GetRealtimeSent()) &&
-               std::chrono::steady_clock::now() < end)
-            owner.PumpFor(20ms);
-        owner.PumpFor(100ms);
-        ASSERT_TRUE(device.Session().IsDone());
+        ASSERT_TRUE(StopAndSettle(device, owner, 1));
         EXPECT_EQ(static_cast<int>(packets.size()), device.Session().GetRealtimeSent());
 
         EXPECT_TRUE(device.Session().IsAuthenticated()) << "the challenge was answered";
@@ -126,7 +126,6 @@ TEST(VtltTcp, SimulatorOverLoopbackWalksTheChainStreamsAndTakesCommands) {
                                              WM_VTLT_GET_SETUP}));
     for (std::size_t i = 0; i < packets.size(); ++i)
         EXPECT_EQ(packets[i], i + 1);
-    EXPECT_GE(packets.size(), 25u);
     EXPECT_EQ(owner.Count(WM_VTLT_MSG_CHECK_FAIL), 0);
     EXPECT_EQ(owner.Count(WM_VTLT_MSG_DECRYPT_FAIL), 0);
     ReleaseClosedLinks(owner, 1);
@@ -144,27 +143,25 @@ class VtltTcpPeer : public ::testing::TestWithParam<PeerCase> {};
 TEST_P(VtltTcpPeer, OnlyTheConfiguredPeerIsTaken) {
     CTestSettings settings;
     COwner owner;
-    const std::uint16_t port = FreePort();
     CTcpManager manager;
-    CTcpCommParameter p = Listener(port, owner.Hwnd());
+    CTcpCommParameter p = Listener(owner.Hwnd());
     ASSERT_EQ(p.SetPeerAddress(GetParam().peer), 1);
-    ASSERT_EQ(manager.Init(&p), 1);
+    ASSERT_EQ(manager.Init(&p), 1) << manager.GetInitError();
     SessionConfig session;
     session.speed = 10;
-    session.durationMs = 5000;
+    session.durationMs = kUntilStopped;
     {
-        CDevice device(port, session);
-        const auto end = std::chrono::steady_clock::now() + 120s;
-        while (!(device.Session().IsDone() &&
-                 (!GetParam().accepted || owner.Count(WM_VTLT_GET_REALTIME) >= 1)) &&
-               std::chrono::steady_clock::now() < end)
-            owner.PumpFor(20ms);
-        owner.PumpFor(100ms);
-        EXPECT_TRUE(device.Session().IsDone());
+        CDevice device(manager.GetListenPort(), session);
         if (GetParam().accepted) {
+            ASSERT_TRUE(owner.PumpUntil([&] { return owner.Count(WM_VTLT_GET_REALTIME) >= 1; }, kLong))
+                << "a record arrived; " << Describe(device.Session());
+            ASSERT_TRUE(StopAndSettle(device, owner, 1));
             EXPECT_EQ(owner.Count(WM_TCP_CONNECTED), 1);
-            EXPECT_GE(owner.Count(WM_VTLT_GET_REALTIME), 1);
         } else {
+            // Refused, the device sees its link closed, which ends its session.
+            ASSERT_TRUE(owner.PumpUntil([&] { return device.Session().IsDone(); }, kLong))
+                << "the refused device's session ended; " << Describe(device.Session());
+            EXPECT_EQ(device.Session().GetConnections(), 1);
             EXPECT_EQ(owner.Count(WM_TCP_CONNECTED), 0);
             EXPECT_TRUE(device.Session().GetReceived().empty()) << "a refused peer is told nothing";
         }
@@ -190,7 +187,7 @@ TEST(VtltTcp, PeerSettingRefusesWhatIsNoAddress) {
 struct TcpFaultCase {
     const char* name;
     FaultConfig faults;
-    std::vector<std::uint32_t> firstPackets; // empty: no stream at all
+    std::vector<std::uint32_t> firstPackets; // empty: the key is refused, no stream at all
 };
 
 class VtltTcpFault : public ::testing::TestWithParam<TcpFaultCase> {};
@@ -202,30 +199,42 @@ TEST_P(VtltTcpFault, TheClientKeepsToTheHandshakeRules) {
     owner.onRecord = [&](const QEL::Win32::MSG& m) {
         packets.push_back(reinterpret_cast<CQelRealtime*>(m.lParam)->GetPacketNumber());
     };
-    const std::uint16_t port = FreePort();
     CTcpManager manager;
-    CTcpCommParameter p = Listener(port, owner.Hwnd());
-    ASSERT_EQ(manager.Init(&p), 1);
+    CTcpCommParameter p = Listener(owner.Hwnd());
+    ASSERT_EQ(manager.Init(&p), 1) << manager.GetInitError();
+    const auto& expected = GetParam().firstPackets;
     SessionConfig session;
     session.speed = 10;
-    session.durationMs = 6000;
+    // With a refused key nothing comes to wait for: six heartbeats to answer
+    // without a key, then the device gives up.
+    session.durationMs = expected.empty() ? 6000 : kUntilStopped;
     {
-        CDevice device(port, session, GetParam().faults);
-        const auto end = std::chrono::steady_clock::now() + 120s;
-        while (!(device.Session().IsDone() && packets.size() >= GetParam().firstPackets.size()) &&
-               std::chrono::steady_clock::now() < end)
-            owner.PumpFor(20ms);
-        owner.PumpFor(100ms);
-        ASSERT_TRUE(device.Session().IsDone());
+        CDevice device(manager.GetListenPort(), session, GetParam().faults);
+        ASSERT_EQ(owner.WaitFor(WM_TCP_CONNECTED, 1, kLong), 1)
+            << "the device connected; " << Describe(device.Session());
+        auto* client = dynamic_cast<CVtltClient*>(
+            reinterpret_cast<CTcpClient*>(owner.Messages(WM_TCP_CONNECTED)[0].lParam));
+        ASSERT_NE(client, nullptr);
+        if (expected.empty()) {
+            ASSERT_TRUE(owner.PumpUntil([&] { return client->GetRefusedKeyCount() >= 1; }, kLong))
+                << "the key was refused; " << Describe(device.Session());
+            ASSERT_TRUE(owner.PumpUntil(
+                [&] { return device.Session().IsDone() && owner.Count(WM_TCP_CONN_CLOSE) >= 1; }, kLong))
+                << "the device gave up and its link closed; " << Describe(device.Session());
+        } else {
+            ASSERT_TRUE(owner.PumpUntil([&] { return packets.size() >= expected.size(); }, kLong))
+                << expected.size() << " records arrived, " << packets.size() << " did; "
+                << Describe(device.Session());
+            ASSERT_TRUE(StopAndSettle(device, owner, 1));
+        }
         for (const Received& r : device.Session().GetReceived()) {
-            if (GetParam().firstPackets.empty()) {
+            if (expected.empty()) {
                 EXPECT_NE(r.codec, 2) << "no key, so nothing under one";
             } else if (r.command != Command::kChallengeAnswer) {
                 EXPECT_EQ(r.codec, 2) << "command " << r.command;
             }
         }
     }
-    const auto& expected = GetParam().firstPackets;
     if (expected.empty()) {
         EXPECT_EQ(owner.Count(WM_VTLT_GET_STATE), 0);
         EXPECT_TRUE(packets.empty());

@@ -6,6 +6,7 @@
 #include "comm/tcplink/CTcpClient.h"
 #include "comm/tcplink/TcpMessages.h"
 
+#include <cstdio>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -87,6 +88,13 @@ int COwner::WaitFor(UINT message, int count, std::chrono::milliseconds within) {
     return Count(message);
 }
 
+bool COwner::PumpUntil(const std::function<bool()>& state, std::chrono::milliseconds within) {
+    const auto end = std::chrono::steady_clock::now() + within;
+    while (!state() && std::chrono::steady_clock::now() < end)
+        m_loop.PumpFor(std::chrono::milliseconds(5));
+    return state();
+}
+
 int COwner::Count(UINT message) const {
     int n = 0;
     for (const MSG& m : m_messages)
@@ -116,6 +124,19 @@ void ReleaseClosedLinks(COwner& owner, int count) {
         if (m.lParam != 0)
             reinterpret_cast<QEL::Comm::Tcp::CTcpClient*>(m.lParam)->Release();
     }
+}
+
+std::string Describe(const QEL::Tools::VentilatorSim::CVentilatorSession& session) {
+    std::string text = "session done " + std::to_string(session.IsDone() ? 1 : 0) + ", connections " +
+                       std::to_string(session.GetConnections()) + ", authenticated " +
+                       std::to_string(session.IsAuthenticated() ? 1 : 0) + ", records sent " +
+                       std::to_string(session.GetRealtimeSent()) + ", commands received:";
+    for (const QEL::Tools::VentilatorSim::Received& r : session.GetReceived()) {
+        char command[32];
+        std::snprintf(command, sizeof(command), " 0x%04X/%d", r.command, r.codec);
+        text += command;
+    }
+    return text;
 }
 
 QEL::Tools::VentilatorSim::SimConfig TestDevice() {

@@ -8,6 +8,7 @@
 #include "comm/devproto/vtlt/CVtltClient.h"
 #include "platform/win32/CQueueMessageLoop.h"
 #include "platform/win32/WindowFunctions.h"
+#include "tools/src/ventilator/CVentilatorSession.h"
 #include "tools/src/ventilator/CVentilatorSimulator.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,8 @@ public:
     void Pump() { m_loop.PumpAll(); }
     void PumpFor(std::chrono::milliseconds duration) { m_loop.PumpFor(duration); }
     int WaitFor(QEL::Win32::UINT message, int count, std::chrono::milliseconds within);
+    // Pumps until `state` holds or the time is up; whether it holds.
+    bool PumpUntil(const std::function<bool()>& state, std::chrono::milliseconds within);
     int Count(QEL::Win32::UINT message) const;
     std::vector<QEL::Win32::MSG> Messages(QEL::Win32::UINT message) const;
     // Message numbers in arrival order.
@@ -90,6 +93,10 @@ private:
 // Waits until `count` TCP links were reported closed, then releases each
 // client the owner was handed (the owner's part after WM_TCP_CONN_CLOSE).
 void ReleaseClosedLinks(COwner& owner, int count);
+
+// What a simulator's session did, for the message of a wait that ended
+// without its state: done, connections, records sent, commands received.
+std::string Describe(const QEL::Tools::VentilatorSim::CVentilatorSession& session);
 
 // The simulator's configuration with the test key and challenge.
 QEL::Tools::VentilatorSim::SimConfig TestDevice();
