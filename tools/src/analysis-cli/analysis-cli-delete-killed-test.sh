@@ -18,6 +18,8 @@ trap 'rm -rf "$dir"' EXIT
 fail() { echo "analysis-cli-delete-killed-test: $*"; exit 1; }
 command -v strace >/dev/null || fail "strace is missing (scripts/install-deps installs it)"
 root="$dir/root"
+# LeakSanitizer (of a sanitised build) cannot run under ptrace: traced runs go without it.
+traced() { ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace "$@"; }
 listed() { "$cli" cases --root "$root" 2>"$dir/cases.err" | cut -d'|' -f1; }
 tree() { (cd "$1" && find . -printf '%p %y %s %m\n' | sort); }
 sysdb_rows() { sqlite3 "$sysdb" "SELECT count(*) FROM PatientBasicInfo WHERE GUID = '$guid'"; }
@@ -69,7 +71,7 @@ delete_again() { # WHAT
 # One deletion's calls that change something, "SYSCALL K" (K-th of its kind).
 restore
 calls='renameat2,renameat,rename,unlink,unlinkat,rmdir,fsync,fdatasync,pwrite64,write,ftruncate,flock,openat'
-strace -qq -o "$dir/trace" -e trace="$calls" "$cli" delete-case --root "$root" --guid "$guid" >/dev/null ||
+traced -qq -o "$dir/trace" -e trace="$calls" "$cli" delete-case --root "$root" --guid "$guid" >/dev/null ||
   fail "the traced deletion failed"
 points=$(awk -v record="$record" -v data="$data" '
   { name = $1; sub(/\(.*/, "", name); count[name]++ }
@@ -88,7 +90,7 @@ while read -r call k; do
   restore
   set +e
   # In a shell of its own, which tells of the kill on no terminal.
-  (strace -qq -o /dev/null -e trace="$call" -e inject="$call":signal=KILL:when="$k" \
+  (traced -qq -o /dev/null -e trace="$call" -e inject="$call":signal=KILL:when="$k" \
     "$cli" delete-case --root "$root" --guid "$guid" >"$dir/out" 2>"$dir/err") 2>/dev/null
   status=$?
   set -e
@@ -157,7 +159,7 @@ echo "beside a reader of a write-ahead log: deleted"
 for next in list delete; do
   restore
   set +e
-  strace -qq -o /dev/null -e trace=unlink,unlinkat,rmdir -e inject=unlink,unlinkat,rmdir:error=ENOTEMPTY:when=3 \
+  traced -qq -o /dev/null -e trace=unlink,unlinkat,rmdir -e inject=unlink,unlinkat,rmdir:error=ENOTEMPTY:when=3 \
     "$cli" delete-case --root "$root" --guid "$guid" >"$dir/out" 2>"$dir/err"
   status=$?
   set -e
