@@ -19,6 +19,7 @@
 #include "foundation/uitoolkit/CHiddenDialog.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -51,6 +52,9 @@ public:
     // listens once ListenTcp returns 1. GetListenError says why it did not.
     int ListenTcp(unsigned port);
     std::string GetListenError() { return m_tcp.GetInitError(); }
+    // The port the recorder listener holds (the system's pick when port 0
+    // was asked); 0 while it does not listen.
+    std::uint16_t GetListenPort() { return m_tcp.GetListenPort(); }
     int OpenSerial(const std::string& device);
     void CloseTcp();
     void CloseSerial();

@@ -222,6 +222,7 @@ bool CAcquisitionApp::RunUpdateStep() {
 void CAcquisitionApp::CreateHub() {
     m_hub = std::make_unique<CDeviceHub>(m_loop, m_options.batteryFolder);
     m_links = std::make_unique<CHubLinks>(*m_hub);
+    m_links->SetAnyRecorderPort(m_options.anyRecorderPort);
     if (m_peerSetter)
         m_links->SetPeerSetter(m_peerSetter);
 }

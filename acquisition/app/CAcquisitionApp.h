@@ -69,6 +69,9 @@ public:
         bool listenToPrograms = true;
         // Show the main window (tests leave it hidden).
         bool showFrame = true;
+        // Listen for the recorder on a port the system picks instead of the
+        // stored one (tests; the hub's link window tells it, see CHubLinks).
+        bool anyRecorderPort = false;
     };
 
     CAcquisitionApp(VY7::Common::CAppPath& paths, UI::CQtMessageLoop& loop);

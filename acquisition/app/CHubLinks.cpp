@@ -7,7 +7,7 @@ namespace QEL::DAq {
 
 int CHubLinks::ListenRecorder(unsigned port, const std::string& address) {
     m_hub.GetWnd().SetListenAddress(address);
-    return m_hub.GetWnd().ListenTcp(port);
+    return m_hub.GetWnd().ListenTcp(m_anyRecorderPort ? 0 : port);
 }
 
 void CHubLinks::CloseRecorderTcp() {

@@ -28,10 +28,15 @@ public:
     void CloseVentilator() override;
 
     void SetPeerSetter(PeerSetter setter) { m_peerSetter = std::move(setter); }
+    // The recorder is listened for on a port the system picks, whatever port
+    // the settings give (tests, which ask the hub's link window for it: a
+    // port chosen beforehand could be taken by another program meanwhile).
+    void SetAnyRecorderPort(bool on) { m_anyRecorderPort = on; }
 
 private:
     CDeviceHub& m_hub;
     PeerSetter m_peerSetter;
+    bool m_anyRecorderPort = false;
 };
 
 } // namespace QEL::DAq

@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <stdlib.h>
@@ -32,7 +31,6 @@
 #include <thread>
 
 using namespace AcqTest;
-using QEL::Comm::Test::FreePort;
 using namespace QEL::Tools::Vy7Sim;
 using namespace std::chrono_literals;
 using QEL::DAq::CVY7Listener;
@@ -72,27 +70,11 @@ private:
 // Every wait below ends on its state; this only ends a test that hangs.
 constexpr auto kLong = 60s;
 
-// Waits until the hub's listener takes connections (it starts on its own thread).
-bool WaitListening(std::uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    for (const auto end = std::chrono::steady_clock::now() + kLong; std::chrono::steady_clock::now() < end;) {
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        const int connected = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        close(s);
-        if (connected == 0)
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
-
-// The hub's recorder link listening on 127.0.0.1:port.
-bool ListenOnLoopback(CHubFixture& f, std::uint16_t port) {
+// The hub's recorder link listening on 127.0.0.1, on a port the system picks
+// (it listens once ListenTcp returns); that port, 0 when it does not listen.
+std::uint16_t ListenOnLoopback(CHubFixture& f) {
     f.Hub().GetWnd().SetListenAddress("127.0.0.1");
-    return f.Hub().GetWnd().ListenTcp(port) == 1 && WaitListening(port);
+    return f.Hub().GetWnd().ListenTcp(0) == 1 ? f.Hub().GetWnd().GetListenPort() : 0;
 }
 
 bool PumpUntil(CHubFixture& f, const std::function<bool()>& done, std::chrono::milliseconds within) {
@@ -137,8 +119,8 @@ public:
 
 TEST(DeviceHub, TheFirstConfiguredRecorderIsActiveAndALaterConnectionIsClosed) {
     CHubFixture f;
-    const std::uint16_t port = FreePort();
-    ASSERT_TRUE(ListenOnLoopback(f, port));
+    const std::uint16_t port = ListenOnLoopback(f);
+    ASSERT_NE(port, 0);
     CSimRecorder first(port, "J8P-FIRST", 4.0);
     ASSERT_TRUE(PumpUntil(
         f, [&] { return f.Hub().GetWnd().GetActiveSN() == "J8P-FIRST"; }, kLong));
@@ -161,8 +143,8 @@ TEST(DeviceHub, TheFirstConfiguredRecorderIsActiveAndALaterConnectionIsClosed) {
 // paced batches.
 TEST(DeviceHub, TheRecorderStreamIsReadInPacedBatches) {
     CHubFixture f;
-    const std::uint16_t port = FreePort();
-    ASSERT_TRUE(ListenOnLoopback(f, port));
+    const std::uint16_t port = ListenOnLoopback(f);
+    ASSERT_NE(port, 0);
     CSimRecorder recorder(port, "J8P-PACED", 4.0);
     ASSERT_TRUE(PumpUntil(
         f, [&] { return f.Hub().GetWnd().GetActiveClient() != nullptr; }, kLong));
@@ -189,8 +171,8 @@ TEST(DeviceHub, TheRecorderStreamIsReadInPacedBatches) {
 
 TEST(DeviceHub, AForeignRecorderAfterALostLinkIsRefusedAndTheNightGoesOnWithTheFirst) {
     CHubFixture f;
-    const std::uint16_t port = FreePort();
-    ASSERT_TRUE(ListenOnLoopback(f, port));
+    const std::uint16_t port = ListenOnLoopback(f);
+    ASSERT_NE(port, 0);
     FaultConfig faults;
     faults.disconnectAtMs = 4000;
     CSimRecorder first(port, "J8P-FIRST", 4.0, faults, 12000, 30000);
@@ -228,9 +210,8 @@ TEST(DeviceHub, TimeOutsAndClosesReachTheListenerByTheirRules) {
     CHubFixture f;
     CLinkSpy spy(f.Hub());
     f.Hub().GetWnd().SetListener(&spy);
-    const std::uint16_t port = FreePort();
-    f.Hub().GetWnd().SetListenAddress("127.0.0.1");
-    ASSERT_EQ(f.Hub().GetWnd().ListenTcp(port), 1);
+    const std::uint16_t port = ListenOnLoopback(f);
+    ASSERT_NE(port, 0);
 
     // A serial recorder that never answers: its time-out and its close reach
     // the listener although it never became active.
@@ -241,22 +222,9 @@ TEST(DeviceHub, TimeOutsAndClosesReachTheListenerByTheirRules) {
     ASSERT_EQ(f.Hub().GetWnd().OpenSerial(ptsname(master)), 1);
 
     // A TCP peer that says nothing: closed at its time-out without a word to the listener.
-    int silent = -1;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    int connected = -1;
-    for (const auto end = std::chrono::steady_clock::now() + kLong;
-         connected != 0 && std::chrono::steady_clock::now() < end;) {
-        silent = socket(AF_INET, SOCK_STREAM, 0);
-        connected = connect(silent, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        if (connected != 0) {
-            close(silent);
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-    ASSERT_EQ(connected, 0);
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in a = QEL::Comm::Test::Loopback(port);
+    ASSERT_EQ(connect(silent, reinterpret_cast<const sockaddr*>(&a), sizeof(a)), 0);
 
     // The active recorder stalls beyond the TCP time-out.
     FaultConfig faults;
@@ -316,8 +284,8 @@ class DeviceHubLinks : public testing::TestWithParam<LinksClose> {};
 TEST_P(DeviceHubLinks, CloseInEitherOrder) {
     const QEL::Comm::Vtlt::Test::CTestSettings keys;
     CHubFixture f;
-    const std::uint16_t port = FreePort();
-    ASSERT_TRUE(ListenOnLoopback(f, port));
+    const std::uint16_t port = ListenOnLoopback(f);
+    ASSERT_NE(port, 0);
     CSimRecorder recorder(port, "J8P-CLOSING", 1.0);
     QEL::Titration::CQelVtlt& vtlt = f.Hub().GetVtlt();
     vtlt.SetListenAddress("127.0.0.1");

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "acquisition/CDeviceHub.h"
 #include "acquisition/app/CConnSettingModel.h"
 #include "acquisition/app/CDeviceListDlg.h"
 #include "acquisition/app/CDialogRunner.h"
@@ -16,15 +17,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace AcqAppTest {
@@ -32,19 +29,7 @@ namespace AcqAppTest {
 using namespace QEL::Tools::Vy7Sim;
 
 bool IsListening(std::uint16_t port) {
-    // Read from the kernel's table: a probing connection would itself become
-    // a recorder link the hub has to deal with.
-    std::ifstream table("/proc/net/tcp");
-    char wanted[8];
-    std::snprintf(wanted, sizeof wanted, ":%04X", static_cast<unsigned>(port));
-    for (std::string line; std::getline(table, line);) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (state == "0A" && local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0)
-            return true;
-    }
-    return false;
+    return ListeningPorts(::getpid()).count(port) != 0;
 }
 
 std::string Shell(const std::string& command) {
@@ -148,6 +133,7 @@ QEL::DAq::CAcquisitionApp::Options AppFixture::TestOptions() const {
     options.systemLangType = 1;
     options.listenToPrograms = false;
     options.showFrame = false;
+    options.anyRecorderPort = true;
     return options;
 }
 
@@ -157,13 +143,12 @@ QEL::DAq::CAcquisitionApp& AppFixture::MakeApp(QEL::DAq::CAcquisitionApp::Option
     return *m_app;
 }
 
-void AppFixture::PrepareSystemDatabase(std::uint16_t port) {
+void AppFixture::PrepareSystemDatabase() {
     fs::create_directories(m_paths->GetSysDBPath().parent_path());
     ASSERT_EQ(QEL::VY7::Common::CInitDatabase::InitSysDB(m_paths->GetSysDBPath()), 1);
     QEL::DAq::CConnSettingStore store(m_paths->GetSysDBPath(), SettingsFolder());
     QEL::DAq::ConnSettings settings;
     ASSERT_EQ(store.LoadDefaults(settings), 1);
-    settings.conn.J8Port = port;
     settings.conn.TitrationEnabled = false;
     settings.listenAddress = "127.0.0.1";
     ASSERT_EQ(store.Save(settings), 1);
@@ -216,12 +201,15 @@ int AppFixture::AcceptPatient(QDialog& dialog, const fs::path& dataDir) {
     return patient->result();
 }
 
-int AppFixture::AcceptFirstDevice(QDialog& dialog, std::uint16_t port, const std::string& serial,
-                                  int refusedStarts) {
+std::uint16_t AppFixture::RecorderPort() {
+    return m_app != nullptr && m_app->Hub() != nullptr ? m_app->Hub()->GetWnd().GetListenPort() : 0;
+}
+
+int AppFixture::AcceptFirstDevice(QDialog& dialog, const std::string& serial, int refusedStarts) {
     auto* list = dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog);
-    if (list == nullptr || !PumpUntil([&] { return IsListening(port); }, kLong))
+    if (list == nullptr || !PumpUntil([&] { return RecorderPort() != 0; }, kLong))
         return QDialog::Rejected;
-    m_recorder = std::make_unique<CSimRecorder>(port, serial, refusedStarts);
+    m_recorder = std::make_unique<CSimRecorder>(RecorderPort(), serial, refusedStarts);
     if (!PumpUntil([&] { return list->Grid().GetRowCount() > 0; }, kLong))
         return QDialog::Rejected;
     list->Grid().SetCurrentRow(0);

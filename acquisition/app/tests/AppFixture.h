@@ -39,7 +39,8 @@ using namespace std::chrono_literals;
 // test that hangs meets it.
 inline constexpr std::chrono::seconds kLong{120};
 
-// True once something listens on 127.0.0.1:port.
+// True while this test program listens on `port` (another program may be
+// given the port once it is closed here).
 bool IsListening(std::uint16_t port);
 // `ss -ltn` (the listening TCP sockets) as text.
 std::string ListeningSockets();
@@ -75,8 +76,9 @@ protected:
     QEL::DAq::CAcquisitionApp& MakeApp(QEL::DAq::CAcquisitionApp::Options options);
     QEL::DAq::CAcquisitionApp& MakeApp() { return MakeApp(TestOptions()); }
     // A system database whose connection settings listen for the recorder on
-    // 127.0.0.1:port, titration off.
-    void PrepareSystemDatabase(std::uint16_t port);
+    // 127.0.0.1, titration off. TestOptions' program listens on a port the
+    // system picks, whatever port is stored (RecorderPort tells it).
+    void PrepareSystemDatabase();
     // Registers the folders and the English texts (tests without a start-up).
     void RegisterModules();
 
@@ -88,11 +90,13 @@ protected:
     void AnswerDialogs(std::function<int(QDialog&)> answer);
     // The patient dialog filled with a name and the fixture's data folder, OK pressed.
     static int AcceptPatient(QDialog& dialog, const fs::path& dataDir);
-    // The device list: once it listens on `port` a simulated recorder with
-    // `serial` connects (kept in m_recorder); waits for its row, selects it
-    // and presses OK.
-    int AcceptFirstDevice(QDialog& dialog, std::uint16_t port, const std::string& serial,
-                          int refusedStarts = 0);
+    // The port the program made last listens on for the recorder; 0 while it
+    // does not listen.
+    std::uint16_t RecorderPort();
+    // The device list: once the program listens for the recorder a simulated
+    // recorder with `serial` connects there (kept in m_recorder); waits for
+    // its row, selects it and presses OK.
+    int AcceptFirstDevice(QDialog& dialog, const std::string& serial, int refusedStarts = 0);
     std::vector<std::string> MessageKeys() const;
 
     std::unique_ptr<CSimRecorder> m_recorder;

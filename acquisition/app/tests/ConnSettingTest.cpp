@@ -20,6 +20,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <unistd.h>
+
+#include <set>
+
 using namespace AcqAppTest;
 using namespace QEL::DAq;
 using QEL::LANGPACK::Tr;
@@ -303,30 +307,33 @@ TEST_F(ConnSettingSheetTest, TheStoreKeepsThePasswordSealedAndTheAddressesAsConf
 TEST_F(ConnSettingSheetTest, AChangedRecorderPortDropsTheRecorderAndListensOnTheNewPortAtOnce) {
     CDeviceHub hub(Loop(), fs::path(SUITE_SOURCE_DIR) / "resources" / "Battery");
     CHubLinks links(hub);
-    const std::uint16_t oldPort = FreePort();
-    std::uint16_t newPort = FreePort();
-    while (newPort == oldPort)
-        newPort = FreePort();
-    m_current.conn.J8Port = oldPort;
+    // Each listener takes a port the system picks: the ports stored below are
+    // only the settings' texts.
+    links.SetAnyRecorderPort(true);
+    m_current.conn.J8Port = 8081;
     m_current.conn.TitrationEnabled = false;
     m_current.listenAddress = "127.0.0.1";
     CConnSettingModel::StartLinks(m_current, links);
-    ASSERT_TRUE(PumpUntil([&] { return IsListening(oldPort); }, kLong));
+    ASSERT_TRUE(PumpUntil([&] { return hub.GetWnd().GetListenPort() != 0; }, kLong));
+    const std::uint16_t oldPort = hub.GetWnd().GetListenPort();
     CSimRecorder recorder(oldPort, "J8P-PORT");
     ASSERT_TRUE(PumpUntil([&] { return hub.GetWnd().GetActiveSN() == "J8P-PORT"; }, kLong));
 
     ConnForm form = CConnSettingModel::ToForm(m_current);
-    form.j8Port = std::to_string(newPort);
+    form.j8Port = "8082";
     ConnError error;
     ASSERT_EQ(CConnSettingModel::Apply(form, m_current, links, m_store, error),
               CConnSettingModel::ApplyResult::Applied);
     EXPECT_TRUE(PumpUntil([&] { return hub.GetWnd().GetActiveClient() == nullptr; }, kLong))
         << "the recorder on the old port is reported lost";
-    ASSERT_TRUE(PumpUntil([&] { return IsListening(newPort); }, kLong));
+    // The old listener closed and a new one up: this program listens on the
+    // new port alone.
+    const std::uint16_t newPort = hub.GetWnd().GetListenPort();
+    ASSERT_NE(newPort, 0);
     const std::string sockets = ListeningSockets();
+    EXPECT_EQ(ListeningPorts(::getpid()), std::set<std::uint16_t>{newPort}) << sockets;
     EXPECT_NE(sockets.find("127.0.0.1:" + std::to_string(newPort)), std::string::npos) << sockets;
-    EXPECT_EQ(sockets.find("127.0.0.1:" + std::to_string(oldPort) + " "), std::string::npos) << sockets;
-    EXPECT_EQ(m_store.stored.conn.J8Port, newPort);
+    EXPECT_EQ(m_store.stored.conn.J8Port, 8082);
     hub.GetWnd().Close();
     Pump(100ms);
 }

@@ -69,8 +69,8 @@ protected:
         RegisterModules();
         m_hub = std::make_unique<CDeviceHub>(Loop(), fs::path(SUITE_SOURCE_DIR) / "resources" / "Battery");
         m_links = std::make_unique<CHubLinks>(*m_hub);
-        m_port = FreePort();
-        m_settings.conn.J8Port = m_port;
+        m_links->SetAnyRecorderPort(true);
+        m_settings.conn.J8Port = 8081; // listened for on a port the system picks
         m_settings.conn.TitrationEnabled = false;
         m_settings.listenAddress = "127.0.0.1";
     }
@@ -90,7 +90,6 @@ protected:
     std::unique_ptr<CDeviceHub> m_hub;
     std::unique_ptr<CHubLinks> m_links;
     ConnSettings m_settings;
-    std::uint16_t m_port = 0;
 };
 
 TEST_F(DeviceListDialogTest, OkWithoutARowAsksForADeviceAndStaysOpen) {
@@ -106,8 +105,10 @@ TEST_F(DeviceListDialogTest, OkWithoutARowAsksForADeviceAndStaysOpen) {
 
 TEST_F(DeviceListDialogTest, RowsFollowTheLinksAndAReturningRecorderGetsANewRowAtTheEnd) {
     auto dialog = Open();
-    ASSERT_TRUE(PumpUntil([&] { return IsListening(m_port); }, kLong)) << "the dialog starts the links";
-    auto recorder = std::make_unique<CSimRecorder>(m_port, "J8P-ROWS");
+    ASSERT_TRUE(PumpUntil([&] { return m_hub->GetWnd().GetListenPort() != 0; }, kLong))
+        << "the dialog starts the links";
+    const std::uint16_t port = m_hub->GetWnd().GetListenPort();
+    auto recorder = std::make_unique<CSimRecorder>(port, "J8P-ROWS");
     ASSERT_TRUE(PumpUntil([&] { return dialog->Grid().GetRowCount() == 1; }, kLong));
     EXPECT_EQ(dialog->Grid().GetText(0, 0), "J8P-ROWS");
     EXPECT_EQ(dialog->Grid().GetText(0, 1), "-");
@@ -121,7 +122,7 @@ TEST_F(DeviceListDialogTest, RowsFollowTheLinksAndAReturningRecorderGetsANewRowA
         << "the recorder's row goes";
     EXPECT_EQ(dialog->Grid().GetText(0, 2), "Ventilator");
 
-    recorder = std::make_unique<CSimRecorder>(m_port, "J8P-BACK");
+    recorder = std::make_unique<CSimRecorder>(port, "J8P-BACK");
     ASSERT_TRUE(PumpUntil([&] { return dialog->Grid().GetRowCount() == 2; }, kLong));
     EXPECT_EQ(dialog->Grid().GetText(1, 0), "J8P-BACK") << "a new row at the end";
 
@@ -133,7 +134,7 @@ TEST_F(DeviceListDialogTest, RowsFollowTheLinksAndAReturningRecorderGetsANewRowA
     EXPECT_TRUE(m_messages.empty());
     dialog.reset();
     EXPECT_EQ(m_hub->GetDeviceList(), nullptr) << "a closed list is no longer told of devices";
-    EXPECT_TRUE(IsListening(m_port)) << "the links stay open after the dialog";
+    EXPECT_TRUE(IsListening(port)) << "the links stay open after the dialog";
 
     // The device information shows the active recorder.
     CDeviceInfoDlg info(*m_hub);

@@ -17,6 +17,7 @@
 #include "acquisition/frame/CMainFrame.h"
 #include "acquisition/frame/FrameIds.h"
 #include "comm/devproto/vtlt/tests/VtltTestSupport.h"
+#include "comm/tcplink/tests/TcpTestSupport.h"
 #include "platform/langpack/CQelLangPack.h"
 #include "platform/ui/CRibbonBar.h"
 #include "platform/ui/CRibbonCategory.h"
@@ -43,11 +44,11 @@ namespace {
 class MainFrameTest : public AppFixture {
 protected:
     // The program started as far as its main window, on the simulated recorder `serial`.
-    CMainFrame* StartOnRecorder(CAcquisitionApp& app, std::uint16_t port, const std::string& serial) {
+    CMainFrame* StartOnRecorder(CAcquisitionApp& app, const std::string& serial) {
         QEL::DAq::PlugInProgramWindows(app, {.startupUpdate = false});
-        AnswerDialogs([this, port, serial](QDialog& dialog) {
+        AnswerDialogs([this, serial](QDialog& dialog) {
             if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
-                return AcceptFirstDevice(dialog, port, serial);
+                return AcceptFirstDevice(dialog, serial);
             return AcceptPatient(dialog, DataDir());
         });
         if (!app.InitInstance()) {
@@ -65,9 +66,10 @@ protected:
 };
 
 TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
-    const std::uint16_t port = FreePort();
-    PrepareSystemDatabase(port);
-    // The start-up's update step asks a server that is not there: no update.
+    PrepareSystemDatabase();
+    // The camera and the update server are not there: their port refuses.
+    const QEL::Comm::Test::CRefusingPort absent;
+    ASSERT_NE(absent.Port(), 0);
     {
         // The camera switched on, with no camera stack on this system.
         QEL::DAq::CConnSettingStore store(Paths().GetSysDBPath(), SettingsFolder());
@@ -75,10 +77,11 @@ TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
         ASSERT_EQ(store.Load(settings), 1);
         settings.conn.CameraEnabled = true;
         settings.conn.CameraIP = "127.0.0.1";
-        settings.conn.CameraPort = FreePort();
+        settings.conn.CameraPort = absent.Port();
         ASSERT_EQ(store.Save(settings), 1);
     }
-    const std::string server = "https://127.0.0.1:" + std::to_string(FreePort());
+    // The start-up's update step asks a server that is not there: no update.
+    const std::string server = "https://127.0.0.1:" + std::to_string(absent.Port());
     ASSERT_EQ(QEL::VY7::Common::CAppConfig(Paths().GetSysDBPath()).SaveUpdateServerUrl(server), 1);
     CAcquisitionApp& app = MakeApp();
     QEL::DAq::PlugInProgramWindows(app);
@@ -86,7 +89,7 @@ TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
     AnswerDialogs([&](QDialog& dialog) {
         dialogs.push_back(dialog.metaObject()->className());
         if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
-            return AcceptFirstDevice(dialog, port, "J8P-FRAME");
+            return AcceptFirstDevice(dialog, "J8P-FRAME");
         if (dynamic_cast<QEL::DAq::CDeviceInfoDlg*>(&dialog) != nullptr)
             return int{QDialog::Accepted};
         if (app.Frame() == nullptr)
@@ -174,10 +177,9 @@ TEST_F(MainFrameTest, TheRealFrameComesUpServesItsCommandsAndClosesCleanly) {
 // recording and says so, the button follows it; the stop is asked once and
 // the night ends as the program's exit ends it.
 TEST_F(MainFrameTest, TheRecordButtonFollowsTheRecordersStateAndAConfirmedStopEndsTheNight) {
-    const std::uint16_t port = FreePort();
-    PrepareSystemDatabase(port);
+    PrepareSystemDatabase();
     CAcquisitionApp& app = MakeApp();
-    CMainFrame* frame = StartOnRecorder(app, port, "J8P-RECORD");
+    CMainFrame* frame = StartOnRecorder(app, "J8P-RECORD");
     ASSERT_NE(frame, nullptr);
     auto* record = frame->GetRibbon().FindByID(QEL::DAq::Frame::ID_RECORD);
     ASSERT_NE(record, nullptr);
@@ -219,26 +221,26 @@ std::unique_ptr<QEL::Tools::VentilatorSim::CLoopbackVentilator> SimVentilator(st
 
 TEST_F(MainFrameTest, TheTitrationCategoryComesWithTheVentilatorShowsItsModeAndGoesWithIt) {
     const QEL::Comm::Vtlt::Test::CTestSettings keys;
-    const std::uint16_t port = FreePort();
-    const std::uint16_t ventilatorPort = FreePort();
-    PrepareSystemDatabase(port);
+    PrepareSystemDatabase();
     {
         QEL::DAq::CConnSettingStore store(Paths().GetSysDBPath(), SettingsFolder());
         QEL::DAq::ConnSettings settings;
         ASSERT_EQ(store.Load(settings), 1);
         settings.conn.TitrationEnabled = true;
-        settings.conn.TitrationPort = ventilatorPort;
+        settings.conn.TitrationPort = 0; // the program's ventilator link takes a port the system picks
         ASSERT_EQ(store.Save(settings), 1);
     }
     CAcquisitionApp& app = MakeApp();
-    CMainFrame* frame = StartOnRecorder(app, port, "J8P-TITRATE");
+    CMainFrame* frame = StartOnRecorder(app, "J8P-TITRATE");
     ASSERT_NE(frame, nullptr);
     const auto category = [&] {
         return frame->GetRibbon().FindCategoryByTag(QEL::DAq::Bars::CTitrationRibbon::kCategoryTag);
     };
     EXPECT_EQ(category(), nullptr) << "no ventilator yet";
 
-    auto ventilator = SimVentilator(ventilatorPort);
+    const int ventilatorPort = app.Hub()->GetVtlt().GetListenPort();
+    ASSERT_NE(ventilatorPort, 0) << "the ventilator link listens";
+    auto ventilator = SimVentilator(static_cast<std::uint16_t>(ventilatorPort));
     ASSERT_TRUE(PumpUntil([&] { return category() != nullptr; }, kLong))
         << "the category with the ventilator";
     EXPECT_EQ(frame->GetRibbon().GetCategoryIndex(category()),

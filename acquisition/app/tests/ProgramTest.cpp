@@ -1,6 +1,7 @@
 // The program itself (bin/Acquisition, where the Launcher looks for it) in a
-// private home: it starts up to its device list and a stop signal ends it the
-// ordinary way, with the exit line in its log.
+// private home: it starts up to its device list (which opens the ventilator
+// link) and a stop signal ends it the ordinary way, with the exit line in its
+// log.
 
 #include "AppFixture.h"
 
@@ -39,11 +40,11 @@ TEST(AcquisitionProgram, StartsToTheDeviceListAndAStopSignalEndsItWithTheExitLin
     fs::remove_all(runtime);
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
-    // A free recorder port in the private system database.
+    // The links in the private system database: the ventilator's on a port
+    // the system picks.
     const fs::path docs = home / "Documents" / "Kestrov Files";
     fs::create_directories(docs);
-    const std::uint16_t recorderPort = PrepareProgramSettings(docs / "SysDB", program.parent_path());
-    ASSERT_NE(recorderPort, 0);
+    ASSERT_TRUE(PrepareProgramSettings(docs / "SysDB", program.parent_path()));
 
     const std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin",
                                           "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.string(),
@@ -58,13 +59,13 @@ TEST(AcquisitionProgram, StartsToTheDeviceListAndAStopSignalEndsItWithTheExitLin
     ASSERT_EQ(::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()), 0);
 
     const fs::path log = docs / "Log" / "Acquisition.log";
-    bool atDeviceList = false;
+    std::set<std::uint16_t> listening;
     for (const auto end = std::chrono::steady_clock::now() + kLong;
-         !atDeviceList && std::chrono::steady_clock::now() < end;) {
+         listening.empty() && std::chrono::steady_clock::now() < end;) {
         std::this_thread::sleep_for(50ms);
-        atDeviceList = IsListening(recorderPort);
+        listening = ListeningPorts(pid);
     }
-    EXPECT_TRUE(atDeviceList) << "the device list listens for the recorder";
+    EXPECT_EQ(listening.size(), 1u) << "the device list listens for the ventilator: " << ListeningSockets();
     ::kill(pid, SIGTERM);
     int status = 0;
     for (const auto end = std::chrono::steady_clock::now() + kLong;
@@ -81,7 +82,6 @@ TEST(AcquisitionProgram, StartsToTheDeviceListAndAStopSignalEndsItWithTheExitLin
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(Contains(lines, "Application start"));
     EXPECT_NE(lines.back().find("Application exit"), std::string::npos) << lines.back();
-    EXPECT_FALSE(IsListening(recorderPort));
     std::error_code error;
     fs::remove_all(home, error);
     fs::remove_all(runtime, error);

@@ -48,18 +48,19 @@ protected:
 };
 
 TEST_F(StartupTest, CancellingTheDeviceListEndsBeforeAnyRecordAndTheLinksClose) {
-    const std::uint16_t port = FreePort();
-    PrepareSystemDatabase(port);
+    PrepareSystemDatabase();
     CAcquisitionApp& app = MakeApp();
-    bool listening = false;
+    std::uint16_t port = 0;
     AnswerDialogs([&](QDialog& dialog) {
         EXPECT_NE(dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog), nullptr);
-        listening = PumpUntil([&] { return IsListening(port); }, kLong);
+        PumpUntil([&] { return RecorderPort() != 0; }, kLong);
+        port = RecorderPort();
         return int{QDialog::Rejected};
     });
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(app.GetStoppedAt(), "device list");
-    EXPECT_TRUE(listening) << "the device list listens for the recorder";
+    ASSERT_NE(port, 0) << "the device list listens for the recorder";
+    EXPECT_TRUE(IsListening(port)) << ListeningSockets();
     EXPECT_TRUE(DataEntries().empty());
     EXPECT_TRUE(app.Paths().GetUsrDataDir().empty());
     app.ExitInstance();
@@ -81,7 +82,7 @@ TEST_F(StartupTest, AStoredLanguageThatIsGoneFallsBackToTheSystemsThenTheFirst) 
         int expectedOrder;
     };
     for (const Case c : {Case{4, 4}, Case{9, 1}}) {
-        PrepareSystemDatabase(FreePort());
+        PrepareSystemDatabase();
         ASSERT_EQ(QEL::VY7::DAL::CSystemConfigDao(Paths().GetSysDBPath(), SettingsFolder())
                       .SetDefaultLanguage("Klingon"),
                   1);
@@ -96,13 +97,12 @@ TEST_F(StartupTest, AStoredLanguageThatIsGoneFallsBackToTheSystemsThenTheFirst) 
 }
 
 TEST_F(StartupTest, CancellingThePatientWritesNothingToDisk) {
-    const std::uint16_t port = FreePort();
-    PrepareSystemDatabase(port);
+    PrepareSystemDatabase();
     CAcquisitionApp& app = MakeApp();
     const std::string serial = "J8P-CANCEL";
     AnswerDialogs([&](QDialog& dialog) {
         if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
-            return AcceptFirstDevice(dialog, port, serial);
+            return AcceptFirstDevice(dialog, serial);
         return int{QDialog::Rejected};
     });
     EXPECT_FALSE(app.InitInstance());
@@ -114,13 +114,12 @@ TEST_F(StartupTest, CancellingThePatientWritesNothingToDisk) {
 }
 
 TEST_F(StartupTest, ARecorderLeavingDuringThePatientDialogEndsQuietlyAtTheMontage) {
-    const std::uint16_t port = FreePort();
-    PrepareSystemDatabase(port);
+    PrepareSystemDatabase();
     CAcquisitionApp& app = MakeApp();
     const std::string serial = "J8P-LEAVES";
     AnswerDialogs([&](QDialog& dialog) {
         if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
-            return AcceptFirstDevice(dialog, port, serial);
+            return AcceptFirstDevice(dialog, serial);
         m_recorder.reset();
         EXPECT_TRUE(PumpUntil([&] { return app.Hub()->GetModelCode() == 0; }, kLong));
         return AcceptPatient(dialog, DataDir());
@@ -135,7 +134,7 @@ TEST_F(StartupTest, ARecorderLeavingDuringThePatientDialogEndsQuietlyAtTheMontag
 }
 
 TEST_F(StartupTest, AnUpdateThatStartedEndsTheStartUpBeforeAnyDevice) {
-    PrepareSystemDatabase(FreePort());
+    PrepareSystemDatabase();
     CAcquisitionApp& app = MakeApp();
     int asked = 0;
     app.SetUpdateStep([&](CAcquisitionApp&) {
@@ -153,8 +152,7 @@ TEST_F(StartupTest, AnUpdateThatStartedEndsTheStartUpBeforeAnyDevice) {
 }
 
 TEST_F(StartupTest, OkCreatesTheRecordAndAnExitBeforeTheFirstSecondStoresNoPatient) {
-    const std::uint16_t port = FreePort();
-    PrepareSystemDatabase(port);
+    PrepareSystemDatabase();
     auto options = TestOptions();
     options.listenToPrograms = true;
     CAcquisitionApp& app = MakeApp(options);
@@ -169,7 +167,7 @@ TEST_F(StartupTest, OkCreatesTheRecordAndAnExitBeforeTheFirstSecondStoresNoPatie
     // the exit however slow the machine is.
     AnswerDialogs([&](QDialog& dialog) {
         if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
-            return AcceptFirstDevice(dialog, port, serial, 1000000);
+            return AcceptFirstDevice(dialog, serial, 1000000);
         return AcceptPatient(dialog, DataDir());
     });
     ASSERT_TRUE(app.InitInstance()) << app.GetStoppedAt();
@@ -201,13 +199,12 @@ TEST_F(StartupTest, OkCreatesTheRecordAndAnExitBeforeTheFirstSecondStoresNoPatie
 }
 
 TEST_F(StartupTest, ANormalExitAlignsTheRecordingAndWritesItsDuration) {
-    const std::uint16_t port = FreePort();
-    PrepareSystemDatabase(port);
+    PrepareSystemDatabase();
     CAcquisitionApp& app = MakeApp();
     const std::string serial = "J8P-NIGHT";
     AnswerDialogs([&](QDialog& dialog) {
         if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
-            return AcceptFirstDevice(dialog, port, serial);
+            return AcceptFirstDevice(dialog, serial);
         return AcceptPatient(dialog, DataDir());
     });
     ASSERT_TRUE(app.InitInstance()) << app.GetStoppedAt();
@@ -241,8 +238,7 @@ TEST_F(StartupTest, ANormalExitAlignsTheRecordingAndWritesItsDuration) {
 // as it is, with nothing behind it touched; the user is told, and the night
 // and its patient take a new folder beside it.
 TEST_F(StartupTest, ALinkInTheRecordFoldersPlaceIsLeftAndTheNightGoesBesideIt) {
-    const std::uint16_t port = FreePort();
-    PrepareSystemDatabase(port);
+    PrepareSystemDatabase();
     CAcquisitionApp& app = MakeApp();
     const fs::path behind = Root() / "behind";
     fs::create_directories(behind);
@@ -250,7 +246,7 @@ TEST_F(StartupTest, ALinkInTheRecordFoldersPlaceIsLeftAndTheNightGoesBesideIt) {
     std::string planted;
     AnswerDialogs([&](QDialog& dialog) {
         if (dynamic_cast<QEL::DAq::CDeviceListDlg*>(&dialog) != nullptr)
-            return AcceptFirstDevice(dialog, port, "J8P-LINKED");
+            return AcceptFirstDevice(dialog, "J8P-LINKED");
         const int answer = AcceptPatient(dialog, DataDir());
         planted = dynamic_cast<QEL::VY7::Common::CPatientInfoDlg&>(dialog).GetGUID();
         fs::create_directory_symlink(behind, DataDir() / planted);

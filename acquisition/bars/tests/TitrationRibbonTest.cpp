@@ -29,9 +29,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -52,18 +49,6 @@ using QEL::Tools::VentilatorSim::SessionConfig;
 using QEL::Tools::VentilatorSim::SimConfig;
 namespace Cmd = QEL::Comm::Vtlt::Command;
 namespace fs = std::filesystem;
-
-std::uint16_t FreePort() {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 struct Device {
     std::string serial = "ESIM00000001";
@@ -126,8 +111,11 @@ protected:
     void Connect(const Device& device) {
         m_vtlt = std::make_unique<Titration::CQelVtlt>(&m_listener, m_loop);
         m_vtlt->SetListenAddress("127.0.0.1");
-        m_vtlt->Open(m_port);
-        m_device = std::make_unique<CDevice>(m_port, device);
+        // On a port the system picks as the link listens.
+        m_vtlt->Open(0);
+        const int port = m_vtlt->GetListenPort();
+        ASSERT_NE(port, 0) << "the ventilator link listens";
+        m_device = std::make_unique<CDevice>(static_cast<std::uint16_t>(port), device);
         ASSERT_TRUE(PumpUntil([&] { return m_listener.getSetup == 1; })) << "the simulator's setup arrived";
     }
     void TearDown() override {
@@ -170,7 +158,6 @@ protected:
     QEL::Comm::Vtlt::Test::CTestSettings m_settings;
     QEL::Win32::CQueueMessageLoop m_loop;
     CListener m_listener;
-    std::uint16_t m_port = FreePort();
     std::unique_ptr<CDevice> m_device;
     std::unique_ptr<Titration::CQelVtlt> m_vtlt;
     std::unique_ptr<UI::CRibbonBar> m_bar;
@@ -444,7 +431,6 @@ TEST_F(TitrationRibbon, PatientIsOfferedOnlyByVersionTwo) {
         m_loop.PumpAll();
         m_vtlt.reset();
         m_listener = CListener();
-        m_port = FreePort();
     }
 }
 

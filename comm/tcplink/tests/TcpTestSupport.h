@@ -1,5 +1,5 @@
 #pragma once
-// Loopback addresses, free ports and listening parameters for the TCP tests,
+// Loopback addresses, refusing ports and listening parameters for the TCP tests,
 // and a report of a link held back from its window.
 
 #include "comm/tcplink/CTcpCommParameter.h"
@@ -14,9 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
-#include <random>
 
 namespace QEL::Comm::Test {
 
@@ -28,37 +26,32 @@ inline sockaddr_in Loopback(std::uint16_t port) {
     return a;
 }
 
-// A port that was free a moment ago. It is drawn below the kernel's ephemeral
-// range: a port the kernel hands out (for a bind to port 0 or an outgoing
-// connection of a test running beside this one) could be taken again before
-// the manager under test listens on it.
-inline std::uint16_t FreePort() {
-    int low = 32768;
-    if (std::FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
-        if (std::fscanf(f, "%d", &low) != 1)
-            low = 32768;
-        std::fclose(f);
+// A loopback port that refuses every connection while this object lives:
+// bound and never listening, it is given to no other program meanwhile
+// (a port only probed as free could be taken by another test at any time).
+class CRefusingPort {
+public:
+    CRefusingPort() : m_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in a = Loopback(0);
+        socklen_t length = sizeof(a);
+        if (m_socket >= 0 && bind(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+            getsockname(m_socket, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+            m_port = ntohs(a.sin_port);
     }
-    static std::mt19937 random{std::random_device{}()};
-    if (low > 12000) {
-        std::uniform_int_distribution<int> pick(10000, low - 1);
-        for (int i = 0; i < 100; ++i) {
-            const int s = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a = Loopback(static_cast<std::uint16_t>(pick(random)));
-            const bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-            close(s);
-            if (free)
-                return ntohs(a.sin_port);
-        }
+    ~CRefusingPort() {
+        if (m_socket >= 0)
+            close(m_socket);
     }
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = Loopback(0);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t length = sizeof(a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    close(s);
-    return ntohs(a.sin_port);
-}
+    CRefusingPort(const CRefusingPort&) = delete;
+    CRefusingPort& operator=(const CRefusingPort&) = delete;
+
+    // 0 when no port could be bound.
+    std::uint16_t Port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    std::uint16_t m_port = 0;
+};
 
 // A listening manager's parameter on 127.0.0.1.
 inline Tcp::CTcpCommParameter ServerOn(std::uint16_t port, std::uint16_t protocol, QEL::Win32::HWND owner,

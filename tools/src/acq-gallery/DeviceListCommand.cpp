@@ -10,11 +10,7 @@
 #include "platform/ui/CGrid.h"
 #include "tools/src/vy7-recorder/CRecorderSession.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <cstdint>
 #include <cstdio>
 #include <future>
 
@@ -23,34 +19,29 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::uint16_t FreeLoopbackPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t length = sizeof(a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 int DrawDeviceList(const QString& out, const QStringList&) {
     CAppScene scene;
     if (!scene.IsReady())
         return 1;
     QEL::DAq::CDeviceHub& hub = scene.Hub();
     QEL::DAq::CHubLinks links(hub);
+    // The dialog's links listen on a port the system picks, asked of the hub below.
+    links.SetAnyRecorderPort(true);
     QEL::DAq::ConnSettings settings;
-    settings.conn.J8Port = FreeLoopbackPort();
+    settings.conn.J8Port = 8081;
     settings.listenAddress = "127.0.0.1";
     QEL::DAq::CDeviceListDlg dialog(hub, QEL::DAq::ConnSettingsAccess{&settings, &links, nullptr});
     dialog.show();
+    const std::uint16_t port = hub.GetWnd().GetListenPort();
+    if (port == 0) {
+        std::fprintf(stderr, "acq-gallery: the device list does not listen for the recorder\n");
+        return 1;
+    }
 
     using namespace QEL::Tools::Vy7Sim;
     SimConfig sim;
     sim.serialNumber = "J8P-000123";
-    const std::string target = "127.0.0.1:" + std::to_string(settings.conn.J8Port);
+    const std::string target = "127.0.0.1:" + std::to_string(port);
     CRecorderSession session(sim, FaultConfig{}, SessionConfig{},
                              [target] { return CRecorderSession::ConnectTcp(target); });
     auto run = std::async(std::launch::async, [&session] { return session.Run(); });

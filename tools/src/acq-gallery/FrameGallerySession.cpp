@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QWidget>
 
 #include <chrono>
@@ -116,15 +115,15 @@ bool CFrameSession::Record(int seconds, int historyAt) {
     QEL::DAq::GetFixedMontage(static_cast<int>(kDeviceJ8Pro - kDeviceJ8), montage);
     m_hub->FilterChannelByProtocol(montage.data(), static_cast<int>(montage.size()));
     m_hub->SetModelCode(kDeviceJ8Pro);
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    // On a port the system picks as the link listens: one probed before
+    // could be taken by another program in between.
     m_hub->GetWnd().SetListenAddress("127.0.0.1");
-    if (m_hub->GetWnd().ListenTcp(port) != 1) {
-        std::fprintf(stderr, "acq-gallery: cannot listen on 127.0.0.1:%u\n", port);
+    if (m_hub->GetWnd().ListenTcp(0) != 1) {
+        std::fprintf(stderr, "acq-gallery: cannot listen for the recorder: %s\n",
+                     m_hub->GetWnd().GetListenError().c_str());
         return false;
     }
+    const unsigned port = m_hub->GetWnd().GetListenPort();
 
     // The recorder plays a short synthetic night unless given one: its
     // signals have a sleeper's amplitudes, so each curve stays in its row at

@@ -15,11 +15,6 @@
 
 #include <QApplication>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -40,18 +35,6 @@ public:
     void OnSaveSetup(int, int) override {}
     int setups = 0;
 };
-
-std::uint16_t FreePort() {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 int DrawTitration(const QString& out, const QStringList& args) {
     // The English texts of the source tree, as the program shows them.
@@ -75,19 +58,19 @@ int DrawTitration(const QString& out, const QStringList& args) {
     QEL::Win32::CQueueMessageLoop loop;
     CSilentListener listener;
     QEL::Titration::CQelVtlt vtlt(&listener, loop);
-    const std::uint16_t port = FreePort();
+    // On a port the system picks as the link listens.
     vtlt.SetListenAddress("127.0.0.1");
-    vtlt.Open(port);
+    vtlt.Open(0);
+    const int port = vtlt.GetListenPort();
+    if (port == 0) {
+        std::fprintf(stderr, "acq-gallery titration: the ventilator link does not listen\n");
+        return 1;
+    }
     QEL::Tools::VentilatorSim::SessionConfig session;
     session.speed = 10;
+    // The link listens once Open returns: one connection is enough.
     CVentilatorSession device(config, {}, session, [port] {
-        for (int i = 0; i < 400; ++i) {
-            const int fd = CVentilatorSession::ConnectTcp("127.0.0.1:" + std::to_string(port));
-            if (fd >= 0)
-                return fd;
-            std::this_thread::sleep_for(5ms);
-        }
-        return -1;
+        return CVentilatorSession::ConnectTcp("127.0.0.1:" + std::to_string(port));
     });
     std::thread thread([&] { device.Run(); });
     const auto end = std::chrono::steady_clock::now() + 10s;

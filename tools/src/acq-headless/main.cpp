@@ -103,8 +103,9 @@ void Usage() {
                "                       record data folder, named by the recorder's GUID (DIR/PC_RawData\n"
                "                       links to its samples); a night killed there goes on, another\n"
                "                       night's folder is left and a new one made beside it\n"
-               "  --recorder-port P    TCP port the recorder connects to (on --listen)\n"
-               "  --ventilator-port Q  TCP port the ventilator connects to\n"
+               "  --recorder-port P    TCP port the recorder connects to (on --listen); 0: one the\n"
+               "                       system picks, told in the line that says it listens\n"
+               "  --ventilator-port Q  TCP port the ventilator connects to (0 as above)\n"
                "  --seconds N          stop once N seconds of the night are in the time index\n"
                "  --idle-exit MS       stop when no status packet came for MS once the night started\n"
                "                       (default 10000)\n"
@@ -263,9 +264,9 @@ int main(int argc, char** argv) {
         else if (arg == "--vtlt-key" && ok)
             vtltKey = value;
         else if (arg == "--recorder-port" && ok)
-            ok = Number(value, recorderPort) && recorderPort > 0 && recorderPort < 65536;
+            ok = Number(value, recorderPort) && recorderPort >= 0 && recorderPort < 65536;
         else if (arg == "--ventilator-port" && ok)
-            ok = Number(value, ventilatorPort) && ventilatorPort > 0 && ventilatorPort < 65536;
+            ok = Number(value, ventilatorPort) && ventilatorPort >= 0 && ventilatorPort < 65536;
         else if (arg == "--seconds" && ok)
             ok = Number(value, seconds) && seconds > 0;
         else if (arg == "--idle-exit" && ok)
@@ -285,8 +286,8 @@ int main(int argc, char** argv) {
         ++i;
     }
     const unsigned modelCode = ModelCode(model);
-    if (out.empty() || modelCode == 0 || recorderPort <= 0 || ventilatorPort == recorderPort ||
-        (diskFreeAt >= 0 && diskBytes < 0)) {
+    if (out.empty() || modelCode == 0 || recorderPort < 0 ||
+        (ventilatorPort > 0 && ventilatorPort == recorderPort) || (diskFreeAt >= 0 && diskBytes < 0)) {
         Usage();
         return 2;
     }
@@ -345,7 +346,7 @@ int main(int argc, char** argv) {
                          hub.GetWnd().GetListenError().c_str());
             return 1;
         }
-        if (ventilatorPort > 0) {
+        if (ventilatorPort >= 0) {
             hub.GetVtlt().SetListenAddress(listen);
             hub.GetVtlt().Open(static_cast<int>(ventilatorPort));
             if (hub.GetVtlt().GetListenPort() == 0) {
@@ -358,7 +359,11 @@ int main(int argc, char** argv) {
         }
         if (diskBytes >= 0)
             QEL::VY7::Buffer::CSmallDisk::Limit(diskBytes);
-        std::fprintf(stderr, "acq-headless: listening\n");
+        // The ports as listened on: port 0 asked for one the system picks.
+        std::string ports = "recorder port " + std::to_string(hub.GetWnd().GetListenPort());
+        if (ventilatorPort >= 0)
+            ports += ", ventilator port " + std::to_string(hub.GetVtlt().GetListenPort());
+        std::fprintf(stderr, "acq-headless: listening on %s\n", ports.c_str());
 
         const auto started = steady_clock::now();
         auto lastActivity = started;
@@ -423,7 +428,7 @@ int main(int argc, char** argv) {
             "recorder seconds=%d lost1hz=%lld lost50hz=%lld lost250hz=%lld lostwrite=%lld states=%s\n",
             indexCount, static_cast<long long>(c.lost1Hz), static_cast<long long>(c.lost50Hz),
             static_cast<long long>(c.lost250Hz), static_cast<long long>(c.lostWrite), states.c_str());
-        if (ventilatorPort > 0)
+        if (ventilatorPort >= 0)
             std::printf("ventilator packets=%lld lost=%lld lostwrite=%lld\n",
                         static_cast<long long>(vent.GetPackets()), static_cast<long long>(vent.GetLost()),
                         static_cast<long long>(vent.GetLostWrite()));

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <cstdio>
@@ -31,18 +32,6 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono;
-
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 // A child whose standard error comes back through `errorPipe` (or goes nowhere).
 pid_t Spawn(const std::vector<std::string>& args, int* errorPipe) {
@@ -72,15 +61,24 @@ pid_t Spawn(const std::vector<std::string>& args, int* errorPipe) {
     return pid;
 }
 
-// Reads the child's standard error until a line holds `text` (or it ends).
-bool WaitFor(int fd, const std::string& text) {
+// Reads the child's standard error until a line holds `text` (or it ends);
+// `after`, when given, takes what followed `text` up to the line's end.
+bool WaitFor(int fd, const std::string& text, std::string* after = nullptr) {
     std::string seen;
     char chunk[512];
     ssize_t n = 0;
     while ((n = read(fd, chunk, sizeof(chunk))) > 0) {
         seen.append(chunk, static_cast<std::size_t>(n));
-        if (seen.find(text) != std::string::npos)
+        const std::size_t at = seen.find(text);
+        if (at == std::string::npos)
+            continue;
+        const std::size_t end = seen.find('\n', at);
+        if (after == nullptr)
             return true;
+        if (end != std::string::npos) {
+            *after = seen.substr(at + text.size(), end - at - text.size());
+            return true;
+        }
     }
     return false;
 }
@@ -125,20 +123,26 @@ void End(pid_t pid) {
 }
 
 // The plain reference: accept one connection and write what comes to a file.
-pid_t PlainReceiver(int port, const std::string& file) {
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+// It listens before it is forked, on a port the system picks (in `port`).
+pid_t PlainReceiver(int& port, const std::string& file) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(listener, 1) != 0)
-        _exit(1);
+    socklen_t length = sizeof(address);
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener >= 0)
+            close(listener);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    const pid_t pid = fork();
+    if (pid != 0) {
+        close(listener);
+        return pid;
+    }
     const int peer = accept(listener, nullptr, nullptr);
     const int out = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     char block[65536];
@@ -159,17 +163,19 @@ void BM_LiveLoopAtRealTime(benchmark::State& state) {
     const std::string dir = folder;
     const std::string stream = std::to_string(window + 20);
     for (auto _ : state) {
-        // acq-headless idle, then recording a night at 1x.
-        const int port = FreePort();
+        // acq-headless idle, then recording a night at 1x, on the port it says it took.
         int acqErrors = -1;
         const pid_t acq = Spawn({ACQ_HEADLESS, "--out", dir + "/root", "--model", "j8pro", "--recorder-port",
-                                 std::to_string(port), "--idle-exit", "60000", "--start-timeout", "600000"},
+                                 "0", "--idle-exit", "60000", "--start-timeout", "600000"},
                                 &acqErrors);
-        if (acq <= 0 || !WaitFor(acqErrors, "listening")) {
+        std::string told;
+        if (acq <= 0 || !WaitFor(acqErrors, "listening on recorder port ", &told) ||
+            std::atoi(told.c_str()) <= 0) {
             End(acq);
             state.SkipWithError("acq-headless did not listen");
             break;
         }
+        const int port = std::atoi(told.c_str());
         const double idleStart = CpuMs(acq);
         std::this_thread::sleep_for(seconds(window));
         const double idleMs = CpuMs(acq) - idleStart;
@@ -178,9 +184,15 @@ void BM_LiveLoopAtRealTime(benchmark::State& state) {
                                       "--tcp", "127.0.0.1:" + std::to_string(port)},
                                      nullptr);
         // The reference hears the same recorder, streaming at once.
-        const int plainPort = FreePort();
+        int plainPort = 0;
         const pid_t plain = PlainReceiver(plainPort, dir + "/plain.bin");
-        std::this_thread::sleep_for(milliseconds(200)); // the plain receiver's listen
+        if (plain <= 0) {
+            End(recorder);
+            End(acq);
+            close(acqErrors);
+            state.SkipWithError("no plain receiver");
+            break;
+        }
         const pid_t plainRecorder =
             Spawn({VY7_RECORDER, "--model", "j8pro", "--speed", "1", "--duration", stream, "--streaming",
                    "--tcp", "127.0.0.1:" + std::to_string(plainPort)},
