@@ -81,17 +81,31 @@ bool ReleaseWithin(void* handle) {
     return released.wait_for(kLimit) == std::future_status::ready;
 }
 
-std::uint16_t ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+// A port nobody listens on: bound and not listening, it refuses every
+// connection, and while it is held no other program is given it.
+class CRefusingPort {
+public:
+    CRefusingPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~CRefusingPort() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CRefusingPort(const CRefusingPort&) = delete;
+    CRefusingPort& operator=(const CRefusingPort&) = delete;
+    std::uint16_t Port() const { return m_port; }
+
+private:
+    int m_fd;
+    std::uint16_t m_port = 0;
+};
 
 std::vector<SeenRequest> Commands(const std::vector<SeenRequest>& all, std::uint16_t command) {
     std::vector<SeenRequest> out;
@@ -228,7 +242,9 @@ TEST(CloudTransfer, DroppedUploadReportsNoSuccessAndResumesWhereTheServerStands)
     void* handle = MakeHandle(0);
     // The cancel's request to the cloud fails (nothing listens there); the
     // transfer is stopped before it.
-    SetCloudBaseAddress(handle, (L"https://127.0.0.1:" + std::to_wstring(ClosedPort())).c_str());
+    const CRefusingPort refusing;
+    ASSERT_NE(refusing.Port(), 0);
+    SetCloudBaseAddress(handle, (L"https://127.0.0.1:" + std::to_wstring(refusing.Port())).c_str());
     {
         CServedSim dropping(fixture.Config({.dropAfter = 2}));
         SetCloudFileServer(handle, L"127.0.0.1", dropping.Port());
@@ -276,7 +292,9 @@ TEST(CloudTransfer, ConnectFailurePostsTheCaseAndFreesIt) {
     const std::string local = fixture.LocalPath("up.7z");
     WriteFile(local, Pattern(1000, 25));
     CThreadOwner owner;
-    void* handle = MakeHandle(ClosedPort());
+    const CRefusingPort refusing;
+    ASSERT_NE(refusing.Port(), 0);
+    void* handle = MakeHandle(refusing.Port());
     EXPECT_EQ(UploadFile(handle, caseId, L"PSG0001", kGuid.c_str(), 1000, Wide(local).c_str(), owner.Hwnd()),
               200);
     ASSERT_TRUE(owner.WaitFor(WM_TCP_CONN_FAIL));

@@ -17,6 +17,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 using namespace QEL::Comm;
@@ -34,15 +36,10 @@ void StreamTenMinutes(int streamReadPace, int& pacedWhileStreaming) {
     CEegCounter counter;
     owner.onRecord = [&](const QEL::Win32::MSG& m) { counter(m); };
 
-    // Any free port: the listener is bound before the recorder connects.
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    // Port 0: the manager listens on a port the system picks and names it.
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
 
     CTcpManager manager;
     CTcpCommParameter p;
@@ -53,18 +50,13 @@ void StreamTenMinutes(int streamReadPace, int& pacedWhileStreaming) {
     p.SetStreamReadPace(streamReadPace);
     p.SetSockAddr(reinterpret_cast<const sockaddr*>(&address));
     ASSERT_EQ(manager.Init(&p), 1);
+    address.sin_port = htons(manager.GetListenPort());
+    ASSERT_NE(address.sin_port, 0);
 
-    // Tried again until the manager's accept thread listens.
-    int fd = -1;
-    for (const auto end = std::chrono::steady_clock::now() + 60s;
-         fd < 0 && std::chrono::steady_clock::now() < end;) {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-            close(fd);
-            fd = -1;
-            std::this_thread::sleep_for(5ms);
-        }
-    }
+    // Listening from Init on: the system queues the connection at once.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0)
+        << strerror(errno);
     ASSERT_GE(fd, 0);
     {
         CSimDevice recorder(fd, 20.0, kStreamMs);
