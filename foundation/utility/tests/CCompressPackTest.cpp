@@ -71,6 +71,21 @@ protected:
         return Pack(compress);
     }
 
+    // Packed while the process may keep only 128 files open: 7-Zip runs on
+    // 32 of the study's files at a time.
+    std::string PackWithFewFilesOpen(CCompress& compress) {
+        rlimit before{};
+        if (::getrlimit(RLIMIT_NOFILE, &before) != 0)
+            return "no file limit to lower";
+        rlimit few = before;
+        few.rlim_cur = 128;
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
+            return "the file limit cannot be lowered";
+        const std::string refusal = Pack(compress);
+        ::setrlimit(RLIMIT_NOFILE, &before);
+        return refusal;
+    }
+
     // No secret anywhere in what was packed.
     void ExpectNoSecretIn(const std::map<std::string, std::string>& tree) {
         for (const auto& [path, content] : tree)
@@ -251,14 +266,7 @@ TEST_F(CCompressPackTest, FoldersArePackedWithTheStudysOwnModes) {
     const fs::path staging = m_temp.Path() / "staging-modes";
     CCompress compress(
         Script(m_temp, "seven", "stat -c %a .. >> '" + staging.string() + "'; exec 7zz \"$@\""));
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
-    rlimit few = before;
-    few.rlim_cur = 128; // 32 files at once
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
-    const std::string refusal = Pack(compress);
-    ::setrlimit(RLIMIT_NOFILE, &before);
-    ASSERT_EQ(refusal, "");
+    ASSERT_EQ(PackWithFewFilesOpen(compress), "");
     EXPECT_EQ(ReadFile(staging), "700\n700\n") << "two runs, each in the private staging";
     const std::string top = kTop;
     EXPECT_EQ(FolderAttributes(m_archive),
@@ -299,14 +307,7 @@ TEST_F(CCompressPackTest, AStudyOfMoreFilesThanAreOpenAtOnceIsPackedWhole) {
         expected[std::string(kTop) + "/" + path] = content;
     const fs::path runs = m_temp.Path() / "runs";
     CCompress compress(Script(m_temp, "counting7z", "echo run >> '" + runs.string() + "'; exec 7zz \"$@\""));
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
-    rlimit few = before;
-    few.rlim_cur = 128; // 32 files at once
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
-    const std::string refusal = Pack(compress);
-    ::setrlimit(RLIMIT_NOFILE, &before);
-    ASSERT_EQ(refusal, "");
+    ASSERT_EQ(PackWithFewFilesOpen(compress), "");
     EXPECT_EQ(ReadFile(runs), "run\nrun\n") << "63 files in a run of 32, then the rest";
     EXPECT_EQ(Unpacked(m_archive, m_temp.Path() / "x"), expected);
 }
