@@ -18,7 +18,7 @@ fail() {
 # acq-headless starts on port 0 and is asked with listen_ports.
 free_port() { python3 "$(dirname "${BASH_SOURCE[0]}")/free-port.py" "${1:-1}"; }
 
-# listen_ports LOG NAME RECORDER_VAR [VENTILATOR_VAR]: waits for the line
+# listen_ports LOG NAME [RECORDER_VAR [VENTILATOR_VAR]]: waits for the line
 # acq-headless writes to LOG once its ports take connections and sets the
 # variables to the ports it names, the ones its listeners got (it was started
 # on port 0). The wait only ends a start that hangs.
@@ -29,6 +29,7 @@ listen_ports() {
     sleep 0.1
   done
   [ -n "$lp_line" ] || fail "acq-headless ($2) never said it listens"
+  [ $# -ge 3 ] || return 0
   [[ $lp_line =~ recorder\ port\ ([1-9][0-9]*) ]] || fail "acq-headless ($2) names no recorder port: $lp_line"
   printf -v "$3" %s "${BASH_REMATCH[1]}"
   [ $# -ge 4 ] || return 0
