@@ -21,11 +21,11 @@ free_port() { python3 "$(dirname "${BASH_SOURCE[0]}")/free-port.py" "${1:-1}"; }
 # listen_ports LOG NAME [RECORDER_VAR [VENTILATOR_VAR]]: waits for the line
 # acq-headless writes to LOG once its ports take connections and sets the
 # variables to the ports it names, the ones its listeners got (it was started
-# on port 0). The wait only ends a start that hangs.
+# on port 0). The wait, 2 minutes by the clock however slow the polls, only
+# ends a start that hangs.
 listen_ports() {
-  local lp_line=
-  for _ in $(seq 1200); do
-    lp_line=$(grep -m 1 '^acq-headless: listening on ' "$1" 2>/dev/null) && break
+  local lp_line= lp_end=$((SECONDS + 120))
+  until lp_line=$(grep -m 1 '^acq-headless: listening on ' "$1" 2>/dev/null) || [ $SECONDS -ge $lp_end ]; do
     sleep 0.1
   done
   [ -n "$lp_line" ] || fail "acq-headless ($2) never said it listens"
