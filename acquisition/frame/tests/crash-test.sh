@@ -8,16 +8,13 @@
 # Usage: crash-test.sh ACQ-HEADLESS VY7-RECORDER RECORDING-PROBE
 set -u
 acq=$1 vy7=$2 probe=$3
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; tail -n 20 "$work/acq.log"; exit 1; }
+# The acquisition tests' scratch folder, fail and listen_ports.
+. "$(dirname "${BASH_SOURCE[0]}")/../../../tools/src/acq-headless/test-common.sh"
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-"$acq" --out "$work/night" --model j8pro --recorder-port "$port" --idle-exit 60000 \
+"$acq" --out "$work/night" --model j8pro --recorder-port 0 --idle-exit 60000 \
   >"$work/acq.out" 2>"$work/acq.log" &
 acqpid=$!
-for _ in $(seq 1200); do grep -q listening "$work/acq.log" && break; sleep 0.1; done
-grep -q listening "$work/acq.log" || fail "acq-headless does not listen"
+listen_ports "$work/acq.log" night port
 "$vy7" --model j8pro --speed 10 --duration 900 --tcp "127.0.0.1:$port" >/dev/null 2>"$work/rec.log" &
 
 # Kill once 337 seconds are in the time index on the disk (512-byte head, 8 bytes a second).

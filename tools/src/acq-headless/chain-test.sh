@@ -52,21 +52,19 @@ drop_at=700 drop_ms=60000 stop_at=840 restart_at=1140 night_end=2400
 "$bin/synth-night" --model J8Pro --hours 0.6667 --seed 11 --ahi 40 --plmi 40 "$work/night" >/dev/null 2>&1 ||
   fail "synth-night"
 
-mapfile -t ports < <(free_port 4)
-
-record() { # NAME RECORDER_PORT [VENTILATOR_PORT]
-  "$bin/acq-headless" --out "$work/$1" --model j8pro --recorder-port "$2" ${3:+--ventilator-port "$3"} \
+record() { # NAME [--ventilator-port 0]
+  local name=$1
+  shift
+  "$bin/acq-headless" --out "$work/$name" --model j8pro --recorder-port 0 "$@" \
     --seconds $((night_end - 10)) --idle-exit 30000 --start-timeout 120000 --vtlt-key "$keys/test-public.pem" \
-    >"$work/$1.out" 2>"$work/$1.log" &
+    >"$work/$name.out" 2>"$work/$name.log" &
 }
-record clean "${ports[0]}"
+record clean
 acq_clean=$!
-record faulted "${ports[2]}" "${ports[3]}"
+record faulted --ventilator-port 0
 acq_faulted=$!
-for _ in $(seq 1200); do
-  grep -q listening "$work/clean.log" 2>/dev/null && grep -q listening "$work/faulted.log" 2>/dev/null && break
-  sleep 0.1
-done
+listen_ports "$work/clean.log" clean clean_port
+listen_ports "$work/faulted.log" faulted faulted_port vent_port
 
 play() { # LOG PORT ARGS...
   local log=$1 port=$2
@@ -74,18 +72,18 @@ play() { # LOG PORT ARGS...
   "$bin/vy7-recorder" --model j8pro --folder "$work/night" --speed $speed --tcp "127.0.0.1:$port" "$@" \
     >/dev/null 2>"$work/$log.log"
 }
-"$bin/ventilator" --tcp "127.0.0.1:${ports[3]}" --key-file "$keys/test-private.pem" --speed $speed \
+"$bin/ventilator" --tcp "127.0.0.1:$vent_port" --key-file "$keys/test-private.pem" --speed $speed \
   --duration $((night_end + 100)) --reconnect-after 1000 >/dev/null 2>"$work/ventilator.log" &
-play rec-clean "${ports[0]}" --duration $night_end --reconnect-after 1000 &
+play rec-clean "$clean_port" --duration $night_end --reconnect-after 1000 &
 # The faulted recorder: a lost link, then a restart in the middle of the night
 # once the PC's clock, too, has seen the time it was off. The restarted
 # recorder still holds the night's patient, and so reports its GUID.
 night_guid=6A1D3C5E-7F80-4B12-9C34-56789ABCDEF0
 (
-  play rec-faulted-1 "${ports[2]}" --guid $night_guid --duration $stop_at --disconnect-at $((drop_at * 1000)) \
+  play rec-faulted-1 "$faulted_port" --guid $night_guid --duration $stop_at --disconnect-at $((drop_at * 1000)) \
     --reconnect-after $drop_ms
   sleep "$(awk -v s=$((restart_at - stop_at)) -v x=$speed 'BEGIN { print s / x }')"
-  play rec-faulted-2 "${ports[2]}" --guid $night_guid --start-at $restart_at --duration $((night_end - restart_at)) \
+  play rec-faulted-2 "$faulted_port" --guid $night_guid --start-at $restart_at --duration $((night_end - restart_at)) \
     --reconnect-after 1000
 ) &
 

@@ -2,9 +2,14 @@
 """Prints COUNT (default 1) distinct TCP ports on 127.0.0.1 that nobody
 listens on now, one a line.
 
-It is drawn below the kernel's ephemeral range: a port the kernel hands out
-(a bind to port 0, an outgoing connection of a test running beside this one)
-can be taken again before the program under test listens on it."""
+Only for a port that must outlive its listener: a program killed and started
+again on the same port while a simulator keeps calling it. Any other test
+starts its program on port 0 and takes the port its listener got.
+
+It is drawn below the kernel's ephemeral range: while nobody listens on it, a
+port from that range can be handed out as the local port of an outgoing
+connection (the simulator's own reconnect, a test running beside this one, a
+TCP self-connect), and the program started again could not bind it."""
 import random
 import socket
 import sys

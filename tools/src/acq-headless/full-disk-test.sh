@@ -17,17 +17,13 @@
 # Usage: full-disk-test.sh BIN_DIR
 set -u
 bin=$1
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.out; do echo "== $f"; tail -n 20 "$f"; done; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/test-common.sh"
 
 night=400 speed=10
-port=$(python3 "$(dirname "${BASH_SOURCE[0]}")/free-port.py")
-"$bin/acq-headless" --out "$work/root" --model j8pro --recorder-port "$port" --seconds $night \
+"$bin/acq-headless" --out "$work/root" --model j8pro --recorder-port 0 --seconds $night \
   --disk-bytes 1200000 --disk-free 220:1200000 >"$work/acq.out" 2>"$work/acq.log" &
 acq=$!
-for _ in $(seq 1200); do grep -q listening "$work/acq.log" && break; sleep 0.1; done
-grep -q listening "$work/acq.log" || fail "acq-headless does not listen"
+listen_ports "$work/acq.log" acq port
 "$bin/vy7-recorder" --model j8pro --speed $speed --duration $((night + 20)) --tcp "127.0.0.1:$port" \
   >/dev/null 2>"$work/rec.log" &
 

@@ -4,10 +4,10 @@ port it cannot take ends it at once with the port named.
 
 Usage: listen-test.py ACQ_HEADLESS
 
-Forty starts, each connected once (no retry) the moment the line appears,
-each killed right after; then the recorder port and the ventilator port each
-held by this script first."""
-import os
+Forty starts on port 0, each connected once (no retry) to the port its line
+names the moment the line appears, each killed right after; then the
+recorder port and the ventilator port each held by this script first."""
+import re
 import signal
 import socket
 import subprocess
@@ -19,12 +19,7 @@ STARTS = 40
 # Only ends a start that hangs; the fault it guards against waits out the
 # start time-out given below (60 s) before it ends.
 HELD_EXIT_S = 20
-
-
-def free_ports(count):
-    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "free-port.py")
-    out = subprocess.run([sys.executable, script, str(count)], check=True, capture_output=True, text=True)
-    return [int(line) for line in out.stdout.split()]
+LISTENING = re.compile(r"acq-headless: listening on recorder port ([1-9][0-9]*)")
 
 
 def start(acq, root, recorder, ventilator=None):
@@ -50,37 +45,39 @@ def main():
     acq = sys.argv[1]
     failures = []
     with tempfile.TemporaryDirectory() as root:
-        ports = free_ports(STARTS + 2)
         refused = 0
         for i in range(STARTS):
-            port = ports[i]
-            p = start(acq, root, port)
-            said, seen = False, []
+            p = start(acq, root, 0)
+            said, seen, named = False, [], None
             for line in p.stderr:
                 seen.append(line.rstrip())
                 if line.startswith("acq-headless: listening"):
                     said = True
+                    named = LISTENING.fullmatch(line.rstrip())
                     break
-            ok = said and connects(port)
+            ok = named and connects(int(named.group(1)))
             p.send_signal(signal.SIGKILL)
             p.stderr.close()
             p.wait()
             if not said:
                 failures.append("start %d never said it listens: %s" % (i, " | ".join(seen[-5:])))
+            elif not named:
+                failures.append("start %d named no port it listens on: %s" % (i, seen[-1]))
             elif not ok:
                 refused += 1
         if refused:
             failures.append("%d of %d connections made as the line appeared were refused" % (refused, STARTS))
 
-        # Each port held before the start: an error naming it, at once, and no word of listening.
-        recorder, ventilator = ports[STARTS], ports[STARTS + 1]
-        for name, held, run in (
-            ("recorder", recorder, lambda port: start(acq, root, port)),
-            ("ventilator", ventilator, lambda port: start(acq, root, recorder, port)),
+        # Each port held before the start (by a listener of this script's, on
+        # the port it got): an error naming it, at once, and no word of listening.
+        for name, run in (
+            ("recorder", lambda port: start(acq, root, port)),
+            ("ventilator", lambda port: start(acq, root, 0, port)),
         ):
             holder = socket.socket()
-            holder.bind(("127.0.0.1", held))
+            holder.bind(("127.0.0.1", 0))
             holder.listen(1)
+            held = holder.getsockname()[1]
             began = time.monotonic()
             p = run(held)
             try:

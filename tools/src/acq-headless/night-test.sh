@@ -11,28 +11,22 @@
 # Both run at once. Usage: night-test.sh ACQ VY7 VENTILATOR PROBE KEYDIR
 set -u
 acq=$1 vy7=$2 vent=$3 probe=$4 keys=$5
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.out; do echo "== $f"; tail -n 20 "$f"; done; exit 1; }
-
-{ read -r p1; read -r q1; read -r p2; } < <(python3 "$(dirname "${BASH_SOURCE[0]}")/free-port.py" 3)
+. "$(dirname "${BASH_SOURCE[0]}")/test-common.sh"
 
 # Night 1: clean, with the ventilator.
-"$acq" --out "$work/night1" --model j8pro --recorder-port "$p1" --ventilator-port "$q1" --seconds 1800 \
+"$acq" --out "$work/night1" --model j8pro --recorder-port 0 --ventilator-port 0 --seconds 1800 \
   --vtlt-key "$keys/test-public.pem" >"$work/night1.out" 2>"$work/night1.log" &
 acq1=$!
 # Night 2: the status frame of second 100 dropped (frame 30116: 15 replies of
 # the connect chain and the reply to the night's patient registered when the
 # night starts, then 301 frames a second), a link lost at 200 s that comes
 # back 3 s later.
-"$acq" --out "$work/night2" --model j8pro --recorder-port "$p2" --idle-exit 8000 \
+"$acq" --out "$work/night2" --model j8pro --recorder-port 0 --idle-exit 8000 \
   >"$work/night2.out" 2>"$work/night2.log" &
 acq2=$!
 # Both listen once their system database is made.
-for _ in $(seq 1200); do
-  grep -q listening "$work/night1.log" && grep -q listening "$work/night2.log" && break
-  sleep 0.1
-done
+listen_ports "$work/night1.log" night1 p1 q1
+listen_ports "$work/night2.log" night2 p2
 "$vy7" --model j8pro --speed 30 --duration 1805 --tcp "127.0.0.1:$p1" --reconnect-after 1000 \
   >/dev/null 2>"$work/rec1.log" &
 "$vent" --tcp "127.0.0.1:$q1" --key-file "$keys/test-private.pem" --speed 30 --duration 1900 \

@@ -78,18 +78,13 @@ for name in $cases; do
   [ ! -d "$place" ] || [ -L "$place" ] || listing "$place" >"$work/$name.inside-before"
 done
 
-ports=($(free_port 9))
-i=0
 for name in $cases; do
-  port[$name]=${ports[$i]}
-  i=$((i + 1))
-  "$bin/acq-headless" --out "$work/$name" --model j8pro --recorder-port "${port[$name]}" --seconds 6 \
+  "$bin/acq-headless" --out "$work/$name" --model j8pro --recorder-port 0 --seconds 6 \
     --start-timeout 30000 >"$work/$name.out" 2>"$work/$name.log" &
   acq[$name]=$!
 done
 for name in $cases; do
-  for _ in $(seq 600); do grep -q listening "$work/$name.log" && break; sleep 0.05; done
-  grep -q listening "$work/$name.log" || fail "$name: acq-headless does not listen"
+  listen_ports "$work/$name.log" "$name" "port[$name]"
   "$bin/vy7-recorder" --model j8pro --speed 10 --duration 120 --guid "${guid[$name]}" \
     --tcp "127.0.0.1:${port[$name]}" >/dev/null 2>"$work/$name-recorder.log" &
 done

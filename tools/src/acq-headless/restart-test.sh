@@ -35,7 +35,11 @@ speed=20 night_end=330 write_buffer=32
 
 "$bin/synth-night" --model J8Pro --hours 0.1 --seed 7 --ahi 30 --plmi 30 "$work/night" >/dev/null 2>&1 ||
   fail "synth-night"
-{ read -r clean_port; read -r port; read -r vent_port; } < <(free_port 3)
+# The faulted night's ports outlive its first listener: the recorder and the
+# ventilator call them again until the restarted program listens there. A
+# port 0 got would lie in the ephemeral range, where such a call may be given
+# it as its own end; free_port draws below that range.
+{ read -r port; read -r vent_port; } < <(free_port 2)
 ventilator=(--ventilator-port "$vent_port" --vtlt-key "$keys/test-public.pem")
 
 record() { # NAME PORT LOG [ARGS...]
@@ -44,7 +48,6 @@ record() { # NAME PORT LOG [ARGS...]
   "$bin/acq-headless" --out "$work/$name" --model j8pro --recorder-port "$port" --start-timeout 60000 "$@" \
     >"$work/$log.out" 2>"$work/$log.log" &
 }
-listening() { for _ in $(seq 300); do grep -q listening "$work/$1.log" 2>/dev/null && return 0; sleep 0.05; done; return 1; }
 play() { # LOG PORT ARGS...
   local log=$1 port=$2
   shift 2
@@ -52,11 +55,12 @@ play() { # LOG PORT ARGS...
     >/dev/null 2>"$work/$log.log" &
 }
 
-record clean "$clean_port" clean --seconds $night_end
+record clean 0 clean --seconds $night_end
 acq_clean=$!
 record faulted "$port" first --idle-exit 60000 --say-seconds "${ventilator[@]}"
 acq_first=$!
-listening clean && listening first || fail "acq-headless does not listen"
+listen_ports "$work/clean.log" clean clean_port
+listen_ports "$work/first.log" first
 # The ventilator stays on through the restart and connects again.
 "$bin/ventilator" --tcp "127.0.0.1:$vent_port" --key-file "$keys/test-private.pem" --speed $speed --duration 1200 \
   --reconnect-after 300 >/dev/null 2>"$work/vent.log" &
@@ -228,10 +232,10 @@ echo "the rejoined ventilator's breaths are drawn at the night's end"
 sums() { (cd "$1" && find . -type f -exec sha1sum {} + | sort); }
 touch "$record_dir/Recording.lock"
 sums "$record_dir" >"$work/ended.sha1"
-record faulted "$port" third --seconds 30
+record faulted 0 third --seconds 30
 acq_third=$!
-listening third || fail "acq-headless does not listen again"
-play rec-third "$port" --guid "$guid" --duration 60
+listen_ports "$work/third.log" third third_port
+play rec-third "$third_port" --guid "$guid" --duration 60
 wait "$acq_third" || fail "third night: acq-headless exit $?"
 grep -q 'recorded beside' "$work/third.log" || fail "the third night was not put beside the ended one"
 third=$(sed -n 's/^record=//p' "$work/third.out")

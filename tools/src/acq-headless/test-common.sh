@@ -12,8 +12,30 @@ fail() {
   exit 1
 }
 
-# TCP ports nobody listens on now, one a line: $1 of them (default 1), all distinct.
+# TCP ports nobody listens on now, one a line: $1 of them (default 1), all
+# distinct. Only for a port that must outlive its listener (a program killed
+# and started again on it while a simulator keeps calling it); any other
+# acq-headless starts on port 0 and is asked with listen_ports.
 free_port() { python3 "$(dirname "${BASH_SOURCE[0]}")/free-port.py" "${1:-1}"; }
+
+# listen_ports LOG NAME [RECORDER_VAR [VENTILATOR_VAR]]: waits for the line
+# acq-headless writes to LOG once its ports take connections and sets the
+# variables to the ports it names, the ones its listeners got (it was started
+# on port 0). The wait, 2 minutes by the clock however slow the polls, only
+# ends a start that hangs.
+listen_ports() {
+  local lp_line= lp_end=$((SECONDS + 120))
+  until lp_line=$(grep -m 1 '^acq-headless: listening on ' "$1" 2>/dev/null) || [ $SECONDS -ge $lp_end ]; do
+    sleep 0.1
+  done
+  [ -n "$lp_line" ] || fail "acq-headless ($2) never said it listens"
+  [ $# -ge 3 ] || return 0
+  [[ $lp_line =~ recorder\ port\ ([1-9][0-9]*) ]] || fail "acq-headless ($2) names no recorder port: $lp_line"
+  printf -v "$3" %s "${BASH_REMATCH[1]}"
+  [ $# -ge 4 ] || return 0
+  [[ $lp_line =~ ventilator\ port\ ([1-9][0-9]*) ]] || fail "acq-headless ($2) names no ventilator port: $lp_line"
+  printf -v "$4" %s "${BASH_REMATCH[1]}"
+}
 
 # Night second of the first second of the study in data root $1 (BIN: $bin):
 # the recorder's clock starts at 22:00:00.

@@ -27,17 +27,16 @@ set -u
 bin=$1 keys=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/test-common.sh"
-{ read -r p; read -r q; read -r p2; read -r q2; } < <(free_port 4)
 openssl genrsa -out "$work/stranger.pem" 1024 2>/dev/null || fail "openssl genrsa"
 
-"$bin/acq-headless" --out "$work/night" --model j8pro --recorder-port "$p" --ventilator-port "$q" --seconds 32 \
+"$bin/acq-headless" --out "$work/night" --model j8pro --recorder-port 0 --ventilator-port 0 --seconds 32 \
   --vtlt-key "$keys/test-public.pem" >"$work/acq.out" 2>"$work/acq.log" &
 acq=$!
-"$bin/acq-headless" --out "$work/blocked" --model j8pro --recorder-port "$p2" --ventilator-port "$q2" \
+"$bin/acq-headless" --out "$work/blocked" --model j8pro --recorder-port 0 --ventilator-port 0 \
   --seconds 20 --vtlt-key "$keys/test-public.pem" >"$work/blocked.out" 2>"$work/blocked.log" &
 blocked=$!
-for _ in $(seq 1200); do grep -q listening "$work/acq.log" && grep -q listening "$work/blocked.log" && break; sleep 0.1; done
-grep -q listening "$work/acq.log" && grep -q listening "$work/blocked.log" || fail "acq-headless does not listen"
+listen_ports "$work/acq.log" night p q
+listen_ports "$work/blocked.log" blocked p2 q2
 "$bin/vy7-recorder" --model j8pro --duration 40 --tcp "127.0.0.1:$p" >/dev/null 2>"$work/rec.log" &
 "$bin/vy7-recorder" --model j8pro --duration 28 --tcp "127.0.0.1:$p2" >/dev/null 2>"$work/rec2.log" &
 for _ in $(seq 1200); do

@@ -30,6 +30,10 @@ bin=$1 keys=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/test-common.sh"
 speed=${SPEED:-2} night_end=${NIGHT:-85} restarts=${RESTARTS:-1}
+# Both ports outlive each killed listener: the recorder and the ventilator
+# call them again until the restarted program listens there. A port 0 got
+# would lie in the ephemeral range, where such a call may be given it as its
+# own end; free_port draws below that range.
 { read -r port; read -r vent_port; } < <(free_port 2)
 record() { # LOG ARGS...
   local log=$1
@@ -41,7 +45,6 @@ ventilator() { # LOG SERIAL DURATION
   "$bin/ventilator" --tcp "127.0.0.1:$vent_port" --key-file "$keys/test-private.pem" --speed "$speed" \
     --serial "$2" --duration "$3" --reconnect-after 300 >"$work/$1.out" 2>"$work/$1.log" &
 }
-listening() { for _ in $(seq 300); do grep -q listening "$work/$1.log" 2>/dev/null && return 0; sleep 0.05; done; return 1; }
 size() { stat -L -c %s "$1" 2>/dev/null || echo 0; }
 # The night's second now, by the clock the simulators play at.
 night_now() { python3 -c "import time; print(int((time.time() - $started) * $speed))"; }
@@ -49,7 +52,7 @@ night_now() { python3 -c "import time; print(int((time.time() - $started) * $spe
 started=$(python3 -c 'import time; print(time.time())')
 record run-0 --idle-exit 60000
 acq=$!
-listening run-0 || fail "acq-headless does not listen"
+listen_ports "$work/run-0.log" run-0
 "$bin/vy7-recorder" --model j8pro --speed "$speed" --duration $((night_end + 300)) --reconnect-after 500 \
   --tcp "127.0.0.1:$port" >/dev/null 2>"$work/rec.log" &
 rec=$!

@@ -19,10 +19,9 @@ bin=$1 keys=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/test-common.sh"
 speed=2
-{ read -r p1; read -r q1; read -r p2; read -r q2; } < <(free_port 4)
 
-night() { # NAME RECORDER_PORT VENTILATOR_PORT
-  "$bin/acq-headless" --out "$work/$1" --model j8pro --recorder-port "$2" --ventilator-port "$3" \
+night() { # NAME
+  "$bin/acq-headless" --out "$work/$1" --model j8pro --recorder-port 0 --ventilator-port 0 \
     --idle-exit 3000 --vtlt-key "$keys/test-public.pem" >"$work/$1.out" 2>"$work/$1.log" &
 }
 recorder() { # LOG PORT
@@ -38,12 +37,12 @@ wait_for() { # TEXT FILE
   fail "no \"$1\" in $2"
 }
 
-night calling "$p1" "$q1"
+night calling
 calling=$!
-night fresh "$p2" "$q2"
+night fresh
 fresh=$!
-wait_for listening calling.log
-wait_for listening fresh.log
+listen_ports "$work/calling.log" calling p1 q1
+listen_ports "$work/fresh.log" fresh p2 q2
 recorder rec-calling "$p1"
 rec_calling=$!
 recorder rec-fresh "$p2"
