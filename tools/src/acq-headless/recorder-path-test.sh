@@ -19,7 +19,7 @@ wait "$acq" || fail "acq-headless exit $?"
 record=$(sed -n 's/^record=//p' "$work/acq.out")
 "$bin/recorder-path-check" "$work/night" "$record/PC_RawData" >"$work/check.out" 2>&1
 result=$?
-grep -c '^channel .* mismatched 0$' "$work/check.out" | sed 's/^/channels equal: /'
-[ $result = 0 ] || fail "$(grep -v 'mismatched 0$' "$work/check.out")"
+grep -c '^channel .* mismatched 0 ' "$work/check.out" | sed 's/^/channels equal: /'
+[ $result = 0 ] || fail "$(grep -v 'mismatched 0 ' "$work/check.out")"
 tail -n 1 "$work/check.out" | grep -qx 'channels 27 mismatched 0' || fail "$(tail -n 1 "$work/check.out")"
 echo PASS

@@ -81,7 +81,7 @@ main="$rec/PC_RawData" vent="$rec/PC_RawData/Vtlt_RawData"
 [ -f "$vent/Signal.time" ] || fail "no ventilator recording in $rec"
 
 # The pressure and flow channels and where the ventilator's first packet arrived.
-arrived=$(python3 - "$main" "$vent" <<'PY') || fail "the ventilator's channels: $arrived"
+arrived=$(python3 - "$main" "$vent" <<'PY'
 import struct, sys, datetime
 main, vent = sys.argv[1], sys.argv[2]
 def head(path):
@@ -117,6 +117,7 @@ entries = index(main)
 before = max((e for e in entries if e[1] <= first), key=lambda e: e[1])
 print(before[0] * 1000 + (first - before[1]))
 PY
+) || fail "the ventilator's channels: $arrived"
 echo "the ventilator's first packet arrived at ${arrived%.*} ms of the night"
 
 # The recorded-channel model draws it there.
