@@ -1,5 +1,5 @@
 // acq-gallery mainframe OUT.png [--texts FILE] [--night DIR] [--history HIST.png] [--ventilator]:
-// the main window after 40 simulated seconds. --texts writes every text its
+// the main window after 70 simulated seconds. --texts writes every text its
 // widgets show, one per line; --night has the recorder play that recording
 // folder instead of the default synthetic night; --history then opens the
 // history review, records 12 seconds more and saves the window again with
@@ -23,9 +23,11 @@
 namespace {
 
 // Recorded seconds when the live view is drawn and when the history review,
-// opened then, is drawn.
-constexpr int kLiveSeconds = 40;
-constexpr int kHistorySeconds = 52;
+// opened then, is drawn. The page's part ahead of the sweep then comes from
+// the second page: in the first, a loaded machine can leave rows blank for
+// many seconds before their filters give their first samples.
+constexpr int kLiveSeconds = 70;
+constexpr int kHistorySeconds = 82;
 
 int DrawMainFrame(const QString& out, const QStringList& args) {
     QString texts;
@@ -79,5 +81,5 @@ int DrawMainFrame(const QString& out, const QStringList& args) {
 
 } // namespace
 
-ACQ_GALLERY_COMMAND("mainframe", "the main window with live curves after 40 simulated seconds",
+ACQ_GALLERY_COMMAND("mainframe", "the main window with live curves after 70 simulated seconds",
                     DrawMainFrame);

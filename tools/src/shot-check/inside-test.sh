@@ -33,8 +33,10 @@ cases=(
   "20|a tall peak's tip on the top line|$(line 0 30 60 1),$(line 20 20 2 11)|no"
   "40|a swing cut off at both edges|$(line 0 50 60 1),$(line 20 40 1 20)|yes"
   "60|a curve run off along the top|$(line 0 60 20 1),$(line 20 60 1 11),$(line 20 70 40 1)|yes"
+  "80|tall peaks' tips on the top line in a third of its columns|$(line 0 90 60 1)$(for x in 2 8 14 20 26 32 38 44 50 56; do printf ',%s' "$(line $x 80 2 11)"; done)|no"
+  "100|a curve run off along the top in 6 columns|$(line 0 110 27 1),$(line 27 100 1 11),$(line 27 100 6 1),$(line 33 100 1 11),$(line 33 110 27 1)|yes"
 )
-filters="color=c=white:s=60x80,format=rgb24,drawbox=x=30:y=0:w=1:h=80:color=0x808080:t=fill"
+filters="color=c=white:s=60x120,format=rgb24,drawbox=x=30:y=0:w=1:h=120:color=0x808080:t=fill"
 args=()
 wanted=""
 for entry in "${cases[@]}"; do

@@ -24,9 +24,11 @@ shot-check PICTURE [--texts FILE --lang LANGFILE] [--log FILE]
 --inside   a signal row whose curve stays in the row: pixels of exactly the
            curve's colour RRGGBB (default the trace's colour) on the row's top
            and on its bottom line (a swing larger than the row, cut off at its
-           edges or running through them), or on one of them in more than 5 %
-           of its columns (a curve run off to one side), fail. A peak's tip on
-           one edge, as a tall R wave's, is let pass.
+           edges or running through them), or along one of them in more than
+           5 % of its columns (a curve run off to one side: stretches of 5
+           columns or more), fail. Peaks' tips on one edge, as tall R waves'
+           (a column or two each, however many beats the page holds), are let
+           pass.
 --curve    a signal row that holds its curve: pixels of exactly RRGGBB in at
            least 90 % of as many columns as the --curve row that has them in
            the most (all rows of a page are drawn as far as its data; an
@@ -135,6 +137,24 @@ def edge_columns(rows, colour):
     return (sum(p == colour for p in rows[0]), sum(p == colour for p in rows[-1]))
 
 
+# A curve along an edge for this many columns has run off to that side; a
+# peak's tip is narrower.
+ALONG_COLUMNS = 5
+
+
+def along_columns(line, colour):
+    """Columns of `line` in stretches of ALONG_COLUMNS or more pixels of exactly `colour`."""
+    total = run = 0
+    for p in list(line) + [None]:
+        if p == colour:
+            run += 1
+            continue
+        if run >= ALONG_COLUMNS:
+            total += run
+        run = 0
+    return total
+
+
 def read_keys(lang_file):
     """The file's keys, and its texts: a key that is also a text ("BMI=BMI") is what the language shows."""
     keys, texts = set(), set()
@@ -229,11 +249,12 @@ def main(argv):
         x, y, w, h = box
         if colour is None:
             colour = trace_colour(pixels(picture, box))
-        top, bottom = edge_columns([pixels(picture, (x, y, w, 1))[0], pixels(picture, (x, y + h - 1, w, 1))[0]],
-                                   colour)
-        if (top and bottom) or max(top, bottom) > 0.05 * box[2]:
+        lines = [pixels(picture, (x, y, w, 1))[0], pixels(picture, (x, y + h - 1, w, 1))[0]]
+        top, bottom = edge_columns(lines, colour)
+        along = max(along_columns(line, colour) for line in lines)
+        if (top and bottom) or along > 0.05 * box[2]:
             failures.append(f"signal row {box} leaves its row: its curve is on the row's top line in {top} "
-                            f"and on its bottom line in {bottom} columns")
+                            f"and on its bottom line in {bottom} columns, {along} of them along one edge")
     drawn = []
     for box, colour in curves:
         rows = pixels(picture, box)
