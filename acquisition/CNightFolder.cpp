@@ -4,13 +4,13 @@
 #include "foundation/uitoolkit/CGUIDGenerator.h"
 #include "platform/log/CQelLog.h"
 #include "platform/win32/CNoFollowFolder.h"
+#include "platform/win32/FileKind.h"
 #include "suitecommon/CAppPath.h"
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,11 +31,6 @@ constexpr const char* kCompanions[] = {"", "-journal", "-wal", "-shm"};
 
 std::string Reason(const fs::path& path, int error) {
     return path.string() + ": " + std::strerror(error);
-}
-
-// The user this thread meets files as.
-uid_t FileUser() {
-    return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
 }
 
 // The names the night writes in its folder (lock, databases and their
@@ -66,17 +61,13 @@ std::string Untakable(const struct stat& st, const fs::path& shown) {
     const std::string name = shown.string();
     if (S_ISLNK(st.st_mode))
         return name + " is a symbolic link, which is not followed";
-    if (S_ISFIFO(st.st_mode))
-        return name + " is a FIFO, not a plain file";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return name + " is a device, not a plain file";
-    if (S_ISSOCK(st.st_mode))
-        return name + " is a socket, not a plain file";
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        return name + " is not a plain file";
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        const std::string kind = Win32::KindOfEntry(st.st_mode);
+        return name + (kind.empty() ? " is not a plain file" : " is " + kind + ", not a plain file");
+    }
     if (S_ISREG(st.st_mode) && st.st_nlink > 1)
         return name + " has more than one name (a hard link)";
-    if (st.st_uid != 0 && st.st_uid != FileUser())
+    if (st.st_uid != 0 && st.st_uid != Win32::FileUser())
         return name + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
     return {};
 }

@@ -1,5 +1,7 @@
 #include "buffer/CRecordingLock.h"
 
+#include "platform/win32/FileKind.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -38,17 +40,12 @@ bool NamesFile(const std::filesystem::path& path, int fd) {
 // What stands at a lock's path that is no plain file, in words for the
 // problem: " (a FIFO)"; empty for a plain file or none.
 std::string KindOf(mode_t mode) {
-    if (S_ISLNK(mode))
-        return " (a symbolic link, which is not followed)";
-    if (S_ISFIFO(mode))
-        return " (a FIFO)";
-    if (S_ISDIR(mode))
-        return " (a folder)";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return " (a device)";
-    if (S_ISSOCK(mode))
-        return " (a socket)";
-    return {};
+    if (S_ISREG(mode))
+        return {};
+    const std::string kind = QEL::Win32::KindOfEntry(mode);
+    if (kind.empty())
+        return {};
+    return " (" + kind + (S_ISLNK(mode) ? ", which is not followed)" : ")");
 }
 
 std::string KindAt(const std::filesystem::path& path) {

@@ -1,11 +1,12 @@
 #include "platform/win32/CNoFollowFolder.h"
 
+#include "platform/win32/FileKind.h"
+
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -36,12 +37,6 @@ bool Fail(std::string& why, std::string text, int error) {
 bool FailNow(std::string& why, const fs::path& path) {
     const int error = errno;
     return Fail(why, Reason(path, error), error);
-}
-
-// The user this thread meets files as: an invalid id changes nothing and
-// answers the current one.
-uid_t FileUser() {
-    return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
 }
 
 // Whether a link of `linkOwner` in the folder `holder` can only have been

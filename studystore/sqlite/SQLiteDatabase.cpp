@@ -3,6 +3,7 @@
 #include "studystore/sqlite/SQLiteException.h"
 
 #include "platform/win32/CNoFollowFolder.h"
+#include "platform/win32/FileKind.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -58,15 +59,8 @@ std::string NotPlain(const struct stat& st) {
         return st.st_nlink > 1 ? "has more than one name (a hard link)" : "";
     if (S_ISLNK(st.st_mode))
         return "is a symbolic link, which is not followed";
-    if (S_ISFIFO(st.st_mode))
-        return "is not a plain file (a FIFO)";
-    if (S_ISDIR(st.st_mode))
-        return "is not a plain file (a folder)";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return "is not a plain file (a device)";
-    if (S_ISSOCK(st.st_mode))
-        return "is not a plain file (a socket)";
-    return "is not a plain file";
+    const std::string kind = QEL::Win32::KindOfEntry(st.st_mode);
+    return kind.empty() ? "is not a plain file" : "is not a plain file (" + kind + ")";
 }
 
 using OpenCall = int (*)(const char*, int, int);

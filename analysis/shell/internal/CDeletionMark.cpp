@@ -1,10 +1,11 @@
 #include "analysis/shell/internal/CDeletionMark.h"
 
+#include "platform/win32/FileKind.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,7 +95,7 @@ bool CDeletionMark::Make(const fs::path& folder, bool& busy, std::string& why) {
 }
 
 bool CDeletionMark::IsOwnedByThisUser() const {
-    return m_fd >= 0 && m_owner == static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
+    return m_fd >= 0 && m_owner == QEL::Win32::FileUser();
 }
 
 void CDeletionMark::Remove() {

@@ -1,6 +1,7 @@
 #include "analysis/shell/internal/CDirectChildFolder.h"
 
 #include "foundation/utility/CPathHelper.h"
+#include "platform/win32/FileKind.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <linux/fs.h>
 #include <set>
 #include <sstream>
-#include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -78,7 +78,7 @@ struct Remover {
 
 Remover ThisRemover() {
     Remover remover;
-    remover.uid = static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
+    remover.uid = QEL::Win32::FileUser();
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
     remover.passesStickyFolders = ::syscall(SYS_capget, &header, data) == 0 &&

@@ -132,6 +132,15 @@ void RemoveBaseline(std::vector<double>& x) {
     }
 }
 
+// The slope of `x` (units a second) by central differences, 0 at its ends.
+void CentralSlope(const std::vector<double>& x, double rate, std::vector<double>& slope) {
+    const std::size_t n = x.size();
+    slope.assign(n, 0.0);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        slope[i] = std::fabs(x[i + 1] - x[i - 1]) * rate / 2.0;
+    }
+}
+
 } // namespace
 
 CQrsDetector::CQrsDetector(int rate)
@@ -390,11 +399,7 @@ long CQrsDetector::CalmStretch(long r) {
     const long to = std::min(n, r + std::lround(kOffsetLimitMs * m_rate / 1000.0) + settle + 1);
     m_stretch.assign(m.begin() + from, m.begin() + to);
     m_mains.Remove(m_stretch);
-    const std::size_t k = m_stretch.size();
-    m_stretchSlope.assign(k, 0.0);
-    for (std::size_t i = 1; i + 1 < k; ++i) {
-        m_stretchSlope[i] = std::fabs(m_stretch[i + 1] - m_stretch[i - 1]) * m_rate / 2.0;
-    }
+    CentralSlope(m_stretch, m_rate, m_stretchSlope);
     return from;
 }
 
@@ -403,13 +408,9 @@ void CQrsDetector::Calm() {
     if (m_calmReady) {
         return;
     }
-    const std::size_t n = m_morphWindow.x.size();
     m_calm.assign(m_morphWindow.x.begin(), m_morphWindow.x.end());
     m_mains.Remove(m_calm);
-    m_calmSlope.assign(n, 0.0);
-    for (std::size_t i = 1; i + 1 < n; ++i) {
-        m_calmSlope[i] = std::fabs(m_calm[i + 1] - m_calm[i - 1]) * m_rate / 2.0;
-    }
+    CentralSlope(m_calm, m_rate, m_calmSlope);
     m_calmReady = true;
 }
 
@@ -472,10 +473,7 @@ void CQrsDetector::Filter(const Window& window) {
         m_integ[i] =
             (m_prefix[static_cast<std::size_t>(b)] - m_prefix[static_cast<std::size_t>(a)]) / m_integrate;
     }
-    m_slope.assign(n, 0.0);
-    for (std::size_t i = 1; i + 1 < n; ++i) {
-        m_slope[i] = std::fabs(m_morphWindow.x[i + 1] - m_morphWindow.x[i - 1]) * m_rate / 2.0;
-    }
+    CentralSlope(m_morphWindow.x, m_rate, m_slope);
     // The same without the mains, when a beat of the window asks for it.
     m_calmReady = false;
 }
