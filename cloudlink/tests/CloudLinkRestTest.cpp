@@ -2,12 +2,10 @@
 // wire, the result codes, and what the replies fill in.
 
 #include "cloudlink/tests/CloudLinkTestSupport.h"
+#include "comm/tcplink/tests/TcpTestSupport.h"
 
 #include <cstdio>
 #include <cstring>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <filesystem>
 #include <functional>
@@ -519,21 +517,15 @@ TEST_F(CloudRestTest, ReportUploadSendsBaseNameFromMemoryOrStreamed) {
 }
 
 TEST_F(CloudRestTest, ServerThatIsNotThereGivesConnectionCodes) {
-    // A port nobody listens on: bound and not listening, it refuses every
-    // connection, and while it is held no other program is given it.
-    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const int refusing = ntohs(address.sin_port);
-    ASSERT_EQ(
-        SetCloudBaseAddress(m_handle.get(), (L"https://127.0.0.1:" + std::to_wstring(refusing)).c_str()), 1);
     _CloudUser user{};
-    EXPECT_EQ(Login(m_handle.get(), L"u", L"p", &user), -2);
-    ::close(sock);
+    {
+        const QEL::Comm::Test::CRefusingPort refusing;
+        ASSERT_NE(refusing.Port(), 0);
+        ASSERT_EQ(SetCloudBaseAddress(m_handle.get(),
+                                      (L"https://127.0.0.1:" + std::to_wstring(refusing.Port())).c_str()),
+                  1);
+        EXPECT_EQ(Login(m_handle.get(), L"u", L"p", &user), -2);
+    }
     ASSERT_EQ(SetCloudBaseAddress(m_handle.get(), L"https://no-such-host.invalid"), 1);
     EXPECT_EQ(Login(m_handle.get(), L"u", L"p", &user), -5);
 }

@@ -8,6 +8,7 @@
 #include "comm/devproto/service/tests/ServiceTestSupport.h"
 #include "comm/tcplink/CTcpClient.h"
 #include "comm/tcplink/TcpMessages.h"
+#include "comm/tcplink/tests/TcpTestSupport.h"
 #include "cloudlink/tests/CThreadOwner.h"
 
 #include <gtest/gtest.h>
@@ -80,32 +81,6 @@ bool ReleaseWithin(void* handle) {
     auto released = std::async(std::launch::async, [handle] { ReleaseCloudHandle(handle); });
     return released.wait_for(kLimit) == std::future_status::ready;
 }
-
-// A port nobody listens on: bound and not listening, it refuses every
-// connection, and while it is held no other program is given it.
-class CRefusingPort {
-public:
-    CRefusingPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~CRefusingPort() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CRefusingPort(const CRefusingPort&) = delete;
-    CRefusingPort& operator=(const CRefusingPort&) = delete;
-    std::uint16_t Port() const { return m_port; }
-
-private:
-    int m_fd;
-    std::uint16_t m_port = 0;
-};
 
 std::vector<SeenRequest> Commands(const std::vector<SeenRequest>& all, std::uint16_t command) {
     std::vector<SeenRequest> out;
@@ -242,7 +217,7 @@ TEST(CloudTransfer, DroppedUploadReportsNoSuccessAndResumesWhereTheServerStands)
     void* handle = MakeHandle(0);
     // The cancel's request to the cloud fails (nothing listens there); the
     // transfer is stopped before it.
-    const CRefusingPort refusing;
+    const QEL::Comm::Test::CRefusingPort refusing;
     ASSERT_NE(refusing.Port(), 0);
     SetCloudBaseAddress(handle, (L"https://127.0.0.1:" + std::to_wstring(refusing.Port())).c_str());
     {
@@ -292,7 +267,7 @@ TEST(CloudTransfer, ConnectFailurePostsTheCaseAndFreesIt) {
     const std::string local = fixture.LocalPath("up.7z");
     WriteFile(local, Pattern(1000, 25));
     CThreadOwner owner;
-    const CRefusingPort refusing;
+    const QEL::Comm::Test::CRefusingPort refusing;
     ASSERT_NE(refusing.Port(), 0);
     void* handle = MakeHandle(refusing.Port());
     EXPECT_EQ(UploadFile(handle, caseId, L"PSG0001", kGuid.c_str(), 1000, Wide(local).c_str(), owner.Hwnd()),
