@@ -39,14 +39,6 @@ constexpr double kTemplateFade = 1.0 - 0.6931471805599453 / kTemplateHalfLife;
 // long (its envelope falls to 1 % in 2 s), and a zero-phase filter as long
 // before it: a beat this close to an artefact may be reshaped by it.
 constexpr double kRingingMs = 2000.0;
-// Mains hum (its peak) above this share of the QRS peak moves the R peak
-// and the shape: such a beat is described without the mains. Measured
-// within this far of the detection, and no nearer than these before and
-// after it.
-constexpr double kHumShare = 0.05;
-constexpr double kHumFarMs = 250.0;
-constexpr double kHumNearMs = 80.0;
-constexpr double kHumAfterMs = 120.0;
 // A window's scan stops at the lowest point of the integrated signal within
 // this much of its core's end: between beats at any rate scored.
 constexpr double kCutReachMs = 300.0;
@@ -132,15 +124,6 @@ void RemoveBaseline(std::vector<double>& x) {
     }
 }
 
-// The slope of `x` (units a second) by central differences, 0 at its ends.
-void CentralSlope(const std::vector<double>& x, double rate, std::vector<double>& slope) {
-    const std::size_t n = x.size();
-    slope.assign(n, 0.0);
-    for (std::size_t i = 1; i + 1 < n; ++i) {
-        slope[i] = std::fabs(x[i + 1] - x[i - 1]) * rate / 2.0;
-    }
-}
-
 } // namespace
 
 CQrsDetector::CQrsDetector(int rate)
@@ -148,7 +131,7 @@ CQrsDetector::CQrsDetector(int rate)
       m_morph(AnalysisCore::CIirFilter::ButterworthBandPass(2, 0.5, std::min(40.0, rate * 0.4), rate)),
       m_integrate(std::max(1, static_cast<int>(std::lround(0.150 * rate)))),
       m_segmentBefore(static_cast<int>(std::lround(kShapeBeforeMs * rate / 1000.0))),
-      m_segmentAfter(static_cast<int>(std::lround(kShapeAfterMs * rate / 1000.0))), m_mains(rate) {}
+      m_segmentAfter(static_cast<int>(std::lround(kShapeAfterMs * rate / 1000.0))), m_calm(rate) {}
 
 void CQrsDetector::Gap() {
     NoiseBreak(m_processedToMs);
@@ -285,14 +268,11 @@ CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t 
     // 50 Hz as at 60 Hz: hum as steep as the QRS would move the peak and
     // change the label. Elsewhere the ECG as it is (a notch takes a little
     // of every QRS).
-    const bool hummed = Hummed(peak);
-    if (hummed) {
-        Calm();
-    }
-    const std::vector<double>& m = hummed ? m_calm : morph.x;
-    const std::vector<double>& slope = hummed ? m_calmSlope : m_slope;
-    const long n = static_cast<long>(m.size());
     const long reach = std::lround(kRefineMs * m_rate / 1000.0);
+    const bool hummed = m_calm.Hummed(peak, reach, MedianOfLast(m_amplitudes, kHeightsKept));
+    const std::vector<double>& m = hummed ? m_calm.Signal() : morph.x;
+    const std::vector<double>& slope = hummed ? m_calm.Slope() : m_slope;
+    const long n = static_cast<long>(m.size());
     const long from = std::max(0L, static_cast<long>(peak) - reach);
     const long to = std::min(n - 1, static_cast<long>(peak) + reach);
     long hi = from;
@@ -337,11 +317,15 @@ CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t 
     long onset = 0;
     long offset = 0;
     bool edgeFound = Edges(slope, r, onset, offset);
-    if (!edgeFound && !hummed && !m_mains.IsEmpty()) {
-        // Hum under the share above may still keep the slope up; most such
-        // peaks are noise, so only their own stretch is notched.
-        const long from = CalmStretch(r);
-        edgeFound = Edges(m_stretchSlope, r - from, onset, offset);
+    if (!edgeFound && !hummed && !m_calm.IsEmpty()) {
+        // Hum under the share that calls for the whole window without it may
+        // still keep the slope up; most such peaks are noise, so only their
+        // own stretch is notched: as far as the edges are sought, and the
+        // notches' settling beyond.
+        const long settle = std::lround(CMainsHum::kSettleMs * m_rate / 1000.0);
+        const long from = std::max(0L, r - std::lround(kOnsetLimitMs * m_rate / 1000.0) - settle);
+        const long to = std::min(n, r + std::lround(kOffsetLimitMs * m_rate / 1000.0) + settle + 1);
+        edgeFound = Edges(m_calm.StretchSlope(from, to), r - from, onset, offset);
         onset += from;
         offset += from;
     }
@@ -360,58 +344,6 @@ CQrsDetector::Candidate CQrsDetector::Describe(const Window& morph, std::size_t 
     }
     RemoveBaseline(c.segment);
     return c;
-}
-
-bool CQrsDetector::Hummed(std::size_t peak) const {
-    if (m_mains.IsEmpty()) {
-        return false;
-    }
-    // On each side of the QRS, clear of it and of the QRS before and after
-    // at any rate scored: the QRS's own share of those frequencies does not
-    // count, and hum that starts or ends at the beat counts.
-    const std::vector<double>& m = m_morphWindow.x;
-    const long n = static_cast<long>(m.size());
-    auto humOver = [&](double fromMs, double toMs) {
-        const long from = std::max(0L, static_cast<long>(peak) + std::lround(fromMs * m_rate / 1000.0));
-        const long to = std::min(n, static_cast<long>(peak) + std::lround(toMs * m_rate / 1000.0));
-        return to > from
-                   ? m_mains.Amplitude(m, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from))
-                   : 0.0;
-    };
-    const double hum = std::max(humOver(-kHumFarMs, -kHumNearMs), humOver(kHumAfterMs, kHumFarMs));
-    // Against the larger of this complex and the typical R peak: a T wave or
-    // noise taken for a peak here asks for no notching on its own.
-    const long reach = std::lround(kRefineMs * m_rate / 1000.0);
-    double qrs = MedianOfLast(m_amplitudes, kHeightsKept);
-    for (long i = std::max(0L, static_cast<long>(peak) - reach);
-         i <= std::min(n - 1, static_cast<long>(peak) + reach); ++i) {
-        qrs = std::max(qrs, std::fabs(m[static_cast<std::size_t>(i)]));
-    }
-    return hum > kHumShare * qrs;
-}
-
-long CQrsDetector::CalmStretch(long r) {
-    // As far as the edges are sought, and the notches' settling beyond.
-    const std::vector<double>& m = m_morphWindow.x;
-    const long n = static_cast<long>(m.size());
-    const long settle = std::lround(CMainsHum::kSettleMs * m_rate / 1000.0);
-    const long from = std::max(0L, r - std::lround(kOnsetLimitMs * m_rate / 1000.0) - settle);
-    const long to = std::min(n, r + std::lround(kOffsetLimitMs * m_rate / 1000.0) + settle + 1);
-    m_stretch.assign(m.begin() + from, m.begin() + to);
-    m_mains.Remove(m_stretch);
-    CentralSlope(m_stretch, m_rate, m_stretchSlope);
-    return from;
-}
-
-void CQrsDetector::Calm() {
-    // The window's margins cover the notches' settling.
-    if (m_calmReady) {
-        return;
-    }
-    m_calm.assign(m_morphWindow.x.begin(), m_morphWindow.x.end());
-    m_mains.Remove(m_calm);
-    CentralSlope(m_calm, m_rate, m_calmSlope);
-    m_calmReady = true;
 }
 
 bool CQrsDetector::Edges(const std::vector<double>& slope, long r, long& onset, long& offset) const {
@@ -475,7 +407,7 @@ void CQrsDetector::Filter(const Window& window) {
     }
     CentralSlope(m_morphWindow.x, m_rate, m_slope);
     // The same without the mains, when a beat of the window asks for it.
-    m_calmReady = false;
+    m_calm.Reset(m_morphWindow.x);
 }
 
 void CQrsDetector::Process(const Window& window, int coreFromMs, int coreToMs) {

@@ -20,7 +20,7 @@
 // every peak is judged once, on one window's values.
 
 #include "detection/analysiscore/CIirFilter.h"
-#include "detection/ecgdetect/internal/CMainsHum.h"
+#include "detection/ecgdetect/internal/CCalmWindow.h"
 #include "detection/ecgdetect/internal/EcgSignal.h"
 
 #include <deque>
@@ -86,17 +86,6 @@ private:
     // Thresholds from the first seconds of clean samples in [from, to).
     void Learn(std::size_t from, std::size_t to, double startMs);
     Candidate Describe(const Window& morph, std::size_t peak, double height, double maxSlope);
-    // Mains hum beside the QRS detected at sample `peak` (its peak over a
-    // share of the QRS's or the typical R peak's, the larger): it is
-    // described on the ECG without the mains.
-    bool Hummed(std::size_t peak) const;
-    // The window's morphology signal and its slope without the mains, into
-    // m_calm and m_calmSlope: made once per window, when a beat needs them.
-    void Calm();
-    // The slope without the mains of the stretch about the R peak at `r`
-    // where its edges are sought, into m_stretchSlope; returns the index in
-    // the window where it starts.
-    long CalmStretch(long r);
     // The QRS edges about the R peak at sample `r` where the slope stays
     // under a tenth of its steepest for a while; false when neither is found.
     bool Edges(const std::vector<double>& slope, long r, long& onset, long& offset) const;
@@ -191,13 +180,8 @@ private:
     std::vector<double> m_integ;
     std::vector<double> m_slope;
     std::vector<unsigned char> m_noise;
-    CMainsHum m_mains;
-    // The morphology window and its slope without the mains (Calm()).
-    std::vector<double> m_calm;
-    std::vector<double> m_calmSlope;
-    bool m_calmReady = false;
-    std::vector<double> m_stretch;
-    std::vector<double> m_stretchSlope;
+    // The morphology window without the mains, for the beats in hum.
+    CCalmWindow m_calm;
 
     std::vector<Beat> m_beats;
 };

@@ -63,4 +63,12 @@ void ZeroPhase(const AnalysisCore::CIirFilter& design, std::vector<double>& x) {
     std::reverse(x.begin(), x.end());
 }
 
+void CentralSlope(const std::vector<double>& x, double rate, std::vector<double>& slope) {
+    const std::size_t n = x.size();
+    slope.assign(n, 0.0);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        slope[i] = std::fabs(x[i + 1] - x[i - 1]) * rate / 2.0;
+    }
+}
+
 } // namespace QEL::EcgDetect

@@ -62,4 +62,8 @@ private:
 // the steady state of its first value.
 void ZeroPhase(const AnalysisCore::CIirFilter& design, std::vector<double>& x);
 
+// The slope of `x` (units a second at `rate`) by central differences, 0 at
+// its ends.
+void CentralSlope(const std::vector<double>& x, double rate, std::vector<double>& slope);
+
 } // namespace QEL::EcgDetect
