@@ -2,6 +2,7 @@
 
 #include "foundation/utility/CNoFollowFile.h"
 #include "platform/win32/CPartialFile.h"
+#include "platform/win32/FileKind.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,17 +29,11 @@ std::string ErrorText(int error) {
     return std::strerror(error);
 }
 
-// What an entry that is neither a plain file nor a folder is.
+// What an entry that is neither a plain file nor a folder is (a folder met
+// where a file was opened was swapped in meanwhile: no kind is named).
 std::string KindOf(mode_t mode) {
-    if (S_ISLNK(mode))
-        return "a symbolic link";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "neither a file nor a folder";
+    const std::string kind = S_ISDIR(mode) ? std::string() : Win32::KindOfEntry(mode);
+    return kind.empty() ? "neither a file nor a folder" : kind;
 }
 
 // The names a folder holds, "." and ".." left out; false with errno when it cannot be listed.
