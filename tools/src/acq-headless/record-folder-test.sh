@@ -16,7 +16,11 @@ set -u
 bin=$1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/test-common.sh"
-command -v setpriv >/dev/null && [ "$(id -u)" = 0 ] || { echo "note: needs root and setpriv; skipped"; exit 0; }
+# Without them no member plants anything: a skip (77), never a pass.
+skip() { echo "record-folder: skipped: $*"; exit 77; }
+[ "$(id -u)" = 0 ] || skip "a member of the data root needs root"
+command -v setpriv >/dev/null || skip "setpriv is missing"
+command -v flock >/dev/null || skip "flock is missing"
 member=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 
 "$bin/make-study" --root "$work/template" --cases 2 --hours 0.05 >/dev/null || fail "make-study"
