@@ -239,49 +239,52 @@ int CVY7Listener::StartRecording(std::int64_t deviceEpoch, std::int64_t localEpo
     return 1;
 }
 
-bool CVY7Listener::ContinueNight(const std::filesystem::path& record, const std::filesystem::path& folder,
-                                 const std::vector<FileDataHead>& heads, std::string& why) {
+CVY7Listener::FoundNight CVY7Listener::ContinueNight(const std::filesystem::path& record,
+                                                     const std::filesystem::path& folder,
+                                                     const std::vector<FileDataHead>& heads,
+                                                     std::string& why) {
     using QEL::VY7::Buffer::CRecordingLock;
     // Only a night the acquisition never ended: its lock file is left, and
     // nobody holds it, and its recording holds no end.
     if (!CRecordingLock::WasInterrupted(record)) {
         why = CRecordingLock::IsBeingRecorded(record) ? "it is being recorded by another program"
                                                       : "its night was ended";
-        return false;
+        return FoundNight::Other;
     }
     {
         // Whose night it is, read before anything is written.
         CKXBuffer reading(0, 0, 0);
         if (reading.Open(folder, CKXBuffer::kModeRead, nullptr, 0) == 0) {
             why = "its recording cannot be read: " + reading.GetErrorText();
-            return false;
+            return FoundNight::Other;
         }
         if (reading.HasEnded()) {
             why = "its night was ended (the lock file beside it was left or put there afterwards)";
-            return false;
+            return FoundNight::Other;
         }
         const FileDataHead* head = reading.GetTimeFileHead();
         int count = 0;
         reading.GetDeviceTime(count);
         if (head == nullptr || head->timeKind != FileDataHead::kTimeKindLive || count <= 0) {
             why = "it holds no live recording";
-            return false;
+            return FoundNight::Other;
         }
         if (head->GetDeviceId() != m_recorderSN ||
             head->deviceType != static_cast<std::int32_t>(m_hub.GetModelCode())) {
             why = "its night was recorded from recorder " + head->GetDeviceId();
-            return false;
+            return FoundNight::Other;
         }
     }
+    // Held though the look above found it free: shared (the look shares it) or taken since.
     if (!m_folderLock.Acquire(record)) {
-        why = "its lock cannot be taken: " + m_folderLock.GetProblem();
-        return false;
+        why = m_folderLock.GetProblem();
+        return FoundNight::Locked;
     }
     if (m_recording.Open(folder, CKXBuffer::kModeAppend, heads.data(), static_cast<unsigned>(heads.size())) ==
         0) {
         why = "its recording cannot be continued: " + m_recording.GetErrorText();
         m_folderLock.Release();
-        return false;
+        return FoundNight::Other;
     }
     int count = 0;
     const int* device = m_recording.GetDeviceTime(count);
@@ -295,7 +298,7 @@ bool CVY7Listener::ContinueNight(const std::filesystem::path& record, const std:
         why = "its time index or start cannot be read";
         m_recording.Close();
         m_folderLock.Release();
-        return false;
+        return FoundNight::Other;
     }
     m_deviceStartEpoch = deviceStart;
     m_localStartEpoch = localStart;
@@ -307,7 +310,7 @@ bool CVY7Listener::ContinueNight(const std::filesystem::path& record, const std:
     m_lastLocalMs = local[count - 1];
     m_lastLocalSecond = m_lastLocalMs / 1000;
     m_firstLocalMs = local[0];
-    return true;
+    return FoundNight::Continued;
 }
 
 void CVY7Listener::OnOtherData1(CVY7OtherData1Hz* record) {
@@ -716,19 +719,29 @@ int CVY7Listener::CreateRecording(double deviceStart, double localStart) {
         // was interrupted goes on; any other is left as it is, and this night
         // is recorded in a new record folder beside it.
         std::string why;
-        if (ContinueNight(appPath->GetUsrDataDir(), appPath->GetPCDataDir(), heads, why)) {
-            m_continued = true;
-            QEL_LOG_WARN("The interrupted night in %s is continued after its device second %lld",
-                         appPath->GetUsrDataDir().c_str(), static_cast<long long>(m_lastDeviceSecond));
-            WriteChannelsToRecording(true);
-            return 1;
+        switch (ContinueNight(appPath->GetUsrDataDir(), appPath->GetPCDataDir(), heads, why)) {
+            case FoundNight::Continued:
+                m_continued = true;
+                QEL_LOG_WARN("The interrupted night in %s is continued after its device second %lld",
+                             appPath->GetUsrDataDir().c_str(), static_cast<long long>(m_lastDeviceSecond));
+                WriteChannelsToRecording(true);
+                return 1;
+            case FoundNight::Locked:
+                // A lock on the night's lock, whatever its kind, is told as
+                // one found when the folder was entered.
+                if (!CNightFolder::LeaveLive(*appPath, why, m_folderTold, m_createProblem))
+                    return 0;
+                break;
+            case FoundNight::Other: {
+                const std::filesystem::path beside =
+                    appPath->GetUsrDataDir().parent_path() / QEL::Util::CGUIDGenerator::GeneratorGUID();
+                QEL_LOG_WARN("The record folder %s holds a night that is not continued (%s); this night is "
+                             "recorded in %s",
+                             appPath->GetUsrDataDir().c_str(), why.c_str(), beside.c_str());
+                appPath->SetUsrDataDir(beside);
+                break;
+            }
         }
-        const std::filesystem::path beside =
-            appPath->GetUsrDataDir().parent_path() / QEL::Util::CGUIDGenerator::GeneratorGUID();
-        QEL_LOG_WARN("The record folder %s holds a night that is not continued (%s); this night is recorded "
-                     "in %s",
-                     appPath->GetUsrDataDir().c_str(), why.c_str(), beside.c_str());
-        appPath->SetUsrDataDir(beside);
     }
     if (!CNightFolder::EnterLive(*appPath, m_folderTold, m_createProblem))
         return 0;

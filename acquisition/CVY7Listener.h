@@ -18,9 +18,10 @@
 // when it was moved or removed, or raises the alarm once when it cannot. The
 // clean end marks the night ended in its recording, so a lock file left or
 // put beside it never makes it continue: only an interrupted night goes
-// on. A
-// write the disk refuses (full, or an I/O error) is an alarm to the owner at
-// once: recording stops, the index keeps only the seconds every channel holds,
+// on, and one whose lock another program holds, even shared, is left and
+// told as any lock found in the night's place. A write the disk refuses
+// (full, or an I/O error) is an alarm to the owner at once: recording
+// stops, the index keeps only the seconds every channel holds,
 // the live curves go on, and every few seconds the waiting bytes are tried
 // again; once the disk takes them the night goes on after a gap in the time
 // index (filler would take the room the disk gave back). A fill mark the
@@ -146,12 +147,17 @@ private:
     void UpdateBattery(int batteryAD);
     // 1 when the start succeeded (the recording exists afterwards).
     int StartRecording(std::int64_t deviceEpoch, std::int64_t localEpoch, int arrivalMs);
+    // What became of a night found in the record folder.
+    enum class FoundNight {
+        Continued, // this recorder's interrupted night goes on
+        Other,     // any other night: left as it is
+        Locked,    // this recorder's interrupted night, whose lock another program holds (of either kind)
+    };
     // Opens the interrupted night of this recorder in `record` (its
     // recording in `folder`) for appending and takes its start and last
-    // stored second; false, with `why`, when the folder holds any other
-    // night (left as it is).
-    bool ContinueNight(const std::filesystem::path& record, const std::filesystem::path& folder,
-                       const std::vector<QEL::VY7::Buffer::FileDataHead>& heads, std::string& why);
+    // stored second; otherwise `why` says why not.
+    FoundNight ContinueNight(const std::filesystem::path& record, const std::filesystem::path& folder,
+                             const std::vector<QEL::VY7::Buffer::FileDataHead>& heads, std::string& why);
     // Takes the lock of the record folder the paths name; one held by another
     // program or planted since the folder was entered sends the night to a
     // new folder beside it, whose lock is taken. False with m_createProblem.

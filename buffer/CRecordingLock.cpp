@@ -127,9 +127,14 @@ bool CRecordingLock::Acquire(const std::filesystem::path& recordFolder) {
             return false;
         if (LockFile(fd, LOCK_EX) != 0) {
             const int error = errno;
+            // A shared lock is none a recording takes, yet it keeps the lock
+            // from us all the same: the refusal says which kind was found.
+            const bool shared = error == EWOULDBLOCK && LockFile(fd, LOCK_SH) == 0;
             ::close(fd);
             if (error == EWOULDBLOCK)
-                return Refuse(Refusal::Busy, file.string() + " is held by another program");
+                return Refuse(Refusal::Busy,
+                              file.string() + (shared ? " is held by another program under a shared lock"
+                                                      : " is held by another program"));
             return Refuse(Refusal::CannotOpen, file.string() + " cannot be locked: " + std::strerror(error));
         }
         if (NamesFile(file, fd)) {

@@ -59,7 +59,8 @@ public:
     // others keep seeing it held. Lost when nothing is held.
     Hold Keep();
     Refusal GetRefusal() const { return m_refusal; }
-    // The refusal in words for the log: the file or folder and what is wrong with it.
+    // The refusal in words for the log: the file or folder and what is wrong
+    // with it (for Busy, whether the other holds it under a shared lock).
     const std::string& GetProblem() const { return m_problem; }
 
     // True while a program (this one included) holds the lock of the folder,

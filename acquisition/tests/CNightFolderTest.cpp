@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedCase{"LockHeldByAnotherProgram", Planted::LockHeld,
                     "Recording.lock is held: the night is being recorded", true},
         PlantedCase{"LockSharedByAnotherProgram", Planted::LockShared,
-                    "Recording.lock is held by another program", true},
+                    "Recording.lock is held by another program under a shared lock", true},
         PlantedCase{"FifoAsASignalFile", Planted::FifoAsSignalFile,
                     "PC_RawData/Signal1.dat is a FIFO, not a plain file", true},
         PlantedCase{"SignalFileOfAnotherUser", Planted::SignalFileOfAnotherUser,

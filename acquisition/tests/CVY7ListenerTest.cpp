@@ -19,6 +19,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace AcqTest;
 using QEL::DAq::CVY7Listener;
@@ -784,14 +787,29 @@ struct LeftNightCase {
     bool otherRecorder; // another recorder comes
     bool beingRecorded; // another program holds the folder's lock
     bool forgedLock;    // a lock file nobody holds is put beside the ended night
+    bool sharedLock;    // another program holds the killed night's left lock shared
+    const char* told;   // what the one alarm says was found; none when null
 };
 
 class NightInTheFolder : public testing::TestWithParam<LeftNightCase> {};
 
+// A shared lock another program holds on a file while this lives.
+struct SharedHold {
+    SharedHold() = default;
+    SharedHold(const SharedHold&) = delete;
+    SharedHold& operator=(const SharedHold&) = delete;
+    ~SharedHold() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd = -1;
+};
+
 } // namespace
 
 // A record folder that holds any night this recorder cannot continue is left
-// exactly as it is; the new night is recorded in a folder beside it.
+// exactly as it is; the new night is recorded in a folder beside it. A lock
+// found on the night's lock, whatever its kind, is told.
 TEST_P(NightInTheFolder, IsLeftAsItIsAndTheNewNightGoesBesideIt) {
     const LeftNightCase& c = GetParam();
     CFakeRecorder first("J8P-1", kDeviceJ8Pro);
@@ -804,6 +822,15 @@ TEST_P(NightInTheFolder, IsLeftAsItIsAndTheNewNightGoesBesideIt) {
     QEL::VY7::Buffer::CRecordingLock holder;
     if (c.beingRecorded) {
         ASSERT_TRUE(holder.Acquire(record));
+    }
+    const fs::path lock = record / QEL::VY7::Buffer::CRecordingLock::kFileName;
+    SharedHold shared;
+    if (c.sharedLock) {
+        shared.fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(shared.fd, 0);
+        ASSERT_EQ(::flock(shared.fd, LOCK_SH | LOCK_NB), 0);
+        ASSERT_TRUE(QEL::VY7::Buffer::CRecordingLock::WasInterrupted(record))
+            << "free to a look, which shares it";
     }
     if (c.forgedLock) {
         std::ofstream{record / QEL::VY7::Buffer::CRecordingLock::kFileName};
@@ -827,13 +854,23 @@ TEST_P(NightInTheFolder, IsLeftAsItIsAndTheNewNightGoesBesideIt) {
     if (!c.beingRecorded) {
         EXPECT_EQ(FolderBytes(record), lockBefore) << "and its lock file too";
     }
+    if (c.told == nullptr) {
+        EXPECT_TRUE(f.Owner().alarms.empty()) << f.Owner().alarms.front();
+    } else {
+        ASSERT_EQ(f.Owner().alarms.size(), 1u) << "told once";
+        const std::string& told = f.Owner().alarms[0];
+        EXPECT_NE(told.find("left as it is (" + lock.string() + c.told), std::string::npos) << told;
+        EXPECT_NE(told.find("the night is recorded in " + beside.string()), std::string::npos) << told;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(RecorderListener, NightInTheFolder,
-                         testing::Values(LeftNightCase{"EndedNight", true, false, false, false},
-                                         LeftNightCase{"EndedNightWithAForgedLock", true, false, false, true},
-                                         LeftNightCase{"AnotherRecordersNight", false, true, false, false},
-                                         LeftNightCase{"NightBeingRecorded", false, false, true, false}),
-                         [](const testing::TestParamInfo<LeftNightCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    RecorderListener, NightInTheFolder,
+    testing::Values(LeftNightCase{"EndedNight", true, false, false, false, false, nullptr},
+                    LeftNightCase{"EndedNightWithAForgedLock", true, false, false, true, false, nullptr},
+                    LeftNightCase{"AnotherRecordersNight", false, true, false, false, false, nullptr},
+                    LeftNightCase{"NightBeingRecorded", false, false, true, false, false,
+                                  " is held: the night is being recorded"},
+                    LeftNightCase{"KilledNightWhoseLockIsHeldShared", false, false, false, false, true,
+                                  " is held by another program under a shared lock"}),
+    [](const testing::TestParamInfo<LeftNightCase>& info) { return std::string(info.param.name); });

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +105,26 @@ TEST_F(RecordingLockTest, ALockOfAnotherNameIsItsOwnAndARefusalSaysWhetherItIsHe
     analysis.Release();
     EXPECT_FALSE(fs::exists(m_folder / "Other.lock"));
     EXPECT_TRUE(second.Acquire(m_folder));
+}
+
+// A lock another program holds, under a shared lock (which no recording
+// takes) or not, is refused as busy, and the refusal says which it found.
+TEST_F(RecordingLockTest, ALockHeldSharedIsRefusedAsHeldAndSaidToBeShared) {
+    const fs::path file = m_folder / CRecordingLock::kFileName;
+    for (const bool shared : {true, false}) {
+        std::ofstream{file}; // the last holder's clean end removed it
+        const int other = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB), 0);
+        CRecordingLock lock;
+        EXPECT_FALSE(lock.Acquire(m_folder)) << "shared " << shared;
+        EXPECT_EQ(lock.GetRefusal(), Refusal::Busy);
+        EXPECT_EQ(lock.GetProblem(),
+                  file.string() + (shared ? " is held by another program under a shared lock"
+                                          : " is held by another program"));
+        ::close(other);
+        EXPECT_TRUE(lock.Acquire(m_folder)) << "free once the other lets go";
+    }
 }
 
 // The lock's path under a recording that holds it: moved away, the lock is

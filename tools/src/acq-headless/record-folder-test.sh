@@ -5,12 +5,14 @@
 # PC_RawData link in the night's folder, a FIFO, a file; or, inside root's
 # own group-writable night folder, a FIFO as its Recording.lock, a
 # Recording.lock the member holds locked, a FIFO as a signal file, a link or
-# a file of the member's as its PersonalDB. For each, as acq-headless
-# records the recorder's GUID: nothing behind the link or in the planted
-# entry changes (listing and sha1 before and after), the message names what
-# was found, why, and where the night went, and the night is recorded in a
-# new folder beside it and listed among the root's cases. The nights run at
-# once.
+# a file of the member's as its PersonalDB; or root's Recording.lock, left
+# alone or by root's night of this recorder killed there, which the member
+# holds under a shared lock (free to a look, which shares it, yet no night
+# can take it). For each, as acq-headless records the recorder's GUID:
+# nothing behind the link or in the planted entry changes (listing and sha1
+# before and after), the one alarm names what was found, why, and where the
+# night went, and the night is recorded in a new folder beside it and listed
+# among the root's cases. The nights run at once.
 # Usage: record-folder-test.sh BIN_DIR
 set -u
 bin=$1
@@ -48,9 +50,42 @@ root_folder() {
   [ -z "${2:-}" ] || { mkdir "$1/$2" && chgrp nogroup "$1/$2" && chmod 2775 "$1/$2"; }
 }
 
+# The member holds file $1 under a shared lock: no child of its own, the
+# holder is the job, ended with the script. Held once root can no longer
+# take it, though a look, which shares it, still can.
+hold_shared() {
+  "${member[@]}" flock --shared --no-fork "$1" sleep 600 &
+  for _ in $(seq 600); do flock -n "$1" true || break; sleep 0.05; done
+  ! flock -n "$1" true || fail "the member does not hold $1"
+  flock -n --shared "$1" true || fail "$1 is not held shared"
+}
+
+# Root's night of the recorder with GUID $2 in data root $work/$1, killed
+# (SIGKILL) once its time index on the disk holds a second: its
+# Recording.lock is left as a killed night leaves it, and the same recorder
+# would continue it.
+killed_night() {
+  local name=$1 g=$2 pid rec killed_port
+  local index="$work/$name/documents/Kestrov Files/RecordData/{$g}/PC_RawData/Signal.time"
+  "$bin/acq-headless" --out "$work/$name" --model j8pro --recorder-port 0 --idle-exit 60000 \
+    >"$work/$name-killed.out" 2>"$work/$name-killed.log" &
+  pid=$!
+  listen_ports "$work/$name-killed.log" "$name, the night to kill" killed_port
+  "$bin/vy7-recorder" --model j8pro --speed 10 --duration 600 --guid "$g" --tcp "127.0.0.1:$killed_port" \
+    >/dev/null 2>"$work/$name-killed-recorder.log" &
+  rec=$!
+  for _ in $(seq 1200); do [ "$(stat -c %s "$index" 2>/dev/null || echo 0)" -gt 512 ] && break; sleep 0.1; done
+  kill -9 "$pid"
+  wait "$pid" 2>/dev/null
+  kill "$rec"
+  wait "$rec" 2>/dev/null
+  [ "$(stat -c %s "$index" 2>/dev/null || echo 0)" -gt 512 ] || fail "$name: the night to kill stored no second"
+  [ -f "$(dirname "$(dirname "$index")")/Recording.lock" ] || fail "$name: the killed night left no lock file"
+}
+
 # NAME KIND: the member's plant in the night's place, or in root's night
 # folder there, in root NAME.
-cases="link samples-link fifo file lock-fifo lock-held signal-fifo db-link db-file"
+cases="link samples-link fifo file lock-fifo lock-held signal-fifo db-link db-file lock-shared night-shared"
 declare -A guid port acq
 for name in $cases; do
   cp -a "$work/template" "$work/$name"
@@ -72,6 +107,8 @@ for name in $cases; do
       # Held once root can no longer take it.
       for _ in $(seq 600); do flock -n "$place/Recording.lock" true || break; sleep 0.05; done
       ! flock -n "$place/Recording.lock" true || fail "$name: the member does not hold the lock" ;;
+    lock-shared) root_folder "$place" PC_RawData && : >"$place/Recording.lock" && hold_shared "$place/Recording.lock" ;;
+    night-shared) killed_night "$name" "$g" && hold_shared "$place/Recording.lock" ;;
     signal-fifo) root_folder "$place" PC_RawData && "${member[@]}" mkfifo "$place/PC_RawData/Signal1.dat" ;;
     db-link) root_folder "$place" && "${member[@]}" ln -s "$behind/kept/notes.txt" "$place/PersonalDB" ;;
     db-file) root_folder "$place" && "${member[@]}" sh -c 'echo "a member'"'"'s rows" >"$1"' sh "$place/PersonalDB" ;;
@@ -114,6 +151,7 @@ for name in $cases; do
     samples-link) why="$place/PC_RawData is a symbolic link" ;;
     lock-fifo) why="$place/Recording.lock is no plain file (a FIFO)" ;;
     lock-held) why="$place/Recording.lock is held: the night is being recorded" ;;
+    lock-shared | night-shared) why="$place/Recording.lock is held by another program under a shared lock" ;;
     signal-fifo) why="$place/PC_RawData/Signal1.dat is a FIFO, not a plain file" ;;
     db-link) why="$place/PersonalDB is a symbolic link, which is not followed" ;;
     db-file) why="$place/PersonalDB belongs to another user (uid $(id -u nobody))" ;;
