@@ -53,8 +53,35 @@ std::int64_t CaseIdValue(std::uint64_t caseId) {
     return static_cast<std::int64_t>(caseId);
 }
 
+// A transfer row keeps the GUID bare (36 characters); earlier versions wrote
+// it in braces, and such rows name the same case. Every look-up, update and
+// delete matches both forms; an update rewrites a braced row to the bare form.
+struct GuidForms {
+    std::string bare;
+    std::string braced;
+};
+
+GuidForms FormsOf(std::string_view guid) {
+    if (guid.size() >= 2 && guid.front() == '{' && guid.back() == '}')
+        guid = guid.substr(1, guid.size() - 2);
+    GuidForms forms{std::string(guid), std::string()};
+    // An empty GUID stays empty: "{}" is no form of it.
+    forms.braced = forms.bare.empty() ? forms.bare : "{" + forms.bare + "}";
+    return forms;
+}
+
+// "guid IN (?n, ?n+1)"; bound by BindGuid.
+std::string GuidMatch(int first) {
+    return "guid IN (?" + std::to_string(first) + ", ?" + std::to_string(first + 1) + ")";
+}
+
+void BindGuid(SQLiteStatement& st, const GuidForms& forms, int first) {
+    st.BindString(first, forms.bare);
+    st.BindString(first + 1, forms.braced);
+}
+
 // Rows selected by GUID when it is given, by case id only when it is non-zero;
-// `first` is the parameter number of the first of them.
+// `first` is the parameter number of the first of them (the GUID takes two).
 struct Selector {
     std::string where;
     bool empty = true;
@@ -64,7 +91,8 @@ Selector SelectRows(std::string_view guid, std::uint64_t caseId, int first) {
     Selector s;
     int n = first;
     if (!guid.empty()) {
-        s.where = "guid=?" + std::to_string(n++);
+        s.where = GuidMatch(n);
+        n += 2;
         s.empty = false;
     }
     if (caseId != 0) {
@@ -76,10 +104,21 @@ Selector SelectRows(std::string_view guid, std::uint64_t caseId, int first) {
 
 void BindSelector(SQLiteStatement& st, std::string_view guid, std::uint64_t caseId, int first) {
     int n = first;
-    if (!guid.empty())
-        st.BindString(n++, std::string(guid));
+    if (!guid.empty()) {
+        BindGuid(st, FormsOf(guid), n);
+        n += 2;
+    }
     if (caseId != 0)
         st.BindInt64(n, CaseIdValue(caseId));
+}
+
+// ", guid=CASE ..." turning the braced form of the GUID bound at `first` into
+// its bare one; rows selected by case id alone keep their GUID.
+std::string BareRewrite(std::string_view guid, int first) {
+    if (guid.empty())
+        return {};
+    return ", guid=CASE WHEN guid=?" + std::to_string(first + 1) + " THEN ?" + std::to_string(first) +
+           " ELSE guid END";
 }
 
 bool ParseInteger(std::string_view text, std::int64_t& value) {
@@ -195,8 +234,8 @@ const char* CCloudPatientFileDao::TableOf(Transfer transfer) {
 int CCloudPatientFileDao::CountByGuid(Transfer transfer, std::string_view guid, int& count) {
     const std::string table = TableOf(transfer);
     return ReadRows(
-        "SELECT count(*) FROM " + table + " WHERE guid=?1",
-        [&](SQLiteStatement& st) { st.BindString(1, std::string(guid)); },
+        "SELECT count(*) FROM " + table + " WHERE " + GuidMatch(1),
+        [&](SQLiteStatement& st) { BindGuid(st, FormsOf(guid), 1); },
         [&](SQLiteStatement& st) { count = st.GetColumnInt(0); });
 }
 
@@ -245,8 +284,8 @@ int CCloudPatientFileDao::UpdateIntColumn(Transfer transfer, std::string_view co
     if (rows.empty)
         return 1;
     const std::string table = TableOf(transfer);
-    return ExecBound("UPDATE " + table + " SET " + std::string(column) + "=?1, endTime=?2 WHERE " +
-                         rows.where,
+    return ExecBound("UPDATE " + table + " SET " + std::string(column) + "=?1, endTime=?2" +
+                         BareRewrite(guid, 3) + " WHERE " + rows.where,
                      [&](SQLiteStatement& st) {
                          st.BindInt64(1, number);
                          st.BindString(2, Now());
@@ -265,7 +304,8 @@ int CCloudPatientFileDao::UpdateStringColumn(Transfer transfer, std::string_view
     if (rows.empty)
         return 1;
     const std::string table = TableOf(transfer);
-    return ExecBound("UPDATE " + table + " SET " + std::string(column) + "=?1 WHERE " + rows.where,
+    return ExecBound("UPDATE " + table + " SET " + std::string(column) + "=?1" + BareRewrite(guid, 2) +
+                         " WHERE " + rows.where,
                      [&](SQLiteStatement& st) {
                          st.BindString(1, std::string(text));
                          BindSelector(st, guid, caseId, 2);
@@ -293,10 +333,11 @@ int CCloudPatientFileDao::UpdateDownloadRecordStringColumn(std::string_view colu
 }
 
 int CCloudPatientFileDao::UpdateUploadRecordCaseId(std::string_view guid, std::uint64_t caseId) {
-    return ExecBound("UPDATE UploadPatientFile SET case_id=?1 WHERE guid=?2", [&](SQLiteStatement& st) {
-        st.BindInt64(1, CaseIdValue(caseId));
-        st.BindString(2, std::string(guid));
-    });
+    return ExecBound("UPDATE UploadPatientFile SET case_id=?1, guid=?2 WHERE " + GuidMatch(2),
+                     [&](SQLiteStatement& st) {
+                         st.BindInt64(1, CaseIdValue(caseId));
+                         BindGuid(st, FormsOf(guid), 2);
+                     });
 }
 
 int CCloudPatientFileDao::GetRecords(Transfer transfer, std::vector<_CloudUpAndDownRecord>& out, int state,
@@ -335,14 +376,16 @@ int CCloudPatientFileDao::GetOneRecord(Transfer transfer, _CloudUpAndDownRecord&
         return 0; // 0 is "no case id yet", never a key
     std::string sql = transfer == Transfer::Upload ? "SELECT * FROM UploadPatientFile"
                                                    : "SELECT * FROM DownloadPatientFile";
-    sql += guid ? " WHERE guid = ?1" : " WHERE case_id = ?1";
+    // Rows in table order: the last match wins.
+    sql += guid ? " WHERE " + GuidMatch(1) : std::string(" WHERE case_id = ?1");
+    sql += " ORDER BY id";
     _CloudUpAndDownRecord read = record;
     bool found = false;
     const int ok = ReadRows(
         sql,
         [&](SQLiteStatement& st) {
             if (guid)
-                st.BindString(1, *guid);
+                BindGuid(st, FormsOf(*guid), 1);
             else
                 st.BindInt64(1, CaseIdValue(caseId));
         },
@@ -358,8 +401,8 @@ int CCloudPatientFileDao::GetOneRecord(Transfer transfer, _CloudUpAndDownRecord&
 
 int CCloudPatientFileDao::DeleteByGuid(Transfer transfer, std::string_view guid) {
     const std::string table = TableOf(transfer);
-    return ExecBound("DELETE FROM " + table + " WHERE guid = ?1",
-                     [&](SQLiteStatement& st) { st.BindString(1, std::string(guid)); });
+    return ExecBound("DELETE FROM " + table + " WHERE " + GuidMatch(1),
+                     [&](SQLiteStatement& st) { BindGuid(st, FormsOf(guid), 1); });
 }
 
 int CCloudPatientFileDao::GetUploadRecords(std::vector<_CloudUpAndDownRecord>& out, int state,

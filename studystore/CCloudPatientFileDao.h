@@ -9,7 +9,11 @@
 // unpacked and imported, 3 a report uploaded (report_time set).
 //
 // Rows are found by GUID or by the server's case id (64-bit). An empty GUID
-// means "not given", and a case id of 0 never selects rows. Passwords are kept
+// means "not given", and a case id of 0 never selects rows. A row is written
+// with the GUID it is given (the transfer code gives it bare, 36 characters);
+// a GUID given to a look-up, update or delete selects the rows holding it bare
+// or in braces, as earlier versions wrote it, and an update selecting a row by
+// its GUID leaves it bare. Passwords are kept
 // only when the user asked to remember them, and then only enciphered under
 // a per-user key outside the data folders; they are never logged.
 

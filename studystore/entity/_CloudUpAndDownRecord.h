@@ -12,7 +12,8 @@ struct _CloudUpAndDownRecord {
     std::int64_t patient_id = 0;
     // The cloud user's id.
     std::int64_t user_id = 0;
-    // The recording's GUID text, in braces as in "PatientBasicInfo".
+    // The recording's GUID text without braces (36 characters); rows of
+    // earlier versions hold it in braces as "PatientBasicInfo" does.
     std::string guid;
     // Given by the server to an uploaded recording; 0 before.
     std::uint64_t case_id = 0;
