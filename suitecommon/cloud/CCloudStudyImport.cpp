@@ -225,8 +225,8 @@ bool CCloudStudyImport::MergeReport(const _CloudPatientFile& file, const std::st
     }
     CCloudPatientFileDao rows;
     if (rows.Open(m_sysDBPath)) {
-        rows.UpdateUploadRecordIntColumn("state", "2", Braced(guid), 0);
-        rows.UpdateUploadRecordStringColumn("report_time", FormatTime(file.reportTime), Braced(guid), 0);
+        rows.UpdateUploadRecordIntColumn("state", "2", guid, 0);
+        rows.UpdateUploadRecordStringColumn("report_time", FormatTime(file.reportTime), guid, 0);
     }
     return true;
 }

@@ -68,7 +68,7 @@ _CloudUpAndDownRecord RecordOf(const _CloudPatientFile& file, const _CloudUser* 
     _CloudUpAndDownRecord row;
     row.patient_id = static_cast<std::int64_t>(file.patient.patientId);
     row.user_id = user != nullptr ? static_cast<std::int64_t>(user->doctorId) : 0;
-    row.guid = Braced(guid);
+    row.guid = guid; // bare, as a transfer row keeps it
     row.case_id = file.caseId;
     row.sub_user = ToUtf8(file.communityName);
     row.sub_org = ToUtf8(file.communityHospitalName);
@@ -305,7 +305,7 @@ TransferResult CQELFileHandle::UploadFile(const _CloudPatientFile* file) {
     if (!rows.Open(m_folders.sysDBPath))
         return TransferResult::Failed;
     _CloudUpAndDownRecord row;
-    if (rows.GetOneUploadRecordByGuid(row, Braced(guid))) {
+    if (rows.GetOneUploadRecordByGuid(row, guid)) {
         if (row.state > 0)
             return TransferResult::Nothing;
         if (row.state >= -1 && fs::is_regular_file(archive, error)) {
@@ -339,7 +339,7 @@ void CQELFileHandle::EndUploadFile(const _CloudPatientFile* file, int cancel) {
         return;
     CCloudPatientFileDao rows;
     _CloudUpAndDownRecord row;
-    if (rows.Open(m_folders.sysDBPath) && rows.GetOneUploadRecordByGuid(row, Braced(*guid))) {
+    if (rows.Open(m_folders.sysDBPath) && rows.GetOneUploadRecordByGuid(row, *guid)) {
         if (row.state > 0)
             return;
         if (row.state == 0 && m_client != nullptr)
@@ -348,7 +348,7 @@ void CQELFileHandle::EndUploadFile(const _CloudPatientFile* file, int cancel) {
             if (Job* job = FindJob(*guid))
                 RemoveJob(job);
             RemoveQuietly(ArchiveOf(*guid));
-            rows.DeleteOneUploadRecordByGuid(Braced(*guid));
+            rows.DeleteOneUploadRecordByGuid(*guid);
         }
         return;
     }
@@ -372,8 +372,13 @@ TransferResult CQELFileHandle::DownloadFile(const _CloudPatientFile* file) {
     if (!rows.Open(m_folders.sysDBPath))
         return TransferResult::Failed;
     _CloudUpAndDownRecord row;
-    const bool hasRow = rows.GetOneDownloadRecordByGuid(row, Braced(guid)) != 0;
-    if (hasRow && row.state > 1)
+    const bool hasRow = rows.GetOneDownloadRecordByGuid(row, guid) != 0;
+    CPatientDao patients;
+    const bool registered =
+        patients.Open(m_folders.sysDBPath) && patients.IsDataExistByGUID(Braced(guid)) != 0;
+    // A done row stops the download only while its study is here: one deleted
+    // since, by a version that left the row behind, is downloaded again.
+    if (hasRow && row.state > 1 && registered)
         return TransferResult::Nothing;
     if (hasRow && row.state == 1 && fs::is_regular_file(archive, error) &&
         SameTextNoCase(FileSha1(archive), copy.sha1)) {
@@ -381,8 +386,7 @@ TransferResult CQELFileHandle::DownloadFile(const _CloudPatientFile* file) {
         return StartJob(job) ? TransferResult::Started : TransferResult::Failed;
     }
     if (!(hasRow && row.state == 0)) {
-        CPatientDao patients;
-        if (patients.Open(m_folders.sysDBPath) && patients.IsDataExistByGUID(Braced(guid)))
+        if (registered)
             return TransferResult::Nothing;
         if (!rows.AddOneDownloadRecord(RecordOf(copy, m_user, guid, 0)))
             return TransferResult::Failed;
@@ -403,14 +407,14 @@ void CQELFileHandle::EndDownloadFile(const _CloudPatientFile* file, int cancel) 
     CCloudPatientFileDao rows;
     _CloudUpAndDownRecord row;
     const bool open = rows.Open(m_folders.sysDBPath) != 0;
-    if (open && rows.GetOneDownloadRecordByGuid(row, Braced(*guid)) && row.state == 0 && m_client != nullptr)
+    if (open && rows.GetOneDownloadRecordByGuid(row, *guid) && row.state == 0 && m_client != nullptr)
         m_client->CancelDownload(file->caseId);
     if (Job* job = FindJob(*guid))
         RemoveJob(job);
     if (cancel != 0) {
         RemoveQuietly(ArchiveOf(*guid));
         if (open)
-            rows.DeleteOneDownloadRecordByGuid(Braced(*guid));
+            rows.DeleteOneDownloadRecordByGuid(*guid);
     }
 }
 
@@ -473,8 +477,8 @@ void CQELFileHandle::OnGetCaseId(std::uint64_t caseId, const std::string& guid) 
     CCloudPatientFileDao rows;
     if (!rows.Open(m_folders.sysDBPath))
         return;
-    rows.UpdateUploadRecordCaseId(Braced(*checked), caseId);
-    rows.UpdateUploadRecordIntColumn("state", "0", Braced(*checked), caseId);
+    rows.UpdateUploadRecordCaseId(*checked, caseId);
+    rows.UpdateUploadRecordIntColumn("state", "0", *checked, caseId);
     for (auto& current : m_files)
         if (*checked == current.guid)
             current.caseId = caseId;
@@ -490,8 +494,7 @@ void CQELFileHandle::OnUploadFileResult(std::uint64_t caseId, int result) {
     if (!rows.Open(m_folders.sysDBPath) || !rows.GetOneUploadRecordByCaseId(row, caseId))
         return;
     rows.UpdateUploadRecordIntColumn("state", "1", row.guid, caseId);
-    const std::string bare = row.guid.size() > 2 ? row.guid.substr(1, row.guid.size() - 2) : std::string();
-    const auto guid = CheckedGuid(bare.c_str());
+    const auto guid = CheckedGuid(Unbraced(row.guid).c_str());
     if (!guid)
         return;
     if (Job* job = FindJob(*guid))
@@ -506,8 +509,7 @@ void CQELFileHandle::OnDownLoadFileResult(std::uint64_t caseId, int result) {
     _CloudUpAndDownRecord row;
     if (!rows.Open(m_folders.sysDBPath) || !rows.GetOneDownloadRecordByCaseId(row, caseId))
         return;
-    const std::string bare = row.guid.size() > 2 ? row.guid.substr(1, row.guid.size() - 2) : std::string();
-    const auto guid = CheckedGuid(bare.c_str());
+    const auto guid = CheckedGuid(Unbraced(row.guid).c_str());
     if (!guid)
         return;
     rows.UpdateDownloadRecordIntColumn("state", "1", row.guid, caseId);
@@ -537,8 +539,7 @@ void CQELFileHandle::OnUploadReportResult(std::uint64_t caseId) {
         return;
     rows.UpdateDownloadRecordIntColumn("state", "3", row.guid, caseId);
     rows.UpdateDownloadRecordStringColumn("report_time", Now(), row.guid, caseId);
-    const std::string bare = row.guid.size() > 2 ? row.guid.substr(1, row.guid.size() - 2) : std::string();
-    const auto guid = CheckedGuid(bare.c_str());
+    const auto guid = CheckedGuid(Unbraced(row.guid).c_str());
     if (!guid)
         return;
     if (Job* job = FindJob(*guid))
@@ -551,8 +552,7 @@ void CQELFileHandle::OnDownLoadReportResult(std::uint64_t caseId) {
     _CloudUpAndDownRecord row;
     if (!rows.Open(m_folders.sysDBPath) || !rows.GetOneUploadRecordByCaseId(row, caseId))
         return;
-    const std::string bare = row.guid.size() > 2 ? row.guid.substr(1, row.guid.size() - 2) : std::string();
-    const auto guid = CheckedGuid(bare.c_str());
+    const auto guid = CheckedGuid(Unbraced(row.guid).c_str());
     if (!guid)
         return;
     if (Job* job = FindJob(*guid); job != nullptr && !job->IsStarted())
@@ -610,8 +610,8 @@ void CQELFileHandle::OnRecordPacked(Job& job, bool succeeded) {
     file.size = error ? 0 : static_cast<std::uint32_t>(size);
     CCloudPatientFileDao rows;
     if (rows.Open(m_folders.sysDBPath)) {
-        rows.UpdateUploadRecordIntColumn("state", "-1", Braced(guid), 0);
-        rows.UpdateUploadRecordIntColumn("size", std::to_string(file.size), Braced(guid), 0);
+        rows.UpdateUploadRecordIntColumn("state", "-1", guid, 0);
+        rows.UpdateUploadRecordIntColumn("size", std::to_string(file.size), guid, 0);
     }
     UpdateCurrent(file);
     const _CloudPatientFile copy = file;
@@ -642,13 +642,13 @@ void CQELFileHandle::OnRecordUnpacked(Job& job, bool succeeded) {
         RemoveQuietly(staging);
     CCloudPatientFileDao rows;
     if (rows.Open(m_folders.sysDBPath)) {
-        rows.UpdateDownloadRecordIntColumn("state", registration == Registration::Failed ? "0" : "2",
-                                           Braced(guid), 0);
+        rows.UpdateDownloadRecordIntColumn("state", registration == Registration::Failed ? "0" : "2", guid,
+                                           0);
         if (registered && m_user != nullptr && m_user->type == 1) {
             _CloudUpAndDownRecord row = RecordOf(file, m_user, guid, 1);
             row.endTime = FormatTime(file.createTime);
             rows.AddOneUploadRecord(row);
-            rows.UpdateUploadRecordIntColumn("state", "1", Braced(guid), 0);
+            rows.UpdateUploadRecordIntColumn("state", "1", guid, 0);
         }
     }
     NotifyMain(WM_CLOUD_FILE_DECOMPRESS_DONE, guid, !registered);

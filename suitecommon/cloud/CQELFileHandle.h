@@ -2,8 +2,10 @@
 // The transfer orchestrator: packs a study's record folder before its upload,
 // unpacks and registers a downloaded study, packs and merges reports, and
 // keeps the bookkeeping rows ("UploadPatientFile", "DownloadPatientFile") of
-// the system database. Lives on the user-interface thread; the packing and
-// unpacking run as jobs (CQELCompressWnd) on worker threads.
+// the system database, which hold the GUID without braces (rows of earlier
+// versions, in braces, are read and updated as the same case). Lives on the
+// user-interface thread; the packing and unpacking run as jobs
+// (CQELCompressWnd) on worker threads.
 //
 // Every GUID from a case record is checked (8-4-4-4-12, taken in upper case)
 // before it builds a path. One job per GUID at a time. A failed packing
@@ -15,7 +17,8 @@
 // they were: no archive, no staging folder, no record folder, no patient row;
 // its row goes back to 0 (to be downloaded again), unless its study was found
 // registered here already: then its row is done (2) and it is not downloaded
-// again.
+// again while the study stays registered; a done row whose study was deleted
+// since does not stop a new download.
 //
 // The main window gets WM_CLOUD_COMPRESS_DONE / WM_CLOUD_FILE_DECOMPRESS_DONE /
 // WM_CLOUD_REPORT_DECOMPRESS_DONE by SendMessage with wParam 0 on success and

@@ -52,6 +52,12 @@ std::string Braced(const std::string& guid) {
     return "{" + guid + "}";
 }
 
+std::string Unbraced(const std::string& guid) {
+    if (guid.size() >= 2 && guid.front() == '{' && guid.back() == '}')
+        return guid.substr(1, guid.size() - 2);
+    return guid;
+}
+
 void RemoveQuietly(const fs::path& path) {
     std::error_code error;
     fs::remove_all(path, error);

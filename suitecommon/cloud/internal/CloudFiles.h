@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers of the cloud study files: texts of the cloud records, the
-// braced GUID, times, and removal that never throws.
+// braced and bare GUID, times, and removal that never throws.
 
 #include "platform/win32/Win32Types.h"
 #include "studystore/entity/StudyDateTime.h"
@@ -17,6 +17,9 @@ inline constexpr const char* kPersonalDB = "PersonalDB";
 std::string ToUtf8(const wchar_t* text);
 std::wstring ToWide(const std::string& text);
 std::string Braced(const std::string& guid);
+// The GUID without its braces, as a transfer row keeps it; rows of earlier
+// versions hold it in braces.
+std::string Unbraced(const std::string& guid);
 // "YYYY-MM-DD hh:mm:ss", or "invalid".
 std::string FormatTime(const QEL::Win32::SYSTEMTIME& time);
 QEL::VY7::Entity::StudyDateTime NowAsDate();

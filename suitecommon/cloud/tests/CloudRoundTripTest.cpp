@@ -243,13 +243,13 @@ public:
         CCloudPatientFileDao rows;
         _CloudUpAndDownRecord row;
         rows.Open(folders.sysDBPath);
-        return rows.GetOneUploadRecordByGuid(row, Braced(kGuid)) ? row.state : -100;
+        return rows.GetOneUploadRecordByGuid(row, kGuid) ? row.state : -100;
     }
     int DownloadState() const {
         CCloudPatientFileDao rows;
         _CloudUpAndDownRecord row;
         rows.Open(folders.sysDBPath);
-        return rows.GetOneDownloadRecordByGuid(row, Braced(kGuid)) ? row.state : -100;
+        return rows.GetOneDownloadRecordByGuid(row, kGuid) ? row.state : -100;
     }
     _CloudPatientFile Current() const {
         std::vector<_CloudPatientFile> files;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -201,13 +202,36 @@ protected:
         CCloudPatientFileDao rows;
         _CloudUpAndDownRecord row;
         rows.Open(m_folders.sysDBPath);
-        return rows.GetOneUploadRecordByGuid(row, Braced(guid)) ? row.state : -100;
+        return rows.GetOneUploadRecordByGuid(row, guid) ? row.state : -100;
     }
     int DownloadState(const std::string& guid) {
         CCloudPatientFileDao rows;
         _CloudUpAndDownRecord row;
         rows.Open(m_folders.sysDBPath);
-        return rows.GetOneDownloadRecordByGuid(row, Braced(guid)) ? row.state : -100;
+        return rows.GetOneDownloadRecordByGuid(row, guid) ? row.state : -100;
+    }
+    // Every row of a transfer table as "guid|state|case id", sorted.
+    std::vector<std::string> Rows(bool upload) {
+        CCloudPatientFileDao rows;
+        std::vector<_CloudUpAndDownRecord> all;
+        EXPECT_TRUE(rows.Open(m_folders.sysDBPath));
+        EXPECT_TRUE(upload ? rows.GetUploadRecords(all, -1) : rows.GetDownloadRecords(all, -1));
+        std::vector<std::string> out;
+        for (const auto& row : all)
+            out.push_back(row.guid + "|" + std::to_string(row.state) + "|" + std::to_string(row.case_id));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // A row written as given (`guid` in the form an earlier version or another
+    // installation wrote it) into a table that holds none of its case.
+    void PlantRow(bool upload, const std::string& guid, int state, std::uint64_t caseId) {
+        CCloudPatientFileDao rows;
+        ASSERT_TRUE(rows.Open(m_folders.sysDBPath));
+        _CloudUpAndDownRecord row;
+        row.guid = guid;
+        row.state = state;
+        row.case_id = caseId;
+        ASSERT_TRUE(upload ? rows.AddOneUploadRecord(row) : rows.AddOneDownloadRecord(row));
     }
     bool IsRegistered(const std::string& guid) {
         CPatientDao patients;
@@ -249,10 +273,10 @@ protected:
         CCloudPatientFileDao rows;
         ASSERT_TRUE(rows.Open(m_folders.sysDBPath));
         _CloudUpAndDownRecord row;
-        row.guid = Braced(kGuid);
+        row.guid = kGuid;
         row.case_id = 91;
         ASSERT_TRUE(rows.AddOneDownloadRecord(row));
-        ASSERT_TRUE(rows.UpdateDownloadRecordIntColumn("state", std::to_string(state), Braced(kGuid), 91));
+        ASSERT_TRUE(rows.UpdateDownloadRecordIntColumn("state", std::to_string(state), kGuid, 91));
     }
 
     _CloudPatientFile DescribedCase(std::uint64_t caseId) {
@@ -351,7 +375,8 @@ TEST_F(CloudTransferTest, RecordUploadMovesTheRowThroughItsStates) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const _CloudPatientFile file = CaseOf(lower);
     ASSERT_EQ(Handle().UploadFile(&file), TransferResult::Started);
-    EXPECT_EQ(UploadState(kGuid), -2);
+    // The row is written with the GUID bare.
+    EXPECT_EQ(Rows(true), std::vector<std::string>{std::string(kGuid) + "|-2|0"});
     ASSERT_TRUE(PumpUntil([&] { return !m_client.calls.empty(); }));
 
     EXPECT_EQ(m_client.calls, std::vector<std::string>{"upload " + Braced(kGuid) + ".7z"});
@@ -374,7 +399,7 @@ TEST_F(CloudTransferTest, RecordUploadMovesTheRowThroughItsStates) {
     EXPECT_EQ(UploadState(kGuid), -1);
     Handle().OnGetCaseId(77, kGuid);
 
-    EXPECT_EQ(UploadState(kGuid), 0);
+    EXPECT_EQ(Rows(true), std::vector<std::string>{std::string(kGuid) + "|0|77"});
 
     // Started again with the archive present: straight to the client.
     m_client.calls.clear();
@@ -457,7 +482,7 @@ TEST_F(CloudTransferTest, DownloadedRecordIsCheckedUnpackedAndRegistered) {
     const _CloudPatientFile file = DescribedCase(91);
     ASSERT_EQ(Handle().DownloadFile(&file), TransferResult::Started);
     EXPECT_EQ(m_client.calls, std::vector<std::string>{"download " + Braced(kGuid) + ".7z"});
-    EXPECT_EQ(DownloadState(kGuid), 0);
+    EXPECT_EQ(Rows(false), std::vector<std::string>{std::string(kGuid) + "|0|91"});
 
     Handle().OnDownLoadFileResult(91, 500);
     EXPECT_EQ(DownloadState(kGuid), 0);
@@ -466,8 +491,9 @@ TEST_F(CloudTransferTest, DownloadedRecordIsCheckedUnpackedAndRegistered) {
     ASSERT_TRUE(PumpUntil([&] { return !m_notes.empty(); }));
     EXPECT_EQ(m_notes[0].message, QEL::Comm::WM_CLOUD_FILE_DECOMPRESS_DONE);
     EXPECT_EQ(m_notes[0].wParam, 0u);
-    EXPECT_EQ(DownloadState(kGuid), 2);
-    EXPECT_EQ(UploadState(kGuid), 1); // a role-1 user's own study returns as uploaded
+    // A role-1 user's own study returns as uploaded, its row written bare too.
+    EXPECT_EQ(Rows(false), std::vector<std::string>{std::string(kGuid) + "|2|91"});
+    EXPECT_EQ(Rows(true), std::vector<std::string>{std::string(kGuid) + "|1|91"});
     EXPECT_FALSE(fs::exists(Archive(kGuid)));
     const fs::path record = m_folders.recordDataDir / Braced(kGuid);
     EXPECT_EQ(ReadFile(record / "PC_RawData" / "data.bin"), "night of " + Braced(kGuid));
@@ -493,7 +519,7 @@ TEST_F(CloudTransferTest, DownloadedRecordIsCheckedUnpackedAndRegistered) {
     m_client.calls.clear();
     CCloudPatientFileDao rows;
     rows.Open(m_folders.sysDBPath);
-    rows.DeleteOneDownloadRecordByGuid(Braced(kGuid));
+    rows.DeleteOneDownloadRecordByGuid(kGuid);
     EXPECT_EQ(Handle().DownloadFile(&file), TransferResult::Nothing);
     EXPECT_TRUE(m_client.calls.empty());
 }
@@ -616,9 +642,9 @@ TEST_F(CloudTransferTest, AReportThatCannotBeUnpackedLeavesNothingBehind) {
     CCloudPatientFileDao rows;
     ASSERT_TRUE(rows.Open(m_folders.sysDBPath));
     _CloudUpAndDownRecord row;
-    row.guid = Braced(kGuid);
+    row.guid = kGuid;
     ASSERT_TRUE(rows.AddOneUploadRecord(row));
-    ASSERT_TRUE(rows.UpdateUploadRecordCaseId(Braced(kGuid), 55));
+    ASSERT_TRUE(rows.UpdateUploadRecordCaseId(kGuid, 55));
     ASSERT_EQ(Handle().DownloadReport(&file), TransferResult::Started);
     WriteFile(Archive(kGuid), std::string(4096, 'x'));
     Handle().OnDownLoadReportResult(55);
@@ -651,7 +677,7 @@ TEST_F(CloudTransferTest, ReportIsPackedAndADownloadedReportMerged) {
     CCloudPatientFileDao rows;
     ASSERT_TRUE(rows.Open(m_folders.sysDBPath));
     _CloudUpAndDownRecord downloaded;
-    downloaded.guid = Braced(kGuid);
+    downloaded.guid = kGuid;
     downloaded.case_id = 55;
     ASSERT_TRUE(rows.AddOneDownloadRecord(downloaded));
 
@@ -683,9 +709,9 @@ TEST_F(CloudTransferTest, ReportIsPackedAndADownloadedReportMerged) {
     }
     WriteFile(report / "Auto" / "SingleAnalysis", "cloud Auto");
     _CloudUpAndDownRecord row;
-    row.guid = Braced(kGuid);
+    row.guid = kGuid;
     ASSERT_TRUE(rows.AddOneUploadRecord(row));
-    ASSERT_TRUE(rows.UpdateUploadRecordCaseId(Braced(kGuid), 55));
+    ASSERT_TRUE(rows.UpdateUploadRecordCaseId(kGuid, 55));
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -715,5 +741,71 @@ TEST_F(CloudTransferTest, ReportIsPackedAndADownloadedReportMerged) {
     }
     EXPECT_FALSE(Handle().GetProblems().empty()); // the ".." analysis was skipped
 }
+
+// Rows hold the GUID bare; an earlier version wrote them in braces, and
+// another installation's system database holds them bare. Either way each
+// step of a transfer finds the case's row, updates it (leaving it bare) or
+// removes it, and never adds a second one.
+struct RowFormCase {
+    const char* name;
+    bool braced; // the planted rows' GUIDs in braces
+    friend void PrintTo(const RowFormCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RowForm : public CloudTransferTest, public ::testing::WithParamInterface<RowFormCase> {
+protected:
+    std::string Stored(const char* guid) const { return GetParam().braced ? Braced(guid) : guid; }
+};
+
+TEST_P(RowForm, IsTheCasesOwnAtEveryStep) {
+    MakeLocalStudy(kGuid);
+    // Packed before: the row at -1 and the archive; the upload goes on from there.
+    PlantRow(true, Stored(kGuid), -1, 0);
+    WriteFile(Archive(kGuid), "packed before");
+    const _CloudPatientFile file = CaseOf(kGuid);
+    ASSERT_EQ(Handle().UploadFile(&file), TransferResult::Started);
+    EXPECT_EQ(m_client.calls, std::vector<std::string>{"upload " + Braced(kGuid) + ".7z"});
+    EXPECT_FALSE(Handle().HasJob(kGuid)) << "packed again";
+    Handle().OnGetCaseId(77, kGuid);
+    Handle().OnUploadFileResult(77);
+    EXPECT_EQ(Rows(true), std::vector<std::string>{std::string(kGuid) + "|1|77"});
+    EXPECT_FALSE(fs::exists(Archive(kGuid)));
+    m_client.calls.clear();
+    EXPECT_EQ(Handle().UploadFile(&file), TransferResult::Nothing);
+    // Cancelled, its row goes.
+    PlantRow(true, Stored(kOtherGuid), -1, 0);
+    const _CloudPatientFile other = CaseOf(kOtherGuid, 91);
+    Handle().EndUploadFile(&other, 1);
+    EXPECT_EQ(Rows(true), std::vector<std::string>{std::string(kGuid) + "|1|77"});
+
+    // A download asked for before resumes on its row; cancelled, the row goes.
+    PlantRow(false, Stored(kOtherGuid), 0, 91);
+    ASSERT_EQ(Handle().DownloadFile(&other), TransferResult::Started);
+    EXPECT_EQ(m_client.calls, std::vector<std::string>{"download " + Braced(kOtherGuid) + ".7z"});
+    EXPECT_EQ(Rows(false), std::vector<std::string>{Stored(kOtherGuid) + "|0|91"});
+    Handle().EndDownloadFile(&other, 1);
+    EXPECT_TRUE(Rows(false).empty());
+
+    // A download done whose study is here: nothing. One whose study was
+    // deleted since, its row left behind: downloaded again on that row.
+    PlantRow(false, Stored(kGuid), 2, 55);
+    m_client.calls.clear();
+    const _CloudPatientFile here = CaseOf(kGuid, 55);
+    EXPECT_EQ(Handle().DownloadFile(&here), TransferResult::Nothing);
+    PlantRow(false, Stored(kOtherGuid), 2, 91);
+    EXPECT_TRUE(m_client.calls.empty());
+    ASSERT_EQ(Handle().DownloadFile(&other), TransferResult::Started);
+    EXPECT_EQ(m_client.calls, std::vector<std::string>{"download " + Braced(kOtherGuid) + ".7z"});
+    std::vector<std::string> expected{Stored(kGuid) + "|2|55", std::string(kOtherGuid) + "|0|91"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Rows(false), expected);
+    Handle().EndAllJobs();
+}
+
+INSTANTIATE_TEST_SUITE_P(CloudTransfer, RowForm,
+                         ::testing::Values(RowFormCase{"Bare", false}, RowFormCase{"InBraces", true}),
+                         [](const ::testing::TestParamInfo<RowFormCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

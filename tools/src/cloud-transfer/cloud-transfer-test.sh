@@ -31,7 +31,8 @@ tops=$(7zz l -slt "$archive" | sed -n 's/^Path = //p' | grep -v '/' | grep -vxF 
 [ "$tops" = "{$guid}" ] || fail "top entries: $tops"
 [ "$(sha1sum "$archive" | cut -d' ' -f1)" = "$(printf '%s' "$sha1" | tr A-F a-f)" ] || fail "sha1sum"
 [ "$(stat -c %s "$archive")" = "$size" ] || fail "size $size"
-[ "$(sqlite3 "$dir/SysDB" 'select state from UploadPatientFile')" = -1 ] || fail "upload row"
+# The transfer row keeps the GUID bare.
+[ "$(sqlite3 "$dir/SysDB" 'select guid, state from UploadPatientFile')" = "$guid|-1" ] || fail "upload row"
 
 # A GUID that is a path is refused and writes nothing.
 set +e
@@ -225,6 +226,7 @@ case_json "$sha1"
 out=$("$tool" unpack --sysdb "$dir/SiteDB" --records "$dir/site" --download-dir "$dir/site-down" \
   --case "$dir/case.json" 2>"$dir/unpack.err")
 [ "$out" = "state=2" ] || fail "unpack: $out"
+[ "$(sqlite3 "$dir/SiteDB" 'select guid, state from DownloadPatientFile')" = "$guid|2" ] || fail "download row"
 [ -d "$dir/site/{$guid}/Auto" ] || fail "unpacked study"
 # A download is of a study not registered here yet: no warning says it is not.
 [ ! -s "$dir/unpack.err" ] || fail "a successful unpack printed: $(cat "$dir/unpack.err")"
@@ -236,7 +238,7 @@ row=$(sqlite3 "$dir/SiteDB" "select Age, BMI, FilePath from PatientBasicInfo whe
 # here already, so it is refused, the study keeps its folder, and its row is
 # done (2) so that no later start downloads it again.
 study_before=$(cd "$dir/site/{$guid}" && find . -printf '%p %s\n' | sort)
-sqlite3 "$dir/SiteDB" "update DownloadPatientFile set state = 1 where guid = '{$guid}'"
+sqlite3 "$dir/SiteDB" "update DownloadPatientFile set state = 1 where guid = '$guid'"
 cp "$archive" "$dir/site-down/"
 set +e
 out=$("$tool" unpack --sysdb "$dir/SiteDB" --records "$dir/site" --download-dir "$dir/site-down" \

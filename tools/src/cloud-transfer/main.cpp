@@ -226,7 +226,7 @@ int Pack(const CloudFolders& folders, const std::string& guidText) {
     }
     QEL::VY7::DAL::CCloudPatientFileDao rows;
     QEL::VY7::DAL::_CloudUpAndDownRecord row;
-    if (!rows.Open(folders.sysDBPath) || !rows.GetOneUploadRecordByGuid(row, "{" + *guid + "}")) {
+    if (!rows.Open(folders.sysDBPath) || !rows.GetOneUploadRecordByGuid(row, *guid)) {
         std::fprintf(stderr, "cloud-transfer: no upload row for %s\n", guid->c_str());
         return 1;
     }
@@ -260,7 +260,7 @@ int Unpack(const CloudFolders& folders, const fs::path& caseFile) {
     PrintProblems(*session.handle);
     QEL::VY7::DAL::CCloudPatientFileDao rows;
     QEL::VY7::DAL::_CloudUpAndDownRecord row;
-    if (rows.Open(folders.sysDBPath) && rows.GetOneDownloadRecordByGuid(row, "{" + *guid + "}"))
+    if (rows.Open(folders.sysDBPath) && rows.GetOneDownloadRecordByGuid(row, *guid))
         std::printf("state=%d\n", row.state);
     else
         std::printf("state=none\n");
@@ -273,8 +273,8 @@ int RowState(const CloudFolders& folders, const std::string& guid, bool upload) 
     QEL::VY7::DAL::_CloudUpAndDownRecord row;
     if (!rows.Open(folders.sysDBPath))
         return -100;
-    const bool found = upload ? rows.GetOneUploadRecordByGuid(row, "{" + guid + "}")
-                              : rows.GetOneDownloadRecordByGuid(row, "{" + guid + "}");
+    const bool found =
+        upload ? rows.GetOneUploadRecordByGuid(row, guid) : rows.GetOneDownloadRecordByGuid(row, guid);
     return found ? row.state : -100;
 }
 
