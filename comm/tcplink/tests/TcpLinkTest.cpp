@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -161,6 +162,25 @@ private:
 };
 
 class COtherParameter : public CICommParameter {};
+
+// SIGPIPE at its default action, which ends the program, while this lives;
+// what was set before comes back after. Under a runner that ignores SIGPIPE
+// a write raising it would pass unnoticed.
+class CDefaultSigpipe {
+public:
+    CDefaultSigpipe() {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGPIPE, &action, &m_before);
+    }
+    ~CDefaultSigpipe() { sigaction(SIGPIPE, &m_before, nullptr); }
+    CDefaultSigpipe(const CDefaultSigpipe&) = delete;
+    CDefaultSigpipe& operator=(const CDefaultSigpipe&) = delete;
+
+private:
+    struct sigaction m_before {};
+};
 
 } // namespace
 
@@ -596,6 +616,8 @@ TEST(TcpManager, ExitFromTheWorkerThreadIsHandedToAnotherThread) {
 // its sending half is shut) fails with EPIPE, and the kernel raises SIGPIPE
 // in the writing thread: that must end the link, never the program.
 TEST(TcpClient, AWriteOnAConnectionThatCannotSendClosesTheLinkAndSparesTheProgram) {
+    // Outlives the link, whose worker is gone before the action comes back.
+    const CDefaultSigpipe pipeDefault;
     CTestOwner owner;
     CTcpManager manager;
     CTcpCommParameter p = ServerOn(0, 7, owner.Hwnd());
