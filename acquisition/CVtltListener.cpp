@@ -171,7 +171,7 @@ void CVtltListener::OnStrangerRefused(const std::string& serial, const std::stri
 
 void CVtltListener::OnStrangerRealtime() {
     // The night is recorded, this ventilator is not.
-    if (IsTimeBaseFixed())
+    if (IsNightRecorded())
         ++m_lostWrite;
 }
 
@@ -228,9 +228,10 @@ void CVtltListener::OnGetRealTimingData(const QEL::Vtlt::Device::VtltRealtimeDat
         arrival = internal::NowLocalSeconds();
     const int arrivalMs = receiveTime.wMilliseconds < 1000 ? receiveTime.wMilliseconds : 0;
     // A recording continued goes on from the packet it holds last: the check
-    // below counts what the restart lost.
+    // below counts what the restart lost. The recording starts with the night,
+    // not with the time base, which a slow machine can fix many packets later.
     const bool created =
-        m_recording.IsOpen() == 0 && IsTimeBaseFixed() && OpenRecording(n, arrival) == kCreated;
+        m_recording.IsOpen() == 0 && IsNightRecorded() && OpenRecording(n, arrival) == kCreated;
     bool afterLoss = false;
     bool repeated = false;
     if (m_lastPacket > 0) {
@@ -244,8 +245,9 @@ void CVtltListener::OnGetRealTimingData(const QEL::Vtlt::Device::VtltRealtimeDat
                          static_cast<long long>(m_lastPacket), static_cast<long long>(n));
             repeated = difference == 0;
             // A ventilator that numbers afresh continues right after what is stored,
-            // so the time index keeps growing.
-            if (difference < 0 && m_startPacket >= 0)
+            // so the time index keeps growing. The start packet this leaves can be
+            // below zero: whether the recording is open says it is known.
+            if (difference < 0 && m_recording.IsOpen() != 0)
                 m_startPacket += difference - 1;
         }
     }
@@ -255,7 +257,7 @@ void CVtltListener::OnGetRealTimingData(const QEL::Vtlt::Device::VtltRealtimeDat
     }
     if (m_leakFile != nullptr && !repeated) {
         Store(n, packet, arrival, arrivalMs);
-    } else if (IsTimeBaseFixed() && !repeated) {
+    } else if (IsNightRecorded() && !repeated) {
         // The night is recorded, its ventilator is not.
         ++m_lostWrite;
     }

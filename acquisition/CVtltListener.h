@@ -8,7 +8,11 @@
 // record's description lays them out (50 bytes of pressure, 50 bytes of flow,
 // 2 bytes of leak, as received), with one time record whose device
 // part is its packet number from the recording's first packet. After each
-// connection the first three packets are dropped. A ventilator that comes
+// connection the first three packets are dropped; every later one of the
+// recorded night is stored, from the night's first recorded second on (the
+// live curves' time base may be fixed later). A ventilator that numbers its
+// packets afresh (switched off and on) goes on after what is stored, however
+// often it does. A ventilator that comes
 // back continues the recording only with the serial number it had; so does
 // one that comes back to a night the acquisition continued after a restart
 // (the recording is appended to, its start kept, the packets missed counted
@@ -88,6 +92,9 @@ public:
                     QEL::VY7::Curve::CKXCurve* pressure);
     // The recorder's current device second, set with every recorded status packet.
     void SetRecorderSecond(std::int64_t second) { m_recorderSecond = second; }
+    // The recorder's night has a recorded second: from then on every packet is stored.
+    bool IsNightRecorded() const { return m_recorderSecond >= 0; }
+    // The live curves' placement on the recorder's time axis.
     bool IsTimeBaseFixed() const { return m_syncRecorderSecond >= 0; }
     void SyncTimeBase();
     void DrawPacket(std::int64_t timeMs, const Packet& packet, int first);

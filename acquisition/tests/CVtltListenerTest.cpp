@@ -1,5 +1,6 @@
 // The ventilator listener: the dropped first packets, the recording beside
-// the recorder's night (files, time index, heads) and the placement of
+// the recorder's night (files, time index, heads), a ventilator that numbers
+// its packets afresh again and again, and the placement of
 // packets on the recorder's time axis, the series each read as the record
 // describes it, a device that fails its challenge, a ventilator that rejoins
 // a night the acquisition continued after a restart, and a recording that
@@ -28,8 +29,10 @@ using QEL::Vtlt::Device::VtltRealtimeData;
 
 namespace {
 
-// Pressure n*100+i, flow n*100+50+i, leak n.
-VtltRealtimeData Packet(std::uint32_t n) {
+// Packet number n with pressure tag*100+i, flow tag*100+50+i, leak tag (tag n by default).
+VtltRealtimeData Packet(std::uint32_t n, int tag = -1) {
+    if (tag < 0)
+        tag = static_cast<int>(n);
     VtltRealtimeData data{};
     auto* bytes = reinterpret_cast<unsigned char*>(&data);
     for (int b = 0; b < 4; ++b)
@@ -39,10 +42,10 @@ VtltRealtimeData Packet(std::uint32_t n) {
         bytes[offset + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
     };
     for (int i = 0; i < 25; ++i) {
-        put(QEL::Vtlt::Device::kVtltPressure.offset + 2 * i, static_cast<int>(n) * 100 + i);
-        put(QEL::Vtlt::Device::kVtltFlow.offset + 2 * i, static_cast<int>(n) * 100 + 50 + i);
+        put(QEL::Vtlt::Device::kVtltPressure.offset + 2 * i, tag * 100 + i);
+        put(QEL::Vtlt::Device::kVtltFlow.offset + 2 * i, tag * 100 + 50 + i);
     }
-    put(QEL::Vtlt::Device::kVtltLeak.offset, static_cast<int>(n));
+    put(QEL::Vtlt::Device::kVtltLeak.offset, tag);
     return data;
 }
 
@@ -152,6 +155,82 @@ print('ok')
     const std::string out = RunPython(script, exitCode);
     EXPECT_EQ(exitCode, 0) << out;
     EXPECT_EQ(out, "ok\n");
+}
+
+// A ventilator switched off and on numbers its packets from 1 each time:
+// every session goes on after what is stored, however often it comes, each
+// packet read back at its own second (packets lost in a session keep their
+// gap; a reader closes gaps of a second or two), the time index never
+// stepping back.
+TEST(VentilatorListener, AVentilatorNumberingAfreshEveryTimeGoesOnAfterWhatIsStored) {
+    struct Session {
+        std::uint32_t last;      // numbered 1 to last
+        std::uint32_t lostFirst; // packets that never arrive, from this one on
+        std::uint32_t lostCount;
+    };
+    const Session sessions[] = {{20, 0, 0}, {12, 0, 0}, {14, 6, 3}, {30, 0, 0}, {6, 0, 0}};
+    VentilatorFixture f;
+    LogCapture log;
+    struct Stored {
+        int second;
+        int tag;
+    };
+    std::vector<Stored> expected;
+    int arrival = 0;
+    int second = 0;
+    for (std::size_t s = 0; s < std::size(sessions); ++s) {
+        if (s > 0)
+            f.Vtlt().OnDisconnected();
+        for (std::uint32_t n = 1; n <= sessions[s].last; ++n) {
+            ++arrival;
+            if (n >= sessions[s].lostFirst && n < sessions[s].lostFirst + sessions[s].lostCount) {
+                ++second;
+                continue;
+            }
+            const int tag = static_cast<int>(s + 1) * 100 + static_cast<int>(n);
+            const VtltRealtimeData data = Packet(n, tag);
+            f.Vtlt().OnGetRealTimingData(&data, Arrival(arrival));
+            if (s == 0 && n == 4) {
+                // The first session's fourth packet fixes the time base; the recording starts after it.
+                f.Vtlt().SetRecorderSecond(5);
+                f.Vtlt().SyncTimeBase();
+                ASSERT_TRUE(f.Vtlt().IsTimeBaseFixed());
+            }
+            if (n > 3 && !(s == 0 && n == 4))
+                expected.push_back({second++, tag});
+        }
+    }
+    EXPECT_EQ(f.Vtlt().GetPackets(), static_cast<std::int64_t>(expected.size()));
+    EXPECT_EQ(f.Vtlt().GetLost(), 3) << log.Dump();
+    EXPECT_EQ(f.Vtlt().GetLostWrite(), 0);
+    f.Vtlt().CloseRecording();
+
+    QEL::VY7::Buffer::CKXBuffer stored(600, 0, 0);
+    ASSERT_EQ(stored.Open(f.Root() / "record" / "PC_RawData" / "Vtlt_RawData",
+                          QEL::VY7::Buffer::CKXBuffer::kModeRead, nullptr, 0),
+              1);
+    int count = 0;
+    const int* device = stored.GetDeviceTime(count);
+    std::vector<int> seconds;
+    for (const Stored& packet : expected)
+        seconds.push_back(packet.second * 1000);
+    EXPECT_EQ(std::vector<int>(device, device + count), seconds) << "each session after the one before";
+    for (const Stored& packet : expected) {
+        const int from = packet.second * 1000;
+        int leak = 0;
+        const std::uint16_t* leakAt = stored.GetSecondsIn(CVtltListener::kLeak, from, from + 1000, leak);
+        ASSERT_EQ(leak, 1) << "second " << packet.second;
+        EXPECT_EQ(leakAt[0], packet.tag) << "second " << packet.second;
+        int samples = 0;
+        const std::uint16_t* pressure =
+            stored.GetSecondsIn(CVtltListener::kPressure, from, from + 1000, samples);
+        ASSERT_EQ(samples, 25) << "second " << packet.second;
+        EXPECT_EQ(pressure[0], packet.tag * 100) << "second " << packet.second;
+        EXPECT_EQ(pressure[24], packet.tag * 100 + 24) << "second " << packet.second;
+        const std::uint16_t* flow = stored.GetSecondsIn(CVtltListener::kFlow, from, from + 1000, samples);
+        ASSERT_EQ(samples, 25) << "second " << packet.second;
+        EXPECT_EQ(flow[13], packet.tag * 100 + 63) << "second " << packet.second;
+    }
 }
 
 TEST(VentilatorListener, PacketsArePlacedInStepBehindAndAheadOfTheRecorder) {
@@ -429,17 +508,19 @@ TEST_P(VentilatorRejoins, AContinuedNightAndGoesOnInTheNightsRecordingDrawnWhere
     ASSERT_TRUE(f.Listener().IsContinuedNight());
     EXPECT_TRUE(f.Owner().alarms.empty()) << f.Owner().alarms.front();
     EXPECT_EQ(listener.GetLostWrite(), 0);
-    // Three packets after the connection are dropped, the fourth fixes the
-    // time base: from packet 115 - pause on each is stored after what the disk kept.
-    const int firstAfter = 115 - pause;
-    EXPECT_EQ(listener.GetPackets(), 16);
+    // Three packets after each connection are dropped; the night being
+    // recorded, the fourth is stored (14 in the killed night), and from
+    // packet 114 - pause on each after what the disk kept.
+    const int firstKilled = 14;
+    const int firstAfter = 114 - pause;
+    EXPECT_EQ(listener.GetPackets(), 17);
     std::vector<int> expected;
     for (int p = 0; p < static_cast<int>(kept); ++p)
         expected.push_back(p * 1000);
-    for (int n = firstAfter; n < firstAfter + 16; ++n)
-        expected.push_back((n - 15) * 1000);
-    EXPECT_EQ(Index(listener), expected) << "packets at their place, 15 the first one stored";
-    EXPECT_EQ(listener.GetLost(), firstAfter - (15 + static_cast<int>(kept)))
+    for (int n = firstAfter; n < firstAfter + 17; ++n)
+        expected.push_back((n - firstKilled) * 1000);
+    EXPECT_EQ(Index(listener), expected) << "packets at their place, 14 the first one stored";
+    EXPECT_EQ(listener.GetLost(), firstAfter - (firstKilled + static_cast<int>(kept)))
         << "the packets the restart lost";
 
     listener.GetRecording().Flush(1);
@@ -465,7 +546,7 @@ TEST_P(VentilatorRejoins, AContinuedNightAndGoesOnInTheNightsRecordingDrawnWhere
     ASSERT_EQ(ventilator.Open(vent, QEL::VY7::Buffer::CKXBuffer::kModeRead, nullptr, 0), 1);
     CVY7ChannelHistory model;
     model.LoadChannels({AcqTest::Definition(65, 25, "Vtlt Flow", "L/min")});
-    const int keptUpTo = 15 + static_cast<int>(kept) - 1; // the last packet the disk kept
+    const int keptUpTo = firstKilled + static_cast<int>(kept) - 1; // the last packet the disk kept
     for (const int windowFrom : {104000, 10000}) {
         QEL::VY7::Curve::CKXContainer window;
         window.SetHAxisRange(windowFrom, 121000);
@@ -478,7 +559,7 @@ TEST_P(VentilatorRejoins, AContinuedNightAndGoesOnInTheNightsRecordingDrawnWhere
             const int n = (point.GetVAxisValue() - 50) / 100;
             const int i = (point.GetVAxisValue() - 50) % 100;
             const bool later = n >= firstAfter;
-            ASSERT_TRUE(later ? n < firstAfter + 16 : n <= keptUpTo && windowFrom < 104000)
+            ASSERT_TRUE(later ? n < firstAfter + 17 : n <= keptUpTo && windowFrom < 104000)
                 << "value " << point.GetVAxisValue() << " at " << point.GetHAxisValue();
             afterRestart += later ? 1 : 0;
             const int arrivedIn = n + (later ? pause : 0) - 10;
@@ -559,14 +640,15 @@ TEST(VentilatorListener, AnotherVentilatorIsToldNotRecordedWhicheverWayItIsRefus
     EXPECT_EQ(f.Hub().GetVtlt().GetExpectedSerial(), L"ESIM00000001") << "the link expects the night's one";
     EXPECT_EQ(listener.GetSerial(), "ESIM00000001");
     EXPECT_EQ(listener.GetPackets(), 0);
-    EXPECT_EQ(listener.GetLostWrite(), 121 - 105) << "every packet of the recorded night after the time base";
+    EXPECT_EQ(listener.GetLostWrite(), 121 - 104)
+        << "every packet of the recorded night after the three dropped";
     EXPECT_EQ(ReadFile(vent / "Signal2.dat"), kept) << "nothing of it in the night's recording";
 
     // The link refuses it from then on: told once, its packets counted.
     listener.OnStrangerRefused("ESIM00000002", "ESIM00000001");
     listener.OnStrangerRealtime();
     EXPECT_EQ(f.Owner().alarms.size(), 1u);
-    EXPECT_EQ(listener.GetLostWrite(), 121 - 105 + 1);
+    EXPECT_EQ(listener.GetLostWrite(), 121 - 104 + 1);
 
     // The night's ventilator comes back and goes on in its recording.
     listener.OnDisconnected();
@@ -574,7 +656,7 @@ TEST(VentilatorListener, AnotherVentilatorIsToldNotRecordedWhicheverWayItIsRefus
     NightWithVentilator(f, 121, 141);
     EXPECT_EQ(f.Owner().alarms.size(), 1u);
     EXPECT_EQ(listener.GetPackets(), 141 - 121 - 3);
-    EXPECT_EQ(listener.GetLostWrite(), 121 - 105 + 1);
+    EXPECT_EQ(listener.GetLostWrite(), 121 - 104 + 1);
 }
 
 namespace {

@@ -12,7 +12,10 @@
 # link kept open (it connects once), its packets counted as not recorded
 # (lostwrite: all of them once the night's ventilator recording is open),
 # acq-headless exits 3; the night's ventilator is recorded without a gap
-# (its index steps one packet at a time, none lost).
+# (its index steps one packet at a time, none lost); in the fresh night,
+# where it ends before the night, every packet it sent after the three its
+# connection drops is recorded, however late a loaded machine fixes the
+# live curves' time base.
 # Usage: ventilator-second-test.sh BIN_DIR KEY_DIR
 set -u
 bin=$1 keys=$2
@@ -69,6 +72,8 @@ fresh_2=$!
 wait "$calling_other" "$fresh_1" "$fresh_2"
 wait_for 'not recorded, left' calling.log
 wait_for 'not recorded, left' fresh.log
+# The fresh night's own ventilator has left too: all it sent is handled.
+wait_for 'ventilator left' fresh.log
 kill "$rec_calling" "$rec_fresh"
 wait "$calling"
 rc_calling=$?
@@ -102,6 +107,13 @@ check() { # NIGHT RC
     [ "$lostwrite" -le "$sent" ] || fail "$name: the packets ($sent sent by $refused): $(grep '^ventilator' "$work/$name.out")"
   [ "$name" != calling ] || [ "$lostwrite" = "$sent" ] ||
     fail "$name: $lostwrite of the $sent packets of $refused counted"
+  if [ "$name" = fresh ]; then
+    local own=ESIM00000001
+    [ "$refused" != "$own" ] || own=ESIM00000002
+    own=$(sed -n 's/^realtime records sent: //p' "$work/$name-$own.out")
+    [ -n "$own" ] && [ "$packets" = $((own - 3)) ] ||
+      fail "$name: $packets of the night's ventilator's ${own:-?} packets recorded"
+  fi
   # The night's ventilator without a gap: its index steps one packet at a time.
   local vent
   vent="$(sed -n 's/^record=//p' "$work/$name.out")/PC_RawData/Vtlt_RawData"
