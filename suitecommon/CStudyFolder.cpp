@@ -72,17 +72,8 @@ CStudyFolder::Place CStudyFolder::Locate(const fs::path& sysDBPath, const std::s
         return place;
     }
     // A copy of a data folder: the study's own folder under the stored path's tail.
-    std::vector<fs::path> parts;
-    for (const fs::path& part : stored.relative_path())
-        parts.push_back(part);
-    const std::size_t tails = std::min<std::size_t>(parts.size(), kMaxTail);
-    for (std::size_t k = 1; k <= tails + 1; ++k) {
-        fs::path tail;
-        if (k <= tails) {
-            for (std::size_t i = parts.size() - k; i < parts.size(); ++i)
-                tail /= parts[i];
-        }
-        const fs::path candidate = dataFolder / tail / guid;
+    for (const fs::path& root : DataRootsInDataFolder(sysDBPath, filePath)) {
+        const fs::path candidate = root / guid;
         if (IsInside(candidate, resolvedData) && IsRealFolder(candidate)) {
             place.recordFolder = candidate.lexically_normal();
             return place;
@@ -97,6 +88,31 @@ CStudyFolder::Place CStudyFolder::Locate(const fs::path& sysDBPath, const std::s
     }
     place.recordFolder = stored / guid;
     return place;
+}
+
+std::vector<fs::path> CStudyFolder::DataRootsInDataFolder(const fs::path& sysDBPath,
+                                                          const std::string& filePath) {
+    const fs::path dataFolder = sysDBPath.parent_path().lexically_normal();
+    const fs::path stored = fs::path(filePath).lexically_normal();
+    if (stored.is_relative())
+        return {};
+    const fs::path resolvedData = Resolved(dataFolder);
+    if (IsInside(stored, resolvedData) || Resolved(stored) == resolvedData)
+        return {stored};
+    std::vector<fs::path> parts;
+    for (const fs::path& part : stored.relative_path())
+        parts.push_back(part);
+    const std::size_t tails = std::min<std::size_t>(parts.size(), kMaxTail);
+    std::vector<fs::path> roots;
+    for (std::size_t k = 1; k <= tails + 1; ++k) {
+        fs::path tail;
+        if (k <= tails) {
+            for (std::size_t i = parts.size() - k; i < parts.size(); ++i)
+                tail /= parts[i];
+        }
+        roots.push_back((dataFolder / tail).lexically_normal());
+    }
+    return roots;
 }
 
 bool CStudyFolder::IsInDataFolder(const fs::path& sysDBPath, const fs::path& path) {

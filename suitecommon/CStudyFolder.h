@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace QEL::VY7::Common {
 
@@ -38,6 +39,12 @@ public:
     // and `guid`: the study's row.
     static Place Locate(const std::filesystem::path& sysDBPath, const std::string& filePath,
                         const std::string& guid);
+    // The folders inside the data folder of `sysDBPath` where a study whose
+    // row stores the data root `filePath` may lie, whether or not its folder
+    // is there now: the stored data root when it lies inside, else the
+    // folders under the tails of the stored path, as Locate tries them.
+    static std::vector<std::filesystem::path> DataRootsInDataFolder(const std::filesystem::path& sysDBPath,
+                                                                    const std::string& filePath);
     // The same, with the data root read from the system database's row.
     static Place LocateByGuid(const std::filesystem::path& sysDBPath, const std::string& guid);
     // True when `path` lies inside the data folder of `sysDBPath` (links resolved).

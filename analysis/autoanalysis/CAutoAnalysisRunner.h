@@ -9,6 +9,7 @@
 #include "analysis/autoanalysis/PassSteps.h"
 #include "analysis/autoanalysis/autoanalysis_export.h"
 
+#include "analysis/shell/CCaseFolder.h"
 #include "analysis/shell/StudyMessage.h"
 #include "analysis/view/CViewNotices.h"
 
@@ -55,8 +56,9 @@ struct ViewAnalysisState {
 class AUTOANALYSIS_EXPORT CAutoAnalysisRunner {
 public:
     // Held in the analysis folder while the worker runs: one automatic
-    // analysis of an analysis at a time, across programs.
-    static constexpr const char* kLockFileName = "AutoAnalysis.lock";
+    // analysis of an analysis at a time, across programs, and no deletion of
+    // its case meanwhile.
+    static constexpr const char* kLockFileName = CCaseFolder::kAnalysisLockName;
 
     // `view`: the view's sources (container, curve map, pane sink, message
     // boxes); `waveCurve`: channel code to curve id of the main frame.

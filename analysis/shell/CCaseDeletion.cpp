@@ -5,11 +5,12 @@
 #include "analysis/shell/internal/CDeletionMark.h"
 #include "analysis/shell/internal/CDirectChildFolder.h"
 
-#include "platform/log/CQelLog.h"
 #include "buffer/CRecordingLock.h"
+#include "platform/log/CQelLog.h"
+#include "platform/win32/CNoFollowFolder.h"
+#include "platform/win32/FileKind.h"
 #include "suitecommon/CStudyFolder.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,10 +19,11 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -32,6 +34,7 @@ namespace fs = std::filesystem;
 using internal::CCaseRows;
 using internal::CDeletionMark;
 using internal::CDirectChildFolder;
+using Win32::CNoFollowFolder;
 
 namespace {
 
@@ -39,6 +42,10 @@ constexpr char kAsideInfix[] = ".deleting-";
 constexpr std::size_t kAsideSuffix = 6;
 constexpr std::size_t kGuidLength = 38;
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// A folder of the record folder, held open: never through a link, never
+// waiting on a FIFO.
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+constexpr int kLockFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // What a removal that stops part way keeps longest: the recording (in the
 // folder of either kind of data source) and then the personal database, so
@@ -64,6 +71,83 @@ std::string ErrnoText() {
     return std::strerror(errno);
 }
 
+// A descriptor closed when it goes out of scope.
+class CFd {
+public:
+    explicit CFd(int fd = -1) : m_fd(fd) {}
+    ~CFd() { Reset(); }
+    CFd(CFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    CFd& operator=(CFd&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    int Get() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0; }
+    void Reset() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+// A folder's identity, which a rename keeps.
+struct FolderId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    auto operator<=>(const FolderId&) const = default;
+};
+
+std::optional<FolderId> IdOf(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode))
+        return std::nullopt;
+    return FolderId{status.st_dev, status.st_ino};
+}
+
+std::optional<FolderId> IdAt(int folder, const std::string& name) {
+    struct stat status {};
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode))
+        return std::nullopt;
+    return FolderId{status.st_dev, status.st_ino};
+}
+
+// What stands at `name` of the folder, in words ("a symbolic link"); "gone" when nothing.
+std::string KindAt(int folder, const std::string& name) {
+    struct stat status {};
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return "gone";
+    const std::string kind = Win32::KindOfEntry(status.st_mode);
+    return kind.empty() ? "no folder" : kind;
+}
+
+// The names of the folder open as `fd` (also O_PATH), but for "." and "..".
+std::vector<std::string> NamesIn(int fd) {
+    std::vector<std::string> names;
+    // A listing of its own: a duplicate would share, and move, the descriptor's position.
+    const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (listing == nullptr) {
+        if (listed >= 0)
+            ::close(listed);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
 // The GUID of a folder moved aside by a deletion (".{GUID}.deleting-XXXXXX");
 // empty for any other name.
 std::string GuidOfAside(const std::string& name) {
@@ -79,17 +163,16 @@ std::string GuidOfAside(const std::string& name) {
     return guid;
 }
 
-// `name` of `folder` moved aside to a fresh name of the same folder, which
-// nothing else uses (a hidden name no case has); empty with `why` when it
-// cannot be moved.
-std::string MovedAside(const fs::path& folder, const std::string& name, std::string& why) {
+// `name` of the folder open as `root` moved aside to a fresh name of the
+// same folder, which nothing else uses (a hidden name no case has); empty
+// with `why` when it cannot be moved.
+std::string MovedAside(int root, const std::string& name, std::string& why) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string aside = "." + name + kAsideInfix;
         for (std::size_t i = 0; i < kAsideSuffix; ++i)
             aside += kLetters[random() % (sizeof kLetters - 1)];
-        if (::renameat2(AT_FDCWD, (folder / name).c_str(), AT_FDCWD, (folder / aside).c_str(),
-                        RENAME_NOREPLACE) == 0)
+        if (::renameat2(root, name.c_str(), root, aside.c_str(), RENAME_NOREPLACE) == 0)
             return aside;
         if (errno != EEXIST) {
             why = ErrnoText();
@@ -100,9 +183,8 @@ std::string MovedAside(const fs::path& folder, const std::string& name, std::str
     return {};
 }
 
-bool MovedBack(const fs::path& folder, const std::string& aside, const std::string& name) {
-    return ::renameat2(AT_FDCWD, (folder / aside).c_str(), AT_FDCWD, (folder / name).c_str(),
-                       RENAME_NOREPLACE) == 0;
+bool MovedBack(int root, const std::string& aside, const std::string& name) {
+    return ::renameat2(root, aside.c_str(), root, name.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 // The night's recording lock, held shared while the case is deleted when its
@@ -110,32 +192,28 @@ bool MovedBack(const fs::path& folder, const std::string& aside, const std::stri
 // takes it exclusively, and cannot meanwhile.
 class CHeldRecordingLock {
 public:
-    ~CHeldRecordingLock() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
     // Nothing when held (or there is no lock file); otherwise the result
     // that refuses the deletion, with `why`.
-    std::optional<CCaseDeletion::Result> Hold(const fs::path& record, std::string& why) {
+    std::optional<CCaseDeletion::Result> Hold(int record, const fs::path& shown, std::string& why) {
         using Buffer::CRecordingLock;
         std::string words;
-        switch (CRecordingLock::HolderOf(record, &words)) {
+        switch (CRecordingLock::HolderOf(shown, &words)) {
             case CRecordingLock::Holder::None:
                 break;
             case CRecordingLock::Holder::Program:
                 why = "its night is being recorded; nothing deleted";
                 return CCaseDeletion::Result::BeingRecorded;
             case CRecordingLock::Holder::CannotTell:
-                why =
-                    std::string("its ") + CRecordingLock::kFileName +
-                    " cannot be read, so whether its night is being recorded cannot be told; nothing deleted";
-                return CCaseDeletion::Result::BeingRecorded;
+                return CannotTell(why);
         }
-        const fs::path file = record / CRecordingLock::kFileName;
-        m_fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (m_fd < 0)
-            return std::nullopt; // gone since it was asked: no night to hold off
-        if (::flock(m_fd, LOCK_SH | LOCK_NB) != 0) {
+        m_fd = CFd(::openat(record, CRecordingLock::kFileName, kLockFlags));
+        if (!m_fd.IsOpen())
+            // Gone since it was asked: no night to hold off; anything else in its place cannot be asked.
+            return errno == ENOENT ? std::nullopt : CannotTell(why);
+        struct stat file {};
+        if (::fstat(m_fd.Get(), &file) != 0 || !S_ISREG(file.st_mode))
+            return CannotTell(why);
+        if (::flock(m_fd.Get(), LOCK_SH | LOCK_NB) != 0) {
             why = "its night is being recorded; nothing deleted";
             return CCaseDeletion::Result::BeingRecorded;
         }
@@ -143,41 +221,67 @@ public:
     }
 
 private:
-    int m_fd = -1;
-};
-
-// A folder's identity, so that one folder reached by two spellings is one.
-struct FolderId {
-    dev_t device = 0;
-    ino_t inode = 0;
-    auto operator<=>(const FolderId&) const = default;
-};
-
-std::optional<FolderId> IdOf(const fs::path& folder) {
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return std::nullopt;
-    return FolderId{status.st_dev, status.st_ino};
-}
-
-// The entries of `root` that are folders moved aside by a deletion.
-std::vector<std::string> AsidesIn(const fs::path& root) {
-    std::vector<std::string> names;
-    DIR* folder = ::opendir(root.c_str());
-    if (folder == nullptr)
-        return names;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (!GuidOfAside(entry->d_name).empty())
-            names.emplace_back(entry->d_name);
+    static std::optional<CCaseDeletion::Result> CannotTell(std::string& why) {
+        why = std::string("its ") + Buffer::CRecordingLock::kFileName +
+              " cannot be read, so whether its night is being recorded cannot be told; nothing deleted";
+        return CCaseDeletion::Result::BeingRecorded;
     }
-    ::closedir(folder);
-    return names;
+
+    CFd m_fd;
+};
+
+// The lock of every analysis folder of the case whose lock file is there,
+// held shared while the case is deleted: an automatic analysis takes it
+// exclusively, so one running refuses the deletion, and none starts meanwhile.
+class CHeldAnalysisLocks {
+public:
+    // True when every lock is held; false with `why` naming the analysis.
+    bool Hold(int record, const fs::path& shown, std::string& why) {
+        for (const std::string& name : NamesIn(record)) {
+            if (name.front() == '.')
+                continue;
+            const CFd folder(::openat(record, name.c_str(), kFolderFlags));
+            if (!folder.IsOpen())
+                continue; // no folder: no analysis
+            const fs::path file = shown / name / CCaseFolder::kAnalysisLockName;
+            CFd lock(::openat(folder.Get(), CCaseFolder::kAnalysisLockName, kLockFlags));
+            if (!lock.IsOpen()) {
+                if (errno == ENOENT)
+                    continue;
+                const std::string error = errno == ELOOP ? "a symbolic link" : ErrnoText();
+                why = file.string() + " cannot be read (" + error +
+                      "), so whether its automatic analysis runs cannot be told; nothing deleted";
+                return false;
+            }
+            struct stat status {};
+            if (::fstat(lock.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+                why = file.string() + " is " + Win32::KindOfEntry(status.st_mode) +
+                      ", so whether its automatic analysis runs cannot be told; nothing deleted";
+                return false;
+            }
+            if (::flock(lock.Get(), LOCK_SH | LOCK_NB) != 0) {
+                why = "its automatic analysis runs: " + file.string() + " is held by " +
+                      Win32::LockHolderOf(lock.Get()) + "; nothing deleted";
+                return false;
+            }
+            m_locks.push_back(std::move(lock));
+        }
+        return true;
+    }
+
+private:
+    std::vector<CFd> m_locks;
+};
+
+bool IsEmptyFolder(int fd) {
+    return NamesIn(fd).empty();
 }
 
-bool IsEmptyFolder(const fs::path& folder) {
-    std::error_code error;
-    return fs::is_empty(folder, error) && !error;
-}
+// A data root of the data folder, held open while what lies aside in it is settled.
+struct HeldRoot {
+    CNoFollowFolder folder;
+    FolderId id;
+};
 
 // Finishes or undoes what stopped deletions left; see FinishStopped.
 class CStoppedDeletions {
@@ -192,134 +296,176 @@ public:
             QEL_LOG_WARN("What stopped case deletions left cannot be looked for: %s", why.c_str());
             return std::move(m_done);
         }
+        // Every folder of the data folder where a case's folder may lie,
+        // whether or not its stored path still leads there.
         AddRoot(m_sysDb.parent_path() / "RecordData");
         for (const CCaseRows::Case& c : cases) {
-            const Common::CStudyFolder::Place place =
-                Common::CStudyFolder::Locate(m_sysDb, c.dataRoot, c.guid);
-            if (!place.IsFound() || !Common::CStudyFolder::IsInDataFolder(m_sysDb, place.recordFolder))
-                continue;
-            if (const std::optional<FolderId> root = AddRoot(place.DataRoot()))
-                m_caseRoots.emplace(c.guid, *root);
-            DropLeftMark(place.recordFolder);
+            for (const fs::path& root : Common::CStudyFolder::DataRootsInDataFolder(m_sysDb, c.dataRoot))
+                AddRoot(root);
+            DropLeftMark(c);
         }
         for (const CCaseRows::Aside& aside : noted)
             TakeNoted(aside);
         for (const auto& [id, root] : m_roots) {
-            for (const std::string& name : AsidesIn(root))
-                Settle(id, root, name);
+            for (const std::string& name : NamesIn(root.folder.Descriptor()))
+                if (!GuidOfAside(name).empty())
+                    Settle(root.folder, name);
         }
         return std::move(m_done);
     }
 
 private:
-    std::optional<FolderId> AddRoot(const fs::path& root) {
-        const std::optional<FolderId> id = IdOf(root);
-        if (id)
-            m_roots.emplace(*id, root);
-        return id;
+    void AddRoot(const fs::path& path) {
+        // Most cases share one data root: each place is opened once.
+        if (!m_tried.insert(path.lexically_normal()).second ||
+            !Common::CStudyFolder::IsInDataFolder(m_sysDb, path / "x"))
+            return;
+        HeldRoot root;
+        std::string why;
+        if (!root.folder.Open(path, CNoFollowFolder::Missing::Refuse, why))
+            return;
+        const std::optional<FolderId> id = IdOf(root.folder.Descriptor());
+        if (!id)
+            return;
+        root.id = *id;
+        m_roots.try_emplace(*id, std::move(root));
     }
 
     // A mark left in a listed case's own folder: its deletion stopped before
     // the folder moved. Only its maker removes it; it harms nothing meanwhile.
-    static void DropLeftMark(const fs::path& record) {
+    void DropLeftMark(const CCaseRows::Case& c) {
+        const Common::CStudyFolder::Place place = Common::CStudyFolder::Locate(m_sysDb, c.dataRoot, c.guid);
+        if (!place.IsFound() || !Common::CStudyFolder::IsInDataFolder(m_sysDb, place.recordFolder))
+            return;
+        CNoFollowFolder root;
+        std::string why;
+        if (!root.Open(place.DataRoot(), CNoFollowFolder::Missing::Refuse, why))
+            return;
+        const CFd record(::openat(root.Descriptor(), c.guid.c_str(), kFolderFlags));
         CDeletionMark mark;
-        if (mark.Take(record) == CDeletionMark::State::Left && mark.IsOwnedByThisUser())
+        if (record.IsOpen() && mark.Take(record.Get()) == CDeletionMark::State::Left &&
+            mark.IsOwnedByThisUser())
             mark.Remove();
     }
 
     // A folder a deletion noted as moved aside: its root is looked at; a
-    // note naming no such folder (gone, or never one) is dropped.
+    // note naming no such folder (gone, moved with its data folder, or never
+    // one) is dropped. Nothing is removed on a note's word.
     void TakeNoted(const CCaseRows::Aside& aside) {
         const fs::path folder(aside.folder);
         const std::string name = folder.filename().string();
-        const bool valid = folder.is_absolute() && GuidOfAside(name) == aside.guid &&
-                           Common::CStudyFolder::IsInDataFolder(m_sysDb, folder.parent_path()) &&
-                           CDirectChildFolder::IsDirectChild(folder.parent_path(), name);
-        const std::optional<FolderId> id = valid ? IdOf(folder) : std::nullopt;
-        if (!id) {
-            if (!valid)
-                QEL_LOG_WARN(
-                    "A noted case deletion names %s, which no deletion moves aside; the note is dropped",
-                    aside.folder.c_str());
+        bool there = false;
+        if (folder.is_absolute() && GuidOfAside(name) == aside.guid &&
+            Common::CStudyFolder::IsInDataFolder(m_sysDb, folder)) {
+            CNoFollowFolder root;
+            std::string why;
+            there = root.Open(folder.parent_path(), CNoFollowFolder::Missing::Refuse, why) &&
+                    IdAt(root.Descriptor(), name).has_value();
+        }
+        if (!there) {
             Forget(aside.folder);
             return;
         }
-        m_noted.emplace(*id, aside.folder);
         AddRoot(folder.parent_path());
     }
 
-    void Settle(const FolderId& rootId, const fs::path& root, const std::string& name) {
+    void Settle(const CNoFollowFolder& root, const std::string& name) {
         const std::string guid = GuidOfAside(name);
-        const fs::path folder = root / name;
-        const std::optional<FolderId> id = IdOf(folder);
-        if (!id)
+        const fs::path shown = root.Path() / name;
+        const CFd folder(::openat(root.Descriptor(), name.c_str(), kFolderFlags));
+        if (!folder.IsOpen()) {
+            if (errno != ENOENT)
+                Unfinished(guid, shown.string() + " is " + KindAt(root.Descriptor(), name) +
+                                     ", not a folder a deletion set aside; it is left as it is");
             return;
-        const auto noted = m_noted.find(*id);
-        const auto caseRoot = m_caseRoots.find(guid);
-        const bool listed = caseRoot != m_caseRoots.end() && caseRoot->second == rootId;
+        }
         CDeletionMark mark;
-        const CDeletionMark::State state = mark.Take(folder);
-        if (state == CDeletionMark::State::Held) {
-            m_done.beingDeleted.insert(guid);
-            return;
-        }
-        // Rows rolled back: the deletion never became lasting.
-        if (listed && noted == m_noted.end()) {
-            PutBack(guid, root, name, mark);
-            return;
-        }
-        const std::string note = noted == m_noted.end() ? std::string() : noted->second;
-        std::string why;
-        if (state == CDeletionMark::State::Left && mark.IsOwnedByThisUser()) {
-            if (CDirectChildFolder::Remove(root, name, why, RemovedLast()) == 1) {
-                Finished(guid, folder, note);
-                return;
-            }
-            Unfinished(guid, folder.string() + " cannot be removed completely: " + why);
-            return;
-        }
-        // The deletion's removal ended but for the folder itself.
-        if (state == CDeletionMark::State::None && IsEmptyFolder(folder)) {
-            if (::rmdir(folder.c_str()) == 0) {
-                Finished(guid, folder, note);
-                return;
-            }
-            Unfinished(guid, folder.string() + " cannot be removed (" + ErrnoText() + ")");
-            return;
-        }
-        if (state == CDeletionMark::State::Left)
-            Unfinished(guid, folder.string() + " was left by a deletion of user " +
-                                 std::to_string(mark.Owner()) + ", whose next case list removes it");
-        else
-            Unfinished(guid,
-                       folder.string() + " holds no mark of whose deletion it was, so it is left as it is");
-    }
-
-    // Under the system database's lock, which every deletion holds from
-    // before its folder moves until its commit: no deletion is between
-    // those steps meanwhile, and the rows say whether it became lasting.
-    void PutBack(const std::string& guid, const fs::path& root, const std::string& name,
-                 CDeletionMark& mark) {
+        CDeletionMark::State state = mark.Take(folder.Get());
         std::string why;
         bool has = false;
-        if (!m_rows.Lock(why) || !m_rows.HasCase(guid, has, why)) {
-            Unfinished(guid, (root / name).string() + " cannot be put back in its place: " + why);
+        if (!m_rows.HasCase(guid, has, why)) {
+            Unfinished(guid, shown.string() + " is left as it is: " + why);
             return;
         }
-        if (!has) {
+        if (has) {
+            // Every deletion holds the database's lock from before its folder
+            // moves until its commit: under the lock, a case with its row is
+            // no deletion's between those steps, and a row gone meanwhile is
+            // a deletion that became lasting.
+            if (!m_rows.Lock(why) || !m_rows.HasCase(guid, has, why)) {
+                m_rows.Rollback();
+                Unfinished(guid, shown.string() + " cannot be put back in its place now: " + why);
+                return;
+            }
+            if (has) {
+                PutBack(root, name, guid, mark, state);
+                m_rows.Rollback();
+                return;
+            }
             m_rows.Rollback();
+            state = mark.Take(folder.Get());
+        }
+        Finish(root, name, guid, folder.Get(), mark, state);
+    }
+
+    // The case's row is gone: its deletion became lasting.
+    void Finish(const CNoFollowFolder& root, const std::string& name, const std::string& guid, int folder,
+                CDeletionMark& mark, CDeletionMark::State state) {
+        const fs::path shown = root.Path() / name;
+        std::string why;
+        if (state == CDeletionMark::State::Held) {
+            m_done.beingDeleted[guid] =
+                (shown / CDeletionMark::kFileName).string() + " is held by " + mark.Holder();
             return;
         }
-        if (!MovedBack(root, name, guid)) {
-            const std::string error = ErrnoText();
-            m_rows.Rollback();
-            Unfinished(guid, (root / name).string() + " cannot be put back as " + (root / guid).string() +
-                                 " (" + error + ")");
+        if (state == CDeletionMark::State::Left && mark.Proves(guid)) {
+            if (CDirectChildFolder::RemoveHeld(root.Descriptor(), name, folder, why, RemovedLast()) == 1) {
+                Finished(guid, shown);
+                return;
+            }
+            Unfinished(guid, shown.string() + " cannot be removed completely yet: " + why);
             return;
         }
-        m_rows.Rollback();
-        mark.MovedTo(root / guid);
-        if (mark.IsOwnedByThisUser())
+        // The deletion's removal ended but for the folder itself: a removal
+        // of an empty folder removes nothing else, whoever set it aside.
+        if (state == CDeletionMark::State::None && IsEmptyFolder(folder)) {
+            if (::unlinkat(root.Descriptor(), name.c_str(), AT_REMOVEDIR) == 0) {
+                Finished(guid, shown);
+                return;
+            }
+            Unfinished(guid, shown.string() + " cannot be removed (" + ErrnoText() + ")");
+            return;
+        }
+        if (state == CDeletionMark::State::Left && !mark.IsOwnedByThisUser())
+            Unfinished(guid, shown.string() + " holds the mark of a deletion of user " +
+                                 std::to_string(mark.Owner()) +
+                                 "; only that user's next case list removes it, so it is left as it is");
+        else
+            Unfinished(guid,
+                       shown.string() +
+                           " holds no proof that a deletion of yours set it aside, so it is left as it is");
+    }
+
+    // Under the system database's lock, the case's row there.
+    void PutBack(const CNoFollowFolder& root, const std::string& name, const std::string& guid,
+                 CDeletionMark& mark, CDeletionMark::State state) {
+        const fs::path shown = root.Path() / name;
+        if (!MovedBack(root.Descriptor(), name, guid)) {
+            const int error = errno;
+            if (error == EEXIST)
+                Unfinished(guid, shown.string() +
+                                     " lies beside the study's own folder, which is in its place" +
+                                     (state == CDeletionMark::State::Held
+                                          ? " (its " + std::string(CDeletionMark::kFileName) +
+                                                " is held by " + mark.Holder() + ")"
+                                          : std::string()) +
+                                     "; no deletion set it aside, so it is left as it is");
+            else
+                Unfinished(guid, shown.string() + " cannot be put back as " + (root.Path() / guid).string() +
+                                     " (" + std::strerror(error) + ")");
+            return;
+        }
+        if (state == CDeletionMark::State::Left && mark.IsOwnedByThisUser())
             mark.Remove();
         m_done.putBack.insert(guid);
         QEL_LOG_WARN(
@@ -328,9 +474,8 @@ private:
             guid.c_str());
     }
 
-    void Finished(const std::string& guid, const fs::path& folder, const std::string& note) {
-        if (!note.empty())
-            Forget(note);
+    void Finished(const std::string& guid, const fs::path& folder) {
+        Forget(folder.string());
         m_done.finished.insert(guid);
         QEL_LOG_INFO("Case %s: what a stopped deletion left (%s) is removed", guid.c_str(), folder.c_str());
     }
@@ -348,9 +493,8 @@ private:
 
     fs::path m_sysDb;
     CCaseRows m_rows;
-    std::map<FolderId, fs::path> m_roots;
-    std::map<std::string, FolderId> m_caseRoots;
-    std::map<FolderId, std::string> m_noted;
+    std::map<FolderId, HeldRoot> m_roots;
+    std::set<fs::path> m_tried;
     CCaseDeletion::Stopped m_done;
 };
 
@@ -366,8 +510,8 @@ CCaseDeletion::Result CCaseDeletion::Delete(const fs::path& sysDbPath, const std
         return Stop(Result::Refused, guid, reason, "the GUID is malformed; nothing deleted");
     // What an earlier deletion left is put right first.
     const Stopped stopped = FinishStopped(sysDbPath);
-    if (stopped.beingDeleted.count(guid) != 0)
-        return Stop(Result::Failed, guid, reason, "another program is deleting it; nothing deleted");
+    if (const auto running = stopped.beingDeleted.find(guid); running != stopped.beingDeleted.end())
+        return Stop(Result::Failed, guid, reason, "another program is deleting it: " + running->second);
     CCaseRows rows(sysDbPath);
     std::string dataRootText;
     std::string why;
@@ -380,7 +524,7 @@ CCaseDeletion::Result CCaseDeletion::Delete(const fs::path& sysDbPath, const std
         for (const Stopped::Left& left : stopped.unfinished) {
             if (left.guid == guid)
                 return Stop(Result::Unfinished, guid, reason,
-                            "the case is no longer listed, but what its deletion left cannot be removed: " +
+                            "the case is no longer listed, but what its deletion left is not removed: " +
                                 left.why);
         }
         return Stop(Result::Failed, guid, reason,
@@ -395,21 +539,38 @@ CCaseDeletion::Result CCaseDeletion::Delete(const fs::path& sysDbPath, const std
     const fs::path record = dataRoot / guid;
     std::error_code error;
     // A data root that is gone (a removed drive) holds no folder to remove.
-    const bool rootGone =
-        dataRoot.is_absolute() && fs::symlink_status(dataRoot, error).type() == fs::file_type::not_found;
-    if (!rootGone && !CDirectChildFolder::IsDirectChild(dataRoot, guid))
-        return Stop(Result::Refused, guid, reason,
-                    "the record folder is not a direct child of its data root; nothing deleted");
-    if (!rootGone && !Common::CStudyFolder::IsInDataFolder(sysDbPath, record))
-        return Stop(Result::Refused, guid, reason,
-                    "the record folder " + record.string() + " lies outside the data folder " +
-                        sysDbPath.parent_path().string() + "; nothing deleted");
-    const bool hasFolder = !rootGone && fs::symlink_status(record, error).type() != fs::file_type::not_found;
+    const bool rootGone = fs::symlink_status(dataRoot, error).type() == fs::file_type::not_found;
+    // Every step below goes through the data root and the record folder held
+    // open now, never through their paths, which another user may change.
+    CNoFollowFolder root;
+    bool hasFolder = false;
+    CFd folder;
+    if (rootGone || !root.Open(dataRoot, CNoFollowFolder::Missing::Refuse, why)) {
+        if (!rootGone && errno != ENOENT)
+            return Stop(Result::Refused, guid, reason,
+                        "its data root cannot be reached: " + why + "; nothing deleted");
+    } else {
+        folder = CFd(::openat(root.Descriptor(), guid.c_str(), kFolderFlags));
+        hasFolder = folder.IsOpen();
+        if (!hasFolder && errno != ENOENT)
+            return Stop(Result::Refused, guid, reason,
+                        "the record folder " + record.string() + " is " + KindAt(root.Descriptor(), guid) +
+                            ", not a folder of its data root; nothing deleted");
+        if (!Common::CStudyFolder::IsInDataFolder(sysDbPath, record))
+            return Stop(Result::Refused, guid, reason,
+                        "the record folder " + record.string() + " lies outside the data folder " +
+                            sysDbPath.parent_path().string() + "; nothing deleted");
+    }
     CHeldRecordingLock recording;
+    CHeldAnalysisLocks analyses;
     CDeletionMark mark;
+    std::optional<FolderId> id;
     if (hasFolder) {
-        if (const std::optional<Result> refused = recording.Hold(record, why))
+        id = IdOf(folder.Get());
+        if (const std::optional<Result> refused = recording.Hold(folder.Get(), record, why))
             return Stop(*refused, guid, reason, why);
+        if (!analyses.Hold(folder.Get(), record, why))
+            return Stop(Result::Failed, guid, reason, why);
         // What a writer killed halfway left is no part of the case; a file
         // still being written (an export running) keeps the case whole.
         const CCaseFolder::PartialFiles partials =
@@ -428,7 +589,7 @@ CCaseDeletion::Result CCaseDeletion::Delete(const fs::path& sysDbPath, const std
                         "its record folder cannot be removed completely, so nothing was deleted: " +
                             CDirectChildFolder::Listed(kept));
         bool busy = false;
-        if (!mark.Make(record, busy, why))
+        if (!mark.Make(folder.Get(), record, guid, busy, why))
             return Stop(Result::Failed, guid, reason,
                         busy ? why + "; nothing deleted"
                              : "its deletion cannot be marked in its record folder: " + why +
@@ -439,12 +600,11 @@ CCaseDeletion::Result CCaseDeletion::Delete(const fs::path& sysDbPath, const std
     if (!rows.Lock(why) || !rows.Delete(guid, why)) {
         rows.Rollback();
         mark.Remove();
-        return Stop(Result::Failed, guid, reason,
-                    "its row of the system database cannot be deleted, so nothing was deleted: " + why);
+        return Stop(Result::Failed, guid, reason, "nothing was deleted: " + why);
     }
     std::string aside;
     if (hasFolder) {
-        aside = MovedAside(dataRoot, guid, why);
+        aside = MovedAside(root.Descriptor(), guid, why);
         if (aside.empty()) {
             rows.Rollback();
             mark.Remove();
@@ -452,25 +612,48 @@ CCaseDeletion::Result CCaseDeletion::Delete(const fs::path& sysDbPath, const std
                         "its record folder cannot be moved out of its place (" + why +
                             "), so nothing was deleted");
         }
-    }
-    if ((hasFolder && !rows.NoteAside(guid, dataRoot / aside, why)) || !rows.Commit(why)) {
-        rows.Rollback();
-        if (hasFolder && !MovedBack(dataRoot, aside, guid))
+        // Another folder put in the case's place since it was opened is not the case's.
+        if (IdAt(root.Descriptor(), aside) != id) {
+            const bool back = MovedBack(root.Descriptor(), aside, guid);
+            rows.Rollback();
             return Stop(Result::Failed, guid, reason,
-                        "its rows of the system database cannot be deleted (" + why +
-                            "), and its record folder cannot be moved back from " +
-                            (dataRoot / aside).string() + " (" + ErrnoText() +
-                            "); the next case list puts it back");
-        mark.Remove();
+                        "the record folder " + record.string() + " was replaced while it was being deleted" +
+                            (back ? std::string()
+                                  : ", and what stood there cannot be moved back from " +
+                                        (dataRoot / aside).string()) +
+                            "; nothing deleted");
+        }
+    }
+    if (hasFolder && !rows.NoteAside(guid, dataRoot / aside, why)) {
+        // Back in its place while the lock is still held, so that no case list sees it aside.
+        const bool back = MovedBack(root.Descriptor(), aside, guid);
+        rows.Rollback();
+        if (back)
+            mark.Remove();
         return Stop(Result::Failed, guid, reason,
-                    "its row of the system database cannot be deleted, so nothing was deleted: " + why);
+                    "nothing was deleted: " + why +
+                        (back ? std::string()
+                              : "; its record folder lies in " + (dataRoot / aside).string() +
+                                    " and the next case list puts it back"));
+    }
+    if (!rows.Commit(why)) {
+        const bool back = !hasFolder || MovedBack(root.Descriptor(), aside, guid);
+        // A case list may have put it back already, the rows having gone back.
+        const bool inPlace = back || IdAt(root.Descriptor(), guid) == id;
+        if (hasFolder && inPlace)
+            mark.Remove();
+        return Stop(Result::Failed, guid, reason,
+                    "nothing was deleted: " + why +
+                        (inPlace ? std::string()
+                                 : "; its record folder lies in " + (dataRoot / aside).string() +
+                                       " and the next case list puts it back"));
     }
     // From here the case is no longer listed.
     if (hasFolder) {
-        if (CDirectChildFolder::Remove(dataRoot, aside, why, RemovedLast()) != 1)
+        if (CDirectChildFolder::RemoveHeld(root.Descriptor(), aside, folder.Get(), why, RemovedLast()) != 1)
             return Stop(Result::Unfinished, guid, reason,
                         "the case is no longer listed, but its record folder cannot be removed completely: " +
-                            why + "; what stayed lies in " + (dataRoot / aside).string() +
+                            why + "; what stays lies in " + (dataRoot / aside).string() +
                             " and is removed again at the next deletion, case list or program start");
         std::string forgetWhy;
         if (!rows.Forget((dataRoot / aside).string(), forgetWhy))

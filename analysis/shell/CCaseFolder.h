@@ -27,6 +27,9 @@ class ANALYSISSHELL_EXPORT CCaseFolder {
 public:
     // The file name of the personal database in a record folder.
     static constexpr const char* kPersonalDbName = "PersonalDB";
+    // Held in an analysis folder while its automatic analysis runs: one at a
+    // time across programs, and no deletion of the case meanwhile.
+    static constexpr const char* kAnalysisLockName = "AutoAnalysis.lock";
 
     // True for "{" + 36 hexadecimal digits and hyphens + "}".
     static bool IsValidGuid(std::string_view guid);

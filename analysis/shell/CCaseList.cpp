@@ -76,9 +76,8 @@ int CCaseList::Load() {
         m_sink.Ask(CStudyMessages::CaseListUnreadable());
         return 0;
     }
-    // A case another program is deleting now is gone for the user already.
-    std::erase_if(
-        cases, [&stopped](const Patient& patient) { return stopped.beingDeleted.count(patient.GUID) != 0; });
+    // Every case whose row is there is listed, whatever lies aside in its
+    // data root: a deletion that became lasting has no row any more.
     // Nothing of a case whose database cannot be taken is read or written;
     // the others are listed.
     std::erase_if(cases, [this](const Patient& patient) {

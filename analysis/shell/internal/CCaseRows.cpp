@@ -112,6 +112,7 @@ bool CCaseRows::Lock(std::string& why) {
 
 bool CCaseRows::HasCase(const std::string& guid, bool& has, std::string& why) {
     return Guarded(why, [&] {
+        Connect();
         m_statement->Prepare("SELECT count(*) FROM main.PatientBasicInfo WHERE GUID = ?1;");
         m_statement->BindString(1, guid);
         has = m_statement->FetchRow() && m_statement->GetColumnInt(0) > 0;
@@ -128,9 +129,12 @@ bool CCaseRows::Delete(const std::string& guid, std::string& why) {
             Rollback();
             return false;
         }
+        // Transfer rows keep the GUID bare; earlier versions wrote it in braces.
         for (const char* table : {"DownloadPatientFile", "UploadPatientFile"}) {
-            if (HasTable(table))
-                Delete(table, "guid", bare);
+            if (!HasTable(table))
+                continue;
+            Delete(table, "guid", bare);
+            Delete(table, "guid", guid);
         }
         return true;
     });

@@ -48,7 +48,7 @@ public:
     // at most) and opens the transaction; false with `why` and nothing
     // changed.
     bool Lock(std::string& why);
-    // Inside the transaction: whether the case has a row.
+    // Whether the case has a row (inside the transaction, or as last committed).
     bool HasCase(const std::string& guid, bool& has, std::string& why);
     // Inside the transaction: deletes the case's rows; false with `why`
     // (also when it has none) and the transaction rolled back.

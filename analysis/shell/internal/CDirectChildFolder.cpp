@@ -1,11 +1,12 @@
 #include "analysis/shell/internal/CDirectChildFolder.h"
 
-#include "foundation/utility/CPathHelper.h"
+#include "platform/win32/CNoFollowFolder.h"
 #include "platform/win32/FileKind.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <linux/capability.h>
@@ -51,21 +52,6 @@ constexpr const char* kDotKept = " (a name beginning with a dot is kept)";
 
 bool IsDotName(const std::string& name) {
     return !name.empty() && name.front() == '.';
-}
-
-// Removes one entry of a folder: a file or link, or a folder with all it holds.
-bool RemoveEntry(const fs::path& entry, std::string& why) {
-    struct stat status {};
-    if (::lstat(entry.c_str(), &status) != 0) {
-        const int code = errno;
-        why = std::strerror(code);
-        return code == ENOENT;
-    }
-    const bool removed = S_ISDIR(status.st_mode) ? QEL::Util::CPathHelper::ClearPath(entry, 1) == 1
-                                                 : ::unlink(entry.c_str()) == 0;
-    if (!removed)
-        why = std::strerror(errno);
-    return removed;
 }
 
 // The user the file system judges this thread as (its file-system user, the
@@ -239,57 +225,185 @@ private:
 
 } // namespace
 
+namespace {
+
+// What a removal did, for a reason that says it truly.
+struct Tally {
+    std::size_t files = 0;   // files, links and other entries removed
+    std::size_t folders = 0; // folders removed
+    std::vector<std::string> stayed;
+    std::vector<std::string> untried;
+};
+
+bool RemoveContents(int folder, const std::string& prefix, const std::vector<std::string>& last,
+                    const struct statx& top, Tally& tally);
+
+// Whether the folder open as `fd` lies on the file system of `top` and is no
+// mount point of it.
+bool IsOnTopsFileSystem(int fd, const struct statx& top) {
+    struct statx status {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &status) != 0)
+        return false;
+    const bool mountRoot = (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                           (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return SameDevice(status, top) && !mountRoot;
+}
+
+// Removes the entry `name` of the folder open as `folder`: a file or link
+// by unlinking it there (a folder is told by EISDIR, so nothing can be
+// swapped between a check and the removal), a folder by opening it without
+// following a link and emptying it first. `shown`: its path in messages.
+bool RemoveEntry(int folder, const std::string& name, const std::string& shown, const struct statx& top,
+                 Tally& tally) {
+    const auto stays = [&](const std::string& why) {
+        tally.stayed.push_back(shown + " (" + why + ")");
+        return false;
+    };
+    if (::unlinkat(folder, name.c_str(), 0) == 0) {
+        ++tally.files;
+        return true;
+    }
+    if (errno == ENOENT)
+        return true;
+    if (errno != EISDIR)
+        return stays(std::strerror(errno));
+    const int below =
+        ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (below < 0) {
+        if (errno == ENOENT)
+            return true;
+        return stays(errno == ELOOP || errno == ENOTDIR
+                         ? "replaced meanwhile by something that is no folder, which is not followed"
+                         : std::strerror(errno));
+    }
+    if (!IsOnTopsFileSystem(below, top)) {
+        ::close(below);
+        return stays("a mount point");
+    }
+    const bool emptied = RemoveContents(below, shown + "/", {}, top, tally);
+    ::close(below);
+    if (!emptied)
+        return false;
+    if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0) {
+        ++tally.folders;
+        return true;
+    }
+    return errno == ENOENT || stays(std::strerror(errno));
+}
+
+// Removes what the folder open as `folder` holds; in the folder removed
+// itself (`prefix` empty) the entries of `last` go last, and nothing more is
+// tried once an entry stays.
+bool RemoveContents(int folder, const std::string& prefix, const std::vector<std::string>& last,
+                    const struct statx& top, Tally& tally) {
+    const bool outermost = prefix.empty();
+    // A listing of its own: a duplicate would share, and move, the descriptor's position.
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (listing == nullptr) {
+        const std::string why = std::strerror(errno);
+        if (listed >= 0)
+            ::close(listed);
+        tally.stayed.push_back((outermost ? std::string("the folder") : prefix.substr(0, prefix.size() - 1)) +
+                               " cannot be listed (" + why + ")");
+        return false;
+    }
+    std::vector<std::string> entries;
+    std::vector<std::string> lastFound;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (outermost && std::find(last.begin(), last.end(), name) != last.end())
+            lastFound.push_back(name);
+        else
+            entries.push_back(name);
+    }
+    const int listError = errno;
+    ::closedir(listing);
+    if (listError != 0) {
+        tally.stayed.push_back((outermost ? std::string("the folder") : prefix.substr(0, prefix.size() - 1)) +
+                               " cannot be listed (" + std::strerror(listError) + ")");
+        return false;
+    }
+    for (const std::string& name : last)
+        if (std::find(lastFound.begin(), lastFound.end(), name) != lastFound.end())
+            entries.push_back(name);
+    bool all = true;
+    for (const std::string& name : entries) {
+        const std::string shown = prefix + name;
+        if (outermost && !all) {
+            tally.untried.push_back(shown);
+            continue;
+        }
+        if (IsDotName(name)) {
+            tally.stayed.push_back(shown + kDotKept);
+            all = false;
+            continue;
+        }
+        all = RemoveEntry(folder, name, shown, top, tally) && all;
+    }
+    return all;
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+} // namespace
+
 int CDirectChildFolder::Remove(const fs::path& parent, const std::string& name, std::string& reason,
                                const std::vector<std::string>& last) {
-    if (!IsDirectChild(parent, name)) {
+    if (!IsPlainName(name)) {
         reason = "the folder is not a direct child of its parent folder";
         return 0;
     }
-    std::error_code error;
-    const fs::path child = parent / name;
-    if (fs::symlink_status(child, error).type() == fs::file_type::not_found)
-        return 1;
-    if (!fs::is_directory(fs::symlink_status(child, error))) {
-        reason = "the path is no folder";
+    Win32::CNoFollowFolder above;
+    std::string why;
+    if (!above.Open(parent, Win32::CNoFollowFolder::Missing::Refuse, why)) {
+        reason = "its parent folder cannot be reached: " + why;
         return 0;
     }
-    // Entries in readdir's order, those named last after them in the order given.
-    std::vector<std::string> entries;
-    std::vector<std::string> stayed;
-    for (fs::directory_iterator it(child, error), end; !error && it != end; it.increment(error)) {
-        const std::string entry = it->path().filename().string();
-        if (IsDotName(entry))
-            stayed.push_back(entry + kDotKept);
-        else if (std::find(last.begin(), last.end(), entry) == last.end())
-            entries.push_back(entry);
-    }
-    if (error) {
-        reason = "the folder cannot be listed (" + error.message() + ")";
-        return 0;
-    }
-    for (const std::string& entry : last)
-        if (IsPlainName(entry) && fs::exists(fs::symlink_status(child / entry, error)))
-            entries.push_back(entry);
-    std::vector<std::string> removed;
-    for (const std::string& entry : entries) {
-        std::string why;
-        if (!stayed.empty())
-            stayed.push_back(entry);
-        else if (RemoveEntry(child / entry, why))
-            removed.push_back(entry);
-        else
-            stayed.push_back(entry + " (" + why + ")");
-    }
-    if (stayed.empty()) {
-        if (::rmdir(child.c_str()) == 0)
+    const int folder = ::openat(above.Descriptor(), name.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (folder < 0) {
+        if (errno == ENOENT)
             return 1;
-        const std::string why = std::strerror(errno);
-        stayed.push_back("the folder itself (" + why + ")");
+        reason = errno == ELOOP || errno == ENOTDIR ? "the path is no folder" : std::strerror(errno);
+        return 0;
     }
-    reason =
-        "the folder cannot be removed completely; " +
-        (removed.empty() ? std::string("nothing in it was removed") : "removed from it: " + Listed(removed)) +
-        "; what stayed in it: " + Listed(stayed);
+    const int removed = RemoveHeld(above.Descriptor(), name, folder, reason, last);
+    ::close(folder);
+    return removed;
+}
+
+int CDirectChildFolder::RemoveHeld(int parent, const std::string& name, int folder, std::string& reason,
+                                   const std::vector<std::string>& last) {
+    struct statx top {};
+    if (::statx(folder, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &top) != 0 || !S_ISDIR(top.stx_mode)) {
+        reason = "the folder cannot be read";
+        return 0;
+    }
+    Tally tally;
+    if (RemoveContents(folder, {}, last, top, tally)) {
+        // The folder goes by its name only while that name still is it.
+        struct statx named {};
+        if (::statx(parent, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &named) != 0 ||
+            !SameDevice(named, top) || named.stx_ino != top.stx_ino)
+            return 1; // emptied, and moved away meanwhile: nothing of it is left to remove here
+        if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+            return 1;
+        tally.stayed.push_back("the folder itself (" + std::string(std::strerror(errno)) + ")");
+    }
+    const std::string removed = tally.files + tally.folders == 0
+                                    ? std::string("nothing in it was removed")
+                                    : Counted(tally.files, "file", "files") + " and " +
+                                          Counted(tally.folders, "folder", "folders") + " in it were removed";
+    reason = "the folder cannot be removed completely: " + removed +
+             "; what could not be removed: " + Listed(tally.stayed);
+    if (!tally.untried.empty())
+        reason += "; not tried, so that what stays still opens: " + Listed(tally.untried);
     return 0;
 }
 

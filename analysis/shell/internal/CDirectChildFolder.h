@@ -18,14 +18,26 @@ public:
     // under that name; the child need not exist, the parent must be an
     // existing absolute folder. A child that is itself a link is refused.
     static bool IsDirectChild(const std::filesystem::path& parent, const std::string& name);
-    // Removes parent/name with everything in it after the check above. The
-    // entries named in `last` go after all others, in that order, and an
-    // entry goes only while everything before it went: should a removal stop
-    // part way (what the check below could not foresee), what was named last
-    // stays. 1 when removed or not there; 0 when refused or a removal failed
-    // (`reason` says which, naming what was removed and what stayed).
+    // Removes parent/name with everything in it: the parent is reached
+    // without following another user's link, parent/name is opened without
+    // following any, and then removed as RemoveHeld removes it. 1 when
+    // removed or not there; 0 when refused or a removal failed (`reason`
+    // says which, naming what was removed and what stayed).
     static int Remove(const std::filesystem::path& parent, const std::string& name, std::string& reason,
                       const std::vector<std::string>& last = {});
+    // Removes all that the folder held open as `folder` holds, then the
+    // folder itself, by its name `name` in the folder held open as `parent`
+    // while that name still is it. Never through a path, so a name swapped
+    // meanwhile (a folder for a link) removes nothing outside it: every entry
+    // is removed relative to its folder held open, no link is followed and no
+    // other file system entered. The entries named in `last` go after all
+    // others, in that order, and an entry of the folder goes only while
+    // everything before it went: should a removal stop part way (what the
+    // check below could not foresee), what was named last stays. 1 when all
+    // is gone; 0 with `reason` saying truly what was removed, what could not
+    // be and why, and what was not tried.
+    static int RemoveHeld(int parent, const std::string& name, int folder, std::string& reason,
+                          const std::vector<std::string>& last = {});
     // What of parent/name this user cannot remove, as far as the file system
     // tells before anything is removed: a folder whose entries this user may
     // not remove (no right to write and search it, a read-only mount), an

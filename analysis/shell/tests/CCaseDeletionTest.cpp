@@ -4,6 +4,7 @@
 // be deleted or a file still being written keep every file and row.
 
 #include "analysis/shell/CCaseDeletion.h"
+#include "analysis/shell/CCaseFolder.h"
 #include "analysis/shell/internal/CDirectChildFolder.h"
 
 #include "CaseRoot.h"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +52,18 @@ std::string Count(CaseRoot& root, const std::string& table) {
     return StudyFiles::Rows(root.SysDb(), "SELECT COUNT(*) FROM " + table).at(0);
 }
 
+// This program's name as the kernel keeps it, and this user's name.
+std::string TestProgram() {
+    std::string name;
+    std::getline(std::ifstream("/proc/self/comm"), name);
+    return name;
+}
+
+std::string UserName() {
+    const passwd* user = ::getpwuid(::geteuid());
+    return user != nullptr ? user->pw_name : std::to_string(::geteuid());
+}
+
 } // namespace
 
 TEST(CaseDeletionTest, RemovesTheSystemRowTheRecordFolderAndTheCloudRows) {
@@ -59,8 +73,14 @@ TEST(CaseDeletionTest, RemovesTheSystemRowTheRecordFolderAndTheCloudRows) {
     spec.timeFile = false;
     const Patient broken = root.AddCase(spec);
     const Patient other = root.AddCase(spec);
+    // Transfer rows are kept bare; earlier versions wrote them in braces,
+    // which the data-access class takes as the same case, so they are planted here.
     AddTransfers(root, broken.GUID.substr(1, 36));
     AddTransfers(root, other.GUID.substr(1, 36));
+    for (const char* table : {"DownloadPatientFile", "UploadPatientFile"})
+        StudyFiles::Exec(root.SysDb(), std::string("INSERT INTO ") + table + " (guid, name, state) VALUES ('" +
+                                           broken.GUID + "', 'older', 2)");
+    ASSERT_EQ(Count(root, "DownloadPatientFile"), "3");
     LogCapture log;
     std::string reason;
     EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), broken.GUID, reason), CCaseDeletion::Result::Deleted)
@@ -415,7 +435,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Should a removal still stop part way (something changed after the check:
 // here an analysis folder listed before the recording holds a file no one may
 // remove), the recording and the personal database are the last to go, so
-// they stay; the reason names what was removed and what stayed.
+// they stay untried; the reason says truly what was removed, what could not
+// be and why, and what was not tried.
 TEST(CaseDeletionTest, ARemovalThatStopsPartWayKeepsTheRecordingAndThePersonalDatabase) {
     CaseRoot root;
     const FileFlags::Cleared flagsCleared(root.Root());
@@ -428,9 +449,12 @@ TEST(CaseDeletionTest, ARemovalThatStopsPartWayKeepsTheRecordingAndThePersonalDa
         std::ofstream(record / analysis / "SingleAnalysis") << "analysis";
     }
     // As root an immutable file; else a folder this user may not remove from.
-    if (::geteuid() != 0 || !FileFlags::Set(record / "Second" / "SingleAnalysis", FS_IMMUTABLE_FL))
+    const bool immutable =
+        ::geteuid() == 0 && FileFlags::Set(record / "Second" / "SingleAnalysis", FS_IMMUTABLE_FL);
+    if (!immutable)
         ::chmod((record / "Second").c_str(), 0555);
     const auto recording = Tree(CaseRoot::RecordingFolder(p));
+    const auto before = Tree(record);
     std::string reason;
     EXPECT_EQ(internal::CDirectChildFolder::Remove(root.DataRoot(), p.GUID, reason,
                                                    {"SD_RawData", "PC_RawData", "PersonalDB"}),
@@ -439,17 +463,103 @@ TEST(CaseDeletionTest, ARemovalThatStopsPartWayKeepsTheRecordingAndThePersonalDa
     EXPECT_EQ(Tree(CaseRoot::RecordingFolder(p)), recording);
     EXPECT_TRUE(fs::is_regular_file(record / "PersonalDB"));
     EXPECT_TRUE(fs::is_regular_file(record / "Second" / "SingleAnalysis"));
-    const std::size_t stayedAt = reason.find("what stayed in it: ");
-    ASSERT_NE(stayedAt, std::string::npos) << reason;
-    const std::string stayed = reason.substr(stayedAt);
-    EXPECT_EQ(stayed.rfind("what stayed in it: Second (", 0), 0u) << reason;
-    EXPECT_NE(stayed.find("PC_RawData; PersonalDB"), std::string::npos) << reason;
-    // Whatever readdir listed before the folder that stayed went, and is named.
-    for (const char* analysis : {"Default", "Zzz"}) {
-        const bool gone = !fs::exists(record / analysis);
-        EXPECT_EQ(reason.substr(0, stayedAt).find(analysis) != std::string::npos, gone) << reason;
-        EXPECT_EQ(stayed.find(analysis) != std::string::npos, !gone) << reason;
+    const std::string stayed = immutable ? "Operation not permitted" : "Permission denied";
+    EXPECT_NE(reason.find("; what could not be removed: Second/SingleAnalysis (" + stayed + ")"),
+              std::string::npos)
+        << reason;
+    const std::size_t untriedAt = reason.find("; not tried, so that what stays still opens: ");
+    ASSERT_NE(untriedAt, std::string::npos) << reason;
+    const std::string untried = reason.substr(untriedAt);
+    EXPECT_NE(untried.find("PC_RawData; PersonalDB"), std::string::npos) << reason;
+    // What readdir listed before the folder that stayed went, and is counted;
+    // what it listed after was not tried.
+    std::size_t files = 0;
+    std::size_t folders = 0;
+    const auto after = Tree(record);
+    for (const auto& [path, size] : before) {
+        if (after.count(path) == 0)
+            ++(size == "/" ? folders : files);
     }
+    for (const char* analysis : {"Default", "Zzz"}) {
+        EXPECT_EQ(untried.find(analysis) != std::string::npos, fs::exists(record / analysis)) << reason;
+    }
+    const std::string counted = files == 0 && folders == 0
+                                    ? "nothing in it was removed"
+                                    : std::to_string(files) + (files == 1 ? " file and " : " files and ") +
+                                          std::to_string(folders) + (folders == 1 ? " folder" : " folders") +
+                                          " in it were removed";
+    EXPECT_EQ(reason.rfind("the folder cannot be removed completely: " + counted + ";", 0), 0u) << reason;
+}
+
+// The folder removed is the one held open, and every entry is removed
+// relative to its folder held open: a name swapped for a link to a folder
+// outside (the folder itself, or a folder in it) removes nothing there.
+TEST(CaseDeletionTest, ANameSwappedForALinkRemovesNothingOutside) {
+    CaseRoot root;
+    CaseSpec spec;
+    spec.only = {21};
+    const Patient p = root.AddCase(spec);
+    const fs::path record = CaseRoot::RecordFolder(p);
+    const fs::path outside = root.Root() / "outside";
+    fs::create_directories(outside / "inner");
+    for (const char* name : {"PersonalDB", "notes1.txt", "inner/PersonalDB"})
+        std::ofstream(outside / name) << "keep";
+    const auto kept = Tree(outside);
+    fs::create_directories(record / "Default");
+    std::ofstream(record / "Default" / "notes1.txt") << "case";
+    const int parent = ::open(root.DataRoot().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(record.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(parent, 0);
+    ASSERT_GE(folder, 0);
+    // A folder in it becomes a link to the outside folder, then the folder
+    // itself is moved away and a link put in its place.
+    fs::rename(record / "Default", root.Root() / "moved-default");
+    fs::create_directory_symlink(outside / "inner", record / "Default");
+    const fs::path movedTo = root.Root() / "moved-record";
+    fs::rename(record, movedTo);
+    fs::create_directory_symlink(outside, record);
+    std::string reason;
+    EXPECT_EQ(internal::CDirectChildFolder::RemoveHeld(parent, p.GUID, folder, reason,
+                                                       {"PC_RawData", "PersonalDB"}),
+              1)
+        << reason;
+    ::close(folder);
+    ::close(parent);
+    EXPECT_EQ(Tree(outside), kept);
+    EXPECT_TRUE(fs::is_symlink(record)) << "a link in the folder's place is no folder of the case";
+    EXPECT_TRUE(fs::is_empty(movedTo)) << "the folder held open was emptied";
+}
+
+// An automatic analysis running on the case (its analysis folder's lock
+// held) keeps the case whole, as a night being recorded does; the refusal
+// names the lock and its holder. So does a lock file that is no plain file.
+TEST(CaseDeletionTest, AnAnalysisRunningKeepsTheCaseWhole) {
+    CaseRoot root;
+    CaseSpec spec;
+    spec.only = {21};
+    const Patient p = root.AddCase(spec);
+    const fs::path record = CaseRoot::RecordFolder(p);
+    fs::create_directories(record / "Default");
+    std::string reason;
+    {
+        QEL::VY7::Buffer::CRecordingLock running(CCaseFolder::kAnalysisLockName);
+        ASSERT_TRUE(running.Acquire(record / "Default"));
+        const auto before = Tree(record);
+        EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::Failed);
+        EXPECT_EQ(reason,
+                  "its automatic analysis runs: " + (record / "Default" / "AutoAnalysis.lock").string() +
+                      " is held by process " + std::to_string(::getpid()) + " (" + TestProgram() +
+                      ") of user " + UserName() + "; nothing deleted");
+        EXPECT_EQ(Tree(record), before);
+        EXPECT_EQ(Count(root, "PatientBasicInfo"), "1");
+    }
+    ASSERT_EQ(::mkfifo((record / "Default" / "AutoAnalysis.lock").c_str(), 0644), 0);
+    EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::Failed);
+    EXPECT_NE(reason.find("AutoAnalysis.lock is a FIFO"), std::string::npos) << reason;
+    EXPECT_EQ(Count(root, "PatientBasicInfo"), "1");
+    fs::remove(record / "Default" / "AutoAnalysis.lock");
+    EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::Deleted) << reason;
+    EXPECT_FALSE(fs::exists(record));
 }
 
 // A lock file this user cannot read (another user's, 0600): whether the night

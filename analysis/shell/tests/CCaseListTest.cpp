@@ -385,7 +385,8 @@ TEST(CaseListTest, AFailedDeletionIsReportedAndTheCaseStaysListed) {
     EXPECT_EQ(list.Choose(0), CCaseList::ChooseResult::DeleteFailed);
     EXPECT_EQ(sink.Keys(), (std::vector<std::string>{kRepair, kDelete, "ANALYSIS_CASE_DELETE_FAILED"}));
     // The message says why, below its text.
-    EXPECT_NE(sink.Asked().back().subject.find("not a direct child"), std::string::npos)
+    EXPECT_NE(sink.Asked().back().subject.find("is a symbolic link, not a folder of its data root"),
+              std::string::npos)
         << sink.Asked().back().subject;
     EXPECT_TRUE(fs::exists(elsewhere / "PersonalDB"));
     EXPECT_EQ(StudyFiles::Rows(root.SysDb(), "SELECT COUNT(*) FROM PatientBasicInfo").at(0), "1");

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -77,6 +78,8 @@ std::string GuidOf(int index) {
 CaseRoot::CaseRoot()
     : m_root(FreshRoot()),
       m_appPath(m_root / "program", "Analysis", m_root / "data", m_root / "documents", true) {
+    // The key that signs deletion marks is this test's own, never the user's.
+    ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
     fs::create_directories(m_appPath.GetDefaultRecordDataDir());
     fs::create_directories(m_appPath.GetSysDBPath().parent_path());
     fs::copy_file(SystemDatabaseTemplate(), m_appPath.GetSysDBPath());

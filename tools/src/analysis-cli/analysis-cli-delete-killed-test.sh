@@ -9,12 +9,17 @@
 # the busy time-out with nothing moved, also when killed while it waits;
 # write-ahead log: deleted), and a removal that fails after the commit (as
 # when a file appears meanwhile): never "deleted", the case no longer listed,
-# what stayed named, and removed by the next case list or deletion.
+# what stayed named, and removed by the next case list or deletion. Last, a
+# data folder moved or copied elsewhere, its rows naming the old place, with
+# a deletion killed between its move and its commit: the next case list puts
+# the case back whole, as in a data folder in place.
 set -euo pipefail
 cli=$1
 makestudy=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+# The key that signs this user's deletion marks is the test's own.
+export XDG_CONFIG_HOME="$dir/config"
 fail() { echo "analysis-cli-delete-killed-test: $*"; exit 1; }
 command -v strace >/dev/null || fail "strace is missing (scripts/install-deps installs it)"
 root="$dir/root"
@@ -111,13 +116,15 @@ reader() { # MODE
   restore
   [ "$1" = wal ] && sqlite3 "$sysdb" "PRAGMA journal_mode=WAL" >/dev/null
   coproc holder { sqlite3 "$sysdb"; }
+  # Kept: bash forgets the coprocess's PID once it has ended.
+  holder_pid=$holder_PID
   echo "BEGIN; SELECT 'held' FROM PatientBasicInfo LIMIT 1;" >&"${holder[1]}"
   read -r held <&"${holder[0]}"
   [ "$held" = held ] || fail "the system database could not be read for the test"
 }
 release() {
   eval "exec ${holder[1]}>&-"
-  wait "$holder_PID" || true
+  wait "$holder_pid" 2>/dev/null || true
 }
 reader delete
 set +e
@@ -126,7 +133,8 @@ status=$?
 set -e
 release
 [ $status = 1 ] || fail "a deletion beside a reader: exit $status: $(cat "$dir/out" "$dir/err")"
-grep -q "is locked by another program" "$dir/err" || fail "a deletion beside a reader: $(cat "$dir/err")"
+grep -q "^analysis-cli: failed: nothing was deleted: the system database .* is locked by another program" "$dir/err" ||
+  fail "a deletion beside a reader: $(cat "$dir/err")"
 whole_or_gone "a deletion beside a reader"
 [ $result = listed ] || fail "a deletion beside a reader deleted the case"
 echo "beside a reader: refused whole: $(cat "$dir/err")"
@@ -167,7 +175,7 @@ for next in list delete; do
   [ ! -s "$dir/out" ] || fail "a failed removal printed $(cat "$dir/out")"
   grep -q "^analysis-cli: failed: the case is no longer listed, but its record folder cannot be removed completely" \
     "$dir/err" || fail "a failed removal: $(cat "$dir/err")"
-  grep -q "what stayed lies in $data/.${guid}.deleting-" "$dir/err" || fail "a failed removal: $(cat "$dir/err")"
+  grep -q "what stays lies in $data/.${guid}.deleting-" "$dir/err" || fail "a failed removal: $(cat "$dir/err")"
   [ -n "$(find "$data" -maxdepth 1 -name ".${guid}.deleting-*")" ] || fail "a failed removal left nothing aside"
   if [ $next = delete ]; then
     delete_again "a failed removal"
@@ -176,5 +184,32 @@ for next in list delete; do
     [ $result = gone ] || fail "a failed removal put the case back in the list"
   fi
   echo "a removal failing after the commit: not listed, named, removed at the next $next"
+done
+# A data folder moved (its old place gone) or copied (the original still
+# there), its rows naming the old place: a deletion killed once its folder is
+# aside, before its commit, is put back by the next case list of that folder.
+for how in moved copied; do
+  restore
+  moved="$dir/elsewhere"
+  rm -rf "$moved"
+  if [ $how = moved ]; then mv "$root" "$moved"; else cp -a "$root" "$moved"; fi
+  mdata=$moved${data#"$root"}
+  set +e
+  # The commit's first sync of its journal follows the move at once.
+  (traced -qq -o /dev/null -e trace=fdatasync -e inject=fdatasync:signal=KILL:when=1 \
+    "$cli" delete-case --root "$moved" --guid "$guid" >"$dir/out" 2>"$dir/err") 2>/dev/null
+  status=$?
+  set -e
+  [ $status = 137 ] || fail "$how: the deletion was not killed: exit $status: $(cat "$dir/err")"
+  [ -n "$(find "$mdata" -maxdepth 1 -name ".${guid}.deleting-*")" ] ||
+    fail "$how: the kill did not fall between the move and the commit"
+  now=$("$cli" cases --root "$moved" 2>"$dir/cases.err" | cut -d'|' -f1)
+  [ "$now" = "$guid" ] || fail "$how: the case list shows '$now': $(cat "$dir/cases.err")"
+  [ "$(tree "$mdata/$guid")" = "$before" ] ||
+    fail "$how: listed, but its files changed: $(diff <(echo "$before") <(tree "$mdata/$guid") || true)"
+  [ -z "$(find "$mdata" -maxdepth 1 -name ".${guid}.deleting-*")" ] || fail "$how: a folder still lies aside"
+  [ $how = moved ] || [ "$(tree "$record")" = "$before" ] || fail "$how: the original changed"
+  rm -rf "$moved"
+  echo "a data folder $how elsewhere, killed between the move and the commit: listed whole"
 done
 echo "analysis-cli-delete-killed-test: ok"

@@ -27,6 +27,8 @@ cleanup() {
   rm -rf "$dir"
 }
 trap cleanup EXIT
+# The key that signs this user's deletion marks is the test's own.
+export XDG_CONFIG_HOME="$dir/config"
 fail() { echo "analysis-cli-shared-test: $*"; exit 1; }
 listed() { "$cli" cases --root "$1" | cut -d'|' -f1; }
 tree() { (cd "$1" && find . -printf '%p %s\n' | sort); }
@@ -197,7 +199,7 @@ if $as_root; then
   before=$(tree "$record") rows_before=$(rows "$root")
   delete
   kept_whole "a system database the second user may not change" \
-    "its row of the system database cannot be deleted, so nothing was deleted: the system database $sysdb is read-only for you" \
+    "failed: nothing was deleted: the system database $sysdb is read-only for you" \
     "$before" "$rows_before"
 else
   not_tried "a system database the second user may not change" "another user needs root"
@@ -207,12 +209,14 @@ fi
 fresh locked-sysdb
 before=$(tree "$record") rows_before=$(rows "$root")
 coproc holder { sqlite3 "$sysdb"; }
+# Kept: bash forgets the coprocess's PID once it has ended.
+holder_pid=$holder_PID
 echo "BEGIN EXCLUSIVE; SELECT 'held';" >&"${holder[1]}"
 read -r held <&"${holder[0]}"
 [ "$held" = held ] || fail "the system database could not be locked for the test"
 delete
 eval "exec ${holder[1]}>&-"
-wait "$holder_PID"
+wait "$holder_pid" 2>/dev/null || true
 kept_whole "a system database another program keeps locked" "$sysdb is locked by another program" \
   "$before" "$rows_before"
 deleted "the same case once the lock is gone"
