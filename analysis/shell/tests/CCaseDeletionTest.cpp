@@ -78,8 +78,8 @@ TEST(CaseDeletionTest, RemovesTheSystemRowTheRecordFolderAndTheCloudRows) {
     AddTransfers(root, broken.GUID.substr(1, 36));
     AddTransfers(root, other.GUID.substr(1, 36));
     for (const char* table : {"DownloadPatientFile", "UploadPatientFile"})
-        StudyFiles::Exec(root.SysDb(), std::string("INSERT INTO ") + table + " (guid, name, state) VALUES ('" +
-                                           broken.GUID + "', 'older', 2)");
+        StudyFiles::Exec(root.SysDb(), std::string("INSERT INTO ") + table +
+                                           " (guid, name, state) VALUES ('" + broken.GUID + "', 'older', 2)");
     ASSERT_EQ(Count(root, "DownloadPatientFile"), "3");
     LogCapture log;
     std::string reason;
