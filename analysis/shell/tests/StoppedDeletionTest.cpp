@@ -77,6 +77,16 @@ struct Stage {
         DeleteRows();
         Note(aside);
     }
+    // The mark held as a running deletion holds it; -1 when it cannot be.
+    int MarkHeld() const {
+        Mark();
+        const int held = ::open((record / kMark).c_str(), O_RDONLY | O_CLOEXEC);
+        if (held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) != 0) {
+            ::close(held);
+            return -1;
+        }
+        return held;
+    }
 };
 
 enum class Outcome {
@@ -285,10 +295,8 @@ TEST(StoppedDeletionTest, ADeletionStillRunningIsLeftAlone) {
     const Patient p = root.AddCase(spec);
     const Stage stage{CaseRoot::RecordFolder(p), root.DataRoot() / ("." + p.GUID + ".deleting-Zz99Yy"), root,
                       p};
-    stage.Mark();
-    const int held = ::open((stage.record / kMark).c_str(), O_RDONLY | O_CLOEXEC);
+    const int held = stage.MarkHeld();
     ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     stage.MoveAside();
     stage.Commit();
     const auto aside = Tree(stage.aside);
@@ -355,9 +363,8 @@ TEST(StoppedDeletionTest, TheNextDeletionFinishesTheStoppedOne) {
     const Patient p = root.AddCase(spec);
     const Stage stage{CaseRoot::RecordFolder(p), root.DataRoot() / ("." + p.GUID + ".deleting-Qq11Ww"), root,
                       p};
-    stage.Mark();
-    const int held = ::open((stage.record / kMark).c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const int held = stage.MarkHeld();
+    ASSERT_GE(held, 0);
     std::string reason;
     EXPECT_EQ(CCaseDeletion::Delete(root.SysDb(), p.GUID, reason), CCaseDeletion::Result::Failed);
     EXPECT_NE(reason.find("another program is deleting it: " + (stage.record / kMark).string() +

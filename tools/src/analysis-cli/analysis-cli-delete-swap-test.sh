@@ -67,6 +67,13 @@ both="$(printf '%s\n' "$a" "$b" | sort | tr '\n' ' ')"
 # The member's hand: python3 as nobody, so that it can wait for a point of
 # the removal and swap at once.
 as_member() { "${member[@]}" "$py" - "$@"; }
+# Waits until the process PID, started in the background, said it is ready.
+wait_ready() { # PID WHAT
+  while [ ! -e "$talk/ready" ]; do
+    kill -0 "$1" 2>/dev/null || fail "$2"
+    sleep 0.01
+  done
+}
 
 # The deletion's key made once, so that every run below takes the same steps.
 restore
@@ -135,10 +142,7 @@ except OSError as e:
 open(report, "w").write("; ".join(done) + "\n")
 EOF
   swapper_pid=$!
-  while [ ! -e "$talk/ready" ]; do
-    kill -0 $swapper_pid 2>/dev/null || fail "the member's swapper did not start"
-    sleep 0.01
-  done
+  wait_ready $swapper_pid "the member's swapper did not start"
 }
 
 # The member fills FOLDER with files for the removal to take, and names the
@@ -218,10 +222,7 @@ while os.path.exists(ready):
     time.sleep(0.05)
 EOF
 holder=$!
-while [ ! -e "$talk/ready" ]; do
-  kill -0 $holder 2>/dev/null || fail "the member could not hold a mark"
-  sleep 0.01
-done
+wait_ready $holder "the member could not hold a mark"
 record_before=$(tree "$data/$a")
 now=$(listed)
 rm -f "$talk/ready"
@@ -238,10 +239,7 @@ lock="$data/$a/Default/AutoAnalysis.lock"
 rm -f "$talk/ready"
 flock "$lock" -c "touch '$talk/ready'; while [ -e '$talk/ready' ]; do sleep 0.05; done" &
 runner=$!
-while [ ! -e "$talk/ready" ]; do
-  kill -0 $runner 2>/dev/null || fail "the analysis's lock could not be held"
-  sleep 0.01
-done
+wait_ready $runner "the analysis's lock could not be held"
 record_before=$(tree "$data/$a")
 set +e
 "$cli" delete-case --root "$root" --guid "$a" >"$dir/delete.out" 2>"$dir/delete.err"
