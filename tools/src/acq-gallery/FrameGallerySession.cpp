@@ -28,6 +28,10 @@ namespace {
 // from the page's end it stays.
 constexpr int kSweptMs = 10000;
 constexpr int kTurnMarginMs = 5000;
+// The recorder's pace sets how long a night takes (real time beside a
+// ventilator, however loaded the machine): the wait gives up only on a night
+// that stopped coming, no new second for this long.
+constexpr int kStalledMs = 60000;
 } // namespace
 
 CFrameSession::CFrameSession() {
@@ -223,8 +227,13 @@ bool CFrameSession::RecordUntil(int seconds, int historyAt) {
     clock.start();
     auto& listener = m_hub->GetListener();
     bool sweepStarted = false;
-    while (clock.elapsed() < 60000) {
+    std::int64_t lastSecond = listener.GetLastDeviceSecond();
+    while (clock.elapsed() < kStalledMs && m_recorder.state() != QProcess::NotRunning) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (listener.GetLastDeviceSecond() != lastSecond) {
+            lastSecond = listener.GetLastDeviceSecond();
+            clock.restart();
+        }
         if (!sweepStarted && m_frame->GetView().IsSweepPending()) {
             // The sweep starts 1500 ms after the recording; at speed 4 it need not wait.
             m_frame->GetView().OnSweepTimer();
@@ -238,8 +247,10 @@ bool CFrameSession::RecordUntil(int seconds, int historyAt) {
             break;
     }
     if (listener.GetLastDeviceSecond() + 1 < seconds) {
-        std::fprintf(stderr, "acq-gallery: only %lld seconds recorded\n",
-                     static_cast<long long>(listener.GetLastDeviceSecond() + 1));
+        std::fprintf(stderr, "acq-gallery: only %lld seconds recorded (%s)\n",
+                     static_cast<long long>(listener.GetLastDeviceSecond() + 1),
+                     m_recorder.state() == QProcess::NotRunning ? "the recorder simulator ended"
+                                                                : "no new second for a minute");
         return false;
     }
     m_frame->UpdateRecordButton();
