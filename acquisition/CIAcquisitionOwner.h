@@ -15,6 +15,11 @@ public:
     virtual ~CIAcquisitionOwner();
     // Something the user must see at once: the night is not being recorded.
     virtual void OnRecordAlarm(const std::string& text) = 0;
+    // The night is about to start with the active recorder's status packet,
+    // before its recording is made: a program whose record folder follows
+    // the connected recorder names it now (that packet may come before the
+    // program has seen the recorder).
+    virtual void OnNightStarting() {}
     // The recording was created (device start as an OLE date); the program
     // stores the patient and starts its history view.
     virtual void OnRecordingCreated(double deviceStart) = 0;

@@ -194,11 +194,13 @@ int CVY7Listener::StartRecording(std::int64_t deviceEpoch, std::int64_t localEpo
     const double deviceStart = OleFromSeconds(deviceEpoch);
     const double localStart = OleFromSeconds(localEpoch);
     m_continued = false;
+    if (CIAcquisitionOwner* owner = m_hub.GetOwner(); owner != nullptr && m_recording.IsOpen() == 0)
+        owner->OnNightStarting();
     if (m_recording.IsOpen() == 0 && CreateRecording(deviceStart, localStart) == 0) {
         if (!m_createFailing) {
             m_createFailing = true;
             const std::string reason = !m_createProblem.empty()             ? m_createProblem
-                                       : m_recording.GetErrorText().empty() ? "no channel or no record folder"
+                                       : m_recording.GetErrorText().empty() ? "its files cannot be made"
                                                                             : m_recording.GetErrorText();
             QEL_LOG_ERROR("The recording cannot be created (%s); the night is not being recorded",
                           reason.c_str());
@@ -706,11 +708,16 @@ int CVY7Listener::CreateRecording(double deviceStart, double localStart) {
                                                        deviceStart, localStart,
                                                        m_hub.GetStoredSampleShift(codes[i])));
     }
-    if (heads.empty())
+    m_createProblem.clear();
+    if (heads.empty()) {
+        m_createProblem = "no channel of the recorder's montage is loaded";
         return 0;
+    }
     auto* appPath = QEL::VY7::Common::GetCommonAppPath();
-    if (appPath == nullptr || appPath->GetPCDataDir().empty())
+    if (appPath == nullptr || appPath->GetPCDataDir().empty()) {
+        m_createProblem = "no record folder is named for the night";
         return 0;
+    }
     // What another user put in the night's place is never entered: the night goes beside it.
     if (!CNightFolder::EnterLive(*appPath, m_folderTold, m_createProblem))
         return 0;

@@ -90,6 +90,76 @@ TEST(RecorderListener, TheNightStartsWithTheFirstStatusPacketThatFindsEveryChann
     EXPECT_EQ(f.Listener().GetStateHistory(), (std::vector<int>{0, 1, 2}));
 }
 
+namespace {
+
+// A program whose record folder follows the connected recorder: it names the
+// folder only when asked as the night starts.
+class CFollowingOwner : public COwnerLog {
+public:
+    void OnNightStarting() override {
+        ++asked;
+        if (paths != nullptr)
+            paths->SetUsrDataDir(folder);
+    }
+
+    QEL::VY7::Common::CAppPath* paths = nullptr;
+    fs::path folder;
+    int asked = 0;
+};
+
+} // namespace
+
+// The status packet that starts the night can come before the program has
+// seen the recorder it names the record folder after (a restarted program
+// meets a recorder that streams at once): asked at the start, it names the
+// folder then, and the night starts in it without an alarm.
+TEST(RecorderListener, TheRecordFolderNamedAsTheNightStartsTakesTheNightWithoutAnAlarm) {
+    CFollowingOwner owner; // outlives the hub, which calls it until it is gone
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    f.Hub().SetOwner(&owner);
+    f.Paths().SetUsrDataDir({});
+    owner.paths = &f.Paths();
+    owner.folder = f.Root() / "followed";
+    f.Configure(recorder);
+    f.MakeReady();
+    f.Status(1);
+    f.Second(2);
+
+    EXPECT_TRUE(owner.alarms.empty()) << owner.alarms.front();
+    ASSERT_EQ(f.Listener().GetRecording().IsOpen(), 1);
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kRecording);
+    EXPECT_TRUE(fs::exists(f.Root() / "followed" / "PC_RawData" / "Signal.time"));
+    EXPECT_EQ(DeviceIndex(f.Listener()), Range(0, 1));
+    EXPECT_EQ(owner.asked, 1) << "asked once, as the night starts";
+    EXPECT_EQ(owner.created.size(), 1u);
+}
+
+// A night that truly has no record folder is one alarm saying so, and starts
+// at the first status packet after one is named.
+TEST(RecorderListener, ANightWithoutARecordFolderIsOneAlarmAndStartsOnceOneIsNamed) {
+    CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
+    CHubFixture f;
+    f.Paths().SetUsrDataDir({});
+    f.Configure(recorder);
+    f.MakeReady();
+    f.Status(1);
+    f.Second(2);
+
+    ASSERT_EQ(f.Owner().alarms.size(), 1u) << "told once";
+    EXPECT_EQ(f.Owner().alarms[0],
+              "The recording cannot be created: no record folder is named for the night");
+    EXPECT_EQ(f.Listener().GetRecording().IsOpen(), 0);
+    EXPECT_EQ(f.Listener().GetRecordState(), CVY7Listener::kConnected);
+    EXPECT_TRUE(f.Owner().created.empty());
+
+    f.Paths().SetUsrDataDir(f.Root() / "named");
+    f.Second(3);
+    ASSERT_EQ(f.Listener().GetRecording().IsOpen(), 1);
+    EXPECT_TRUE(fs::exists(f.Root() / "named" / "PC_RawData" / "Signal.time"));
+    EXPECT_EQ(f.Owner().alarms.size(), 1u);
+}
+
 TEST(RecorderListener, LostSecondsAreFilledWithConsecutiveTimesAndLogged) {
     CFakeRecorder recorder("J8P-1", kDeviceJ8Pro);
     CHubFixture f;

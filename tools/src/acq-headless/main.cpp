@@ -158,6 +158,9 @@ public:
         std::fprintf(stderr, "acq-headless: ALARM %s\n", text.c_str());
         ++alarms;
     }
+    // The night's first status packet can come in the same batch of
+    // messages as the recorder it names the folder after.
+    void OnNightStarting() override { FollowRecorder(); }
     void OnRecordingCreated(double deviceStart) override {
         const bool continued = hub != nullptr && hub->GetListener().IsContinuedNight();
         std::fprintf(stderr, "acq-headless: %s\n", continued ? "night continued" : "recording started");
@@ -192,7 +195,8 @@ public:
     void ShowTitrationMode(int) override {}
     void SyncTherapyButton() override {}
 
-    // Until the night starts, its folder follows the connected recorder's GUID.
+    // Until the night starts, its folder follows the connected recorder's
+    // GUID: between batches of messages, and at the start itself.
     void FollowRecorder() {
         if (hub == nullptr || hub->GetListener().GetRecording().IsOpen() != 0)
             return;
