@@ -112,7 +112,10 @@ function(suite_add_tests name)
   if(NOT TARGET SuiteTestMain)
     # One main for every test program: a program whose cases passed but some
     # were skipped ends with 77, reported by CTest as skipped.
-    add_library(SuiteTestMain STATIC ${SUITE_CMAKE_HELPERS_DIR}/testmain/SuiteTestMain.cpp)
+    # It also prints a stuck process's threads' stacks for any test's wait.
+    add_library(SuiteTestMain STATIC ${SUITE_CMAKE_HELPERS_DIR}/testmain/SuiteTestMain.cpp
+      ${SUITE_CMAKE_HELPERS_DIR}/testmain/ThreadStacks.cpp)
+    target_include_directories(SuiteTestMain PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(SuiteTestMain PUBLIC GTest::gtest GTest::gmock)
   endif()
   add_executable(${name} ${A_SOURCES})

@@ -14,6 +14,7 @@
 #include "analysis/app/CMainFrame.h"
 #include "analysis/panes/CEventWnd.h"
 #include "analysis/panes/CSleepStageNavigationBar.h"
+#include "cmake/testmain/ThreadStacks.h"
 #include "curve/CKXContainer.h"
 #include "curve/CKXStage.h"
 #include "platform/ui/CMessageBox.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +104,13 @@ TEST_F(Newcomer, TheDemoStudyIsListedByTheProgramTheLauncherOpensAndOpensAnalyse
     while (AnalysisLog().find("Case list: 1 cases") == std::string::npos &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(100ms);
+    if (AnalysisLog().find("Case list: 1 cases") == std::string::npos) {
+        for (pid_t pid : control.Running(analysis)) {
+            std::fprintf(stderr, "Analysis (process %d) has not listed the study; every thread:\n",
+                         static_cast<int>(pid));
+            QEL::Test::PrintThreadStacks(pid);
+        }
+    }
     EXPECT_NE(AnalysisLog().find("Case list: 1 cases"), std::string::npos) << AnalysisLog();
     EXPECT_EQ(control.Close(analysis), 0U);
 

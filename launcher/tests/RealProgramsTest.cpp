@@ -12,6 +12,7 @@
 #include "launcher/tests/ScopedEnvironment.h"
 
 #include "acquisition/app/tests/ProgramHome.h"
+#include "cmake/testmain/ThreadStacks.h"
 #include "platform/ui/CMessageBox.h"
 #include "platform/win32/CChildProcess.h"
 #include "suitecommon/CVY7ProcessComm.h"
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace QEL::VY7::Launcher::Test {
 namespace {
@@ -65,6 +68,15 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds within
     return done();
 }
 
+// What the copies that did not do what was waited for were doing.
+void PrintStacks(const char* program, const std::vector<pid_t>& pids, const std::string& waitedFor) {
+    for (pid_t pid : pids) {
+        std::fprintf(stderr, "%s (process %d) has not %s; every thread:\n", program, static_cast<int>(pid),
+                     waitedFor.c_str());
+        QEL::Test::PrintThreadStacks(pid);
+    }
+}
+
 class RealProgram : public ::testing::TestWithParam<ProgramCase> {
 protected:
     void SetUp() override {
@@ -74,8 +86,11 @@ protected:
         fs::create_directories(m_documents);
         if (std::string(GetParam().name) == "Acquisition")
             PrepareAcquisition();
+        // The only question is whether to end copies still running after the
+        // close request: what they were doing is shown first.
         CMessageBox::SetAnswerHook([this](const MessageBoxRequest& request) {
             m_questions.push_back(request.text);
+            PrintStacks(GetParam().name, Running(), "ended after the close request");
             return MessageAnswer::Yes;
         });
         // A program that took the close request is waited for until it ended:
@@ -112,9 +127,21 @@ protected:
     bool StartAndWait() {
         if (m_control.Open(Module()) != OpenResult::Started)
             return false;
-        return WaitFor([&] {
-            return Logged(GetParam().startLine) && m_messenger.Raise(Module().windowClass, Running()) == 1;
-        });
+        return WaitForProgram(
+            [&] {
+                return Logged(GetParam().startLine) &&
+                       m_messenger.Raise(Module().windowClass, Running()) == 1;
+            },
+            "answered the raise request");
+    }
+
+    // WaitFor, and on time-out every thread's stack of the copies running
+    // before the test fails.
+    bool WaitForProgram(const std::function<bool()>& done, const std::string& waitedFor) {
+        if (WaitFor(done))
+            return true;
+        PrintStacks(GetParam().name, Running(), waitedFor);
+        return false;
     }
 
     fs::path m_root;
@@ -140,7 +167,10 @@ TEST_P(RealProgram, OpensOnceRaisesAndClosesInOrderWithoutAQuestion) {
         // A copy started by hand ends at once, quietly, and the first runs on.
         CChildProcess second;
         ASSERT_TRUE(second.Start(m_control.ProgramPath(Module()), {}));
-        EXPECT_TRUE(WaitFor([&] { return !second.IsRunning(); }));
+        const bool ended = WaitFor([&] { return !second.IsRunning(); });
+        if (!ended)
+            PrintStacks(GetParam().name, {second.Pid()}, "ended as a second copy");
+        EXPECT_TRUE(ended);
         EXPECT_EQ(second.ExitCode(), 0);
         EXPECT_EQ(Running().size(), 1U);
     }
@@ -157,7 +187,7 @@ TEST_P(RealProgram, AStopSignalEndsItInOrder) {
     ASSERT_EQ(running.size(), 1U);
     ASSERT_TRUE(
         CProcessFinder::SignalIfOurs(running.front(), SIGTERM, m_control.ProgramPath(Module()), ::getuid()));
-    EXPECT_TRUE(WaitFor([&] { return Running().empty(); }));
+    EXPECT_TRUE(WaitForProgram([&] { return Running().empty(); }, "ended on the stop signal"));
     EXPECT_TRUE(Logged(GetParam().exitLine)) << Log();
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // Bounds a test's calls into a player, its destructor among them: a stop, a
 // seek or a teardown blocked in the media pipeline ends the program with the
-// test named and every thread's stack (gdb, from scripts/install-deps)
+// test named and every thread's stack (the test programs' PrintThreadStacks)
 // instead of hanging until CTest's limit for the whole program. Declared
 // before the player, so that it is destroyed after it.
 
+#include "cmake/testmain/ThreadStacks.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,12 +33,7 @@ public:
                 return;
             std::fprintf(stderr, "%s: a call into the player has not returned after %lld s; every thread:\n",
                          name.c_str(), static_cast<long long>(bound.count()));
-            std::fflush(stderr);
-            ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
-            const std::string gdb =
-                "gdb -p " + std::to_string(::getpid()) + " -batch -ex 'thread apply all bt' 1>&2 2>/dev/null";
-            if (std::system(gdb.c_str()) != 0)
-                std::fputs("(no stacks: gdb could not attach)\n", stderr);
+            QEL::Test::PrintThreadStacks(::getpid());
             std::abort();
         });
     }
