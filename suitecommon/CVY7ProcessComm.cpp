@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -28,6 +29,11 @@ bool IsListed(const std::vector<int>* pids, int pid) {
     return pids == nullptr || std::find(pids->begin(), pids->end(), pid) != pids->end();
 }
 
+// A process of that number exists (also one of another user).
+bool IsRunning(pid_t pid) {
+    return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH);
+}
+
 Delivery SendOne(const fs::path& socketPath, unsigned code, const std::string& payload,
                  const std::vector<int>* onlyPids) {
     sockaddr_un address{};
@@ -41,8 +47,11 @@ Delivery SendOne(const fs::path& socketPath, unsigned code, const std::string& p
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         const int error = errno;
         ::close(fd);
-        // Nobody listens any more: the instance ended without cleaning up.
-        return error == ECONNREFUSED ? Delivery::Stale : Delivery::NotHandled;
+        // Nobody listens: the instance ended without cleaning up, unless its
+        // process still runs (one starting up has bound but not yet listened).
+        return error == ECONNREFUSED && !IsRunning(CProcessChannel::OwnerOf(socketPath))
+                   ? Delivery::Stale
+                   : Delivery::NotHandled;
     }
     if (onlyPids != nullptr) {
         // The kernel says which process listens; the socket's name is not trusted.

@@ -4,6 +4,7 @@
 #include "platform/win32/WindowFunctions.h"
 #include "suitecommon/internal/CProcessChannel.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -55,22 +56,28 @@ int CVY7ProcessListener::Start() {
         QEL_LOG_ERROR("No private runtime folder for the messages of %s", m_windowClass.c_str());
         return 0;
     }
-    m_socketPath = folder / (CProcessChannel::SocketPrefix(m_windowClass) + std::to_string(::getpid()) + "." +
-                             std::to_string(++g_instanceCounter) + ".sock");
+    m_socketPath = folder / CProcessChannel::SocketName(m_windowClass, ::getpid(), ++g_instanceCounter);
+    // Bound under a name no sender looks for and given its own name only once
+    // it listens: a sender that met it bound but not yet listening would take
+    // it for the socket of an ended program and remove it.
+    const std::filesystem::path bound = m_socketPath.native() + ".new";
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (m_socketPath.native().size() >= sizeof(address.sun_path)) {
+    if (bound.native().size() >= sizeof(address.sun_path)) {
         QEL_LOG_ERROR("Message socket path too long: %s", m_socketPath.c_str());
         return 0;
     }
-    std::memcpy(address.sun_path, m_socketPath.c_str(), m_socketPath.native().size() + 1);
+    std::memcpy(address.sun_path, bound.c_str(), bound.native().size() + 1);
     m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listenFd < 0)
         return 0;
+    ::unlink(bound.c_str());
     ::unlink(m_socketPath.c_str());
     if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(m_listenFd, 8) != 0 || ::pipe2(m_wakePipe, O_CLOEXEC) != 0) {
+        ::listen(m_listenFd, 8) != 0 || ::rename(bound.c_str(), m_socketPath.c_str()) != 0 ||
+        ::pipe2(m_wakePipe, O_CLOEXEC) != 0) {
         QEL_LOG_ERROR("Cannot listen on %s: %s", m_socketPath.c_str(), std::strerror(errno));
+        ::unlink(bound.c_str());
         Stop();
         return 0;
     }

@@ -68,6 +68,23 @@ std::vector<fs::path> CProcessChannel::FindSockets(const std::string& windowClas
     return sockets;
 }
 
+std::string CProcessChannel::SocketName(const std::string& windowClass, pid_t pid, int n) {
+    return SocketPrefix(windowClass) + std::to_string(pid) + "." + std::to_string(n) + ".sock";
+}
+
+pid_t CProcessChannel::OwnerOf(const fs::path& socketPath) {
+    // The class holds no "." (IsValidWindowClass): the pid follows the first.
+    const std::string name = socketPath.filename().string();
+    const std::size_t dot = name.find('.');
+    if (dot == std::string::npos)
+        return 0;
+    pid_t pid = 0;
+    std::size_t i = dot + 1;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 1000000000; ++i)
+        pid = pid * 10 + (name[i] - '0');
+    return i < name.size() && name[i] == '.' ? pid : 0;
+}
+
 std::vector<unsigned char> CProcessChannel::EncodeHeader(std::uint32_t code, std::uint32_t payloadBytes) {
     std::vector<unsigned char> header(kHeaderBytes);
     for (int i = 0; i < 4; ++i) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace QEL::VY7::Common::internal {
@@ -35,6 +36,10 @@ public:
     // The socket files of a window class in the folder, owned by this user.
     static std::vector<std::filesystem::path> FindSockets(const std::string& windowClass);
     static std::string SocketPrefix(const std::string& windowClass) { return windowClass + "."; }
+    // "<class>.<pid>.<n>.sock": the listening process and its n-th listener.
+    static std::string SocketName(const std::string& windowClass, pid_t pid, int n);
+    // The process a socket's name gives; 0 when the name gives none.
+    static pid_t OwnerOf(const std::filesystem::path& socketPath);
 
     static std::vector<unsigned char> EncodeHeader(std::uint32_t code, std::uint32_t payloadBytes);
     static void DecodeHeader(const unsigned char* header, std::uint32_t& code, std::uint32_t& payloadBytes);

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace QEL::VY7::Common;
@@ -236,6 +237,37 @@ TEST_F(CVY7ProcessCommTest, StoppedListenerLeavesNoSocketAndNothingIsSent) {
     }
     EXPECT_FALSE(fs::exists(socketPath));
     EXPECT_EQ(CVY7ProcessComm::ChangeAnalysisLanguage("English"), 0);
+}
+
+// A socket nobody listens on is an ended program's and goes, unless the
+// process its name gives still runs: one starting up has bound it but may
+// not listen yet, and removed it could never be reached.
+TEST_F(CVY7ProcessCommTest, ASocketNobodyListensOnGoesOnlyWhenItsProgramEnded) {
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const fs::path folder = m_runtime / "kestrov-ipc";
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0700);
+    struct Case {
+        pid_t owner;
+        bool kept;
+    };
+    for (const Case& c : {Case{::getpid(), true}, Case{ended, false}}) {
+        const fs::path socketPath = folder / (std::string(CVY7ProcessComm::kAnalysisClass) + "." +
+                                              std::to_string(c.owner) + ".7.sock");
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socketPath.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        EXPECT_EQ(CVY7ProcessComm::RaiseProcess(CVY7ProcessComm::kAnalysisClass), 0);
+        EXPECT_EQ(fs::exists(socketPath), c.kept) << "the socket of process " << c.owner;
+        ::close(fd);
+        fs::remove(socketPath);
+    }
 }
 
 TEST_F(CVY7ProcessCommTest, AProgramThatListensToItsOwnMessageHandlesItAtOnceWithoutWaitingOnItself) {
