@@ -30,7 +30,18 @@ bool CModuleControl::Exists(const ModuleInfo& module) const {
 }
 
 void CModuleControl::ReapStarted() {
-    std::erase_if(m_started, [](const std::unique_ptr<CChildProcess>& child) { return !child->IsRunning(); });
+    std::erase_if(m_started, [](const Started& started) {
+        if (started.process->IsRunning())
+            return false;
+        const int code = started.process->ExitCode();
+        if (code == 0)
+            QEL_LOG_INFO("Launcher: %s (pid %d) ended", started.file,
+                         static_cast<int>(started.process->Pid()));
+        else
+            QEL_LOG_WARN("Launcher: %s (pid %d) ended with status %d", started.file,
+                         static_cast<int>(started.process->Pid()), code);
+        return true;
+    });
 }
 
 std::vector<pid_t> CModuleControl::Running(const ModuleInfo& module, std::string* error) {
@@ -69,7 +80,7 @@ OpenResult CModuleControl::Open(const ModuleInfo& module) {
             QEL_LOG_WARN("Launcher: %s (pid %d) is collected only at the next open or close", module.file,
                          static_cast<int>(child->Pid()));
     }
-    m_started.push_back(std::move(child));
+    m_started.push_back({module.file, std::move(child)});
     return OpenResult::Started;
 }
 

@@ -76,7 +76,8 @@ public:
     // readable when it ends, which the host now owns. The host watches it
     // and calls ReapStarted then, so no ended program stays a zombie.
     void SetEndWatch(std::function<void(int endDescriptor)> watch) { m_endWatch = std::move(watch); }
-    // Collects the programs started from here that have ended.
+    // Collects the programs started from here that have ended; the log says
+    // how each ended.
     void ReapStarted();
 
 private:
@@ -93,8 +94,12 @@ private:
     std::chrono::milliseconds m_grace = kTerminateGrace;
     std::function<void()> m_pump;
     std::function<void(int)> m_endWatch;
-    // Programs started from here, collected once they end.
-    std::vector<std::unique_ptr<QEL::Win32::CChildProcess>> m_started;
+    // Programs started from here (with their file names), collected once they end.
+    struct Started {
+        const char* file;
+        std::unique_ptr<QEL::Win32::CChildProcess> process;
+    };
+    std::vector<Started> m_started;
 };
 
 } // namespace QEL::VY7::Launcher

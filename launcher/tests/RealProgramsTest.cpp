@@ -123,16 +123,23 @@ protected:
     std::vector<pid_t> Running() { return m_control.Running(Module()); }
 
     // Started, and up far enough to take the raise request (its window, or
-    // the dialog it starts with, comes to the front).
+    // the dialog it starts with, comes to the front). A program that ended
+    // meanwhile is not waited for (the log above says how it ended).
     bool StartAndWait() {
         if (m_control.Open(Module()) != OpenResult::Started)
             return false;
-        return WaitForProgram(
+        bool ended = false;
+        const bool up = WaitForProgram(
             [&] {
-                return Logged(GetParam().startLine) &&
-                       m_messenger.Raise(Module().windowClass, Running()) == 1;
+                const std::vector<pid_t> running = Running();
+                ended = running.empty();
+                return ended || (Logged(GetParam().startLine) &&
+                                 m_messenger.Raise(Module().windowClass, running) == 1);
             },
             "answered the raise request");
+        if (ended)
+            ADD_FAILURE() << GetParam().name << " ended before it answered the raise request";
+        return up && !ended;
     }
 
     // WaitFor, and on time-out every thread's stack of the copies running
