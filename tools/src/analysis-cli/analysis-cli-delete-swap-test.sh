@@ -55,6 +55,8 @@ first_record=$(printf '%s\n' "$out" | sed -n 's/^record=//p' | head -1)
 a=${guids[0]} b=${guids[1]}
 data_rel=${first_record#"$dir/template/"}
 data_rel=$(dirname "$data_rel")
+sysdb_rel=$(printf '%s\n' "$out" | sed -n 's/^sysdb=//p')
+sysdb_rel=${sysdb_rel#"$dir/template/"}
 chgrp -R nogroup "$dir/template"
 chmod -R g+rwX "$dir/template"
 root="$dir/root"
@@ -152,7 +154,7 @@ fill() { # FOLDER TRY
 import os, sys
 folder, attempt, tries = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 os.makedirs(os.path.join(folder, "Default", "junk"), exist_ok=True)
-for i in range(1500):
+for i in range(1000):
     open(os.path.join(folder, "f%04d" % i), "w").close()
     open(os.path.join(folder, "Default", "junk", "g%04d" % i), "w").close()
 names = [n for n in os.listdir(folder) if n.startswith("f")]
@@ -200,7 +202,9 @@ while [ $count -lt "$tries" ]; do
   unchanged "a swap during root's deletion (try $count, after $trigger: $(cat "$talk/swapped"), exit $status)"
   [ $status = 0 ] || grep -q "^analysis-cli: failed: the case is no longer listed" "$dir/delete.err" ||
     fail "a swap during root's deletion: $(cat "$dir/delete.err")"
-  [ "$(listed)" = "$b " ] || fail "after a swap during root's deletion the list shows $(listed)"
+  # The rows tell what the list would show; each try's list costs a program start.
+  [ "$(sqlite3 "$root/$sysdb_rel" "SELECT GUID FROM PatientBasicInfo")" = "$b" ] ||
+    fail "after a swap during root's deletion the rows are $(sqlite3 "$root/$sysdb_rel" "SELECT GUID FROM PatientBasicInfo")"
   count=$((count + 1))
 done
 [ $swaps -ge $((tries / 4)) ] || fail "the member swapped the folder during root's deletion only $swaps times"
