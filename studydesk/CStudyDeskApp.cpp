@@ -1,5 +1,6 @@
 #include "studydesk/CStudyDeskApp.h"
 
+#include "foundation/utility/CPathHelper.h"
 #include "montageeditor/ProtocolModule.h"
 #include "platform/download/DownloadModule.h"
 #include "platform/langpack/CLangPackHelper.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <cstdlib>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -38,15 +38,9 @@ const LANGPACK::LangProp* CStudyDeskApp::ChooseLanguage(const LANGPACK::CLangPac
 }
 
 fs::path CStudyDeskApp::SettingsFile() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
     fs::path base;
-    if (config != nullptr && *config == '/') {
-        base = config;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = fs::path(home) / ".config";
-    } else {
+    if (QEL::Util::CPathHelper::GetConfigPath(base) == 0)
         return {};
-    }
     return base / "kestrov" / "StudyDesk.ini";
 }
 

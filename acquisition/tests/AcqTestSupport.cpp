@@ -215,4 +215,20 @@ std::string RunPython(const std::string& script, int& exitCode) {
     return out;
 }
 
+std::vector<int> DeviceIndex(QEL::DAq::CVY7Listener& listener) {
+    int count = 0;
+    const int* values = listener.GetRecording().GetDeviceTime(count);
+    std::vector<int> seconds;
+    for (int i = 0; values != nullptr && i < count; ++i)
+        seconds.push_back(values[i] / 1000);
+    return seconds;
+}
+
+std::vector<int> Range(int from, int to) {
+    std::vector<int> out;
+    for (int i = from; i <= to; ++i)
+        out.push_back(i);
+    return out;
+}
+
 } // namespace AcqTest

@@ -180,4 +180,9 @@ std::map<std::uint32_t, double> HeldSeconds(QEL::VY7::Buffer::CKXBuffer& recordi
 // Runs python3 with a script on the command line; its standard output.
 std::string RunPython(const std::string& script, int& exitCode);
 
+// The device seconds of the listener's recording's time index.
+std::vector<int> DeviceIndex(QEL::DAq::CVY7Listener& listener);
+// The whole numbers from `from` to `to`.
+std::vector<int> Range(int from, int to);
+
 } // namespace AcqTest

@@ -14,12 +14,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <optional>
 #include <random>
-#include <set>
 #include <string>
 #include <sys/file.h>
 #include <system_error>
@@ -128,23 +126,11 @@ std::string KindAt(int folder, const std::string& name) {
     return kind.empty() ? "no folder" : kind;
 }
 
-// The names of the folder open as `fd` (also O_PATH), but for "." and "..".
+// The names of the folder open as `fd` (also O_PATH); none when it cannot be listed.
 std::vector<std::string> NamesIn(int fd) {
     std::vector<std::string> names;
-    // A listing of its own: a duplicate would share, and move, the descriptor's position.
-    const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (listing == nullptr) {
-        if (listed >= 0)
-            ::close(listed);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(listing);
+    if (!CDirectChildFolder::NamesIn(fd, names))
+        names.clear();
     return names;
 }
 
@@ -187,56 +173,36 @@ bool MovedBack(int root, const std::string& aside, const std::string& name) {
     return ::renameat2(root, aside.c_str(), root, name.c_str(), RENAME_NOREPLACE) == 0;
 }
 
-// The night's recording lock, held shared while the case is deleted when its
-// file is there: an acquisition that would continue the night in the folder
-// takes it exclusively, and cannot meanwhile.
-class CHeldRecordingLock {
+// The locks of the case's work, each held shared while the case is deleted
+// when its file is there: the night's recording lock (an acquisition that
+// would continue the night in the folder takes it exclusively, and cannot
+// meanwhile) and the lock of every analysis folder (a running automatic
+// analysis holds it exclusively and refuses the deletion; none starts
+// meanwhile).
+class CHeldLocks {
 public:
     // Nothing when held (or there is no lock file); otherwise the result
     // that refuses the deletion, with `why`.
-    std::optional<CCaseDeletion::Result> Hold(int record, const fs::path& shown, std::string& why) {
-        using Buffer::CRecordingLock;
-        std::string words;
-        switch (CRecordingLock::HolderOf(shown, &words)) {
-            case CRecordingLock::Holder::None:
-                break;
-            case CRecordingLock::Holder::Program:
+    std::optional<CCaseDeletion::Result> HoldRecording(int record, std::string& why) {
+        std::string what;
+        switch (HoldShared(record, Buffer::CRecordingLock::kFileName, what)) {
+            case Lock::Held:
+            case Lock::Absent:
+                return std::nullopt;
+            case Lock::Busy:
                 why = "its night is being recorded; nothing deleted";
                 return CCaseDeletion::Result::BeingRecorded;
-            case CRecordingLock::Holder::CannotTell:
-                return CannotTell(why);
+            case Lock::CannotTell:
+                break;
         }
-        m_fd = CFd(::openat(record, CRecordingLock::kFileName, kLockFlags));
-        if (!m_fd.IsOpen())
-            // Gone since it was asked: no night to hold off; anything else in its place cannot be asked.
-            return errno == ENOENT ? std::nullopt : CannotTell(why);
-        struct stat file {};
-        if (::fstat(m_fd.Get(), &file) != 0 || !S_ISREG(file.st_mode))
-            return CannotTell(why);
-        if (::flock(m_fd.Get(), LOCK_SH | LOCK_NB) != 0) {
-            why = "its night is being recorded; nothing deleted";
-            return CCaseDeletion::Result::BeingRecorded;
-        }
-        return std::nullopt;
-    }
-
-private:
-    static std::optional<CCaseDeletion::Result> CannotTell(std::string& why) {
         why = std::string("its ") + Buffer::CRecordingLock::kFileName +
               " cannot be read, so whether its night is being recorded cannot be told; nothing deleted";
         return CCaseDeletion::Result::BeingRecorded;
     }
 
-    CFd m_fd;
-};
-
-// The lock of every analysis folder of the case whose lock file is there,
-// held shared while the case is deleted: an automatic analysis takes it
-// exclusively, so one running refuses the deletion, and none starts meanwhile.
-class CHeldAnalysisLocks {
-public:
-    // True when every lock is held; false with `why` naming the analysis.
-    bool Hold(int record, const fs::path& shown, std::string& why) {
+    // True when the lock of every analysis folder is held; false with `why`
+    // naming the analysis.
+    bool HoldAnalyses(int record, const fs::path& shown, std::string& why) {
         for (const std::string& name : NamesIn(record)) {
             if (name.front() == '.')
                 continue;
@@ -244,44 +210,58 @@ public:
             if (!folder.IsOpen())
                 continue; // no folder: no analysis
             const fs::path file = shown / name / CCaseFolder::kAnalysisLockName;
-            CFd lock(::openat(folder.Get(), CCaseFolder::kAnalysisLockName, kLockFlags));
-            if (!lock.IsOpen()) {
-                if (errno == ENOENT)
+            std::string what;
+            switch (HoldShared(folder.Get(), CCaseFolder::kAnalysisLockName, what)) {
+                case Lock::Held:
+                case Lock::Absent:
                     continue;
-                const std::string error = errno == ELOOP ? "a symbolic link" : ErrnoText();
-                why = file.string() + " cannot be read (" + error +
-                      "), so whether its automatic analysis runs cannot be told; nothing deleted";
-                return false;
+                case Lock::Busy:
+                    why = "its automatic analysis runs: " + file.string() + " is held by " + what +
+                          "; nothing deleted";
+                    return false;
+                case Lock::CannotTell:
+                    why = file.string() + " " + what +
+                          ", so whether its automatic analysis runs cannot be told; nothing deleted";
+                    return false;
             }
-            struct stat status {};
-            if (::fstat(lock.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-                why = file.string() + " is " + Win32::KindOfEntry(status.st_mode) +
-                      ", so whether its automatic analysis runs cannot be told; nothing deleted";
-                return false;
-            }
-            if (::flock(lock.Get(), LOCK_SH | LOCK_NB) != 0) {
-                why = "its automatic analysis runs: " + file.string() + " is held by " +
-                      Win32::LockHolderOf(lock.Get()) + "; nothing deleted";
-                return false;
-            }
-            m_locks.push_back(std::move(lock));
         }
         return true;
     }
 
 private:
+    enum class Lock { Held, Absent, Busy, CannotTell };
+
+    // Holds the lock file `name` of the folder open as `folder` shared, never
+    // through a link nor waiting on a FIFO. `what`: for Busy who holds it,
+    // for CannotTell what stands there or why it cannot be read.
+    Lock HoldShared(int folder, const char* name, std::string& what) {
+        CFd lock(::openat(folder, name, kLockFlags));
+        if (!lock.IsOpen()) {
+            if (errno == ENOENT)
+                return Lock::Absent;
+            what = "cannot be read (" + (errno == ELOOP ? std::string("a symbolic link") : ErrnoText()) + ")";
+            return Lock::CannotTell;
+        }
+        struct stat status {};
+        if (::fstat(lock.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            what = "is " + Win32::KindOfEntry(status.st_mode);
+            return Lock::CannotTell;
+        }
+        if (::flock(lock.Get(), LOCK_SH | LOCK_NB) != 0) {
+            what = Win32::LockHolderOf(lock.Get());
+            return Lock::Busy;
+        }
+        m_locks.push_back(std::move(lock));
+        return Lock::Held;
+    }
+
     std::vector<CFd> m_locks;
 };
 
 bool IsEmptyFolder(int fd) {
-    return NamesIn(fd).empty();
+    std::vector<std::string> names;
+    return CDirectChildFolder::NamesIn(fd, names) && names.empty();
 }
-
-// A data root of the data folder, held open while what lies aside in it is settled.
-struct HeldRoot {
-    CNoFollowFolder folder;
-    FolderId id;
-};
 
 // Finishes or undoes what stopped deletions left; see FinishStopped.
 class CStoppedDeletions {
@@ -307,28 +287,28 @@ public:
         for (const CCaseRows::Aside& aside : noted)
             TakeNoted(aside);
         for (const auto& [id, root] : m_roots) {
-            for (const std::string& name : NamesIn(root.folder.Descriptor()))
+            for (const std::string& name : NamesIn(root.Descriptor()))
                 if (!GuidOfAside(name).empty())
-                    Settle(root.folder, name);
+                    Settle(root, name);
         }
         return std::move(m_done);
     }
 
 private:
-    void AddRoot(const fs::path& path) {
-        // Most cases share one data root: each place is opened once.
-        if (!m_tried.insert(path.lexically_normal()).second ||
-            !Common::CStudyFolder::IsInDataFolder(m_sysDb, path / "x"))
-            return;
-        HeldRoot root;
+    // The data root at `path` held open (once for every spelling of it); its
+    // identity, none when it is outside the data folder or cannot be opened.
+    std::optional<FolderId> AddRoot(const fs::path& path) {
+        const auto [tried, first] = m_tried.try_emplace(path.lexically_normal());
+        if (!first || !Common::CStudyFolder::IsInDataFolder(m_sysDb, path / "x"))
+            return tried->second;
+        CNoFollowFolder root;
         std::string why;
-        if (!root.folder.Open(path, CNoFollowFolder::Missing::Refuse, why))
-            return;
-        const std::optional<FolderId> id = IdOf(root.folder.Descriptor());
-        if (!id)
-            return;
-        root.id = *id;
-        m_roots.try_emplace(*id, std::move(root));
+        if (!root.Open(path, CNoFollowFolder::Missing::Refuse, why))
+            return std::nullopt;
+        tried->second = IdOf(root.Descriptor());
+        if (tried->second)
+            m_roots.try_emplace(*tried->second, std::move(root));
+        return tried->second;
     }
 
     // A mark left in a listed case's own folder: its deletion stopped before
@@ -337,11 +317,10 @@ private:
         const Common::CStudyFolder::Place place = Common::CStudyFolder::Locate(m_sysDb, c.dataRoot, c.guid);
         if (!place.IsFound() || !Common::CStudyFolder::IsInDataFolder(m_sysDb, place.recordFolder))
             return;
-        CNoFollowFolder root;
-        std::string why;
-        if (!root.Open(place.DataRoot(), CNoFollowFolder::Missing::Refuse, why))
+        const std::optional<FolderId> root = AddRoot(place.DataRoot());
+        if (!root)
             return;
-        const CFd record(::openat(root.Descriptor(), c.guid.c_str(), kFolderFlags));
+        const CFd record(::openat(m_roots.at(*root).Descriptor(), c.guid.c_str(), kFolderFlags));
         CDeletionMark mark;
         if (record.IsOpen() && mark.Take(record.Get()) == CDeletionMark::State::Left &&
             mark.IsOwnedByThisUser())
@@ -354,19 +333,12 @@ private:
     void TakeNoted(const CCaseRows::Aside& aside) {
         const fs::path folder(aside.folder);
         const std::string name = folder.filename().string();
-        bool there = false;
+        std::optional<FolderId> root;
         if (folder.is_absolute() && GuidOfAside(name) == aside.guid &&
-            Common::CStudyFolder::IsInDataFolder(m_sysDb, folder)) {
-            CNoFollowFolder root;
-            std::string why;
-            there = root.Open(folder.parent_path(), CNoFollowFolder::Missing::Refuse, why) &&
-                    IdAt(root.Descriptor(), name).has_value();
-        }
-        if (!there) {
+            Common::CStudyFolder::IsInDataFolder(m_sysDb, folder))
+            root = AddRoot(folder.parent_path());
+        if (!root || !IdAt(m_roots.at(*root).Descriptor(), name))
             Forget(aside.folder);
-            return;
-        }
-        AddRoot(folder.parent_path());
     }
 
     void Settle(const CNoFollowFolder& root, const std::string& name) {
@@ -493,8 +465,9 @@ private:
 
     fs::path m_sysDb;
     CCaseRows m_rows;
-    std::map<FolderId, HeldRoot> m_roots;
-    std::set<fs::path> m_tried;
+    // The data roots held open while what lies aside in them is settled.
+    std::map<FolderId, CNoFollowFolder> m_roots;
+    std::map<fs::path, std::optional<FolderId>> m_tried;
     CCaseDeletion::Stopped m_done;
 };
 
@@ -561,15 +534,14 @@ CCaseDeletion::Result CCaseDeletion::Delete(const fs::path& sysDbPath, const std
                         "the record folder " + record.string() + " lies outside the data folder " +
                             sysDbPath.parent_path().string() + "; nothing deleted");
     }
-    CHeldRecordingLock recording;
-    CHeldAnalysisLocks analyses;
+    CHeldLocks locks;
     CDeletionMark mark;
     std::optional<FolderId> id;
     if (hasFolder) {
         id = IdOf(folder.Get());
-        if (const std::optional<Result> refused = recording.Hold(folder.Get(), record, why))
+        if (const std::optional<Result> refused = locks.HoldRecording(folder.Get(), why))
             return Stop(*refused, guid, reason, why);
-        if (!analyses.Hold(folder.Get(), record, why))
+        if (!locks.HoldAnalyses(folder.Get(), record, why))
             return Stop(Result::Failed, guid, reason, why);
         // What a writer killed halfway left is no part of the case; a file
         // still being written (an export running) keeps the case whole.
@@ -624,23 +596,13 @@ CCaseDeletion::Result CCaseDeletion::Delete(const fs::path& sysDbPath, const std
                             "; nothing deleted");
         }
     }
-    if (hasFolder && !rows.NoteAside(guid, dataRoot / aside, why)) {
-        // Back in its place while the lock is still held, so that no case list sees it aside.
-        const bool back = MovedBack(root.Descriptor(), aside, guid);
+    if ((hasFolder && !rows.NoteAside(guid, dataRoot / aside, why)) || !rows.Commit(why)) {
+        // The rows' change is rolled back: the folder goes back in its place.
         rows.Rollback();
-        if (back)
-            mark.Remove();
-        return Stop(Result::Failed, guid, reason,
-                    "nothing was deleted: " + why +
-                        (back ? std::string()
-                              : "; its record folder lies in " + (dataRoot / aside).string() +
-                                    " and the next case list puts it back"));
-    }
-    if (!rows.Commit(why)) {
         const bool back = !hasFolder || MovedBack(root.Descriptor(), aside, guid);
         // A case list may have put it back already, the rows having gone back.
         const bool inPlace = back || IdAt(root.Descriptor(), guid) == id;
-        if (hasFolder && inPlace)
+        if (inPlace)
             mark.Remove();
         return Stop(Result::Failed, guid, reason,
                     "nothing was deleted: " + why +

@@ -65,9 +65,9 @@ std::string XdgUserDir(const std::string& key, const std::string& fallback) {
     std::string home = HomeFolder();
     if (home.empty())
         return {};
-    std::string config = EnvOr("XDG_CONFIG_HOME");
-    fs::path dirsFile = (config.empty() || config[0] != '/' ? fs::path(home) / ".config" : fs::path(config)) /
-                        "user-dirs.dirs";
+    fs::path dirsFile;
+    CPathHelper::GetConfigPath(dirsFile);
+    dirsFile /= "user-dirs.dirs";
     const std::string variable = "XDG_" + key + "_DIR";
     std::string value;
     std::ifstream in(dirsFile);
@@ -195,6 +195,19 @@ int CPathHelper::GetAppDataPath(char* buffer, unsigned long size) {
     if (!GetAppDataPath(folder))
         return 0;
     return CopyOut(folder.string(), buffer, size);
+}
+
+int CPathHelper::GetConfigPath(fs::path& folder) {
+    // The base directory specification ignores relative values.
+    std::string configHome = EnvOr("XDG_CONFIG_HOME");
+    if (configHome.empty() || configHome[0] != '/') {
+        const std::string home = HomeFolder();
+        if (home.empty())
+            return 0;
+        configHome = (fs::path(home) / ".config").string();
+    }
+    folder = TrimTrailingSlashes(configHome);
+    return 1;
 }
 
 int CPathHelper::GetAppDataPath(fs::path& folder) {

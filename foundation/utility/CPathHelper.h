@@ -42,6 +42,8 @@ public:
     static int GetDesktopPath(char* buffer, unsigned long size);
     static int GetAppDataPath(char* buffer, unsigned long size);
     static int GetAppDataPath(std::filesystem::path& folder);
+    // $XDG_CONFIG_HOME, else ~/.config: the user's settings and keys, outside every data folder.
+    static int GetConfigPath(std::filesystem::path& folder);
     // The root of the system file system ("/").
     static int GetSystemPath(char* buffer, unsigned long size);
     // 1 when the running executable lies on the file system of "/".

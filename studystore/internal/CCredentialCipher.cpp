@@ -1,10 +1,11 @@
 #include "studystore/internal/CCredentialCipher.h"
 
+#include "foundation/utility/CPathHelper.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -90,15 +91,8 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
 
 fs::path CCredentialCipher::DefaultKeyFile() {
     fs::path base;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && *config == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home)
-            return {};
-        base = fs::path(home) / ".config";
-    }
+    if (QEL::Util::CPathHelper::GetConfigPath(base) == 0)
+        return {};
     return base / "kestrov" / "credentials.key";
 }
 

@@ -133,8 +133,11 @@ bool CCaseRows::Delete(const std::string& guid, std::string& why) {
         for (const char* table : {"DownloadPatientFile", "UploadPatientFile"}) {
             if (!HasTable(table))
                 continue;
-            Delete(table, "guid", bare);
-            Delete(table, "guid", guid);
+            m_statement->Prepare(std::string("DELETE FROM main.") + table + " WHERE guid IN (?1, ?2);");
+            m_statement->BindString(1, bare);
+            m_statement->BindString(2, guid);
+            m_statement->Execute();
+            m_statement->FinalizeQuery();
         }
         return true;
     });

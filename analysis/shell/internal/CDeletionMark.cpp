@@ -1,5 +1,6 @@
 #include "analysis/shell/internal/CDeletionMark.h"
 
+#include "foundation/utility/CPathHelper.h"
 #include "platform/log/CQelLog.h"
 #include "platform/win32/CNoFollowFolder.h"
 #include "platform/win32/FileKind.h"
@@ -10,7 +11,6 @@
 #include <openssl/rand.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -34,10 +34,8 @@ constexpr std::size_t kMarkBytes = 3 + 2 * 32 + 1;
 // $XDG_CONFIG_HOME (default ~/.config) / "kestrov": this user's own, outside
 // every data folder.
 fs::path KeyFolder() {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/')
-        return fs::path(config) / "kestrov";
-    const char* home = std::getenv("HOME");
-    return home != nullptr && *home == '/' ? fs::path(home) / ".config" / "kestrov" : fs::path();
+    fs::path config;
+    return QEL::Util::CPathHelper::GetConfigPath(config) != 0 ? config / "kestrov" : fs::path();
 }
 
 bool ReadUpTo(int fd, std::string& text, std::size_t most) {

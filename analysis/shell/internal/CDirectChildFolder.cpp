@@ -297,35 +297,19 @@ bool RemoveEntry(int folder, const std::string& name, const std::string& shown, 
 bool RemoveContents(int folder, const std::string& prefix, const std::vector<std::string>& last,
                     const struct statx& top, Tally& tally) {
     const bool outermost = prefix.empty();
-    // A listing of its own: a duplicate would share, and move, the descriptor's position.
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (listing == nullptr) {
-        const std::string why = std::strerror(errno);
-        if (listed >= 0)
-            ::close(listed);
+    std::vector<std::string> names;
+    if (!CDirectChildFolder::NamesIn(folder, names)) {
         tally.stayed.push_back((outermost ? std::string("the folder") : prefix.substr(0, prefix.size() - 1)) +
-                               " cannot be listed (" + why + ")");
+                               " cannot be listed (" + std::strerror(errno) + ")");
         return false;
     }
     std::vector<std::string> entries;
     std::vector<std::string> lastFound;
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
+    for (std::string& name : names) {
         if (outermost && std::find(last.begin(), last.end(), name) != last.end())
-            lastFound.push_back(name);
+            lastFound.push_back(std::move(name));
         else
-            entries.push_back(name);
-    }
-    const int listError = errno;
-    ::closedir(listing);
-    if (listError != 0) {
-        tally.stayed.push_back((outermost ? std::string("the folder") : prefix.substr(0, prefix.size() - 1)) +
-                               " cannot be listed (" + std::strerror(listError) + ")");
-        return false;
+            entries.push_back(std::move(name));
     }
     for (const std::string& name : last)
         if (std::find(lastFound.begin(), lastFound.end(), name) != lastFound.end())
@@ -432,6 +416,29 @@ std::vector<std::string> CDirectChildFolder::WhatCannotBeRemoved(const fs::path&
     }
     check.Folder(child, {}, own);
     return std::move(check).Items();
+}
+
+bool CDirectChildFolder::NamesIn(int folder, std::vector<std::string>& names) {
+    names.clear();
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (listing == nullptr) {
+        const int error = errno;
+        if (listed >= 0)
+            ::close(listed);
+        errno = error;
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(listing);
+    errno = error;
+    return error == 0;
 }
 
 std::string CDirectChildFolder::Listed(const std::vector<std::string>& items) {
