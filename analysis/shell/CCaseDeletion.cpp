@@ -7,6 +7,7 @@
 
 #include "buffer/CRecordingLock.h"
 #include "platform/log/CQelLog.h"
+#include "platform/win32/CDescriptor.h"
 #include "platform/win32/CNoFollowFolder.h"
 #include "platform/win32/FileKind.h"
 #include "suitecommon/CStudyFolder.h"
@@ -32,6 +33,7 @@ namespace fs = std::filesystem;
 using internal::CCaseRows;
 using internal::CDeletionMark;
 using internal::CDirectChildFolder;
+using Win32::CDescriptor;
 using Win32::CNoFollowFolder;
 
 namespace {
@@ -69,33 +71,6 @@ std::string ErrnoText() {
     return std::strerror(errno);
 }
 
-// A descriptor closed when it goes out of scope.
-class CFd {
-public:
-    explicit CFd(int fd = -1) : m_fd(fd) {}
-    ~CFd() { Reset(); }
-    CFd(CFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    CFd& operator=(CFd&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int Get() const { return m_fd; }
-    bool IsOpen() const { return m_fd >= 0; }
-    void Reset() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
-
 // A folder's identity, which a rename keeps.
 struct FolderId {
     dev_t device = 0;
@@ -129,7 +104,7 @@ std::string KindAt(int folder, const std::string& name) {
 // The names of the folder open as `fd` (also O_PATH); none when it cannot be listed.
 std::vector<std::string> NamesIn(int fd) {
     std::vector<std::string> names;
-    if (!CDirectChildFolder::NamesIn(fd, names))
+    if (!CNoFollowFolder::NamesIn(fd, names))
         names.clear();
     return names;
 }
@@ -206,7 +181,7 @@ public:
         for (const std::string& name : NamesIn(record)) {
             if (name.front() == '.')
                 continue;
-            const CFd folder(::openat(record, name.c_str(), kFolderFlags));
+            const CDescriptor folder(::openat(record, name.c_str(), kFolderFlags));
             if (!folder.IsOpen())
                 continue; // no folder: no analysis
             const fs::path file = shown / name / CCaseFolder::kAnalysisLockName;
@@ -235,7 +210,7 @@ private:
     // through a link nor waiting on a FIFO. `what`: for Busy who holds it,
     // for CannotTell what stands there or why it cannot be read.
     Lock HoldShared(int folder, const char* name, std::string& what) {
-        CFd lock(::openat(folder, name, kLockFlags));
+        CDescriptor lock(::openat(folder, name, kLockFlags));
         if (!lock.IsOpen()) {
             if (errno == ENOENT)
                 return Lock::Absent;
@@ -255,12 +230,12 @@ private:
         return Lock::Held;
     }
 
-    std::vector<CFd> m_locks;
+    std::vector<CDescriptor> m_locks;
 };
 
 bool IsEmptyFolder(int fd) {
     std::vector<std::string> names;
-    return CDirectChildFolder::NamesIn(fd, names) && names.empty();
+    return CNoFollowFolder::NamesIn(fd, names) && names.empty();
 }
 
 // Finishes or undoes what stopped deletions left; see FinishStopped.
@@ -320,7 +295,7 @@ private:
         const std::optional<FolderId> root = AddRoot(place.DataRoot());
         if (!root)
             return;
-        const CFd record(::openat(m_roots.at(*root).Descriptor(), c.guid.c_str(), kFolderFlags));
+        const CDescriptor record(::openat(m_roots.at(*root).Descriptor(), c.guid.c_str(), kFolderFlags));
         CDeletionMark mark;
         if (record.IsOpen() && mark.Take(record.Get()) == CDeletionMark::State::Left &&
             mark.IsOwnedByThisUser())
@@ -344,7 +319,7 @@ private:
     void Settle(const CNoFollowFolder& root, const std::string& name) {
         const std::string guid = GuidOfAside(name);
         const fs::path shown = root.Path() / name;
-        const CFd folder(::openat(root.Descriptor(), name.c_str(), kFolderFlags));
+        const CDescriptor folder(::openat(root.Descriptor(), name.c_str(), kFolderFlags));
         if (!folder.IsOpen()) {
             if (errno != ENOENT)
                 Unfinished(guid, shown.string() + " is " + KindAt(root.Descriptor(), name) +
@@ -517,13 +492,13 @@ CCaseDeletion::Result CCaseDeletion::Delete(const fs::path& sysDbPath, const std
     // open now, never through their paths, which another user may change.
     CNoFollowFolder root;
     bool hasFolder = false;
-    CFd folder;
+    CDescriptor folder;
     if (rootGone || !root.Open(dataRoot, CNoFollowFolder::Missing::Refuse, why)) {
         if (!rootGone && errno != ENOENT)
             return Stop(Result::Refused, guid, reason,
                         "its data root cannot be reached: " + why + "; nothing deleted");
     } else {
-        folder = CFd(::openat(root.Descriptor(), guid.c_str(), kFolderFlags));
+        folder = CDescriptor(::openat(root.Descriptor(), guid.c_str(), kFolderFlags));
         hasFolder = folder.IsOpen();
         if (!hasFolder && errno != ENOENT)
             return Stop(Result::Refused, guid, reason,

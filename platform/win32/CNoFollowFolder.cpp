@@ -299,4 +299,27 @@ bool CNoFollowFolder::Empty(const std::string& name, Names names, std::string& w
     return EmptyAt(m_descriptor, name, shown, names, why);
 }
 
+bool CNoFollowFolder::NamesIn(int folder, std::vector<std::string>& names) {
+    names.clear();
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (listing == nullptr) {
+        const int error = errno;
+        if (listed >= 0)
+            ::close(listed);
+        errno = error;
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(listing);
+    errno = error;
+    return error == 0;
+}
+
 } // namespace QEL::Win32

@@ -24,6 +24,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace QEL::Win32 {
 
@@ -67,6 +68,12 @@ public:
     // Removes all that the folder `name` of this one ("." for this one) holds,
     // the folder itself staying; a link in its place is refused.
     bool Empty(const std::string& name, Names names, std::string& why);
+
+    // The names the folder open as `folder` (an O_PATH descriptor too)
+    // holds, "." and ".." left out, in the order it lists them, read through
+    // a descriptor of their own (a duplicate would share, and move, the
+    // folder's position). False with errno when it cannot be listed.
+    static bool NamesIn(int folder, std::vector<std::string>& names);
 
 private:
     int m_descriptor = -1;

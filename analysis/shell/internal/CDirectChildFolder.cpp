@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <linux/capability.h>
@@ -298,7 +297,7 @@ bool RemoveContents(int folder, const std::string& prefix, const std::vector<std
                     const struct statx& top, Tally& tally) {
     const bool outermost = prefix.empty();
     std::vector<std::string> names;
-    if (!CDirectChildFolder::NamesIn(folder, names)) {
+    if (!Win32::CNoFollowFolder::NamesIn(folder, names)) {
         tally.stayed.push_back((outermost ? std::string("the folder") : prefix.substr(0, prefix.size() - 1)) +
                                " cannot be listed (" + std::strerror(errno) + ")");
         return false;
@@ -416,29 +415,6 @@ std::vector<std::string> CDirectChildFolder::WhatCannotBeRemoved(const fs::path&
     }
     check.Folder(child, {}, own);
     return std::move(check).Items();
-}
-
-bool CDirectChildFolder::NamesIn(int folder, std::vector<std::string>& names) {
-    names.clear();
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (listing == nullptr) {
-        const int error = errno;
-        if (listed >= 0)
-            ::close(listed);
-        errno = error;
-        return false;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    const int error = errno;
-    ::closedir(listing);
-    errno = error;
-    return error == 0;
 }
 
 std::string CDirectChildFolder::Listed(const std::vector<std::string>& items) {

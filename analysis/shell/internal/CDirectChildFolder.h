@@ -49,11 +49,6 @@ public:
     // empty when all of it can go or it is not there.
     static std::vector<std::string> WhatCannotBeRemoved(const std::filesystem::path& parent,
                                                         const std::string& name);
-    // The names of the folder open as `folder` (an O_PATH descriptor too),
-    // but for "." and "..", read through a descriptor of their own (a
-    // duplicate would share, and move, the folder's position). False with
-    // errno when it cannot be listed.
-    static bool NamesIn(int folder, std::vector<std::string>& names);
     // The first few of `items` joined for a message.
     static std::string Listed(const std::vector<std::string>& items);
 };

@@ -1,13 +1,13 @@
 #include "foundation/utility/internal/CNoFollowPacker.h"
 
 #include "foundation/utility/CNoFollowFile.h"
+#include "platform/win32/CNoFollowFolder.h"
 #include "platform/win32/CPartialFile.h"
 #include "platform/win32/FileKind.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -34,32 +34,6 @@ std::string ErrorText(int error) {
 std::string KindOf(mode_t mode) {
     const std::string kind = S_ISDIR(mode) ? std::string() : Win32::KindOfEntry(mode);
     return kind.empty() ? "neither a file nor a folder" : kind;
-}
-
-// The names a folder holds, "." and ".." left out; false with errno when it cannot be listed.
-bool ListNames(int folder, std::vector<std::string>& names) {
-    names.clear();
-    const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (readable < 0)
-        return false;
-    DIR* listing = ::fdopendir(readable);
-    if (listing == nullptr) {
-        const int error = errno;
-        ::close(readable);
-        errno = error;
-        return false;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    const int error = errno;
-    ::closedir(listing);
-    errno = error;
-    std::sort(names.begin(), names.end());
-    return error == 0;
 }
 
 std::string NotPacked(const std::string& path, mode_t mode) {
@@ -132,13 +106,14 @@ std::string CNoFollowPacker::Unreadable(int parent, const std::string& name, con
 
 bool CNoFollowPacker::AddFolder(int parent, const std::string& name, int stagingParent,
                                 const std::string& path) {
-    CDescriptor folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Win32::CDescriptor folder(
+        ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
     if (folder.Get() < 0 || ::fstat(folder.Get(), &status) != 0)
         return Refuse(Unreadable(parent, name, path, errno));
     if (::mkdirat(stagingParent, name.c_str(), kStagedFolderMode) != 0 && errno != EEXIST)
         return Refuse(Quoted(path) + " cannot be staged: " + ErrorText(errno));
-    const CDescriptor staged(
+    const Win32::CDescriptor staged(
         ::openat(stagingParent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (staged.Get() < 0)
         return Refuse(Quoted(path) + " cannot be staged: " + ErrorText(errno));
@@ -146,8 +121,9 @@ bool CNoFollowPacker::AddFolder(int parent, const std::string& name, int staging
         {path, static_cast<mode_t>(status.st_mode & 07777), {status.st_atim, status.st_mtim}});
     m_pending = true;
     std::vector<std::string> names;
-    if (!ListNames(folder.Get(), names))
+    if (!Win32::CNoFollowFolder::NamesIn(folder.Get(), names))
         return Refuse(Quoted(path) + " cannot be read: " + ErrorText(errno));
+    std::sort(names.begin(), names.end());
     for (const std::string& entry : names) {
         const std::string at = path + "/" + entry;
         struct stat inner {};
@@ -174,7 +150,7 @@ bool CNoFollowPacker::AddFolder(int parent, const std::string& name, int staging
 bool CNoFollowPacker::AddFile(int parent, const std::string& name, int stagingParent,
                               const std::string& path) {
     // Opened as a path first: a device swapped in is never opened.
-    const CDescriptor entry(::openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const Win32::CDescriptor entry(::openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
     if (entry.Get() < 0 || ::fstat(entry.Get(), &status) != 0) {
         if (errno == ENOENT)
@@ -189,7 +165,7 @@ bool CNoFollowPacker::AddFile(int parent, const std::string& name, int stagingPa
     if (status.st_nlink > 1)
         return Refuse(Quoted(path) + " is a file with " + std::to_string(status.st_nlink) +
                       " names; only plain files of one name and folders are packed");
-    CDescriptor file(
+    Win32::CDescriptor file(
         ::open(CNoFollowFile::DescriptorPath(entry.Get()).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
     if (file.Get() < 0)
         return Refuse(Quoted(path) + " cannot be read: " + ErrorText(errno));

@@ -12,7 +12,7 @@
 // modes and times while 7-Zip reads them. Every `mostOpen` files the staged
 // ones are packed (`run`) and closed.
 
-#include "foundation/utility/internal/CDescriptor.h"
+#include "platform/win32/CDescriptor.h"
 
 #include <cstddef>
 #include <ctime>
@@ -43,7 +43,7 @@ public:
 
 private:
     struct StagedFile {
-        CDescriptor file;
+        Win32::CDescriptor file;
         std::string path;
     };
     struct StagedFolder {

@@ -33,7 +33,7 @@ void CPackStaging::RemoveAbandoned(Win32::CNoFollowFolder& folder, const std::st
         const std::string name = entry.path().filename().string();
         if (name.rfind(prefix, 0) != 0)
             continue;
-        const CDescriptor staging(
+        const Win32::CDescriptor staging(
             ::openat(folder.Descriptor(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         std::string why;
         if (staging.Get() >= 0 && ::flock(staging.Get(), LOCK_EX | LOCK_NB) == 0)

@@ -5,7 +5,7 @@
 // whole. A staging whose lock can be taken was left by a packing that is
 // gone. The folder it is made in stays open for as long as the staging lives.
 
-#include "foundation/utility/internal/CDescriptor.h"
+#include "platform/win32/CDescriptor.h"
 
 #include <string>
 
@@ -36,8 +36,8 @@ public:
 private:
     Win32::CNoFollowFolder* m_folder = nullptr;
     std::string m_name;
-    CDescriptor m_root;
-    CDescriptor m_in;
+    Win32::CDescriptor m_root;
+    Win32::CDescriptor m_in;
 };
 
 } // namespace QEL::Util

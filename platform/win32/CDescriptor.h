@@ -4,7 +4,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace QEL::Util {
+namespace QEL::Win32 {
 
 class CDescriptor {
 public:
@@ -21,6 +21,7 @@ public:
     CDescriptor& operator=(const CDescriptor&) = delete;
 
     int Get() const { return m_descriptor; }
+    bool IsOpen() const { return m_descriptor >= 0; }
     void Reset(int descriptor = -1) {
         if (m_descriptor >= 0)
             ::close(m_descriptor);
@@ -31,4 +32,4 @@ private:
     int m_descriptor = -1;
 };
 
-} // namespace QEL::Util
+} // namespace QEL::Win32
